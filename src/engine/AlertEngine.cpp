@@ -1,0 +1,7 @@
+#include "engine/AlertEngine.h"
+
+namespace tessel {
+
+std::function<void(const QString &)> AlertEngine::runErrorSink;
+
+} // namespace tessel

@@ -1,0 +1,32 @@
+#include "menubar/shell/Entry.h"
+
+#include <QApplication>
+
+namespace tessel::menubar::Entry {
+
+namespace {
+QStringList &storedArgs()
+{
+    static QStringList list;
+    return list;
+}
+QApplication *&storedApp()
+{
+    static QApplication *application = nullptr;
+    return application;
+}
+} // namespace
+
+const QStringList &args() { return storedArgs(); }
+QApplication *app() { return storedApp(); }
+
+int main(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        storedArgs().append(QString::fromLocal8Bit(argv[i]));
+    static QApplication application(argc, argv);
+    storedApp() = &application;
+    return application.exec();
+}
+
+} // namespace tessel::menubar::Entry

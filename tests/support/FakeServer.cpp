@@ -1,0 +1,124 @@
+#include "support/FakeServer.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace tessel::test {
+
+FakeReply FakeReply::json(const QByteArray &body, int status)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return reply;
+}
+
+FakeReply FakeReply::text(const QByteArray &body, int status)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    return reply;
+}
+
+FakeReply FakeReply::noAnswer()
+{
+    FakeReply reply;
+    reply.never = true;
+    return reply;
+}
+
+FakeServer::FakeServer() : m_server(std::make_unique<QHttpServer>())
+{
+    m_server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        RecordedRequest recorded;
+        recorded.method =
+            QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())))
+                .toUpper();
+        recorded.path = request.url().path();
+        recorded.query = request.query();
+        for (const auto &header : request.headers())
+            recorded.headers.insert(header.first.toLower(), header.second);
+        recorded.body = request.body();
+        m_requests.append(recorded);
+        emit requestArrived();
+        answer(recorded, std::move(responder));
+    });
+    m_port = m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+FakeServer::~FakeServer() = default;
+
+QString FakeServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+void FakeServer::on(const QByteArray &method, const QString &path, const FakeReply &reply)
+{
+    onSequence(method, path, {reply});
+}
+
+void FakeServer::onSequence(const QByteArray &method, const QString &path, const QList<FakeReply> &replies)
+{
+    m_routes.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, replies);
+}
+
+QList<RecordedRequest> FakeServer::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : m_requests)
+        if (request.path == path)
+            found.append(request);
+    return found;
+}
+
+bool FakeServer::waitForRequests(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&responder)
+{
+    const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    FakeReply reply;
+    auto found = m_routes.find(key);
+    if (found == m_routes.end()) {
+        reply = FakeReply::text("not found", 404);
+    } else {
+        reply = found->first();
+        if (found->size() > 1)
+            found->removeFirst();
+    }
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    if (reply.never) {
+        m_held.append(held);
+        return;
+    }
+    auto send = [held, reply] {
+        held->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+        for (const auto &h : reply.headers)
+            held->writeHeader(h.first, h.second);
+        held->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        held->writeBody(reply.body);
+    };
+    if (reply.delayMs <= 0) {
+        send();
+        return;
+    }
+    m_held.append(held);
+    QPointer<FakeServer> self(this);
+    QTimer::singleShot(reply.delayMs, this, [self, held, send] {
+        send();
+        if (self)
+            self->m_held.removeAll(held);
+    });
+}
+
+} // namespace tessel::test
