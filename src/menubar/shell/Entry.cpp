@@ -27,10 +27,9 @@ QApplication *&storedApp()
     static QApplication *application = nullptr;
     return application;
 }
+} // namespace
 
-// Any argument after the program path that begins with "--", other than "--demo", marks a
-// command-line run.
-bool entryIsCommandLineRun(const QStringList &arguments)
+bool isCommandLineRun(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
@@ -39,7 +38,6 @@ bool entryIsCommandLineRun(const QStringList &arguments)
     }
     return false;
 }
-} // namespace
 
 const QStringList &args() { return storedArgs(); }
 QApplication *app() { return storedApp(); }
@@ -56,7 +54,7 @@ int main(int argc, char **argv)
     if (arguments.contains(QStringLiteral("--selftest-login-default")))
         return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
 
-    const bool commandLineRun = entryIsCommandLineRun(arguments);
+    const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object.
     if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
