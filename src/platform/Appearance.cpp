@@ -25,12 +25,9 @@ std::optional<bool> appearanceSchemeOf(const QVariant &value)
         v = v.value<QDBusVariant>().variant();
     bool ok = false;
     const uint scheme = v.toUInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    if (scheme == 1)
-        return true;
-    if (scheme == 2)
-        return false;
+    if (!ok) return std::nullopt;
+    if (scheme == 1) return true;
+    if (scheme == 2) return false;
     return std::nullopt;
 }
 } // namespace
@@ -49,8 +46,7 @@ Appearance::Appearance()
 void Appearance::askPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    if (!bus.isConnected()) return;
     bus.connect(QString::fromLatin1(appearancePortalService), QString::fromLatin1(appearancePortalPath),
                 QString::fromLatin1(appearancePortalInterface), QStringLiteral("SettingChanged"), this,
                 SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
@@ -61,8 +57,7 @@ void Appearance::askPortal()
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (!reply.isError())
-            setPortalScheme(appearanceSchemeOf(QVariant::fromValue(reply.value())));
+        if (!reply.isError()) setPortalScheme(appearanceSchemeOf(QVariant::fromValue(reply.value())));
         w->deleteLater();
     });
 }
@@ -77,23 +72,19 @@ void Appearance::setPortalScheme(std::optional<bool> dark)
 {
     const bool before = isDark();
     m_portal = dark;
-    if (isDark() != before)
-        emit changed();
+    if (isDark() != before) emit changed();
 }
 
 bool Appearance::paletteIsDark() const
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 bool Appearance::isDark() const
 {
-    if (m_override)
-        return *m_override;
-    if (m_portal)
-        return *m_portal;
+    if (m_override) return *m_override;
+    if (m_portal) return *m_portal;
     return paletteIsDark();
 }
 
@@ -102,8 +93,7 @@ QColor Appearance::labelColor() const
     const bool dark = isDark();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
-        if ((text.lightness() >= 128) == dark)
-            return text;
+        if ((text.lightness() >= 128) == dark) return text;
     }
     return dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
 }
@@ -112,8 +102,7 @@ void Appearance::setOverride(std::optional<bool> dark)
 {
     const bool before = isDark();
     m_override = dark;
-    if (isDark() != before)
-        emit changed();
+    if (isDark() != before) emit changed();
 }
 
 Appearance::Scope::Scope(bool dark) : m_previous(Appearance::shared().override())
@@ -121,6 +110,9 @@ Appearance::Scope::Scope(bool dark) : m_previous(Appearance::shared().override()
     Appearance::shared().setOverride(dark);
 }
 
-Appearance::Scope::~Scope() { Appearance::shared().setOverride(m_previous); }
+Appearance::Scope::~Scope()
+{
+    Appearance::shared().setOverride(m_previous);
+}
 
 } // namespace tessel

@@ -25,21 +25,22 @@ BrimwellStandIn::BrimwellStandIn()
 {
 }
 
-BrimwellStandIn::~BrimwellStandIn() { stop(); }
+BrimwellStandIn::~BrimwellStandIn()
+{
+    stop();
+}
 
 bool BrimwellStandIn::start()
 {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) return false;
     m_running = bus.registerService(QStringLiteral("com.kestrano.brimwell"));
     return m_running;
 }
 
 void BrimwellStandIn::stop()
 {
-    if (!m_running)
-        return;
+    if (!m_running) return;
     QDBusConnection bus(m_connectionName);
     bus.unregisterService(QStringLiteral("com.kestrano.brimwell"));
     QDBusConnection::disconnectFromBus(m_connectionName);
@@ -49,8 +50,9 @@ void BrimwellStandIn::stop()
 void BrimwellStandIn::announce(const QString &sender)
 {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/kestrano/clock"),
-                                                     QStringLiteral("com.kestrano.clock"), QStringLiteral("ownerChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/com/kestrano/clock"),
+                                   QStringLiteral("com.kestrano.clock"), QStringLiteral("ownerChanged"));
     signal << sender;
     bus.send(signal);
 }
@@ -63,8 +65,7 @@ void BrimwellStandIn::writeDefaults(const QVariantMap &values)
     for (auto it = values.begin(); it != values.end(); ++it)
         object.insert(it.key(), Defaults::toJson(it.value()));
     QFile file(folder + QStringLiteral("/defaults.json"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QJsonDocument(object).toJson());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QJsonDocument(object).toJson());
 }
 
 void BrimwellStandIn::installDesktopEntry()

@@ -27,10 +27,8 @@ double barFontDefaultDpi()
 double BarFont::pointSize()
 {
     const QFont font = QGuiApplication::font();
-    if (font.pointSizeF() > 0)
-        return font.pointSizeF();
-    if (font.pixelSize() > 0)
-        return font.pixelSize();
+    if (font.pointSizeF() > 0) return font.pointSizeF();
+    if (font.pixelSize() > 0) return font.pixelSize();
     return 13.0;
 }
 
@@ -44,7 +42,10 @@ QFont BarFont::system(double size, QFont::Weight weight)
     return font;
 }
 
-QFont BarFont::monospacedDigits(double size, QFont::Weight weight) { return system(size, weight); }
+QFont BarFont::monospacedDigits(double size, QFont::Weight weight)
+{
+    return system(size, weight);
+}
 
 QFont BarFont::condensedBold(double size)
 {
@@ -59,9 +60,15 @@ QFont BarFont::condensedBold(double size)
     return font;
 }
 
-double BarFont::capHeight(const QFont &font) { return QFontMetricsF(font).capHeight(); }
+double BarFont::capHeight(const QFont &font)
+{
+    return QFontMetricsF(font).capHeight();
+}
 
-double BarFont::sizeOf(const QFont &font) { return font.pointSizeF() * barFontDefaultDpi() / 72.0; }
+double BarFont::sizeOf(const QFont &font)
+{
+    return font.pointSizeF() * barFontDefaultDpi() / 72.0;
+}
 
 QImage BarFont::canvas(const QSizeF &size)
 {
@@ -75,8 +82,7 @@ QImage BarFont::canvas(const QSizeF &size)
 
 qreal BarFont::ratio()
 {
-    if (barFontRatioOverride())
-        return *barFontRatioOverride();
+    if (barFontRatioOverride()) return *barFontRatioOverride();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
         return QGuiApplication::primaryScreen()->devicePixelRatio();
     return 1.0;
@@ -87,6 +93,9 @@ BarFont::RatioScope::RatioScope(qreal ratio) : m_previous(barFontRatioOverride()
     barFontRatioOverride() = ratio;
 }
 
-BarFont::RatioScope::~RatioScope() { barFontRatioOverride() = m_previous; }
+BarFont::RatioScope::~RatioScope()
+{
+    barFontRatioOverride() = m_previous;
+}
 
 } // namespace tessel::menubar

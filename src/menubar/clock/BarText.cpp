@@ -9,8 +9,7 @@ namespace tessel::menubar {
 
 qreal BarRun::width() const
 {
-    if (isImage())
-        return bounds.width();
+    if (isImage()) return bounds.width();
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 
@@ -96,7 +95,8 @@ QImage BarText::image(qreal height) const
     const QSizeF content = size();
     QImage canvas = BarFont::canvas(QSizeF(content.width(), height));
     QPainter painter(&canvas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
     draw(painter, QPointF(0, (height - content.height()) / 2));
     return canvas;
 }

@@ -9,16 +9,17 @@
 
 namespace tessel::menubar::BrimwellDefaults {
 
-QString filePath() { return Paths::configHome() + QStringLiteral("/brimwell/defaults.json"); }
+QString filePath()
+{
+    return Paths::configHome() + QStringLiteral("/brimwell/defaults.json");
+}
 
 std::optional<QVariantMap> read()
 {
     QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
-        return std::nullopt;
+    if (!doc.isObject()) return std::nullopt;
     QVariantMap values;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it)

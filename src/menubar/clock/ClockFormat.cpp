@@ -12,38 +12,42 @@ namespace tessel::menubar {
 namespace {
 using Kind = ClockToken::Kind;
 
-ClockToken clockFormatLit(const char *text) { return ClockToken::literal(QString::fromUtf8(text)); }
+ClockToken clockFormatLit(const char *text)
+{
+    return ClockToken::literal(QString::fromUtf8(text));
+}
 
 // The tokens of a stored array: none when the value is not an array of texts, else every pattern
 // that decodes, in order.
 QList<ClockToken> clockFormatDecoded(const QVariant &value)
 {
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
+    if (value.typeId() != QMetaType::QVariantList) return {};
     const QVariantList items = value.toList();
     QList<ClockToken> tokens;
     for (const QVariant &item : items) {
-        if (item.typeId() != QMetaType::QString)
-            return {};
-        if (const auto token = ClockToken::decode(item.toString()))
-            tokens.append(*token);
+        if (item.typeId() != QMetaType::QString) return {};
+        if (const auto token = ClockToken::decode(item.toString())) tokens.append(*token);
     }
     return tokens;
 }
 } // namespace
 
-ClockFormat ClockFormat::tamselDefault() { return presets().first().format; }
+ClockFormat ClockFormat::tamselDefault()
+{
+    return presets().first().format;
+}
 
 QList<ClockPreset> ClockFormat::presets()
 {
     return {
         {QStringLiteral("yours"), QStringLiteral("7:05PM || Nov 28"),
-         ClockFormat{{Kind::hour12, clockFormatLit(":"), Kind::minute, Kind::ampmUpper, clockFormatLit(" || "),
-                      Kind::monthAbbr, clockFormatLit(" "), Kind::calendarGlyph}}},
+         ClockFormat{{Kind::hour12, clockFormatLit(":"), Kind::minute, Kind::ampmUpper,
+                      clockFormatLit(" || "), Kind::monthAbbr, clockFormatLit(" "), Kind::calendarGlyph}}},
         {QStringLiteral("apple"), QStringLiteral("Sat Nov 28  7:05 PM"),
          ClockFormat{{Kind::calendarGlyph, clockFormatLit(" "), Kind::weekdayAbbr, clockFormatLit(" "),
-                      Kind::monthAbbr, clockFormatLit(" "), Kind::dayOfMonth, clockFormatLit("  "), Kind::hour12,
-                      clockFormatLit(":"), Kind::minute, clockFormatLit(" "), Kind::ampmUpper}}},
+                      Kind::monthAbbr, clockFormatLit(" "), Kind::dayOfMonth, clockFormatLit("  "),
+                      Kind::hour12, clockFormatLit(":"), Kind::minute, clockFormatLit(" "),
+                      Kind::ampmUpper}}},
         {QStringLiteral("time"), QStringLiteral("7:05 PM"),
          ClockFormat{{Kind::hour12, clockFormatLit(":"), Kind::minute, clockFormatLit(" "), Kind::ampmUpper,
                       clockFormatLit(" "), Kind::calendarGlyph}}},
@@ -57,8 +61,7 @@ QList<ClockPreset> ClockFormat::presets()
 bool ClockFormat::showsSeconds() const
 {
     for (const ClockToken &token : tokens) {
-        if (token.needsSeconds())
-            return true;
+        if (token.needsSeconds()) return true;
     }
     return false;
 }
@@ -66,8 +69,7 @@ bool ClockFormat::showsSeconds() const
 ClockFormat ClockFormat::load(Defaults &defaults)
 {
     const QList<ClockToken> saved = clockFormatDecoded(defaults.value(QString::fromLatin1(key)));
-    if (!saved.isEmpty())
-        return ClockFormat{saved};
+    if (!saved.isEmpty()) return ClockFormat{saved};
     if (const auto brimwell = BrimwellDefaults::read()) {
         const QList<ClockToken> imported = clockFormatDecoded(brimwell->value(QStringLiteral("clockFormat")));
         if (!imported.isEmpty()) {
@@ -80,7 +82,10 @@ ClockFormat ClockFormat::load(Defaults &defaults)
     return tamselDefault();
 }
 
-ClockFormat ClockFormat::load() { return load(Defaults::standard()); }
+ClockFormat ClockFormat::load()
+{
+    return load(Defaults::standard());
+}
 
 void ClockFormat::save(Defaults &defaults) const
 {
@@ -90,7 +95,10 @@ void ClockFormat::save(Defaults &defaults) const
     defaults.setValue(QString::fromLatin1(key), patterns);
 }
 
-void ClockFormat::save() const { save(Defaults::standard()); }
+void ClockFormat::save() const
+{
+    save(Defaults::standard());
+}
 
 QString ClockFormat::plainText(const QDateTime &date, const QTimeZone &zone) const
 {

@@ -11,12 +11,15 @@ namespace tessel::menubar {
 namespace {
 // The pattern strings of the plain kinds, in the order of ClockToken::Kind.
 constexpr std::array<const char *, 17> clockTokenPatterns = {
-    "h", "hh", "H", "HH", "mm", "ss", "a", "a-lower", "MMM", "MMMM", "M", "d", "EEE", "EEEE", "yyyy", "w",
-    "icon-calendar-day"};
+    "h",    "hh", "H", "HH",  "mm",   "ss",   "a", "a-lower",          "MMM",
+    "MMMM", "M",  "d", "EEE", "EEEE", "yyyy", "w", "icon-calendar-day"};
 // An older name of the calendar glyph, read and written back as "icon-calendar-day".
 constexpr const char *clockTokenColorGlyph = "icon-calendar-color-fill-day";
 
-QString clockTokenPadded(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString clockTokenPadded(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 } // namespace
 
 ClockToken ClockToken::literal(const QString &text)
@@ -28,8 +31,7 @@ ClockToken ClockToken::literal(const QString &text)
 
 QString ClockToken::encoded() const
 {
-    if (m_kind == Kind::literal)
-        return QLatin1Char('\'') + m_text + QLatin1Char('\'');
+    if (m_kind == Kind::literal) return QLatin1Char('\'') + m_text + QLatin1Char('\'');
     return QString::fromLatin1(clockTokenPatterns[size_t(m_kind)]);
 }
 
@@ -38,11 +40,9 @@ std::optional<ClockToken> ClockToken::decode(const QString &pattern)
     if (pattern.size() >= 2 && pattern.startsWith(QLatin1Char('\'')) && pattern.endsWith(QLatin1Char('\'')))
         return literal(pattern.mid(1, pattern.size() - 2));
     for (size_t i = 0; i < clockTokenPatterns.size(); ++i) {
-        if (pattern == QLatin1String(clockTokenPatterns[i]))
-            return ClockToken(Kind(i));
+        if (pattern == QLatin1String(clockTokenPatterns[i])) return ClockToken(Kind(i));
     }
-    if (pattern == QLatin1String(clockTokenColorGlyph))
-        return ClockToken(Kind::calendarGlyph);
+    if (pattern == QLatin1String(clockTokenColorGlyph)) return ClockToken(Kind::calendarGlyph);
     return std::nullopt;
 }
 

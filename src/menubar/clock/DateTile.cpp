@@ -17,10 +17,16 @@ constexpr double dateTileMinFont = 3.0;
 constexpr double dateTileTargetContrast = 4.5;
 constexpr int dateTileMaxBandSteps = 14;
 
-double dateTileChannel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double dateTileChannel(double c)
+{
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 } // namespace
 
-QColor DateTile::gold() { return QColor(138, 107, 60); }
+QColor DateTile::gold()
+{
+    return QColor(138, 107, 60);
+}
 
 DateTile::Geometry DateTile::geometry(double pointSize)
 {
@@ -38,7 +44,8 @@ QImage DateTile::image(const QDateTime &date, const QTimeZone &zone, double poin
     const Geometry g = geometry(pointSize);
     const QDateTime local = zone.isValid() ? date.toTimeZone(zone) : date;
     const QString day = QString::number(local.date().day());
-    const QString weekday = ClockToken(ClockToken::Kind::weekdayAbbr).text(date, zone).value_or(QString()).toUpper();
+    const QString weekday =
+        ClockToken(ClockToken::Kind::weekdayAbbr).text(date, zone).value_or(QString()).toUpper();
 
     QImage tile = BarFont::canvas(QSizeF(g.side, g.side));
     tile.setText(QStringLiteral("Description"), weekday + QLatin1Char(' ') + day);
@@ -48,8 +55,7 @@ QImage DateTile::image(const QDateTime &date, const QTimeZone &zone, double poin
     QPainterPath page;
     page.addRoundedRect(QRectF(0, 0, g.side, g.side), g.radius, g.radius);
     QColor label = Appearance::shared().labelColor().toRgb();
-    if (!label.isValid())
-        label = QColor(0, 0, 0);
+    if (!label.isValid()) label = QColor(0, 0, 0);
     label.setAlphaF(1.0);
     painter.fillPath(page, label);
 
@@ -74,8 +80,7 @@ void DateTile::draw(const QString &text, const QRectF &rect, QFont font, const Q
     double width = metrics.horizontalAdvance(text);
     for (int shrink = 0; shrink < dateTileMaxShrinks && width > rect.width() - 1; ++shrink) {
         const double size = BarFont::sizeOf(font);
-        if (size <= dateTileMinFont)
-            break;
+        if (size <= dateTileMinFont) break;
         font = BarFont::condensedBold(size - 0.5);
         metrics = QFontMetricsF(font);
         width = metrics.horizontalAdvance(text);
@@ -106,15 +111,16 @@ double DateTile::contrast(const QColor &a, const QColor &b)
 QColor DateTile::band(const QColor &color)
 {
     const QColor rgb = color.toRgb();
-    if (!rgb.isValid())
-        return color;
+    if (!rgb.isValid()) return color;
     const QColor white(255, 255, 255);
     QColor current = rgb;
     current.setAlphaF(1.0);
     // Steps are counted, not subtracted from k, so 14 steps land on k = 0.30 exactly.
-    for (int step = 1; step <= dateTileMaxBandSteps && contrast(current, white) < dateTileTargetContrast; ++step) {
+    for (int step = 1; step <= dateTileMaxBandSteps && contrast(current, white) < dateTileTargetContrast;
+         ++step) {
         const double k = 1.0 - 0.05 * step;
-        current = QColor::fromRgbF(float(k * rgb.redF()), float(k * rgb.greenF()), float(k * rgb.blueF()), 1.0f);
+        current =
+            QColor::fromRgbF(float(k * rgb.redF()), float(k * rgb.greenF()), float(k * rgb.blueF()), 1.0f);
     }
     return current;
 }

@@ -33,9 +33,15 @@ QList<int> pillGraphemeEnds(const QString &text)
 }
 } // namespace
 
-QList<MeetingPill::Style> MeetingPill::allStyles() { return {Style::twoLayers, Style::minutesFirst, Style::minutesOnly}; }
+QList<MeetingPill::Style> MeetingPill::allStyles()
+{
+    return {Style::twoLayers, Style::minutesFirst, Style::minutesOnly};
+}
 
-QList<MeetingPill::Tint> MeetingPill::allTints() { return {Tint::gold, Tint::warm, Tint::graphite, Tint::clear}; }
+QList<MeetingPill::Tint> MeetingPill::allTints()
+{
+    return {Tint::gold, Tint::warm, Tint::graphite, Tint::clear};
+}
 
 QString MeetingPill::rawValue(Style style)
 {
@@ -69,8 +75,7 @@ MeetingPill::Style MeetingPill::style()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(styleKey), QString());
     for (Style s : allStyles()) {
-        if (rawValue(s) == stored)
-            return s;
+        if (rawValue(s) == stored) return s;
     }
     return Style::twoLayers;
 }
@@ -79,8 +84,7 @@ MeetingPill::Tint MeetingPill::tint()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(tintKey), QString());
     for (Tint t : allTints()) {
-        if (rawValue(t) == stored)
-            return t;
+        if (rawValue(t) == stored) return t;
     }
     return Tint::gold;
 }
@@ -89,8 +93,7 @@ std::optional<DayEvent> MeetingPill::due(const QList<DayEvent> &events, const QD
 {
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const DayEvent &event : events) {
-        if (event.allDay)
-            continue;
+        if (event.allDay) continue;
         const qint64 start = event.start.toMSecsSinceEpoch();
         if (start - nowMs <= qint64(lead) * 1000 && nowMs - start <= qint64(tail) * 1000 &&
             event.end.toMSecsSinceEpoch() > nowMs)
@@ -127,8 +130,7 @@ QString MeetingPill::spoken(const DayEvent &event, const QDateTime &now)
 QString MeetingPill::shortened(const QString &text, int n)
 {
     const QList<int> ends = pillGraphemeEnds(text);
-    if (ends.size() <= n)
-        return text;
+    if (ends.size() <= n) return text;
     const int keep = n - 1 > 0 ? ends.at(n - 2) : 0;
     return text.left(keep) + QChar(0x2026);
 }
@@ -141,14 +143,11 @@ MeetingPill::Colors MeetingPill::colors(Tint tint, int mins)
     case Tint::gold:
         return {goldFill, goldInk};
     case Tint::warm:
-        if (mins > pillWarmAmberAbove)
-            return {goldFill, goldInk};
-        if (mins >= pillWarmRedBelow)
-            return {QColor(232, 135, 58), QColor(26, 13, 2)};
+        if (mins > pillWarmAmberAbove) return {goldFill, goldInk};
+        if (mins >= pillWarmRedBelow) return {QColor(232, 135, 58), QColor(26, 13, 2)};
         return {QColor(217, 58, 43), QColor(255, 255, 255)};
     case Tint::graphite:
-        if (Appearance::shared().isDark())
-            return {QColor(214, 212, 220), QColor(23, 24, 27)};
+        if (Appearance::shared().isDark()) return {QColor(214, 212, 220), QColor(23, 24, 27)};
         return {QColor(58, 60, 66), QColor(255, 255, 255)};
     case Tint::clear:
         return {std::nullopt, Appearance::shared().labelColor()};
@@ -160,8 +159,7 @@ QImage MeetingPill::image(const DayEvent &event, const QDateTime &now, double po
 {
     const Style chosen = style();
     const int m = minutes(event, now);
-    if (chosen == Style::twoLayers)
-        return twoLayersImage(event, m);
+    if (chosen == Style::twoLayers) return twoLayersImage(event, m);
     return minutesImage(chosen, event, m, pointSize);
 }
 
@@ -209,13 +207,15 @@ QImage MeetingPill::minutesImage(Style chosen, const DayEvent &event, int mins, 
     }
     painter.setFont(countFont);
     painter.setPen(color.ink);
-    painter.drawText(QPointF(countX, (pillHeight - countMetrics.height()) / 2 + countMetrics.ascent()), countdown);
+    painter.drawText(QPointF(countX, (pillHeight - countMetrics.height()) / 2 + countMetrics.ascent()),
+                     countdown);
     if (!title.isEmpty()) {
         QColor titleColor = Appearance::shared().labelColor();
         titleColor.setAlphaF(0.8f * titleColor.alphaF());
         painter.setFont(titleFont);
         painter.setPen(titleColor);
-        painter.drawText(QPointF(capsule + 6, (pillHeight - titleMetrics.height()) / 2 + titleMetrics.ascent()), title);
+        painter.drawText(
+            QPointF(capsule + 6, (pillHeight - titleMetrics.height()) / 2 + titleMetrics.ascent()), title);
     }
     return canvas;
 }
@@ -223,11 +223,11 @@ QImage MeetingPill::minutesImage(Style chosen, const DayEvent &event, int mins, 
 QImage MeetingPill::twoLayersImage(const DayEvent &event, int mins)
 {
     const Colors color = colors(tint(), mins);
-    const StackedClock::InkRun first = StackedClock::inkRun(
-        mins < 1 ? QStringLiteral("Starting now") : QStringLiteral("in %1 min").arg(mins),
-        BarFont::monospacedDigits(11, QFont::Bold));
-    const StackedClock::InkRun second =
-        StackedClock::inkRun(shortened(titleOf(event), pillTwoLayersTitleChars), BarFont::system(8.5, QFont::Medium));
+    const StackedClock::InkRun first = StackedClock::inkRun(mins < 1 ? QStringLiteral("Starting now")
+                                                                     : QStringLiteral("in %1 min").arg(mins),
+                                                            BarFont::monospacedDigits(11, QFont::Bold));
+    const StackedClock::InkRun second = StackedClock::inkRun(
+        shortened(titleOf(event), pillTwoLayersTitleChars), BarFont::system(8.5, QFont::Medium));
     const double side = color.fill ? 8 : 2;
     const double width = std::ceil(2 * side + qMax(first.width, second.width));
 

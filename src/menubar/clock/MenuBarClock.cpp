@@ -47,8 +47,7 @@ MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFor
 QString MenuBarClock::mode()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(modeKey), QString());
-    if (stored == QLatin1String("date") || stored == QLatin1String("mark"))
-        return stored;
+    if (stored == QLatin1String("date") || stored == QLatin1String("mark")) return stored;
     return QStringLiteral("clock");
 }
 
@@ -59,12 +58,14 @@ QString MenuBarClock::layout()
                : QStringLiteral("stacked");
 }
 
-bool MenuBarClock::pillOn() { return Defaults::standard().boolOr(QString::fromLatin1(pillKey), true); }
+bool MenuBarClock::pillOn()
+{
+    return Defaults::standard().boolOr(QString::fromLatin1(pillKey), true);
+}
 
 void MenuBarClock::attach(QSystemTrayIcon *tray)
 {
-    if (!tray)
-        return;
+    if (!tray) return;
     attach(new TrayStatusButton(tray));
 }
 
@@ -81,32 +82,29 @@ void MenuBarClock::attach(StatusButton *button)
 
 void MenuBarClock::render(bool force, const QDateTime &now)
 {
-    if (!m_button)
-        return;
+    if (!m_button) return;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QString stored = mode();
     std::optional<DayEvent> meeting;
     QString meetingLabel;
     if (pillOn()) {
         meeting = MeetingPill::due(CalendarFeed::shared().events(), now);
-        if (meeting)
-            meetingLabel = MeetingPill::label(*meeting, now);
+        if (meeting) meetingLabel = MeetingPill::label(*meeting, now);
     }
-    const QString shown =
-        stored == QLatin1String("date") && ClockHandoff::brimwellShowsClock() ? QStringLiteral("mark") : stored;
+    const QString shown = stored == QLatin1String("date") && ClockHandoff::brimwellShowsClock()
+                              ? QStringLiteral("mark")
+                              : stored;
     ClockHandoff::publish(stored == QLatin1String("clock"), false);
 
-    const QString key = QStringList{shown, layout(), m_format.plainText(now, zone), meetingLabel,
-                                    Appearance::shared().name()}
-                            .join(QLatin1Char('|'));
-    if (!force && key == m_lastKey)
-        return;
+    const QString key =
+        QStringList{shown, layout(), m_format.plainText(now, zone), meetingLabel, Appearance::shared().name()}
+            .join(QLatin1Char('|'));
+    if (!force && key == m_lastKey) return;
     m_lastKey = key;
 
     const double size = BarFont::pointSize();
     std::optional<QImage> pill;
-    if (meeting)
-        pill = MeetingPill::image(*meeting, now, size);
+    if (meeting) pill = MeetingPill::image(*meeting, now, size);
 
     QImage face;
     if (shown == QLatin1String("clock") && layout() == QLatin1String("stacked")) {
@@ -114,14 +112,14 @@ void MenuBarClock::render(bool force, const QDateTime &now)
     } else if (shown == QLatin1String("clock")) {
         face = compose(QImage(), m_format.attributed(now, zone, pill));
     } else {
-        const QImage lead = shown == QLatin1String("mark") ? markImage(size) : DateTile::image(now, zone, size);
+        const QImage lead =
+            shown == QLatin1String("mark") ? markImage(size) : DateTile::image(now, zone, size);
         face = compose(lead, pill ? m_format.attributedPillOnly(*pill) : BarText());
     }
 
     const QString when = LocaleDates::fullDateShortTime(now, zone);
     QString spoken = QStringLiteral("Tessel Calendar, ") + when;
-    if (meeting)
-        spoken += QStringLiteral(", next: ") + MeetingPill::spoken(*meeting, now);
+    if (meeting) spoken += QStringLiteral(", next: ") + MeetingPill::spoken(*meeting, now);
     m_button->setImage(face);
     m_button->setAccessibleText(spoken);
     m_button->setToolTip(when);
@@ -136,9 +134,15 @@ void MenuBarClock::reload()
     arm();
 }
 
-void MenuBarClock::startTitleTimer() { m_titleTimer.start(); }
+void MenuBarClock::startTitleTimer()
+{
+    m_titleTimer.start();
+}
 
-void MenuBarClock::handBack() { ClockHandoff::publish(false, true); }
+void MenuBarClock::handBack()
+{
+    ClockHandoff::publish(false, true);
+}
 
 void MenuBarClock::arm()
 {
@@ -155,8 +159,7 @@ QImage MenuBarClock::markImage(double pointSize)
     const int side = int(std::round(pointSize + 3));
     QImage mark = BarFont::canvas(QSizeF(side, side));
     QSvgRenderer symbol(QString::fromLatin1(clockMarkResource));
-    if (!symbol.isValid())
-        return QImage();
+    if (!symbol.isValid()) return QImage();
     mark.setText(QStringLiteral("Description"), QString::fromLatin1(clockMarkDescription));
     QPainter painter(&mark);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -175,7 +178,8 @@ QImage MenuBarClock::compose(const QImage &image, const BarText &title)
     if (!image.isNull())
         face.setText(QStringLiteral("Description"), image.text(QStringLiteral("Description")));
     QPainter painter(&face);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
     if (!image.isNull())
         painter.drawImage(QRectF(QPointF(0, (clockFaceHeight - imageSize.height()) / 2), imageSize), image);
     title.draw(painter, QPointF(imageSize.width(), (clockFaceHeight - titleSize.height()) / 2));
@@ -191,17 +195,22 @@ bool MenuBarClock::barShot(bool dark, bool pill, const QString &mode, double min
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime date(QDate(2026, 11, 28), QTime(19, 5), zone);
-    if (!date.isValid())
-        return false;
+    if (!date.isValid()) return false;
     const Appearance::Scope appearance(dark);
     const BarFont::RatioScope ratio(4);
     const double size = BarFont::pointSize();
 
     std::optional<QImage> pillImage;
     if (pill) {
-        const DayEvent fixture{QStringLiteral("t"), QStringLiteral("TEST: Design review"),
-                               date.addMSecs(qint64(std::llround(minutesOut * 60 * 1000))), date.addSecs(2520),
-                               false, QString(), QString(), std::nullopt, QStringLiteral("online")};
+        const DayEvent fixture{QStringLiteral("t"),
+                               QStringLiteral("TEST: Design review"),
+                               date.addMSecs(qint64(std::llround(minutesOut * 60 * 1000))),
+                               date.addSecs(2520),
+                               false,
+                               QString(),
+                               QString(),
+                               std::nullopt,
+                               QStringLiteral("online")};
         pillImage = MeetingPill::image(fixture, date, size);
     }
 

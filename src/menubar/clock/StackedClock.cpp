@@ -20,9 +20,18 @@ constexpr double stackedTileGap = 5;
 constexpr double stackedPillGap = 5;
 } // namespace
 
-QColor StackedClock::quietLight() { return QColor(85, 85, 85); }
-QColor StackedClock::quietDark() { return QColor(174, 174, 174); }
-QColor StackedClock::quiet() { return Appearance::shared().isDark() ? quietDark() : quietLight(); }
+QColor StackedClock::quietLight()
+{
+    return QColor(85, 85, 85);
+}
+QColor StackedClock::quietDark()
+{
+    return QColor(174, 174, 174);
+}
+QColor StackedClock::quiet()
+{
+    return Appearance::shared().isDark() ? quietDark() : quietLight();
+}
 
 StackedClock::Lines StackedClock::lines(const QDateTime &date, const QTimeZone &zone)
 {
@@ -50,13 +59,17 @@ QFont StackedClock::timeFont(double pointSize)
     return BarFont::monospacedDigits(std::round(0.8 * pointSize), QFont::DemiBold);
 }
 
-QFont StackedClock::dateFont(double pointSize) { return BarFont::system(0.66 * pointSize); }
+QFont StackedClock::dateFont(double pointSize)
+{
+    return BarFont::system(0.66 * pointSize);
+}
 
 double StackedClock::inkHeight(const QDateTime &date, const QTimeZone &zone)
 {
     const double m = BarFont::pointSize();
     const Lines text = lines(date, zone);
-    return inkRun(text.time, timeFont(m)).ink.height() + stackedLineGap + inkRun(text.date, dateFont(m)).ink.height();
+    return inkRun(text.time, timeFont(m)).ink.height() + stackedLineGap +
+           inkRun(text.date, dateFont(m)).ink.height();
 }
 
 QImage StackedClock::image(const QDateTime &date, const QTimeZone &zone, const std::optional<QImage> &meeting)
@@ -75,10 +88,10 @@ QImage StackedClock::image(const QDateTime &date, const QTimeZone &zone, const s
     QImage canvas = BarFont::canvas(QSizeF(width, height));
     canvas.setText(QStringLiteral("Description"), text.time + QStringLiteral(", ") + text.date);
     QPainter painter(&canvas);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
 
-    if (meeting)
-        painter.drawImage(QRectF(QPointF(0, (height - pillSize.height()) / 2), pillSize), *meeting);
+    if (meeting) painter.drawImage(QRectF(QPointF(0, (height - pillSize.height()) / 2), pillSize), *meeting);
 
     // The two lines' ink is centred as one block; positions below are worked out with y growing
     // upwards from the image's bottom, then turned over.
@@ -92,8 +105,9 @@ QImage StackedClock::image(const QDateTime &date, const QTimeZone &zone, const s
     painter.setPen(quiet());
     painter.drawText(QPointF(column + columnWidth - day.width, height - dateBaseline), day.text);
 
-    painter.drawImage(QRectF(QPointF(column + columnWidth + stackedTileGap, (height - tileSize.height()) / 2), tileSize),
-                      tile);
+    painter.drawImage(
+        QRectF(QPointF(column + columnWidth + stackedTileGap, (height - tileSize.height()) / 2), tileSize),
+        tile);
     return canvas;
 }
 

@@ -10,20 +10,17 @@ TrayStatusButton::TrayStatusButton(QSystemTrayIcon *tray) : StatusButton(tray), 
 
 void TrayStatusButton::setImage(const QImage &image)
 {
-    if (m_tray)
-        m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 void TrayStatusButton::setToolTip(const QString &text)
 {
-    if (m_tray)
-        m_tray->setToolTip(text);
+    if (m_tray) m_tray->setToolTip(text);
 }
 
 void TrayStatusButton::setAccessibleText(const QString &text)
 {
-    if (m_accessibleText == text)
-        return;
+    if (m_accessibleText == text) return;
     m_accessibleText = text;
     emit accessibleTextChanged();
 }

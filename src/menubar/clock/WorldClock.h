@@ -21,9 +21,11 @@ struct WorldClock
     // when the identifier is not valid.
     [[nodiscard]] QString timeText(const QDateTime &at) const;
     // Empty when the date there is the date in `here`, else " · " and the weekday there.
-    [[nodiscard]] QString dayTag(const QDateTime &at, const QTimeZone &here = QTimeZone::systemTimeZone()) const;
+    [[nodiscard]] QString dayTag(const QDateTime &at,
+                                 const QTimeZone &here = QTimeZone::systemTimeZone()) const;
     // "Same time", or how far ahead or behind ("5:30 hours ahead", "1 hour ahead", "2 hours behind").
-    [[nodiscard]] QString offsetText(const QDateTime &at, const QTimeZone &here = QTimeZone::systemTimeZone()) const;
+    [[nodiscard]] QString offsetText(const QDateTime &at,
+                                     const QTimeZone &here = QTimeZone::systemTimeZone()) const;
 
     bool operator==(const WorldClock &) const = default;
 };

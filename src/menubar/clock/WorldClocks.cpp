@@ -19,27 +19,22 @@ QList<WorldClock> WorldClocks::tamselDefault()
 
 QList<WorldClock> WorldClocks::parse(const QVariant &value)
 {
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
+    if (value.typeId() != QMetaType::QVariantList) return {};
     const QVariantList items = value.toList();
     for (const QVariant &item : items) {
-        if (item.typeId() != QMetaType::QVariantMap)
-            return {};
+        if (item.typeId() != QMetaType::QVariantMap) return {};
         const QVariantMap map = item.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it.value().typeId() != QMetaType::QString)
-                return {};
+            if (it.value().typeId() != QMetaType::QString) return {};
         }
     }
     QList<WorldClock> clocks;
     for (const QVariant &item : items) {
         const QVariantMap map = item.toMap();
-        if (!map.contains(QStringLiteral("city")) || !map.contains(QStringLiteral("timezone")))
-            continue;
+        if (!map.contains(QStringLiteral("city")) || !map.contains(QStringLiteral("timezone"))) continue;
         const WorldClock clock{map.value(QStringLiteral("city")).toString(),
                                map.value(QStringLiteral("timezone")).toString()};
-        if (clock.tz().isValid())
-            clocks.append(clock);
+        if (clock.tz().isValid()) clocks.append(clock);
     }
     return clocks;
 }
@@ -47,16 +42,17 @@ QList<WorldClock> WorldClocks::parse(const QVariant &value)
 QList<WorldClock> WorldClocks::load(Defaults &defaults)
 {
     const QList<WorldClock> own = parse(defaults.value(QString::fromLatin1(key)));
-    if (!own.isEmpty())
-        return own;
+    if (!own.isEmpty()) return own;
     if (const auto brimwell = BrimwellDefaults::read()) {
         const QList<WorldClock> theirs = parse(brimwell->value(QStringLiteral("worldClocks")));
-        if (!theirs.isEmpty())
-            return theirs;
+        if (!theirs.isEmpty()) return theirs;
     }
     return tamselDefault();
 }
 
-QList<WorldClock> WorldClocks::load() { return load(Defaults::standard()); }
+QList<WorldClock> WorldClocks::load()
+{
+    return load(Defaults::standard());
+}
 
 } // namespace tessel::menubar

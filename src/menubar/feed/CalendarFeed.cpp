@@ -10,20 +10,17 @@ CalendarFeed &CalendarFeed::shared()
 
 void CalendarFeed::setEvents(const QList<DayEvent> &events)
 {
-    if (m_events == events)
-        return;
+    if (m_events == events) return;
     m_events = events;
     emit eventsChanged();
 }
 
 void CalendarFeed::setDemo(bool demo)
 {
-    if (m_demo == demo)
-        return;
+    if (m_demo == demo) return;
     m_demo = demo;
     emit demoChanged();
-    if (demo)
-        setEvents(demoEvents(QDateTime::currentDateTime()));
+    if (demo) setEvents(demoEvents(QDateTime::currentDateTime()));
 }
 
 QList<DayEvent> CalendarFeed::demoEvents(const QDateTime &now)
@@ -34,14 +31,14 @@ QList<DayEvent> CalendarFeed::demoEvents(const QDateTime &now)
     events.append(DayEvent{QStringLiteral("demo-holiday"), QStringLiteral("Founders' Day"), dayStart,
                            dayStart.addDays(1).addSecs(-1), true, QStringLiteral("Holidays"),
                            QStringLiteral("#8A6B3C"), std::nullopt, QStringLiteral("other")});
-    events.append(DayEvent{QStringLiteral("demo-review"), QStringLiteral("Design review"), minute.addSecs(12 * 60),
-                           minute.addSecs(42 * 60), false, QStringLiteral("Work"), QStringLiteral("#C9A468"),
-                           JoinLink{QStringLiteral("https://meet.example.com/design-review"),
-                                    QStringLiteral("Meet")},
-                           QStringLiteral("online")});
-    events.append(DayEvent{QStringLiteral("demo-standup"), QStringLiteral("Standup"), minute.addSecs(150 * 60),
-                           minute.addSecs(165 * 60), false, QStringLiteral("Work"), QStringLiteral("#4F7CAC"),
-                           std::nullopt, QStringLiteral("inPerson")});
+    events.append(
+        DayEvent{QStringLiteral("demo-review"), QStringLiteral("Design review"), minute.addSecs(12 * 60),
+                 minute.addSecs(42 * 60), false, QStringLiteral("Work"), QStringLiteral("#C9A468"),
+                 JoinLink{QStringLiteral("https://meet.example.com/design-review"), QStringLiteral("Meet")},
+                 QStringLiteral("online")});
+    events.append(DayEvent{QStringLiteral("demo-standup"), QStringLiteral("Standup"),
+                           minute.addSecs(150 * 60), minute.addSecs(165 * 60), false, QStringLiteral("Work"),
+                           QStringLiteral("#4F7CAC"), std::nullopt, QStringLiteral("inPerson")});
     return events;
 }
 

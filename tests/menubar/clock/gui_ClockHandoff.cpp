@@ -39,15 +39,18 @@ public:
     bool start()
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("dbus-monitor"),
-                        {QStringLiteral("--session"),
-                         QStringLiteral("type='signal',interface='com.kestrano.clock',member='ownerChanged'")});
-        if (!m_process.waitForStarted(3000))
-            return false;
+        m_process.start(
+            QStringLiteral("dbus-monitor"),
+            {QStringLiteral("--session"),
+             QStringLiteral("type='signal',interface='com.kestrano.clock',member='ownerChanged'")});
+        if (!m_process.waitForStarted(3000)) return false;
         // The monitor names itself on the bus first; after that it sees every matching signal.
-        return QTest::qWaitFor([this] { return read().contains(QStringLiteral("NameLost")) ||
-                                               m_text.contains(QStringLiteral("NameAcquired")); },
-                               5000);
+        return QTest::qWaitFor(
+            [this] {
+                return read().contains(QStringLiteral("NameLost")) ||
+                       m_text.contains(QStringLiteral("NameAcquired"));
+            },
+            5000);
     }
     ~OwnerMonitor()
     {
@@ -62,8 +65,7 @@ public:
         for (int i = 0; i + 1 < lines.size(); ++i) {
             if (lines[i].contains(QStringLiteral("member=ownerChanged"))) {
                 const QString arg = lines[i + 1].trimmed();
-                if (arg.startsWith(QStringLiteral("string \"")))
-                    out << arg.mid(8, arg.size() - 9);
+                if (arg.startsWith(QStringLiteral("string \""))) out << arg.mid(8, arg.size() - 9);
             }
         }
         return out;
@@ -79,7 +81,10 @@ private:
     QString m_text;
 };
 
-QStringList handoffOurs(int n) { return QStringList(n, ours); }
+QStringList handoffOurs(int n)
+{
+    return QStringList(n, ours);
+}
 } // namespace
 
 // The clock hand-off on a real session bus, seen through dbus-monitor, with a Brimwell stand-in.
@@ -134,9 +139,11 @@ void gui_ClockHandoff::ownerIsStoredBeforeTheSignal()
     // the file is read here before any event-loop turn could write it later.
     const auto onDisk = [] {
         QFile file(Defaults::standard().filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return QVariant();
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("clock.owner")).toVariant();
+        if (!file.open(QIODevice::ReadOnly)) return QVariant();
+        return QJsonDocument::fromJson(file.readAll())
+            .object()
+            .value(QStringLiteral("clock.owner"))
+            .toVariant();
     };
     OwnerMonitor monitor;
     QVERIFY(monitor.start());
@@ -155,18 +162,21 @@ void gui_ClockHandoff::modeChangesPostOnce()
     FakeStatusButton button;
     clock.attach(&button); // "clock" mode claims the clock
     QTRY_COMPARE(monitor.senders(), handoffOurs(1));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
     Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
     clock.render(false, QDateTime::currentDateTime());
     clock.render(false, QDateTime::currentDateTime());
     QTRY_COMPARE(monitor.senders(), handoffOurs(2));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(false));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
     Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("clock"));
     clock.render(false, QDateTime::currentDateTime());
     QTRY_COMPARE(monitor.senders(), handoffOurs(3));
     QTest::qWait(200);
     QCOMPARE(monitor.senders(), handoffOurs(3));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
 }
 
 void gui_ClockHandoff::brimwellAnnouncementsRedraw()
@@ -197,7 +207,8 @@ void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock_data()
     QTest::addColumn<QString>("shown");
     QTest::addRow("running, clockEnabled unset") << true << QVariant() << QStringLiteral("mark");
     QTest::addRow("running, clockEnabled true") << true << QVariant(true) << QStringLiteral("mark");
-    QTest::addRow("running, clockEnabled not a boolean") << true << QVariant(QStringLiteral("no")) << QStringLiteral("mark");
+    QTest::addRow("running, clockEnabled not a boolean")
+        << true << QVariant(QStringLiteral("no")) << QStringLiteral("mark");
     QTest::addRow("running, clockEnabled false") << true << QVariant(false) << QStringLiteral("date");
     QTest::addRow("not running") << false << QVariant(true) << QStringLiteral("date");
 }
@@ -210,15 +221,15 @@ void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock()
     if (clockEnabled.isValid())
         test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockEnabled"), clockEnabled}});
     test::BrimwellStandIn stand;
-    if (running)
-        QVERIFY(stand.start());
+    if (running) QVERIFY(stand.start());
     Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
     MenuBarClock clock;
     FakeStatusButton button;
     clock.attach(&button);
     QVERIFY2(clock.lastKey().startsWith(shown + QLatin1Char('|')), qPrintable(clock.lastKey()));
     QCOMPARE(ClockHandoff::brimwellShowsClock(), shown == QLatin1String("mark"));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(false));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
 }
 
 void gui_ClockHandoff::installedAndRunning()
@@ -229,7 +240,8 @@ void gui_ClockHandoff::installedAndRunning()
     QVERIFY(ClockHandoff::brimwellInstalled()); // installed, not running
     QVERIFY(!ClockHandoff::brimwellRunning());
     QVERIFY(!ClockHandoff::brimwellShowsClock());
-    QFile::remove(m_home->home() + QStringLiteral("/.local/share/applications/com.kestrano.brimwell.desktop"));
+    QFile::remove(m_home->home() +
+                  QStringLiteral("/.local/share/applications/com.kestrano.brimwell.desktop"));
     QVERIFY(!ClockHandoff::brimwellInstalled());
     test::BrimwellStandIn stand;
     QVERIFY(stand.start());
@@ -252,11 +264,14 @@ void gui_ClockHandoff::trayShowsTheClock()
     QTRY_VERIFY(tray.geometry().isValid() && !tray.geometry().isEmpty());
     QTest::qWait(300);
     const QRect at = tray.geometry();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
     QVERIFY(!shot.isNull());
     const QString keep = qEnvironmentVariable("TESSEL_KEEP_SHOTS");
     if (!keep.isEmpty()) {
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x() - 150, 0, at.width() + 160, 40).save(keep + QStringLiteral("/tray.png"));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x() - 150, 0, at.width() + 160, 40)
+            .save(keep + QStringLiteral("/tray.png"));
     }
     // Something of the clock shows in the tray: the grab is not one flat colour.
     bool varied = false;

@@ -62,7 +62,8 @@ void tst_BarShot::writesEveryFaceStyleAndTint_data()
         }
         for (const double minutes : {8.0, 2.0, 0.0, -3.0})
             QTest::addRow("stacked %s warm at %g min", look, minutes)
-                << QStringLiteral("stacked") << true << QStringLiteral("twoLayers") << QStringLiteral("warm") << minutes;
+                << QStringLiteral("stacked") << true << QStringLiteral("twoLayers") << QStringLiteral("warm")
+                << minutes;
     }
 }
 
@@ -77,13 +78,13 @@ void tst_BarShot::writesEveryFaceStyleAndTint()
     Defaults::standard().setValue(QString::fromLatin1(MeetingPill::styleKey), style);
     Defaults::standard().setValue(QString::fromLatin1(MeetingPill::tintKey), tint);
     for (const bool dark : {false, true}) {
-        if (QString::fromLatin1(QTest::currentDataTag()).contains(dark ? "light" : "dark"))
-            continue;
+        if (QString::fromLatin1(QTest::currentDataTag()).contains(dark ? "light" : "dark")) continue;
         const QString path = home.file(QStringLiteral("shot.png"));
         QVERIFY(MenuBarClock::barShot(dark, pill, mode, minutesOut, path));
-        QImage shot(keep(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
-                             QStringLiteral(".png"),
-                         path));
+        QImage shot(
+            keep(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                     QStringLiteral(".png"),
+                 path));
         QVERIFY(!shot.isNull());
         QCOMPARE(shot.height(), 96);
         // Four pixels a point: the content and 16 points either side.
@@ -119,7 +120,8 @@ void tst_BarShot::clockIgnoresTheSavedFormat()
 void tst_BarShot::unwritablePathFails()
 {
     test::TempHome home;
-    QVERIFY(!MenuBarClock::barShot(false, false, QStringLiteral("date"), home.path() + QStringLiteral("/no/such/x.png")));
+    QVERIFY(!MenuBarClock::barShot(false, false, QStringLiteral("date"),
+                                   home.path() + QStringLiteral("/no/such/x.png")));
 }
 
 QTEST_MAIN(tst_BarShot)

@@ -50,13 +50,16 @@ void tst_ClockFormat::decode_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<std::optional<ClockToken>>("expected");
     QTest::addRow("a lone apostrophe is no token") << QStringLiteral("'") << std::optional<ClockToken>();
-    QTest::addRow("two apostrophes are an empty literal") << QStringLiteral("''")
-                                                          << std::optional<ClockToken>(ClockToken::literal(QString()));
+    QTest::addRow("two apostrophes are an empty literal")
+        << QStringLiteral("''") << std::optional<ClockToken>(ClockToken::literal(QString()));
     QTest::addRow("inner apostrophes stay in the literal")
         << QStringLiteral("'it's'") << std::optional<ClockToken>(ClockToken::literal(QStringLiteral("it's")));
-    QTest::addRow("HH is hour24Padded") << QStringLiteral("HH") << std::optional<ClockToken>(Kind::hour24Padded);
-    QTest::addRow("hh is hour12Padded") << QStringLiteral("hh") << std::optional<ClockToken>(Kind::hour12Padded);
-    QTest::addRow("a-lower is ampmLower") << QStringLiteral("a-lower") << std::optional<ClockToken>(Kind::ampmLower);
+    QTest::addRow("HH is hour24Padded")
+        << QStringLiteral("HH") << std::optional<ClockToken>(Kind::hour24Padded);
+    QTest::addRow("hh is hour12Padded")
+        << QStringLiteral("hh") << std::optional<ClockToken>(Kind::hour12Padded);
+    QTest::addRow("a-lower is ampmLower")
+        << QStringLiteral("a-lower") << std::optional<ClockToken>(Kind::ampmLower);
     QTest::addRow("a case variant is no token") << QStringLiteral("MM") << std::optional<ClockToken>();
     QTest::addRow("A for a is no token") << QStringLiteral("A") << std::optional<ClockToken>();
     QTest::addRow("YYYY for yyyy is no token") << QStringLiteral("YYYY") << std::optional<ClockToken>();
@@ -96,31 +99,42 @@ void tst_ClockFormat::tokenTexts_data()
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("expected");
     const auto at = test::clockWorldAt;
-    QTest::addRow("hour12 at 00:30 is 12") << int(Kind::hour12) << at(2026, 11, 28, 0, 30, 0) << QStringLiteral("12");
-    QTest::addRow("hour12 at 12:30 is 12") << int(Kind::hour12) << at(2026, 11, 28, 12, 30, 0) << QStringLiteral("12");
-    QTest::addRow("hour12 at 13:05 is 1") << int(Kind::hour12) << at(2026, 11, 28, 13, 5, 0) << QStringLiteral("1");
+    QTest::addRow("hour12 at 00:30 is 12")
+        << int(Kind::hour12) << at(2026, 11, 28, 0, 30, 0) << QStringLiteral("12");
+    QTest::addRow("hour12 at 12:30 is 12")
+        << int(Kind::hour12) << at(2026, 11, 28, 12, 30, 0) << QStringLiteral("12");
+    QTest::addRow("hour12 at 13:05 is 1")
+        << int(Kind::hour12) << at(2026, 11, 28, 13, 5, 0) << QStringLiteral("1");
     QTest::addRow("hour12Padded at 13:05 is 01")
         << int(Kind::hour12Padded) << at(2026, 11, 28, 13, 5, 0) << QStringLiteral("01");
-    QTest::addRow("hour24 at 09:05 is 9") << int(Kind::hour24) << at(2026, 11, 28, 9, 5, 0) << QStringLiteral("9");
+    QTest::addRow("hour24 at 09:05 is 9")
+        << int(Kind::hour24) << at(2026, 11, 28, 9, 5, 0) << QStringLiteral("9");
     QTest::addRow("hour24Padded at 09:05 is 09")
         << int(Kind::hour24Padded) << at(2026, 11, 28, 9, 5, 0) << QStringLiteral("09");
     QTest::addRow("minute pads") << int(Kind::minute) << at(2026, 11, 28, 9, 5, 0) << QStringLiteral("05");
     QTest::addRow("second pads") << int(Kind::second) << at(2026, 11, 28, 9, 5, 7) << QStringLiteral("07");
-    QTest::addRow("ampmUpper at 12:00 is PM") << int(Kind::ampmUpper) << at(2026, 11, 28, 12, 0, 0) << QStringLiteral("PM");
-    QTest::addRow("ampmUpper at 00:00 is AM") << int(Kind::ampmUpper) << at(2026, 11, 28, 0, 0, 0) << QStringLiteral("AM");
-    QTest::addRow("ampmLower at 19:05 is pm") << int(Kind::ampmLower) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("pm");
+    QTest::addRow("ampmUpper at 12:00 is PM")
+        << int(Kind::ampmUpper) << at(2026, 11, 28, 12, 0, 0) << QStringLiteral("PM");
+    QTest::addRow("ampmUpper at 00:00 is AM")
+        << int(Kind::ampmUpper) << at(2026, 11, 28, 0, 0, 0) << QStringLiteral("AM");
+    QTest::addRow("ampmLower at 19:05 is pm")
+        << int(Kind::ampmLower) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("pm");
     QTest::addRow("monthAbbr") << int(Kind::monthAbbr) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("Nov");
-    QTest::addRow("monthFull") << int(Kind::monthFull) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("November");
+    QTest::addRow("monthFull") << int(Kind::monthFull) << at(2026, 11, 28, 19, 5, 0)
+                               << QStringLiteral("November");
     QTest::addRow("monthNumber") << int(Kind::monthNumber) << at(2026, 3, 8, 19, 5, 0) << QStringLiteral("3");
     QTest::addRow("dayOfMonth") << int(Kind::dayOfMonth) << at(2026, 3, 8, 19, 5, 0) << QStringLiteral("8");
-    QTest::addRow("weekdayAbbr") << int(Kind::weekdayAbbr) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("Sat");
-    QTest::addRow("weekdayFull") << int(Kind::weekdayFull) << at(2026, 11, 29, 19, 5, 0) << QStringLiteral("Sunday");
-    QTest::addRow("year without grouping") << int(Kind::year) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("2026");
+    QTest::addRow("weekdayAbbr") << int(Kind::weekdayAbbr) << at(2026, 11, 28, 19, 5, 0)
+                                 << QStringLiteral("Sat");
+    QTest::addRow("weekdayFull") << int(Kind::weekdayFull) << at(2026, 11, 29, 19, 5, 0)
+                                 << QStringLiteral("Sunday");
+    QTest::addRow("year without grouping")
+        << int(Kind::year) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("2026");
     // US week rules: weeks start on Sunday, 1 January's week is week 1.
-    QTest::addRow("weekNumber on 28 November 2026") << int(Kind::weekNumber) << at(2026, 11, 28, 19, 5, 0)
-                                                    << QStringLiteral("48");
-    QTest::addRow("weekNumber on 3 January 2026") << int(Kind::weekNumber) << at(2026, 1, 3, 12, 0, 0)
-                                                  << QStringLiteral("1");
+    QTest::addRow("weekNumber on 28 November 2026")
+        << int(Kind::weekNumber) << at(2026, 11, 28, 19, 5, 0) << QStringLiteral("48");
+    QTest::addRow("weekNumber on 3 January 2026")
+        << int(Kind::weekNumber) << at(2026, 1, 3, 12, 0, 0) << QStringLiteral("1");
 }
 
 void tst_ClockFormat::tokenTexts()
@@ -128,7 +142,8 @@ void tst_ClockFormat::tokenTexts()
     QFETCH(int, kind);
     QFETCH(QDateTime, when);
     QFETCH(QString, expected);
-    QCOMPARE(ClockToken(Kind(kind)).text(when, QTimeZone::systemTimeZone()), std::optional<QString>(expected));
+    QCOMPARE(ClockToken(Kind(kind)).text(when, QTimeZone::systemTimeZone()),
+             std::optional<QString>(expected));
 }
 
 void tst_ClockFormat::presetsReadAsNamed_data()
@@ -150,7 +165,8 @@ void tst_ClockFormat::presetsReadAsNamed()
     const ClockPreset preset = ClockFormat::presets().at(index);
     QCOMPARE(preset.id, id);
     // The glyph reads as the day of the month in the plain text.
-    QCOMPARE(preset.format.plainText(test::clockWorldAt(2026, 11, 28, 19, 5), QTimeZone::systemTimeZone()), plain);
+    QCOMPARE(preset.format.plainText(test::clockWorldAt(2026, 11, 28, 19, 5), QTimeZone::systemTimeZone()),
+             plain);
     QVERIFY(ClockFormat::tamselDefault() == ClockFormat::presets().first().format);
     QCOMPARE(ClockFormat::presets().at(0).name, QStringLiteral("7:05PM || Nov 28"));
     QCOMPARE(ClockFormat::presets().at(3).name, QStringLiteral("19:05  Sat 28"));
@@ -196,8 +212,9 @@ void tst_ClockFormat::brimwellFormatImportedOnce()
     // A stored array with a number counts as absent, so the import runs.
     Defaults::standard().setValue(formatKey, QVariantList{QStringLiteral("h"), 1});
     test::BrimwellStandIn::writeDefaults(
-        {{QStringLiteral("clockFormat"), QVariantList{QStringLiteral("h"), QStringLiteral("':'"), QStringLiteral("mm"),
-                                                      QStringLiteral("icon-calendar-color-fill-day")}}});
+        {{QStringLiteral("clockFormat"),
+          QVariantList{QStringLiteral("h"), QStringLiteral("':'"), QStringLiteral("mm"),
+                       QStringLiteral("icon-calendar-color-fill-day")}}});
     const int before = importLines();
     const ClockFormat first = ClockFormat::load(Defaults::standard());
     QVERIFY(first == (ClockFormat{{Kind::hour12, ClockToken::literal(QStringLiteral(":")), Kind::minute,
@@ -215,7 +232,8 @@ void tst_ClockFormat::brimwellFormatImportedOnce()
 void tst_ClockFormat::brimwellFallsBackWithoutUsableFormat()
 {
     test::TempHome home;
-    test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockFormat"), QVariantList{QStringLiteral("nope")}}});
+    test::BrimwellStandIn::writeDefaults(
+        {{QStringLiteral("clockFormat"), QVariantList{QStringLiteral("nope")}}});
     const int before = importLines();
     QVERIFY(ClockFormat::load(Defaults::standard()) == ClockFormat::tamselDefault());
     QCOMPARE(importLines(), before);
@@ -227,9 +245,9 @@ void tst_ClockFormat::saveWritesPatterns()
     test::TempHome home;
     ClockFormat::presets().at(3).format.save(Defaults::standard());
     QCOMPARE(Defaults::standard().value(formatKey).toStringList(),
-             (QStringList{QStringLiteral("HH"), QStringLiteral("':'"), QStringLiteral("mm"), QStringLiteral("'  '"),
-                          QStringLiteral("EEE"), QStringLiteral("' '"), QStringLiteral("d"), QStringLiteral("' '"),
-                          QStringLiteral("icon-calendar-day")}));
+             (QStringList{QStringLiteral("HH"), QStringLiteral("':'"), QStringLiteral("mm"),
+                          QStringLiteral("'  '"), QStringLiteral("EEE"), QStringLiteral("' '"),
+                          QStringLiteral("d"), QStringLiteral("' '"), QStringLiteral("icon-calendar-day")}));
     ClockFormat{}.save(Defaults::standard());
     QCOMPARE(Defaults::standard().value(formatKey).typeId(), int(QMetaType::QVariantList));
     QVERIFY(Defaults::standard().value(formatKey).toList().isEmpty());
@@ -245,13 +263,14 @@ void tst_ClockFormat::attributedRuns()
     QVERIFY(pillOnly.runs().at(0).isImage());
     QCOMPARE(pillOnly.runs().at(1).text, QStringLiteral(" "));
 
-    const BarText yours = ClockFormat::tamselDefault().attributed(when, QTimeZone::systemTimeZone(), std::nullopt);
+    const BarText yours =
+        ClockFormat::tamselDefault().attributed(when, QTimeZone::systemTimeZone(), std::nullopt);
     QStringList texts;
     for (const BarRun &run : yours.runs())
         texts << (run.isImage() ? QStringLiteral("[tile]") : run.text);
-    QCOMPARE(texts, (QStringList{QStringLiteral("7"), QStringLiteral(":"), QStringLiteral("05"), QStringLiteral("PM"),
-                                 QStringLiteral(" || "), QStringLiteral("Nov"), QStringLiteral(" "),
-                                 QStringLiteral("[tile]")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("7"), QStringLiteral(":"), QStringLiteral("05"),
+                                 QStringLiteral("PM"), QStringLiteral(" || "), QStringLiteral("Nov"),
+                                 QStringLiteral(" "), QStringLiteral("[tile]")}));
     // Text is lowered a point; the tile is 16 points and centred on the cap height, half a point low.
     QCOMPARE(yours.runs().first().baselineOffset, -1.0);
     const BarRun tile = yours.runs().last();

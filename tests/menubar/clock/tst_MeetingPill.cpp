@@ -73,12 +73,14 @@ void tst_MeetingPill::window()
     QFETCH(qint64, end);
     QFETCH(bool, allDay);
     QFETCH(bool, due);
-    QCOMPARE(MeetingPill::due({pillMeeting(QStringLiteral("M"), start, end, allDay)}, pillNow).has_value(), due);
+    QCOMPARE(MeetingPill::due({pillMeeting(QStringLiteral("M"), start, end, allDay)}, pillNow).has_value(),
+             due);
 }
 
 void tst_MeetingPill::firstInListWins()
 {
-    const QList<DayEvent> events{pillMeeting(QStringLiteral("later"), 600), pillMeeting(QStringLiteral("sooner"), 60),
+    const QList<DayEvent> events{pillMeeting(QStringLiteral("later"), 600),
+                                 pillMeeting(QStringLiteral("sooner"), 60),
                                  pillMeeting(QStringLiteral("all day"), 0, 86400, true)};
     QCOMPARE(MeetingPill::due(events, pillNow)->title, QStringLiteral("later"));
     QCOMPARE(MeetingPill::due({events.at(2), events.at(1)}, pillNow)->title, QStringLiteral("sooner"));
@@ -92,21 +94,21 @@ void tst_MeetingPill::minutesAndTexts_data()
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("spoken");
-    QTest::addRow("14 min 1 s reads 15") << qint64(14 * 60 + 1) << QStringLiteral("Standup") << 15
-                                         << QStringLiteral("Standup, in 15 min|twoLayers|gold")
-                                         << QStringLiteral("Standup, in 15 minutes");
+    QTest::addRow("14 min 1 s reads 15")
+        << qint64(14 * 60 + 1) << QStringLiteral("Standup") << 15
+        << QStringLiteral("Standup, in 15 min|twoLayers|gold") << QStringLiteral("Standup, in 15 minutes");
     QTest::addRow("59 s reads 1") << qint64(59) << QStringLiteral("Standup") << 1
                                   << QStringLiteral("Standup, in 1 min|twoLayers|gold")
                                   << QStringLiteral("Standup, in 1 minutes");
-    QTest::addRow("at the start reads now") << qint64(0) << QStringLiteral("Standup") << 0
-                                            << QStringLiteral("Standup, now|twoLayers|gold")
-                                            << QStringLiteral("Standup, now");
-    QTest::addRow("after the start reads now") << qint64(-90) << QStringLiteral("Standup") << -1
-                                               << QStringLiteral("Standup, now|twoLayers|gold")
-                                               << QStringLiteral("Standup, now");
-    QTest::addRow("an empty title is Meeting") << qint64(300) << QString() << 5
-                                               << QStringLiteral("Meeting, in 5 min|twoLayers|gold")
-                                               << QStringLiteral("Meeting, in 5 minutes");
+    QTest::addRow("at the start reads now")
+        << qint64(0) << QStringLiteral("Standup") << 0 << QStringLiteral("Standup, now|twoLayers|gold")
+        << QStringLiteral("Standup, now");
+    QTest::addRow("after the start reads now")
+        << qint64(-90) << QStringLiteral("Standup") << -1 << QStringLiteral("Standup, now|twoLayers|gold")
+        << QStringLiteral("Standup, now");
+    QTest::addRow("an empty title is Meeting")
+        << qint64(300) << QString() << 5 << QStringLiteral("Meeting, in 5 min|twoLayers|gold")
+        << QStringLiteral("Meeting, in 5 minutes");
 }
 
 void tst_MeetingPill::minutesAndTexts()
@@ -150,16 +152,19 @@ void tst_MeetingPill::warmTint()
 
 void tst_MeetingPill::otherTints()
 {
-    QCOMPARE(MeetingPill::colors(MeetingPill::Tint::gold, 1).fill, std::optional<QColor>(QColor(201, 164, 104)));
+    QCOMPARE(MeetingPill::colors(MeetingPill::Tint::gold, 1).fill,
+             std::optional<QColor>(QColor(201, 164, 104)));
     {
         const Appearance::Scope light(false);
-        QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).fill, std::optional<QColor>(QColor(58, 60, 66)));
+        QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).fill,
+                 std::optional<QColor>(QColor(58, 60, 66)));
         QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).ink, QColor(255, 255, 255));
         QVERIFY(!MeetingPill::colors(MeetingPill::Tint::clear, 5).fill);
         QCOMPARE(MeetingPill::colors(MeetingPill::Tint::clear, 5).ink, Appearance::shared().labelColor());
     }
     const Appearance::Scope dark(true);
-    QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).fill, std::optional<QColor>(QColor(214, 212, 220)));
+    QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).fill,
+             std::optional<QColor>(QColor(214, 212, 220)));
     QCOMPARE(MeetingPill::colors(MeetingPill::Tint::graphite, 5).ink, QColor(23, 24, 27));
     QCOMPARE(MeetingPill::colors(MeetingPill::Tint::clear, 5).ink.lightness(), 255);
 }
@@ -181,7 +186,8 @@ void tst_MeetingPill::titleCuts()
     QFETCH(int, length);
     QFETCH(int, limit);
     QFETCH(QString, expected);
-    QCOMPARE(MeetingPill::shortened(QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(length), limit), expected);
+    QCOMPARE(MeetingPill::shortened(QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(length), limit),
+             expected);
     // A character is what a person sees: an accented letter made of two code points counts once.
     const QString accented = QStringLiteral("e\u0301").repeated(21);
     QCOMPARE(MeetingPill::shortened(accented, 21), accented);

@@ -28,7 +28,10 @@ public:
 
 const QString fullDate = QStringLiteral("Saturday, November 28, 2026 at 7:05\u202FPM");
 
-QDateTime clockAt(int minute, int second = 0) { return test::clockWorldAt(2026, 11, 28, 19, minute, second); }
+QDateTime clockAt(int minute, int second = 0)
+{
+    return test::clockWorldAt(2026, 11, 28, 19, minute, second);
+}
 
 DayEvent clockMeeting(const QString &title, const QDateTime &start)
 {
@@ -40,7 +43,10 @@ DayEvent clockMeeting(const QString &title, const QDateTime &start)
     return e;
 }
 
-void clockSet(const char *key, const QVariant &value) { Defaults::standard().setValue(QString::fromLatin1(key), value); }
+void clockSet(const char *key, const QVariant &value)
+{
+    Defaults::standard().setValue(QString::fromLatin1(key), value);
+}
 } // namespace
 
 // What the tray item shows, when it redraws, and what it says about itself.
@@ -85,7 +91,8 @@ void tst_MenuBarClock::nothingStoredShowsStackedClockWithPill()
     FakeStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
-    QCOMPARE(clock.lastKey(), QStringLiteral("clock|stacked|7:05PM || Nov 28|Design review, in 10 min|twoLayers|gold|light"));
+    QCOMPARE(clock.lastKey(),
+             QStringLiteral("clock|stacked|7:05PM || Nov 28|Design review, in 10 min|twoLayers|gold|light"));
     QCOMPARE(button.face.deviceIndependentSize().height(), 22.0);
     QCOMPARE(button.face.text(QStringLiteral("Description")), QStringLiteral("7:05\u202FPM, Sat Nov 28"));
     const double withPill = button.face.deviceIndependentSize().width();
@@ -118,13 +125,14 @@ void tst_MenuBarClock::modesAndLayouts_data()
     QTest::addColumn<QString>("keyStart");
     QTest::addColumn<QString>("description");
     QTest::addRow("stacked clock") << QStringLiteral("clock") << QStringLiteral("stacked")
-                                   << QStringLiteral("clock|stacked|") << QStringLiteral("7:05\u202FPM, Sat Nov 28");
-    QTest::addRow("one-line clock") << QStringLiteral("clock") << QStringLiteral("line") << QStringLiteral("clock|line|")
-                                    << QString();
-    QTest::addRow("date tile") << QStringLiteral("date") << QStringLiteral("line") << QStringLiteral("date|line|")
-                               << QStringLiteral("SAT 28");
-    QTest::addRow("mark") << QStringLiteral("mark") << QStringLiteral("stacked") << QStringLiteral("mark|stacked|")
-                          << QStringLiteral("Tessel Calendar");
+                                   << QStringLiteral("clock|stacked|")
+                                   << QStringLiteral("7:05\u202FPM, Sat Nov 28");
+    QTest::addRow("one-line clock") << QStringLiteral("clock") << QStringLiteral("line")
+                                    << QStringLiteral("clock|line|") << QString();
+    QTest::addRow("date tile") << QStringLiteral("date") << QStringLiteral("line")
+                               << QStringLiteral("date|line|") << QStringLiteral("SAT 28");
+    QTest::addRow("mark") << QStringLiteral("mark") << QStringLiteral("stacked")
+                          << QStringLiteral("mark|stacked|") << QStringLiteral("Tessel Calendar");
 }
 
 void tst_MenuBarClock::modesAndLayouts()
@@ -143,8 +151,7 @@ void tst_MenuBarClock::modesAndLayouts()
     QCOMPARE(button.face.text(QStringLiteral("Description")), description);
     QCOMPARE(button.face.deviceIndependentSize().height(), 22.0);
     const double bare = button.face.deviceIndependentSize().width();
-    if (mode != QLatin1String("clock"))
-        QCOMPARE(bare, 16.0); // the tile or the mark alone, at size 13
+    if (mode != QLatin1String("clock")) QCOMPARE(bare, 16.0); // the tile or the mark alone, at size 13
 
     // A meeting adds the pill beside every face.
     CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Standup"), clockAt(10))});
@@ -154,7 +161,8 @@ void tst_MenuBarClock::modesAndLayouts()
     // With TESSEL_KEEP_SHOTS set to a folder, the faces are kept there to look at.
     const QString keep = qEnvironmentVariable("TESSEL_KEEP_SHOTS");
     if (!keep.isEmpty())
-        button.face.save(keep + QStringLiteral("/face-") + mode + QLatin1Char('-') + layout + QStringLiteral(".png"));
+        button.face.save(keep + QStringLiteral("/face-") + mode + QLatin1Char('-') + layout +
+                         QStringLiteral(".png"));
 }
 
 void tst_MenuBarClock::pillOffDropsTheMeeting()
@@ -216,8 +224,8 @@ void tst_MenuBarClock::accessibilityAndToolTip()
     FakeStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
-    QCOMPARE(button.accessible,
-             QStringLiteral("Tessel Calendar, ") + fullDate + QStringLiteral(", next: Standup, in 5 minutes"));
+    QCOMPARE(button.accessible, QStringLiteral("Tessel Calendar, ") + fullDate +
+                                    QStringLiteral(", next: Standup, in 5 minutes"));
     QCOMPARE(button.toolTip, fullDate);
     CalendarFeed::shared().setEvents({});
     clock.render(true, clockAt(5));
@@ -252,8 +260,7 @@ void tst_MenuBarClock::timerPeriodFollowsSecondsInClockMode()
     QVERIFY(clock.timerActive());
     // Each firing draws (when the text changed) and arms the next one.
     const int draws = clock.drawCount();
-    if (period == 1)
-        QTRY_VERIFY_WITH_TIMEOUT(clock.drawCount() > draws, 2500);
+    if (period == 1) QTRY_VERIFY_WITH_TIMEOUT(clock.drawCount() > draws, 2500);
 }
 
 void tst_MenuBarClock::claimFollowsMode()
@@ -261,12 +268,15 @@ void tst_MenuBarClock::claimFollowsMode()
     MenuBarClock clock;
     FakeStatusButton button;
     clock.attach(&button);
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
     clockSet(MenuBarClock::modeKey, QStringLiteral("date"));
     clock.render(false, clockAt(5));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(false));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
     MenuBarClock::handBack();
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)), std::optional<bool>(false));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
 }
 
 void tst_MenuBarClock::noButtonDrawsNothing()

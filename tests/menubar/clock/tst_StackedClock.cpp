@@ -19,8 +19,7 @@ double stackedFirstInkedColumn(const QImage &image)
 {
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
-            if (image.pixelColor(x, y).alpha() > 40)
-                return x / image.devicePixelRatio();
+            if (image.pixelColor(x, y).alpha() > 40) return x / image.devicePixelRatio();
     return -1;
 }
 } // namespace
@@ -57,7 +56,8 @@ void tst_StackedClock::tileDrawing()
 {
     const Appearance::Scope light(false);
     const BarFont::RatioScope sharp(4);
-    const QImage tile = DateTile::image(test::clockWorldAt(2026, 11, 28, 19, 5), QTimeZone::systemTimeZone(), 13);
+    const QImage tile =
+        DateTile::image(test::clockWorldAt(2026, 11, 28, 19, 5), QTimeZone::systemTimeZone(), 13);
     QCOMPARE(tile.deviceIndependentSize(), QSizeF(16, 16));
     QCOMPARE(tile.text(QStringLiteral("Description")), QStringLiteral("SAT 28"));
     const qreal r = tile.devicePixelRatio();

@@ -50,16 +50,17 @@ void tst_WorldClocks::offsets_data()
     const QDateTime winter(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::utc());
     QTest::addRow("Kolkata from GMT") << QStringLiteral("Asia/Kolkata") << QStringLiteral("GMT") << winter
                                       << QStringLiteral("5:30 hours ahead");
-    QTest::addRow("St. John's in winter from GMT") << QStringLiteral("America/St_Johns") << QStringLiteral("GMT")
-                                                   << winter << QStringLiteral("3:30 hours behind");
+    QTest::addRow("St. John's in winter from GMT")
+        << QStringLiteral("America/St_Johns") << QStringLiteral("GMT") << winter
+        << QStringLiteral("3:30 hours behind");
     QTest::addRow("one hour ahead") << QStringLiteral("Europe/Paris") << QStringLiteral("GMT") << winter
                                     << QStringLiteral("1 hour ahead");
-    QTest::addRow("two hours behind") << QStringLiteral("Atlantic/South_Georgia") << QStringLiteral("GMT") << winter
-                                      << QStringLiteral("2 hours behind");
-    QTest::addRow("the same zone") << QStringLiteral("Europe/London") << QStringLiteral("Europe/London") << winter
-                                   << QStringLiteral("Same time");
-    QTest::addRow("under a minute apart") << QStringLiteral("UTC+00:00:30") << QStringLiteral("UTC") << winter
-                                          << QStringLiteral("Same time");
+    QTest::addRow("two hours behind") << QStringLiteral("Atlantic/South_Georgia") << QStringLiteral("GMT")
+                                      << winter << QStringLiteral("2 hours behind");
+    QTest::addRow("the same zone") << QStringLiteral("Europe/London") << QStringLiteral("Europe/London")
+                                   << winter << QStringLiteral("Same time");
+    QTest::addRow("under a minute apart")
+        << QStringLiteral("UTC+00:00:30") << QStringLiteral("UTC") << winter << QStringLiteral("Same time");
 }
 
 void tst_WorldClocks::offsets()
@@ -88,7 +89,8 @@ void tst_WorldClocks::defaultsFromNewYork_data()
     const QString sunday = QStringLiteral(" \u00B7 Sun");
     QTest::addRow("Atlanta") << 0 << QStringLiteral("7:05 PM") << QString() << QStringLiteral("Same time");
     QTest::addRow("London") << 1 << QStringLiteral("12:05 AM") << sunday << QStringLiteral("5 hours ahead");
-    QTest::addRow("Cheyenne") << 2 << QStringLiteral("5:05 PM") << QString() << QStringLiteral("2 hours behind");
+    QTest::addRow("Cheyenne") << 2 << QStringLiteral("5:05 PM") << QString()
+                              << QStringLiteral("2 hours behind");
     QTest::addRow("Paris") << 3 << QStringLiteral("1:05 AM") << sunday << QStringLiteral("6 hours ahead");
     QTest::addRow("Athens") << 4 << QStringLiteral("2:05 AM") << sunday << QStringLiteral("7 hours ahead");
     QTest::addRow("Tokyo") << 5 << QStringLiteral("9:05 AM") << sunday << QStringLiteral("14 hours ahead");
@@ -124,7 +126,7 @@ void tst_WorldClocks::load_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QStringList>("cities");
     const QStringList builtIn{QStringLiteral("Atlanta"), QStringLiteral("London"), QStringLiteral("Cheyenne"),
-                              QStringLiteral("Paris"), QStringLiteral("Athens"), QStringLiteral("Tokyo")};
+                              QStringLiteral("Paris"),   QStringLiteral("Athens"), QStringLiteral("Tokyo")};
     QTest::addRow("invalid zones dropped, order kept")
         << QVariant(QVariantList{worldEntry(QStringLiteral("Lima"), QStringLiteral("America/Lima")),
                                  worldEntry(QStringLiteral("Atlantis"), QStringLiteral("Ocean/Atlantis")),
@@ -155,12 +157,14 @@ void tst_WorldClocks::brimwellListUsedNeverSaved()
 {
     test::TempHome home;
     test::BrimwellStandIn::writeDefaults(
-        {{QStringLiteral("worldClocks"), QVariantList{worldEntry(QStringLiteral("Reykjavik"), QStringLiteral("Atlantic/Reykjavik"))}}});
+        {{QStringLiteral("worldClocks"),
+          QVariantList{worldEntry(QStringLiteral("Reykjavik"), QStringLiteral("Atlantic/Reykjavik"))}}});
     QCOMPARE(worldCities(WorldClocks::load(Defaults::standard())), QStringList{QStringLiteral("Reykjavik")});
     QVERIFY(!Defaults::standard().contains(QString::fromLatin1(WorldClocks::key)));
     // Our own list wins once there is one.
-    Defaults::standard().setValue(QString::fromLatin1(WorldClocks::key),
-                                  QVariantList{worldEntry(QStringLiteral("Lima"), QStringLiteral("America/Lima"))});
+    Defaults::standard().setValue(
+        QString::fromLatin1(WorldClocks::key),
+        QVariantList{worldEntry(QStringLiteral("Lima"), QStringLiteral("America/Lima"))});
     QCOMPARE(worldCities(WorldClocks::load(Defaults::standard())), QStringList{QStringLiteral("Lima")});
 }
 
