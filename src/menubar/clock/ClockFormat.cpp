@@ -10,7 +10,7 @@
 namespace tessel::menubar {
 
 namespace {
-using Kind = ClockToken::Kind;
+using ClockFormatKind = ClockToken::Kind;
 
 ClockToken clockFormatLit(const char *text)
 {
@@ -41,20 +41,23 @@ QList<ClockPreset> ClockFormat::presets()
 {
     return {
         {QStringLiteral("yours"), QStringLiteral("7:05PM || Nov 28"),
-         ClockFormat{{Kind::hour12, clockFormatLit(":"), Kind::minute, Kind::ampmUpper,
-                      clockFormatLit(" || "), Kind::monthAbbr, clockFormatLit(" "), Kind::calendarGlyph}}},
+         ClockFormat{{ClockFormatKind::hour12, clockFormatLit(":"), ClockFormatKind::minute,
+                      ClockFormatKind::ampmUpper, clockFormatLit(" || "), ClockFormatKind::monthAbbr,
+                      clockFormatLit(" "), ClockFormatKind::calendarGlyph}}},
         {QStringLiteral("apple"), QStringLiteral("Sat Nov 28  7:05 PM"),
-         ClockFormat{{Kind::calendarGlyph, clockFormatLit(" "), Kind::weekdayAbbr, clockFormatLit(" "),
-                      Kind::monthAbbr, clockFormatLit(" "), Kind::dayOfMonth, clockFormatLit("  "),
-                      Kind::hour12, clockFormatLit(":"), Kind::minute, clockFormatLit(" "),
-                      Kind::ampmUpper}}},
+         ClockFormat{{ClockFormatKind::calendarGlyph, clockFormatLit(" "), ClockFormatKind::weekdayAbbr,
+                      clockFormatLit(" "), ClockFormatKind::monthAbbr, clockFormatLit(" "),
+                      ClockFormatKind::dayOfMonth, clockFormatLit("  "), ClockFormatKind::hour12,
+                      clockFormatLit(":"), ClockFormatKind::minute, clockFormatLit(" "),
+                      ClockFormatKind::ampmUpper}}},
         {QStringLiteral("time"), QStringLiteral("7:05 PM"),
-         ClockFormat{{Kind::hour12, clockFormatLit(":"), Kind::minute, clockFormatLit(" "), Kind::ampmUpper,
-                      clockFormatLit(" "), Kind::calendarGlyph}}},
+         ClockFormat{{ClockFormatKind::hour12, clockFormatLit(":"), ClockFormatKind::minute,
+                      clockFormatLit(" "), ClockFormatKind::ampmUpper, clockFormatLit(" "),
+                      ClockFormatKind::calendarGlyph}}},
         {QStringLiteral("24h"), QStringLiteral("19:05  Sat 28"),
-         ClockFormat{{Kind::hour24Padded, clockFormatLit(":"), Kind::minute, clockFormatLit("  "),
-                      Kind::weekdayAbbr, clockFormatLit(" "), Kind::dayOfMonth, clockFormatLit(" "),
-                      Kind::calendarGlyph}}},
+         ClockFormat{{ClockFormatKind::hour24Padded, clockFormatLit(":"), ClockFormatKind::minute,
+                      clockFormatLit("  "), ClockFormatKind::weekdayAbbr, clockFormatLit(" "),
+                      ClockFormatKind::dayOfMonth, clockFormatLit(" "), ClockFormatKind::calendarGlyph}}},
     };
 }
 

@@ -168,6 +168,7 @@ void tst_StackedClock::inkFitsTheBar()
     const double boxes = QFontMetricsF(StackedClock::timeFont(13)).height() +
                          QFontMetricsF(BarFont::system(std::round(13 * 0.72))).height() - 1;
     QVERIFY2(boxes > 16.5, qPrintable(QString::number(boxes)));
+    qInfo("two-line clock: ink %.1fpt (line boxes were %.1fpt)", ink, boxes);
 }
 
 QTEST_MAIN(tst_StackedClock)
