@@ -73,6 +73,20 @@ QPixmap calendarsLockPixmap(const QColor &color, int size, qreal ratio)
     return pixmap;
 }
 
+// A shown calendar's box is filled with its colour; a hidden one's is empty, edged in that colour.
+void calendarsTint(QCheckBox *toggle, bool dark)
+{
+    const quint32 colour = toggle->property(calendarsColorProperty).toUInt();
+    QPalette p = toggle->palette();
+    p.setColor(QPalette::Base, toggle->isChecked() ? Platform::rgb(colour) : Theme::card().resolve(dark));
+    p.setColor(QPalette::Text, Platform::rgb(EventSkin::blackOn(colour) ? EventSkin::darkText : 0xFFFFFF));
+    p.setColor(QPalette::Window, Theme::card().resolve(dark));
+    p.setColor(QPalette::Highlight, Platform::rgb(colour));
+    p.setColor(QPalette::Dark, Platform::rgb(colour));
+    p.setColor(QPalette::Shadow, Platform::rgb(colour));
+    toggle->setPalette(p);
+}
+
 } // namespace
 
 CalendarsView::CalendarsView(CalendarSource *store, QWidget *parent) : QScrollArea(parent), m_store(store)
@@ -193,6 +207,7 @@ void CalendarsView::rebuild()
     while (QLayoutItem *item = m_sections->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -304,8 +319,10 @@ void CalendarsView::refreshState()
     m_button->setText(buttonTitle());
     const QSet<QString> hidden = m_store ? m_store->hidden() : QSet<QString>();
     for (QWidget *row : m_page->findChildren<QWidget *>(QStringLiteral("calendarRow"))) {
-        if (auto *toggle = row->findChild<QCheckBox *>(QStringLiteral("toggle")))
+        if (auto *toggle = row->findChild<QCheckBox *>(QStringLiteral("toggle"))) {
             toggle->setChecked(!hidden.contains(row->property(calendarsIdProperty).toString()));
+            calendarsTint(toggle, m_styledDark);
+        }
     }
 }
 
@@ -331,7 +348,7 @@ void CalendarsView::restyle()
             continue;
         const QColor colour = calendarsRoleColor(role).resolve(dark);
         if (label->objectName() == QLatin1String("lock")) {
-            const int side = QFontMetrics(calendarsFont(-2, QFont::Normal)).height();
+            const int side = QFontMetrics(calendarsFont(0, QFont::Normal)).height();
             label->setPixmap(calendarsLockPixmap(colour, side, devicePixelRatioF()));
             continue;
         }
@@ -339,16 +356,8 @@ void CalendarsView::restyle()
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     }
-    const QColor card = Theme::card().resolve(dark);
-    for (QCheckBox *toggle : m_page->findChildren<QCheckBox *>(QStringLiteral("toggle"))) {
-        const quint32 colour = toggle->property(calendarsColorProperty).toUInt();
-        QPalette p = toggle->palette();
-        p.setColor(QPalette::Base, Platform::rgb(colour));
-        p.setColor(QPalette::Text, Platform::rgb(EventSkin::blackOn(colour) ? EventSkin::darkText : 0xFFFFFF));
-        p.setColor(QPalette::Window, card);
-        p.setColor(QPalette::Highlight, Platform::rgb(colour));
-        toggle->setPalette(p);
-    }
+    for (QCheckBox *toggle : m_page->findChildren<QCheckBox *>(QStringLiteral("toggle")))
+        calendarsTint(toggle, dark);
 }
 
 void CalendarsView::showEvent(QShowEvent *event)
@@ -376,6 +385,8 @@ bool CalendarsView::eventFilter(QObject *watched, QEvent *event)
         painter.fillRect(m_page->rect(), Theme::ground().resolve(dark));
         return true;
     }
+    if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("calendarRow"))
+        return true; // the release toggles
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("calendarRow")) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *row = static_cast<QWidget *>(watched);
