@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -80,13 +81,21 @@ QUrl privacySettingsUrl()
     return QUrl::fromLocalFile(Paths::dataDir() + QStringLiteral("/calendars"));
 }
 
+QUrl privacySettingsTarget()
+{
+    // The root's existence and permissions are what access means, so opening the settings must not
+    // create it: while it is missing, the folder that would hold it is shown instead.
+    const QUrl root = privacySettingsUrl();
+    if (QFileInfo::exists(root.toLocalFile()))
+        return root;
+    return QUrl::fromLocalFile(Paths::dataDir());
+}
+
 void openPrivacySettings()
 {
-    const QUrl url = privacySettingsUrl();
-    if (!url.isValid())
-        return;
-    QDir().mkpath(url.toLocalFile());
-    QDesktopServices::openUrl(url);
+    const QUrl url = privacySettingsTarget();
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
 }
 
 void copy(const QString &text)

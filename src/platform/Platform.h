@@ -33,6 +33,9 @@ inline constexpr const char *wirePlatform = "linux";
 // Where calendar access is granted on this system: the calendar root folder, whose permissions
 // decide whether the calendars can be read. Opening it shows it in the file manager.
 [[nodiscard]] QUrl privacySettingsUrl();
+// What opening the settings shows: the root when it exists, else the program's data folder (the root
+// is never created here, since its existence is what grants access).
+[[nodiscard]] QUrl privacySettingsTarget();
 void openPrivacySettings();
 // Puts plain text on the clipboard, replacing what was there.
 void copy(const QString &text);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -99,6 +101,11 @@ void tst_PlatformHelpers::privacySettingsPointAtCalendarRoot()
     const QUrl url = Platform::privacySettingsUrl();
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), Paths::dataHome() + QStringLiteral("/tessel-calendar/calendars"));
+    // While the root is missing the data folder is shown, and the root is not created.
+    QCOMPARE(Platform::privacySettingsTarget().toLocalFile(), Paths::dataDir());
+    QVERIFY(!QFileInfo::exists(url.toLocalFile()));
+    QVERIFY(QDir().mkpath(url.toLocalFile()));
+    QCOMPARE(Platform::privacySettingsTarget(), url);
 }
 
 QTEST_MAIN(tst_PlatformHelpers)
