@@ -223,6 +223,8 @@ void CalendarsView::rebuild()
             accounts.append(account);
     }
     QCollator collator;
+    // Letters first, then case: the C locale's collator would otherwise put "work" after "Zeta".
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(accounts.begin(), accounts.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
 

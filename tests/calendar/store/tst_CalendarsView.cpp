@@ -65,6 +65,7 @@ private slots:
     void countAndButton();
     void buttonShowsAndHidesAll();
     void noCalendars();
+    void sectionsInLocaleOrderSharingEqualTitles_data();
     void sectionsInLocaleOrderSharingEqualTitles();
     void readOnlyRowShowsLockAndToggles();
     void rowsHaveNoSeparatorAboveTheFirst();
@@ -81,6 +82,7 @@ private:
 void tst_CalendarsView::init()
 {
     m_home = std::make_unique<test::TempHome>();
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     TesselTheme::activate(QStringLiteral("classic"));
 }
@@ -143,9 +145,18 @@ void tst_CalendarsView::noCalendars()
     QVERIFY(store.hidden().isEmpty());
 }
 
+void tst_CalendarsView::sectionsInLocaleOrderSharingEqualTitles_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addRow("English (US)") << "en_US";
+    QTest::addRow("German") << "de_DE";
+    QTest::addRow("C") << "C";
+}
+
 void tst_CalendarsView::sectionsInLocaleOrderSharingEqualTitles()
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
     test::FakeCalendarSource store;
     store.setCalendars({
         test::calendarRef(QStringLiteral("z1"), QStringLiteral("Z one"), QStringLiteral("Zeta")),
