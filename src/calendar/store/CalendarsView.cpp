@@ -80,7 +80,9 @@ void calendarsTint(QCheckBox *toggle, bool dark)
     QPalette p = toggle->palette();
     p.setColor(QPalette::Base, toggle->isChecked() ? Platform::rgb(colour) : Theme::card().resolve(dark));
     p.setColor(QPalette::Text, Platform::rgb(EventSkin::blackOn(colour) ? EventSkin::darkText : 0xFFFFFF));
-    p.setColor(QPalette::Window, Theme::card().resolve(dark));
+    // The box's edge is drawn a shade darker than the window colour: lighten so the edge reads as the
+    // calendar's colour on light and dark cards alike.
+    p.setColor(QPalette::Window, Platform::rgb(colour).lighter(dark ? 200 : 140));
     p.setColor(QPalette::Highlight, Platform::rgb(colour));
     p.setColor(QPalette::Dark, Platform::rgb(colour));
     p.setColor(QPalette::Shadow, Platform::rgb(colour));
