@@ -1,0 +1,74 @@
+#pragma once
+
+#include "menubar/feed/DayEvent.h"
+
+#include <QDateTime>
+#include <QList>
+
+namespace tessel::menubar {
+
+// The geometry of the panel's timeline card: which eight hours of the day it shows, how overlapping
+// events share the width in lanes, where a time lies on the scale and how big each block is. Pure
+// functions of the events, the day and the panel's time; the card calls them on every redraw.
+namespace TimelineModel {
+
+inline constexpr int hours = 8;
+inline constexpr qreal hourHeight = 42;
+inline constexpr qreal gutter = 46;
+inline constexpr qreal scaleHeight = hours * hourHeight; // 336
+inline constexpr qint64 sliceSeconds = hours * 3600;
+// Every event occupies at least this long on the scale.
+inline constexpr qint64 minimumSeconds = 900;
+
+struct Window
+{
+    QDateTime start;
+    QDateTime end;
+    bool operator==(const Window &) const = default;
+};
+
+// One event with its 0-based lane and the number of lanes of its overlap group.
+struct Placed
+{
+    DayEvent e;
+    int lane = 0;
+    int lanes = 1;
+    bool operator==(const Placed &) const = default;
+};
+
+struct Split
+{
+    QList<DayEvent> visible;
+    int earlier = 0;
+    int later = 0;
+};
+
+// The block of one placed event on a scale whose events column is `colW` wide.
+struct Block
+{
+    qreal top = 0;
+    qreal height = 0;
+    qreal laneWidth = 0;
+    qreal x = 0;
+    qreal width = 0;
+    bool past = false;
+    bool live = false;
+    bool near = false;
+    bool compact = false;
+    bool wide = false;
+    bool showJoin = false;
+};
+
+// The slice: on today from the hour before the current hour, else from the hour of the first timed
+// event, else from 08:00; kept inside the day.
+[[nodiscard]] Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTime &now);
+// The side-by-side layout of `events`, sorted by start (stable).
+[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events);
+// Points from the slice's top; not clamped.
+[[nodiscard]] qreal y(const QDateTime &when, const Window &w);
+[[nodiscard]] Split split(const QList<DayEvent> &timed, const Window &w);
+[[nodiscard]] Block block(const Placed &p, qreal colW, const Window &w, const QDateTime &now);
+
+} // namespace TimelineModel
+
+} // namespace tessel::menubar
