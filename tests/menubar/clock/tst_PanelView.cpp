@@ -1,0 +1,572 @@
+#include "calendar/alerts/NotificationRouter.h"
+#include "calendar/alerts/PanelOpen.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/clock/DayAgenda.h"
+#include "menubar/clock/MonthCard.h"
+#include "menubar/clock/MonthGridModel.h"
+#include "menubar/clock/NextMeetingCard.h"
+#include "menubar/clock/NextRow.h"
+#include "menubar/clock/PanelActions.h"
+#include "menubar/clock/PanelButton.h"
+#include "menubar/clock/PanelFooter.h"
+#include "menubar/clock/PanelView.h"
+#include "menubar/clock/QuickAddRow.h"
+#include "menubar/clock/TimelineCard.h"
+#include "menubar/clock/WeekStrip.h"
+#include "menubar/clock/WorldClockStrip.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/quickentry/QuickEntry.h"
+#include "menubar/shell/AppPresence.h"
+#include "menubar/shell/AppState.h"
+#include "menubar/shell/EventRow.h"
+#include "menubar/shell/GoldButton.h"
+#include "platform/CallLog.h"
+#include "platform/Defaults.h"
+#include "support/ClockWorld.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return test::clockWorldAt(y, mo, d, h, mi); }
+
+DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false)
+{
+    return DayEvent{id, id, start, end, allDay, QStringLiteral("Work"), QStringLiteral("#336699"), std::nullopt, {}};
+}
+
+void click(QAbstractButton *button)
+{
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+// A panel over its own feed and app state at a fixed time, recording its close calls.
+struct PanelWorld
+{
+    test::TempHome home;
+    CalendarFeed feed;
+    std::unique_ptr<AppState> state;
+    int closes = 0;
+    QList<std::pair<QDateTime, QDateTime>> monthAsks;
+    std::optional<QList<DayEvent>> monthAnswer;
+
+    explicit PanelWorld(const QDateTime &now, const QString &layout = QStringLiteral("timeline"), bool signedIn = true)
+    {
+        PanelView::clock() = [now] { return now; };
+        Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
+        if (signedIn)
+            feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+        feed.monthSource = [this](const QDateTime &from, const QDateTime &to) {
+            monthAsks.append({from, to});
+            return monthAnswer;
+        };
+        state = AppState::makeForTesting();
+        Stats::clearRecorded();
+        CallLog::clear();
+    }
+    std::unique_ptr<PanelView> open()
+    {
+        return std::make_unique<PanelView>(feed, *state, [this] {
+            ++closes;
+            CallLog::note(QStringLiteral("close"));
+        });
+    }
+};
+} // namespace
+
+// The panel as a person uses it: which sections show, the sign-in block, the month load, the month
+// card, week strip, world clocks, footer, quick add, the hand-over and Join.
+class tst_PanelView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::pinClockWorld(); }
+    void init() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+    void sections_data();
+    void sections();
+    void nextRowOnlyOnToday();
+    void signedOutButton_data();
+    void signedOutButton();
+    void loadMonthAsksTheGrid();
+    void loadMonthKeepsOldOnNothingAndDropsStale();
+    void monthCardNavigation();
+    void monthCardDimmedDayMovesMonth();
+    void weekStripSteps();
+    void weekStripMondayFirst();
+    void worldStrip();
+    void footerTurnOn();
+    void footerHover();
+    void footerActions_data();
+    void footerActions();
+    void quickAdd();
+    void handOver();
+    void twoHandOversKeepTheSecond();
+    void join_data();
+    void join();
+    void agenda_data();
+    void agenda();
+    void agendaEmpty();
+    void timelineLinesAndMarker();
+};
+
+void tst_PanelView::sections_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("timeline signed in") << "timeline" << true
+                                        << QStringList{"WeekStrip", "NextRow", "TimelineCard", "QuickAddRow", "WorldClockStrip"};
+    QTest::addRow("timeline signed out") << "timeline" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
+    QTest::addRow("month signed in") << "month" << true
+                                     << QStringList{"NextMeetingCard", "QuickAddRow", "MonthCard", "DayAgenda", "WorldClockStrip"};
+    QTest::addRow("month signed out") << "month" << false << QStringList{"AccountBlock", "MonthCard", "WorldClockStrip"};
+    QTest::addRow("Month reads as timeline") << "Month" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
+}
+
+void tst_PanelView::sections()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, signedIn);
+    QFETCH(QStringList, expected);
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now, layout, signedIn);
+    world.feed.setEvents({ev("m", now.addSecs(600), now.addSecs(2400))});
+    auto panel = world.open();
+    QCOMPARE(panel->sections(), expected);
+    QCOMPARE(panel->width(), PanelView::panelWidth);
+}
+
+void tst_PanelView::nextRowOnlyOnToday()
+{
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now);
+    world.feed.setEvents({ev("m", now.addSecs(600), now.addSecs(2400))});
+    auto panel = world.open();
+    QVERIFY(panel->section(QStringLiteral("NextRow")));
+    panel->setPicked(at(2026, 12, 11));
+    QVERIFY(!panel->section(QStringLiteral("NextRow")));
+    QVERIFY(panel->nextMeeting().has_value());
+    // Signing out while open shows the account block at once.
+    world.feed.setSignIn(SignIn::withoutKeyring());
+    QCOMPARE(panel->sections().first(), QStringLiteral("AccountBlock"));
+}
+
+void tst_PanelView::signedOutButton_data()
+{
+    QTest::addColumn<int>("state"); // 0 no keyring, 1 refused, 2 offline, 3 unknown
+    QTest::addColumn<bool>("signingIn");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("enabled");
+    QTest::addRow("needs a sign-in") << 0 << false << "Continue with Kestrano" << true;
+    QTest::addRow("refused") << 1 << false << "Continue with Kestrano" << true;
+    QTest::addRow("signing in") << 0 << true << "Opening sign-in…" << false;
+    QTest::addRow("offline: no button") << 2 << false << "" << false;
+    QTest::addRow("unknown: no button") << 3 << false << "" << false;
+}
+
+void tst_PanelView::signedOutButton()
+{
+    QFETCH(int, state);
+    QFETCH(bool, signingIn);
+    QFETCH(QString, button);
+    QFETCH(bool, enabled);
+    PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("timeline"), false);
+    const QList<SignIn> states{SignIn::withoutKeyring(), SignIn::refusedBecause(QStringLiteral("no")),
+                               SignIn::offlineBecause(QStringLiteral("net")), SignIn::notKnown()};
+    world.feed.setSignIn(states.at(state));
+    world.feed.setSigningIn(signingIn);
+    auto panel = world.open();
+    QWidget *block = panel->section(QStringLiteral("AccountBlock"));
+    QVERIFY(block);
+    auto *gold = block->findChild<GoldButton *>(QStringLiteral("signInButton"));
+    if (button.isEmpty()) {
+        QVERIFY(!gold);
+        return;
+    }
+    QVERIFY(gold);
+    QCOMPARE(gold->text(), button);
+    QCOMPARE(gold->isEnabled(), enabled);
+    if (enabled) {
+        panel->show();
+        click(gold);
+        QCOMPARE(world.closes, 1);
+        QVERIFY(world.feed.signingIn());
+    }
+}
+
+void tst_PanelView::loadMonthAsksTheGrid()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    PanelWorld world(at(2026, 2, 10, 9, 0));
+    world.monthAnswer = QList<DayEvent>{ev("x", at(2026, 2, 20, 10), at(2026, 2, 20, 11))};
+    auto panel = world.open();
+    QCOMPARE(world.monthAsks.size(), 1);
+    QCOMPARE(world.monthAsks.first().first, at(2026, 1, 26));
+    QCOMPARE(world.monthAsks.first().second, at(2026, 3, 9));
+    QTRY_COMPARE(panel->monthEvents().size(), 1);
+    // Signed out: no load.
+    PanelWorld out(at(2026, 2, 10, 9, 0), QStringLiteral("timeline"), false);
+    auto other = out.open();
+    QVERIFY(out.monthAsks.isEmpty());
+}
+
+void tst_PanelView::loadMonthKeepsOldOnNothingAndDropsStale()
+{
+    PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("month"));
+    world.monthAnswer = QList<DayEvent>{ev("dec", at(2026, 12, 20, 10), at(2026, 12, 20, 11))};
+    auto panel = world.open();
+    QTRY_COMPARE(panel->monthEvents().size(), 1);
+    // No answer: the previous month events stay.
+    world.monthAnswer.reset();
+    panel->setMonth(at(2027, 1, 1));
+    QTest::qWait(20);
+    QCOMPARE(panel->monthEvents().first().id, QStringLiteral("dec"));
+    // Two month changes before the answers arrive: only the answer for the shown month is kept.
+    world.monthAnswer = QList<DayEvent>{ev("feb", at(2027, 2, 3, 10), at(2027, 2, 3, 11))};
+    panel->setMonth(at(2027, 2, 1));
+    world.monthAnswer = QList<DayEvent>{ev("mar", at(2027, 3, 3, 10), at(2027, 3, 3, 11))};
+    panel->setMonth(at(2027, 3, 1));
+    QTest::qWait(20);
+    QCOMPARE(panel->monthEvents().first().id, QStringLiteral("mar"));
+}
+
+void tst_PanelView::monthCardNavigation()
+{
+    PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("month"));
+    auto panel = world.open();
+    panel->show();
+    auto card = [&] { return qobject_cast<MonthCard *>(panel->section(QStringLiteral("MonthCard"))); };
+    QCOMPARE(card()->cells().size(), 42);
+    click(card()->nextButton());
+    QCOMPARE(panel->month(), at(2027, 1, 1));
+    click(card()->previousButton());
+    click(card()->previousButton());
+    QCOMPARE(panel->month(), at(2026, 11, 1));
+    panel->setPicked(at(2026, 11, 3));
+    click(card()->todayButton());
+    QCOMPARE(panel->month(), at(2026, 12, 1));
+    QCOMPARE(panel->picked(), at(2026, 12, 10));
+}
+
+void tst_PanelView::monthCardDimmedDayMovesMonth()
+{
+    PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("month"));
+    auto panel = world.open();
+    panel->show();
+    auto *card = qobject_cast<MonthCard *>(panel->section(QStringLiteral("MonthCard")));
+    // A day of the shown month: picked, month unchanged.
+    click(card->cells().at(card->cellDays().indexOf(at(2026, 12, 17))));
+    QCOMPARE(panel->picked(), at(2026, 12, 17));
+    QCOMPARE(panel->month(), at(2026, 12, 1));
+    card = qobject_cast<MonthCard *>(panel->section(QStringLiteral("MonthCard")));
+    // The last cell is a dimmed day of January.
+    click(card->cells().last());
+    QCOMPARE(panel->picked(), at(2027, 1, 9));
+    QCOMPARE(panel->month(), at(2027, 1, 1));
+    QCOMPARE(Stats::recorded().count(QStringLiteral("panel.day")), 2);
+}
+
+void tst_PanelView::weekStripSteps()
+{
+    PanelWorld world(at(2025, 11, 28, 9, 0));
+    auto panel = world.open();
+    panel->show();
+    auto strip = [&] { return qobject_cast<WeekStrip *>(panel->section(QStringLiteral("WeekStrip"))); };
+    click(strip()->nextButton());
+    QCOMPARE(panel->picked(), at(2025, 12, 5));
+    QCOMPARE(panel->month(), at(2025, 12, 1));
+    click(strip()->previousButton());
+    QCOMPARE(panel->picked(), at(2025, 11, 28));
+    QCOMPARE(panel->month(), at(2025, 11, 1));
+    QVERIFY(!Stats::recorded().contains(QStringLiteral("panel.day")));
+    click(strip()->cells().first());
+    QCOMPARE(panel->picked(), at(2025, 11, 23));
+    QCOMPARE(Stats::recorded().count(QStringLiteral("panel.day")), 1);
+}
+
+void tst_PanelView::weekStripMondayFirst()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    PanelWorld world(at(2026, 12, 13, 9, 0)); // a Sunday
+    world.feed.setEvents({ev("a", at(2026, 12, 9, 9), at(2026, 12, 9, 10)), ev("b", at(2026, 12, 9, 11), at(2026, 12, 9, 12)),
+                          ev("c", at(2026, 12, 9, 13), at(2026, 12, 9, 14)), ev("d", at(2026, 12, 9, 15), at(2026, 12, 9, 16))});
+    auto panel = world.open();
+    auto *strip = qobject_cast<WeekStrip *>(panel->section(QStringLiteral("WeekStrip")));
+    QCOMPARE(strip->cellDays().first(), at(2026, 12, 7));
+    QCOMPARE(strip->cellDays().last(), at(2026, 12, 13));
+    // Every tile keeps the same height, with or without dots.
+    for (PanelButton *tile : strip->cells())
+        QCOMPARE(tile->sizeHint().height(), 48);
+}
+
+void tst_PanelView::worldStrip()
+{
+    test::TempHome home;
+    const QList<WorldClock> clocks{{"London", "Europe/London"}, {"Paris", "Europe/Paris"}, {"Tokyo", "Asia/Tokyo"},
+                                   {"Lima", "America/Lima"}};
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    WorldClockStrip strip(clocks, now);
+    strip.resize(352, strip.sizeHint().height());
+    QCOMPARE(strip.tiles().size(), 4);
+    auto *grid = strip.findChild<QGridLayout *>();
+    QVERIFY(grid);
+    int row = -1, column = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(strip.tiles().at(3)), &row, &column, &rs, &cs);
+    QCOMPARE(row, 1);
+    QCOMPARE(column, 0);
+    QCOMPARE(strip.tiles().at(0)->toolTip(), clocks.at(0).offsetText(now));
+    QCOMPARE(strip.tiles().at(2)->toolTip(), QStringLiteral("14 hours ahead"));
+}
+
+void tst_PanelView::footerTurnOn()
+{
+    PanelWorld world(at(2026, 12, 10, 9, 0));
+    Defaults::standard().setValue(QStringLiteral("alertsOnThisMac"), false);
+    world.state = AppState::makeForTesting();
+    auto panel = world.open();
+    QVERIFY(panel->footer()->showsNotice());
+    panel->show();
+    click(panel->footer()->button(QStringLiteral("Turn on")));
+    QVERIFY(world.state->macOn());
+    QVERIFY(!panel->footer()->showsNotice());
+    QVERIFY(Stats::recorded().contains(QStringLiteral("alerts.on")));
+    // Signed out: no notice even with alerts off.
+    PanelWorld out(at(2026, 12, 10, 9, 0), QStringLiteral("timeline"), false);
+    QVERIFY(!out.open()->footer()->showsNotice());
+}
+
+void tst_PanelView::footerHover()
+{
+    PanelFooter footer([] {}, false, [] {});
+    PanelButton *open = footer.button(QStringLiteral("Open Tessel Calendar"));
+    PanelButton *feedback = footer.button(QStringLiteral("Feedback"));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(open, &enter);
+    QVERIFY(footer.washed(QStringLiteral("Open Tessel Calendar")));
+    // The new button is entered before the old one is left.
+    QCoreApplication::sendEvent(feedback, &enter);
+    QCoreApplication::sendEvent(open, &leave);
+    QVERIFY(footer.washed(QStringLiteral("Feedback")));
+    QVERIFY(!footer.washed(QStringLiteral("Open Tessel Calendar")));
+    QCoreApplication::sendEvent(feedback, &leave);
+    QVERIFY(!footer.hover().has_value());
+    QCOMPARE(PanelFooter::versionLine(), QStringLiteral("Tessel Calendar ") + QCoreApplication::applicationVersion());
+}
+
+void tst_PanelView::footerActions_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("after"); // what ran after the close (or without one)
+    QTest::addColumn<bool>("closes");
+    QTest::addRow("Open Tessel Calendar") << "Open Tessel Calendar" << "openMainWindow" << true;
+    QTest::addRow("Feedback") << "Feedback" << "TesselCalendarFeedback.open" << true;
+    QTest::addRow("gear") << "gear" << "settings.open" << true;
+    QTest::addRow("Quit") << "Quit" << "quit" << false;
+}
+
+void tst_PanelView::footerActions()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, after);
+    QFETCH(bool, closes);
+    test::TempHome home;
+    Stats::clearRecorded();
+    CallLog::clear();
+    AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
+    PanelFooter::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
+    const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
+    int closed = 0;
+    bool closedFirst = false;
+    PanelFooter footer(
+        [&] {
+            ++closed;
+            closedFirst = !happened();
+        },
+        false, [] {});
+    footer.show();
+    click(footer.button(key));
+    QVERIFY2(happened(), qPrintable(CallLog::lines().join(',') + QLatin1Char(';') + Stats::recorded().join(',')));
+    QCOMPARE(closed, closes ? 1 : 0);
+    if (closes)
+        QVERIFY(closedFirst);
+    AppPresence::shared().openMainWindow = nullptr;
+}
+
+void tst_PanelView::quickAdd()
+{
+    PanelWorld world(at(2026, 12, 10, 9, 0));
+    Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("off"));
+    auto panel = world.open();
+    auto *row = qobject_cast<QuickAddRow *>(panel->section(QStringLiteral("QuickAddRow")));
+    QVERIFY(row);
+    QVERIFY(row->shortcut().isEmpty());
+    panel->show();
+    const int before = QuickEntry::shared().shows();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 3, 3)); // an empty corner
+    QCOMPARE(QuickEntry::shared().shows(), before + 1);
+    QCOMPARE(world.closes, 1);
+    QCOMPARE(Stats::recorded().first(), QStringLiteral("panel.quickadd"));
+    Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("opt-cmd-n"));
+    auto second = world.open();
+    QCOMPARE(qobject_cast<QuickAddRow *>(second->section(QStringLiteral("QuickAddRow")))->shortcut(), QStringLiteral("⌥⌘N"));
+}
+
+void tst_PanelView::handOver()
+{
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now);
+    const DayEvent meeting = ev("m", now.addSecs(600), now.addSecs(2400));
+    world.feed.setEvents({meeting});
+    calendar::NotificationRouter::pendingMatch.reset();
+    QSignalSpy posted(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting);
+    AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
+    QObject::connect(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting, qApp,
+                     [] { CallLog::note(QStringLiteral("tc.open.meeting")); });
+    auto panel = world.open();
+    panel->show();
+    auto *row = qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")));
+    click(row->eventButton());
+    QCOMPARE(Stats::recorded(), (QStringList{"panel.event", "mainwindow.open"}));
+    QCOMPARE(CallLog::lines(), (QStringList{"close", "openMainWindow", "tc.open.meeting"}));
+    QCOMPARE(posted.size(), 1);
+    QVERIFY(calendar::NotificationRouter::pendingMatch.has_value());
+    QCOMPARE(calendar::NotificationRouter::pendingMatch->title, meeting.title);
+    QCOMPARE(calendar::NotificationRouter::pendingMatch->start, meeting.start);
+    AppPresence::shared().openMainWindow = nullptr;
+}
+
+void tst_PanelView::twoHandOversKeepTheSecond()
+{
+    calendar::NotificationRouter::pendingMatch.reset();
+    calendar::NotificationRouter::pendingOpen = QStringLiteral("keep|me");
+    QSignalSpy posted(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting);
+    calendar::PanelOpen::event(QStringLiteral("First"), at(2026, 12, 10, 9));
+    calendar::PanelOpen::event(QStringLiteral("Second"), at(2026, 12, 10, 10));
+    QCOMPARE(posted.size(), 2);
+    QCOMPARE(calendar::NotificationRouter::pendingMatch->title, QStringLiteral("Second"));
+    QCOMPARE(calendar::NotificationRouter::pendingMatch->start, at(2026, 12, 10, 10));
+    QCOMPARE(calendar::NotificationRouter::pendingOpen, std::optional<QString>(QStringLiteral("keep|me")));
+    calendar::NotificationRouter::pendingOpen.reset();
+    calendar::NotificationRouter::pendingMatch.reset();
+}
+
+void tst_PanelView::join_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened");
+    QTest::addRow("row, https") << "timeline" << "https://meet.example.com/abc" << "https://meet.example.com/abc";
+    QTest::addRow("row, http refused") << "timeline" << "http://meet.example.com/abc" << "";
+    QTest::addRow("card, https") << "month" << "https://meet.example.com/abc" << "https://meet.example.com/abc";
+    QTest::addRow("card, no host") << "month" << "https:///abc" << "";
+}
+
+void tst_PanelView::join()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now, layout);
+    DayEvent meeting = ev("m", now.addSecs(300), now.addSecs(2400));
+    meeting.join = JoinLink{url, QStringLiteral("Meet")};
+    world.feed.setEvents({meeting});
+    QStringList urls;
+    PanelActions::urlOpener() = [&urls](const QUrl &u) {
+        urls << u.toString();
+        CallLog::note(QStringLiteral("open"));
+    };
+    auto panel = world.open();
+    panel->show();
+    PanelButton *button = layout == QLatin1String("month")
+                              ? qobject_cast<NextMeetingCard *>(panel->section(QStringLiteral("NextMeetingCard")))->joinButton()
+                              : qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->joinButton();
+    QCOMPARE(button->text(), QStringLiteral("Join"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Join on Meet"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Join m on Meet"));
+    click(button);
+    QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
+    QCOMPARE(world.closes, 1);
+    QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    if (!opened.isEmpty())
+        QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
+    PanelActions::urlOpener() = [](const QUrl &) {};
+}
+
+void tst_PanelView::agenda_data()
+{
+    QTest::addColumn<int>("timed");
+    QTest::addColumn<int>("allDay");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("lastMarked");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<int>("allDayRows");
+    QTest::addRow("6 timed") << 6 << 0 << 6 << true << "" << 0;
+    QTest::addRow("7 timed") << 7 << 0 << 6 << false << "1 more in Tessel Calendar" << 0;
+    QTest::addRow("10 timed") << 10 << 0 << 6 << false << "4 more in Tessel Calendar" << 0;
+    QTest::addRow("4 all-day") << 1 << 4 << 1 << true << "" << 3;
+}
+
+void tst_PanelView::agenda()
+{
+    QFETCH(int, timed);
+    QFETCH(int, allDay);
+    QFETCH(int, rows);
+    QFETCH(bool, lastMarked);
+    QFETCH(QString, more);
+    QFETCH(int, allDayRows);
+    test::TempHome home;
+    const QDateTime day = at(2026, 12, 11);
+    PanelModel::DayLists lists;
+    for (int i = 0; i < timed; ++i)
+        lists.timed.append(ev(QString::number(i), day.addSecs(3600 * (8 + i)), day.addSecs(3600 * (8 + i) + 1800)));
+    for (int i = 0; i < allDay; ++i)
+        lists.allDay.append(ev(QStringLiteral("d%1").arg(i), day, day.addDays(1), true));
+    DayAgenda agenda(day, lists, at(2026, 12, 10, 9), [] {});
+    QCOMPARE(agenda.rows().size(), rows);
+    QCOMPARE(!agenda.rows().last()->hasDivider(), lastMarked);
+    QCOMPARE(agenda.moreButton() ? agenda.moreButton()->text() : QString(), more);
+    QCOMPARE(agenda.allDayTitles().size(), allDayRows);
+}
+
+void tst_PanelView::agendaEmpty()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 15);
+    PanelModel::DayLists onlyAllDay;
+    onlyAllDay.allDay.append(ev("holiday", at(2026, 12, 10), at(2026, 12, 11), true));
+    QCOMPARE(DayAgenda(at(2026, 12, 10), onlyAllDay, now, [] {}).emptyText(), QStringLiteral("Nothing else today."));
+    QCOMPARE(DayAgenda(at(2026, 12, 12), {}, now, [] {}).emptyText(), QStringLiteral("Nothing on the calendar."));
+}
+
+void tst_PanelView::timelineLinesAndMarker()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 12, 30);
+    const QList<DayEvent> timed{ev("early", at(2026, 12, 10, 7), at(2026, 12, 10, 8)),
+                                ev("late", at(2026, 12, 10, 21), at(2026, 12, 10, 22))};
+    TimelineCard today(at(2026, 12, 10), QStringLiteral("TODAY · THU, DEC 10"), {}, timed, now, [] {});
+    QCOMPARE(today.texts(), (QStringList{"TODAY · THU, DEC 10", "1 earlier today · open Tessel Calendar",
+                                         "Nothing else in the next few hours.", "1 later · open Tessel Calendar"}));
+    QVERIFY(today.showsNowMarker());
+    TimelineCard other(at(2026, 12, 12), QStringLiteral("SAT, DEC 12"), {}, {}, now, [] {});
+    QCOMPARE(other.texts(), (QStringList{"SAT, DEC 12", "Nothing on the calendar."}));
+    QVERIFY(!other.showsNowMarker());
+    QCOMPARE(other.window().start, at(2026, 12, 12, 8));
+    // On today with `now` exactly at the slice's start there is no marker.
+    TimelineCard atStart(at(2026, 12, 10), QString(), {}, {}, at(2026, 12, 10, 0, 0), [] {});
+    QVERIFY(!atStart.showsNowMarker());
+    QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')), QStringLiteral("9 AM"));
+    QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))), QStringLiteral("9:00 to 9:45"));
+}
+
+QTEST_MAIN(tst_PanelView)
+#include "tst_PanelView.moc"
