@@ -1,16 +1,35 @@
 #include "platform/DynamicColor.h"
 
 #include "platform/Appearance.h"
+#include "platform/Platform.h"
+
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace tessel {
 
-QColor DynamicColor::resolve() const { return resolve(Appearance::isDark()); }
-
-QColor DynamicColor::resolve(bool isDark) const
+bool DynamicColor::isDark(const QPalette &palette)
 {
-    QColor color = QColor::fromRgb(isDark ? dark : light);
-    color.setAlphaF(alpha);
-    return color;
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor DynamicColor::resolve(bool dark) const
+{
+    QColor c = Platform::rgb(dark ? this->dark : light);
+    c.setAlphaF(float(qBound(0.0, alpha, 1.0)));
+    return c;
+}
+
+QColor DynamicColor::resolve(const QPalette &palette) const
+{
+    return resolve(isDark(palette));
+}
+
+QColor DynamicColor::resolve() const
+{
+    // The one appearance source of both faces: a test override, the desktop's colour scheme, else
+    // the application palette's lightness.
+    return resolve(Appearance::isDark());
 }
 
 } // namespace tessel
