@@ -45,7 +45,6 @@ Card::Card(const QString &title, const std::optional<QString> &note, QWidget *pa
     m_content = new QVBoxLayout(m_body);
     m_content->setContentsMargins(16, 6, 16, 6);
     m_content->setSpacing(0);
-    m_body->setMinimumHeight(12);
     column->addWidget(m_body);
 
     if (note) {
