@@ -161,7 +161,8 @@ bool AppPresence::countsAsWindow(const QWidget *widget)
 {
     if (!widget || !widget->isWindow())
         return false;
-    if (!widget->isVisible() && !widget->isMinimized())
+    // A minimized window is still visible to Qt; a closed one is not, whatever its last state.
+    if (!widget->isVisible())
         return false;
     const Qt::WindowType type = widget->windowType();
     if (type != Qt::Window && type != Qt::Dialog)

@@ -77,6 +77,12 @@ void RKWindowCommands::install()
 
 bool RKWindowCommands::installed() { return shared().m_installed; }
 
+std::function<void()> &RKWindowCommands::quitAction()
+{
+    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    return action;
+}
+
 bool RKWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -139,7 +145,8 @@ bool RKWindowCommands::handle(QKeyEvent *event, QObject *receiver)
         dismissModal(modal);
         break;
     case Action::quit:
-        QCoreApplication::quit();
+        if (quitAction())
+            quitAction()();
         break;
     case Action::swallow:
     case Action::passThrough:

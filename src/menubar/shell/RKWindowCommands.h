@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QAbstractButton;
 class QKeyEvent;
 class QMenu;
@@ -44,6 +46,8 @@ public:
     static void dismissModal(QWidget *window);
     static void close(QWidget *window);
     [[nodiscard]] static QAbstractButton *escapeButton(QWidget *view);
+    // What the quit action does: QCoreApplication::quit unless replaced (tests).
+    static std::function<void()> &quitAction();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
