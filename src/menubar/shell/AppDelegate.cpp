@@ -114,6 +114,8 @@ void AppDelegate::step(int number, const QString &name, const std::function<void
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // Closing the last window never quits.
+    qApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     AppPresence &presence = AppPresence::shared();
     presence.appName = QStringLiteral("Tessel Calendar");
     QPointer<AppDelegate> self(this);
