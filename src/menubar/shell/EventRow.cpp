@@ -182,7 +182,7 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
     line->addWidget(m_open, 1);
     if (m_e.join) {
         m_join = new EventRowJoinButton(this, this);
-        m_join->setToolTip(Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name));
+        m_join->setToolTip(Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
         const JoinLink link = *m_e.join;
         connect(m_join, &QAbstractButton::clicked, this, [link] { join(link); });
         line->addWidget(m_join, 0, Qt::AlignVCenter);
