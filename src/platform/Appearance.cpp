@@ -75,16 +75,17 @@ void Appearance::setPortalScheme(std::optional<bool> dark)
     if (isDark() != before) emit changed();
 }
 
-bool Appearance::paletteIsDark() const
+bool Appearance::paletteIsDark()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-bool Appearance::isDark() const
+bool Appearance::isDark()
 {
-    if (m_override) return *m_override;
-    if (m_portal) return *m_portal;
+    const Appearance &self = shared();
+    if (self.m_override) return *self.m_override;
+    if (self.m_portal) return *self.m_portal;
     return paletteIsDark();
 }
 
@@ -100,9 +101,10 @@ QColor Appearance::labelColor() const
 
 void Appearance::setOverride(std::optional<bool> dark)
 {
+    Appearance &self = shared();
     const bool before = isDark();
-    m_override = dark;
-    if (isDark() != before) emit changed();
+    self.m_override = dark;
+    if (isDark() != before) emit self.changed();
 }
 
 Appearance::Scope::Scope(bool dark) : m_previous(Appearance::shared().override())

@@ -23,15 +23,18 @@ class Appearance : public QObject
 public:
     static Appearance &shared();
 
-    [[nodiscard]] bool isDark() const;
+    // Static so that callers may write either Appearance::isDark() or Appearance::shared().isDark().
+    [[nodiscard]] static bool isDark();
     // "dark" or "light": the appearance's name, as change keys carry it.
-    [[nodiscard]] QString name() const { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
+    [[nodiscard]] static QString name() { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
     // The primary text colour of the appearance: the palette's window text when it suits the
     // appearance, else opaque black (light) or white (dark).
     [[nodiscard]] QColor labelColor() const;
 
-    void setOverride(std::optional<bool> dark);
+    static void setOverride(std::optional<bool> dark);
     [[nodiscard]] std::optional<bool> override() const { return m_override; }
+    // The portal's answer so far: none until it answered, or when it has no preference.
+    [[nodiscard]] static std::optional<bool> portalPrefersDark() { return shared().m_portal; }
 
     // Holds an appearance for the life of the object and restores the previous override after.
     class Scope
@@ -56,7 +59,7 @@ private:
     Appearance();
     void askPortal();
     void setPortalScheme(std::optional<bool> dark);
-    [[nodiscard]] bool paletteIsDark() const;
+    [[nodiscard]] static bool paletteIsDark();
 
     std::optional<bool> m_override;
     std::optional<bool> m_portal;

@@ -30,6 +30,12 @@ void funnel(const QString &flow, const QString &step, const QDateTime &)
     events().append(QStringLiteral("funnel:") + flow + QLatin1Char(':') + step);
 }
 
+void noteSession(const QDateTime &)
+{
+    QMutexLocker lock(&recordMutex());
+    events().append(QStringLiteral("session"));
+}
+
 QStringList recorded()
 {
     QMutexLocker lock(&recordMutex());

@@ -11,6 +11,8 @@ namespace tessel {
 namespace Stats {
 void record(const QString &event, const QDateTime &now = QDateTime::currentDateTimeUtc());
 void funnel(const QString &flow, const QString &step, const QDateTime &now = QDateTime::currentDateTimeUtc());
+// Counts the launch's session (recorded as "session").
+void noteSession(const QDateTime &now = QDateTime::currentDateTimeUtc());
 // What was recorded so far, "event" or "funnel:flow:step", oldest first.
 [[nodiscard]] QStringList recorded();
 void clearRecorded();

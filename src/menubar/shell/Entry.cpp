@@ -8,8 +8,10 @@
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
 #include "menubar/shell/LoginItemGate.h"
-#include "menubar/shell/TemporaryDelegate.h"
+#include "menubar/shell/AppDelegate.h"
+#include "menubar/shell/PersonGate.h"
 #include "platform/Activation.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -80,9 +82,16 @@ int main(int argc, char **argv)
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
 
-    static TemporaryDelegate delegate;
+    // One running copy per account: a later launch hands over "reopen" or its URLs and ends.
+    if (SingleInstance::forwardToRunning(AppDelegate::urlArguments(arguments),
+                                         PersonGate::launchedAtLogin(arguments)))
+        return 0;
+    SingleInstance::shared().listen();
+
+    static AppDelegate delegate;
     Activation::shared().setPolicy(Activation::Policy::accessory);
-    QTimer::singleShot(0, &delegate, &TemporaryDelegate::applicationDidFinishLaunching);
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     application.exec();
     return 0;
 }

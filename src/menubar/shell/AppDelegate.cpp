@@ -1,0 +1,412 @@
+#include "menubar/shell/AppDelegate.h"
+
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
+#include "kits/account/KestranoPro.h"
+#include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/Stats.h"
+#include "kits/feedback/TesselCalendarFeedback.h"
+#include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateExperience.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/clock/PanelView.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/settings/SettingsWindow.h"
+#include "menubar/shell/AppPresence.h"
+#include "menubar/shell/AppState.h"
+#include "menubar/shell/DiagConfig.h"
+#include "menubar/shell/Entry.h"
+#include "menubar/shell/FeatureBox.h"
+#include "menubar/shell/LoginItemGate.h"
+#include "menubar/shell/MainWindow.h"
+#include "menubar/shell/PanelPlacement.h"
+#include "menubar/shell/RKWindowCommands.h"
+#include "menubar/shell/Theme.h"
+#include "platform/Activation.h"
+#include "platform/CallLog.h"
+#include "platform/Defaults.h"
+#include "platform/SignalPipe.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace tessel::menubar {
+
+namespace {
+AppDelegate *&delegateCurrent()
+{
+    static AppDelegate *delegate = nullptr;
+    return delegate;
+}
+
+// The panel's window: frameless, closed by any click outside it, telling when it hides.
+class DelegatePanelWindow : public QWidget
+{
+public:
+    DelegatePanelWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    {
+        setObjectName(QStringLiteral("TesselPanel"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+    std::function<void()> onHide;
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        if (onHide)
+            onHide();
+    }
+};
+} // namespace
+
+AppDelegate::AppDelegate() : m_demo(demoRequested(Entry::args(), qgetenv("TC_DEMO")))
+{
+    delegateCurrent() = this;
+    browserCallback = [](const QUrl &url) { return KestranoPro::handleBrowserCallback(url); };
+    pointer = [] { return QCursor::pos(); };
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (delegateCurrent() == this)
+        delegateCurrent() = nullptr;
+    QObject::disconnect(m_defaultsObserver);
+    delete m_panel;
+    delete m_window;
+    delete m_statusItem;
+}
+
+AppDelegate *AppDelegate::current() { return delegateCurrent(); }
+
+bool AppDelegate::demoRequested(const QStringList &args, const QByteArray &tcDemo)
+{
+    return args.contains(QStringLiteral("--demo")) || tcDemo == "1";
+}
+
+QStringList AppDelegate::urlArguments(const QStringList &args)
+{
+    QStringList urls;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args.at(i).startsWith(QLatin1String("tesselcalendar:"), Qt::CaseInsensitive))
+            urls.append(args.at(i));
+    return urls;
+}
+
+void AppDelegate::step(int number, const QString &name, const std::function<void()> &work)
+{
+    CallLog::note(QStringLiteral("launch %1 %2").arg(number, 2, 10, QLatin1Char('0')).arg(name));
+    work();
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    // Closing the last window never quits.
+    qApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    AppPresence &presence = AppPresence::shared();
+    presence.appName = QStringLiteral("Tessel Calendar");
+    QPointer<AppDelegate> self(this);
+    presence.openMainWindow = [self] {
+        if (self)
+            self->showMainWindow();
+    };
+    presence.openSettings = [] { SettingsWindow::shared().show(std::nullopt); };
+    presence.setStatusItemVisible = [self](bool visible) {
+        if (self && self->m_statusItem)
+            self->m_statusItem->setVisible(visible);
+    };
+    presence.launch();
+
+    // Quit, also by a signal, runs the quit sequence once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    SignalPipe::shared().install();
+    connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { QCoreApplication::quit(); });
+    SingleInstance &instance = SingleInstance::shared();
+    connect(&instance, &SingleInstance::reopenRequested, this,
+            [this](bool atLogin) { applicationShouldHandleReopen(!atLogin); });
+    connect(&instance, &SingleInstance::urlsReceived, this, [this](const QStringList &urls, bool) {
+        QList<QUrl> list;
+        for (const QString &url : urls)
+            list.append(QUrl(url));
+        openUrls(list);
+    });
+    // A manual diagnostics send shows its code in the app state and on the About tab.
+    DiagConfig::install();
+    DiagConfig::setSupportSink([](const QString &code, bool failed) {
+        AppState::shared().setSupportCode(code);
+        AppState::shared().setSupportFailed(failed);
+    });
+    DiagConfig::setShowAbout([] { SettingsWindow::shared().show(SettingsTab::about); });
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    QPointer<AppDelegate> self(this);
+    step(1, QStringLiteral("Theme.registerFonts"), [] { Theme::registerFonts(); });
+    step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
+    step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Stats::noteSession(now);
+        Stats::record(QStringLiteral("app.launch"), now);
+    });
+    step(4, QStringLiteral("makeStatusItem"), [this] { makeStatusItem(); });
+    step(5, QStringLiteral("AppPresence.didFinishLaunching"), [] { AppPresence::shared().didFinishLaunching(); });
+    step(6, QStringLiteral("RKWindowCommands.install"), [] { RKWindowCommands::install(); });
+    step(7, QStringLiteral("LoginItemGate.readAtLaunchInBackground"), [] { LoginItemGate::readAtLaunchInBackground(); });
+    step(8, QStringLiteral("LoginDefault.applyOnce"), [] { LoginDefault::applyOnce(); });
+    step(9, QStringLiteral("TesselCalendarFeedback.start"), [] {
+        TesselCalendarFeedback::start();
+        TesselCalendarFeedback::setAccountToken([](std::function<void(std::optional<QString>)> answer) {
+            QMetaObject::invokeMethod(qApp, [answer] { answer(KestranoPro::token()); }, Qt::AutoConnection);
+        });
+    });
+    step(10, QStringLiteral("RKUpdate.appKey"), [] { RKUpdate::setAppKey(QStringLiteral("tessel-calendar")); });
+    step(11, QStringLiteral("RKUpdateExperience.adopt"), [] {
+        RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
+                                  [] { return AlertController::shared().current().has_value(); }, true);
+    });
+    step(12, QStringLiteral("RKUpdate.start"), [] { RKUpdate::start(); });
+    step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
+        calendar::TesselCalendarMenu::importFantasticalAtLaunch();
+        calendar::TesselCalendarPrefs::writeReadout();
+    });
+    step(14, QStringLiteral("CalendarFeed.start"), [this] {
+        CalendarFeed::shared().setDemo(m_demo);
+        if (m_demo)
+            AlertController::shared().silent = true;
+        CalendarFeed::shared().start();
+    });
+    step(15, QStringLiteral("AlertController.start"), [] { AlertController::shared().start(); });
+    step(16, QStringLiteral("AppState.onMenuTextChange"), [self] {
+        AppState::shared().onMenuTextChange = [self] {
+            if (self)
+                self->refreshTitle();
+        };
+    });
+    step(17, QStringLiteral("titleTimer"), [this] {
+        m_titleTimer.setInterval(titleIntervalMs);
+        connect(&m_titleTimer, &QTimer::timeout, this, [] {
+            if (AppDelegate *delegate = current())
+                delegate->refreshTitle();
+            FeatureBox::refresh();
+        });
+        m_titleTimer.start();
+    });
+    step(18, QStringLiteral("MenuBarClock.render FeatureBox.refresh"), [this] {
+        refreshTitle();
+        FeatureBox::refresh();
+    });
+    step(19, QStringLiteral("QuickEntryHotkey.apply"), [] { QuickEntryHotkey::shared().apply(); });
+    step(20, QStringLiteral("defaultsObserver"), [this] {
+        m_defaultsObserver = connect(&Defaults::standard(), &Defaults::changed, this,
+                                     [] { QuickEntryHotkey::shared().apply(); }, Qt::QueuedConnection);
+    });
+    step(21, QStringLiteral("TesselCalendarPrefs.refreshWeather"), [] {
+        calendar::TesselCalendarPrefs::refreshWeather(false, [] { calendar::TesselCalendarPrefs::writeReadout(); });
+    });
+    step(22, QStringLiteral("weatherTimer"), [this] {
+        m_weatherTimer.setInterval(weatherIntervalMs);
+        connect(&m_weatherTimer, &QTimer::timeout, this,
+                [] { calendar::TesselCalendarPrefs::refreshWeather(false); });
+        m_weatherTimer.start();
+    });
+
+    // A sign-in URL given to this first launch is handled now that everything runs.
+    const QStringList urls = urlArguments(Entry::args());
+    if (!urls.isEmpty())
+        QTimer::singleShot(0, this, [self, urls] {
+            if (!self)
+                return;
+            QList<QUrl> list;
+            for (const QString &url : urls)
+                list.append(QUrl(url));
+            self->openUrls(list);
+        });
+}
+
+bool AppDelegate::applicationShouldHandleReopen(std::optional<bool> person)
+{
+    AppPresence::shared().reopen(person);
+    return true;
+}
+
+void AppDelegate::openUrls(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        if (browserCallback && browserCallback(url))
+            Diag::note(QStringLiteral("sign-in: the browser handed the code back"));
+}
+
+void AppDelegate::handBackClock()
+{
+    // The tray clock gives the clock up so the maker's other tray application shows its own.
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("clock.owner"), false);
+    defaults.sync();
+    CallLog::note(QStringLiteral("ClockHandoff.publish owner=false force=true"));
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    handBackClock();
+    RKUpdate::installPendingOnQuitIfAny();
+}
+
+QIcon AppDelegate::renderTrayIcon(const QDateTime &now)
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = size / 32.0;
+        QPainterPath page;
+        page.addRoundedRect(QRectF(3 * u, 4 * u, 26 * u, 25 * u), 5 * u, 5 * u);
+        painter.fillPath(page, Theme::color(0xF4EFE6));
+        QPainterPath top;
+        top.addRoundedRect(QRectF(3 * u, 4 * u, 26 * u, 8 * u), 5 * u, 5 * u);
+        top.addRect(QRectF(3 * u, 8 * u, 26 * u, 4 * u));
+        painter.fillPath(top.simplified(), Theme::Alert::gold());
+        painter.setPen(Theme::color(0x141005));
+        QFont font = QApplication::font();
+        font.setPixelSize(std::max(6, int(13 * u)));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(3 * u, 12 * u, 26 * u, 17 * u), Qt::AlignCenter,
+                         QString::number(now.toLocalTime().date().day()));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void AppDelegate::refreshTitle()
+{
+    ++m_titleRenders;
+    if (m_statusItem) {
+        m_statusItem->setIcon(renderTrayIcon(QDateTime::currentDateTime()));
+        m_statusItem->setToolTip(QStringLiteral("Tessel Calendar"));
+    }
+}
+
+void AppDelegate::makeStatusItem()
+{
+    auto *item = new QSystemTrayIcon(renderTrayIcon(QDateTime::currentDateTime()));
+    item->setToolTip(QStringLiteral("Tessel Calendar"));
+    connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            togglePanel();
+    });
+    auto *menu = new QMenu;
+    menu->addAction(QStringLiteral("Open Tessel Calendar"), this, [] { AppPresence::shared().showWindowNow(); });
+    menu->addAction(QStringLiteral("Settings\u2026"), this, [] { AppPresence::shared().openSettingsAction(); });
+    menu->addMenu(AppPresence::shared().showInMenu(menu));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit Tessel Calendar"), qApp, &QCoreApplication::quit);
+    item->setContextMenu(menu);
+    connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
+    // Shown now; the presence hides it again for Dock only.
+    item->show();
+    m_statusItem = item;
+}
+
+QWidget *AppDelegate::makePanel()
+{
+    auto *panel = new DelegatePanelWindow;
+    QPointer<AppDelegate> self(this);
+    panel->onHide = [self] {
+        if (!self)
+            return;
+        self->m_panelClosedAt.start();
+        self->m_clickMonitor = false;
+    };
+    return panel;
+}
+
+void AppDelegate::togglePanel()
+{
+    if (m_panel && m_panel->isVisible()) {
+        closePanel();
+        return;
+    }
+    // The outside click on the tray icon closed the panel a moment ago: that click only closes it.
+    if (m_panelClosedAt.isValid() && m_panelClosedAt.elapsed() < reopenGuardMs) {
+        m_panelClosedAt.invalidate();
+        return;
+    }
+    Stats::record(QStringLiteral("panel.open"));
+    if (!m_panel)
+        m_panel = makePanel();
+    if (m_panelView)
+        m_panelView->deleteLater();
+    QPointer<AppDelegate> self(this);
+    m_panelView = new PanelView(CalendarFeed::shared(), AppState::shared(), [self] {
+        if (self)
+            self->closePanel();
+    }, m_panel);
+    m_panel->layout()->addWidget(m_panelView);
+    m_panel->adjustSize();
+    const QSize size = m_panel->sizeHint();
+
+    std::optional<QRect> icon;
+    if (m_statusItem) {
+        const QRect geometry = m_statusItem->geometry();
+        if (geometry.isValid() && !geometry.isEmpty())
+            icon = geometry;
+    }
+    const QPoint at = icon ? icon->center() : pointer();
+    QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(at, QSize(0, 0));
+    m_panel->setGeometry(QRect(PanelPlacement::place(size, icon, available, pointer()), size));
+    m_panel->show();
+    m_clickMonitor = true;
+    emit panelShown();
+}
+
+void AppDelegate::closePanel()
+{
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide();
+    m_clickMonitor = false;
+    m_panelClosedAt.invalidate();
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (m_window) {
+        if (m_window->isMinimized())
+            m_window->showNormal();
+        m_window->show();
+        Activation::shared().activateWindow(m_window);
+    } else {
+        m_window = new MainWindow;
+        if (QMenuBar *bar = AppPresence::shared().mainMenu())
+            m_window->setMenuBar(bar);
+        Stats::record(QStringLiteral("window.open"));
+        m_window->show();
+        Activation::shared().activateWindow(m_window);
+    }
+    emit mainWindowShown();
+    AppPresence::shared().windowsChanged();
+}
+
+} // namespace tessel::menubar
