@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 #include "engine/JoinLink.h"
@@ -45,11 +46,17 @@ public:
     void showTest();
     [[nodiscard]] int testsShown() const { return m_testsShown; }
 
-    // The address to open for a join link: only https links; a Zoom meeting link becomes the Zoom
-    // application's join link when `openZoomInApp` is on and the application is installed (none: look
-    // for it on PATH).
+    // The one gate for opening a meeting's join link: nothing unless it is a URL whose scheme is
+    // exactly "https" and that has a host. A Zoom meeting link ("/j/" and a 9- to 12-digit number on
+    // the Zoom domain or a subdomain) becomes the Zoom application's "zoommtg" join link, with a clean
+    // "pwd" carried over, when `openZoomInApp` is on and the application is present (`zoomInstalled`;
+    // none: ask the desktop for a "zoommtg" handler). Otherwise the link comes back unchanged.
     [[nodiscard]] static std::optional<QUrl> joinURL(const JoinLink &link,
                                                      std::optional<bool> zoomInstalled = std::nullopt);
+    static constexpr const char *zoomWebDomain = "zoom.us";
+    // Whether the desktop has a handler for "zoommtg" links; `zoomLookup` answers instead when set.
+    [[nodiscard]] static bool zoomAppPresent();
+    static std::function<bool()> &zoomLookup();
 
     bool silent = false;
 

@@ -1,6 +1,7 @@
 #include "calendar/alerts/NotificationRouter.h"
 #include "calendar/alerts/PanelOpen.h"
 #include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
 #include "menubar/clock/DayAgenda.h"
 #include "menubar/clock/MonthCard.h"
 #include "menubar/clock/MonthGridModel.h"
@@ -88,7 +89,11 @@ class tst_PanelView : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { test::pinClockWorld(); }
-    void init() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+    void init()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        AlertController::zoomLookup() = [] { return false; };
+    }
     void sections_data();
     void sections();
     void nextRowOnlyOnToday();

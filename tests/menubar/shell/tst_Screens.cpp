@@ -117,7 +117,7 @@ void tst_Screens::panel()
     PanelView view(feed, AppState::shared(), [] {});
     const QImage image = shoot(&view, QStringLiteral("panel"));
     QCOMPARE(image.width() / image.devicePixelRatio(), PanelView::panelWidth);
-    QVERIFY(view.findChildren<EventRow *>().size() == 3);
+    QVERIFY(view.sections().contains(QStringLiteral("TimelineCard")));
 }
 
 void tst_Screens::pages()
