@@ -241,8 +241,11 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 const qreal w = std::max<qreal>(0, r.width() - 9 - trailing);
                 const QString text = pl.e.title.isEmpty() ? tr("Untitled") : pl.e.title;
                 const QFont tf = timelineBlockTitleFont();
-                const int maxLines = g.height > 34 ? 2 : 1;
                 const bool showTimes = g.height > 30;
+                const qreal timesLine = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
+                // Two title lines only where the times still fit under them.
+                const int maxLines =
+                    g.height > 34 && 2 * PanelPaint::lineHeight(tf) + timesLine + 2 * pad <= r.height() ? 2 : 1;
                 const qreal titleH = PanelPaint::linesHeight(text, tf, w, maxLines);
                 const qreal timesH = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
                 const qreal top = g.compact ? (r.height() - titleH - timesH) / 2 : pad;
