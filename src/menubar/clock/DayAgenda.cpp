@@ -138,6 +138,12 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
             const DayEvent e = shown.at(i);
             auto *row = new EventRow(e, i == shown.size() - 1 && more == 0, true, false, false,
                                      [e, close] { PanelActions::openInTessel(e, close); }, card);
+            // The panel's Join sequence: record, close the panel, then open what the join rule allows.
+            if (QAbstractButton *join = row->joinButton(); join && e.join) {
+                QObject::disconnect(join, &QAbstractButton::clicked, nullptr, nullptr);
+                const JoinLink link = *e.join;
+                connect(join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
+            }
             rows->addWidget(row);
             m_rows.append(row);
         }

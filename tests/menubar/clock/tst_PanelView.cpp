@@ -118,6 +118,7 @@ private slots:
     void agenda_data();
     void agenda();
     void agendaEmpty();
+    void agendaJoinClosesFirst();
     void timelineLinesAndMarker();
 };
 
@@ -550,6 +551,30 @@ void tst_PanelView::agendaEmpty()
     onlyAllDay.allDay.append(ev("holiday", at(2026, 12, 10), at(2026, 12, 11), true));
     QCOMPARE(DayAgenda(at(2026, 12, 10), onlyAllDay, now, [] {}).emptyText(), QStringLiteral("Nothing else today."));
     QCOMPARE(DayAgenda(at(2026, 12, 12), {}, now, [] {}).emptyText(), QStringLiteral("Nothing on the calendar."));
+}
+
+void tst_PanelView::agendaJoinClosesFirst()
+{
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now, QStringLiteral("month"));
+    DayEvent meeting = ev("m", now.addSecs(3600), now.addSecs(5400));
+    meeting.join = JoinLink{QStringLiteral("https://meet.example.com/m"), QStringLiteral("Meet")};
+    world.feed.setEvents({meeting});
+    QStringList urls;
+    PanelActions::urlOpener() = [&urls](const QUrl &u) {
+        urls << u.toString();
+        CallLog::note(QStringLiteral("open"));
+    };
+    auto panel = world.open();
+    panel->show();
+    auto *agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
+    QVERIFY(agenda);
+    QCOMPARE(agenda->rows().size(), 1);
+    click(agenda->rows().first()->joinButton());
+    QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
+    QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
+    QCOMPARE(urls, QStringList{"https://meet.example.com/m"});
+    PanelActions::urlOpener() = [](const QUrl &) {};
 }
 
 void tst_PanelView::timelineLinesAndMarker()
