@@ -21,7 +21,9 @@
 #include "menubar/shell/AppState.h"
 #include "menubar/shell/EventRow.h"
 #include "menubar/shell/GoldButton.h"
+#include "platform/Appearance.h"
 #include "platform/CallLog.h"
+#include "menubar/shell/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/TempHome.h"
@@ -103,6 +105,7 @@ private slots:
     void loadMonthKeepsOldOnNothingAndDropsStale();
     void monthCardNavigation();
     void monthCardDimmedDayMovesMonth();
+    void monthCardCellLooks();
     void weekStripSteps();
     void weekStripMondayFirst();
     void worldStrip();
@@ -277,6 +280,38 @@ void tst_PanelView::monthCardDimmedDayMovesMonth()
     QCOMPARE(panel->picked(), at(2027, 1, 9));
     QCOMPARE(panel->month(), at(2027, 1, 1));
     QCOMPARE(Stats::recorded().count(QStringLiteral("panel.day")), 2);
+}
+
+void tst_PanelView::monthCardCellLooks()
+{
+    test::TempHome home;
+    Appearance::setOverride(false);
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelModel::Dots dots;
+    dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"#FF0000"});
+    dots.insert(at(2026, 12, 17).toMSecsSinceEpoch(), QStringList{"not a colour"});
+    dots.insert(at(2026, 12, 18).toMSecsSinceEpoch(), QStringList{"#00AA00"});
+    MonthCard card(at(2026, 12, 1), at(2026, 12, 10), dots, now, [](const QDateTime &) {}, [](const QDateTime &) {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    const QImage image = card.grab().toImage();
+    const auto cellOf = [&](const QDateTime &day) {
+        PanelButton *cell = card.cells().at(card.cellDays().indexOf(day));
+        return QRect(cell->mapTo(&card, QPoint(0, 0)), cell->size());
+    };
+    const auto dotColour = [&](const QDateTime &day) {
+        const QRect r = cellOf(day);
+        return QColor(image.pixel(r.center().x(), r.bottom() - 4 - 2));
+    };
+    // Today: filled, its dot never drawn (the fill shows where the dot would be).
+    QCOMPARE(dotColour(at(2026, 12, 10)).rgb(), Theme::todayFill().rgb());
+    // A colour text that does not parse is drawn in the accent colour.
+    QCOMPARE(dotColour(at(2026, 12, 17)).rgb(), Theme::accent().rgb());
+    QCOMPARE(dotColour(at(2026, 12, 18)).rgb(), QColor(0x00, 0xAA, 0x00).rgb());
+    // Today is picked but carries no accent outline at its edge.
+    const QRect today = cellOf(at(2026, 12, 10));
+    QCOMPARE(QColor(image.pixel(today.center().x(), today.top())).rgb(), Theme::todayFill().rgb());
+    Appearance::setOverride(std::nullopt);
 }
 
 void tst_PanelView::weekStripSteps()
