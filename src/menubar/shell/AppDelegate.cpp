@@ -334,8 +334,14 @@ QWidget *AppDelegate::makePanel()
     panel->onHide = [self] {
         if (!self)
             return;
-        self->m_panelClosedAt.start();
         self->m_clickMonitor = false;
+        // Closed by a press on the tray icon itself: the activation that press brings must not
+        // open the panel again.
+        const bool onIcon = self->m_statusItem && self->m_statusItem->geometry().contains(QCursor::pos());
+        if (onIcon)
+            self->m_panelClosedAt.start();
+        else
+            self->m_panelClosedAt.invalidate();
     };
     return panel;
 }
@@ -346,7 +352,7 @@ void AppDelegate::togglePanel()
         closePanel();
         return;
     }
-    // The outside click on the tray icon closed the panel a moment ago: that click only closes it.
+    // A press on the tray icon closed the panel a moment ago: that click only closes it.
     if (m_panelClosedAt.isValid() && m_panelClosedAt.elapsed() < reopenGuardMs) {
         m_panelClosedAt.invalidate();
         return;
