@@ -187,7 +187,10 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})).isEmpty(), 8000);
     window = window.section(QLatin1Char('\n'), 0, 0);
     QCOMPARE(geometry(window.toULongLong()).size(), QSize(1180, 820));
+    // Raise it and give it the X keyboard focus (the tray host can hold the focus otherwise).
     xdotool({"windowactivate", "--sync", window});
+    xdotool({"windowfocus", "--sync", window});
+    QTest::qWait(300);
     xdotool({"key", "ctrl+w"});
     QTRY_VERIFY_WITH_TIMEOUT(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
                              5000);
@@ -201,6 +204,8 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})).isEmpty(), 5000);
     window = window.section(QLatin1Char('\n'), 0, 0);
     xdotool({"windowactivate", "--sync", window});
+    xdotool({"windowfocus", "--sync", window});
+    QTest::qWait(300);
     xdotool({"key", "ctrl+q"});
     QVERIFY(m_app.waitForFinished(8000));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
