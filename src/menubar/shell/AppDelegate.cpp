@@ -133,7 +133,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // Quit, also by a signal, runs the quit sequence once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     SignalPipe::shared().install();
-    connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { QCoreApplication::quit(); });
+    connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { AppPresence::quitApp(); });
     SingleInstance &instance = SingleInstance::shared();
     connect(&instance, &SingleInstance::reopenRequested, this,
             [this](bool atLogin) { applicationShouldHandleReopen(!atLogin); });
@@ -319,7 +319,7 @@ void AppDelegate::makeStatusItem()
     menu->addAction(QStringLiteral("Settings\u2026"), this, [] { AppPresence::shared().openSettingsAction(); });
     menu->addMenu(AppPresence::shared().showInMenu(menu));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Quit Tessel Calendar"), qApp, &QCoreApplication::quit);
+    menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     // Shown now; the presence hides it again for Dock only.

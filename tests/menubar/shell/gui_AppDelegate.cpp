@@ -207,7 +207,11 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     xdotool({"windowfocus", "--sync", window});
     QTest::qWait(300);
     xdotool({"key", "ctrl+q"});
-    QVERIFY(m_app.waitForFinished(8000));
+    const QString focus = xdotool({"getwindowfocus"});
+    QVERIFY2(m_app.waitForFinished(8000),
+             qPrintable(QStringLiteral("window %1, focus %2, active %3, visible %4")
+                            .arg(window, focus, xdotool({"getactivewindow"}),
+                                 xdotool({"search", "--onlyvisible", "--pid", pid}).replace('\n', ' '))));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
 }
