@@ -133,7 +133,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // Quit, also by a signal, runs the quit sequence once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     SignalPipe::shared().install();
-    connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { QCoreApplication::quit(); });
+    connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { AppPresence::quitApp(); });
     SingleInstance &instance = SingleInstance::shared();
     connect(&instance, &SingleInstance::reopenRequested, this,
             [this](bool atLogin) { applicationShouldHandleReopen(!atLogin); });
@@ -319,7 +319,7 @@ void AppDelegate::makeStatusItem()
     menu->addAction(QStringLiteral("Settings\u2026"), this, [] { AppPresence::shared().openSettingsAction(); });
     menu->addMenu(AppPresence::shared().showInMenu(menu));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Quit Tessel Calendar"), qApp, &QCoreApplication::quit);
+    menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     // Shown now; the presence hides it again for Dock only.
@@ -334,8 +334,14 @@ QWidget *AppDelegate::makePanel()
     panel->onHide = [self] {
         if (!self)
             return;
-        self->m_panelClosedAt.start();
         self->m_clickMonitor = false;
+        // Closed by a press on the tray icon itself: the activation that press brings must not
+        // open the panel again.
+        const bool onIcon = self->m_statusItem && self->m_statusItem->geometry().contains(QCursor::pos());
+        if (onIcon)
+            self->m_panelClosedAt.start();
+        else
+            self->m_panelClosedAt.invalidate();
     };
     return panel;
 }
@@ -346,7 +352,7 @@ void AppDelegate::togglePanel()
         closePanel();
         return;
     }
-    // The outside click on the tray icon closed the panel a moment ago: that click only closes it.
+    // A press on the tray icon closed the panel a moment ago: that click only closes it.
     if (m_panelClosedAt.isValid() && m_panelClosedAt.elapsed() < reopenGuardMs) {
         m_panelClosedAt.invalidate();
         return;

@@ -193,6 +193,13 @@ void AppPresence::windowsChanged()
     });
 }
 
+void AppPresence::quitApp()
+{
+    // Leaves the main loop at once: Qt's quit() first asks every window to close and gives up when
+    // one only hides (the main window does), which would keep the application running.
+    QCoreApplication::exit(0);
+}
+
 void AppPresence::activateApp() { Activation::shared().activateApp(true); }
 
 void AppPresence::showWindowNow()
@@ -219,7 +226,7 @@ void AppPresence::installMainMenu()
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     app->addMenu(showInMenu(app));
     app->addSeparator();
-    QAction *quit = app->addAction(QStringLiteral("Quit ") + appName, qApp, &QCoreApplication::quit);
+    QAction *quit = app->addAction(QStringLiteral("Quit ") + appName, this, &AppPresence::quitApp);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *edit = m_mainMenu->addMenu(QStringLiteral("Edit"));

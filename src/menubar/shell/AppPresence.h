@@ -63,6 +63,8 @@ public:
     [[nodiscard]] static bool countsAsWindow(const QWidget *widget);
     void windowsChanged();
     void showWindowNow();
+    // Ends the application: the main loop returns and the quit sequence runs.
+    static void quitApp();
 
     // The main window's menu bar; built by launch() when there is none. The main window adopts it.
     [[nodiscard]] QMenuBar *mainMenu() const { return m_mainMenu; }

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <memory>
+
 namespace tessel::menubar::Entry {
 
 namespace {
@@ -61,7 +63,8 @@ int main(int argc, char **argv)
     if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
+    QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
@@ -88,11 +91,14 @@ int main(int argc, char **argv)
         return 0;
     SingleInstance::shared().listen();
 
-    static AppDelegate delegate;
+    // The delegate lives until the loop returns and goes before the application object does.
+    auto delegate = std::make_unique<AppDelegate>();
     Activation::shared().setPolicy(Activation::Policy::accessory);
-    delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    delegate->applicationWillFinishLaunching();
+    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     application.exec();
+    delegate.reset();
+    storedApp() = nullptr;
     return 0;
 }
 

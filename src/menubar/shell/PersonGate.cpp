@@ -1,14 +1,24 @@
 #include "menubar/shell/PersonGate.h"
 
+#include "menubar/shell/AppPresence.h"
 #include "menubar/shell/Entry.h"
 #include "platform/Activation.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include <memory>
 
 namespace tessel::menubar::PersonGate {
+
+namespace {
+bool personGateOrdinaryWindowActive()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    return AppPresence::countsAsWindow(QApplication::activeWindow());
+}
+} // namespace
 
 std::function<bool()> &isActive()
 {
@@ -39,7 +49,10 @@ void whenPersonOpened(bool active, std::function<void()> show, std::function<voi
     auto once = std::make_shared<Once>();
     once->token = QObject::connect(&Activation::shared(), &Activation::appDidBecomeActive, &Activation::shared(),
                                    [once, show](QObject *) {
-                                       if (once->settled)
+                                       // On X11 the tray host's embedding or the tray panel also make
+                                       // the application active; only an ordinary window of ours
+                                       // taking the keyboard shows that a person is there.
+                                       if (once->settled || !personGateOrdinaryWindowActive())
                                            return;
                                        once->settled = true;
                                        QObject::disconnect(once->token);

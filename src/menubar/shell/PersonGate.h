@@ -19,7 +19,8 @@ std::function<bool()> &isActive();
 [[nodiscard]] bool launchedAtLogin(const QStringList &args);
 
 // Runs `show` at once when `active` (the isActive answer unless given); otherwise waits up to 1.5
-// seconds for the application to become active: `show` if it does, else `otherwise` (when given).
+// seconds for the application to become active with one of its ordinary windows in front: `show` if
+// it does, else `otherwise` (when given).
 // Exactly one of the two runs, or neither.
 void whenPersonOpened(std::function<void()> show, std::function<void()> otherwise = {});
 void whenPersonOpened(bool active, std::function<void()> show, std::function<void()> otherwise);

@@ -1,5 +1,7 @@
 #include "menubar/shell/RKWindowCommands.h"
 
+#include "menubar/shell/AppPresence.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -79,7 +81,7 @@ bool RKWindowCommands::installed() { return shared().m_installed; }
 
 std::function<void()> &RKWindowCommands::quitAction()
 {
-    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    static std::function<void()> action = [] { AppPresence::quitApp(); };
     return action;
 }
 

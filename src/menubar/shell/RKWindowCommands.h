@@ -46,7 +46,7 @@ public:
     static void dismissModal(QWidget *window);
     static void close(QWidget *window);
     [[nodiscard]] static QAbstractButton *escapeButton(QWidget *view);
-    // What the quit action does: QCoreApplication::quit unless replaced (tests).
+    // What the quit action does: AppPresence::quitApp unless replaced (tests).
     static std::function<void()> &quitAction();
 
 protected:

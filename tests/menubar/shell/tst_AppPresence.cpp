@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -278,8 +279,18 @@ void tst_AppPresence::reopen()
     presence->openMainWindow = [&opens] { ++opens; };
     PersonGate::isActive() = [active] { return active; };
     presence->reopen();
-    if (activatesLater)
-        QTimer::singleShot(300, [] { Activation::shared().postAppDidBecomeActive(nullptr); });
+    // Becoming active counts only with an ordinary window in front (not the tray panel).
+    QWidget panel(nullptr, Qt::Popup);
+    QWidget window;
+    QTimer::singleShot(300, [&] {
+        if (activatesLater) {
+            window.show();
+            QApplication::setActiveWindow(&window);
+        } else {
+            panel.show();
+        }
+        Activation::shared().postAppDidBecomeActive(nullptr);
+    });
     QTest::qWait(1800);
     QCOMPARE(opens, opened ? 1 : 0);
     QCOMPARE(m_log, logged.isEmpty() ? QStringList() : QStringList{logged});
