@@ -224,6 +224,12 @@ void tst_PanelView::loadMonthAsksTheGrid()
     PanelWorld out(at(2026, 2, 10, 9, 0), QStringLiteral("timeline"), false);
     auto other = out.open();
     QVERIFY(out.monthAsks.isEmpty());
+    // Signing in while open shows the meeting sections at once, but loads nothing until the month moves.
+    out.feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    QVERIFY(other->sections().contains(QStringLiteral("TimelineCard")));
+    QVERIFY(out.monthAsks.isEmpty());
+    other->setMonth(at(2026, 3, 1));
+    QCOMPARE(out.monthAsks.size(), 1);
 }
 
 void tst_PanelView::loadMonthKeepsOldOnNothingAndDropsStale()
