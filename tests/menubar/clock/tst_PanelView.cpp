@@ -32,6 +32,7 @@
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace tessel;
 using namespace tessel::menubar;
@@ -99,6 +100,7 @@ private slots:
     void sections_data();
     void sections();
     void nextRowOnlyOnToday();
+    void tickFollowsTheClock();
     void signedOutButton_data();
     void signedOutButton();
     void loadMonthAsksTheGrid();
@@ -165,6 +167,29 @@ void tst_PanelView::nextRowOnlyOnToday()
     // Signing out while open shows the account block at once.
     world.feed.setSignIn(SignIn::withoutKeyring());
     QCOMPARE(panel->sections().first(), QStringLiteral("AccountBlock"));
+}
+
+void tst_PanelView::tickFollowsTheClock()
+{
+    QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now);
+    world.feed.setEvents({ev("m", at(2026, 12, 10, 9, 20), at(2026, 12, 10, 9, 50))});
+    auto panel = world.open();
+    auto *timer = panel->findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 30000);
+    QCOMPARE(panel->picked(), at(2026, 12, 10));
+    PanelView::clock() = [] { return at(2026, 12, 10, 9, 25); };
+    panel->tick();
+    QCOMPARE(panel->now(), at(2026, 12, 10, 9, 25));
+    QVERIFY(qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->eventButton());
+    QCOMPARE(NextRow::kicker(*panel->nextMeeting(), panel->now()), QStringLiteral("NOW"));
+    // After midnight the picked day stays; it is no longer today, so the next row goes.
+    PanelView::clock() = [] { return at(2026, 12, 11, 0, 5); };
+    world.feed.setEvents({ev("n", at(2026, 12, 11, 1, 0), at(2026, 12, 11, 2, 0))});
+    panel->tick();
+    QCOMPARE(panel->picked(), at(2026, 12, 10));
+    QVERIFY(!panel->section(QStringLiteral("NextRow")));
 }
 
 void tst_PanelView::signedOutButton_data()
