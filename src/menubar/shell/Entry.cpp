@@ -1,5 +1,8 @@
 #include "menubar/shell/Entry.h"
 
+#include "menubar/shell/DiagConfig.h"
+#include "menubar/shell/StatsConfig.h"
+
 #include <QApplication>
 
 namespace tessel::menubar::Entry {
@@ -22,6 +25,9 @@ QApplication *app() { return storedApp(); }
 
 int main(int argc, char **argv)
 {
+    // The diagnostics kits learn who hosts them before anything can log or count.
+    DiagConfig::install();
+    StatsConfig::install();
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
     static QApplication application(argc, argv);
