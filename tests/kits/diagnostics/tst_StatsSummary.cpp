@@ -156,20 +156,36 @@ private slots:
         QCOMPARE(moved.readAll(), QByteArray("{"));
     }
 
+    void unreadableFileIsNeverOverwritten_data()
+    {
+        QTest::addColumn<bool>("folderInPlace");
+        QTest::addRow("a folder where the file should be") << true;
+        QTest::addRow("a file without read permission") << false;
+    }
     void unreadableFileIsNeverOverwritten()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads files without permission");
-        writeFile(Stats::path(), R"({"features": {}})");
-        QVERIFY(QFile::setPermissions(Stats::path(), QFileDevice::Permissions()));
+        QFETCH(bool, folderInPlace);
+        if (folderInPlace) {
+            QVERIFY(QDir().mkpath(Stats::path()));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads files without permission");
+            writeFile(Stats::path(), R"({"features": {}})");
+            QVERIFY(QFile::setPermissions(Stats::path(), QFileDevice::Permissions()));
+        }
         Stats::record(QStringLiteral("panel.open"), writeTime);
         Stats::flushNow();
+        QVERIFY(QFileInfo(Stats::eventsPath()).size() > 0);
+        QVERIFY(Stats::pendingWrite());
+        QVERIFY(!Stats::lastWriteError().has_value()); // never even tried
+        if (folderInPlace) {
+            QVERIFY(QFileInfo(Stats::path()).isDir());
+            return;
+        }
         QVERIFY(QFile::setPermissions(Stats::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QFile file(Stats::path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(R"({"features": {}})"));
-        QVERIFY(QFileInfo(Stats::eventsPath()).size() > 0);
-        QVERIFY(Stats::pendingWrite());
     }
 
     void dailyKeepsFourHundredDays()
