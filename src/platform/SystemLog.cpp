@@ -8,10 +8,17 @@
 namespace tessel::SystemLog {
 
 namespace {
+constexpr const char *programIdent = "tessel-calendar";
+
 QMutex &systemLogMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+std::function<void(const QString &)> &systemLogTap()
+{
+    static std::function<void(const QString &)> tap;
+    return tap;
 }
 Capture &systemLogCapture()
 {
@@ -24,25 +31,58 @@ QByteArray &systemLogIdent()
     static QByteArray ident;
     return ident;
 }
-} // namespace
 
-void write(const QString &subsystem, const QString &category, const QString &text)
+// Callers hold systemLogMutex().
+void systemLogEmitLocked(const QByteArray &ident, const QByteArray &line)
 {
-    QMutexLocker lock(&systemLogMutex());
-    if (systemLogCapture()) {
-        const Capture capture = systemLogCapture();
-        lock.unlock();
-        capture(subsystem, category, text);
-        return;
-    }
-    const QByteArray ident = subsystem.toUtf8();
     if (ident != systemLogIdent()) {
         closelog();
         systemLogIdent() = ident;
         openlog(systemLogIdent().constData(), LOG_PID, LOG_USER);
     }
-    const QByteArray line = category.toUtf8() + ": " + text.toUtf8();
     syslog(LOG_USER | LOG_NOTICE, "%s", line.constData());
+}
+
+void systemLogTapLine(const QString &line)
+{
+    std::function<void(const QString &)> tap;
+    {
+        QMutexLocker lock(&systemLogMutex());
+        tap = systemLogTap();
+    }
+    if (tap)
+        tap(line);
+}
+} // namespace
+
+void write(const QString &line)
+{
+    {
+        QMutexLocker lock(&systemLogMutex());
+        systemLogEmitLocked(QByteArray(programIdent), line.toUtf8());
+    }
+    systemLogTapLine(line);
+}
+
+void write(const QString &subsystem, const QString &category, const QString &text)
+{
+    const QString line = category + QStringLiteral(": ") + text;
+    Capture capture;
+    {
+        QMutexLocker lock(&systemLogMutex());
+        capture = systemLogCapture();
+        if (!capture)
+            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(programIdent) : subsystem.toUtf8(), line.toUtf8());
+    }
+    if (capture)
+        capture(subsystem, category, text);
+    systemLogTapLine(line);
+}
+
+void setTap(std::function<void(const QString &)> tap)
+{
+    QMutexLocker lock(&systemLogMutex());
+    systemLogTap() = std::move(tap);
 }
 
 void setCaptureForTests(Capture capture)
