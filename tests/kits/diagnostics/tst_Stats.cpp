@@ -301,6 +301,25 @@ private slots:
         QCOMPARE(Stats::timeSpent().first().seconds, 4.0);
     }
 
+    void quitClosesTheSessionSpanAndFlushes()
+    {
+        // Point the real folder into this test's home, as a real launch would have it.
+        menubar::StatsConfig::install();
+        QVERIFY(Stats::_realHomeForTests().startsWith(m_home->home() + QStringLiteral("/.local/share/tessel-calendar")));
+        Stats::_resetForTests(Stats::_realHomeForTests());
+        const QDateTime launched = QDateTime::currentDateTimeUtc().addSecs(-5);
+        Stats::noteSession(launched);
+        QCOMPARE(Stats::pendingEvents(), 1);
+        // The signal is private to Qt; the meta-object system can still raise it.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(Stats::pendingEvents(), 0);
+        const QList<QJsonObject> lines = eventLines(Stats::eventsPath());
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.last().value(QStringLiteral("e")).toString(), QStringLiteral("app.active"));
+        QVERIFY(lines.last().value(QStringLiteral("d")).toDouble() >= 5.0);
+        QVERIFY(summary().value(QStringLiteral("durations")).toObject().value(QStringLiteral("app.active")).toDouble() >= 5.0);
+    }
+
     void clockSetBackCountsZero()
     {
         Stats::begin(QStringLiteral("panel.open"), QStringLiteral("k"), at(1700000010));
