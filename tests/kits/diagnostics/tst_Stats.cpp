@@ -1,10 +1,12 @@
 #include "kits/diagnostics/Stats.h"
+#include "kits/diagnostics/StatsSpan.h"
 #include "menubar/shell/StatsConfig.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <QtTest>
 
 #include <memory>
@@ -320,6 +322,29 @@ private slots:
         QVERIFY(summary().value(QStringLiteral("durations")).toObject().value(QStringLiteral("app.active")).toDouble() >= 5.0);
     }
 
+    void widgetOnScreenIsASpan()
+    {
+        QWidget first;
+        QWidget second;
+        const StatsSpan *span = StatsSpan::attach(&first, QStringLiteral("panel.open"));
+        StatsSpan::attach(&second, QStringLiteral("panel.open"));
+        QCOMPARE(span->token().size(), 8);
+        first.show();
+        second.show();
+        first.hide();
+        first.show();
+        first.hide();
+        second.hide();
+        QCOMPARE(Stats::snapshot().first().count, 3);
+        Stats::flushNow();
+        const QList<QJsonObject> lines = eventLines(Stats::eventsPath());
+        QCOMPARE(lines.size(), 6);
+        int ends = 0;
+        for (const QJsonObject &line : lines)
+            ends += line.contains(QStringLiteral("d")) ? 1 : 0;
+        QCOMPARE(ends, 3);
+    }
+
     void clockSetBackCountsZero()
     {
         Stats::begin(QStringLiteral("panel.open"), QStringLiteral("k"), at(1700000010));
@@ -331,5 +356,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestStats)
+QTEST_MAIN(TestStats)
 #include "tst_Stats.moc"
