@@ -1,6 +1,7 @@
 #include "kits/diagnostics/DiagBundle.h"
 #include "kits/diagnostics/DiagCenter.h"
 #include "kits/diagnostics/DiagDevice.h"
+#include "kits/diagnostics/DiagPresent.h"
 #include "kits/diagnostics/DiagUpload.h"
 #include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/FeatureBox.h"
@@ -11,6 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -258,6 +264,24 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, shown);
         QCOMPARE(DiagCenter::grouped(code), shown);
+    }
+
+    void presenterAlert()
+    {
+        std::unique_ptr<QMessageBox> box(DiagPresent::build(QStringLiteral("K7Q2M9XP")));
+        QCOMPARE(box->text(), QStringLiteral("Support code: K7Q2-M9XP"));
+        QVERIFY(box->informativeText().startsWith(QString::fromUtf8(DiagText::supportCodeHint)));
+        QVERIFY(box->informativeText().endsWith(QStringLiteral("\n\nv1.0.0 (1)")));
+        QCOMPARE(box->buttons().size(), 2);
+        QPushButton *copy = box->defaultButton();
+        QCOMPARE(copy->text(), QStringLiteral("Copy Code"));
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("K7Q2M9XP"));
+
+        std::unique_ptr<QMessageBox> failed(DiagPresent::build(std::nullopt));
+        QCOMPARE(failed->text(), QStringLiteral("Send failed"));
+        QCOMPARE(failed->informativeText(), QString::fromUtf8(DiagText::sendFailed));
+        QCOMPARE(failed->buttons().size(), 1);
     }
 
 private:
