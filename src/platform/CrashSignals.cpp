@@ -32,8 +32,7 @@ void crashWriteAll(int fd, const char *data, size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
-        if (written <= 0)
-            return;
+        if (written <= 0) return;
         data += written;
         length -= size_t(written);
     }
@@ -92,8 +91,7 @@ bool install(const QString &reportPath, const QString &versionLabel)
     crashHeaderLength = std::min(size_t(header.size()), sizeof crashHeader);
     std::memcpy(crashHeader, header.constData(), crashHeaderLength);
     crashSuppressed = 0;
-    if (crashInstalled.load())
-        return true;
+    if (crashInstalled.load()) return true;
 
     void *warmUp[4];
     ::backtrace(warmUp, 4);
@@ -105,7 +103,9 @@ bool install(const QString &reportPath, const QString &versionLabel)
     stack.ss_flags = 0;
     ::sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = crashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -116,8 +116,14 @@ bool install(const QString &reportPath, const QString &versionLabel)
     return ok;
 }
 
-void suppressReport() { crashSuppressed = 1; }
+void suppressReport()
+{
+    crashSuppressed = 1;
+}
 
-bool installed() { return crashInstalled.load(); }
+bool installed()
+{
+    return crashInstalled.load();
+}
 
 } // namespace tessel::CrashSignals

@@ -27,7 +27,10 @@ SerialQueue::~SerialQueue()
     }
 }
 
-void SerialQueue::async(std::function<void()> work) { asyncAfter(std::chrono::milliseconds(0), std::move(work)); }
+void SerialQueue::async(std::function<void()> work)
+{
+    asyncAfter(std::chrono::milliseconds(0), std::move(work));
+}
 
 void SerialQueue::asyncAfter(std::chrono::milliseconds delay, std::function<void()> work)
 {
@@ -58,14 +61,16 @@ void SerialQueue::sync(const std::function<void()> &work)
     doneWake.wait(lock, [&] { return done; });
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+bool SerialQueue::isCurrent() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
 
 void SerialQueue::run()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        if (m_stopping)
-            return;
+        if (m_stopping) return;
         if (m_work.empty()) {
             m_wake.wait(lock);
             continue;

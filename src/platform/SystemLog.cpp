@@ -50,8 +50,7 @@ void systemLogTapLine(const QString &line)
         QMutexLocker lock(&systemLogMutex());
         tap = systemLogTap();
     }
-    if (tap)
-        tap(line);
+    if (tap) tap(line);
 }
 } // namespace
 
@@ -72,10 +71,10 @@ void write(const QString &subsystem, const QString &category, const QString &tex
         QMutexLocker lock(&systemLogMutex());
         capture = systemLogCapture();
         if (!capture)
-            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(programIdent) : subsystem.toUtf8(), line.toUtf8());
+            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(programIdent) : subsystem.toUtf8(),
+                                line.toUtf8());
     }
-    if (capture)
-        capture(subsystem, category, text);
+    if (capture) capture(subsystem, category, text);
     systemLogTapLine(line);
 }
 

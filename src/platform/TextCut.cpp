@@ -6,18 +6,15 @@ namespace tessel::TextCut {
 
 QString prefix(const QString &text, qsizetype characters)
 {
-    if (characters <= 0)
-        return {};
+    if (characters <= 0) return {};
     // A character is at least one UTF-16 unit, so a text no longer than the limit in units is whole.
-    if (text.size() <= characters)
-        return text;
+    if (text.size() <= characters) return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     qsizetype position = 0;
     while (count < characters) {
         const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
+        if (next < 0) return text;
         position = next;
         ++count;
     }

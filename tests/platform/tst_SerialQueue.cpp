@@ -20,8 +20,7 @@ private slots:
         bool overlapped = false;
         for (int i = 0; i < 200; ++i)
             queue.async([&, i] {
-                if (running.fetch_add(1) != 0)
-                    overlapped = true;
+                if (running.fetch_add(1) != 0) overlapped = true;
                 seen.append(i);
                 running.fetch_sub(1);
             });

@@ -19,7 +19,10 @@ Counters &diagnosticsCounters()
     return counters;
 }
 
-QString diagnosticsOrQuestion(const QString &value) { return value.isEmpty() ? QStringLiteral("?") : value; }
+QString diagnosticsOrQuestion(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
 
 QString diagnosticsIso(const QDateTime &time)
 {
@@ -32,19 +35,21 @@ qint64 diagnosticsValue(const std::function<qint64()> &provider, qint64 fallback
 }
 } // namespace
 
-void setCounters(const Counters &counters) { diagnosticsCounters() = counters; }
+void setCounters(const Counters &counters)
+{
+    diagnosticsCounters() = counters;
+}
 
 QString versionLine()
 {
-    return QStringLiteral("Tessel Calendar ") + diagnosticsOrQuestion(AppBundle::shortVersion()) + QStringLiteral(" (") +
-           diagnosticsOrQuestion(AppBundle::buildNumber()) + QLatin1Char(')');
+    return QStringLiteral("Tessel Calendar ") + diagnosticsOrQuestion(AppBundle::shortVersion()) +
+           QStringLiteral(" (") + diagnosticsOrQuestion(AppBundle::buildNumber()) + QLatin1Char(')');
 }
 
 QString machine()
 {
     utsname name{};
-    if (::uname(&name) != 0)
-        return QStringLiteral("?");
+    if (::uname(&name) != 0) return QStringLiteral("?");
     return QString::fromUtf8(name.machine);
 }
 
@@ -52,10 +57,13 @@ QString text(const StoreFacts &store)
 {
     const Counters &counters = diagnosticsCounters();
     Defaults &defaults = Defaults::standard();
-    const qint64 sent = diagnosticsValue(counters.repliesSent, defaults.intOr(QStringLiteral("rsvp.sent"), 0));
-    const qint64 held = diagnosticsValue(counters.repliesHeld, defaults.intOr(QStringLiteral("rsvp.held"), 0));
+    const qint64 sent =
+        diagnosticsValue(counters.repliesSent, defaults.intOr(QStringLiteral("rsvp.sent"), 0));
+    const qint64 held =
+        diagnosticsValue(counters.repliesHeld, defaults.intOr(QStringLiteral("rsvp.held"), 0));
     const qint64 writes = diagnosticsValue(
-        counters.writesHeld, defaults.arrayValue(QStringLiteral("calendar.writes.dry")).value_or(QVariantList()).size());
+        counters.writesHeld,
+        defaults.arrayValue(QStringLiteral("calendar.writes.dry")).value_or(QVariantList()).size());
     QStringList launches;
     for (qint64 ms : LaunchClock::recent())
         launches.append(QString::number(ms));
@@ -63,7 +71,10 @@ QString text(const StoreFacts &store)
         versionLine(),
         QStringLiteral("Device: ") + machine() + QStringLiteral(", ") + Platform::osLine(),
         QStringLiteral("Calendar access: ") + store.access,
-        QStringLiteral("Accounts: %1, calendars: %2, hidden: %3").arg(store.accounts).arg(store.calendars).arg(store.hidden),
+        QStringLiteral("Accounts: %1, calendars: %2, hidden: %3")
+            .arg(store.accounts)
+            .arg(store.calendars)
+            .arg(store.hidden),
         QStringLiteral("Events loaded: %1 (%2 to %3)")
             .arg(store.occurrences)
             .arg(diagnosticsIso(store.windowStart), diagnosticsIso(store.windowEnd)),

@@ -16,8 +16,9 @@ namespace Diagnostics {
 
 struct StoreFacts
 {
-    QString access = QStringLiteral("notDetermined"); // "notDetermined", "denied", "restricted", "writeOnly", "full"
-    int accounts = 0;                                  // distinct account sources among the calendars
+    QString access =
+        QStringLiteral("notDetermined"); // "notDetermined", "denied", "restricted", "writeOnly", "full"
+    int accounts = 0;                    // distinct account sources among the calendars
     int calendars = 0;
     int hidden = 0;
     int occurrences = 0;
@@ -31,9 +32,9 @@ struct StoreFacts
 
 struct Counters
 {
-    std::function<qint64()> repliesSent;  // answers to invitations sent
-    std::function<qint64()> repliesHeld;  // answers held by the invitations' dry run
-    std::function<qint64()> writesHeld;   // writes logged by the calendar writer's dry run
+    std::function<qint64()> repliesSent; // answers to invitations sent
+    std::function<qint64()> repliesHeld; // answers held by the invitations' dry run
+    std::function<qint64()> writesHeld;  // writes logged by the calendar writer's dry run
 };
 void setCounters(const Counters &counters);
 

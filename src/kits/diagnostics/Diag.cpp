@@ -4,7 +4,10 @@
 
 namespace tessel::Diag {
 
-void note(const QString &line) { DiagLog::shared().add(line); }
+void note(const QString &line)
+{
+    DiagLog::shared().add(line);
+}
 
 QStringList lines()
 {

@@ -19,12 +19,24 @@
 namespace tessel::DiagBundle {
 
 namespace {
-QString bundleOrQuestion(const QString &value) { return value.isEmpty() ? QStringLiteral("?") : value; }
+QString bundleOrQuestion(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
 } // namespace
 
-QString appVersion() { return bundleOrQuestion(AppBundle::shortVersion()); }
-QString appBuild() { return bundleOrQuestion(AppBundle::buildNumber()); }
-QString appVersionLabel() { return QStringLiteral("v") + appVersion() + QStringLiteral(" (") + appBuild() + QLatin1Char(')'); }
+QString appVersion()
+{
+    return bundleOrQuestion(AppBundle::shortVersion());
+}
+QString appBuild()
+{
+    return bundleOrQuestion(AppBundle::buildNumber());
+}
+QString appVersionLabel()
+{
+    return QStringLiteral("v") + appVersion() + QStringLiteral(" (") + appBuild() + QLatin1Char(')');
+}
 
 bool encodable(const QVariant &value)
 {
@@ -66,8 +78,14 @@ Inputs current(const QString &reason)
     return inputs;
 }
 
-QByteArray json(const QString &reason) { return json(current(reason)); }
-QString text(const QString &reason) { return text(current(reason)); }
+QByteArray json(const QString &reason)
+{
+    return json(current(reason));
+}
+QString text(const QString &reason)
+{
+    return text(current(reason));
+}
 
 QByteArray json(const Inputs &inputs)
 {
@@ -91,22 +109,26 @@ QByteArray json(const Inputs &inputs)
                                                  {QStringLiteral("build"), appBuild()},
                                                  {QStringLiteral("label"), appVersionLabel()}}},
         {QStringLiteral("network"), QJsonObject{{QStringLiteral("type"), DiagNet::shared().type()}}},
-        {QStringLiteral("performance"), QJsonObject{{QStringLiteral("thermal"), DiagPerf::thermal()},
-                                                    {QStringLiteral("memory_mb"), DiagPerf::memoryMB()},
-                                                    {QStringLiteral("disk_free_mb"), DiagPerf::diskFreeMB()}}},
+        {QStringLiteral("performance"),
+         QJsonObject{{QStringLiteral("thermal"), DiagPerf::thermal()},
+                     {QStringLiteral("memory_mb"), DiagPerf::memoryMB()},
+                     {QStringLiteral("disk_free_mb"), DiagPerf::diskFreeMB()}}},
         {QStringLiteral("logs"), logs},
     };
     if (inputs.error)
-        document.insert(QStringLiteral("last_error"), DiagRedact::scrub(TextCut::prefix(*inputs.error, maxError)));
+        document.insert(QStringLiteral("last_error"),
+                        DiagRedact::scrub(TextCut::prefix(*inputs.error, maxError)));
     if (inputs.crash)
-        document.insert(QStringLiteral("prior_crash"), DiagRedact::scrub(TextCut::prefix(*inputs.crash, maxCrash)));
+        document.insert(QStringLiteral("prior_crash"),
+                        DiagRedact::scrub(TextCut::prefix(*inputs.crash, maxCrash)));
     if (!inputs.featureState.isEmpty()) {
         const QVariant cleaned = DiagRedact::scrubValue(inputs.featureState, 0);
         if (encodable(cleaned))
             document.insert(QStringLiteral("feature_state"), QJsonObject::fromVariantMap(cleaned.toMap()));
         else
             document.insert(QStringLiteral("feature_state"),
-                            QJsonObject{{QStringLiteral("error"), QStringLiteral("feature state was not JSON-serializable")}});
+                            QJsonObject{{QStringLiteral("error"),
+                                         QStringLiteral("feature state was not JSON-serializable")}});
     }
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
     return bytes.isEmpty() ? QByteArray("{}") : bytes;
@@ -123,8 +145,8 @@ QString text(const Inputs &inputs)
     lines.append(QString());
     lines.append(QStringLiteral("App      ") + appVersionLabel() + QStringLiteral("   [") +
                  DiagConfiguring::current().app() + QLatin1Char(']'));
-    lines.append(QStringLiteral("Device   ") + DiagDevice::modelID() + QStringLiteral("  ") + DiagDevice::osName() +
-                 QLatin1Char(' ') + DiagDevice::osVersion());
+    lines.append(QStringLiteral("Device   ") + DiagDevice::modelID() + QStringLiteral("  ") +
+                 DiagDevice::osName() + QLatin1Char(' ') + DiagDevice::osVersion());
     lines.append(QStringLiteral("Network  ") + DiagNet::shared().type());
     lines.append(QStringLiteral("System   thermal ") + DiagPerf::thermal() + QStringLiteral("  mem ") +
                  QString::number(DiagPerf::memoryMB()) + QStringLiteral("MB  disk free ") +
@@ -138,8 +160,7 @@ QString text(const Inputs &inputs)
     }
     lines.append(QString());
     lines.append(QStringLiteral("RECENT LOG"));
-    if (inputs.log.isEmpty())
-        lines.append(QStringLiteral("  (empty)"));
+    if (inputs.log.isEmpty()) lines.append(QStringLiteral("  (empty)"));
     for (const QString &line : inputs.log)
         lines.append(QStringLiteral("  ") + DiagRedact::scrub(line));
     return lines.join(QLatin1Char('\n'));

@@ -47,7 +47,8 @@ inline constexpr int maxCrash = 40000;
 
 // The kit's sentences for people.
 namespace DiagText {
-inline constexpr const char *supportCodeHint = "Read this code to support, and we\u2019ll pull up this exact report.";
+inline constexpr const char *supportCodeHint =
+    "Read this code to support, and we\u2019ll pull up this exact report.";
 inline constexpr const char *includes =
     "Includes the app and system versions, network type, recent log and last error. No personal files.";
 inline constexpr const char *sendFailed = "Send failed. Check your connection and try again.";

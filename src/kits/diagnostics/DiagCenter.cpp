@@ -35,7 +35,10 @@ constexpr const char *signalLogText = "(reported by the crash handler after rela
 std::atomic<qint64> centerUploadDelayMs{2000};
 std::terminate_handler centerPreviousTerminate = nullptr;
 
-QString centerKey(const char *key) { return QString::fromLatin1(key); }
+QString centerKey(const char *key)
+{
+    return QString::fromLatin1(key);
+}
 
 SerialQueue &centerUtilityQueue()
 {
@@ -55,8 +58,7 @@ QString centerDemangle(const char *name)
 [[noreturn]] void centerTerminateHandler()
 {
     static std::atomic<bool> entered{false};
-    if (entered.exchange(true))
-        std::abort();
+    if (entered.exchange(true)) std::abort();
     // The abort that follows must not write a signal report over this fuller record.
     CrashSignals::suppressReport();
     QString type = QStringLiteral("std::terminate");
@@ -80,8 +82,7 @@ QString centerDemangle(const char *name)
         std::free(names);
     }
     DiagCenter::storeExceptionRecord(type, reason, symbols, DiagLog::shared().snapshotIfFree());
-    if (centerPreviousTerminate)
-        centerPreviousTerminate();
+    if (centerPreviousTerminate) centerPreviousTerminate();
     std::abort();
 }
 
@@ -89,13 +90,11 @@ QString centerDemangle(const char *name)
 std::optional<QString> centerTakeSignalReport()
 {
     QFile file(DiagCenter::crashReportPath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QString report = QString::fromUtf8(file.readAll());
     file.close();
     file.remove();
-    if (report.trimmed().isEmpty())
-        return std::nullopt;
+    if (report.trimmed().isEmpty()) return std::nullopt;
     return DiagCenter::signalReportText(report);
 }
 } // namespace
@@ -106,37 +105,43 @@ DiagCenter &DiagCenter::shared()
     return *center;
 }
 
-double DiagCenter::crashUploadDelay() { return double(centerUploadDelayMs.load()) / 1000.0; }
-void DiagCenter::setCrashUploadDelay(double seconds) { centerUploadDelayMs.store(qint64(seconds * 1000.0)); }
+double DiagCenter::crashUploadDelay()
+{
+    return double(centerUploadDelayMs.load()) / 1000.0;
+}
+void DiagCenter::setCrashUploadDelay(double seconds)
+{
+    centerUploadDelayMs.store(qint64(seconds * 1000.0));
+}
 
-QString DiagCenter::crashReportPath() { return Paths::stateDir() + QStringLiteral("/crash-report.txt"); }
+QString DiagCenter::crashReportPath()
+{
+    return Paths::stateDir() + QStringLiteral("/crash-report.txt");
+}
 
 void DiagCenter::start()
 {
     {
         QMutexLocker lock(&m_lock);
-        if (m_started)
-            return;
+        if (m_started) return;
         m_started = true;
     }
-    if (QCoreApplication::instance())
-        DiagNet::shared().start();
+    if (QCoreApplication::instance()) DiagNet::shared().start();
 
     // Read what the previous run's signal handler left before this run's handler could write again.
     const std::optional<QString> signalReport = centerTakeSignalReport();
     const std::terminate_handler previous = std::set_terminate(centerTerminateHandler);
-    if (previous != centerTerminateHandler)
-        centerPreviousTerminate = previous;
+    if (previous != centerTerminateHandler) centerPreviousTerminate = previous;
     CrashSignals::install(crashReportPath(), DiagBundle::appVersionLabel());
 
     Diag::note(QStringLiteral("launch ") + DiagBundle::appVersionLabel() + QStringLiteral(" [") +
                DiagConfiguring::current().app() + QLatin1Char(']'));
 
-    if (signalReport)
-        noteMetricKitCrash(*signalReport);
+    if (signalReport) noteMetricKitCrash(*signalReport);
 
-    centerUtilityQueue().asyncAfter(std::chrono::milliseconds(centerUploadDelayMs.load()),
-                                    [] { DiagCenter::shared().uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc()); });
+    centerUtilityQueue().asyncAfter(std::chrono::milliseconds(centerUploadDelayMs.load()), [] {
+        DiagCenter::shared().uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
+    });
 }
 
 void DiagCenter::recordError(const QString &text)
@@ -154,12 +159,10 @@ void DiagCenter::uploadPriorCrashIfNeeded(const QDateTime &now)
     int attempt = 0;
     {
         QMutexLocker serial(&m_uploadLock);
-        if (!defaults.boolOr(centerKey(keyPending), false))
-            return;
+        if (!defaults.boolOr(centerKey(keyPending), false)) return;
         const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
         const double last = defaults.doubleOr(centerKey(keyLastUpload), 0);
-        if (last > 0 && nowSeconds - last < crashUploadSpacing)
-            return;
+        if (last > 0 && nowSeconds - last < crashUploadSpacing) return;
         const qint64 made = defaults.intOr(centerKey(keyAttempts), 0);
         if (made + 1 > crashUploadAttempts) {
             clearPendingCrash();
@@ -196,8 +199,7 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
     Defaults &defaults = Defaults::standard();
     {
         QMutexLocker serial(&m_uploadLock);
-        if (defaults.boolOr(centerKey(keyPending), false))
-            return;
+        if (defaults.boolOr(centerKey(keyPending), false)) return;
         defaults.setValue(centerKey(keyPending), true);
         defaults.setValue(centerKey(keyAttempts), 0);
         defaults.setValue(centerKey(keyText), TextCut::prefix(text, DiagBundle::maxCrash));
@@ -220,17 +222,16 @@ void DiagCenter::sendAndPresent()
     Diag::note(QStringLiteral("manual diagnostics send requested"));
     DiagUpload::sendBundle(QStringLiteral("manual"), [](const std::optional<QString> &code) {
         QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(app, [code] { DiagConfiguring::current().present(code); }, Qt::QueuedConnection);
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [code] { DiagConfiguring::current().present(code); }, Qt::QueuedConnection);
     });
 }
 
 QString DiagCenter::grouped(const QString &code)
 {
     const bool eightCharacters = TextCut::prefix(code, 8) == code && TextCut::prefix(code, 7) != code;
-    if (!eightCharacters)
-        return code;
+    if (!eightCharacters) return code;
     const QString first = TextCut::prefix(code, 4);
     return first + QLatin1Char('-') + code.mid(first.size());
 }
@@ -259,9 +260,10 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
     Defaults &defaults = Defaults::standard();
     defaults.setValue(centerKey(keyPending), true);
     defaults.setValue(centerKey(keyAttempts), 0);
-    defaults.setValue(centerKey(keyText),
-                      type + QStringLiteral(": ") + reason + QLatin1Char('\n') + frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
-    defaults.setValue(centerKey(keyLog), log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
+    defaults.setValue(centerKey(keyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                                              frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
+    defaults.setValue(centerKey(keyLog),
+                      log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
     // The process is about to end: the record must be on disk now.
     defaults.sync();
 }
@@ -269,9 +271,9 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
 QString DiagCenter::signalReportText(const QString &report)
 {
     const qsizetype lineEnd = report.indexOf(QLatin1Char('\n'));
-    if (lineEnd < 0)
-        return report;
-    return report.left(lineEnd) + QLatin1Char('\n') + TextCut::prefix(report.mid(lineEnd + 1), signalTraceCap);
+    if (lineEnd < 0) return report;
+    return report.left(lineEnd) + QLatin1Char('\n') +
+           TextCut::prefix(report.mid(lineEnd + 1), signalTraceCap);
 }
 
 void DiagCenter::_resetForTests()

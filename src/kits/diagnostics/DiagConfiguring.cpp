@@ -24,7 +24,10 @@ std::atomic<const DiagConfiguring *> &installedDiagConfig()
 }
 } // namespace
 
-void DiagConfiguring::install(const DiagConfiguring *config) { installedDiagConfig().store(config); }
+void DiagConfiguring::install(const DiagConfiguring *config)
+{
+    installedDiagConfig().store(config);
+}
 
 const DiagConfiguring &DiagConfiguring::current()
 {

@@ -25,13 +25,15 @@ namespace DiagDevice {
 namespace {
 constexpr const char *installIdKey = "diag_install_id";
 
-QString deviceReadModel() { return firstLineOf(QStringLiteral("/sys/class/dmi/id/product_name")); }
+QString deviceReadModel()
+{
+    return firstLineOf(QStringLiteral("/sys/class/dmi/id/product_name"));
+}
 
 QString deviceReadMachine()
 {
     utsname name{};
-    if (::uname(&name) != 0 || name.machine[0] == '\0')
-        return QStringLiteral("?");
+    if (::uname(&name) != 0 || name.machine[0] == '\0') return QStringLiteral("?");
     return QString::fromUtf8(name.machine);
 }
 } // namespace
@@ -39,8 +41,7 @@ QString deviceReadMachine()
 QString firstLineOf(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
     const QString line = QString::fromUtf8(file.readLine()).trimmed();
     return line.isEmpty() ? QStringLiteral("?") : line;
 }
@@ -57,15 +58,17 @@ QString machineID()
     return machine;
 }
 
-QString productID() { return modelID(); }
+QString productID()
+{
+    return modelID();
+}
 
 QString installID()
 {
     static QMutex mutex;
     static QString id;
     QMutexLocker lock(&mutex);
-    if (!id.isEmpty())
-        return id;
+    if (!id.isEmpty()) return id;
     Defaults &defaults = Defaults::standard();
     const std::optional<QString> stored = defaults.stringValue(QLatin1String(installIdKey));
     if (stored && !stored->isEmpty()) {
@@ -83,20 +86,23 @@ qint64 ramGigabytes(qint64 bytes)
     return (bytes + gib / 2) / gib;
 }
 
-bool lowPowerFromProfile(const QString &profile) { return profile == QLatin1String("power-saver"); }
+bool lowPowerFromProfile(const QString &profile)
+{
+    return profile == QLatin1String("power-saver");
+}
 
 QString activePowerProfile()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return {};
+    if (!bus.isConnected()) return {};
     // The daemon answers under its newer name and its older one; either will do.
-    const char *const services[][2] = {{"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
-                                       {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}};
+    const char *const services[][2] = {
+        {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
+        {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}};
     for (const auto &service : services) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service[0]), QString::fromLatin1(service[1]),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(service[0]), QString::fromLatin1(service[1]),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << QString::fromLatin1(service[0]) << QStringLiteral("ActiveProfile");
         const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -120,22 +126,36 @@ QVariantMap hardware()
     };
 }
 
-QString osName() { return Platform::osName(); }
-QString osVersion() { return Platform::osVersion(); }
-QString platform() { return QString::fromLatin1(Platform::wirePlatform); }
-QString kind() { return QString::fromLatin1(Platform::wirePlatform); }
+QString osName()
+{
+    return Platform::osName();
+}
+QString osVersion()
+{
+    return Platform::osVersion();
+}
+QString platform()
+{
+    return QString::fromLatin1(Platform::wirePlatform);
+}
+QString kind()
+{
+    return QString::fromLatin1(Platform::wirePlatform);
+}
 
 } // namespace DiagDevice
 
 namespace DiagPerf {
 
-QString thermal() { return QStringLiteral("?"); }
+QString thermal()
+{
+    return QStringLiteral("?");
+}
 
 qint64 residentMBFromStatus(const QByteArray &status)
 {
     for (const QByteArray &line : status.split('\n')) {
-        if (!line.startsWith("VmRSS:"))
-            continue;
+        if (!line.startsWith("VmRSS:")) continue;
         const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
         bool ok = false;
         const qint64 kb = parts.value(0).toLongLong(&ok);
@@ -147,16 +167,14 @@ qint64 residentMBFromStatus(const QByteArray &status)
 qint64 memoryMB()
 {
     QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
+    if (!file.open(QIODevice::ReadOnly)) return -1;
     return residentMBFromStatus(file.readAll());
 }
 
 qint64 diskFreeMB()
 {
     const QStorageInfo storage(Paths::home());
-    if (!storage.isValid())
-        return -1;
+    if (!storage.isValid()) return -1;
     const qint64 available = storage.bytesAvailable();
     return available < 0 ? -1 : available / 1048576;
 }

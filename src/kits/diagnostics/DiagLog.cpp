@@ -21,9 +21,9 @@ void DiagLog::add(const QString &text)
     const QString clean = DiagRedact::scrub(TextCut::prefix(text, maxLine));
     SystemLog::write(DiagConfiguring::current().subsystem(), QStringLiteral("diag"), clean);
     QMutexLocker lock(&m_lock);
-    m_lines.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + clean);
-    if (m_lines.size() > cap)
-        m_lines.remove(0, m_lines.size() - cap);
+    m_lines.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") +
+                   clean);
+    if (m_lines.size() > cap) m_lines.remove(0, m_lines.size() - cap);
 }
 
 QStringList DiagLog::snapshot() const
@@ -34,8 +34,7 @@ QStringList DiagLog::snapshot() const
 
 QStringList DiagLog::snapshotIfFree() const
 {
-    if (!m_lock.tryLock())
-        return {};
+    if (!m_lock.tryLock()) return {};
     QStringList copy = m_lines;
     m_lock.unlock();
     return copy;

@@ -11,8 +11,8 @@ DiagNet &DiagNet::shared()
     return *net;
 }
 
-QString DiagNet::typeFor(QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium,
-                         bool metered)
+QString DiagNet::typeFor(QNetworkInformation::Reachability reachability,
+                         QNetworkInformation::TransportMedium medium, bool metered)
 {
     using Medium = QNetworkInformation::TransportMedium;
     using Reach = QNetworkInformation::Reachability;
@@ -29,8 +29,7 @@ QString DiagNet::typeFor(QNetworkInformation::Reachability reachability, QNetwor
         word = QStringLiteral("offline");
     else
         return QStringLiteral("unknown"); // the backend cannot tell yet
-    if (metered)
-        word += QStringLiteral(" expensive");
+    if (metered) word += QStringLiteral(" expensive");
     return word;
 }
 
@@ -38,8 +37,7 @@ void DiagNet::start()
 {
     {
         QMutexLocker lock(&m_lock);
-        if (m_started)
-            return;
+        if (m_started) return;
         m_started = true;
     }
     if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
@@ -48,8 +46,7 @@ void DiagNet::start()
         !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;
     QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info)
-        return;
+    if (!info) return;
     connect(info, &QNetworkInformation::reachabilityChanged, this, &DiagNet::update);
     connect(info, &QNetworkInformation::transportMediumChanged, this, &DiagNet::update);
     connect(info, &QNetworkInformation::isMeteredChanged, this, &DiagNet::update);
@@ -65,8 +62,7 @@ QString DiagNet::type() const
 void DiagNet::update()
 {
     QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info)
-        return;
+    if (!info) return;
     const QString word = typeFor(info->reachability(), info->transportMedium(), info->isMetered());
     QMutexLocker lock(&m_lock);
     m_type = word;

@@ -53,16 +53,19 @@ QStringList patternTexts()
     return texts;
 }
 
-QString sensitiveKeyPattern() { return QString::fromLatin1(redactSensitiveKeyText); }
+QString sensitiveKeyPattern()
+{
+    return QString::fromLatin1(redactSensitiveKeyText);
+}
 
 const QList<Rule> &rules()
 {
     static const QList<Rule> built = [] {
         QList<Rule> list;
         for (const RuleText &text : redactRuleTexts) {
-            QRegularExpression pattern(QString::fromLatin1(text.pattern), QRegularExpression::UseUnicodePropertiesOption);
-            if (!pattern.isValid())
-                continue;
+            QRegularExpression pattern(QString::fromLatin1(text.pattern),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+            if (!pattern.isValid()) continue;
             pattern.optimize();
             list.append({pattern, QString::fromLatin1(text.replacement)});
         }
@@ -87,8 +90,7 @@ bool isSensitiveKey(const QString &key)
 
 QVariant scrubValue(const QVariant &value, int depth)
 {
-    if (depth > redactMaxDepth)
-        return QStringLiteral("[too deep]");
+    if (depth > redactMaxDepth) return QStringLiteral("[too deep]");
     switch (value.typeId()) {
     case QMetaType::QString:
         return scrub(TextCut::prefix(value.toString(), redactMaxText));
@@ -106,7 +108,7 @@ QVariant scrubValue(const QVariant &value, int depth)
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             const QString key = scrub(it.key());
             cleaned.insert(key, isSensitiveKey(it.key()) ? QVariant(QStringLiteral("[redacted]"))
-                                                          : scrubValue(it.value(), depth + 1));
+                                                         : scrubValue(it.value(), depth + 1));
         }
         return cleaned;
     }

@@ -74,8 +74,7 @@ QNetworkAccessManager *diagUploadClient()
 std::optional<QUrl> diagUploadUrl(const QString &path)
 {
     const QUrl url(DiagServer::base() + path);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
     return url;
 }
 
@@ -99,22 +98,18 @@ void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Co
 
 std::optional<QString> answerMember(int status, const QByteArray &body, const QString &member)
 {
-    if (status < 200 || status > 299 || body.isEmpty())
-        return std::nullopt;
+    if (status < 200 || status > 299 || body.isEmpty()) return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return std::nullopt;
+    if (!document.isObject()) return std::nullopt;
     const QJsonValue value = document.object().value(member);
-    if (!value.isString())
-        return std::nullopt;
+    if (!value.isString()) return std::nullopt;
     return value.toString();
 }
 
 std::optional<QNetworkRequest> bundleRequest(const QString &reason, const QByteArray &)
 {
     const auto url = diagUploadUrl(QStringLiteral("/diagnostics"));
-    if (!url)
-        return std::nullopt;
+    if (!url) return std::nullopt;
     QNetworkRequest request(*url);
     request.setTransferTimeout(bundleTimeoutMs);
     request.setRawHeader("Content-Type", "application/json");
@@ -123,7 +118,8 @@ std::optional<QNetworkRequest> bundleRequest(const QString &reason, const QByteA
     request.setRawHeader("X-App-Version", DiagBundle::appVersionLabel().toUtf8());
     request.setRawHeader("X-Platform", DiagDevice::platform().toUtf8());
     request.setRawHeader("X-Diag-Scrub", "1");
-    request.setRawHeader("X-Diag-Reason", TextCut::prefix(DiagRedact::scrub(reason), reasonHeaderCap).toUtf8());
+    request.setRawHeader("X-Diag-Reason",
+                         TextCut::prefix(DiagRedact::scrub(reason), reasonHeaderCap).toUtf8());
     return request;
 }
 
@@ -131,8 +127,7 @@ std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const Q
                                                  const std::optional<QString> &supportCode)
 {
     const auto url = diagUploadUrl(QStringLiteral("/screenshot"));
-    if (!url)
-        return std::nullopt;
+    if (!url) return std::nullopt;
     QNetworkRequest request(*url);
     request.setTransferTimeout(screenshotTimeoutMs);
     request.setRawHeader("Content-Type", "image/png");
@@ -142,8 +137,7 @@ std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const Q
     request.setRawHeader("X-Device-ID", DiagDevice::installID().toUtf8());
     request.setRawHeader("X-App-Version", DiagBundle::appVersionLabel().toUtf8());
     request.setRawHeader("X-Platform", DiagDevice::platform().toUtf8());
-    if (supportCode)
-        request.setRawHeader("X-Support-Code", supportCode->toUtf8());
+    if (supportCode) request.setRawHeader("X-Support-Code", supportCode->toUtf8());
     return request;
 }
 

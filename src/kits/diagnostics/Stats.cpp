@@ -53,8 +53,7 @@ StatsPlaces &statsPlaces()
 QString statsComputeRealHome()
 {
     const StatsConfiguring *c = statsConfigPointer.load();
-    if (c && !c->homeOverride().isEmpty())
-        return c->homeOverride();
+    if (c && !c->homeOverride().isEmpty()) return c->homeOverride();
     const QString name = c ? c->supportName() : QString::fromLatin1(Paths::appFolderName);
     return Paths::dataHome() + QLatin1Char('/') + name;
 }
@@ -63,8 +62,7 @@ QString statsComputeRealHome()
 void statsEnsurePlacesLocked()
 {
     StatsPlaces &p = statsPlaces();
-    if (p.computed)
-        return;
+    if (p.computed) return;
     p.realHome = statsComputeRealHome();
     p.home = p.realHome;
     p.sessionToken = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
@@ -76,44 +74,41 @@ void statsNoteCall(const QString &call)
     QMutexLocker lock(&statsPlacesMutex());
     QStringList &list = statsPlaces().recorded;
     list.append(call);
-    if (list.size() > 1000)
-        list.removeFirst();
+    if (list.size() > 1000) list.removeFirst();
 }
 
 bool statsReadSelftestFlag()
 {
     QFile file(QStringLiteral("/proc/self/cmdline"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) return false;
     const QList<QByteArray> args = file.readAll().split('\0');
     for (const QByteArray &arg : args)
-        if (arg.startsWith("--selftest"))
-            return true;
+        if (arg.startsWith("--selftest")) return true;
     return false;
 }
 
 bool statsFlowHasStep(const QString &flow, const QString &step)
 {
     for (const auto &entry : Stats::knownFlows())
-        if (entry.first == flow)
-            return entry.second.contains(step);
+        if (entry.first == flow) return entry.second.contains(step);
     return false;
 }
 
 // Recording is off without a configuration and while muted.
-bool statsAccepting() { return statsConfigPointer.load() != nullptr && !Stats::muted(); }
+bool statsAccepting()
+{
+    return statsConfigPointer.load() != nullptr && !Stats::muted();
+}
 
 void scheduleFlushLocked()
 {
     StatsState &s = state();
-    if (s.flushScheduled)
-        return;
+    if (s.flushScheduled) return;
     s.flushScheduled = true;
     const quint64 generation = s.generation;
     queue().asyncAfter(std::chrono::milliseconds(statsFlushIntervalMs.load()), [generation] {
         StatsState &st = state();
-        if (st.generation != generation)
-            return;
+        if (st.generation != generation) return;
         st.flushScheduled = false;
         flushLocked(secondsOf(QDateTime::currentDateTimeUtc()));
     });
@@ -122,8 +117,7 @@ void scheduleFlushLocked()
 void writeEventsLocked()
 {
     StatsState &s = state();
-    if (s.memEvents.isEmpty())
-        return;
+    if (s.memEvents.isEmpty()) return;
     const QByteArray bytes = s.memEvents.join(QLatin1Char('\n')).toUtf8() + '\n';
     const QString folder = Stats::home();
     auto fail = [&s](const QString &why) { s.lastEventWriteError = why; };
@@ -138,18 +132,14 @@ void writeEventsLocked()
     }
     if (QFileInfo::exists(events)) {
         QFile file(events);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return fail(file.errorString());
-        if (file.write(bytes) != bytes.size())
-            return fail(file.errorString());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return fail(file.errorString());
+        if (file.write(bytes) != bytes.size()) return fail(file.errorString());
         file.close();
     } else {
         QSaveFile file(events);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
+        if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
         file.write(bytes);
-        if (!file.commit())
-            return fail(file.errorString());
+        if (!file.commit()) return fail(file.errorString());
     }
     s.memEvents.clear();
     s.lastEventWriteError.reset();
@@ -161,12 +151,14 @@ void closeSpanLocked(const QString &id, double start, double endTime)
     const double length = std::max(0.0, endTime - start);
     s.memDur[id] += length;
     auto found = s.mem.find(id);
-    if (found != s.mem.end() && endTime > found->last)
-        found->last = endTime;
+    if (found != s.mem.end() && endTime > found->last) found->last = endTime;
     appendEventLocked(id, endTime, length);
 }
 
-QString spanKeyOf(const QString &id, const QString &key) { return id + QLatin1Char('#') + key; }
+QString spanKeyOf(const QString &id, const QString &key)
+{
+    return id + QLatin1Char('#') + key;
+}
 } // namespace
 
 StatsState &state()
@@ -182,7 +174,10 @@ SerialQueue &queue()
     return *q;
 }
 
-const StatsConfiguring *config() { return statsConfigPointer.load(); }
+const StatsConfiguring *config()
+{
+    return statsConfigPointer.load();
+}
 
 QString realHome()
 {
@@ -191,7 +186,10 @@ QString realHome()
     return statsPlaces().realHome;
 }
 
-double secondsOf(const QDateTime &time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
+double secondsOf(const QDateTime &time)
+{
+    return double(time.toMSecsSinceEpoch()) / 1000.0;
+}
 
 QDateTime timeOf(double seconds)
 {
@@ -203,15 +201,13 @@ void appendEventLocked(const QString &id, double time, std::optional<double> sec
     StatsState &s = state();
     QJsonObject line;
     line.insert(QStringLiteral("b"), AppBundle::buildNumber());
-    if (seconds)
-        line.insert(QStringLiteral("d"), std::round(*seconds * 10.0) / 10.0);
+    if (seconds) line.insert(QStringLiteral("d"), std::round(*seconds * 10.0) / 10.0);
     line.insert(QStringLiteral("e"), id);
     line.insert(QStringLiteral("s"), Stats::sessionToken());
     line.insert(QStringLiteral("t"), std::round(time * 1000.0) / 1000.0);
     line.insert(QStringLiteral("v"), AppBundle::shortVersion());
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    if (bytes.isEmpty())
-        return;
+    if (bytes.isEmpty()) return;
     s.memEvents.append(QString::fromUtf8(bytes));
     if (s.memEvents.size() > Stats::pendingEventCap)
         s.memEvents.remove(0, s.memEvents.size() - Stats::pendingEventCap);
@@ -234,11 +230,9 @@ void countUseLocked(const QString &id, double time)
 void observeLifecycleLocked()
 {
     StatsState &s = state();
-    if (s.observing || Stats::home() != realHome())
-        return;
+    if (s.observing || Stats::home() != realHome()) return;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
+    if (!app) return;
     s.observing = true;
     QObject::connect(
         app, &QCoreApplication::aboutToQuit, app, [] { Stats::appDidLeave(QDateTime::currentDateTimeUtc()); },
@@ -248,8 +242,7 @@ void observeLifecycleLocked()
 void flushLocked(double now)
 {
     writeEventsLocked();
-    if (state().dirty && !state().writeBlocked)
-        writeSummaryLocked(now);
+    if (state().dirty && !state().writeBlocked) writeSummaryLocked(now);
 }
 
 } // namespace statsdetail
@@ -264,7 +257,10 @@ qint64 FeatureStat::daysSinceLast() const
     return seconds / 86400;
 }
 
-QStringList builtIn() { return {QStringLiteral("app.launch"), QStringLiteral("app.active")}; }
+QStringList builtIn()
+{
+    return {QStringLiteral("app.launch"), QStringLiteral("app.active")};
+}
 
 void configure(const StatsConfiguring *c)
 {
@@ -275,10 +271,22 @@ void configure(const StatsConfiguring *c)
     statsPlaces().home = statsPlaces().realHome;
 }
 
-double flushInterval() { return double(statsFlushIntervalMs.load()) / 1000.0; }
-void setFlushInterval(double seconds) { statsFlushIntervalMs.store(qint64(std::llround(seconds * 1000.0))); }
-qint64 eventsMaxBytes() { return statsEventsMaxBytes.load(); }
-void setEventsMaxBytes(qint64 bytes) { statsEventsMaxBytes.store(bytes); }
+double flushInterval()
+{
+    return double(statsFlushIntervalMs.load()) / 1000.0;
+}
+void setFlushInterval(double seconds)
+{
+    statsFlushIntervalMs.store(qint64(std::llround(seconds * 1000.0)));
+}
+qint64 eventsMaxBytes()
+{
+    return statsEventsMaxBytes.load();
+}
+void setEventsMaxBytes(qint64 bytes)
+{
+    statsEventsMaxBytes.store(bytes);
+}
 
 bool underSelftest()
 {
@@ -291,7 +299,10 @@ bool underSelftest()
     }
     return flag == 1;
 }
-void setUnderSelftest(bool on) { statsUnderSelftest.store(on ? 1 : 0); }
+void setUnderSelftest(bool on)
+{
+    statsUnderSelftest.store(on ? 1 : 0);
+}
 
 QString sessionToken()
 {
@@ -335,8 +346,14 @@ QString path()
     const StatsConfiguring *c = config();
     return home() + QLatin1Char('/') + (c ? c->fileName() : QStringLiteral("usage-stats.json"));
 }
-QString eventsPath() { return home() + QLatin1Char('/') + QLatin1String(eventsFileName); }
-QString eventsRotatedPath() { return home() + QStringLiteral("/usage-events.1.jsonl"); }
+QString eventsPath()
+{
+    return home() + QLatin1Char('/') + QLatin1String(eventsFileName);
+}
+QString eventsRotatedPath()
+{
+    return home() + QStringLiteral("/usage-events.1.jsonl");
+}
 QString appKey()
 {
     const StatsConfiguring *c = config();
@@ -352,9 +369,15 @@ QList<QPair<QString, QStringList>> knownFlows()
     const StatsConfiguring *c = config();
     return c ? c->knownFlows() : QList<QPair<QString, QStringList>>();
 }
-bool muted() { return underSelftest() && home() == realHome(); }
+bool muted()
+{
+    return underSelftest() && home() == realHome();
+}
 
-QString dayKey(const QDateTime &time) { return time.toLocalTime().date().toString(Qt::ISODate); }
+QString dayKey(const QDateTime &time)
+{
+    return time.toLocalTime().date().toString(Qt::ISODate);
+}
 
 QString windowStart(int days, const QDateTime &now)
 {
@@ -365,19 +388,16 @@ QString windowStart(int days, const QDateTime &now)
 
 bool isDayKey(const QString &text)
 {
-    if (text.size() != 10)
-        return false;
+    if (text.size() != 10) return false;
     for (QChar c : text)
-        if (!(c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
-            return false;
+        if (!(c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))) return false;
     return true;
 }
 
 void record(const QString &event, const QDateTime &now)
 {
     statsNoteCall(event);
-    if (!known().contains(event) || !statsAccepting())
-        return;
+    if (!known().contains(event) || !statsAccepting()) return;
     const double t = secondsOf(now);
     queue().async([event, t] {
         loadLocked();
@@ -391,8 +411,7 @@ void record(const QString &event, const QDateTime &now)
 void funnel(const QString &flow, const QString &step, const QDateTime &now)
 {
     statsNoteCall(QStringLiteral("funnel:") + flow + QLatin1Char(':') + step);
-    if (!statsFlowHasStep(flow, step) || !statsAccepting())
-        return;
+    if (!statsFlowHasStep(flow, step) || !statsAccepting()) return;
     const double t = secondsOf(now);
     const QString joined = flow + QLatin1Char('.') + step;
     queue().async([joined, t] {
@@ -406,8 +425,7 @@ void funnel(const QString &flow, const QString &step, const QDateTime &now)
 
 void noteSession(const QDateTime &now)
 {
-    if (!statsAccepting())
-        return;
+    if (!statsAccepting()) return;
     const double t = secondsOf(now);
     queue().async([t] {
         loadLocked();
@@ -417,8 +435,7 @@ void noteSession(const QDateTime &now)
         if (!s.memDays.contains(day)) {
             s.memDays.append(day);
             s.memDays.sort();
-            if (s.memDays.size() > activeDayWindow)
-                s.memDays.remove(0, s.memDays.size() - activeDayWindow);
+            if (s.memDays.size() > activeDayWindow) s.memDays.remove(0, s.memDays.size() - activeDayWindow);
         }
         appendEventLocked(QStringLiteral("app.launch"), t, std::nullopt);
         const QString sessionKey = QStringLiteral("app.active#");
@@ -431,19 +448,16 @@ void noteSession(const QDateTime &now)
 
 void begin(const QString &id, const QString &key, const QDateTime &now)
 {
-    if (!statsAccepting() || !known().contains(id))
-        return;
+    if (!statsAccepting() || !known().contains(id)) return;
     const double t = secondsOf(now);
     queue().async([id, key, t] {
         loadLocked();
         StatsState &s = state();
         const QString spanKey = spanKeyOf(id, key);
         s.suspended.remove(spanKey);
-        if (s.openSpans.contains(spanKey))
-            return;
+        if (s.openSpans.contains(spanKey)) return;
         s.openSpans.insert(spanKey, OpenSpan{id, t});
-        if (!builtIn().contains(id))
-            countUseLocked(id, t);
+        if (!builtIn().contains(id)) countUseLocked(id, t);
         appendEventLocked(id, t, std::nullopt);
         scheduleFlushLocked();
     });
@@ -451,18 +465,15 @@ void begin(const QString &id, const QString &key, const QDateTime &now)
 
 void end(const QString &id, const QString &key, const QDateTime &now)
 {
-    if (!statsAccepting() || !known().contains(id))
-        return;
+    if (!statsAccepting() || !known().contains(id)) return;
     const double t = secondsOf(now);
     queue().async([id, key, t] {
         loadLocked();
         StatsState &s = state();
         const QString spanKey = spanKeyOf(id, key);
-        if (s.suspended.remove(spanKey) > 0)
-            return;
+        if (s.suspended.remove(spanKey) > 0) return;
         const auto found = s.openSpans.constFind(spanKey);
-        if (found == s.openSpans.cend())
-            return;
+        if (found == s.openSpans.cend()) return;
         const OpenSpan span = *found;
         s.openSpans.remove(spanKey);
         closeSpanLocked(span.id, span.start, t);
@@ -472,8 +483,7 @@ void end(const QString &id, const QString &key, const QDateTime &now)
 
 void appDidLeave(const QDateTime &now)
 {
-    if (!statsAccepting())
-        return;
+    if (!statsAccepting()) return;
     const double t = secondsOf(now);
     queue().sync([t] {
         loadLocked();
@@ -489,14 +499,12 @@ void appDidLeave(const QDateTime &now)
 
 void appDidReturn(const QDateTime &now)
 {
-    if (!statsAccepting())
-        return;
+    if (!statsAccepting()) return;
     const double t = secondsOf(now);
     queue().async([t] {
         loadLocked();
         StatsState &s = state();
-        if (s.suspended.isEmpty())
-            return;
+        if (s.suspended.isEmpty()) return;
         for (auto it = s.suspended.cbegin(); it != s.suspended.cend(); ++it)
             s.openSpans.insert(it.key(), OpenSpan{it.value(), t});
         s.suspended.clear();
@@ -548,8 +556,7 @@ void _resetForTests(const QString &folder)
 
 void _recordForTests(const QString &id, const QDateTime &now)
 {
-    if (!known().contains(id))
-        return;
+    if (!known().contains(id)) return;
     const double t = secondsOf(now);
     const QString day = dayKey(now);
     queue().sync([id, t, day] {
@@ -589,7 +596,10 @@ void _flushForTests(const QDateTime &now)
     queue().sync([t] { flushLocked(t); });
 }
 
-QString _realHomeForTests() { return realHome(); }
+QString _realHomeForTests()
+{
+    return realHome();
+}
 
 QStringList recorded()
 {

@@ -116,7 +116,8 @@ void flushNow();
 [[nodiscard]] QList<FeatureStat> snapshot();
 [[nodiscard]] QList<TimeSpent> timeSpent();
 [[nodiscard]] Activity activity(int days = 30, const QDateTime &now = QDateTime::currentDateTimeUtc());
-[[nodiscard]] qint64 uses(const QString &id, int days, const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] qint64 uses(const QString &id, int days,
+                          const QDateTime &now = QDateTime::currentDateTimeUtc());
 [[nodiscard]] QList<FunnelStep> funnelReport(const QString &flow);
 [[nodiscard]] QStringList unusedSince(int days, const QDateTime &now = QDateTime::currentDateTimeUtc());
 [[nodiscard]] QString report(const QDateTime &now = QDateTime::currentDateTimeUtc());

@@ -8,14 +8,16 @@
 
 namespace tessel {
 
-StatsSpan *StatsSpan::attach(QWidget *widget, const QString &id) { return new StatsSpan(widget, id); }
+StatsSpan *StatsSpan::attach(QWidget *widget, const QString &id)
+{
+    return new StatsSpan(widget, id);
+}
 
 StatsSpan::StatsSpan(QWidget *widget, const QString &id)
     : QObject(widget), m_id(id), m_token(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8))
 {
     widget->installEventFilter(this);
-    if (widget->isVisible())
-        Stats::begin(m_id, m_token);
+    if (widget->isVisible()) Stats::begin(m_id, m_token);
 }
 
 bool StatsSpan::eventFilter(QObject *watched, QEvent *event)

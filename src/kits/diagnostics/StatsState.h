@@ -15,7 +15,7 @@
 namespace tessel {
 class SerialQueue;
 class StatsConfiguring;
-}
+} // namespace tessel
 
 namespace tessel::statsdetail {
 

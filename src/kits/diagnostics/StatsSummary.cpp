@@ -23,31 +23,29 @@ namespace tessel::statsdetail {
 namespace {
 bool summaryIsWhole(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return false;
+    if (!value.isDouble()) return false;
     const double d = value.toDouble();
     return std::isfinite(d) && std::floor(d) == d;
 }
 
-qint64 summaryCapped(double value) { return value >= double(Stats::countCap) ? Stats::countCap : qint64(value); }
+qint64 summaryCapped(double value)
+{
+    return value >= double(Stats::countCap) ? Stats::countCap : qint64(value);
+}
 
 // Every member of `object` passes `test`.
-template<typename Test>
-bool summaryAllMembers(const QJsonObject &object, Test test)
+template <typename Test> bool summaryAllMembers(const QJsonObject &object, Test test)
 {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        if (!test(it.value()))
-            return false;
+        if (!test(it.value())) return false;
     return true;
 }
 
 void carryUsageFile(const QString &from, const QString &to)
 {
-    if (QFileInfo::exists(to) || !QFileInfo::exists(from))
-        return;
+    if (QFileInfo::exists(to) || !QFileInfo::exists(from)) return;
     QDir().mkpath(QFileInfo(to).absolutePath());
-    if (!QFile::rename(from, to))
-        QFile::copy(from, to);
+    if (!QFile::rename(from, to)) QFile::copy(from, to);
 }
 
 void summaryReadFeatures(const QJsonValue &section, double now)
@@ -58,12 +56,10 @@ void summaryReadFeatures(const QJsonValue &section, double now)
         return;
     const QSet<QString> known = Stats::known();
     for (auto it = features.constBegin(); it != features.constEnd(); ++it) {
-        if (!known.contains(it.key()))
-            continue;
+        if (!known.contains(it.key())) continue;
         const QJsonObject entry = it.value().toObject();
         const QJsonValue n = entry.value(QStringLiteral("n"));
-        if (!summaryIsWhole(n) || n.toDouble() < 0)
-            continue;
+        if (!summaryIsWhole(n) || n.toDouble() < 0) continue;
         const QJsonValue first = entry.value(QStringLiteral("first"));
         const QJsonValue last = entry.value(QStringLiteral("last"));
         FeatureCount count;
@@ -81,18 +77,15 @@ void summaryReadDaily(const QJsonValue &section)
     const bool shaped = section.isObject() && summaryAllMembers(daily, [](const QJsonValue &v) {
                             return v.isObject() && summaryAllMembers(v.toObject(), summaryIsWhole);
                         });
-    if (!shaped)
-        return;
+    if (!shaped) return;
     const QSet<QString> known = Stats::known();
     for (auto it = daily.constBegin(); it != daily.constEnd(); ++it) {
-        if (!known.contains(it.key()))
-            continue;
+        if (!known.contains(it.key())) continue;
         QMap<QString, qint64> days;
         const QJsonObject perDay = it.value().toObject();
         for (auto day = perDay.constBegin(); day != perDay.constEnd(); ++day) {
             const double count = day.value().toDouble();
-            if (Stats::isDayKey(day.key()) && count >= 0)
-                days.insert(day.key(), summaryCapped(count));
+            if (Stats::isDayKey(day.key()) && count >= 0) days.insert(day.key(), summaryCapped(count));
         }
         s.memDaily.insert(it.key(), days);
     }
@@ -102,8 +95,7 @@ void summaryReadFunnels(const QJsonValue &section)
 {
     StatsState &s = state();
     const QJsonObject funnels = section.toObject();
-    if (!section.isObject() || !summaryAllMembers(funnels, summaryIsWhole))
-        return;
+    if (!section.isObject() || !summaryAllMembers(funnels, summaryIsWhole)) return;
     const auto flows = Stats::knownFlows();
     for (auto it = funnels.constBegin(); it != funnels.constEnd(); ++it) {
         const QStringList parts = it.key().split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -116,14 +108,11 @@ void summaryReadFunnels(const QJsonValue &section)
             two = QStringList{it.key().left(dot), it.key().mid(dot + 1)};
             two.removeAll(QString());
         }
-        if (two.size() != 2)
-            continue;
+        if (two.size() != 2) continue;
         bool listed = false;
         for (const auto &flow : flows)
-            if (flow.first == two.at(0) && flow.second.contains(two.at(1)))
-                listed = true;
-        if (!listed)
-            continue;
+            if (flow.first == two.at(0) && flow.second.contains(two.at(1))) listed = true;
+        if (!listed) continue;
         s.memFunnel.insert(it.key(), summaryCapped(std::max(0.0, it.value().toDouble())));
     }
 }
@@ -139,7 +128,8 @@ void summaryReadDurations(const QJsonValue &section)
     const QStringList builtIn = Stats::builtIn();
     for (auto it = durations.constBegin(); it != durations.constEnd(); ++it) {
         const double seconds = it.value().toDouble();
-        if ((known.contains(it.key()) || builtIn.contains(it.key())) && std::isfinite(seconds) && seconds >= 0)
+        if ((known.contains(it.key()) || builtIn.contains(it.key())) && std::isfinite(seconds) &&
+            seconds >= 0)
             s.memDur.insert(it.key(), seconds);
     }
 }
@@ -147,8 +137,7 @@ void summaryReadDurations(const QJsonValue &section)
 void summaryReadActivity(const QJsonValue &section)
 {
     StatsState &s = state();
-    if (!section.isObject())
-        return;
+    if (!section.isObject()) return;
     const QJsonObject activity = section.toObject();
     const QJsonValue launches = activity.value(QStringLiteral("launches"));
     s.memLaunches = summaryIsWhole(launches) ? summaryCapped(std::max(0.0, launches.toDouble())) : 0;
@@ -161,20 +150,17 @@ void summaryReadActivity(const QJsonValue &section)
             allText = allText && v.isString();
         if (allText)
             for (const QJsonValue &v : array)
-                if (Stats::isDayKey(v.toString()) && !keys.contains(v.toString()))
-                    keys.append(v.toString());
+                if (Stats::isDayKey(v.toString()) && !keys.contains(v.toString())) keys.append(v.toString());
     }
     keys.sort();
-    if (keys.size() > Stats::activeDayWindow)
-        keys.remove(0, keys.size() - Stats::activeDayWindow);
+    if (keys.size() > Stats::activeDayWindow) keys.remove(0, keys.size() - Stats::activeDayWindow);
     s.memDays = keys;
 }
 
 qint64 summaryWholeDays(double fromSeconds, double toSeconds)
 {
     const double days = std::trunc((toSeconds - fromSeconds) / 86400.0);
-    if (!std::isfinite(days))
-        return 0;
+    if (!std::isfinite(days)) return 0;
     return qint64(std::clamp(days, -1e15, 1e15));
 }
 } // namespace
@@ -182,8 +168,7 @@ qint64 summaryWholeDays(double fromSeconds, double toSeconds)
 void loadLocked()
 {
     StatsState &s = state();
-    if (s.loaded)
-        return;
+    if (s.loaded) return;
     s.loaded = true;
     observeLifecycleLocked();
     const StatsConfiguring *c = config();
@@ -194,8 +179,7 @@ void loadLocked()
                            c->fileName(),
                        Stats::path());
     const QString file = Stats::path();
-    if (!QFileInfo::exists(file))
-        return;
+    if (!QFileInfo::exists(file)) return;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         s.writeBlocked = true;
@@ -249,8 +233,9 @@ void writeSummaryLocked(double now)
     for (auto it = s.memDur.cbegin(); it != s.memDur.cend(); ++it)
         durations.insert(it.key(), it.value());
     const QJsonObject top{
-        {QStringLiteral("activity"), QJsonObject{{QStringLiteral("days"), QJsonArray::fromStringList(s.memDays)},
-                                                 {QStringLiteral("launches"), double(s.memLaunches)}}},
+        {QStringLiteral("activity"),
+         QJsonObject{{QStringLiteral("days"), QJsonArray::fromStringList(s.memDays)},
+                     {QStringLiteral("launches"), double(s.memLaunches)}}},
         {QStringLiteral("app"), Stats::appKey()},
         {QStringLiteral("daily"), daily},
         {QStringLiteral("durations"), durations},
@@ -260,8 +245,7 @@ void writeSummaryLocked(double now)
         {QStringLiteral("updated"), now},
     };
     const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
-    if (bytes.isEmpty())
-        return;
+    if (bytes.isEmpty()) return;
     const QString folder = Stats::home();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         Stats::setLastWriteError(QStringLiteral("could not create the folder ") + folder);
@@ -291,7 +275,8 @@ QList<FeatureStat> snapshot()
         statsdetail::loadLocked();
         const auto &mem = statsdetail::state().mem;
         for (auto it = mem.cbegin(); it != mem.cend(); ++it)
-            list.append(FeatureStat{it.key(), it->n, statsdetail::timeOf(it->first), statsdetail::timeOf(it->last)});
+            list.append(
+                FeatureStat{it.key(), it->n, statsdetail::timeOf(it->first), statsdetail::timeOf(it->last)});
     });
     std::sort(list.begin(), list.end(), [](const FeatureStat &a, const FeatureStat &b) {
         return a.count != b.count ? a.count > b.count : a.id < b.id;
@@ -308,7 +293,8 @@ QList<TimeSpent> timeSpent()
         for (auto it = dur.cbegin(); it != dur.cend(); ++it)
             list.append(TimeSpent{it.key(), it.value()});
     });
-    std::sort(list.begin(), list.end(), [](const TimeSpent &a, const TimeSpent &b) { return a.seconds > b.seconds; });
+    std::sort(list.begin(), list.end(),
+              [](const TimeSpent &a, const TimeSpent &b) { return a.seconds > b.seconds; });
     return list;
 }
 
@@ -322,8 +308,7 @@ Activity activity(int days, const QDateTime &now)
         const auto &s = statsdetail::state();
         result.launches = s.memLaunches;
         for (const QString &day : s.memDays)
-            if (day >= from && day <= to)
-                ++result.activeDays;
+            if (day >= from && day <= to) ++result.activeDays;
     });
     return result;
 }
@@ -337,11 +322,9 @@ qint64 uses(const QString &id, int days, const QDateTime &now)
         statsdetail::loadLocked();
         const auto &daily = statsdetail::state().memDaily;
         const auto found = daily.constFind(id);
-        if (found == daily.cend())
-            return;
+        if (found == daily.cend()) return;
         for (auto day = found->cbegin(); day != found->cend(); ++day)
-            if (day.key() >= from && day.key() <= to)
-                total += day.value();
+            if (day.key() >= from && day.key() <= to) total += day.value();
     });
     return total;
 }
@@ -350,11 +333,9 @@ QList<FunnelStep> funnelReport(const QString &flow)
 {
     QStringList steps;
     for (const auto &entry : knownFlows())
-        if (entry.first == flow)
-            steps = entry.second;
+        if (entry.first == flow) steps = entry.second;
     QList<FunnelStep> report;
-    if (steps.isEmpty())
-        return report;
+    if (steps.isEmpty()) return report;
     statsdetail::queue().sync([&] {
         statsdetail::loadLocked();
         const auto &funnels = statsdetail::state().memFunnel;
@@ -387,15 +368,18 @@ QStringList unusedSince(int days, const QDateTime &now)
 QString report(const QDateTime &now)
 {
     const QList<FeatureStat> stats = snapshot();
-    if (stats.isEmpty())
-        return QStringLiteral("usage stats: nothing recorded yet");
+    if (stats.isEmpty()) return QStringLiteral("usage stats: nothing recorded yet");
     QStringList lines;
     lines.append(QStringLiteral("Feature usage (") + appKey() + QStringLiteral("), most used first:"));
     for (const FeatureStat &stat : stats) {
-        const qint64 days = statsdetail::summaryWholeDays(statsdetail::secondsOf(stat.last), statsdetail::secondsOf(now));
-        const QString id = stat.id.size() <= 25 ? stat.id.leftJustified(26, QLatin1Char(' ')) : stat.id + QLatin1Char(' ');
-        const QString age = days == 0 ? QStringLiteral("today") : QString::number(days) + QStringLiteral("d ago");
-        lines.append(QStringLiteral("  ") + id + QString::number(stat.count).rightJustified(4, QLatin1Char(' ')) +
+        const qint64 days =
+            statsdetail::summaryWholeDays(statsdetail::secondsOf(stat.last), statsdetail::secondsOf(now));
+        const QString id =
+            stat.id.size() <= 25 ? stat.id.leftJustified(26, QLatin1Char(' ')) : stat.id + QLatin1Char(' ');
+        const QString age =
+            days == 0 ? QStringLiteral("today") : QString::number(days) + QStringLiteral("d ago");
+        lines.append(QStringLiteral("  ") + id +
+                     QString::number(stat.count).rightJustified(4, QLatin1Char(' ')) +
                      QStringLiteral(" uses   last ") + age);
     }
     const QStringList unused = unusedSince(30, now);

@@ -135,11 +135,13 @@ QStringList &usageRecordedCalls()
 
 void usageTrim(QList<Event> &events)
 {
-    if (events.size() > keptEvents)
-        events.remove(0, events.size() - keptEvents);
+    if (events.size() > keptEvents) events.remove(0, events.size() - keptEvents);
 }
 
-double usageSecondsOf(const QDateTime &at) { return double(at.toMSecsSinceEpoch()) / 1000.0 - usageReferenceOffset; }
+double usageSecondsOf(const QDateTime &at)
+{
+    return double(at.toMSecsSinceEpoch()) / 1000.0 - usageReferenceOffset;
+}
 QDateTime usageTimeOf(double seconds)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + usageReferenceOffset) * 1000.0)),
@@ -150,15 +152,13 @@ std::optional<QList<Event>> usageDecode(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
     QList<Event> events;
     for (const QJsonValue &value : document.array()) {
         const QJsonObject object = value.toObject();
         const QJsonValue id = object.value(QStringLiteral("id"));
         const QJsonValue at = object.value(QStringLiteral("at"));
-        if (!value.isObject() || !id.isString() || !at.isDouble())
-            return std::nullopt;
+        if (!value.isObject() || !id.isString() || !at.isDouble()) return std::nullopt;
         events.append(Event{id.toString(), usageTimeOf(at.toDouble())});
     }
     return events;
@@ -168,28 +168,24 @@ std::optional<QList<Event>> usageDecode(const QByteArray &bytes)
 std::optional<QList<Event>> usageLoad()
 {
     UsageState &s = usageState();
-    if (s.cache)
-        return s.cache;
+    if (s.cache) return s.cache;
     const QString path = filePath();
     if (!QFileInfo::exists(path)) {
         s.cache = QList<Event>();
         return s.cache;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
     if (auto events = usageDecode(bytes)) {
         s.cache = *events;
         return s.cache;
     }
     // Readable but not ours to understand: keep it beside, start afresh.
-    const QString aside = path + QStringLiteral(".unreadable-") +
-                          QString::number(QDateTime::currentSecsSinceEpoch());
-    if (!QFile::rename(path, aside))
-        return std::nullopt;
+    const QString aside =
+        path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    if (!QFile::rename(path, aside)) return std::nullopt;
     s.cache = QList<Event>();
     return s.cache;
 }
@@ -198,10 +194,10 @@ void usageWrite(const QList<Event> &events)
 {
     QJsonArray array;
     for (const Event &event : events)
-        array.append(QJsonObject{{QStringLiteral("id"), event.id}, {QStringLiteral("at"), usageSecondsOf(event.at)}});
+        array.append(
+            QJsonObject{{QStringLiteral("id"), event.id}, {QStringLiteral("at"), usageSecondsOf(event.at)}});
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
     file.commit();
 }
@@ -218,30 +214,37 @@ const QList<Feature> &allCases()
     return cases;
 }
 
-QString rawValue(Feature feature) { return QString::fromLatin1(usageTable[int(feature)].raw); }
+QString rawValue(Feature feature)
+{
+    return QString::fromLatin1(usageTable[int(feature)].raw);
+}
 
 std::optional<Feature> featureFromRaw(const QString &raw)
 {
     const auto found = usageIndexByRaw().constFind(raw);
-    if (found == usageIndexByRaw().cend())
-        return std::nullopt;
+    if (found == usageIndexByRaw().cend()) return std::nullopt;
     return usageTable[*found].feature;
 }
 
 QString title(const QString &raw)
 {
     const auto found = usageIndexByRaw().constFind(raw);
-    if (found == usageIndexByRaw().cend())
-        return raw;
+    if (found == usageIndexByRaw().cend()) return raw;
     const UsageEntry &entry = usageTable[*found];
     if (entry.feature == Feature::hide)
         return QStringLiteral("Hid an event on this ") + QLatin1String(Platform::deviceWord);
     return entry.sentence ? QString::fromUtf8(entry.sentence) : raw;
 }
 
-QString filePath() { return Paths::dataDir() + QStringLiteral("/usage.json"); }
+QString filePath()
+{
+    return Paths::dataDir() + QStringLiteral("/usage.json");
+}
 
-void record(Feature feature) { record(feature, QDateTime::currentDateTimeUtc()); }
+void record(Feature feature)
+{
+    record(feature, QDateTime::currentDateTimeUtc());
+}
 
 void record(Feature feature, const QDateTime &at)
 {
@@ -249,8 +252,7 @@ void record(Feature feature, const QDateTime &at)
     {
         QMutexLocker lock(&usageRecordedMutex());
         usageRecordedCalls().append(event.id);
-        if (usageRecordedCalls().size() > 1000)
-            usageRecordedCalls().removeFirst();
+        if (usageRecordedCalls().size() > 1000) usageRecordedCalls().removeFirst();
     }
     usageQueue().async([event] {
         UsageState &s = usageState();

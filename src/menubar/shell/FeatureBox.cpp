@@ -47,7 +47,9 @@ void FeatureBox::refresh(const QDateTime &now)
     box.events = sources.events ? sources.events() : 0;
     const std::optional<QDateTime> lastSync = sources.lastSync ? sources.lastSync() : std::nullopt;
     box.syncAgo = lastSync && lastSync->isValid() ? int(lastSync->msecsTo(now) / 1000) : -1;
-    box.displays = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? int(QGuiApplication::screens().size()) : 0;
+    box.displays = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                       ? int(QGuiApplication::screens().size())
+                       : 0;
     box.engine = sources.engineReady ? sources.engineReady() : false;
     QMutexLocker lock(&featureBoxMutex());
     featureBoxLatest() = box;
@@ -62,12 +64,9 @@ FeatureBox FeatureBox::read()
 QVariantMap FeatureBox::facts() const
 {
     return {
-        {QStringLiteral("alertsOnThisMac"), on},
-        {QStringLiteral("quietOnCall"), quiet},
-        {QStringLiteral("signedIn"), signedIn},
-        {QStringLiteral("eventsLoaded"), events},
-        {QStringLiteral("lastSyncAgoSeconds"), syncAgo},
-        {QStringLiteral("displays"), displays},
+        {QStringLiteral("alertsOnThisMac"), on},         {QStringLiteral("quietOnCall"), quiet},
+        {QStringLiteral("signedIn"), signedIn},          {QStringLiteral("eventsLoaded"), events},
+        {QStringLiteral("lastSyncAgoSeconds"), syncAgo}, {QStringLiteral("displays"), displays},
         {QStringLiteral("engineReady"), engine},
     };
 }

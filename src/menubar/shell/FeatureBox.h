@@ -14,13 +14,13 @@ namespace tessel::menubar {
 // start-up; a source not set gives the field's default.
 struct FeatureBox
 {
-    bool on = false;      // meeting alerts are on for this computer
-    bool quiet = true;    // full-screen alerts become banners while the microphone is in use
+    bool on = false;   // meeting alerts are on for this computer
+    bool quiet = true; // full-screen alerts become banners while the microphone is in use
     bool signedIn = false;
-    int events = 0;       // events the account feed holds
-    int syncAgo = -1;     // whole seconds since the feed's last sync, -1 when it never synced
+    int events = 0;   // events the account feed holds
+    int syncAgo = -1; // whole seconds since the feed's last sync, -1 when it never synced
     int displays = 0;
-    bool engine = false;  // the alert rules script loaded without error
+    bool engine = false; // the alert rules script loaded without error
 
     bool operator==(const FeatureBox &) const = default;
 

@@ -83,14 +83,17 @@ private slots:
         facts.windowEnd = QDateTime(QDate(2026, 7, 1), QTime(0, 0), Qt::UTC);
         facts.syncCount = 3;
         Defaults::standard().setValue(QStringLiteral("rsvp.sent"), 4);
-        Defaults::standard().setValue(QStringLiteral("calendar.writes.dry"), QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+        Defaults::standard().setValue(QStringLiteral("calendar.writes.dry"),
+                                      QVariantList{QStringLiteral("a"), QStringLiteral("b")});
         const QStringList lines = Diagnostics::text(facts).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 12);
         QCOMPARE(lines.at(0), QStringLiteral("Tessel Calendar 1.0.0 (1)"));
-        QVERIFY(lines.at(1).startsWith(QStringLiteral("Device: ") + Diagnostics::machine() + QStringLiteral(", ")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("Device: ") + Diagnostics::machine() +
+                                       QStringLiteral(", ")));
         QCOMPARE(lines.at(2), QStringLiteral("Calendar access: full"));
         QCOMPARE(lines.at(3), QStringLiteral("Accounts: 2, calendars: 5, hidden: 1"));
-        QCOMPARE(lines.at(4), QStringLiteral("Events loaded: 40 (2026-05-01T00:00:00Z to 2026-07-01T00:00:00Z)"));
+        QCOMPARE(lines.at(4),
+                 QStringLiteral("Events loaded: 40 (2026-05-01T00:00:00Z to 2026-07-01T00:00:00Z)"));
         QCOMPARE(lines.at(5), QStringLiteral("Syncs this launch: 3, last read: never"));
         QCOMPARE(lines.at(6), QStringLiteral("Launch to agenda (ms): "));
         QCOMPARE(lines.at(7), QStringLiteral("Network: online"));
@@ -104,7 +107,8 @@ private slots:
         facts.lastError = QStringLiteral("Access was refused.");
         LaunchClock::store(812);
         LaunchClock::store(640);
-        Diagnostics::setCounters({[] { return qint64(7); }, [] { return qint64(2); }, [] { return qint64(0); }});
+        Diagnostics::setCounters(
+            {[] { return qint64(7); }, [] { return qint64(2); }, [] { return qint64(0); }});
         const QStringList again = Diagnostics::text(facts).split(QLatin1Char('\n'));
         QCOMPARE(again.at(5), QStringLiteral("Syncs this launch: 3, last read: 2026-06-01T08:30:15Z"));
         QCOMPARE(again.at(6), QStringLiteral("Launch to agenda (ms): 812, 640"));

@@ -18,8 +18,7 @@ volatile int crashHelperDepth = 0;
 [[gnu::noinline]] void crashHelperDeep(int remaining, bool asInt)
 {
     if (remaining == 0) {
-        if (asInt)
-            throw 42;
+        if (asInt) throw 42;
         throw std::runtime_error("boom in the helper");
     }
     crashHelperDeep(remaining - 1, asInt);

@@ -35,7 +35,10 @@ DiagBundle::Inputs inputs(const QString &reason)
     return in;
 }
 
-QJsonObject parse(const QByteArray &bytes) { return QJsonDocument::fromJson(bytes).object(); }
+QJsonObject parse(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
 
 std::optional<QString> sendAndWait(const QString &reason)
 {
@@ -47,12 +50,13 @@ std::optional<QString> sendAndWait(const QString &reason)
         result = code;
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] {
-        QMutexLocker lock(&mutex);
-        return done;
-    }, 10000);
-    if (!finished)
-        qWarning("no completion");
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            QMutexLocker lock(&mutex);
+            return done;
+        },
+        10000);
+    if (!finished) qWarning("no completion");
     QMutexLocker lock(&mutex);
     return result;
 }
@@ -82,9 +86,9 @@ private slots:
     {
         const QByteArray bytes = DiagBundle::json(inputs(QStringLiteral("manual")));
         const QJsonObject bundle = parse(bytes);
-        const QStringList expected{"app",      "app_info", "created_at", "device",      "feature_state", "hardware",
-                                   "logs",     "network",  "os",         "performance", "platform",      "reason",
-                                   "schema_version"};
+        const QStringList expected{"app",      "app_info", "created_at",    "device", "feature_state",
+                                   "hardware", "logs",     "network",       "os",     "performance",
+                                   "platform", "reason",   "schema_version"};
         QCOMPARE(bundle.keys(), expected);
         // Written pretty and in key order.
         QVERIFY(bytes.indexOf("\"app\"") < bytes.indexOf("\"app_info\""));
@@ -101,11 +105,14 @@ private slots:
         QCOMPARE(device.value(QStringLiteral("product_id")), device.value(QStringLiteral("model_id")));
         QCOMPARE(bundle.value(QStringLiteral("hardware")).toObject().keys(),
                  (QStringList{"active_cpu_count", "cpu_count", "low_power_mode", "ram_gb"}));
-        QVERIFY(bundle.value(QStringLiteral("hardware")).toObject().value(QStringLiteral("cpu_count")).toInt() >= 1);
+        QVERIFY(
+            bundle.value(QStringLiteral("hardware")).toObject().value(QStringLiteral("cpu_count")).toInt() >=
+            1);
         const QJsonObject os = bundle.value(QStringLiteral("os")).toObject();
         QCOMPARE(os.value(QStringLiteral("name")).toString(), DiagDevice::osName());
-        QCOMPARE(bundle.value(QStringLiteral("app_info")).toObject().value(QStringLiteral("label")).toString(),
-                 QStringLiteral("v1.0.0 (1)"));
+        QCOMPARE(
+            bundle.value(QStringLiteral("app_info")).toObject().value(QStringLiteral("label")).toString(),
+            QStringLiteral("v1.0.0 (1)"));
         const QJsonObject performance = bundle.value(QStringLiteral("performance")).toObject();
         QCOMPARE(performance.value(QStringLiteral("thermal")).toString(), QStringLiteral("?"));
         QVERIFY(performance.value(QStringLiteral("memory_mb")).toInt() > 0);
@@ -148,10 +155,14 @@ private slots:
         in.featureState.insert(QStringLiteral("where"), QPoint(1, 2));
         const QJsonObject bundle = parse(DiagBundle::json(in));
         QCOMPARE(bundle.value(QStringLiteral("feature_state")).toObject(),
-                 (QJsonObject{{QStringLiteral("error"), QStringLiteral("feature state was not JSON-serializable")}}));
+                 (QJsonObject{
+                     {QStringLiteral("error"), QStringLiteral("feature state was not JSON-serializable")}}));
         QCOMPARE(bundle.value(QStringLiteral("logs")).toArray().size(), 3);
         in.featureState = {{QStringLiteral("ratio"), qQNaN()}};
-        QVERIFY(parse(DiagBundle::json(in)).value(QStringLiteral("feature_state")).toObject().contains(QStringLiteral("error")));
+        QVERIFY(parse(DiagBundle::json(in))
+                    .value(QStringLiteral("feature_state"))
+                    .toObject()
+                    .contains(QStringLiteral("error")));
     }
 
     void plainText()
@@ -167,7 +178,8 @@ private slots:
         QVERIFY(lines.at(5).startsWith(QStringLiteral("Device   ")));
         QCOMPARE(lines.at(6), QStringLiteral("Network  unknown"));
         QVERIFY(lines.at(7).startsWith(QStringLiteral("System   thermal ?  mem ")));
-        QCOMPARE(lines.mid(8, 3), (QStringList{QString(), QStringLiteral("PRIOR CRASH"), QStringLiteral("E: boom")}));
+        QCOMPARE(lines.mid(8, 3),
+                 (QStringList{QString(), QStringLiteral("PRIOR CRASH"), QStringLiteral("E: boom")}));
         QCOMPARE(lines.mid(11, 2), (QStringList{QString(), QStringLiteral("RECENT LOG")}));
         QCOMPARE(lines.last(), QStringLiteral("  12:00:02.000  mail [email]"));
         in.log.clear();
@@ -190,21 +202,22 @@ private slots:
         QCOMPARE(request->rawHeader("X-Diag-Reason"), reason.left(60).toUtf8());
         QVERIFY(!request->hasRawHeader("Authorization"));
 
-        const auto shot = DiagUpload::screenshotRequest(QStringLiteral("bug"), QStringLiteral("panel"), std::nullopt);
+        const auto shot =
+            DiagUpload::screenshotRequest(QStringLiteral("bug"), QStringLiteral("panel"), std::nullopt);
         QVERIFY(shot);
         QCOMPARE(shot->transferTimeout(), 25000);
         QCOMPARE(shot->url().path(), QStringLiteral("/screenshot"));
         QVERIFY(!shot->hasRawHeader("X-Support-Code"));
-        QCOMPARE(DiagUpload::screenshotRequest(QStringLiteral("bug"), QStringLiteral("panel"), QStringLiteral("K7Q2M9XP"))
+        QCOMPARE(DiagUpload::screenshotRequest(QStringLiteral("bug"), QStringLiteral("panel"),
+                                               QStringLiteral("K7Q2M9XP"))
                      ->rawHeader("X-Support-Code"),
                  QByteArray("K7Q2M9XP"));
 
         qputenv("TESSEL_FEEDBACK_URL", "not a url");
         QVERIFY(!DiagUpload::bundleRequest(reason, QByteArray()));
         bool called = false;
-        DiagUpload::sendBundle(QStringLiteral("manual"), [&called](const std::optional<QString> &code) {
-            called = !code.has_value();
-        });
+        DiagUpload::sendBundle(QStringLiteral("manual"),
+                               [&called](const std::optional<QString> &code) { called = !code.has_value(); });
         QVERIFY(called); // at once, on this thread
     }
 
@@ -232,7 +245,8 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().headers.value("x-diag-reason"), QByteArray("manual"));
         QVERIFY(!requests.first().headers.contains("authorization"));
-        QCOMPARE(parse(requests.first().body).value(QStringLiteral("reason")).toString(), QStringLiteral("manual"));
+        QCOMPARE(parse(requests.first().body).value(QStringLiteral("reason")).toString(),
+                 QStringLiteral("manual"));
     }
 
     void screenshotAnswersWithItsId()
@@ -254,10 +268,14 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
-        QTest::addRow("eight") << "K7Q2M9XP" << "K7Q2-M9XP";
-        QTest::addRow("six") << "K7Q2M9" << "K7Q2M9";
-        QTest::addRow("nine") << "K7Q2M9XPZ" << "K7Q2M9XPZ";
-        QTest::addRow("empty") << "" << "";
+        QTest::addRow("eight") << "K7Q2M9XP"
+                               << "K7Q2-M9XP";
+        QTest::addRow("six") << "K7Q2M9"
+                             << "K7Q2M9";
+        QTest::addRow("nine") << "K7Q2M9XPZ"
+                              << "K7Q2M9XPZ";
+        QTest::addRow("empty") << ""
+                               << "";
     }
     void groupedCodes()
     {

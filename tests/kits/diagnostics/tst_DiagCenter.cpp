@@ -21,11 +21,20 @@ namespace {
 const QStringList recordKeys{QStringLiteral("diag_pending_crash"), QStringLiteral("diag_crash_text"),
                              QStringLiteral("diag_crash_log"), QStringLiteral("diag_crash_attempts")};
 
-QStringList frameLinesOf(const QString &text) { return text.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n')); }
+QStringList frameLinesOf(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n'));
+}
 
-bool logHas(const QString &line) { return Diag::lines().contains(line); }
+bool logHas(const QString &line)
+{
+    return Diag::lines().contains(line);
+}
 
-double nowSeconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+double nowSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 } // namespace
 
 class TestDiagCenter : public QObject
@@ -57,8 +66,10 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("firstLine");
-        QTest::addRow("runtime_error") << "throw" << "std::runtime_error: boom in the helper";
-        QTest::addRow("no reason") << "throw-int" << "int: ";
+        QTest::addRow("runtime_error") << "throw"
+                                       << "std::runtime_error: boom in the helper";
+        QTest::addRow("no reason") << "throw-int"
+                                   << "int: ";
     }
     void uncaughtExceptionLeavesARecord()
     {
@@ -77,7 +88,8 @@ private slots:
         QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), firstLine);
         // More than 100 frames deep; 60 are kept.
         QCOMPARE(frameLinesOf(text).size(), DiagCenter::crashFrameCap);
-        const QStringList log = defaults.stringOr(QStringLiteral("diag_crash_log"), QString()).split(QLatin1Char('\n'));
+        const QStringList log =
+            defaults.stringOr(QStringLiteral("diag_crash_log"), QString()).split(QLatin1Char('\n'));
         QCOMPARE(log.size(), DiagCenter::crashLogLines);
         QVERIFY(log.last().endsWith(QStringLiteral("  helper line 299")));
         QVERIFY(log.first().endsWith(QStringLiteral("  helper line 220")));
@@ -110,16 +122,20 @@ private slots:
         // The record goes out at once; a failed send keeps it for the next launch.
         QVERIFY(m_server->waitForRequests(1, 10000));
         const QJsonObject bundle = QJsonDocument::fromJson(m_server->requests().first().body).object();
-        QVERIFY(bundle.value(QStringLiteral("prior_crash")).toString().startsWith(QStringLiteral("Crash report: ")));
+        QVERIFY(bundle.value(QStringLiteral("prior_crash"))
+                    .toString()
+                    .startsWith(QStringLiteral("Crash report: ")));
         QCOMPARE(bundle.value(QStringLiteral("reason")).toString(), QStringLiteral("crash"));
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload failed; kept for the next launch")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload failed; kept for the next launch")),
+                                 10000);
         QCOMPARE(defaults.intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(1));
         QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
     }
 
     void signalReportIsCutAndAnExceptionRecordWins()
     {
-        const QString report = QStringLiteral("Crash report: v1 (1) signal 6\n") + QString(13000, QLatin1Char('f'));
+        const QString report =
+            QStringLiteral("Crash report: v1 (1) signal 6\n") + QString(13000, QLatin1Char('f'));
         const QString text = DiagCenter::signalReportText(report);
         QCOMPARE(text.size(), QStringLiteral("Crash report: v1 (1) signal 6\n").size() + 12000);
 
@@ -142,11 +158,19 @@ private slots:
         QStringList log;
         for (int i = 0; i < 10; ++i)
             log.append(QStringLiteral("log %1").arg(i));
-        DiagCenter::storeExceptionRecord(QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"), frames, log);
-        QCOMPARE(frameLinesOf(Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString())).size(), 60);
-        QCOMPARE(Defaults::standard().stringOr(QStringLiteral("diag_crash_log"), QString()).split(QLatin1Char('\n')).size(), 10);
+        DiagCenter::storeExceptionRecord(QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"),
+                                         frames, log);
+        QCOMPARE(
+            frameLinesOf(Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString())).size(),
+            60);
+        QCOMPARE(Defaults::standard()
+                     .stringOr(QStringLiteral("diag_crash_log"), QString())
+                     .split(QLatin1Char('\n'))
+                     .size(),
+                 10);
 
-        m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json(R"({"code":"K7Q2M9XP"})", 201));
+        m_server->on("POST", QStringLiteral("/diagnostics"),
+                     test::FakeReply::json(R"({"code":"K7Q2M9XP"})", 201));
         DiagCenter::setCrashUploadDelay(0.05);
         DiagCenter::shared().start();
         QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload OK code=K7Q2M9XP")), 10000);
@@ -155,7 +179,8 @@ private slots:
             QVERIFY2(!Defaults::standard().contains(key), qPrintable(key));
         QVERIFY(Defaults::standard().doubleOr(QStringLiteral("diag_crash_last_upload"), 0) > 0);
         QCOMPARE(DiagCenter::shared().lastAutoCode(), std::optional<QString>(QStringLiteral("K7Q2M9XP")));
-        QVERIFY(DiagCenter::shared().lastCrash()->contains(QStringLiteral("frame 59\n--- log at crash ---\nlog 0")));
+        QVERIFY(DiagCenter::shared().lastCrash()->contains(
+            QStringLiteral("frame 59\n--- log at crash ---\nlog 0")));
         QCOMPARE(m_server->requestsTo(QStringLiteral("/diagnostics")).size(), 1);
     }
 
@@ -186,7 +211,8 @@ private slots:
         std::thread other([now] { DiagCenter::shared().uploadPriorCrashIfNeeded(now); });
         DiagCenter::shared().uploadPriorCrashIfNeeded(now);
         other.join();
-        QCOMPARE(Defaults::standard().intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(1));
+        QCOMPARE(Defaults::standard().intValue(QStringLiteral("diag_crash_attempts")),
+                 std::optional<qint64>(1));
         QVERIFY(m_server->waitForRequests(1));
         QTest::qWait(200);
         QCOMPARE(m_server->requests().size(), 1);
@@ -198,8 +224,7 @@ private slots:
         DiagCenter::shared().start();
         int launches = 0;
         for (const QString &line : Diag::lines())
-            if (line.startsWith(QStringLiteral("launch v1.0.0 (1) [tessel-calendar-mac]")))
-                ++launches;
+            if (line.startsWith(QStringLiteral("launch v1.0.0 (1) [tessel-calendar-mac]"))) ++launches;
         QCOMPARE(launches, 1);
     }
 

@@ -23,7 +23,8 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addRow("wifi") << Reach::Online << Medium::WiFi << false << "wifi";
         QTest::addRow("ethernet") << Reach::Online << Medium::Ethernet << false << "ethernet";
-        QTest::addRow("cellular metered") << Reach::Online << Medium::Cellular << true << "cellular expensive";
+        QTest::addRow("cellular metered")
+            << Reach::Online << Medium::Cellular << true << "cellular expensive";
         QTest::addRow("bluetooth online") << Reach::Online << Medium::Bluetooth << false << "other";
         QTest::addRow("local network only") << Reach::Local << Medium::Unknown << false << "other";
         QTest::addRow("disconnected") << Reach::Disconnected << Medium::Unknown << false << "offline";
@@ -45,7 +46,8 @@ private slots:
     {
         test::TempHome home;
         const QString id = DiagDevice::installID();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(id)
                     .hasMatch());
         QCOMPARE(Defaults::standard().stringOr(QStringLiteral("diag_install_id"), QString()), id);

@@ -17,9 +17,10 @@ private slots:
     {
         DiagLog::shared().clearForTests();
         m_captured.clear();
-        SystemLog::setCaptureForTests([this](const QString &subsystem, const QString &category, const QString &text) {
-            m_captured.append(subsystem + QLatin1Char('|') + category + QLatin1Char('|') + text);
-        });
+        SystemLog::setCaptureForTests(
+            [this](const QString &subsystem, const QString &category, const QString &text) {
+                m_captured.append(subsystem + QLatin1Char('|') + category + QLatin1Char('|') + text);
+            });
     }
     void cleanup() { SystemLog::setCaptureForTests({}); }
 
@@ -39,22 +40,36 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("secret key") << "key sk-abcdEFGH1234_x here" << "key [redacted-key] here";
-        QTest::addRow("short sk stays") << "sk-abc" << "sk-abc";
-        QTest::addRow("github token") << "t=ghp_abcdefghijklmnopqrstuvwxyz" << "t=[redacted-key]";
-        QTest::addRow("slack token") << "xoxb-1234567890abc" << "[redacted-key]";
-        QTest::addRow("bearer any case") << "auth: BEARER abc.def-123" << "auth: Bearer [redacted]";
-        QTest::addRow("key equals value") << "myToken=abc123 next" << "myToken=[redacted] next";
-        QTest::addRow("quoted key colon") << R"({"api_key" : "zzz"})" << R"({"api_key" : "[redacted]"})";
-        QTest::addRow("password with prefix") << "db-password=hunter2;x" << "db-password=[redacted];x";
-        QTest::addRow("blank and long value") << "token abcdefghijklmnop" << "token [redacted]";
-        QTest::addRow("blank and short value stays") << "password hunter2" << "password hunter2";
-        QTest::addRow("email") << "from ada.l+x@example.co.uk ok" << "from [email] ok";
-        QTest::addRow("mac home") << "/Users/ada/Library/x" << "/Users/~/Library/x";
-        QTest::addRow("linux home") << "open /home/ada/.config/tc.json" << "open /home/~/.config/tc.json";
+        QTest::addRow("secret key") << "key sk-abcdEFGH1234_x here"
+                                    << "key [redacted-key] here";
+        QTest::addRow("short sk stays") << "sk-abc"
+                                        << "sk-abc";
+        QTest::addRow("github token") << "t=ghp_abcdefghijklmnopqrstuvwxyz"
+                                      << "t=[redacted-key]";
+        QTest::addRow("slack token") << "xoxb-1234567890abc"
+                                     << "[redacted-key]";
+        QTest::addRow("bearer any case") << "auth: BEARER abc.def-123"
+                                         << "auth: Bearer [redacted]";
+        QTest::addRow("key equals value") << "myToken=abc123 next"
+                                          << "myToken=[redacted] next";
+        QTest::addRow("quoted key colon") << R"({"api_key" : "zzz"})"
+                                          << R"({"api_key" : "[redacted]"})";
+        QTest::addRow("password with prefix") << "db-password=hunter2;x"
+                                              << "db-password=[redacted];x";
+        QTest::addRow("blank and long value") << "token abcdefghijklmnop"
+                                              << "token [redacted]";
+        QTest::addRow("blank and short value stays") << "password hunter2"
+                                                     << "password hunter2";
+        QTest::addRow("email") << "from ada.l+x@example.co.uk ok"
+                               << "from [email] ok";
+        QTest::addRow("mac home") << "/Users/ada/Library/x"
+                                  << "/Users/~/Library/x";
+        QTest::addRow("linux home") << "open /home/ada/.config/tc.json"
+                                    << "open /home/~/.config/tc.json";
         QTest::addRow("cloud storage") << "/CloudStorage/Drive-ada/Secret Plans/a.txt"
                                        << "/CloudStorage/Drive-ada/~/a.txt";
-        QTest::addRow("plain text unchanged") << "launch v1.0 (1) [app]" << "launch v1.0 (1) [app]";
+        QTest::addRow("plain text unchanged") << "launch v1.0 (1) [app]"
+                                              << "launch v1.0 (1) [app]";
     }
     void redacts()
     {

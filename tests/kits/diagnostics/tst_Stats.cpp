@@ -14,25 +14,25 @@
 using namespace tessel;
 
 namespace {
-QDateTime at(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC); }
+QDateTime at(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
+}
 
 QList<QJsonObject> eventLines(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QList<QJsonObject> lines;
     for (const QByteArray &line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            lines.append(QJsonDocument::fromJson(line).object());
+        if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());
     return lines;
 }
 
 QJsonObject summary()
 {
     QFile file(Stats::path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 } // namespace
@@ -73,7 +73,11 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0).value(QStringLiteral("e")).toString(), QStringLiteral("panel.open"));
         QCOMPARE(lines.at(1).value(QStringLiteral("t")).toDouble(), 1700000003.0);
-        const QJsonObject feature = summary().value(QStringLiteral("features")).toObject().value(QStringLiteral("panel.open")).toObject();
+        const QJsonObject feature = summary()
+                                        .value(QStringLiteral("features"))
+                                        .toObject()
+                                        .value(QStringLiteral("panel.open"))
+                                        .toObject();
         QCOMPARE(feature.value(QStringLiteral("n")).toInt(), 2);
         QCOMPARE(feature.value(QStringLiteral("first")).toDouble(), 1700000000.0);
         QCOMPARE(feature.value(QStringLiteral("last")).toDouble(), 1700000003.0);
@@ -112,7 +116,8 @@ private slots:
         // Written compactly with sorted keys.
         QFile file(Stats::eventsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readLine().startsWith("{\"b\":\"1\",\"e\":\"alert.shown\",\"s\":\"ab12cd34\",\"t\":1700000000.123,"));
+        QVERIFY(file.readLine().startsWith(
+            "{\"b\":\"1\",\"e\":\"alert.shown\",\"s\":\"ab12cd34\",\"t\":1700000000.123,"));
         QCOMPARE(Stats::funnelReport(QStringLiteral("onboarding")).first().count, 1);
     }
 
@@ -191,8 +196,13 @@ private slots:
         QCOMPARE(lines.first().value(QStringLiteral("t")).toDouble(), 1700000003.0);
         QCOMPARE(lines.last().value(QStringLiteral("t")).toDouble(), 1700005002.0);
         QVERIFY(!Stats::pendingWrite());
-        QCOMPARE(summary().value(QStringLiteral("features")).toObject().value(QStringLiteral("panel.open")).toObject()
-                     .value(QStringLiteral("n")).toInt(),
+        QCOMPARE(summary()
+                     .value(QStringLiteral("features"))
+                     .toObject()
+                     .value(QStringLiteral("panel.open"))
+                     .toObject()
+                     .value(QStringLiteral("n"))
+                     .toInt(),
                  5003);
     }
 
@@ -207,7 +217,8 @@ private slots:
         QCOMPARE(lines.size(), 3);
         for (const QJsonObject &line : lines) {
             QCOMPARE(line.value(QStringLiteral("e")).toString(), QStringLiteral("app.launch"));
-            QCOMPARE(line.value(QStringLiteral("s")).toString(), lines.first().value(QStringLiteral("s")).toString());
+            QCOMPARE(line.value(QStringLiteral("s")).toString(),
+                     lines.first().value(QStringLiteral("s")).toString());
         }
         const Stats::Activity activity = Stats::activity(30, now);
         QCOMPARE(activity.launches, 2);
@@ -221,7 +232,8 @@ private slots:
         for (int day = 0; day <= 60; ++day)
             Stats::noteSession(first.addDays(day));
         Stats::flushNow();
-        const QJsonArray days = summary().value(QStringLiteral("activity")).toObject().value(QStringLiteral("days")).toArray();
+        const QJsonArray days =
+            summary().value(QStringLiteral("activity")).toObject().value(QStringLiteral("days")).toArray();
         QCOMPARE(days.size(), 60);
         QCOMPARE(days.first().toString(), QStringLiteral("2026-01-02"));
         QCOMPARE(days.last().toString(), QStringLiteral("2026-03-02"));
@@ -307,7 +319,8 @@ private slots:
     {
         // Point the real folder into this test's home, as a real launch would have it.
         menubar::StatsConfig::install();
-        QVERIFY(Stats::_realHomeForTests().startsWith(m_home->home() + QStringLiteral("/.local/share/tessel-calendar")));
+        QVERIFY(Stats::_realHomeForTests().startsWith(m_home->home() +
+                                                      QStringLiteral("/.local/share/tessel-calendar")));
         Stats::_resetForTests(Stats::_realHomeForTests());
         const QDateTime launched = QDateTime::currentDateTimeUtc().addSecs(-5);
         Stats::noteSession(launched);
@@ -319,7 +332,11 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.last().value(QStringLiteral("e")).toString(), QStringLiteral("app.active"));
         QVERIFY(lines.last().value(QStringLiteral("d")).toDouble() >= 5.0);
-        QVERIFY(summary().value(QStringLiteral("durations")).toObject().value(QStringLiteral("app.active")).toDouble() >= 5.0);
+        QVERIFY(summary()
+                    .value(QStringLiteral("durations"))
+                    .toObject()
+                    .value(QStringLiteral("app.active"))
+                    .toDouble() >= 5.0);
     }
 
     void widgetOnScreenIsASpan()

@@ -30,8 +30,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QJsonObject readSummary()
 {
     QFile file(Stats::path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 } // namespace
@@ -65,7 +64,8 @@ private slots:
         Stats::_recordForTests(QStringLiteral("panel.open"), writeTime);
         Stats::_flushForTests(writeTime);
         QCOMPARE(readSummary().value(QStringLiteral("schema")).toInt(), 4);
-        QCOMPARE(readSummary().value(QStringLiteral("updated")).toDouble(), double(writeTime.toSecsSinceEpoch()));
+        QCOMPARE(readSummary().value(QStringLiteral("updated")).toDouble(),
+                 double(writeTime.toSecsSinceEpoch()));
     }
 
     // Each row loads one section from a file, then a write (made dirty by one use of another id)
@@ -80,41 +80,44 @@ private slots:
                    "panel.open": {"n": -1, "first": 1, "last": 2}, "panel.join": {"n": 2.5, "first": 1, "last": 2},
                    "alert.join": {"n": 2000000000000, "first": 1, "last": 2}, "alert.test": {"n": 3, "first": 5}}})")
             << "features"
-            << QByteArray(R"({"alert.join": {"n": 1099511627776, "first": 1, "last": 2}, "alert.test": {"n": 3, "first": 5, "last": 5}})");
+            << QByteArray(
+                   R"({"alert.join": {"n": 1099511627776, "first": 1, "last": 2}, "alert.test": {"n": 3, "first": 5, "last": 5}})");
         QTest::addRow("features of the wrong shape read as empty")
-            << QByteArray(R"({"features": {"panel.open": {"n": 1, "first": 1, "last": 2}, "x": 3}})") << "features"
-            << QByteArray("{}");
+            << QByteArray(R"({"features": {"panel.open": {"n": 1, "first": 1, "last": 2}, "x": 3}})")
+            << "features" << QByteArray("{}");
         QTest::addRow("daily: short day key and negative count dropped")
-            << QByteArray(R"({"daily": {"panel.open": {"2026-05-30": 2, "2026-5-30": 1, "2026-05-31": -3}, "nope": {"2026-05-30": 1}}})")
+            << QByteArray(
+                   R"({"daily": {"panel.open": {"2026-05-30": 2, "2026-5-30": 1, "2026-05-31": -3}, "nope": {"2026-05-30": 1}}})")
             << "daily" << QByteArray(R"({"panel.open": {"2026-05-30": 2}})");
         QTest::addRow("daily with a fraction reads as empty")
             << QByteArray(R"({"daily": {"panel.open": {"2026-05-30": 2.5}}})") << "daily" << QByteArray("{}");
         QTest::addRow("funnels: unknown step and dotless key dropped, negative as 0")
-            << QByteArray(R"({"funnels": {"onboarding.shown": 4, "onboarding.skipped": 1, "onboarding": 2, "onboarding.tested": -2}})")
+            << QByteArray(
+                   R"({"funnels": {"onboarding.shown": 4, "onboarding.skipped": 1, "onboarding": 2, "onboarding.tested": -2}})")
             << "funnels" << QByteArray(R"({"onboarding.shown": 4, "onboarding.tested": 0})");
         QTest::addRow("durations: built-in kept, negative dropped")
-            << QByteArray(R"({"durations": {"app.active": 12.5, "panel.open": -4, "nope": 3}})") << "durations"
-            << QByteArray(R"({"app.active": 12.5})");
-        QTest::addRow("activity: duplicates and 70 keys leave the latest 60")
-            << [] {
-                   QJsonArray days;
-                   for (int i = 0; i < 70; ++i)
-                       days.append(QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate));
-                   days.append(QStringLiteral("2026-01-05"));
-                   days.append(QStringLiteral("bad"));
-                   return QJsonDocument(QJsonObject{{QStringLiteral("activity"),
-                                                     QJsonObject{{QStringLiteral("days"), days},
-                                                                 {QStringLiteral("launches"), -5}}}})
-                       .toJson();
-               }()
-            << "activity"
-            << [] {
-                   QJsonArray days;
-                   for (int i = 10; i < 70; ++i)
-                       days.append(QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate));
-                   return QJsonDocument(QJsonObject{{QStringLiteral("days"), days}, {QStringLiteral("launches"), 0}})
-                       .toJson();
-               }();
+            << QByteArray(R"({"durations": {"app.active": 12.5, "panel.open": -4, "nope": 3}})")
+            << "durations" << QByteArray(R"({"app.active": 12.5})");
+        QTest::addRow("activity: duplicates and 70 keys leave the latest 60") <<
+            [] {
+                QJsonArray days;
+                for (int i = 0; i < 70; ++i)
+                    days.append(QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate));
+                days.append(QStringLiteral("2026-01-05"));
+                days.append(QStringLiteral("bad"));
+                return QJsonDocument(QJsonObject{{QStringLiteral("activity"),
+                                                  QJsonObject{{QStringLiteral("days"), days},
+                                                              {QStringLiteral("launches"), -5}}}})
+                    .toJson();
+            }() << "activity" <<
+            [] {
+                QJsonArray days;
+                for (int i = 10; i < 70; ++i)
+                    days.append(QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate));
+                return QJsonDocument(
+                           QJsonObject{{QStringLiteral("days"), days}, {QStringLiteral("launches"), 0}})
+                    .toJson();
+            }();
     }
     void loadsSections()
     {
@@ -143,7 +146,8 @@ private slots:
     {
         writeFile(Stats::path(), "{");
         Stats::_recordForTests(QStringLiteral("panel.open"), writeTime);
-        const QStringList aside = QDir(Stats::home()).entryList({QStringLiteral("usage-stats.json.unreadable-*")});
+        const QStringList aside =
+            QDir(Stats::home()).entryList({QStringLiteral("usage-stats.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         const qint64 seconds = aside.first().section(QLatin1Char('-'), -1).toLongLong();
         QVERIFY(qAbs(seconds - QDateTime::currentSecsSinceEpoch()) < 5);
@@ -168,8 +172,7 @@ private slots:
         if (folderInPlace) {
             QVERIFY(QDir().mkpath(Stats::path()));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("root reads files without permission");
+            if (::geteuid() == 0) QSKIP("root reads files without permission");
             writeFile(Stats::path(), R"({"features": {}})");
             QVERIFY(QFile::setPermissions(Stats::path(), QFileDevice::Permissions()));
         }
@@ -196,7 +199,8 @@ private slots:
         Stats::_recordForTests(QStringLiteral("panel.event"), writeTime.addDays(3));
         Stats::_flushForTests(writeTime);
         const QJsonObject daily = readSummary().value(QStringLiteral("daily")).toObject();
-        QCOMPARE(daily.value(QStringLiteral("panel.open")).toObject().keys(), QStringList{QStringLiteral("2025-04-28")});
+        QCOMPARE(daily.value(QStringLiteral("panel.open")).toObject().keys(),
+                 QStringList{QStringLiteral("2025-04-28")});
         QVERIFY(!daily.contains(QStringLiteral("panel.join")));
         QVERIFY(daily.contains(QStringLiteral("panel.event")));
         QCOMPARE(Stats::uses(QStringLiteral("panel.open"), 400, writeTime), 1);
@@ -209,8 +213,7 @@ private slots:
             Stats::_recordForTests(QStringLiteral("panel.open"), writeTime);
         const QString report = Stats::report(writeTime.addSecs(60));
         QStringList expected{QStringLiteral("Feature usage (tessel-calendar-mac), most used first:"),
-                             QStringLiteral("  panel.open                   3 uses   last today"),
-                             QString(),
+                             QStringLiteral("  panel.open                   3 uses   last today"), QString(),
                              QStringLiteral("Not used in 30+ days (37), candidates to remove:")};
         QStringList others = menubar::StatsConfig::knownInOrder();
         others.removeAll(QStringLiteral("panel.open"));

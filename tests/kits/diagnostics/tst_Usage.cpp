@@ -20,8 +20,7 @@ const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 QJsonArray fileEvents()
 {
     QFile file(Usage::filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
@@ -58,8 +57,7 @@ private slots:
         QVERIFY(!Usage::featureFromRaw(QStringLiteral("Settings.Appearance")));
         int withSentence = 0;
         for (Usage::Feature feature : Usage::allCases())
-            if (Usage::title(Usage::rawValue(feature)) != Usage::rawValue(feature))
-                ++withSentence;
+            if (Usage::title(Usage::rawValue(feature)) != Usage::rawValue(feature)) ++withSentence;
         QCOMPARE(withSentence, 46);
     }
 
@@ -67,10 +65,14 @@ private slots:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("title");
-        QTest::addRow("sentence") << "event.add" << "Added an event";
-        QTest::addRow("device word") << "event.hide" << "Hid an event on this computer";
-        QTest::addRow("no sentence") << "event.edit" << "event.edit";
-        QTest::addRow("not a raw value") << "whatever" << "whatever";
+        QTest::addRow("sentence") << "event.add"
+                                  << "Added an event";
+        QTest::addRow("device word") << "event.hide"
+                                     << "Hid an event on this computer";
+        QTest::addRow("no sentence") << "event.edit"
+                                     << "event.edit";
+        QTest::addRow("not a raw value") << "whatever"
+                                         << "whatever";
     }
     void titles()
     {
@@ -88,21 +90,24 @@ private slots:
         const QJsonObject event = events.first().toObject();
         QCOMPARE(event.value(QStringLiteral("id")).toString(), QStringLiteral("event.open"));
         QCOMPARE(event.value(QStringLiteral("at")).toDouble(), double(base.toSecsSinceEpoch() - 978307200));
-        QVERIFY(Usage::filePath().startsWith(m_home->home() + QStringLiteral("/.local/share/tessel-calendar/")));
+        QVERIFY(
+            Usage::filePath().startsWith(m_home->home() + QStringLiteral("/.local/share/tessel-calendar/")));
     }
 
     void keepsTheNewest5000()
     {
         QJsonArray seed;
         for (int i = 0; i < 5000; ++i)
-            seed.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("grid.day")}, {QStringLiteral("at"), double(i)}});
+            seed.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("grid.day")},
+                                    {QStringLiteral("at"), double(i)}});
         writeUsageFile(QJsonDocument(seed).toJson(QJsonDocument::Compact));
         Usage::record(Usage::Feature::add, base);
         Usage::waitForQueue();
         const QJsonArray events = fileEvents();
         QCOMPARE(events.size(), 5000);
         QCOMPARE(events.first().toObject().value(QStringLiteral("at")).toDouble(), 1.0);
-        QCOMPARE(events.last().toObject().value(QStringLiteral("id")).toString(), QStringLiteral("event.add"));
+        QCOMPARE(events.last().toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("event.add"));
     }
 
     void countsSortByCountThenRawValue()
@@ -116,7 +121,8 @@ private slots:
                                                   {QStringLiteral("event.add"), 1},
                                                   {QStringLiteral("event.open"), 1}};
         QCOMPARE(Usage::counts(base), expected);
-        QCOMPARE(Usage::counts(base.addSecs(2)), (QList<QPair<QString, int>>{{QStringLiteral("agenda.today"), 2}}));
+        QCOMPARE(Usage::counts(base.addSecs(2)),
+                 (QList<QPair<QString, int>>{{QStringLiteral("agenda.today"), 2}}));
         QVERIFY(Usage::counts(base.addSecs(4)).isEmpty());
         QVERIFY(Usage::recorded().contains(QStringLiteral("not.a.feature")));
     }
@@ -126,7 +132,8 @@ private slots:
         writeUsageFile(R"([{"id":"old.thing","at":800000000.5}])");
         Usage::record(Usage::Feature::add, base);
         QCOMPARE(Usage::counts(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)).size(), 1);
-        QCOMPARE(fileEvents().first().toObject().value(QStringLiteral("id")).toString(), QStringLiteral("old.thing"));
+        QCOMPARE(fileEvents().first().toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("old.thing"));
     }
 
     void corruptFileMovesAsideAndANewOneStarts()
@@ -154,8 +161,7 @@ private slots:
         if (folderInPlace) {
             QVERIFY(QDir().mkpath(Usage::filePath()));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("root reads files without permission");
+            if (::geteuid() == 0) QSKIP("root reads files without permission");
             writeUsageFile("[]");
             QVERIFY(QFile::setPermissions(Usage::filePath(), QFileDevice::Permissions()));
         }
@@ -168,7 +174,8 @@ private slots:
             QVERIFY(QFileInfo(Usage::filePath()).isDir());
             QVERIFY(QDir().rmdir(Usage::filePath()));
         } else {
-            QVERIFY(QFile::setPermissions(Usage::filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(
+                QFile::setPermissions(Usage::filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QFile file(Usage::filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("[]"));
@@ -178,7 +185,8 @@ private slots:
         QCOMPARE(Usage::heldCount(), 0);
         const QJsonArray events = fileEvents();
         QCOMPARE(events.size(), 4);
-        QCOMPARE(events.last().toObject().value(QStringLiteral("id")).toString(), QStringLiteral("agenda.today"));
+        QCOMPARE(events.last().toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("agenda.today"));
     }
 
     void clearRemovesTheFile()

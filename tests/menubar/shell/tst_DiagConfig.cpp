@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(box.syncAgo, 90);
         QCOMPARE(box.displays, int(QGuiApplication::screens().size()));
         QVERIFY(box.engine);
-        QCOMPARE(DiagConfiguring::current().featureState().value(QStringLiteral("lastSyncAgoSeconds")), QVariant(90));
+        QCOMPARE(DiagConfiguring::current().featureState().value(QStringLiteral("lastSyncAgoSeconds")),
+                 QVariant(90));
 
         FeatureBox::setSources({[] { return false; }, {}, [] { return std::optional<QDateTime>(); }, {}});
         FeatureBox::refresh(now);
