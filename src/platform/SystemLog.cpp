@@ -8,7 +8,7 @@
 namespace tessel::SystemLog {
 
 namespace {
-constexpr const char *programIdent = "tessel-calendar";
+constexpr const char *systemLogProgramIdent = "tessel-calendar";
 
 QMutex &systemLogMutex()
 {
@@ -58,7 +58,7 @@ void write(const QString &line)
 {
     {
         QMutexLocker lock(&systemLogMutex());
-        systemLogEmitLocked(QByteArray(programIdent), line.toUtf8());
+        systemLogEmitLocked(QByteArray(systemLogProgramIdent), line.toUtf8());
     }
     systemLogTapLine(line);
 }
@@ -71,7 +71,7 @@ void write(const QString &subsystem, const QString &category, const QString &tex
         QMutexLocker lock(&systemLogMutex());
         capture = systemLogCapture();
         if (!capture)
-            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(programIdent) : subsystem.toUtf8(),
+            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(systemLogProgramIdent) : subsystem.toUtf8(),
                                 line.toUtf8());
     }
     if (capture) capture(subsystem, category, text);

@@ -25,12 +25,12 @@
 namespace tessel {
 
 namespace {
-constexpr const char *keyPending = "diag_pending_crash";
-constexpr const char *keyText = "diag_crash_text";
-constexpr const char *keyLog = "diag_crash_log";
-constexpr const char *keyAttempts = "diag_crash_attempts";
-constexpr const char *keyLastUpload = "diag_crash_last_upload";
-constexpr const char *signalLogText = "(reported by the crash handler after relaunch)";
+constexpr const char *centerKeyPending = "diag_pending_crash";
+constexpr const char *centerKeyText = "diag_crash_text";
+constexpr const char *centerKeyLog = "diag_crash_log";
+constexpr const char *centerKeyAttempts = "diag_crash_attempts";
+constexpr const char *centerKeyLastUpload = "diag_crash_last_upload";
+constexpr const char *centerSignalLogText = "(reported by the crash handler after relaunch)";
 
 std::atomic<qint64> centerUploadDelayMs{2000};
 std::terminate_handler centerPreviousTerminate = nullptr;
@@ -159,22 +159,22 @@ void DiagCenter::uploadPriorCrashIfNeeded(const QDateTime &now)
     int attempt = 0;
     {
         QMutexLocker serial(&m_uploadLock);
-        if (!defaults.boolOr(centerKey(keyPending), false)) return;
+        if (!defaults.boolOr(centerKey(centerKeyPending), false)) return;
         const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
-        const double last = defaults.doubleOr(centerKey(keyLastUpload), 0);
+        const double last = defaults.doubleOr(centerKey(centerKeyLastUpload), 0);
         if (last > 0 && nowSeconds - last < crashUploadSpacing) return;
-        const qint64 made = defaults.intOr(centerKey(keyAttempts), 0);
+        const qint64 made = defaults.intOr(centerKey(centerKeyAttempts), 0);
         if (made + 1 > crashUploadAttempts) {
             clearPendingCrash();
             return;
         }
         attempt = int(made + 1);
-        defaults.setValue(centerKey(keyAttempts), attempt);
-        defaults.setValue(centerKey(keyLastUpload), nowSeconds);
+        defaults.setValue(centerKey(centerKeyAttempts), attempt);
+        defaults.setValue(centerKey(centerKeyLastUpload), nowSeconds);
         defaults.sync();
-        const QString crash = defaults.stringOr(centerKey(keyText), QString()) +
+        const QString crash = defaults.stringOr(centerKey(centerKeyText), QString()) +
                               QStringLiteral("\n--- log at crash ---\n") +
-                              defaults.stringOr(centerKey(keyLog), QString());
+                              defaults.stringOr(centerKey(centerKeyLog), QString());
         QMutexLocker lock(&m_lock);
         m_lastCrash = crash;
     }
@@ -199,11 +199,11 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
     Defaults &defaults = Defaults::standard();
     {
         QMutexLocker serial(&m_uploadLock);
-        if (defaults.boolOr(centerKey(keyPending), false)) return;
-        defaults.setValue(centerKey(keyPending), true);
-        defaults.setValue(centerKey(keyAttempts), 0);
-        defaults.setValue(centerKey(keyText), TextCut::prefix(text, DiagBundle::maxCrash));
-        defaults.setValue(centerKey(keyLog), QString::fromLatin1(signalLogText));
+        if (defaults.boolOr(centerKey(centerKeyPending), false)) return;
+        defaults.setValue(centerKey(centerKeyPending), true);
+        defaults.setValue(centerKey(centerKeyAttempts), 0);
+        defaults.setValue(centerKey(centerKeyText), TextCut::prefix(text, DiagBundle::maxCrash));
+        defaults.setValue(centerKey(centerKeyLog), QString::fromLatin1(centerSignalLogText));
         defaults.sync();
     }
     uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
@@ -212,7 +212,7 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
 void DiagCenter::clearPendingCrash()
 {
     Defaults &defaults = Defaults::standard();
-    for (const char *key : {keyPending, keyText, keyLog, keyAttempts})
+    for (const char *key : {centerKeyPending, centerKeyText, centerKeyLog, centerKeyAttempts})
         defaults.remove(centerKey(key));
     defaults.sync();
 }
@@ -258,11 +258,11 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
                                       const QStringList &log)
 {
     Defaults &defaults = Defaults::standard();
-    defaults.setValue(centerKey(keyPending), true);
-    defaults.setValue(centerKey(keyAttempts), 0);
-    defaults.setValue(centerKey(keyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+    defaults.setValue(centerKey(centerKeyPending), true);
+    defaults.setValue(centerKey(centerKeyAttempts), 0);
+    defaults.setValue(centerKey(centerKeyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
                                               frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
-    defaults.setValue(centerKey(keyLog),
+    defaults.setValue(centerKey(centerKeyLog),
                       log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
     // The process is about to end: the record must be on disk now.
     defaults.sync();

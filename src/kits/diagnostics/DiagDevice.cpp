@@ -23,7 +23,7 @@ namespace tessel {
 namespace DiagDevice {
 
 namespace {
-constexpr const char *installIdKey = "diag_install_id";
+constexpr const char *deviceInstallIdKey = "diag_install_id";
 
 QString deviceReadModel()
 {
@@ -70,12 +70,12 @@ QString installID()
     QMutexLocker lock(&mutex);
     if (!id.isEmpty()) return id;
     Defaults &defaults = Defaults::standard();
-    const std::optional<QString> stored = defaults.stringValue(QLatin1String(installIdKey));
+    const std::optional<QString> stored = defaults.stringValue(QLatin1String(deviceInstallIdKey));
     if (stored && !stored->isEmpty()) {
         id = *stored;
     } else {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        defaults.setValue(QLatin1String(installIdKey), id);
+        defaults.setValue(QLatin1String(deviceInstallIdKey), id);
     }
     return id;
 }
