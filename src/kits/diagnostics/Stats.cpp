@@ -94,7 +94,8 @@ bool statsFlowHasStep(const QString &flow, const QString &step)
     return false;
 }
 
-// Recording is off without a configuration and while muted.
+} // namespace
+
 bool statsAccepting()
 {
     return statsConfigPointer.load() != nullptr && !Stats::muted();
@@ -113,6 +114,8 @@ void scheduleFlushLocked()
         flushLocked(secondsOf(QDateTime::currentDateTimeUtc()));
     });
 }
+
+namespace {
 
 void writeEventsLocked()
 {
@@ -145,20 +148,6 @@ void writeEventsLocked()
     s.lastEventWriteError.reset();
 }
 
-void closeSpanLocked(const QString &id, double start, double endTime)
-{
-    StatsState &s = state();
-    const double length = std::max(0.0, endTime - start);
-    s.memDur[id] += length;
-    auto found = s.mem.find(id);
-    if (found != s.mem.end() && endTime > found->last) found->last = endTime;
-    appendEventLocked(id, endTime, length);
-}
-
-QString spanKeyOf(const QString &id, const QString &key)
-{
-    return id + QLatin1Char('#') + key;
-}
 } // namespace
 
 StatsState &state()
@@ -249,7 +238,32 @@ void flushLocked(double now)
 
 namespace Stats {
 
-using namespace statsdetail;
+using statsdetail::appendEventLocked;
+using statsdetail::config;
+using statsdetail::countUseLocked;
+using statsdetail::FeatureCount;
+using statsdetail::flushLocked;
+using statsdetail::loadLocked;
+using statsdetail::OpenSpan;
+using statsdetail::queue;
+using statsdetail::realHome;
+using statsdetail::scheduleFlushLocked;
+using statsdetail::secondsOf;
+using statsdetail::state;
+using statsdetail::statsAccepting;
+using statsdetail::statsComputeRealHome;
+using statsdetail::statsConfigPointer;
+using statsdetail::statsEnsurePlacesLocked;
+using statsdetail::statsEventsMaxBytes;
+using statsdetail::statsFlowHasStep;
+using statsdetail::statsFlushIntervalMs;
+using statsdetail::statsNoteCall;
+using statsdetail::statsPlaces;
+using statsdetail::statsPlacesMutex;
+using statsdetail::statsReadSelftestFlag;
+using statsdetail::StatsState;
+using statsdetail::statsUnderSelftest;
+using statsdetail::timeOf;
 
 qint64 FeatureStat::daysSinceLast() const
 {
@@ -443,74 +457,6 @@ void noteSession(const QDateTime &now)
             s.openSpans.insert(sessionKey, OpenSpan{QStringLiteral("app.active"), t});
         s.dirty = true;
         scheduleFlushLocked();
-    });
-}
-
-void begin(const QString &id, const QString &key, const QDateTime &now)
-{
-    if (!statsAccepting() || !known().contains(id)) return;
-    const double t = secondsOf(now);
-    queue().async([id, key, t] {
-        loadLocked();
-        StatsState &s = state();
-        const QString spanKey = spanKeyOf(id, key);
-        s.suspended.remove(spanKey);
-        if (s.openSpans.contains(spanKey)) return;
-        s.openSpans.insert(spanKey, OpenSpan{id, t});
-        if (!builtIn().contains(id)) countUseLocked(id, t);
-        appendEventLocked(id, t, std::nullopt);
-        scheduleFlushLocked();
-    });
-}
-
-void end(const QString &id, const QString &key, const QDateTime &now)
-{
-    if (!statsAccepting() || !known().contains(id)) return;
-    const double t = secondsOf(now);
-    queue().async([id, key, t] {
-        loadLocked();
-        StatsState &s = state();
-        const QString spanKey = spanKeyOf(id, key);
-        if (s.suspended.remove(spanKey) > 0) return;
-        const auto found = s.openSpans.constFind(spanKey);
-        if (found == s.openSpans.cend()) return;
-        const OpenSpan span = *found;
-        s.openSpans.remove(spanKey);
-        closeSpanLocked(span.id, span.start, t);
-        scheduleFlushLocked();
-    });
-}
-
-void appDidLeave(const QDateTime &now)
-{
-    if (!statsAccepting()) return;
-    const double t = secondsOf(now);
-    queue().sync([t] {
-        loadLocked();
-        StatsState &s = state();
-        for (auto it = s.openSpans.cbegin(); it != s.openSpans.cend(); ++it) {
-            closeSpanLocked(it->id, it->start, t);
-            s.suspended.insert(it.key(), it->id);
-        }
-        s.openSpans.clear();
-        flushLocked(t);
-    });
-}
-
-void appDidReturn(const QDateTime &now)
-{
-    if (!statsAccepting()) return;
-    const double t = secondsOf(now);
-    queue().async([t] {
-        loadLocked();
-        StatsState &s = state();
-        if (s.suspended.isEmpty()) return;
-        for (auto it = s.suspended.cbegin(); it != s.suspended.cend(); ++it)
-            s.openSpans.insert(it.key(), OpenSpan{it.value(), t});
-        s.suspended.clear();
-        const QString sessionKey = QStringLiteral("app.active#");
-        if (!s.openSpans.contains(sessionKey))
-            s.openSpans.insert(sessionKey, OpenSpan{QStringLiteral("app.active"), t});
     });
 }
 

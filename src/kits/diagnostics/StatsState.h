@@ -68,5 +68,10 @@ void writeSummaryLocked(double now);
 void appendEventLocked(const QString &id, double time, std::optional<double> seconds);
 void countUseLocked(const QString &id, double time);
 void observeLifecycleLocked();
+void scheduleFlushLocked();
+void closeSpanLocked(const QString &id, double start, double endTime);
+QString statsSpanKeyOf(const QString &id, const QString &key);
+// Recording is off without a configuration and while muted.
+bool statsAccepting();
 
 } // namespace tessel::statsdetail
