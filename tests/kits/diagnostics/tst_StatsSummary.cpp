@@ -1,4 +1,5 @@
 #include "kits/diagnostics/Stats.h"
+#include "kits/diagnostics/StatsConfiguring.h"
 #include "menubar/shell/StatsConfig.h"
 #include "support/TempHome.h"
 
@@ -18,6 +19,22 @@ using namespace tessel;
 namespace {
 const QDateTime writeTime = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 const QString dirtyId = QStringLiteral("panel.quickadd");
+
+// This application's settings with an earlier folder name to carry the summary over from.
+class LegacyStatsConfig final : public StatsConfiguring
+{
+public:
+    QString appKey() const override { return menubar::StatsConfig::shared().appKey(); }
+    QString supportName() const override { return menubar::StatsConfig::shared().supportName(); }
+    QString legacySupportName() const override { return QStringLiteral("Tessel Calendar Beta"); }
+    QString fileName() const override { return menubar::StatsConfig::shared().fileName(); }
+    QString homeOverride() const override { return {}; }
+    QSet<QString> known() const override { return menubar::StatsConfig::shared().known(); }
+    QList<QPair<QString, QStringList>> knownFlows() const override
+    {
+        return menubar::StatsConfig::shared().knownFlows();
+    }
+};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -130,6 +147,21 @@ private slots:
         QJsonObject written = readSummary().value(section).toObject();
         written.remove(dirtyId);
         QCOMPARE(written, QJsonDocument::fromJson(expected).object());
+    }
+
+    void carriesTheSummaryFromAnEarlierFolder()
+    {
+        static const LegacyStatsConfig legacy;
+        Stats::configure(&legacy);
+        const QString old =
+            m_home->home() + QStringLiteral("/.local/share/Tessel Calendar Beta/usage-stats.json");
+        writeFile(old, R"({"features": {"panel.open": {"n": 7, "first": 1, "last": 2}}})");
+        Stats::_resetForTests(Stats::_realHomeForTests());
+        QCOMPARE(Stats::snapshot().first().count, 7);
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(
+            QFile::exists(m_home->home() + QStringLiteral("/.local/share/tessel-calendar/usage-stats.json")));
+        menubar::StatsConfig::install();
     }
 
     void missingFirstTakesTheLoadTime()
