@@ -279,6 +279,7 @@ void record(const QString &feature)
     }
     QMutexLocker lock(&usageRecordedMutex());
     usageRecordedCalls().append(feature);
+    if (usageRecordedCalls().size() > 1000) usageRecordedCalls().removeFirst();
 }
 
 QList<QPair<QString, int>> counts(const QDateTime &since)
