@@ -1,6 +1,7 @@
 #include "engine/AlertEngine.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace tessel;
@@ -321,6 +322,15 @@ void tst_AlertEngine::json_data()
     QTest::addRow("map") << QVariant(QVariantMap{{QStringLiteral("lead"), 2.5}, {QStringLiteral("on"), true}})
                          << QStringLiteral("{\"lead\":2.5,\"on\":true}");
     QTest::addRow("not a number inside") << QVariant(QVariantList{qQNaN()}) << QStringLiteral("{}");
+    QTest::addRow("escapes") << QVariant(QVariantList{QStringLiteral("a\"b\\c\nd\x01é")})
+                             << QStringLiteral("[\"a\\\"b\\\\c\\nd\\u0001é\"]");
+    QTest::addRow("integers, nulls and nesting")
+        << QVariant(QVariantMap{{QStringLiteral("n"), 2}, {QStringLiteral("x"), QVariant()},
+                                {QStringLiteral("l"), QVariantList{1.5, false, QStringList{QStringLiteral("s")}}}})
+        << QStringLiteral("{\"l\":[1.5,false,[\"s\"]],\"n\":2,\"x\":null}");
+    QTest::addRow("a hash") << QVariant(QVariantHash{{QStringLiteral("k"), QStringLiteral("v")}})
+                            << QStringLiteral("{\"k\":\"v\"}");
+    QTest::addRow("a JSON object") << QVariant(QJsonObject{{QStringLiteral("k"), 1}}) << QStringLiteral("{\"k\":1}");
 }
 
 void tst_AlertEngine::json()
