@@ -70,7 +70,8 @@ void report(const char *what, std::vector<double> ms)
     for (double v : ms)
         sum += v;
     const double p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-    std::printf("%-40s mean %.3f ms   p99 %.3f ms   (%zu runs)\n", what, sum / double(ms.size()), p99, ms.size());
+    std::printf("%-40s mean %.3f ms   p99 %.3f ms   (%zu runs)\n", what, sum / double(ms.size()), p99,
+                ms.size());
 }
 
 std::vector<double> timeRuns(int runs, const std::function<void()> &work)
@@ -99,10 +100,9 @@ int main(int argc, char **argv)
     const QString events = feed();
     const QVariantMap settings{{"lead", 2.5}, {"scope", "smart"}, {"snooze", 5}, {"chime", true}};
     const QVariantMap st = state();
-    if (engine.setEvents(events) != feedEvents)
-        return 1;
+    if (engine.setEvents(events) != feedEvents) return 1;
 
-    const double quiet = dayZero - 6 * 3600000.0;          // hours before the first meeting
+    const double quiet = dayZero - 6 * 3600000.0;                 // hours before the first meeting
     const double oneDue = dayZero + 100 * 20 * 60000.0 - 60000.0; // a minute before meeting 100
     if (!engine.due(settings, quiet, st).isEmpty() || engine.due(settings, oneDue, st).size() != 1) {
         std::printf("unexpected due alerts\n");
@@ -111,8 +111,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i)
         (void)engine.due(settings, quiet, st);
 
-    report("due, 500 events, 200 state, nothing due", timeRuns(500, [&] { (void)engine.due(settings, quiet, st); }));
-    report("due, 500 events, 200 state, one due", timeRuns(500, [&] { (void)engine.due(settings, oneDue, st); }));
+    report("due, 500 events, 200 state, nothing due",
+           timeRuns(500, [&] { (void)engine.due(settings, quiet, st); }));
+    report("due, 500 events, 200 state, one due",
+           timeRuns(500, [&] { (void)engine.due(settings, oneDue, st); }));
     report("setEvents of 500 events", timeRuns(100, [&] { (void)engine.setEvents(events); }));
     return 0;
 }

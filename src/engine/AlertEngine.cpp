@@ -42,8 +42,7 @@ QString engineFirstClusters(const QString &text, int clusters)
     qsizetype position = 0;
     while (count < clusters) {
         const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
+        if (next < 0) return text;
         position = next;
         ++count;
     }
@@ -55,13 +54,27 @@ void engineWriteString(const QString &text, QString &out)
     out += u'"';
     for (QChar c : text) {
         switch (c.unicode()) {
-        case u'"': out += QLatin1StringView("\\\""); break;
-        case u'\\': out += QLatin1StringView("\\\\"); break;
-        case u'\b': out += QLatin1StringView("\\b"); break;
-        case u'\f': out += QLatin1StringView("\\f"); break;
-        case u'\n': out += QLatin1StringView("\\n"); break;
-        case u'\r': out += QLatin1StringView("\\r"); break;
-        case u'\t': out += QLatin1StringView("\\t"); break;
+        case u'"':
+            out += QLatin1StringView("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case u'\b':
+            out += QLatin1StringView("\\b");
+            break;
+        case u'\f':
+            out += QLatin1StringView("\\f");
+            break;
+        case u'\n':
+            out += QLatin1StringView("\\n");
+            break;
+        case u'\r':
+            out += QLatin1StringView("\\r");
+            break;
+        case u'\t':
+            out += QLatin1StringView("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
@@ -95,8 +108,7 @@ bool engineWriteJson(const QVariant &value, QString &out)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return false;
+        if (!std::isfinite(d)) return false;
         out += QString::number(d, 'g', QLocale::FloatingPointShortest);
         return true;
     }
@@ -107,8 +119,7 @@ bool engineWriteJson(const QVariant &value, QString &out)
         const auto &list = *static_cast<const QStringList *>(value.constData());
         out += u'[';
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i)
-                out += u',';
+            if (i) out += u',';
             engineWriteString(list.at(i), out);
         }
         out += u']';
@@ -118,10 +129,8 @@ bool engineWriteJson(const QVariant &value, QString &out)
         const auto &list = *static_cast<const QVariantList *>(value.constData());
         out += u'[';
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i)
-                out += u',';
-            if (!engineWriteJson(list.at(i), out))
-                return false;
+            if (i) out += u',';
+            if (!engineWriteJson(list.at(i), out)) return false;
         }
         out += u']';
         return true;
@@ -131,13 +140,11 @@ bool engineWriteJson(const QVariant &value, QString &out)
         out += u'{';
         bool first = true;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!first)
-                out += u',';
+            if (!first) out += u',';
             first = false;
             engineWriteString(it.key(), out);
             out += u':';
-            if (!engineWriteJson(it.value(), out))
-                return false;
+            if (!engineWriteJson(it.value(), out)) return false;
         }
         out += u'}';
         return true;
@@ -147,13 +154,11 @@ bool engineWriteJson(const QVariant &value, QString &out)
         out += u'{';
         bool first = true;
         for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
-            if (!first)
-                out += u',';
+            if (!first) out += u',';
             first = false;
             engineWriteString(it.key(), out);
             out += u':';
-            if (!engineWriteJson(it.value(), out))
-                return false;
+            if (!engineWriteJson(it.value(), out)) return false;
         }
         out += u'}';
         return true;
@@ -162,10 +167,11 @@ bool engineWriteJson(const QVariant &value, QString &out)
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
     case QMetaType::QJsonDocument: {
-        const QJsonValue v = value.typeId() == QMetaType::QJsonDocument
-            ? (value.toJsonDocument().isArray() ? QJsonValue(value.toJsonDocument().array())
-                                                : QJsonValue(value.toJsonDocument().object()))
-            : QJsonValue::fromVariant(value);
+        const QJsonValue v =
+            value.typeId() == QMetaType::QJsonDocument
+                ? (value.toJsonDocument().isArray() ? QJsonValue(value.toJsonDocument().array())
+                                                    : QJsonValue(value.toJsonDocument().object()))
+                : QJsonValue::fromVariant(value);
         if (v.isObject())
             out += QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
         else if (v.isArray())
@@ -198,8 +204,7 @@ std::optional<QString> AlertEngine::engineText()
     for (const QString &path :
          {QStringLiteral(":/meetingalerts-engine.js"), QStringLiteral("resources/meetingalerts-engine.js")}) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            return QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
     }
     return std::nullopt;
 }
@@ -245,8 +250,7 @@ function __tcJudge(evJson, setJson) {
 }
 
 AlertEngine::AlertEngine(const std::optional<QString> &engine, Face face)
-    : m_ctx(std::make_unique<QJSEngine>())
-    , m_face(face)
+    : m_ctx(std::make_unique<QJSEngine>()), m_face(face)
 {
     m_ctx->setObjectName(QStringLiteral("Tessel Calendar alert rules"));
     // The engine's own URL and URLSearchParams would hide the facility; a script-side delete does
@@ -270,14 +274,16 @@ AlertEngine::AlertEngine(const std::optional<QString> &engine, Face face)
         m_loading = false;
         return;
     }
-    if (!m_loadError)
-        m_loadError = QStringLiteral("the rules did not load");
+    if (!m_loadError) m_loadError = QStringLiteral("the rules did not load");
     m_loading = false;
 }
 
 AlertEngine::~AlertEngine() = default;
 
-void AlertEngine::installURL(QJSEngine &context) { UrlFacility::install(context); }
+void AlertEngine::installURL(QJSEngine &context)
+{
+    UrlFacility::install(context);
+}
 
 AlertEngine::RunErrorSink AlertEngine::sink() const
 {
@@ -291,8 +297,7 @@ void AlertEngine::handleException(const QJSValue &value)
         m_ctx->catchError();
         message.clear();
     }
-    if (message.isEmpty())
-        message = QStringLiteral("script error");
+    if (message.isEmpty()) message = QStringLiteral("script error");
     if (m_loading) {
         m_loadError = message;
         return;
@@ -308,8 +313,7 @@ void AlertEngine::evaluate(const QString &script, const QString &fileName)
 {
     QStringList trace;
     const QJSValue result = m_ctx->evaluate(script, fileName, 1, &trace);
-    if (!trace.isEmpty() || result.isError())
-        handleException(result);
+    if (!trace.isEmpty() || result.isError()) handleException(result);
 }
 
 void AlertEngine::evaluateForSelftest(const QString &script)
@@ -339,21 +343,17 @@ int AlertEngine::setEvents(const QString &json)
 
 QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, const QVariantMap &state)
 {
-    if (m_loadError)
-        return {};
-    const auto result =
-        callGlobal(QStringLiteral("__tcDue"), {QJSValue(json(settings)), QJSValue(nowMs), QJSValue(json(state))});
-    if (!result || !result->isString())
-        return {};
+    if (m_loadError) return {};
+    const auto result = callGlobal(QStringLiteral("__tcDue"),
+                                   {QJSValue(json(settings)), QJSValue(nowMs), QJSValue(json(state))});
+    if (!result || !result->isString()) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(result->toString().toUtf8());
-    if (!doc.isArray())
-        return {};
+    if (!doc.isArray()) return {};
     const QJsonArray entries = doc.array();
     QList<DueAlert> alerts;
     alerts.reserve(entries.size());
     for (const QJsonValue &entry : entries) {
-        if (!entry.isObject())
-            return {};
+        if (!entry.isObject()) return {};
         const QJsonObject o = entry.toObject();
         DueAlert a;
         a.key = engineString(o, QStringLiteral("key"));
@@ -362,7 +362,8 @@ QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, cons
         a.why = engineString(o, QStringLiteral("why"));
         const QJsonObject join = o.value(QStringLiteral("join")).toObject();
         if (join.value(QStringLiteral("url")).isString() && join.value(QStringLiteral("name")).isString())
-            a.join = JoinLink{join.value(QStringLiteral("url")).toString(), join.value(QStringLiteral("name")).toString()};
+            a.join = JoinLink{join.value(QStringLiteral("url")).toString(),
+                              join.value(QStringLiteral("name")).toString()};
         a.startMs = engineNumber(o, QStringLiteral("startMs"));
         a.endMs = engineNumber(o, QStringLiteral("endMs"));
         a.title = engineString(o, QStringLiteral("title"));
@@ -380,21 +381,18 @@ QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, cons
 
 QString AlertEngine::share(const QString &eventJSON)
 {
-    if (m_loadError)
-        return {};
+    if (m_loadError) return {};
     const auto result = callGlobal(QStringLiteral("__tcShare"), {QJSValue(eventJSON)});
-    if (!result || result->isUndefined() || result->isNull())
-        return {};
+    if (!result || result->isUndefined() || result->isNull()) return {};
     return result->toString();
 }
 
 QVariantMap AlertEngine::judge(const QString &eventJSON, const QVariantMap &settings)
 {
-    if (m_loadError)
-        return {};
-    const auto result = callGlobal(QStringLiteral("__tcJudge"), {QJSValue(eventJSON), QJSValue(json(settings))});
-    if (!result || !result->isString())
-        return {};
+    if (m_loadError) return {};
+    const auto result =
+        callGlobal(QStringLiteral("__tcJudge"), {QJSValue(eventJSON), QJSValue(json(settings))});
+    if (!result || !result->isString()) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(result->toString().toUtf8());
     return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
 }
@@ -422,17 +420,20 @@ QString AlertEngine::span(double startMs, double endMs)
     return call(QStringLiteral("span"), {startMs, endMs});
 }
 
-QString AlertEngine::clock(double ms) { return call(QStringLiteral("clock"), {ms}); }
+QString AlertEngine::clock(double ms)
+{
+    return call(QStringLiteral("clock"), {ms});
+}
 
 QString AlertEngine::json(const QVariant &value)
 {
     const int type = value.typeId();
-    const bool document = type == QMetaType::QVariantMap || type == QMetaType::QVariantList
-        || type == QMetaType::QVariantHash || type == QMetaType::QStringList || type == QMetaType::QJsonObject
-        || type == QMetaType::QJsonArray || type == QMetaType::QJsonDocument;
+    const bool document = type == QMetaType::QVariantMap || type == QMetaType::QVariantList ||
+                          type == QMetaType::QVariantHash || type == QMetaType::QStringList ||
+                          type == QMetaType::QJsonObject || type == QMetaType::QJsonArray ||
+                          type == QMetaType::QJsonDocument;
     QString out;
-    if (!document || !engineWriteJson(value, out))
-        return QStringLiteral("{}");
+    if (!document || !engineWriteJson(value, out)) return QStringLiteral("{}");
     return out;
 }
 

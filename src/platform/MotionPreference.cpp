@@ -11,8 +11,7 @@ constexpr int motionReadMillis = 500;
 bool motionReadReduce()
 {
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty())
-        return false;
+    if (gsettings.isEmpty()) return false;
     QProcess process;
     process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                               QStringLiteral("enable-animations")});

@@ -11,14 +11,23 @@ const double rulesT = 1797260400000.0; // Mon 14 Dec 2026, 15:00 UTC, 10:00 AM i
 const double rulesMinute = 60000.0;
 const char *const rulesFeed =
     "[\n"
-    "  {\"id\":\"b\",\"title\":\"Later call\",\"start\":\"2026-12-14T15:01:00Z\",\"end\":\"2026-12-14T15:30:00Z\",\"layer\":\"online\",\n"
-    "   \"meetLink\":\"https://meet.google.com/abc-defg-hij\",\"calendarName\":\"Work\",\"calendarColor\":\"#3B82F6\",\n"
-    "   \"htmlLink\":\"https://cal.example/e/b\",\"attendees\":[{\"self\":true,\"name\":\"Me\"},{\"name\":\"Ana\"},{\"name\":\"Ben\"}]},\n"
-    "  {\"id\":\"a\",\"title\":\"Planning\",\"start\":\"2026-12-14T15:00:00Z\",\"end\":\"2026-12-14T15:30:00Z\",\"layer\":\"online\",\n"
+    "  {\"id\":\"b\",\"title\":\"Later "
+    "call\",\"start\":\"2026-12-14T15:01:00Z\",\"end\":\"2026-12-14T15:30:00Z\",\"layer\":\"online\",\n"
+    "   "
+    "\"meetLink\":\"https://meet.google.com/"
+    "abc-defg-hij\",\"calendarName\":\"Work\",\"calendarColor\":\"#3B82F6\",\n"
+    "   "
+    "\"htmlLink\":\"https://cal.example/e/"
+    "b\",\"attendees\":[{\"self\":true,\"name\":\"Me\"},{\"name\":\"Ana\"},{\"name\":\"Ben\"}]},\n"
+    "  "
+    "{\"id\":\"a\",\"title\":\"Planning\",\"start\":\"2026-12-14T15:00:00Z\",\"end\":\"2026-12-14T15:30:"
+    "00Z\",\"layer\":\"online\",\n"
     "   \"where\":\"Room 4\"},\n"
-    "  {\"id\":\"c\",\"title\":\"Company holiday\",\"allDay\":true,\"start\":\"2026-12-14\",\"end\":\"2026-12-15\",\n"
+    "  {\"id\":\"c\",\"title\":\"Company "
+    "holiday\",\"allDay\":true,\"start\":\"2026-12-14\",\"end\":\"2026-12-15\",\n"
     "   \"meetLink\":\"https://zoom.us/j/81234567890\"},\n"
-    "  {\"id\":\"tc-test\",\"title\":\"TEST: Sample meeting\",\"start\":\"2026-12-14T18:00:00Z\",\"end\":\"2026-12-14T18:30:00Z\",\n"
+    "  {\"id\":\"tc-test\",\"title\":\"TEST: Sample "
+    "meeting\",\"start\":\"2026-12-14T18:00:00Z\",\"end\":\"2026-12-14T18:30:00Z\",\n"
     "   \"alertTest\":true}\n"
     "]\n";
 } // namespace
@@ -60,7 +69,8 @@ void tst_MeetingAlertsRules::dueAlertsInOrderWithTheirFields()
     QCOMPARE(b.endMs, rulesT + 30 * rulesMinute);
     QCOMPARE(b.calendarColor, QStringLiteral("#3B82F6"));
     QCOMPARE(b.htmlLink, QStringLiteral("https://cal.example/e/b"));
-    QCOMPARE(b.share, engine.share(QStringLiteral("{\"title\":\"later  CALL\",\"start\":\"2026-12-14T10:01:00-05:00\"}")));
+    QCOMPARE(b.share, engine.share(QStringLiteral(
+                          "{\"title\":\"later  CALL\",\"start\":\"2026-12-14T10:01:00-05:00\"}")));
     QVERIFY(!b.isTest);
 
     const DueAlert &sample = due.at(2);
@@ -75,7 +85,9 @@ void tst_MeetingAlertsRules::feedJoinLinksWhateverTheLevel()
     AlertEngine links;
     const QVariantMap all{{QStringLiteral("scope"), QStringLiteral("all")}};
     const QVariantMap holiday = links.judge(
-        QStringLiteral("{\"allDay\":true,\"start\":\"2026-12-14\",\"meetLink\":\"https://zoom.us/j/81234567890\"}"), all);
+        QStringLiteral(
+            "{\"allDay\":true,\"start\":\"2026-12-14\",\"meetLink\":\"https://zoom.us/j/81234567890\"}"),
+        all);
     QCOMPARE(holiday.value(QStringLiteral("level")).toString(), QStringLiteral("none"));
     const QVariantMap join = holiday.value(QStringLiteral("join")).toMap();
     QCOMPARE(join.value(QStringLiteral("url")).toString(), QStringLiteral("https://zoom.us/j/81234567890"));
@@ -90,9 +102,11 @@ void tst_MeetingAlertsRules::stateSilencesByKeyAndShareKey()
 {
     AlertEngine engine;
     engine.setEvents(QString::fromUtf8(rulesFeed));
-    const QString shareB = engine.share(QStringLiteral("{\"title\":\"Later call\",\"start\":\"2026-12-14T15:01:00Z\"}"));
+    const QString shareB =
+        engine.share(QStringLiteral("{\"title\":\"Later call\",\"start\":\"2026-12-14T15:01:00Z\"}"));
     const QVariantMap state{
-        {QStringLiteral("a|2026-12-14T15:00:00Z"), QVariantMap{{"snoozeUntil", rulesT + rulesMinute}, {"t", rulesT}}},
+        {QStringLiteral("a|2026-12-14T15:00:00Z"),
+         QVariantMap{{"snoozeUntil", rulesT + rulesMinute}, {"t", rulesT}}},
         {shareB, QVariantMap{{"dismissed", true}, {"t", rulesT}}},
     };
     const QList<DueAlert> due = engine.due({}, rulesT, state);

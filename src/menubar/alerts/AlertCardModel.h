@@ -36,13 +36,13 @@ struct AlertCardModel
 
     bool operator==(const AlertCardModel &o) const
     {
-        if (kicker != o.kicker || countdown != o.countdown || title != o.title || span != o.span || who != o.who
-            || place != o.place || calendarName != o.calendarName || joinLabel != o.joinLabel || more != o.more
-            || keysLive != o.keysLive || primary != o.primary || snoozes.size() != o.snoozes.size())
+        if (kicker != o.kicker || countdown != o.countdown || title != o.title || span != o.span ||
+            who != o.who || place != o.place || calendarName != o.calendarName || joinLabel != o.joinLabel ||
+            more != o.more || keysLive != o.keysLive || primary != o.primary ||
+            snoozes.size() != o.snoozes.size())
             return false;
         for (qsizetype i = 0; i < snoozes.size(); ++i) {
-            if (snoozes.at(i).label != o.snoozes.at(i).label)
-                return false;
+            if (snoozes.at(i).label != o.snoozes.at(i).label) return false;
         }
         return true;
     }

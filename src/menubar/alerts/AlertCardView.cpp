@@ -19,7 +19,7 @@ namespace tessel::menubar {
 namespace {
 
 // Sizes of the card, in points; a pair is (centred card, full-screen form).
-constexpr qreal cardOuterMargin = 48;    // transparent, centred card only
+constexpr qreal cardOuterMargin = 48; // transparent, centred card only
 constexpr qreal cardInnerMarginCentred = 36;
 constexpr qreal cardInnerMarginFull = 32;
 constexpr qreal cardColumnCentred = 560;
@@ -55,8 +55,7 @@ qreal cardLayoutLines(QTextLayout &layout, qreal width, int maxLines)
     qreal y = 0;
     for (int i = 0; i < maxLines; ++i) {
         QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+        if (!line.isValid()) break;
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y)); // the option centres the text in the line
         y += line.height();
@@ -66,17 +65,17 @@ qreal cardLayoutLines(QTextLayout &layout, qreal width, int maxLines)
 }
 
 // The title in at most three lines, the last one elided when the text goes on.
-std::unique_ptr<QTextLayout> cardTitleLayout(const QString &text, const QFont &font, qreal width, qreal &height)
+std::unique_ptr<QTextLayout> cardTitleLayout(const QString &text, const QFont &font, qreal width,
+                                             qreal &height)
 {
     auto layout = std::make_unique<QTextLayout>(text, font);
     height = cardLayoutLines(*layout, width, 3);
     const int lines = layout->lineCount();
-    if (lines == 0)
-        return layout;
+    if (lines == 0) return layout;
     const QTextLine last = layout->lineAt(lines - 1);
-    if (last.textStart() + last.textLength() >= text.size())
-        return layout;
-    const QString rest = QFontMetricsF(font).elidedText(text.mid(last.textStart()).simplified(), Qt::ElideRight, width);
+    if (last.textStart() + last.textLength() >= text.size()) return layout;
+    const QString rest =
+        QFontMetricsF(font).elidedText(text.mid(last.textStart()).simplified(), Qt::ElideRight, width);
     auto elided = std::make_unique<QTextLayout>(text.left(last.textStart()) + rest, font);
     height = cardLayoutLines(*elided, width, 3);
     return elided;
@@ -85,10 +84,7 @@ std::unique_ptr<QTextLayout> cardTitleLayout(const QString &text, const QFont &f
 } // namespace
 
 AlertCardView::AlertCardView(const AlertCardModel &m, const AlertActions &act, bool centered, QWidget *parent)
-    : QWidget(parent)
-    , m_act(act)
-    , m_centered(centered)
-    , m_reduceMotion(MotionPreference::reduceMotion())
+    : QWidget(parent), m_act(act), m_centered(centered), m_reduceMotion(MotionPreference::reduceMotion())
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground, centered);
@@ -104,8 +100,7 @@ AlertCardView::AlertCardView(const AlertCardModel &m, const AlertActions &act, b
         update(QRectF(m_dotCenter - QPointF(40, 40), QSizeF(80, 80)).toAlignedRect());
     });
     setModel(m);
-    if (centered)
-        resize(sizeHint());
+    if (centered) resize(sizeHint());
 }
 
 void AlertCardView::setModel(const AlertCardModel &m)
@@ -132,8 +127,7 @@ void AlertCardView::setReduceMotion(bool on)
 
 void AlertCardView::startPulse()
 {
-    if (!m_reduceMotion && m_pulse.state() != QAbstractAnimation::Running)
-        m_pulse.start();
+    if (!m_reduceMotion && m_pulse.state() != QAbstractAnimation::Running) m_pulse.start();
 }
 
 void AlertCardView::showEvent(QShowEvent *event)
@@ -187,8 +181,7 @@ void AlertCardView::rebuildButtons()
 
 void AlertCardView::ensureLayout() const
 {
-    if (m_laidOutFor != size())
-        const_cast<AlertCardView *>(this)->relayout();
+    if (m_laidOutFor != size()) const_cast<AlertCardView *>(this)->relayout();
 }
 
 AlertCardView::Shown AlertCardView::shown() const
@@ -265,8 +258,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         m_swatch = {};
     }
     auto line = [&](const QRectF &rect, const QString &text, const QFont &font, const QColor &color) {
-        if (place)
-            m_lines.push_back({rect, text, font, color});
+        if (place) m_lines.push_back({rect, text, font, color});
     };
 
     // 1. The kicker row: the pulse dot and the kicker in capitals.
@@ -294,8 +286,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
             font = Theme::display(std::max(size / 2, std::floor(size * colW / textW)));
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), m_m.countdown, font, Theme::Alert::ink());
-        if (place)
-            m_shown.countdown = m_m.countdown;
+        if (place) m_shown.countdown = m_m.countdown;
         y += h + spacing;
     }
     // 3. The title, "Meeting" when there is none, at most three lines.
@@ -313,10 +304,8 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     // 4. The details line: the span, then "with" the people and, without a call, the place.
     {
         QStringList details;
-        if (!m_m.who.isEmpty())
-            details << QStringLiteral("with ") + m_m.who;
-        if (!m_m.joinLabel && !m_m.place.isEmpty())
-            details << m_m.place;
+        if (!m_m.who.isEmpty()) details << QStringLiteral("with ") + m_m.who;
+        if (!m_m.joinLabel && !m_m.place.isEmpty()) details << m_m.place;
         const QString second = details.isEmpty() ? QString() : cardSeparator + details.join(cardSeparator);
         const QFont base = cardFont(17);
         auto layout = std::make_unique<QTextLayout>(m_m.span + second, base);
@@ -325,10 +314,10 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         spanFormat.setForeground(Theme::Alert::ink());
         QTextCharFormat restFormat;
         restFormat.setForeground(Theme::Alert::ink2());
-        layout->setFormats({{0, int(m_m.span.size()), spanFormat}, {int(m_m.span.size()), int(second.size()), restFormat}});
+        layout->setFormats(
+            {{0, int(m_m.span.size()), spanFormat}, {int(m_m.span.size()), int(second.size()), restFormat}});
         qreal h = cardLayoutLines(*layout, colW, 2);
-        if (h == 0)
-            h = QFontMetricsF(base).height();
+        if (h == 0) h = QFontMetricsF(base).height();
         if (place) {
             layout->setPosition(QPointF(colX, y));
             m_subline = std::move(layout);
@@ -402,9 +391,11 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         const qreal pairH = std::max(openS.height(), dismissS.height());
         const qreal px = colX + (colW - pairW) / 2;
         if (place) {
-            m_open->setGeometry(QRectF(px, y + (pairH - openS.height()) / 2, openS.width(), openS.height()).toRect());
+            m_open->setGeometry(
+                QRectF(px, y + (pairH - openS.height()) / 2, openS.width(), openS.height()).toRect());
             m_dismiss->setGeometry(QRectF(px + openS.width() + 14, y + (pairH - dismissS.height()) / 2,
-                                          dismissS.width(), dismissS.height()).toRect());
+                                          dismissS.width(), dismissS.height())
+                                       .toRect());
         }
         y += pairH + spacing;
     }
@@ -415,22 +406,21 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         const QFont font = cardFont(14, QFont::Medium);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), more, font, Theme::Alert::ink2());
-        if (place)
-            m_shown.more = more;
+        if (place) m_shown.more = more;
         y += h + spacing;
     }
     // 8. The key hint.
     {
         y += 4;
-        const QString hint = !m_m.keysLive ? QStringLiteral("Keys wake up in a moment")
-                                           : (m_m.joinLabel ? QStringLiteral("Return joins  \u00b7  ") : QString())
-                + QStringLiteral("S snoozes ") + QString::number(m_m.snoozeMinutes)
-                + QStringLiteral(" min  \u00b7  Esc dismisses");
+        const QString hint = !m_m.keysLive
+                                 ? QStringLiteral("Keys wake up in a moment")
+                                 : (m_m.joinLabel ? QStringLiteral("Return joins  \u00b7  ") : QString()) +
+                                       QStringLiteral("S snoozes ") + QString::number(m_m.snoozeMinutes) +
+                                       QStringLiteral(" min  \u00b7  Esc dismisses");
         const QFont font = cardFont(13);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), hint, font, Theme::Alert::keys());
-        if (place)
-            m_shown.hint = hint;
+        if (place) m_shown.hint = hint;
         y += h;
     }
     return y - top;
@@ -480,18 +470,15 @@ void AlertCardView::paintEvent(QPaintEvent *)
         p.drawText(l.rect, Qt::AlignCenter | Qt::TextSingleLine, l.text);
     }
     p.setPen(Theme::Alert::ink());
-    if (m_title)
-        m_title->draw(&p, QPointF());
-    if (m_subline)
-        m_subline->draw(&p, QPointF());
+    if (m_title) m_title->draw(&p, QPointF());
+    if (m_subline) m_subline->draw(&p, QPointF());
 
     if (!m_swatch.isNull()) {
         QPainterPath swatch;
         swatch.addRoundedRect(m_swatch, 3, 3);
         p.fillPath(swatch, m_swatchColor);
     }
-    if (!m_joinShadow.isNull() && m_join)
-        p.drawImage(m_joinShadowAt, m_joinShadow);
+    if (!m_joinShadow.isNull() && m_join) p.drawImage(m_joinShadowAt, m_joinShadow);
 }
 
 } // namespace tessel::menubar

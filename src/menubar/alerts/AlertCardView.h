@@ -31,18 +31,18 @@ public:
     // What the card shows now, for tests and accessibility.
     struct Shown
     {
-        QString kicker;   // as drawn (capitals)
+        QString kicker; // as drawn (capitals)
         QString countdown;
-        QString title;    // "Meeting" when the model's is empty
-        QString subline;  // both runs
-        QString details;  // the second run only
+        QString title;   // "Meeting" when the model's is empty
+        QString subline; // both runs
+        QString details; // the second run only
         bool calendarRow = false;
         QColor swatch;
         QString calendarName;
         bool joinButton = false;
         QString joinLabel;
         QStringList chips;
-        QString more;     // empty when there is no more line
+        QString more; // empty when there is no more line
         QString hint;
     };
 

@@ -33,8 +33,7 @@ QFont bannerFont(qreal px, QFont::Weight weight)
 class BannerCloseButton : public QAbstractButton
 {
 public:
-    explicit BannerCloseButton(QWidget *parent)
-        : QAbstractButton(parent)
+    explicit BannerCloseButton(QWidget *parent) : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
@@ -66,10 +65,9 @@ protected:
 };
 } // namespace
 
-BannerView::BannerView(const QString &title, const QString &countdown, const std::optional<QString> &joinLabel,
-                       const AlertActions &act, QWidget *parent)
-    : QWidget(parent)
-    , m_act(act)
+BannerView::BannerView(const QString &title, const QString &countdown,
+                       const std::optional<QString> &joinLabel, const AlertActions &act, QWidget *parent)
+    : QWidget(parent), m_act(act)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -79,9 +77,13 @@ BannerView::BannerView(const QString &title, const QString &countdown, const std
     resize(sizeHint());
 }
 
-QAbstractButton *BannerView::joinButton() const { return m_join; }
+QAbstractButton *BannerView::joinButton() const
+{
+    return m_join;
+}
 
-void BannerView::setValues(const QString &title, const QString &countdown, const std::optional<QString> &joinLabel)
+void BannerView::setValues(const QString &title, const QString &countdown,
+                           const std::optional<QString> &joinLabel)
 {
     m_title = title;
     m_countdown = countdown;
@@ -111,11 +113,10 @@ void BannerView::setValues(const QString &title, const QString &countdown, const
 
 QSize BannerView::sizeHint() const
 {
-    const qreal textH = QFontMetricsF(bannerFont(13.5, QFont::DemiBold)).height() + 2
-        + QFontMetricsF(bannerFont(12.5, QFont::Normal)).height();
+    const qreal textH = QFontMetricsF(bannerFont(13.5, QFont::DemiBold)).height() + 2 +
+                        QFontMetricsF(bannerFont(12.5, QFont::Normal)).height();
     qreal h = std::max<qreal>({8, textH, bannerClose});
-    if (m_join)
-        h = std::max<qreal>(h, m_join->sizeHint().height());
+    if (m_join) h = std::max<qreal>(h, m_join->sizeHint().height());
     return QSize(bannerWidth, int(std::ceil(h + 2 * bannerVertical)));
 }
 
@@ -136,7 +137,8 @@ void BannerView::relayout()
     if (m_join) {
         const QSize s = m_join->sizeHint();
         right -= bannerSpacing;
-        m_join->setGeometry(int(right - s.width()), int(std::round(mid - s.height() / 2.0)), s.width(), s.height());
+        m_join->setGeometry(int(right - s.width()), int(std::round(mid - s.height() / 2.0)), s.width(),
+                            s.height());
         right -= s.width();
     }
     right -= std::max(bannerSpacing, bannerMinGap);

@@ -22,8 +22,7 @@ QFont chipFont()
 }
 } // namespace
 
-ChipStyle::ChipStyle(const QString &label, QWidget *parent)
-    : QAbstractButton(parent)
+ChipStyle::ChipStyle(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
     setText(label);
     setAccessibleName(label);
@@ -38,7 +37,10 @@ QSize ChipStyle::sizeHint() const
                  int(std::ceil(std::max(chipMinHeight, fm.height()))));
 }
 
-qreal ChipStyle::fillOpacity() const { return isDown() ? 0.2 : 0.09; }
+qreal ChipStyle::fillOpacity() const
+{
+    return isDown() ? 0.2 : 0.09;
+}
 
 bool ChipStyle::hitButton(const QPoint &pos) const
 {

@@ -14,8 +14,7 @@ constexpr qreal pressedDarken = 0.05;
 } // namespace
 
 PressStyle::PressStyle(const QString &label, const Look &look, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_look(look)
+    : QAbstractButton(parent), m_look(look)
 {
     setText(label);
     setFocusPolicy(Qt::NoFocus);

@@ -22,8 +22,7 @@ QFont quietFont()
 }
 } // namespace
 
-QuietStyle::QuietStyle(const QString &label, QWidget *parent)
-    : QAbstractButton(parent)
+QuietStyle::QuietStyle(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
     setText(label);
     setAccessibleName(label);

@@ -11,8 +11,7 @@ namespace {
 // One box blur pass of the alpha channel along rows (horizontal) or columns.
 void shadowBoxPass(std::vector<float> &a, int w, int h, int r, bool horizontal)
 {
-    if (r < 1)
-        return;
+    if (r < 1) return;
     const int lines = horizontal ? h : w;
     const int len = horizontal ? w : h;
     std::vector<float> out(len);
@@ -39,8 +38,7 @@ QImage make(const QPainterPath &shape, const QColor &color, qreal radius)
     const int margin = int(std::ceil(radius));
     const int w = int(std::ceil(bounds.width())) + 2 * margin;
     const int h = int(std::ceil(bounds.height())) + 2 * margin;
-    if (w <= 0 || h <= 0)
-        return {};
+    if (w <= 0 || h <= 0) return {};
     QImage mask(w, h, QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -66,7 +64,8 @@ QImage make(const QPainterPath &shape, const QColor &color, qreal radius)
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const float a = std::clamp(alpha[size_t(y) * w + x] * ca, 0.f, 1.f);
-            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), int(std::lround(a * 255))));
+            line[x] =
+                qPremultiply(qRgba(color.red(), color.green(), color.blue(), int(std::lround(a * 255))));
         }
     }
     return out;

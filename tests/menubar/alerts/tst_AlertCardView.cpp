@@ -24,7 +24,8 @@ AlertCardModel fullModel()
     m.calendarName = QStringLiteral("Work");
     m.calendarColor = QStringLiteral("#3B82F6");
     m.joinLabel = QStringLiteral("Join Zoom");
-    m.snoozes = {{QStringLiteral("1 min"), 1000}, {QStringLiteral("5 min"), 5000}, {QStringLiteral("At start"), 9000}};
+    m.snoozes = {
+        {QStringLiteral("1 min"), 1000}, {QStringLiteral("5 min"), 5000}, {QStringLiteral("At start"), 9000}};
     m.more = 2;
     return m;
 }
@@ -33,8 +34,7 @@ AlertCardModel fullModel()
 void saveShot(QWidget &w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name));
+    if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(name));
 }
 } // namespace
 
@@ -86,7 +86,8 @@ void tst_AlertCardView::keyHint_data()
     QTest::addColumn<bool>("keysLive");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("hint");
-    QTest::addRow("join, keys live") << true << true << 5 << "Return joins  \u00b7  S snoozes 5 min  \u00b7  Esc dismisses";
+    QTest::addRow("join, keys live") << true << true << 5
+                                     << "Return joins  \u00b7  S snoozes 5 min  \u00b7  Esc dismisses";
     QTest::addRow("no join") << false << true << 10 << "S snoozes 10 min  \u00b7  Esc dismisses";
     QTest::addRow("keys not live yet") << true << false << 5 << "Keys wake up in a moment";
     QTest::addRow("keys not live, no join") << false << false << 1 << "Keys wake up in a moment";
@@ -99,8 +100,7 @@ void tst_AlertCardView::keyHint()
     QFETCH(int, minutes);
     QFETCH(QString, hint);
     AlertCardModel m = fullModel();
-    if (!join)
-        m.joinLabel.reset();
+    if (!join) m.joinLabel.reset();
     m.keysLive = keysLive;
     m.snoozeMinutes = minutes;
     AlertCardView view(m, AlertActions(), true);
@@ -114,11 +114,22 @@ void tst_AlertCardView::details_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("join");
     QTest::addColumn<QString>("subline");
-    QTest::addRow("who and place, no join") << "10:00" << "Ana" << "Room 4" << false << "10:00" + sep + "with Ana" + sep + "Room 4";
-    QTest::addRow("a joinable meeting hides its place") << "10:00" << "Ana" << "Room 4" << true << "10:00" + sep + "with Ana";
-    QTest::addRow("no span begins with the separator") << "" << "Ana" << "" << false << sep + "with Ana";
-    QTest::addRow("place alone") << "10:00" << "" << "Room 4" << false << "10:00" + sep + "Room 4";
-    QTest::addRow("no details") << "10:00" << "" << "Room 4" << true << "10:00";
+    QTest::addRow("who and place, no join")
+        << "10:00"
+        << "Ana"
+        << "Room 4" << false << "10:00" + sep + "with Ana" + sep + "Room 4";
+    QTest::addRow("a joinable meeting hides its place") << "10:00"
+                                                        << "Ana"
+                                                        << "Room 4" << true << "10:00" + sep + "with Ana";
+    QTest::addRow("no span begins with the separator") << ""
+                                                       << "Ana"
+                                                       << "" << false << sep + "with Ana";
+    QTest::addRow("place alone") << "10:00"
+                                 << ""
+                                 << "Room 4" << false << "10:00" + sep + "Room 4";
+    QTest::addRow("no details") << "10:00"
+                                << ""
+                                << "Room 4" << true << "10:00";
 }
 
 void tst_AlertCardView::details()
@@ -132,8 +143,7 @@ void tst_AlertCardView::details()
     m.span = span;
     m.who = who;
     m.place = place;
-    if (join)
-        m.joinLabel = QStringLiteral("Join Zoom");
+    if (join) m.joinLabel = QStringLiteral("Join Zoom");
     AlertCardView view(m, AlertActions(), false);
     QCOMPARE(view.shown().subline, subline);
 }
@@ -164,11 +174,16 @@ void tst_AlertCardView::calendarRow_data()
     QTest::addColumn<QString>("colour");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QColor>("swatch");
-    QTest::addRow("a colour") << "Work" << "#3B82F6" << true << QColor(0x3b, 0x82, 0xf6);
-    QTest::addRow("three digits") << "Work" << "#abc" << true << QColor(0xaa, 0xbb, 0xcc);
-    QTest::addRow("no colour gives gold") << "Work" << "blue" << true << Theme::Alert::gold();
-    QTest::addRow("empty colour gives gold") << "Work" << "" << true << Theme::Alert::gold();
-    QTest::addRow("no name hides the row") << "" << "#3B82F6" << false << QColor();
+    QTest::addRow("a colour") << "Work"
+                              << "#3B82F6" << true << QColor(0x3b, 0x82, 0xf6);
+    QTest::addRow("three digits") << "Work"
+                                  << "#abc" << true << QColor(0xaa, 0xbb, 0xcc);
+    QTest::addRow("no colour gives gold") << "Work"
+                                          << "blue" << true << Theme::Alert::gold();
+    QTest::addRow("empty colour gives gold") << "Work"
+                                             << "" << true << Theme::Alert::gold();
+    QTest::addRow("no name hides the row") << ""
+                                           << "#3B82F6" << false << QColor();
 }
 
 void tst_AlertCardView::calendarRow()

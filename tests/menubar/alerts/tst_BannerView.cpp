@@ -13,8 +13,7 @@ namespace {
 void saveBannerShot(QWidget &w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name));
+    if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(name));
 }
 
 struct CallLog
@@ -52,11 +51,20 @@ void tst_BannerView::texts_data()
     QTest::addColumn<QString>("countdown");
     QTest::addColumn<QString>("shownTitle");
     QTest::addColumn<QString>("shownCountdown");
-    QTest::addRow("plain") << "Standup" << "in 2:30" << "Standup" << "in 2:30";
-    QTest::addRow("empty title shows Event") << "" << "in 1:00" << "Event" << "in 1:00";
+    QTest::addRow("plain") << "Standup"
+                           << "in 2:30"
+                           << "Standup"
+                           << "in 2:30";
+    QTest::addRow("empty title shows Event") << ""
+                                             << "in 1:00"
+                                             << "Event"
+                                             << "in 1:00";
     const QString longText = QString(80, u'W');
-    QTest::addRow("long title is cut to one line") << longText << "in 1:00" << "" << "in 1:00";
-    QTest::addRow("long countdown is cut to one line") << "Standup" << longText << "Standup" << "";
+    QTest::addRow("long title is cut to one line") << longText << "in 1:00"
+                                                   << ""
+                                                   << "in 1:00";
+    QTest::addRow("long countdown is cut to one line") << "Standup" << longText << "Standup"
+                                                       << "";
 }
 
 void tst_BannerView::texts()
@@ -100,7 +108,8 @@ void tst_BannerView::withoutJoinOnlyCloseFollows()
 void tst_BannerView::buttonsCallOnlyTheirAction()
 {
     CallLog log;
-    BannerView banner(QStringLiteral("Standup"), QStringLiteral("in 2:30"), QStringLiteral("Join Zoom"), log.actions());
+    BannerView banner(QStringLiteral("Standup"), QStringLiteral("in 2:30"), QStringLiteral("Join Zoom"),
+                      log.actions());
     banner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&banner));
     for (QWidget *b : banner.findChildren<QAbstractButton *>())
@@ -140,7 +149,8 @@ void tst_BannerView::pressShrinksAndDarkens()
     QCOMPARE(restImage.pixelColor(2, mid).rgb(), Theme::Alert::gold().rgb());
     QVERIFY(qAbs(pressed.pixelColor(2, mid).red() - Theme::Alert::gold().red()) > 20);
     const QColor inside = pressed.pixelColor(button.width() / 2 + 20, button.height() / 2 - 6);
-    QVERIFY2(inside.lightness() < rest.lightness(), qPrintable(QStringLiteral("%1 %2").arg(inside.name(), rest.name())));
+    QVERIFY2(inside.lightness() < rest.lightness(),
+             qPrintable(QStringLiteral("%1 %2").arg(inside.name(), rest.name())));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(button.pressAmount(), 0.0, 1000);
 }
@@ -173,7 +183,8 @@ void tst_BannerView::quietStyleDimsWhilePressed()
 
 void tst_BannerView::renders()
 {
-    BannerView withJoin(QStringLiteral("Design review"), QStringLiteral("in 2:30"), QStringLiteral("Join Zoom"), AlertActions());
+    BannerView withJoin(QStringLiteral("Design review"), QStringLiteral("in 2:30"),
+                        QStringLiteral("Join Zoom"), AlertActions());
     const QImage a = withJoin.grab().toImage();
     QCOMPARE(a.width(), 380);
     QCOMPARE(a.pixelColor(120, 4).rgb(), Theme::Alert::ground().rgb());
@@ -181,8 +192,9 @@ void tst_BannerView::renders()
     saveBannerShot(withJoin, QStringLiteral("alert-banner-join.png"));
     BannerView plain(QString(), QStringLiteral("Started 2 min ago"), std::nullopt, AlertActions());
     saveBannerShot(plain, QStringLiteral("alert-banner-plain.png"));
-    BannerView longOne(QStringLiteral("Quarterly planning with every team lead and the whole leadership group"),
-                       QStringLiteral("in 1 h 5 min"), QStringLiteral("Join Microsoft Teams"), AlertActions());
+    BannerView longOne(
+        QStringLiteral("Quarterly planning with every team lead and the whole leadership group"),
+        QStringLiteral("in 1 h 5 min"), QStringLiteral("Join Microsoft Teams"), AlertActions());
     saveBannerShot(longOne, QStringLiteral("alert-banner-long.png"));
     QCOMPARE(longOne.width(), 380);
 }
