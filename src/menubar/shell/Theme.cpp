@@ -1,5 +1,7 @@
 #include "menubar/shell/Theme.h"
 
+#include "platform/Platform.h"
+
 #include <QFontDatabase>
 
 #include <cctype>
@@ -16,7 +18,7 @@ QString &themeDisplayFamily()
 
 QColor hex24(quint32 rgb, qreal alpha)
 {
-    QColor c = QColor::fromRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+    QColor c = Platform::rgb(rgb);
     c.setAlphaF(float(alpha));
     return c;
 }
