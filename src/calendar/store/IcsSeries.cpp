@@ -224,7 +224,7 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
     return r;
 }
 
-QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, int cap) const
+QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExcluded, int cap) const
 {
     QList<IcsTime> out;
     if (!m_master)
@@ -283,8 +283,9 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, int cap) const
     for (const IcsTime &t : out) {
         const qint64 key = t.instant().toMSecsSinceEpoch();
         const qint64 dayKey = t.date.startOfDay().toMSecsSinceEpoch();
-        if (seen.contains(key) || excluded.contains(key)
-            || (m.start.kind == IcsTime::Kind::date && excluded.contains(dayKey)))
+        if (seen.contains(key)
+            || (!withExcluded
+                && (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date && excluded.contains(dayKey)))))
             continue;
         seen.insert(key);
         kept.append(t);

@@ -69,8 +69,10 @@ public:
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
     // series has no such instance.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
-    // The instance starts of the master's rules before `limit` (at most `cap`), in order.
-    [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &limit, int cap = 100000) const;
+    // The instance starts of the master's rules before `limit` (at most `cap`), in order; EXDATE
+    // removes its dates unless `withExcluded` (a rule's COUNT counts them).
+    [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &limit, bool withExcluded = false,
+                                                 int cap = 100000) const;
 
 private:
     [[nodiscard]] EventRecord materialize(const Component &c, const IcsTime &scheduled, bool detached) const;
