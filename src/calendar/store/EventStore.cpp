@@ -76,6 +76,11 @@ struct EventStore::Cached
     qint64 size = -1;
     QString addressesKey;
     std::shared_ptr<const IcsSeries> series;
+    // The instances of the last window asked for: a reload of the same window expands only what
+    // changed. Guarded by the cache lock.
+    QDateTime windowFrom;
+    QDateTime windowTo;
+    std::shared_ptr<const QList<EventRecord>> window;
 };
 
 EventStore::EventStore(QObject *parent)
@@ -242,6 +247,12 @@ int EventStore::parseCount() const
 
 std::shared_ptr<const IcsSeries> EventStore::series(const CalendarFolder &folder, const QString &fileName) const
 {
+    const std::shared_ptr<Cached> e = entry(folder, fileName);
+    return e ? e->series : nullptr;
+}
+
+std::shared_ptr<EventStore::Cached> EventStore::entry(const CalendarFolder &folder, const QString &fileName) const
+{
     const QString path = folder.info.folder + QLatin1Char('/') + fileName;
     const QFileInfo fi(path);
     if (!fi.isFile())
@@ -253,23 +264,23 @@ std::shared_ptr<const IcsSeries> EventStore::series(const CalendarFolder &folder
         QMutexLocker lock(&m_cacheLock);
         const auto it = m_cache.constFind(path);
         if (it != m_cache.cend() && (*it)->mtime == mtime && (*it)->size == size && (*it)->addressesKey == addressesKey)
-            return (*it)->series;
+            return *it;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray text = file.readAll();
     std::optional<IcsSeries> parsed = IcsSeries::parse(text, folder.info, fileName, folder.myAddresses);
-    auto entry = std::make_shared<Cached>();
-    entry->mtime = mtime;
-    entry->size = size;
-    entry->addressesKey = addressesKey;
+    auto fresh = std::make_shared<Cached>();
+    fresh->mtime = mtime;
+    fresh->size = size;
+    fresh->addressesKey = addressesKey;
     if (parsed)
-        entry->series = std::make_shared<const IcsSeries>(std::move(*parsed));
+        fresh->series = std::make_shared<const IcsSeries>(std::move(*parsed));
     QMutexLocker lock(&m_cacheLock);
     ++m_parseCount;
-    m_cache.insert(path, entry);
-    return entry->series;
+    m_cache.insert(path, fresh);
+    return fresh;
 }
 
 QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const
@@ -280,10 +291,23 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
             continue;
         const QDir dir(f.info.folder);
         for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
-            const std::shared_ptr<const IcsSeries> s = series(f, name);
-            if (!s)
+            const std::shared_ptr<Cached> e = entry(f, name);
+            if (!e || !e->series)
                 continue;
-            for (EventRecord &r : s->instances(from, to)) {
+            std::shared_ptr<const QList<EventRecord>> window;
+            {
+                QMutexLocker lock(&m_cacheLock);
+                if (e->window && e->windowFrom == from && e->windowTo == to)
+                    window = e->window;
+            }
+            if (!window) {
+                window = std::make_shared<const QList<EventRecord>>(e->series->instances(from, to));
+                QMutexLocker lock(&m_cacheLock);
+                e->windowFrom = from;
+                e->windowTo = to;
+                e->window = window;
+            }
+            for (EventRecord r : *window) {
                 r.calendar = f.info; // the folder's title or colour may be newer than the parse
                 out.append(std::move(r));
             }
@@ -349,7 +373,9 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
         return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
     if (!event.start.isValid())
         return {ErrorKind::invalid, QStringLiteral("The event has no start."), {}};
-    const bool isNew = event.isNew() || !event.eventID.startsWith(folder->info.id + QLatin1Char(':'));
+    const bool isNew = event.isNew();
+    if (!isNew && !event.eventID.startsWith(folder->info.id + QLatin1Char(':')))
+        return moveToCalendar(*folder, event);
     return writeChecked(*folder, event, isNew, [&](const QByteArray &current, const IcsSeries *s) -> Result {
         QString error;
         if (isNew) {
@@ -376,6 +402,32 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
         if (!storeWriteFile(folder->info.folder + QLatin1Char('/') + event.fileName(), out.text, &error))
             return {ErrorKind::io, error, {}};
         return {ErrorKind::none, {}, savedID};
+    });
+}
+
+// A saved event whose calendar changed: its whole file (the series, with this edit) moves over.
+EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, const EventRecord &event)
+{
+    if (!target.info.writable)
+        return {ErrorKind::readOnly, QStringLiteral("The calendar “%1” is read-only.").arg(target.info.title), {}};
+    const auto source = folderFor(event.eventID.left(event.eventID.indexOf(QLatin1Char(':'))));
+    if (!source)
+        return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
+    EventRecord inSource = event;
+    inSource.calendar = source->info;
+    return writeChecked(*source, inSource, false, [&](const QByteArray &current, const IcsSeries *) -> Result {
+        const IcsEditor::Outcome out = IcsEditor::saveThisEvent(current, event);
+        if (!out.ok)
+            return {ErrorKind::invalid, out.error, {}};
+        QString name = event.fileName();
+        if (QFileInfo::exists(target.info.folder + QLatin1Char('/') + name))
+            name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
+        QString error;
+        if (!storeWriteFile(target.info.folder + QLatin1Char('/') + name, out.text, &error))
+            return {ErrorKind::io, error, {}};
+        if (!QFile::remove(source->info.folder + QLatin1Char('/') + event.fileName()))
+            return {ErrorKind::io, QStringLiteral("The event was copied but its old file could not be removed."), {}};
+        return {ErrorKind::none, {}, target.info.id + QLatin1Char(':') + name};
     });
 }
 

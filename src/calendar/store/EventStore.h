@@ -73,6 +73,7 @@ public:
     [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,
                                                    const std::optional<QDateTime> &occurrenceDate = {}) const;
 
+    // A new event gets its own file; a changed calendar moves the event's file (its whole series).
     Result save(const EventRecord &event, Span span);
     Result remove(const EventRecord &event, Span span);
 
@@ -94,7 +95,9 @@ private:
     };
     [[nodiscard]] QList<CalendarFolder> folders() const;
     [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder, const QString &fileName) const;
+    [[nodiscard]] std::shared_ptr<Cached> entry(const CalendarFolder &folder, const QString &fileName) const;
     [[nodiscard]] std::optional<CalendarFolder> folderFor(const QString &calendarID) const;
+    Result moveToCalendar(const CalendarFolder &target, const EventRecord &event);
     Result writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
                         const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
 

@@ -55,8 +55,13 @@ void EventStoreWatcher::watchFolder(const QString &path)
 void EventStoreWatcher::rearm()
 {
     for (const QString &root : m_roots) {
-        if (!QFileInfo(root).isDir())
+        if (!QFileInfo(root).isDir()) {
+            // A root made later (by the access request or a sync program) shows up in its parent.
+            const QString parent = QFileInfo(root).absolutePath();
+            if (QFileInfo(parent).isDir())
+                watchFolder(parent);
             continue;
+        }
         watchFolder(root);
         const QDir rootDir(root);
         for (const QFileInfo &account : rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {

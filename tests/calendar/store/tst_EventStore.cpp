@@ -60,6 +60,7 @@ private slots:
     void refusedWritesLeaveFileUnchanged_data();
     void refusedWritesLeaveFileUnchanged();
     void newEventsGetTheirOwnFile();
+    void movingToAnotherCalendarMovesTheFile();
     void accessStates();
     void reloadParsesOnlyChangedFile();
     void extraRootIsOneAccount();
@@ -403,6 +404,26 @@ void tst_EventStore::newEventsGetTheirOwnFile()
     QVERIFY(timedText.contains("DTSTART;TZID=America/New_York:20260318T150000"));
     QVERIFY(timedText.contains("BEGIN:VTIMEZONE"));
     QCOMPARE(store.event(second.eventID)->start, timed.start);
+}
+
+void tst_EventStore::movingToAnotherCalendarMovesTheFile()
+{
+    EventStore store;
+    auto lunch = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Lunch"));
+    const CalendarInfo home = store.calendars().value(0);
+    QCOMPARE(home.title, QStringLiteral("home"));
+    lunch->calendar = home;
+    const EventStore::Result moved = store.save(*lunch, EventStore::Span::thisEvent);
+    QVERIFY2(moved.ok(), qPrintable(moved.message));
+    QVERIFY(!QFile::exists(m_work + QStringLiteral("lunch.ics")));
+    QVERIFY(QFile::exists(home.folder + QStringLiteral("/lunch.ics")));
+    QCOMPARE(store.event(moved.eventID)->calendar.id, home.id);
+    QVERIFY(VdirFixture::read(home.folder + QStringLiteral("/lunch.ics")).contains("X-OTHER-PROGRAM-COLOR:purple"));
+    // Into the read-only calendar: refused, nothing moves.
+    auto back = store.event(moved.eventID);
+    back->calendar = store.calendars().value(2);
+    QCOMPARE(store.save(*back, EventStore::Span::thisEvent).error, EventStore::ErrorKind::readOnly);
+    QVERIFY(QFile::exists(home.folder + QStringLiteral("/lunch.ics")));
 }
 
 void tst_EventStore::accessStates()

@@ -23,6 +23,7 @@ private slots:
     void oneSignalPerChange_data();
     void oneSignalPerChange();
     void laterCalendarFolderIsWatched();
+    void rootMadeLaterIsWatched();
 
 private:
     // Waits for the first signal, then for quiet, and answers how many came.
@@ -106,6 +107,22 @@ void tst_EventStoreWatcher::laterCalendarFolderIsWatched()
     QCOMPARE(signalsAfter(spy), 1);
     spy.clear();
     QVERIFY(VdirFixture::write(account + QStringLiteral("/cal/event.ics"), VdirFixture::lunch));
+    QCOMPARE(signalsAfter(spy), 1);
+}
+
+void tst_EventStoreWatcher::rootMadeLaterIsWatched()
+{
+    QVERIFY(QDir(EventStore::mainRoot()).removeRecursively());
+    EventStore store;
+    store.setDebounceMs(100);
+    QSignalSpy spy(&store, &EventStore::changed);
+    QVERIFY(QDir().mkpath(EventStore::mainRoot()));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(QDir().mkpath(EventStore::mainRoot() + QStringLiteral("/acct/cal")));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(VdirFixture::write(EventStore::mainRoot() + QStringLiteral("/acct/cal/e.ics"), VdirFixture::lunch));
     QCOMPARE(signalsAfter(spy), 1);
 }
 
