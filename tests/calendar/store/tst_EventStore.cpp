@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <ctime>
@@ -64,6 +65,8 @@ private slots:
     void accessStates();
     void reloadParsesOnlyChangedFile();
     void extraRootIsOneAccount();
+    void currentUserFromSetting();
+    void concurrentFetchesAgree();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -471,6 +474,50 @@ void tst_EventStore::extraRootIsOneAccount()
     QCOMPARE(cals[2].title, QStringLiteral("Personal")); // account order: ann.lee@, personal@, shared
     QCOMPARE(cals[2].sourceTitle, QStringLiteral("personal@example.net"));
     QCOMPARE(store.events(berlin(3, 5, 0), berlin(3, 6, 0), {cals[2].id}).size(), 1);
+}
+
+void tst_EventStore::currentUserFromSetting()
+{
+    Defaults::standard().setValue(QStringLiteral("calendar.myAddresses"), QVariantList{QStringLiteral("BO@example.com")});
+    EventStore store;
+    const auto invite = first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), QStringLiteral("Design review"));
+    QVERIFY(invite->organizer->isCurrentUser); // case-insensitive
+    QVERIFY(invite->attendees[0].isCurrentUser);
+    QVERIFY(invite->attendees[1].isCurrentUser); // the account folder's address still counts
+    // In an account not named by an address, only the setting names the user.
+    Defaults::standard().setValue(QStringLiteral("calendar.myAddresses"), QVariantList{});
+    QVERIFY(VdirFixture::write(m_root + QStringLiteral("/shared/team/invite.ics"),
+                               VdirFixture::read(m_work + QStringLiteral("invite.ics"))));
+    for (const EventRecord &r : store.events(berlin(3, 6, 0), berlin(3, 7, 0))) {
+        if (r.calendar.title == QLatin1String("Team"))
+            for (const Participant &p : r.attendees)
+                QVERIFY(!p.isCurrentUser);
+    }
+}
+
+void tst_EventStore::concurrentFetchesAgree()
+{
+    EventStore store;
+    const QList<EventRecord> expected = store.events(berlin(3, 1, 0), berlin(4, 30, 0));
+    // Cold caches on every thread at once: parses and expansions interleave.
+    EventStore cold;
+    QList<QList<EventRecord>> results(4);
+    QList<QThread *> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads << QThread::create([&, i] { results[i] = cold.events(berlin(3, 1, 0), berlin(4, 30, 0)); });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+    for (const QList<EventRecord> &r : results) {
+        QCOMPARE(r.size(), expected.size());
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            QCOMPARE(r[i].eventID, expected[i].eventID);
+            QCOMPARE(r[i].start, expected[i].start);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_EventStore)
