@@ -15,7 +15,7 @@ struct CalendarInfo
     std::optional<quint32> color; // 0xRRGGBB from "color"; none when absent
     QString sourceTitle;          // the account folder's name; empty for a calendar without account
     bool writable = true;
-    QString folder;               // absolute folder path; empty for in-memory calendars
+    QString folder; // absolute folder path; empty for in-memory calendars
 
     [[nodiscard]] bool isNull() const { return id.isEmpty(); }
     friend bool operator==(const CalendarInfo &, const CalendarInfo &) = default;

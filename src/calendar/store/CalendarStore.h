@@ -24,7 +24,8 @@ public:
     // The user as the fetch tells: a full name and the addresses of participants marked as the user.
     [[nodiscard]] static AttendanceLayers::Owner layerOwner(const QList<EventRecord> &events);
     // The classifier's input for one record and its occurrence, with `alsoOn` empty.
-    [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event, const Occurrence &occurrence);
+    [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event,
+                                                            const Occurrence &occurrence);
 };
 
 } // namespace tessel::calendar

@@ -14,8 +14,8 @@ namespace tessel::calendar {
 struct Participant
 {
     enum class Status { unknown, pending, accepted, declined, tentative, delegated, completed, inProcess };
-    QString name;    // CN
-    QString url;     // the calendar address as written ("mailto:ann@example.com")
+    QString name; // CN
+    QString url;  // the calendar address as written ("mailto:ann@example.com")
     Status status = Status::unknown;
     bool isCurrentUser = false;
 

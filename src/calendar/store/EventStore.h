@@ -94,12 +94,14 @@ private:
         QStringList myAddresses;
     };
     [[nodiscard]] QList<CalendarFolder> folders() const;
-    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder, const QString &fileName) const;
+    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder,
+                                                          const QString &fileName) const;
     [[nodiscard]] std::shared_ptr<Cached> entry(const CalendarFolder &folder, const QString &fileName) const;
     [[nodiscard]] std::optional<CalendarFolder> folderFor(const QString &calendarID) const;
     Result moveToCalendar(const CalendarFolder &target, const EventRecord &event);
-    Result writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
-                        const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
+    Result
+    writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
+                 const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
 
     EventStoreWatcher *m_watcher = nullptr;
     mutable QMutex m_cacheLock;

@@ -38,8 +38,8 @@ public:
     // Three new in-memory calendars (Work, Home, Travel) with new identifiers on every call.
     [[nodiscard]] static QList<CalendarInfo> calendars();
     // The 26 fixture occurrences for `now`, days cut in `cal`, in table order.
-    [[nodiscard]] static QList<Occurrence> occurrences(const QList<CalendarInfo> &calendars, const QDateTime &now,
-                                                       const QTimeZone &cal);
+    [[nodiscard]] static QList<Occurrence> occurrences(const QList<CalendarInfo> &calendars,
+                                                       const QDateTime &now, const QTimeZone &cal);
 
     [[nodiscard]] static bool repeats(const Occurrence &occurrence);
     [[nodiscard]] static bool readOnly(const Occurrence &occurrence);

@@ -24,8 +24,7 @@ QList<EventRecord> titled(const QList<EventRecord> &records, const QString &pref
 {
     QList<EventRecord> out;
     for (const EventRecord &r : records) {
-        if (r.title.startsWith(prefix))
-            out.append(r);
+        if (r.title.startsWith(prefix)) out.append(r);
     }
     return out;
 }
@@ -33,8 +32,7 @@ QList<EventRecord> titled(const QList<EventRecord> &records, const QString &pref
 std::optional<EventRecord> first(const QList<EventRecord> &records, const QString &title)
 {
     for (const EventRecord &r : records) {
-        if (r.title.trimmed() == title)
-            return r;
+        if (r.title.trimmed() == title) return r;
     }
     return std::nullopt;
 }
@@ -143,10 +141,11 @@ void tst_EventStore::weeklySeriesExpands()
     QCOMPARE(standups[0].occurrenceDate, standups[0].start);
     // Fixed order: start, then event id.
     for (qsizetype i = 1; i < all.size(); ++i)
-        QVERIFY(all[i - 1].start < all[i].start
-                || (all[i - 1].start == all[i].start && all[i - 1].eventID <= all[i].eventID));
+        QVERIFY(all[i - 1].start < all[i].start ||
+                (all[i - 1].start == all[i].start && all[i - 1].eventID <= all[i].eventID));
     // A window that only overlaps an instance still returns it.
-    QCOMPARE(titled(store.events(berlin(3, 9, 9, 10), berlin(3, 9, 9, 11)), QStringLiteral("Standup")).size(), 1);
+    QCOMPARE(titled(store.events(berlin(3, 9, 9, 10), berlin(3, 9, 9, 11)), QStringLiteral("Standup")).size(),
+             1);
     QVERIFY(titled(store.events(berlin(3, 16, 0), berlin(3, 17, 0)), QStringLiteral("Standup")).isEmpty());
 }
 
@@ -158,9 +157,10 @@ void tst_EventStore::eventFieldsRead_data()
     QTest::addColumn<QString>("zone");
     QTest::addRow("invitation: the user's NEEDS-ACTION, found by the account's address")
         << "Design review" << int(Participant::Status::pending) << int(EventRecord::Status::none) << "UTC";
-    QTest::addRow("declined") << "Pitch" << int(Participant::Status::declined) << int(EventRecord::Status::none)
-                              << "UTC";
-    QTest::addRow("cancelled, no attendees") << "Old plan" << -1 << int(EventRecord::Status::canceled) << "UTC";
+    QTest::addRow("declined") << "Pitch" << int(Participant::Status::declined)
+                              << int(EventRecord::Status::none) << "UTC";
+    QTest::addRow("cancelled, no attendees")
+        << "Old plan" << -1 << int(EventRecord::Status::canceled) << "UTC";
     QTest::addRow("floating: no zone") << "Run" << -1 << int(EventRecord::Status::none) << "";
     QTest::addRow("zoned one-off") << "Lunch" << -1 << int(EventRecord::Status::none) << "Europe/Berlin";
 }
@@ -178,12 +178,10 @@ void tst_EventStore::eventFieldsRead()
     QCOMPARE(r->timeZoneID.value_or(QString()), zone);
     int found = -1;
     for (const Participant &p : r->attendees) {
-        if (p.isCurrentUser)
-            found = int(p.status);
+        if (p.isCurrentUser) found = int(p.status);
     }
     QCOMPARE(found, myStatus);
-    if (title == QLatin1String("Run"))
-        QCOMPARE(r->start, QDateTime(QDate(2026, 3, 7), QTime(8, 0)));
+    if (title == QLatin1String("Run")) QCOMPARE(r->start, QDateTime(QDate(2026, 3, 7), QTime(8, 0)));
     if (title == QLatin1String("Lunch")) {
         QCOMPARE(r->location, QStringLiteral("Canteen"));
         QCOMPARE(r->notes, QStringLiteral("Bring the notes"));
@@ -211,10 +209,12 @@ void tst_EventStore::allDayEndIsInclusive()
     // DTEND;VALUE=DATE Thursday reads Wednesday 23:59:59.
     QCOMPARE(summit->end, QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
     // The day of the exclusive end is not touched.
-    QVERIFY(first(store.events(berlin(3, 12, 0), berlin(3, 13, 0)), QStringLiteral("Summit")) == std::nullopt);
+    QVERIFY(first(store.events(berlin(3, 12, 0), berlin(3, 13, 0)), QStringLiteral("Summit")) ==
+            std::nullopt);
     // Saved unchanged, it is written back as the next day.
     QVERIFY(store.save(*summit, EventStore::Span::thisEvent).ok());
-    const QByteArray text = VdirFixture::read(m_root + QStringLiteral("/ann.lee@example.com/home/summit.ics"));
+    const QByteArray text =
+        VdirFixture::read(m_root + QStringLiteral("/ann.lee@example.com/home/summit.ics"));
     QVERIFY2(text.contains("DTEND;VALUE=DATE:20260312"), text.constData());
     QVERIFY(text.contains("DTSTART;VALUE=DATE:20260309"));
 }
@@ -229,7 +229,7 @@ void tst_EventStore::lookUpByIdAndOccurrence()
     const auto plain = store.event(standups[0].eventID, berlin(3, 9, 9));
     QCOMPARE(plain->start, berlin(3, 9, 9));
     QVERIFY(!store.event(standups[0].eventID, berlin(3, 16, 9)) // the excluded week
-             || store.event(standups[0].eventID, berlin(3, 16, 9))->start != berlin(3, 16, 9));
+            || store.event(standups[0].eventID, berlin(3, 16, 9))->start != berlin(3, 16, 9));
     QCOMPARE(store.event(standups[0].eventID)->start, berlin(3, 2, 9)); // no date: the first instance
     QVERIFY(!store.event(QStringLiteral("nope:missing.ics")));
 }
@@ -245,8 +245,9 @@ void tst_EventStore::saveOneOffKeepsUnknownProperties()
     QVERIFY2(result.ok(), qPrintable(result.message));
     QCOMPARE(result.eventID, lunch->eventID);
     const QByteArray text = VdirFixture::read(m_work + QStringLiteral("lunch.ics"));
-    for (const char *kept : {"X-OTHER-PROGRAM-COLOR:purple", "X-OTHER-PROGRAM-FLAGS;X-PARAM=1:a", "X-WR-CALNAME:kept",
-                             "BEGIN:VALARM", "TRIGGER:-PT10M", "UID:lunch-1@example.com", "LOCATION:Canteen"})
+    for (const char *kept :
+         {"X-OTHER-PROGRAM-COLOR:purple", "X-OTHER-PROGRAM-FLAGS;X-PARAM=1:a", "X-WR-CALNAME:kept",
+          "BEGIN:VALARM", "TRIGGER:-PT10M", "UID:lunch-1@example.com", "LOCATION:Canteen"})
         QVERIFY2(text.contains(kept), kept);
     QVERIFY(text.contains("SUMMARY:Long lunch"));
     QVERIFY(text.contains("DTEND;TZID=Europe/Berlin:20260305T140000"));
@@ -285,9 +286,11 @@ void tst_EventStore::saveFutureEventsSplitsSeries_data()
     QTest::addColumn<QStringList>("newTitles");
     // The moved instance (23 → 24 March) and the EXDATE week travel with the new series when later.
     QTest::addRow("from 30 March: the moved instance stays behind")
-        << 30 << QStringList{"Standup", "Standup", "Standup (moved)"} << QStringList{"Standup v2", "Standup v2"};
+        << 30 << QStringList{"Standup", "Standup", "Standup (moved)"}
+        << QStringList{"Standup v2", "Standup v2"};
     QTest::addRow("from 9 March: the moved instance and the exception move along")
-        << 9 << QStringList{"Standup"} << QStringList{"Standup v2", "Standup (moved)", "Standup v2", "Standup v2"};
+        << 9 << QStringList{"Standup"}
+        << QStringList{"Standup v2", "Standup (moved)", "Standup v2", "Standup v2"};
 }
 
 void tst_EventStore::saveFutureEventsSplitsSeries()
@@ -297,7 +300,8 @@ void tst_EventStore::saveFutureEventsSplitsSeries()
     QFETCH(QStringList, newTitles);
     EventStore store;
     auto instance =
-        titled(store.events(berlin(3, splitDay, 0), berlin(3, splitDay, 23)), QStringLiteral("Standup")).value(0);
+        titled(store.events(berlin(3, splitDay, 0), berlin(3, splitDay, 23)), QStringLiteral("Standup"))
+            .value(0);
     QVERIFY(instance.start.isValid());
     const QString oldID = instance.eventID;
     instance.title = QStringLiteral("Standup v2");
@@ -306,15 +310,15 @@ void tst_EventStore::saveFutureEventsSplitsSeries()
     QVERIFY(result.eventID != oldID);
     QVERIFY(VdirFixture::read(m_work + QStringLiteral("standup.ics")).contains("UNTIL="));
     QStringList oldSeen, newSeen;
-    for (const EventRecord &r : titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup"))) {
+    for (const EventRecord &r :
+         titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup"))) {
         if (r.eventID == oldID)
             oldSeen << r.title;
         else if (r.eventID == result.eventID)
             newSeen << r.title;
         else
             QFAIL(qPrintable(r.eventID));
-        if (r.eventID == result.eventID)
-            QVERIFY(r.seriesID != QLatin1String("standup@example.com"));
+        if (r.eventID == result.eventID) QVERIFY(r.seriesID != QLatin1String("standup@example.com"));
     }
     QCOMPARE(oldSeen, oldTitles);
     QCOMPARE(newSeen, newTitles);
@@ -326,7 +330,8 @@ void tst_EventStore::removeWithSpan()
     // One instance: an EXDATE, the week missing.
     auto week2 = titled(store.events(berlin(3, 9, 0), berlin(3, 10, 0)), QStringLiteral("Standup")).value(0);
     QVERIFY(store.remove(week2, EventStore::Span::thisEvent).ok());
-    QVERIFY(VdirFixture::read(m_work + QStringLiteral("standup.ics")).contains("EXDATE;TZID=Europe/Berlin:20260309T090000"));
+    QVERIFY(VdirFixture::read(m_work + QStringLiteral("standup.ics"))
+                .contains("EXDATE;TZID=Europe/Berlin:20260309T090000"));
     QCOMPARE(titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup")).size(), 4);
     // The moved instance: its override goes and the date is excluded.
     auto moved = titled(store.events(berlin(3, 24, 0), berlin(3, 25, 0)), QStringLiteral("Standup")).value(0);
@@ -349,10 +354,12 @@ void tst_EventStore::refusedWritesLeaveFileUnchanged_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("changeOnDisk");
     QTest::addColumn<int>("kind");
-    QTest::addRow("read-only calendar") << "Team review" << "/shared/team/review.ics" << false
-                                        << int(EventStore::ErrorKind::readOnly);
-    QTest::addRow("file changed since reading") << "Lunch" << "/ann.lee@example.com/work/lunch.ics" << true
-                                                << int(EventStore::ErrorKind::changedOnDisk);
+    QTest::addRow("read-only calendar")
+        << "Team review"
+        << "/shared/team/review.ics" << false << int(EventStore::ErrorKind::readOnly);
+    QTest::addRow("file changed since reading")
+        << "Lunch"
+        << "/ann.lee@example.com/work/lunch.ics" << true << int(EventStore::ErrorKind::changedOnDisk);
 }
 
 void tst_EventStore::refusedWritesLeaveFileUnchanged()
@@ -403,7 +410,8 @@ void tst_EventStore::newEventsGetTheirOwnFile()
     timed.timeZoneID = QStringLiteral("America/New_York");
     const EventStore::Result second = store.save(timed, EventStore::Span::thisEvent);
     QVERIFY(second.ok());
-    const QByteArray timedText = VdirFixture::read(e.calendar.folder + QLatin1Char('/') + store.event(second.eventID)->fileName());
+    const QByteArray timedText =
+        VdirFixture::read(e.calendar.folder + QLatin1Char('/') + store.event(second.eventID)->fileName());
     QVERIFY(timedText.contains("DTSTART;TZID=America/New_York:20260318T150000"));
     QVERIFY(timedText.contains("BEGIN:VTIMEZONE"));
     QCOMPARE(store.event(second.eventID)->start, timed.start);
@@ -421,7 +429,8 @@ void tst_EventStore::movingToAnotherCalendarMovesTheFile()
     QVERIFY(!QFile::exists(m_work + QStringLiteral("lunch.ics")));
     QVERIFY(QFile::exists(home.folder + QStringLiteral("/lunch.ics")));
     QCOMPARE(store.event(moved.eventID)->calendar.id, home.id);
-    QVERIFY(VdirFixture::read(home.folder + QStringLiteral("/lunch.ics")).contains("X-OTHER-PROGRAM-COLOR:purple"));
+    QVERIFY(VdirFixture::read(home.folder + QStringLiteral("/lunch.ics"))
+                .contains("X-OTHER-PROGRAM-COLOR:purple"));
     // Into the read-only calendar: refused, nothing moves.
     auto back = store.event(moved.eventID);
     back->calendar = store.calendars().value(2);
@@ -478,9 +487,11 @@ void tst_EventStore::extraRootIsOneAccount()
 
 void tst_EventStore::currentUserFromSetting()
 {
-    Defaults::standard().setValue(QStringLiteral("calendar.myAddresses"), QVariantList{QStringLiteral("BO@example.com")});
+    Defaults::standard().setValue(QStringLiteral("calendar.myAddresses"),
+                                  QVariantList{QStringLiteral("BO@example.com")});
     EventStore store;
-    const auto invite = first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), QStringLiteral("Design review"));
+    const auto invite =
+        first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), QStringLiteral("Design review"));
     QVERIFY(invite->organizer->isCurrentUser); // case-insensitive
     QVERIFY(invite->attendees[0].isCurrentUser);
     QVERIFY(invite->attendees[1].isCurrentUser); // the account folder's address still counts

@@ -46,8 +46,7 @@ void tst_EventStoreWatcher::cleanup()
 
 int tst_EventStoreWatcher::signalsAfter(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(3000))
-        return 0;
+    if (spy.isEmpty() && !spy.wait(3000)) return 0;
     QTest::qWait(400); // longer than the debounce: a second signal would have come by now
     return int(spy.count());
 }
@@ -122,7 +121,8 @@ void tst_EventStoreWatcher::rootMadeLaterIsWatched()
     QVERIFY(QDir().mkpath(EventStore::mainRoot() + QStringLiteral("/acct/cal")));
     QCOMPARE(signalsAfter(spy), 1);
     spy.clear();
-    QVERIFY(VdirFixture::write(EventStore::mainRoot() + QStringLiteral("/acct/cal/e.ics"), VdirFixture::lunch));
+    QVERIFY(
+        VdirFixture::write(EventStore::mainRoot() + QStringLiteral("/acct/cal/e.ics"), VdirFixture::lunch));
     QCOMPARE(signalsAfter(spy), 1);
 }
 

@@ -16,8 +16,7 @@ QDateTime today(int hour, int minute = 0, int dayOffset = 0)
 const Occurrence *titled(const QList<Occurrence> &list, const QString &title)
 {
     for (const Occurrence &o : list) {
-        if (o.title == title)
-            return &o;
+        if (o.title == title) return &o;
     }
     return nullptr;
 }
@@ -63,7 +62,8 @@ void tst_FixtureCalendar::hourDependentRows_data()
     QTest::addColumn<QDateTime>("side");
     QTest::addColumn<QDateTime>("coffee");
     QTest::addColumn<QDateTime>("dinner");
-    QTest::addRow("H = 9") << 9 << today(7) << today(8) << today(9, 30) << today(9, 45) << today(11) << today(14);
+    QTest::addRow("H = 9") << 9 << today(7) << today(8) << today(9, 30) << today(9, 45) << today(11)
+                           << today(14);
     QTest::addRow("H = 0: keynote the evening before")
         << 0 << today(7) << today(23, 0, -1) << today(0, 30) << today(0, 45) << today(2) << today(5);
     QTest::addRow("H = 23: coffee after midnight")
@@ -87,7 +87,8 @@ void tst_FixtureCalendar::hourDependentRows()
     QCOMPARE(titled(list, "TEST Coffee with a founder")->start, coffee);
     QCOMPARE(titled(list, "TEST Dinner")->start, dinner);
     QCOMPARE(titled(list, "TEST Keynote")->end, titled(list, "TEST Keynote")->start.addSecs(90 * 60));
-    QCOMPARE(titled(list, "TEST Side meeting")->end, titled(list, "TEST Side meeting")->start.addSecs(30 * 60));
+    QCOMPARE(titled(list, "TEST Side meeting")->end,
+             titled(list, "TEST Side meeting")->start.addSecs(30 * 60));
 }
 
 void tst_FixtureCalendar::tableShape()
@@ -121,7 +122,8 @@ void tst_FixtureCalendar::tableShape()
     QVERIFY(checkIn->pending);
     QCOMPARE(checkIn->start, today(13, 0, 1));
     QVERIFY(titled(list, "TEST Side meeting")->tentative);
-    QCOMPARE(titled(list, "TEST Weekly planning")->location, std::optional<QString>("TEST meet.google.com/tst-test-tst"));
+    QCOMPARE(titled(list, "TEST Weekly planning")->location,
+             std::optional<QString>("TEST meet.google.com/tst-test-tst"));
     QCOMPARE(titled(list, "TEST Screening (OPTIONAL, NOT REGISTERED)")->start, today(7, 30, 2));
     for (const Occurrence &o : list) {
         QCOMPARE(o.layer, AttendanceLayer::going);
