@@ -20,6 +20,11 @@ QDateTime berlin(int month, int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone("Europe/Berlin"));
 }
 
+QDateTime utcAt(int day, int hour)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 0), QTimeZone::utc());
+}
+
 QList<EventRecord> titled(const QList<EventRecord> &records, const QString &prefix)
 {
     QList<EventRecord> out;
@@ -47,6 +52,8 @@ private slots:
     void cleanup();
     void calendarsReadFromFolders();
     void weeklySeriesExpands();
+    void seriesForms_data();
+    void seriesForms();
     void eventFieldsRead_data();
     void eventFieldsRead();
     void allDayEndIsInclusive();
@@ -147,6 +154,50 @@ void tst_EventStore::weeklySeriesExpands()
     QCOMPARE(titled(store.events(berlin(3, 9, 9, 10), berlin(3, 9, 9, 11)), QStringLiteral("Standup")).size(),
              1);
     QVERIFY(titled(store.events(berlin(3, 16, 0), berlin(3, 17, 0)), QStringLiteral("Standup")).isEmpty());
+}
+
+void tst_EventStore::seriesForms_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QDateTime>>("starts");
+    const auto local = [](int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, minute));
+    };
+    QTest::addRow("UNTIL in UTC ends a Berlin series on its last local instance")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
+                      "RRULE:FREQ=WEEKLY;UNTIL=20260316T080000Z\n")
+        << QList<QDateTime>{berlin(3, 2, 9), berlin(3, 9, 9), berlin(3, 16, 9)};
+    QTest::addRow("RDATE adds, EXDATE removes")
+        << QByteArray("DTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nRRULE:FREQ=DAILY;COUNT=3\n"
+                      "RDATE:20260310T100000Z\nEXDATE:20260303T100000Z\n")
+        << QList<QDateTime>{utcAt(2, 10), utcAt(4, 10), utcAt(10, 10)};
+    QTest::addRow("all-day weekly with a date EXDATE")
+        << QByteArray("DTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+                      "EXDATE;VALUE=DATE:20260309\n")
+        << QList<QDateTime>{local(2, 0), local(16, 0)};
+    QTest::addRow("a Windows zone name") << QByteArray("DTSTART;TZID=W. Europe Standard Time:20260305T120000\n"
+                                                       "DTEND;TZID=W. Europe Standard Time:20260305T130000\n")
+                                         << QList<QDateTime>{berlin(3, 5, 12)};
+    QTest::addRow("floating daily keeps its wall clock")
+        << QByteArray("DTSTART:20260328T080000\nDTEND:20260328T083000\nRRULE:FREQ=DAILY;COUNT=3\n")
+        << QList<QDateTime>{local(28, 8), local(29, 8), local(30, 8)};
+}
+
+void tst_EventStore::seriesForms()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QDateTime>, starts);
+    QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//t//EN\nBEGIN:VEVENT\nUID:form@example.com\n"
+                      "DTSTAMP:20260101T000000Z\nSUMMARY:Form\n"
+        + body + "END:VEVENT\nEND:VCALENDAR\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("form.ics"), text));
+    EventStore store;
+    QList<QDateTime> seen;
+    for (const EventRecord &r : store.events(berlin(3, 1, 0), berlin(4, 30, 0))) {
+        if (r.title == QLatin1String("Form"))
+            seen << r.start;
+    }
+    QCOMPARE(seen, starts);
 }
 
 void tst_EventStore::eventFieldsRead_data()

@@ -24,6 +24,7 @@ private slots:
     void oneSignalPerChange();
     void laterCalendarFolderIsWatched();
     void rootMadeLaterIsWatched();
+    void renamedCalendarFolderIsWatched();
 
 private:
     // Waits for the first signal, then for quiet, and answers how many came.
@@ -123,6 +124,19 @@ void tst_EventStoreWatcher::rootMadeLaterIsWatched()
     spy.clear();
     QVERIFY(
         VdirFixture::write(EventStore::mainRoot() + QStringLiteral("/acct/cal/e.ics"), VdirFixture::lunch));
+    QCOMPARE(signalsAfter(spy), 1);
+}
+
+void tst_EventStoreWatcher::renamedCalendarFolderIsWatched()
+{
+    EventStore store;
+    store.setDebounceMs(100);
+    QSignalSpy spy(&store, &EventStore::changed);
+    const QString renamed = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work2");
+    QVERIFY(QDir().rename(m_work, renamed));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(VdirFixture::write(renamed + QStringLiteral("/after.ics"), VdirFixture::lunch));
     QCOMPARE(signalsAfter(spy), 1);
 }
 
