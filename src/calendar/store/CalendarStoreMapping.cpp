@@ -1,6 +1,7 @@
 // The mapping half of CalendarStore: event-store records to occurrences and classifier inputs.
 #include "calendar/store/CalendarStore.h"
 
+#include "calendar/store/CalendarColors.h"
 #include "calendar/store/MappingSeam.h"
 
 #include <QHash>
@@ -61,7 +62,7 @@ Occurrence CalendarStore::occurrence(const EventRecord &e)
     o.isAllDay = e.isAllDay;
     o.calendarID = e.calendar.id;
     o.calendarTitle = e.calendar.title;
-    o.colorHex = MappingSeam::current().colorHex(e.calendar);
+    o.colorHex = CalendarColors::hex(e.calendar.id.isEmpty() ? nullptr : &e.calendar);
     const QString place = e.location.trimmed();
     if (!place.isEmpty()) o.location = place;
     o.hasAttendees = !e.attendees.isEmpty();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,7 +42,7 @@ struct EventRecord
 
     QString eventID;  // calendar id, ":", file name; empty for a new event
     QString seriesID; // UID
-    CalendarInfo calendar;
+    CalendarRef calendar;
     QString title;
     QString location;
     QString notes;

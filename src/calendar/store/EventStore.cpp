@@ -171,14 +171,15 @@ QList<EventStore::CalendarFolder> EventStore::folders() const
         for (const QFileInfo &cal : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             if (cal.fileName().startsWith(QLatin1Char('.'))) continue;
             CalendarFolder f;
-            f.info.folder = cal.absoluteFilePath();
-            f.info.id = storeCalendarId(f.info.folder);
-            const QString name = storeReadSmallFile(f.info.folder + QStringLiteral("/displayname"));
+            f.folder = cal.absoluteFilePath();
+            f.info.id = storeCalendarId(f.folder);
+            const QString name = storeReadSmallFile(f.folder + QStringLiteral("/displayname"));
             f.info.title = name.isEmpty() ? cal.fileName() : name;
-            f.info.color = storeParseColor(storeReadSmallFile(f.info.folder + QStringLiteral("/color")));
+            if (const auto rgb = storeParseColor(storeReadSmallFile(f.folder + QStringLiteral("/color"))))
+                f.info.color = QColor::fromRgb(QRgb(*rgb));
             f.info.sourceTitle = account;
-            f.info.writable =
-                cal.isWritable() && !QFileInfo::exists(f.info.folder + QLatin1Char('/') + readOnlyMarker);
+            f.info.readOnly =
+                !cal.isWritable() || QFileInfo::exists(f.folder + QLatin1Char('/') + readOnlyMarker);
             f.myAddresses = addresses;
             out.append(f);
         }
@@ -196,9 +197,9 @@ QList<EventStore::CalendarFolder> EventStore::folders() const
     return out;
 }
 
-QList<CalendarInfo> EventStore::calendars() const
+QList<CalendarRef> EventStore::calendars() const
 {
-    QList<CalendarInfo> out;
+    QList<CalendarRef> out;
     for (const CalendarFolder &f : folders())
         out.append(f.info);
     return out;
@@ -212,16 +213,22 @@ std::optional<EventStore::CalendarFolder> EventStore::folderFor(const QString &c
     return std::nullopt;
 }
 
-std::optional<CalendarInfo> EventStore::calendar(const QString &calendarID) const
+std::optional<CalendarRef> EventStore::calendar(const QString &calendarID) const
 {
     if (const auto f = folderFor(calendarID)) return f->info;
     return std::nullopt;
 }
 
-std::optional<CalendarInfo> EventStore::defaultCalendarForNewEvents() const
+QString EventStore::folderOf(const QString &calendarID) const
+{
+    const auto f = folderFor(calendarID);
+    return f ? f->folder : QString();
+}
+
+std::optional<CalendarRef> EventStore::defaultCalendarForNewEvents() const
 {
     for (const CalendarFolder &f : folders()) {
-        if (f.info.writable) return f.info;
+        if (!f.info.readOnly) return f.info;
     }
     return std::nullopt;
 }
@@ -242,7 +249,7 @@ std::shared_ptr<const IcsSeries> EventStore::series(const CalendarFolder &folder
 std::shared_ptr<EventStore::Cached> EventStore::entry(const CalendarFolder &folder,
                                                       const QString &fileName) const
 {
-    const QString path = folder.info.folder + QLatin1Char('/') + fileName;
+    const QString path = folder.folder + QLatin1Char('/') + fileName;
     const QFileInfo fi(path);
     if (!fi.isFile()) return nullptr;
     const qint64 mtime = fi.lastModified().toMSecsSinceEpoch();
@@ -276,7 +283,7 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
     QList<EventRecord> out;
     for (const CalendarFolder &f : folders()) {
         if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.info.id)) continue;
-        const QDir dir(f.info.folder);
+        const QDir dir(f.folder);
         for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
             const std::shared_ptr<Cached> e = entry(f, name);
             if (!e || !e->series) continue;
@@ -326,12 +333,12 @@ EventStore::Result EventStore::writeChecked(
     const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
     const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit)
 {
-    if (!folder.info.writable)
+    if (folder.info.readOnly)
         return {ErrorKind::readOnly,
                 QStringLiteral("The calendar “%1” is read-only.").arg(folder.info.title),
                 {}};
     if (isNewFile) return edit({}, nullptr);
-    const QString path = folder.info.folder + QLatin1Char('/') + event.fileName();
+    const QString path = folder.folder + QLatin1Char('/') + event.fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {ErrorKind::notFound, QStringLiteral("The event is no longer in its calendar."), {}};
@@ -360,7 +367,7 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
             const QString uid = event.seriesID.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                          : event.seriesID;
             QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
-            if (!storeWriteFile(folder->info.folder + QLatin1Char('/') + name, IcsEditor::create(event, uid),
+            if (!storeWriteFile(folder->folder + QLatin1Char('/') + name, IcsEditor::create(event, uid),
                                 &error))
                 return {ErrorKind::io, error, {}};
             return {ErrorKind::none, {}, folder->info.id + QLatin1Char(':') + name};
@@ -374,12 +381,12 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         QString savedID = event.eventID;
         if (!out.newSeriesText.isEmpty()) {
-            if (!storeWriteFile(folder->info.folder + QLatin1Char('/') + out.newSeriesFile, out.newSeriesText,
+            if (!storeWriteFile(folder->folder + QLatin1Char('/') + out.newSeriesFile, out.newSeriesText,
                                 &error))
                 return {ErrorKind::io, error, {}};
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
-        if (!storeWriteFile(folder->info.folder + QLatin1Char('/') + event.fileName(), out.text, &error))
+        if (!storeWriteFile(folder->folder + QLatin1Char('/') + event.fileName(), out.text, &error))
             return {ErrorKind::io, error, {}};
         return {ErrorKind::none, {}, savedID};
     });
@@ -388,7 +395,7 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
 // A saved event whose calendar changed: its whole file (the series, with this edit) moves over.
 EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, const EventRecord &event)
 {
-    if (!target.info.writable)
+    if (target.info.readOnly)
         return {ErrorKind::readOnly,
                 QStringLiteral("The calendar “%1” is read-only.").arg(target.info.title),
                 {}};
@@ -401,12 +408,12 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
             const IcsEditor::Outcome out = IcsEditor::saveThisEvent(current, event);
             if (!out.ok) return {ErrorKind::invalid, out.error, {}};
             QString name = event.fileName();
-            if (QFileInfo::exists(target.info.folder + QLatin1Char('/') + name))
+            if (QFileInfo::exists(target.folder + QLatin1Char('/') + name))
                 name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
             QString error;
-            if (!storeWriteFile(target.info.folder + QLatin1Char('/') + name, out.text, &error))
+            if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, &error))
                 return {ErrorKind::io, error, {}};
-            if (!QFile::remove(source->info.folder + QLatin1Char('/') + event.fileName()))
+            if (!QFile::remove(source->folder + QLatin1Char('/') + event.fileName()))
                 return {ErrorKind::io,
                         QStringLiteral("The event was copied but its old file could not be removed."),
                         {}};
@@ -424,7 +431,7 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
                                            ? IcsEditor::removeFutureEvents(current, event)
                                            : IcsEditor::removeThisEvent(current, event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
-        const QString path = folder->info.folder + QLatin1Char('/') + event.fileName();
+        const QString path = folder->folder + QLatin1Char('/') + event.fileName();
         if (out.removeFile) {
             if (!QFile::remove(path))
                 return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 #include "calendar/store/EventRecord.h"
 
 #include <QDateTime>
@@ -59,10 +59,12 @@ public:
     static void setAccessOverride(std::optional<Access> access);
 
     // Calendars in calendar order: by account, then title.
-    [[nodiscard]] QList<CalendarInfo> calendars() const;
-    [[nodiscard]] std::optional<CalendarInfo> calendar(const QString &calendarID) const;
+    [[nodiscard]] QList<CalendarRef> calendars() const;
+    [[nodiscard]] std::optional<CalendarRef> calendar(const QString &calendarID) const;
+    // The folder that holds a calendar's files; empty for an unknown id.
+    [[nodiscard]] QString folderOf(const QString &calendarID) const;
     // The first writable calendar in calendar order.
-    [[nodiscard]] std::optional<CalendarInfo> defaultCalendarForNewEvents() const;
+    [[nodiscard]] std::optional<CalendarRef> defaultCalendarForNewEvents() const;
 
     // Instances overlapping [from, to) with repeats expanded, sorted by start then event id.
     // An empty `calendarIDs` reads every calendar.
@@ -90,7 +92,8 @@ private:
     struct Cached;
     struct CalendarFolder
     {
-        CalendarInfo info;
+        CalendarRef info;
+        QString folder; // absolute path of the calendar folder
         QStringList myAddresses;
     };
     [[nodiscard]] QList<CalendarFolder> folders() const;

@@ -80,21 +80,20 @@ const QSet<QString> &FixtureCalendar::repeating()
     return set;
 }
 
-QList<CalendarInfo> FixtureCalendar::calendars()
+QList<CalendarRef> FixtureCalendar::calendars()
 {
-    QList<CalendarInfo> out;
+    QList<CalendarRef> out;
     for (const Cal &c : cals()) {
-        CalendarInfo info;
+        CalendarRef info;
         info.id = QStringLiteral("mem-") + QUuid::createUuid().toString(QUuid::Id128);
         info.title = c.title;
-        info.color = c.color;
-        info.writable = true;
+        info.color = QColor::fromRgb(QRgb(c.color));
         out.append(info);
     }
     return out;
 }
 
-QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calendars, const QDateTime &now,
+QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarRef> &calendars, const QDateTime &now,
                                                const QTimeZone &cal)
 {
     QHash<QString, QString> paired;

@@ -73,7 +73,7 @@ static Participant icsParticipant(icalproperty *prop, const char *address, const
 }
 
 static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalcomponent *vcal,
-                                                        const CalendarInfo &calendar, const QString &fileName,
+                                                        const CalendarRef &calendar, const QString &fileName,
                                                         const QStringList &myAddresses)
 {
     using IcsCodec::text;
@@ -177,7 +177,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
     return c;
 }
 
-std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const CalendarInfo &calendar,
+std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const CalendarRef &calendar,
                                           const QString &fileName, const QStringList &myAddresses)
 {
     QMutexLocker lock(&libicalLock());

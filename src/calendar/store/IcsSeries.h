@@ -55,7 +55,7 @@ public:
 
     // Parses the text of one .ics file. The current user is the participant whose address is one
     // of `myAddresses` (lower-case).
-    [[nodiscard]] static std::optional<IcsSeries> parse(const QByteArray &text, const CalendarInfo &calendar,
+    [[nodiscard]] static std::optional<IcsSeries> parse(const QByteArray &text, const CalendarRef &calendar,
                                                         const QString &fileName,
                                                         const QStringList &myAddresses);
 

@@ -1,5 +1,7 @@
+#include "calendar/store/CalendarColors.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/MappingSeam.h"
+#include "support/TempHome.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -65,7 +67,7 @@ void tst_CalendarStoreMapping::titleIdAndHaystack()
     QVERIFY(o.haystack.startsWith(QStringLiteral("lunch ")));
     QCOMPARE(o.location, std::nullopt);                             // only spaces: absent
     QVERIFY(o.haystack.contains(QStringLiteral("  notes stay\n"))); // notes searched, not trimmed
-    QCOMPARE(o.colorHex, MappingSeam::fallbackColor);
+    QCOMPARE(o.colorHex, CalendarColors::fallback);
     QCOMPARE(o.layer, AttendanceLayer::going);
     QVERIFY(!o.layerSure);
     QCOMPARE(o.timeZoneID, std::nullopt);
@@ -169,11 +171,15 @@ void tst_CalendarStoreMapping::pendingAndAnswer()
 
 void tst_CalendarStoreMapping::colourAndLayersThroughSeam()
 {
+    tessel::test::TempHome home; // colour overrides live in the user defaults
     EventRecord own = record(QStringLiteral("Own"));
-    own.calendar.color = 0x123456;
-    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0x123456u); // unset seam: the calendar's own colour
+    own.calendar.color = QColor::fromRgb(0x123456);
+    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0x123456u); // the calendar's own colour
+    CalendarColors::set(own.calendar.id, 0xABCDEFu);
+    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0xABCDEFu); // the user's choice wins
+    EventRecord noCalendar = record(QStringLiteral("Loose"), QString());
+    QCOMPARE(CalendarStore::occurrence(noCalendar).colorHex, CalendarColors::fallback);
     MappingSeam seam;
-    seam.colorHex = [](const CalendarInfo &) { return 0xABCDEFu; };
     seam.isMeetingLink = [](const QString &url) { return url.contains(QStringLiteral("meet")); };
     seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &) {
         QList<AttendanceLayers::Reading> out;

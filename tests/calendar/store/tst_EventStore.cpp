@@ -103,18 +103,19 @@ void tst_EventStore::cleanup()
 void tst_EventStore::calendarsReadFromFolders()
 {
     EventStore store;
-    const QList<CalendarInfo> cals = store.calendars();
+    const QList<CalendarRef> cals = store.calendars();
     QCOMPARE(cals.size(), 3);
     QCOMPARE(cals[0].title, QStringLiteral("home")); // no displayname: the folder's name
     QCOMPARE(cals[1].title, QStringLiteral("Work"));
     QCOMPARE(cals[2].title, QStringLiteral("Team"));
     QCOMPARE(cals[0].sourceTitle, QStringLiteral("ann.lee@example.com"));
     QCOMPARE(cals[2].sourceTitle, QStringLiteral("shared"));
-    QCOMPARE(cals[0].color, std::nullopt);
-    QCOMPARE(cals[1].color, std::optional<quint32>(0x0A84FF)); // alpha dropped
-    QVERIFY(cals[0].writable);
-    QVERIFY(!cals[2].writable); // the read-only marker
-    for (const CalendarInfo &c : cals) {
+    QVERIFY(!cals[0].color.isValid());
+    QCOMPARE(cals[1].color.rgb() & 0xFFFFFF, 0x0A84FFu); // alpha dropped
+    QCOMPARE(cals[1].color.alpha(), 255);
+    QVERIFY(!cals[0].readOnly);
+    QVERIFY(cals[2].readOnly); // the read-only marker
+    for (const CalendarRef &c : cals) {
         QVERIFY(!c.id.contains(QLatin1Char('|')) && !c.id.contains(QLatin1Char('/')));
         QCOMPARE(EventStore().calendar(c.id)->title, c.title); // stable across store instances
     }
@@ -175,9 +176,10 @@ void tst_EventStore::seriesForms_data()
         << QByteArray("DTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\nRRULE:FREQ=WEEKLY;COUNT=3\n"
                       "EXDATE;VALUE=DATE:20260309\n")
         << QList<QDateTime>{local(2, 0), local(16, 0)};
-    QTest::addRow("a Windows zone name") << QByteArray("DTSTART;TZID=W. Europe Standard Time:20260305T120000\n"
-                                                       "DTEND;TZID=W. Europe Standard Time:20260305T130000\n")
-                                         << QList<QDateTime>{berlin(3, 5, 12)};
+    QTest::addRow("a Windows zone name")
+        << QByteArray("DTSTART;TZID=W. Europe Standard Time:20260305T120000\n"
+                      "DTEND;TZID=W. Europe Standard Time:20260305T130000\n")
+        << QList<QDateTime>{berlin(3, 5, 12)};
     QTest::addRow("floating daily keeps its wall clock")
         << QByteArray("DTSTART:20260328T080000\nDTEND:20260328T083000\nRRULE:FREQ=DAILY;COUNT=3\n")
         << QList<QDateTime>{local(28, 8), local(29, 8), local(30, 8)};
@@ -188,14 +190,13 @@ void tst_EventStore::seriesForms()
     QFETCH(QByteArray, body);
     QFETCH(QList<QDateTime>, starts);
     QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//t//EN\nBEGIN:VEVENT\nUID:form@example.com\n"
-                      "DTSTAMP:20260101T000000Z\nSUMMARY:Form\n"
-        + body + "END:VEVENT\nEND:VCALENDAR\n";
+                      "DTSTAMP:20260101T000000Z\nSUMMARY:Form\n" +
+                      body + "END:VEVENT\nEND:VCALENDAR\n";
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("form.ics"), text));
     EventStore store;
     QList<QDateTime> seen;
     for (const EventRecord &r : store.events(berlin(3, 1, 0), berlin(4, 30, 0))) {
-        if (r.title == QLatin1String("Form"))
-            seen << r.start;
+        if (r.title == QLatin1String("Form")) seen << r.start;
     }
     QCOMPARE(seen, starts);
 }
@@ -450,7 +451,8 @@ void tst_EventStore::newEventsGetTheirOwnFile()
     QVERIFY(back);
     QCOMPARE(back->title, QStringLiteral("Offsite"));
     QCOMPARE(back->end, e.end);
-    const QByteArray text = VdirFixture::read(e.calendar.folder + QLatin1Char('/') + back->fileName());
+    const QByteArray text =
+        VdirFixture::read(store.folderOf(e.calendar.id) + QLatin1Char('/') + back->fileName());
     QVERIFY(text.contains("DTEND;VALUE=DATE:20260320"));
 
     EventRecord timed;
@@ -461,8 +463,8 @@ void tst_EventStore::newEventsGetTheirOwnFile()
     timed.timeZoneID = QStringLiteral("America/New_York");
     const EventStore::Result second = store.save(timed, EventStore::Span::thisEvent);
     QVERIFY(second.ok());
-    const QByteArray timedText =
-        VdirFixture::read(e.calendar.folder + QLatin1Char('/') + store.event(second.eventID)->fileName());
+    const QByteArray timedText = VdirFixture::read(store.folderOf(e.calendar.id) + QLatin1Char('/') +
+                                                   store.event(second.eventID)->fileName());
     QVERIFY(timedText.contains("DTSTART;TZID=America/New_York:20260318T150000"));
     QVERIFY(timedText.contains("BEGIN:VTIMEZONE"));
     QCOMPARE(store.event(second.eventID)->start, timed.start);
@@ -472,21 +474,21 @@ void tst_EventStore::movingToAnotherCalendarMovesTheFile()
 {
     EventStore store;
     auto lunch = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Lunch"));
-    const CalendarInfo home = store.calendars().value(0);
+    const CalendarRef home = store.calendars().value(0);
     QCOMPARE(home.title, QStringLiteral("home"));
     lunch->calendar = home;
     const EventStore::Result moved = store.save(*lunch, EventStore::Span::thisEvent);
     QVERIFY2(moved.ok(), qPrintable(moved.message));
     QVERIFY(!QFile::exists(m_work + QStringLiteral("lunch.ics")));
-    QVERIFY(QFile::exists(home.folder + QStringLiteral("/lunch.ics")));
+    QVERIFY(QFile::exists(store.folderOf(home.id) + QStringLiteral("/lunch.ics")));
     QCOMPARE(store.event(moved.eventID)->calendar.id, home.id);
-    QVERIFY(VdirFixture::read(home.folder + QStringLiteral("/lunch.ics"))
+    QVERIFY(VdirFixture::read(store.folderOf(home.id) + QStringLiteral("/lunch.ics"))
                 .contains("X-OTHER-PROGRAM-COLOR:purple"));
     // Into the read-only calendar: refused, nothing moves.
     auto back = store.event(moved.eventID);
     back->calendar = store.calendars().value(2);
     QCOMPARE(store.save(*back, EventStore::Span::thisEvent).error, EventStore::ErrorKind::readOnly);
-    QVERIFY(QFile::exists(home.folder + QStringLiteral("/lunch.ics")));
+    QVERIFY(QFile::exists(store.folderOf(home.id) + QStringLiteral("/lunch.ics")));
 }
 
 void tst_EventStore::accessStates()
@@ -529,7 +531,7 @@ void tst_EventStore::extraRootIsOneAccount()
     QVERIFY(VdirFixture::write(extra + QStringLiteral("/cal1/lunch.ics"), VdirFixture::lunch));
     Defaults::standard().setValue(QStringLiteral("calendar.extraRoots"), QVariantList{extra});
     EventStore store;
-    QList<CalendarInfo> cals = store.calendars();
+    QList<CalendarRef> cals = store.calendars();
     QCOMPARE(cals.size(), 4);
     QCOMPARE(cals[2].title, QStringLiteral("Personal")); // account order: ann.lee@, personal@, shared
     QCOMPARE(cals[2].sourceTitle, QStringLiteral("personal@example.net"));

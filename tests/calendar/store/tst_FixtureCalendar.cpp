@@ -134,11 +134,11 @@ void tst_FixtureCalendar::tableShape()
 
 void tst_FixtureCalendar::calendarPairing()
 {
-    const QList<CalendarInfo> first = FixtureCalendar::calendars();
-    const QList<CalendarInfo> second = FixtureCalendar::calendars();
+    const QList<CalendarRef> first = FixtureCalendar::calendars();
+    const QList<CalendarRef> second = FixtureCalendar::calendars();
     QCOMPARE(first.size(), 3);
     QCOMPARE(first[2].title, QStringLiteral("TEST Travel"));
-    QCOMPARE(first[1].color, std::optional<quint32>(0x30D158));
+    QCOMPARE(first[1].color.rgb() & 0xFFFFFF, 0x30D158u);
     QVERIFY(first[0].id != second[0].id); // a new id per call
     QVERIFY(!first[0].id.contains(QLatin1Char('|')) && !first[0].id.contains(QLatin1Char('/')));
     const QList<Occurrence> paired = FixtureCalendar::occurrences(first, today(10), zone);
