@@ -28,7 +28,7 @@ PanelView::PanelView(CalendarFeed &feed, AppState &, std::function<void()> close
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     auto *heading = new KitLabel(QStringLiteral("Tessel Calendar"), 22, QFont::Medium, &Theme::ink, this);
-    heading->setFont(Theme::display(KitLabel::pointsToQt(22)));
+    heading->setFont(Theme::display(22));
     column->addWidget(heading);
     column->addWidget(new AccountLine(feed, this));
 

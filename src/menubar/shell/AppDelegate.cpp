@@ -144,7 +144,6 @@ void AppDelegate::applicationWillFinishLaunching()
         openUrls(list);
     });
     // A manual diagnostics send shows its code in the app state and on the About tab.
-    DiagConfig::install();
     DiagConfig::setSupportSink([](const QString &code, bool failed) {
         AppState::shared().setSupportCode(code);
         AppState::shared().setSupportFailed(failed);
