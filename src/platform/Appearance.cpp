@@ -75,17 +75,16 @@ void Appearance::setPortalScheme(std::optional<bool> dark)
     if (isDark() != before) emit changed();
 }
 
-bool Appearance::paletteIsDark()
+bool Appearance::paletteIsDark() const
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-bool Appearance::isDark()
+bool Appearance::isDark() const
 {
-    const Appearance &self = shared();
-    if (self.m_override) return *self.m_override;
-    if (self.m_portal) return *self.m_portal;
+    if (m_override) return *m_override;
+    if (m_portal) return *m_portal;
     return paletteIsDark();
 }
 
@@ -101,10 +100,9 @@ QColor Appearance::labelColor() const
 
 void Appearance::setOverride(std::optional<bool> dark)
 {
-    Appearance &self = shared();
     const bool before = isDark();
-    self.m_override = dark;
-    if (isDark() != before) emit self.changed();
+    m_override = dark;
+    if (isDark() != before) emit changed();
 }
 
 Appearance::Scope::Scope(bool dark) : m_previous(Appearance::shared().override())

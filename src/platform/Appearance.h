@@ -23,18 +23,15 @@ class Appearance : public QObject
 public:
     static Appearance &shared();
 
-    // Static so that callers may write either Appearance::isDark() or Appearance::shared().isDark().
-    [[nodiscard]] static bool isDark();
+    [[nodiscard]] bool isDark() const;
     // "dark" or "light": the appearance's name, as change keys carry it.
-    [[nodiscard]] static QString name() { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
+    [[nodiscard]] QString name() const { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
     // The primary text colour of the appearance: the palette's window text when it suits the
     // appearance, else opaque black (light) or white (dark).
     [[nodiscard]] QColor labelColor() const;
 
-    static void setOverride(std::optional<bool> dark);
+    void setOverride(std::optional<bool> dark);
     [[nodiscard]] std::optional<bool> override() const { return m_override; }
-    // The portal's answer so far: none until it answered, or when it has no preference.
-    [[nodiscard]] static std::optional<bool> portalPrefersDark() { return shared().m_portal; }
 
     // Holds an appearance for the life of the object and restores the previous override after.
     class Scope
@@ -59,7 +56,7 @@ private:
     Appearance();
     void askPortal();
     void setPortalScheme(std::optional<bool> dark);
-    [[nodiscard]] static bool paletteIsDark();
+    [[nodiscard]] bool paletteIsDark() const;
 
     std::optional<bool> m_override;
     std::optional<bool> m_portal;

@@ -29,7 +29,7 @@ QColor DynamicColor::resolve() const
 {
     // The one appearance source of both faces: a test override, the desktop's colour scheme, else
     // the application palette's lightness.
-    return resolve(Appearance::isDark());
+    return resolve(Appearance::shared().isDark());
 }
 
 } // namespace tessel

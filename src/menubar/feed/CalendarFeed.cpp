@@ -9,8 +9,9 @@ namespace tessel::menubar {
 
 CalendarFeed &CalendarFeed::shared()
 {
-    static CalendarFeed feed;
-    return feed;
+    // Kept for the process and never destroyed, so nothing outlives it at exit.
+    static CalendarFeed *instance = new CalendarFeed;
+    return *instance;
 }
 
 CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent) {}
@@ -30,23 +31,27 @@ void CalendarFeed::setDemo(bool demo)
         return;
     m_demo = demo;
     emit demoChanged();
+    if (demo)
+        setEvents(demoEvents(QDateTime::currentDateTime()));
 }
 
 QList<DayEvent> CalendarFeed::demoEvents(const QDateTime &now)
 {
     const QDateTime minute = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, now.timeZone());
-    DayEvent review{QStringLiteral("demo-review"), QStringLiteral("Design review"), minute.addSecs(12 * 60),
-                    minute.addSecs(42 * 60), false, QStringLiteral("Work"), QStringLiteral("#4A7BD0"),
-                    JoinLink{QStringLiteral("https://meet.example.com/demo-review"), QStringLiteral("Meet")},
-                    QString()};
-    DayEvent standup{QStringLiteral("demo-standup"), QStringLiteral("Team standup"), minute.addSecs(3 * 3600),
-                     minute.addSecs(3 * 3600 + 15 * 60), false, QStringLiteral("Work"), QStringLiteral("#C9A468"),
-                     std::nullopt, QString()};
-    const QDateTime midnight = now.date().startOfDay(now.timeZone());
-    DayEvent holiday{QStringLiteral("demo-holiday"), QStringLiteral("Company holiday"), midnight.addDays(1),
-                     midnight.addDays(2), true, QStringLiteral("Holidays"), QStringLiteral("#2E6B4F"),
-                     std::nullopt, QString()};
-    return {review, standup, holiday};
+    const QDateTime dayStart = now.date().startOfDay(now.timeZone());
+    QList<DayEvent> events;
+    events.append(DayEvent{QStringLiteral("demo-holiday"), QStringLiteral("Founders' Day"), dayStart,
+                           dayStart.addDays(1).addSecs(-1), true, QStringLiteral("Holidays"),
+                           QStringLiteral("#8A6B3C"), std::nullopt, QStringLiteral("other")});
+    events.append(
+        DayEvent{QStringLiteral("demo-review"), QStringLiteral("Design review"), minute.addSecs(12 * 60),
+                 minute.addSecs(42 * 60), false, QStringLiteral("Work"), QStringLiteral("#C9A468"),
+                 JoinLink{QStringLiteral("https://meet.example.com/design-review"), QStringLiteral("Meet")},
+                 QStringLiteral("online")});
+    events.append(DayEvent{QStringLiteral("demo-standup"), QStringLiteral("Standup"),
+                           minute.addSecs(150 * 60), minute.addSecs(165 * 60), false, QStringLiteral("Work"),
+                           QStringLiteral("#4F7CAC"), std::nullopt, QStringLiteral("inPerson")});
+    return events;
 }
 
 void CalendarFeed::setSignIn(const SignIn &signIn)

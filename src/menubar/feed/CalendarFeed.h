@@ -61,8 +61,10 @@ public:
     void setEvents(const QList<DayEvent> &events);
 
     [[nodiscard]] bool demo() const { return m_demo; }
+    // Switching demo mode on fills the events with the demo meetings, relative to now.
     void setDemo(bool demo);
-    // A design review 12 minutes after `now`, a standup later in the day and an all-day holiday.
+    // The demo meetings: a design review 12 minutes after `now`, a standup later in the day and an
+    // all-day holiday.
     [[nodiscard]] static QList<DayEvent> demoEvents(const QDateTime &now);
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }

@@ -113,7 +113,7 @@ void AboutPage::rebuild()
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *name = new KitLabel(QStringLiteral("Tessel Calendar"), 30, QFont::Medium, &Theme::ink, m_content);
-    name->setFont(Theme::display(KitLabel::pointsToQt(30)));
+    name->setFont(Theme::display(30));
     names->addWidget(name);
     names->addWidget(new KitLabel(QStringLiteral("Meeting alerts for Linux, from your Tessel Calendar"), 12.5,
                                   QFont::Normal, &Theme::ink2, m_content));

@@ -10,6 +10,8 @@
 #include "kits/update/RKUpdate.h"
 #include "kits/update/RKUpdateExperience.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/clock/ClockHandoff.h"
+#include "menubar/clock/MenuBarClock.h"
 #include "menubar/clock/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
@@ -34,8 +36,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -144,7 +144,6 @@ void AppDelegate::applicationWillFinishLaunching()
         openUrls(list);
     });
     // A manual diagnostics send shows its code in the app state and on the About tab.
-    DiagConfig::install();
     DiagConfig::setSupportSink([](const QString &code, bool failed) {
         AppState::shared().setSupportCode(code);
         AppState::shared().setSupportFailed(failed);
@@ -253,10 +252,8 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 void AppDelegate::handBackClock()
 {
     // The tray clock gives the clock up so the maker's other tray application shows its own.
-    Defaults &defaults = Defaults::standard();
-    defaults.setValue(QStringLiteral("clock.owner"), false);
-    defaults.sync();
     CallLog::note(QStringLiteral("ClockHandoff.publish owner=false force=true"));
+    ClockHandoff::publish(false, true);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -268,48 +265,15 @@ void AppDelegate::applicationWillTerminate()
     RKUpdate::installPendingOnQuitIfAny();
 }
 
-QIcon AppDelegate::renderTrayIcon(const QDateTime &now)
-{
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal u = size / 32.0;
-        QPainterPath page;
-        page.addRoundedRect(QRectF(3 * u, 4 * u, 26 * u, 25 * u), 5 * u, 5 * u);
-        painter.fillPath(page, Theme::color(0xF4EFE6));
-        QPainterPath top;
-        top.addRoundedRect(QRectF(3 * u, 4 * u, 26 * u, 8 * u), 5 * u, 5 * u);
-        top.addRect(QRectF(3 * u, 8 * u, 26 * u, 4 * u));
-        painter.fillPath(top.simplified(), Theme::Alert::gold());
-        painter.setPen(Theme::color(0x141005));
-        QFont font = QApplication::font();
-        font.setPixelSize(std::max(6, int(13 * u)));
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(QRectF(3 * u, 12 * u, 26 * u, 17 * u), Qt::AlignCenter,
-                         QString::number(now.toLocalTime().date().day()));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 void AppDelegate::refreshTitle()
 {
     ++m_titleRenders;
-    if (m_statusItem) {
-        m_statusItem->setIcon(renderTrayIcon(QDateTime::currentDateTime()));
-        m_statusItem->setToolTip(QStringLiteral("Tessel Calendar"));
-    }
+    MenuBarClock::shared().render(false, QDateTime::currentDateTime());
 }
 
 void AppDelegate::makeStatusItem()
 {
-    auto *item = new QSystemTrayIcon(renderTrayIcon(QDateTime::currentDateTime()));
-    item->setToolTip(QStringLiteral("Tessel Calendar"));
+    auto *item = new QSystemTrayIcon;
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePanel();
@@ -322,6 +286,8 @@ void AppDelegate::makeStatusItem()
     menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
+    // The clock draws the icon from now on (at once, so the icon is never empty).
+    MenuBarClock::shared().attach(item);
     // Shown now; the presence hides it again for Dock only.
     item->show();
     m_statusItem = item;

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -65,9 +64,6 @@ public:
     std::function<bool(const QUrl &)> browserCallback;
     // Where the panel goes when there is no tray geometry; the pointer unless replaced.
     std::function<QPoint()> pointer;
-
-    // The tray icon's face until the tray clock draws it: today's day on a small calendar page.
-    [[nodiscard]] static QIcon renderTrayIcon(const QDateTime &now);
 
     static constexpr int titleIntervalMs = 15000;
     static constexpr int weatherIntervalMs = 1800 * 1000;

@@ -7,9 +7,11 @@
 #include "menubar/feed/SessionVault.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
-#include "menubar/shell/LoginItemGate.h"
 #include "menubar/shell/AppDelegate.h"
+#include "menubar/shell/DiagConfig.h"
+#include "menubar/shell/LoginItemGate.h"
 #include "menubar/shell/PersonGate.h"
+#include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/SingleInstance.h"
 
@@ -48,6 +50,9 @@ QApplication *app() { return storedApp(); }
 
 int main(int argc, char **argv)
 {
+    // The diagnostics kits learn who hosts them before anything can log or count.
+    DiagConfig::install();
+    StatsConfig::install();
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
     const QStringList &arguments = storedArgs();

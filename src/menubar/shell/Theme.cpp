@@ -33,13 +33,23 @@ calendar::TesselColors themeColors()
 double themeLinearChannel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 } // namespace
 
-QColor Theme::Alert::groundTop() { return Theme::color(groundTopHex); }
-QColor Theme::Alert::ground() { return Theme::color(groundHex); }
-QColor Theme::Alert::ink() { return Theme::color(inkHex); }
-QColor Theme::Alert::ink2() { return Theme::color(ink2Hex); }
-QColor Theme::Alert::gold() { return Theme::color(goldHex); }
-QColor Theme::Alert::onGold() { return Theme::color(onGoldHex); }
-QColor Theme::Alert::keys() { return Theme::color(keysHex); }
+#define TESSEL_THEME_ALERT_COLOUR(name, value)                                                              \
+    const QColor &Theme::Alert::name()                                                                      \
+    {                                                                                                        \
+        static const QColor colour = Theme::color(value);                                                   \
+        return colour;                                                                                       \
+    }
+TESSEL_THEME_ALERT_COLOUR(groundTop, groundTopHex)
+TESSEL_THEME_ALERT_COLOUR(ground, groundHex)
+TESSEL_THEME_ALERT_COLOUR(ink, inkHex)
+TESSEL_THEME_ALERT_COLOUR(ink2, ink2Hex)
+TESSEL_THEME_ALERT_COLOUR(gold, goldHex)
+TESSEL_THEME_ALERT_COLOUR(goldHover, goldHoverHex)
+TESSEL_THEME_ALERT_COLOUR(onGold, onGoldHex)
+TESSEL_THEME_ALERT_COLOUR(keys, keysHex)
+#undef TESSEL_THEME_ALERT_COLOUR
+
+QColor hex24(quint32 rgb, qreal alpha) { return Theme::color(rgb, alpha); }
 
 QColor Theme::ground() { return themeColors().ground.resolve(); }
 QColor Theme::card() { return themeColors().card.resolve(); }
@@ -154,7 +164,7 @@ bool Theme::fontsRegistered() { return themeFontState().registered; }
 
 QString Theme::displayFamily() { return themeFontState().family; }
 
-QFont Theme::display(qreal pointSize)
+QFont Theme::display(qreal size)
 {
     registerFonts();
     QFont font = QGuiApplication::font();
@@ -163,7 +173,7 @@ QFont Theme::display(qreal pointSize)
         font.setFamilies({family});
         font.setWeight(QFont::Medium);
     }
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(std::max(1, qRound(size)));
     return font;
 }
 

@@ -26,16 +26,19 @@ struct Theme
         static constexpr quint32 inkHex = 0xF4EFE6;
         static constexpr quint32 ink2Hex = 0xC9C2B4;
         static constexpr quint32 goldHex = 0xC9A468;
+        static constexpr quint32 goldHoverHex = 0xD8B77B;
         static constexpr quint32 onGoldHex = 0x141005;
         static constexpr quint32 keysHex = 0xB9B1A2;
 
-        [[nodiscard]] static QColor groundTop();
-        [[nodiscard]] static QColor ground();
-        [[nodiscard]] static QColor ink();
-        [[nodiscard]] static QColor ink2();
-        [[nodiscard]] static QColor gold();
-        [[nodiscard]] static QColor onGold();
-        [[nodiscard]] static QColor keys();
+        // Made once and kept for the process.
+        static const QColor &groundTop();
+        static const QColor &ground();
+        static const QColor &ink();
+        static const QColor &ink2();
+        static const QColor &gold();
+        static const QColor &goldHover(); // the alert's gold under the pointer
+        static const QColor &onGold();
+        static const QColor &keys();
     };
 
     // The active calendar theme's colours for the current appearance.
@@ -70,9 +73,9 @@ struct Theme
     [[nodiscard]] static QColor hex(const QString &text, const QColor &fallback);
     [[nodiscard]] static std::optional<quint32> parseHex(const QString &text);
 
-    // The display face at `pointSize` (registers the fonts first); the default font when the face is
-    // missing.
-    [[nodiscard]] static QFont display(qreal pointSize);
+    // The display face at `size` design points (one point is one logical pixel; registers the fonts
+    // first); the application's default font at that size when the face is missing.
+    [[nodiscard]] static QFont display(qreal size);
     // Registers "CormorantGaramond-Medium.ttf" and "-SemiBold.ttf" once; a missing file is skipped.
     static void registerFonts();
     [[nodiscard]] static bool fontsRegistered();
@@ -82,6 +85,9 @@ struct Theme
     static void setFontFolderForTesting(const QString &folder);
     static void resetFontsForTesting();
 };
+
+// A colour from a 24-bit 0xRRGGBB value.
+[[nodiscard]] QColor hex24(quint32 rgb, qreal alpha = 1.0);
 
 // WCAG 2.0 relative luminance and contrast ratio of 0xRRGGBB colours.
 struct Contrast

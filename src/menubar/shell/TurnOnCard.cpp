@@ -20,7 +20,7 @@ TurnOnCard::TurnOnCard(AppState &state, QWidget *parent) : KitPanel(&Theme::acce
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     auto *heading = new KitLabel(QCoreApplication::translate("TurnOnCard", title), 26, QFont::Medium, &Theme::ink, this);
-    heading->setFont(Theme::display(KitLabel::pointsToQt(26)));
+    heading->setFont(Theme::display(26));
     column->addWidget(heading);
     auto *body = new KitLabel(QCoreApplication::translate("TurnOnCard", text), 13, QFont::Normal, &Theme::ink2, this);
     body->setWrapping(true);

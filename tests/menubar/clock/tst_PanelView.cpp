@@ -316,7 +316,7 @@ void tst_PanelView::monthCardDimmedDayMovesMonth()
 void tst_PanelView::monthCardCellLooks()
 {
     test::TempHome home;
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelModel::Dots dots;
     dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"#FF0000"});
@@ -342,7 +342,7 @@ void tst_PanelView::monthCardCellLooks()
     // Today is picked but carries no accent outline at its edge.
     const QRect today = cellOf(at(2026, 12, 10));
     QCOMPARE(QColor(image.pixel(today.center().x(), today.top())).rgb(), Theme::todayFill().rgb());
-    Appearance::setOverride(std::nullopt);
+    Appearance::shared().setOverride(std::nullopt);
 }
 
 void tst_PanelView::weekStripSteps()

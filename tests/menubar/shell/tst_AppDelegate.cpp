@@ -124,7 +124,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     QVERIFY(at("CalendarFeed.start") < at("AlertController.start"));
     QVERIFY(at("AlertController.start") < at("QuickEntryHotkey.register"));
     QVERIFY(at("QuickEntryHotkey.register") < at("TesselCalendarPrefs.refreshWeather force=false"));
-    QCOMPARE(Stats::recorded().mid(0, 2), (QStringList{"session", "app.launch"}));
+    QCOMPARE(Stats::recorded().value(0), QStringLiteral("app.launch"));
     QVERIFY(RKWindowCommands::installed());
     QCOMPARE(delegate->titleTimer().interval(), 15000);
     QVERIFY(delegate->titleTimer().isActive());

@@ -53,12 +53,12 @@ void tst_CardKit::init()
 {
     m_home = std::make_unique<test::TempHome>();
     Stats::clearRecorded();
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
 }
 
 void tst_CardKit::cleanup()
 {
-    Appearance::setOverride(std::nullopt);
+    Appearance::shared().setOverride(std::nullopt);
     m_home.reset();
 }
 

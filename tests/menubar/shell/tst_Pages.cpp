@@ -322,6 +322,7 @@ void tst_Pages::sendShowsSendingThenTheCode()
         st->setSupportFailed(failed);
     });
     DiagConfig::setShowAbout([&aboutShown] { ++aboutShown; });
+    DiagConfig::setIsActive([] { return true; });
     CalendarFeed feed;
     AboutPage page(*state, feed);
     auto send = [&page] { return qobject_cast<GoldButton *>(row(&page, "Send diagnostics")->trailing()); };
@@ -337,8 +338,7 @@ void tst_Pages::sendShowsSendingThenTheCode()
     QCOMPARE(server.requestsTo(QStringLiteral("/diagnostics")).size(), 1);
     QCOMPARE(server.requestsTo(QStringLiteral("/diagnostics")).first().headers.value("x-diag-reason"),
              QByteArray("manual"));
-    DiagConfig::setSupportSink({});
-    DiagConfig::setShowAbout({});
+    DiagConfig::_resetForTests();
     qunsetenv("TESSEL_FEEDBACK_URL");
 }
 

@@ -63,13 +63,13 @@ QList<DayEvent> screensEvents()
 void tst_Screens::init()
 {
     m_home = std::make_unique<test::TempHome>();
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
     EventRow::clock() = [] { return screensNow; };
 }
 
 void tst_Screens::cleanup()
 {
-    Appearance::setOverride(std::nullopt);
+    Appearance::shared().setOverride(std::nullopt);
     EventRow::clock() = [] { return QDateTime::currentDateTime(); };
     m_home.reset();
 }
@@ -185,7 +185,7 @@ void tst_Screens::picker_data()
 void tst_Screens::picker()
 {
     QFETCH(bool, dark);
-    Appearance::setOverride(dark);
+    Appearance::shared().setOverride(dark);
     auto presence = AppPresence::makeForTesting();
     presence->appName = QStringLiteral("Tessel Calendar");
     AppPresencePicker::Style style;

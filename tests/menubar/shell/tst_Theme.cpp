@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,7 @@ private slots:
 
 void tst_Theme::cleanup()
 {
-    Appearance::setOverride(std::nullopt);
+    Appearance::shared().setOverride(std::nullopt);
     Theme::setFontFolderForTesting(QStringLiteral(":/fonts"));
     Theme::resetFontsForTesting();
 }
@@ -56,6 +57,8 @@ void tst_Theme::hexParses_data()
     QTest::addRow("six non-hex letters") << "zzzzzz" << -1;
     QTest::addRow("leading tab is not trimmed") << "\t1A2B3C" << -1;
     QTest::addRow("minus and digits") << "-12345" << -1;
+    QTest::addRow("a 0x prefix") << "0x1234" << -1;
+    QTest::addRow("a space inside") << "#11 233" << -1;
 }
 
 void tst_Theme::hexParses()
@@ -102,41 +105,41 @@ void tst_Theme::contrast()
 
 void tst_Theme::okFollowsAppearance()
 {
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
     QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x2E6B4Fu);
-    Appearance::setOverride(true);
+    Appearance::shared().setOverride(true);
     QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x4E9E7Au);
-    // No override and a light palette: light.
-    Appearance::setOverride(std::nullopt);
-    if (!Appearance::portalPrefersDark())
-        QCOMPARE(Theme::ok().rgb() & 0xFFFFFF,
-                 QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? 0x4E9E7Au : 0x2E6B4Fu);
+    // Without an override it follows the shared appearance source.
+    Appearance::shared().setOverride(std::nullopt);
+    QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, Appearance::shared().isDark() ? 0x4E9E7Au : 0x2E6B4Fu);
 }
 
 void tst_Theme::alertColoursNeverChange()
 {
-    const QList<quint32> expected = {0x241F17, 0x121110, 0xF4EFE6, 0xC9C2B4, 0xC9A468, 0x141005, 0xB9B1A2};
+    const QList<quint32> expected = {0x241F17, 0x121110, 0xF4EFE6, 0xC9C2B4, 0xC9A468, 0xD8B77B, 0x141005, 0xB9B1A2};
     for (bool dark : {false, true}) {
-        Appearance::setOverride(dark);
+        Appearance::shared().setOverride(dark);
         const QList<QColor> got = {Theme::Alert::groundTop(), Theme::Alert::ground(), Theme::Alert::ink(),
-                                   Theme::Alert::ink2(),      Theme::Alert::gold(),   Theme::Alert::onGold(),
-                                   Theme::Alert::keys()};
+                                   Theme::Alert::ink2(),      Theme::Alert::gold(),   Theme::Alert::goldHover(),
+                                   Theme::Alert::onGold(),    Theme::Alert::keys()};
         for (int i = 0; i < got.size(); ++i)
             QCOMPARE(got.at(i).rgb() & 0xFFFFFF, expected.at(i));
     }
+    QCOMPARE(hex24(0x5B7A99).rgb(), QColor(0x5b, 0x7a, 0x99).rgb());
+    QVERIFY(qAbs(hex24(0x5B7A99, 0.5).alphaF() - 0.5f) < 0.01f);
 }
 
 void tst_Theme::themeColoursFollowTheStoredTheme()
 {
     test::TempHome home;
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
     QCOMPARE(Theme::ground().rgb() & 0xFFFFFF, 0xFFFFFFu); // classic
     QCOMPARE(Theme::accent().rgb() & 0xFFFFFF, 0x0A64D8u);
-    Appearance::setOverride(true);
+    Appearance::shared().setOverride(true);
     QCOMPARE(Theme::ground().rgb() & 0xFFFFFF, 0x1E1E1Eu);
     Defaults::standard().setValue(QStringLiteral("theme.id"), QStringLiteral("tessel"));
     QCOMPARE(Theme::accent().rgb() & 0xFFFFFF, 0xC9A468u);
-    Appearance::setOverride(false);
+    Appearance::shared().setOverride(false);
     QCOMPARE(Theme::accent().rgb() & 0xFFFFFF, 0x8A6B3Cu);
     Defaults::standard().remove(QStringLiteral("theme.id"));
     QCOMPARE(Theme::accent().rgb() & 0xFFFFFF, 0x0A64D8u);
@@ -154,7 +157,10 @@ void tst_Theme::fontsRegisterOnce()
     Theme::registerFonts();
     QCOMPARE(QFontDatabase::families(), after);
     QCOMPARE(Theme::display(20).families().value(0), QStringLiteral("Cormorant Garamond"));
-    QCOMPARE(Theme::display(20).pointSizeF(), 20.0);
+    QCOMPARE(Theme::display(20).pixelSize(), 20);
+    // The face really is the bundled serif.
+    const QFont big = Theme::display(60);
+    QVERIFY2(QFontInfo(big).family().contains(QStringLiteral("Garamond")), qPrintable(QFontInfo(big).family()));
     Q_UNUSED(before);
 }
 
@@ -166,7 +172,7 @@ void tst_Theme::missingFontsFallBack()
     const QFont font = Theme::display(17);
     QVERIFY(Theme::fontsRegistered());
     QCOMPARE(Theme::displayFamily(), QString());
-    QCOMPARE(font.pointSizeF(), 17.0);
+    QCOMPARE(font.pixelSize(), 17);
     QCOMPARE(font.family(), QGuiApplication::font().family());
 }
 
