@@ -87,6 +87,10 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent)
     const QDate today = now().toLocalTime().date();
     m_windowStart = today.addDays(-14).startOfDay();
     m_windowEnd = today.addDays(75).startOfDay();
+    if (setup.window) {
+        m_windowStart = setup.window->first;
+        m_windowEnd = setup.window->second;
+    }
 
     m_hidden = storeHiddenStored();
     m_showDeclined = storeDeclinedStored();

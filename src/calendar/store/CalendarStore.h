@@ -70,6 +70,8 @@ public:
         NetworkPath *network = nullptr;
         CloudFill *cloud = nullptr;
         std::function<QDateTime()> now;
+        // The first loading window; by default 14 days before to 75 days after today's start.
+        std::optional<Range> window;
     };
 
     explicit CalendarStore(QObject *parent = nullptr);
