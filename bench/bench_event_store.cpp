@@ -38,8 +38,7 @@ QString local(const QDateTime &t)
 void writeFile(const QString &path, const QString &text)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text.toUtf8());
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
 }
 
 QString oneOff(int i, const QDateTime &start)
@@ -69,18 +68,16 @@ QString series(int i, const QDateTime &start)
                           "DTEND;TZID=Europe/Berlin:%7\r\nSUMMARY:Weekly %1 (moved)\r\nEND:VEVENT\r\n"
                           "END:VCALENDAR\r\n")
         .arg(i)
-        .arg(local(start), local(start.addSecs(1800)), local(skipped), local(moved), local(moved.addSecs(7200)),
-             local(moved.addSecs(9000)));
+        .arg(local(start), local(start.addSecs(1800)), local(skipped), local(moved),
+             local(moved.addSecs(7200)), local(moved.addSecs(9000)));
 }
 
 long peakKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -103,7 +100,8 @@ int main(int argc, char **argv)
         return QStringLiteral("%1/account%2@bench.example/cal%3/").arg(root).arg(c % 2).arg(c);
     };
     for (int i = 0; i < seriesCount; ++i)
-        writeFile(folderOf(i) + QStringLiteral("series-%1.ics").arg(i), series(i, base.addSecs(3600 * (i % 9)).addDays(i % 5)));
+        writeFile(folderOf(i) + QStringLiteral("series-%1.ics").arg(i),
+                  series(i, base.addSecs(3600 * (i % 9)).addDays(i % 5)));
     for (int i = seriesCount; i < eventCount; ++i)
         writeFile(folderOf(i) + QStringLiteral("one-%1.ics").arg(i),
                   oneOff(i, base.addDays((i * 7) % 730 - 365).addSecs(1800 * (i % 20))));
@@ -127,7 +125,8 @@ int main(int argc, char **argv)
     const qint64 reloadMs = timer.elapsed();
     const int parsed = store.parseCount();
 
-    std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount, seriesCount);
+    std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount,
+                seriesCount);
     std::printf("cold fetch of 120 days (parse and expansion): %lld ms, %lld instances\n",
                 static_cast<long long>(fetchMs), static_cast<long long>(records.size()));
     std::printf("mapping and filters: %lld ms, %lld occurrences\n", static_cast<long long>(mapMs),

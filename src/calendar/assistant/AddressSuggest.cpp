@@ -4,7 +4,7 @@ namespace tessel::calendar::AddressSuggest {
 
 bool canWrite(const std::optional<EventRecord> &event)
 {
-    if (!event || event->calendar.isNull() || !event->calendar.writable)
+    if (!event || event->calendar.id.isEmpty() || event->calendar.readOnly)
         return false;
     if (event->organizer && !event->organizer->isCurrentUser)
         return false;

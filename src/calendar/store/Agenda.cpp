@@ -19,8 +19,7 @@ static QDateTime agendaNextDay(const QDateTime &dayStart, const QTimeZone &cal)
 QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
 {
     const QDate d = date.toTimeZone(cal).date();
-    if (!d.isValid())
-        return QStringLiteral("00000000");
+    if (!d.isValid()) return QStringLiteral("00000000");
     return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
 }
 
@@ -28,30 +27,27 @@ qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTi
 {
     const double tn = dateT(now);
     for (qsizetype i = sortedByStart.size() - 1; i >= 0; --i) {
-        if (dateT(sortedByStart[i].start) <= tn)
-            return i + 1;
+        if (dateT(sortedByStart[i].start) <= tn) return i + 1;
     }
     return 0;
 }
 
-QList<AgendaDay> Agenda::build(const QList<Occurrence> &occurrences, const QDateTime &from, const QDateTime &to,
-                               const QDateTime &now, const QTimeZone &cal, bool showDeclined,
-                               const std::optional<QString> &include)
+QList<AgendaDay> Agenda::build(const QList<Occurrence> &occurrences, const QDateTime &from,
+                               const QDateTime &to, const QDateTime &now, const QTimeZone &cal,
+                               bool showDeclined, const std::optional<QString> &include)
 {
     const QString todayKey = key(now, cal);
     QHash<QString, QList<Occurrence>> rowBuckets;
     QList<Occurrence> spanning;
     for (const Occurrence &o : occurrences) {
-        if (!showDeclined && o.declined)
-            continue;
+        if (!showDeclined && o.declined) continue;
         if (o.isAllDay) {
             spanning.append(o);
             continue;
         }
         const QString startKey = key(o.start, cal);
         rowBuckets[startKey].append(o);
-        if (key(o.end.addSecs(-1), cal) != startKey)
-            spanning.append(o);
+        if (key(o.end.addSecs(-1), cal) != startKey) spanning.append(o);
     }
 
     QList<AgendaDay> days;
@@ -59,58 +55,50 @@ QList<AgendaDay> Agenda::build(const QList<Occurrence> &occurrences, const QDate
     const double toT = dateT(to);
     while (day.isValid() && dateT(day) < toT) {
         const QDateTime next = agendaNextDay(day, cal);
-        if (!next.isValid())
-            break;
+        if (!next.isValid()) break;
         AgendaDay out;
         out.day = day;
         out.key = key(day, cal);
         out.isToday = out.key == todayKey;
         for (const Occurrence &o : spanning) {
-            if (!(o.start < next && o.end > day))
-                continue;
-            if (!o.isAllDay && key(o.start, cal) == out.key)
-                continue;
+            if (!(o.start < next && o.end > day)) continue;
+            if (!o.isAllDay && key(o.start, cal) == out.key) continue;
             out.banners.append(o);
         }
-        std::stable_sort(out.banners.begin(), out.banners.end(), [](const Occurrence &a, const Occurrence &b) {
-            if (dateT(a.start) != dateT(b.start))
-                return dateT(a.start) < dateT(b.start);
-            return ordinalCompare(a.title, b.title) < 0;
-        });
+        std::stable_sort(out.banners.begin(), out.banners.end(),
+                         [](const Occurrence &a, const Occurrence &b) {
+                             if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
+                             return ordinalCompare(a.title, b.title) < 0;
+                         });
         QList<Occurrence> events = rowBuckets.value(out.key);
         std::stable_sort(events.begin(), events.end(), [](const Occurrence &a, const Occurrence &b) {
-            if (dateT(a.start) != dateT(b.start))
-                return dateT(a.start) < dateT(b.start);
-            if (dateT(a.end) != dateT(b.end))
-                return dateT(a.end) < dateT(b.end);
+            if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
+            if (dateT(a.end) != dateT(b.end)) return dateT(a.end) < dateT(b.end);
             return ordinalCompare(a.title, b.title) < 0;
         });
         for (const Occurrence &o : events)
             out.rows.append(AgendaDay::Row::event(o));
         if (out.isToday) {
             out.rows.insert(nowIndex(events, now), AgendaDay::Row::nowRow());
-            if (events.isEmpty() && out.banners.isEmpty())
-                out.rows.append(AgendaDay::Row::emptyRow());
+            if (events.isEmpty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
             days.append(out);
         } else {
             if (include && *include == out.key && events.isEmpty() && out.banners.isEmpty())
                 out.rows = {AgendaDay::Row::emptyRow()};
-            if (!(out.rows.isEmpty() && out.banners.isEmpty()))
-                days.append(out);
+            if (!(out.rows.isEmpty() && out.banners.isEmpty())) days.append(out);
         }
         day = next;
     }
     return days;
 }
 
-std::optional<QString> Agenda::section(const QDateTime &date, const QList<AgendaDay> &days, const QTimeZone &cal)
+std::optional<QString> Agenda::section(const QDateTime &date, const QList<AgendaDay> &days,
+                                       const QTimeZone &cal)
 {
-    if (days.isEmpty())
-        return std::nullopt;
+    if (days.isEmpty()) return std::nullopt;
     const QString k = key(date, cal);
     for (const AgendaDay &d : days) {
-        if (!(d.key < k))
-            return d.key;
+        if (!(d.key < k)) return d.key;
     }
     return days.last().key;
 }
@@ -131,17 +119,14 @@ QHash<QString, Agenda::Dots> Agenda::density(const QList<Occurrence> &occurrence
     };
     const QDateTime first = startOfDay(from, cal);
     for (const Occurrence &o : occurrences) {
-        if (!showDeclined && o.declined)
-            continue;
+        if (!showDeclined && o.declined) continue;
         if (!(o.end > o.start)) {
-            if (o.start >= from && o.start < to)
-                countOn(o.start, o);
+            if (o.start >= from && o.start < to) countOn(o.start, o);
             continue;
         }
         QDateTime d = std::max(startOfDay(o.start, cal), first);
         while (d.isValid() && d < o.end) {
-            if (!(d < to))
-                break;
+            if (!(d < to)) break;
             countOn(d, o);
             d = agendaNextDay(d, cal);
         }
@@ -152,8 +137,7 @@ QHash<QString, Agenda::Dots> Agenda::density(const QList<Occurrence> &occurrence
         for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
             entries.append({c.key(), c.value()});
         std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
-            if (a.second.count != b.second.count)
-                return a.second.count > b.second.count;
+            if (a.second.count != b.second.count) return a.second.count > b.second.count;
             return ordinalCompare(a.first, b.first) < 0;
         });
         Dots dots;

@@ -27,16 +27,16 @@ public:
     // "%04d%02d%02d" of the date's year, month and day in `cal`.
     [[nodiscard]] static QString key(const QDateTime &date, const QTimeZone &cal);
     [[nodiscard]] static QList<AgendaDay> build(const QList<Occurrence> &occurrences, const QDateTime &from,
-                                                const QDateTime &to, const QDateTime &now, const QTimeZone &cal,
-                                                bool showDeclined,
+                                                const QDateTime &to, const QDateTime &now,
+                                                const QTimeZone &cal, bool showDeclined,
                                                 const std::optional<QString> &include = std::nullopt);
     // Where the now row goes in a start-sorted list.
     [[nodiscard]] static qsizetype nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now);
     [[nodiscard]] static std::optional<QString> section(const QDateTime &date, const QList<AgendaDay> &days,
                                                         const QTimeZone &cal);
-    [[nodiscard]] static QHash<QString, Dots> density(const QList<Occurrence> &occurrences, const QDateTime &from,
-                                                      const QDateTime &to, const QTimeZone &cal,
-                                                      bool showDeclined);
+    [[nodiscard]] static QHash<QString, Dots> density(const QList<Occurrence> &occurrences,
+                                                      const QDateTime &from, const QDateTime &to,
+                                                      const QTimeZone &cal, bool showDeclined);
 
     // The start of the date's day in `cal`.
     [[nodiscard]] static QDateTime startOfDay(const QDateTime &date, const QTimeZone &cal);
@@ -59,8 +59,7 @@ void tessel::calendar::sortInCalendarOrder(QList<T> &calendars, SourceOf sourceO
     QCollator collator;
     std::stable_sort(calendars.begin(), calendars.end(), [&](const T &a, const T &b) {
         const QString sa = sourceOf(a), sb = sourceOf(b);
-        if (sa == sb)
-            return collator.compare(titleOf(a), titleOf(b)) < 0;
+        if (sa == sb) return collator.compare(titleOf(a), titleOf(b)) < 0;
         return collator.compare(sa, sb) < 0;
     });
 }

@@ -27,8 +27,7 @@ struct AgendaDay
 
         friend bool operator==(const Row &a, const Row &b)
         {
-            if (a.kind != b.kind)
-                return false;
+            if (a.kind != b.kind) return false;
             return a.kind != Kind::event || a.occurrence == b.occurrence;
         }
     };
@@ -48,9 +47,12 @@ struct AgendaDay
 inline QString AgendaDay::Row::id() const
 {
     switch (kind) {
-    case Kind::event: return occurrence.id;
-    case Kind::now: return AgendaDay::nowID;
-    case Kind::empty: return QStringLiteral("empty-row");
+    case Kind::event:
+        return occurrence.id;
+    case Kind::now:
+        return AgendaDay::nowID;
+    case Kind::empty:
+        return QStringLiteral("empty-row");
     }
     return {};
 }

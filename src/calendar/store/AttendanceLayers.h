@@ -28,11 +28,16 @@ enum class Mode { online, inPerson, unknown };
 [[nodiscard]] inline QString rawValue(Answer a)
 {
     switch (a) {
-    case Answer::none: return QStringLiteral("none");
-    case Answer::accepted: return QStringLiteral("accepted");
-    case Answer::declined: return QStringLiteral("declined");
-    case Answer::tentative: return QStringLiteral("tentative");
-    case Answer::pending: return QStringLiteral("pending");
+    case Answer::none:
+        return QStringLiteral("none");
+    case Answer::accepted:
+        return QStringLiteral("accepted");
+    case Answer::declined:
+        return QStringLiteral("declined");
+    case Answer::tentative:
+        return QStringLiteral("tentative");
+    case Answer::pending:
+        return QStringLiteral("pending");
     }
     return {};
 }
@@ -40,9 +45,12 @@ enum class Mode { online, inPerson, unknown };
 [[nodiscard]] inline QString rawValue(Mode m)
 {
     switch (m) {
-    case Mode::online: return QStringLiteral("online");
-    case Mode::inPerson: return QStringLiteral("inPerson");
-    case Mode::unknown: return QStringLiteral("unknown");
+    case Mode::online:
+        return QStringLiteral("online");
+    case Mode::inPerson:
+        return QStringLiteral("inPerson");
+    case Mode::unknown:
+        return QStringLiteral("unknown");
     }
     return {};
 }

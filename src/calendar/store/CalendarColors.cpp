@@ -1,6 +1,5 @@
 #include "calendar/store/CalendarColors.h"
 
-#include "calendar/store/CalendarInfo.h"
 #include "calendar/store/CalendarSource.h"
 #include "platform/Defaults.h"
 
@@ -72,20 +71,6 @@ quint32 hex(const CalendarRef *calendar)
     if (found != record.cend() && found.value() >= 0 && found.value() <= 0xFFFFFF)
         return quint32(found.value());
     return hex(calendar->color);
-}
-
-CalendarRef ref(const CalendarInfo &calendar)
-{
-    QColor color;
-    if (calendar.color)
-        color = QColor::fromRgb(QRgb(*calendar.color));
-    return CalendarRef{calendar.id, calendar.title, calendar.sourceTitle, color, !calendar.writable};
-}
-
-quint32 hex(const CalendarInfo &calendar)
-{
-    const CalendarRef r = ref(calendar);
-    return hex(&r);
 }
 
 } // namespace CalendarColors

@@ -10,7 +10,6 @@
 
 namespace tessel::calendar {
 
-struct CalendarInfo;
 struct CalendarRef;
 
 // The colour of each calendar as a 0xRRGGBB number: the user's own colour when one was chosen,
@@ -36,10 +35,6 @@ void set(const QString &calendarId, std::optional<quint32> hex);
 // The colour of a calendar, or the fallback when there is none. An override outside 0...0xFFFFFF
 // (a hand-edited record) is passed over, and the calendar keeps its database colour.
 [[nodiscard]] quint32 hex(const CalendarRef *calendar);
-// The same for a calendar as the event store reads it.
-[[nodiscard]] quint32 hex(const CalendarInfo &calendar);
-// The event store's calendar as the colour, set and list code sees it.
-[[nodiscard]] CalendarRef ref(const CalendarInfo &calendar);
 // A colour already at hand as 0xRRGGBB (sRGB, alpha dropped); the fallback when it is invalid.
 [[nodiscard]] quint32 hex(const QColor &color);
 } // namespace CalendarColors

@@ -54,7 +54,6 @@ void CalendarStore::installMappingSeam()
     static std::once_flag once;
     std::call_once(once, [] {
         MappingSeam seam;
-        seam.colorHex = [](const CalendarInfo &c) { return CalendarColors::hex(c); };
         seam.isMeetingLink = [](const QString &text) { return AttendanceLayers::isMeetingLink(text); };
         seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &owner) {
             return AttendanceLayers::readAll(inputs, owner, LayerOverrides::all());
@@ -139,26 +138,10 @@ QDateTime CalendarStore::now() const
     return m_now();
 }
 
-QList<CalendarRef> CalendarStore::calendars() const
-{
-    QList<CalendarRef> out;
-    for (const CalendarInfo &c : m_calendars)
-        out.append(CalendarColors::ref(c));
-    return out;
-}
-
 QList<CalendarRef> CalendarStore::visibleCalendars() const
 {
     QList<CalendarRef> out;
-    for (const CalendarInfo &c : visibleCalendarInfos())
-        out.append(CalendarColors::ref(c));
-    return out;
-}
-
-QList<CalendarInfo> CalendarStore::visibleCalendarInfos() const
-{
-    QList<CalendarInfo> out;
-    for (const CalendarInfo &c : m_calendars)
+    for (const CalendarRef &c : m_calendars)
         if (!m_hidden.contains(c.id))
             out.append(c);
     return out;
@@ -172,7 +155,7 @@ void CalendarStore::setAccess(Access access)
     emit accessChanged();
 }
 
-void CalendarStore::setCalendarList(const QList<CalendarInfo> &calendars)
+void CalendarStore::setCalendarList(const QList<CalendarRef> &calendars)
 {
     if (m_calendars == calendars)
         return;

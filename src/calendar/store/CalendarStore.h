@@ -2,7 +2,6 @@
 
 #include "calendar/store/Agenda.h"
 #include "calendar/store/AttendanceLayers.h"
-#include "calendar/store/CalendarInfo.h"
 #include "calendar/store/CalendarSource.h"
 #include "calendar/store/EventRecord.h"
 #include "calendar/store/Occurrence.h"
@@ -81,8 +80,9 @@ public:
     [[nodiscard]] static QString rawValue(Access access);
     [[nodiscard]] static std::optional<Access> accessFromRaw(const QString &raw);
 
-    // The calendar-choice interface.
-    [[nodiscard]] QList<CalendarRef> calendars() const override;
+    // Every calendar of the event store in calendar order (fixture mode: the three fixture
+    // calendars), and those not hidden.
+    [[nodiscard]] QList<CalendarRef> calendars() const override { return m_calendars; }
     [[nodiscard]] QList<CalendarRef> visibleCalendars() const override;
     [[nodiscard]] QSet<QString> hidden() const override { return m_hidden; }
     // Saves the set, shows the change at once from the cache and reloads; every time, also when
@@ -90,8 +90,6 @@ public:
     void setHidden(const QSet<QString> &ids) override;
 
     [[nodiscard]] Access access() const { return m_access; }
-    [[nodiscard]] const QList<CalendarInfo> &calendarInfos() const { return m_calendars; }
-    [[nodiscard]] QList<CalendarInfo> visibleCalendarInfos() const;
     [[nodiscard]] const QList<Occurrence> &occurrences() const { return m_occurrences; }
     [[nodiscard]] QDateTime windowStart() const { return m_windowStart; }
     [[nodiscard]] QDateTime windowEnd() const { return m_windowEnd; }
@@ -131,7 +129,7 @@ public:
     [[nodiscard]] std::optional<EventRecord> event(const Occurrence &occurrence) const;
     // The calendar for a new event: the chosen one, the event store's default, or the first
     // writable visible calendar; none when no visible calendar takes events.
-    [[nodiscard]] std::optional<CalendarInfo> preferredNewEventCalendar() const;
+    [[nodiscard]] std::optional<CalendarRef> preferredNewEventCalendar() const;
 
     // The mapping of event-store records to occurrences (any thread, no state).
     [[nodiscard]] static Occurrence occurrence(const EventRecord &event);
@@ -175,13 +173,13 @@ private:
     void remember(const QList<Occurrence> &list, const QStringList &ids, const QDateTime &from, const QDateTime &to);
     void fetch(const QStringList &ids, const QDateTime &from, const QDateTime &to,
                std::function<void(Fetched)> done);
-    void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarInfo> &visible,
+    void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarRef> &visible,
                     const QDateTime &from, const QDateTime &to);
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QList<Occurrence> fixtureVisible() const;
 
     void setAccess(Access access);
-    void setCalendarList(const QList<CalendarInfo> &calendars);
+    void setCalendarList(const QList<CalendarRef> &calendars);
     void setOccurrences(const QList<Occurrence> &occurrences);
     void setWindow(const QDateTime &start, const QDateTime &end);
     void setLoaded(bool loaded);
@@ -196,7 +194,7 @@ private:
     std::function<QDateTime()> m_now;
 
     Access m_access = Access::notDetermined;
-    QList<CalendarInfo> m_calendars;
+    QList<CalendarRef> m_calendars;
     QList<Occurrence> m_occurrences;
     QDateTime m_windowStart;
     QDateTime m_windowEnd;

@@ -48,10 +48,10 @@ QObject *storeQueue()
     return worker;
 }
 
-QStringList storeIDs(const QList<CalendarInfo> &calendars)
+QStringList storeIDs(const QList<CalendarRef> &calendars)
 {
     QStringList out;
-    for (const CalendarInfo &c : calendars)
+    for (const CalendarRef &c : calendars)
         out.append(c.id);
     return out;
 }
@@ -122,7 +122,7 @@ void CalendarStore::ensureWindow(const QDateTime &date)
 
 QList<Occurrence> CalendarStore::fixtureVisible() const
 {
-    const QStringList visible = storeIDs(visibleCalendarInfos());
+    const QStringList visible = storeIDs(visibleCalendars());
     const QSet<QString> ids(visible.cbegin(), visible.cend());
     QList<Occurrence> out;
     for (const Occurrence &o : HiddenEvents::drop(FixtureCalendar::occurrences(m_calendars, now(),
@@ -152,7 +152,7 @@ void CalendarStore::reload(bool refreshSources)
         return;
     }
     setCalendarList(m_events->calendars());
-    const QList<CalendarInfo> visible = visibleCalendarInfos();
+    const QList<CalendarRef> visible = visibleCalendars();
     const QDateTime s = m_windowStart, e = m_windowEnd;
     const qint64 g = ++m_generation;
     // The event store's sources are local folders that its watcher keeps current: refreshing them
@@ -163,7 +163,7 @@ void CalendarStore::reload(bool refreshSources)
     });
 }
 
-void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarInfo> &visible,
+void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
                                const QDateTime &s, const QDateTime &e)
 {
     m_finishedGeneration = std::max(m_finishedGeneration, g);
@@ -185,7 +185,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     if (m_warmedRange != Range{s, e}) {
         m_warmedRange = Range{s, e};
         QStringList others;
-        for (const CalendarInfo &c : m_calendars)
+        for (const CalendarRef &c : m_calendars)
             if (!ids.contains(c.id))
                 others.append(c.id);
         if (!others.isEmpty()) {
@@ -256,7 +256,7 @@ void CalendarStore::quickApply()
 {
     if (m_cacheRange != Range{m_windowStart, m_windowEnd})
         return;
-    const QStringList ids = storeIDs(visibleCalendarInfos());
+    const QStringList ids = storeIDs(visibleCalendars());
     bool allCached = true;
     for (const QString &id : ids)
         allCached = allCached && m_cache.contains(id);
@@ -289,7 +289,7 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
     }
     const bool declined = m_showDeclined;
     const qint64 gg = ++m_gridGeneration;
-    fetch(storeIDs(visibleCalendarInfos()), from, to, [this, gg, from, to, zone, declined](const Fetched &fetched) {
+    fetch(storeIDs(visibleCalendars()), from, to, [this, gg, from, to, zone, declined](const Fetched &fetched) {
         if (gg != m_gridGeneration)
             return;
         setDots(Agenda::density(fetched.list, from, to, zone, declined));
@@ -307,7 +307,7 @@ void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
         return;
     }
     const QDate today = now().toLocalTime().date();
-    fetch(storeIDs(visibleCalendarInfos()), today.addYears(-1).startOfDay(), today.addYears(1).startOfDay(),
+    fetch(storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(), today.addYears(1).startOfDay(),
           [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
@@ -325,7 +325,7 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to, std::funct
         done(out);
         return;
     }
-    fetch(storeIDs(visibleCalendarInfos()), from, to,
+    fetch(storeIDs(visibleCalendars()), from, to,
           [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
@@ -334,7 +334,7 @@ std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) co
     if (FixtureCalendar::on())
         return std::nullopt;
     QStringList ids;
-    for (const CalendarInfo &c : m_calendars)
+    for (const CalendarRef &c : m_calendars)
         if (c.id == occurrence.calendarID)
             ids.append(c.id);
     // Without its calendar the search finds nothing (an empty list would read every calendar).
@@ -351,19 +351,19 @@ std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) co
     return found;
 }
 
-std::optional<CalendarInfo> CalendarStore::preferredNewEventCalendar() const
+std::optional<CalendarRef> CalendarStore::preferredNewEventCalendar() const
 {
-    QList<CalendarInfo> writable;
-    for (const CalendarInfo &c : visibleCalendarInfos())
-        if (c.writable)
+    QList<CalendarRef> writable;
+    for (const CalendarRef &c : visibleCalendars())
+        if (!c.readOnly)
             writable.append(c);
     const QString chosen = Defaults::standard().stringOr(QStringLiteral("entry.defaultCalendar"), QString());
     if (!chosen.isEmpty())
-        for (const CalendarInfo &c : writable)
+        for (const CalendarRef &c : writable)
             if (c.id == chosen)
                 return c;
     if (const auto system = m_events->defaultCalendarForNewEvents())
-        for (const CalendarInfo &c : writable)
+        for (const CalendarRef &c : writable)
             if (c.id == system->id)
                 return c;
     if (writable.isEmpty())

@@ -1,6 +1,7 @@
 // The mapping half of CalendarStore: event-store records to occurrences and classifier inputs.
 #include "calendar/store/CalendarStore.h"
 
+#include "calendar/store/CalendarColors.h"
 #include "calendar/store/MappingSeam.h"
 
 #include <QHash>
@@ -14,8 +15,7 @@ const QString newEventTitle = QStringLiteral("New Event");
 const Participant *mappingMe(const EventRecord &e)
 {
     for (const Participant &p : e.attendees) {
-        if (p.isCurrentUser)
-            return &p;
+        if (p.isCurrentUser) return &p;
     }
     return nullptr;
 }
@@ -23,8 +23,7 @@ const Participant *mappingMe(const EventRecord &e)
 QList<Participant> mappingEveryone(const EventRecord &e)
 {
     QList<Participant> out = e.attendees;
-    if (e.organizer)
-        out.append(*e.organizer);
+    if (e.organizer) out.append(*e.organizer);
     return out;
 }
 
@@ -36,7 +35,9 @@ bool mappingOrganizerIsMe(const EventRecord &e)
 // Trims the space separators and tabs, leaving line breaks.
 QString mappingTrimSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     qsizetype a = 0, b = text.size();
     while (a < b && isSpace(text[a]))
         ++a;
@@ -53,34 +54,32 @@ Occurrence CalendarStore::occurrence(const EventRecord &e)
     o.end = e.end.isValid() ? e.end : o.start;
     o.id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
     if (e.hasRecurrence || e.isDetached)
-        o.id += QLatin1Char('@')
-            + QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : o.start));
+        o.id += QLatin1Char('@') +
+                QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : o.start));
     o.eventID = e.eventID;
     const QString trimmedTitle = e.title.trimmed();
     o.title = trimmedTitle.isEmpty() ? newEventTitle : trimmedTitle;
     o.isAllDay = e.isAllDay;
     o.calendarID = e.calendar.id;
     o.calendarTitle = e.calendar.title;
-    o.colorHex = MappingSeam::current().colorHex(e.calendar);
+    o.colorHex = CalendarColors::hex(e.calendar.id.isEmpty() ? nullptr : &e.calendar);
     const QString place = e.location.trimmed();
-    if (!place.isEmpty())
-        o.location = place;
+    if (!place.isEmpty()) o.location = place;
     o.hasAttendees = !e.attendees.isEmpty();
     o.guests = e.attendees.size();
     for (const Participant &p : mappingEveryone(e)) {
-        if (!p.name.isEmpty())
-            o.people.append(p.name.toLower());
-        if (!p.address().isEmpty())
-            o.people.append(p.address());
+        if (!p.name.isEmpty()) o.people.append(p.name.toLower());
+        if (!p.address().isEmpty()) o.people.append(p.address());
     }
     const Participant *me = mappingMe(e);
     o.declined = me && me->status == Participant::Status::declined;
     o.tentative = me && me->status == Participant::Status::tentative;
     o.canceled = e.status == EventRecord::Status::canceled;
     o.timeZoneID = e.timeZoneID;
-    o.haystack = QStringList{trimmedTitle, e.location, e.notes, e.calendar.title, o.people.join(QLatin1Char(' '))}
-                     .join(QLatin1Char(' '))
-                     .toLower();
+    o.haystack =
+        QStringList{trimmedTitle, e.location, e.notes, e.calendar.title, o.people.join(QLatin1Char(' '))}
+            .join(QLatin1Char(' '))
+            .toLower();
     o.pending = me && me->status == Participant::Status::pending && !mappingOrganizerIsMe(e);
     return o;
 }
@@ -91,17 +90,14 @@ AttendanceLayers::Owner CalendarStore::layerOwner(const QList<EventRecord> &even
     QStringList addresses;
     for (const EventRecord &e : events) {
         for (const Participant &p : mappingEveryone(e)) {
-            if (!p.isCurrentUser)
-                continue;
-            if (owner.name.isEmpty() && !p.name.isEmpty() && p.name.contains(QLatin1Char(' '))
-                && !p.name.contains(QLatin1Char('@')))
+            if (!p.isCurrentUser) continue;
+            if (owner.name.isEmpty() && !p.name.isEmpty() && p.name.contains(QLatin1Char(' ')) &&
+                !p.name.contains(QLatin1Char('@')))
                 owner.name = p.name;
             const QString address = p.address();
-            if (address.contains(QLatin1Char('@')) && !addresses.contains(address))
-                addresses.append(address);
+            if (address.contains(QLatin1Char('@')) && !addresses.contains(address)) addresses.append(address);
         }
-        if (!owner.name.isEmpty() && addresses.size() > 2)
-            break;
+        if (!owner.name.isEmpty() && addresses.size() > 2) break;
     }
     owner.emails = addresses;
     return owner;
@@ -122,11 +118,21 @@ AttendanceLayers::Input CalendarStore::layerInput(const EventRecord &e, const Oc
     in.end = o.end;
     if (const Participant *me = mappingMe(e)) {
         switch (me->status) {
-        case Participant::Status::pending: in.answer = o.pending ? Answer::pending : Answer::none; break;
-        case Participant::Status::accepted: in.answer = Answer::accepted; break;
-        case Participant::Status::declined: in.answer = Answer::declined; break;
-        case Participant::Status::tentative: in.answer = Answer::tentative; break;
-        default: in.answer = Answer::none; break;
+        case Participant::Status::pending:
+            in.answer = o.pending ? Answer::pending : Answer::none;
+            break;
+        case Participant::Status::accepted:
+            in.answer = Answer::accepted;
+            break;
+        case Participant::Status::declined:
+            in.answer = Answer::declined;
+            break;
+        case Participant::Status::tentative:
+            in.answer = Answer::tentative;
+            break;
+        default:
+            in.answer = Answer::none;
+            break;
         }
     }
     in.organizerIsMe = mappingOrganizerIsMe(e);
@@ -150,18 +156,17 @@ QList<Occurrence> CalendarStore::layered(const QList<EventRecord> &events)
     QHash<QString, QList<qsizetype>> siblings;
     for (qsizetype i = 0; i < occurrences.size(); ++i) {
         const Occurrence &o = occurrences[i];
-        const QString key = mappingTrimSpaces(o.title.toLower()) + QLatin1Char('|') + QString::number(wholeT(o.start))
-            + QLatin1Char('|') + QString::number(wholeT(o.end)) + QLatin1Char('|')
-            + (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
+        const QString key = mappingTrimSpaces(o.title.toLower()) + QLatin1Char('|') +
+                            QString::number(wholeT(o.start)) + QLatin1Char('|') +
+                            QString::number(wholeT(o.end)) + QLatin1Char('|') +
+                            (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
         siblings[key].append(i);
     }
     for (const QList<qsizetype> &group : std::as_const(siblings)) {
-        if (group.size() < 2)
-            continue;
+        if (group.size() < 2) continue;
         for (qsizetype member : group) {
             for (qsizetype other : group) {
-                if (other != member)
-                    inputs[member].alsoOn.append(occurrences[other].calendarTitle);
+                if (other != member) inputs[member].alsoOn.append(occurrences[other].calendarTitle);
             }
         }
     }

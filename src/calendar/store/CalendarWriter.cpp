@@ -162,7 +162,7 @@ QString CalendarWriter::whenText(const QDateTime &start, bool allDay)
     return Format::fullDate(day) + QStringLiteral(", ") + Format::clock(start, QTimeZone::systemTimeZone());
 }
 
-CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const std::optional<CalendarInfo> &calendar,
+CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const std::optional<CalendarRef> &calendar,
                                                EventStore &store)
 {
     const QString when = whenText(parsed.start, parsed.allDay);
@@ -175,8 +175,8 @@ CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const 
                     .join(QLatin1Char('|')));
         return writerDone(writerTestRun + parsed.title + QStringLiteral(" would be added for ") + when);
     }
-    const std::optional<CalendarInfo> target = calendar ? calendar : store.defaultCalendarForNewEvents();
-    if (!target || !target->writable)
+    const std::optional<CalendarRef> target = calendar ? calendar : store.defaultCalendarForNewEvents();
+    if (!target || target->readOnly)
         return writerRefused(writerNoCalendar);
 
     EventRecord e;
@@ -219,7 +219,7 @@ CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,
     }
     if (!event || !event->start.isValid() || dateT(event->start) != dateT(occurrence.start))
         return writerGone();
-    if (event->calendar.isNull() || !event->calendar.writable)
+    if (event->calendar.id.isEmpty() || event->calendar.readOnly)
         return writerRefused(writerReadOnly);
     if (!event->attendees.isEmpty() && event->organizer && !event->organizer->isCurrentUser)
         return writerRefused(writerNotOrganizer);

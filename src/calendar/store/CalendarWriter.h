@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 #include "calendar/store/EventRecord.h"
 #include "calendar/store/Occurrence.h"
 #include "calendar/store/Reschedule.h"
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] static QStringList held();
     static void logHeld(const QString &entry);
 
-    [[nodiscard]] static Outcome create(const ParsedEvent &parsed, const std::optional<CalendarInfo> &calendar,
+    [[nodiscard]] static Outcome create(const ParsedEvent &parsed, const std::optional<CalendarRef> &calendar,
                                         EventStore &store);
     [[nodiscard]] static Outcome reschedule(const Occurrence &occurrence, const std::optional<EventRecord> &event,
                                             const QDateTime &newStart, const QDateTime &newEnd,

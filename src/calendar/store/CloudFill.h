@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 #include "calendar/store/Occurrence.h"
 
 #include <QDateTime>
@@ -109,7 +109,7 @@ public:
     // The occurrences to publish for one load. `unfiltered`, when given, is the fetch before hidden
     // events, working-location markers and identical copies were dropped: rows are matched against
     // it, so a row of a dropped local event neither makes its calendar lag nor comes back.
-    [[nodiscard]] QList<Occurrence> merge(const QList<Occurrence> &occurrences, const QList<CalendarInfo> &calendars,
+    [[nodiscard]] QList<Occurrence> merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
                                           const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
                                           const QDateTime &now,
                                           const std::optional<QList<Occurrence>> &unfiltered = std::nullopt);
@@ -117,9 +117,9 @@ public:
     [[nodiscard]] std::optional<Row> origin(const QString &title, const QDateTime &start) const;
 
     // The local calendar that holds a row's event.
-    [[nodiscard]] static std::optional<CalendarInfo> calendar(const Row &row, const QList<CalendarInfo> &calendars);
+    [[nodiscard]] static std::optional<CalendarRef> calendar(const Row &row, const QList<CalendarRef> &calendars);
     // The occurrence that shows a row on a calendar.
-    [[nodiscard]] static Occurrence occurrence(const Row &row, const CalendarInfo &calendar);
+    [[nodiscard]] static Occurrence occurrence(const Row &row, const CalendarRef &calendar);
 
     // The user's full name (the GECOS field); tests put their own.
     [[nodiscard]] static QString fullUserName();

@@ -162,33 +162,33 @@ std::optional<CloudFill::Row> CloudFill::origin(const QString &title, const QDat
     return std::nullopt;
 }
 
-std::optional<CalendarInfo> CloudFill::calendar(const Row &row, const QList<CalendarInfo> &calendars)
+std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<CalendarRef> &calendars)
 {
     const QString account = cloudNormalised(row.calendarId);
     const QString name = cloudNormalised(row.calendarName);
     if (account.contains(QLatin1Char('@')) && !account.contains(QStringLiteral("group."))
         && !account.contains(QStringLiteral("import."))) {
-        QList<CalendarInfo> own;
-        for (const CalendarInfo &c : calendars) {
+        QList<CalendarRef> own;
+        for (const CalendarRef &c : calendars) {
             if (cloudNormalised(c.sourceTitle) == account)
                 own.append(c);
         }
-        for (const CalendarInfo &c : own) {
+        for (const CalendarRef &c : own) {
             if (cloudNormalised(c.title) == name)
                 return c;
         }
         const QString fullName = cloudNormalised(fullUserName());
-        for (const CalendarInfo &c : own) {
+        for (const CalendarRef &c : own) {
             if (cloudNormalised(c.title) == fullName)
                 return c;
         }
-        for (const CalendarInfo &c : own) {
-            if (c.writable && cloudNormalised(c.title) != account)
+        for (const CalendarRef &c : own) {
+            if (!c.readOnly && cloudNormalised(c.title) != account)
                 return c;
         }
     }
     if (!name.isEmpty()) {
-        for (const CalendarInfo &c : calendars) {
+        for (const CalendarRef &c : calendars) {
             if (cloudNormalised(c.title) == name)
                 return c;
         }
@@ -196,7 +196,7 @@ std::optional<CalendarInfo> CloudFill::calendar(const Row &row, const QList<Cale
     return std::nullopt;
 }
 
-Occurrence CloudFill::occurrence(const Row &row, const CalendarInfo &calendar)
+Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
 {
     Occurrence o;
     o.id = QStringLiteral("cloud|") + calendar.id + QLatin1Char('/') + row.id + QLatin1Char('@')
@@ -207,7 +207,7 @@ Occurrence CloudFill::occurrence(const Row &row, const CalendarInfo &calendar)
     o.isAllDay = row.allDay;
     o.calendarID = calendar.id;
     o.calendarTitle = calendar.title;
-    o.colorHex = CalendarColors::hex(calendar);
+    o.colorHex = CalendarColors::hex(&calendar);
     o.location = row.location;
     o.hasAttendees = !row.attendees.isEmpty();
     o.guests = row.attendees.isEmpty() ? 0 : row.attendees.size() + 1;
@@ -223,7 +223,7 @@ Occurrence CloudFill::occurrence(const Row &row, const CalendarInfo &calendar)
     return o;
 }
 
-QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const QList<CalendarInfo> &calendars,
+QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
                                    const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
                                    const QDateTime &now, const std::optional<QList<Occurrence>> &unfiltered)
 {
@@ -239,7 +239,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
 
     // Rows by the local calendar that holds them, in row order.
     QMap<QString, QList<const Row *>> groups;
-    QHash<QString, CalendarInfo> calendarOf;
+    QHash<QString, CalendarRef> calendarOf;
     for (const Row &r : m_rows) {
         const auto c = calendar(r, calendars);
         if (!c)
@@ -293,7 +293,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
         if (missing == 0)
             continue;
         lagging.insert(g.key());
-        const CalendarInfo &c = calendarOf[g.key()];
+        const CalendarRef &c = calendarOf[g.key()];
         counts[c.sourceTitle.isEmpty() ? c.id : c.sourceTitle] += missing;
     }
 
@@ -338,7 +338,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
             out.append(o);
     }
     for (const QString &id : lagging) {
-        const CalendarInfo &c = calendarOf[id];
+        const CalendarRef &c = calendarOf[id];
         for (const Row *r : groups.value(id)) {
             if (cloudOverlaps(r->start, r->end, lo, hi) && !droppedRows.contains(r))
                 out.append(occurrence(*r, c));

@@ -15,21 +15,23 @@ bool CombineIdentical::on()
 QString CombineIdentical::copyKey(const Occurrence &o)
 {
     const QString lower = o.title.toLower();
-    const auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     qsizetype a = 0, b = lower.size();
     while (a < b && isSpace(lower[a]))
         ++a;
     while (b > a && isSpace(lower[b - 1]))
         --b;
-    return lower.mid(a, b - a) + QLatin1Char('|') + QString::number(wholeT(o.start)) + QLatin1Char('|')
-        + QString::number(wholeT(o.end)) + QLatin1Char('|')
-        + (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
+    return lower.mid(a, b - a) + QLatin1Char('|') + QString::number(wholeT(o.start)) + QLatin1Char('|') +
+           QString::number(wholeT(o.end)) + QLatin1Char('|') +
+           (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
 }
 
-QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences, const std::optional<QString> &preferred)
+QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences,
+                                          const std::optional<QString> &preferred)
 {
-    if (!on())
-        return occurrences;
+    if (!on()) return occurrences;
     const std::optional<QString> favourite =
         preferred ? preferred : Defaults::standard().stringValue(QStringLiteral("entry.defaultCalendar"));
     QList<Occurrence> result;

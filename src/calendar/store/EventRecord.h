@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,8 +14,8 @@ namespace tessel::calendar {
 struct Participant
 {
     enum class Status { unknown, pending, accepted, declined, tentative, delegated, completed, inProcess };
-    QString name;    // CN
-    QString url;     // the calendar address as written ("mailto:ann@example.com")
+    QString name; // CN
+    QString url;  // the calendar address as written ("mailto:ann@example.com")
     Status status = Status::unknown;
     bool isCurrentUser = false;
 
@@ -42,7 +42,7 @@ struct EventRecord
 
     QString eventID;  // calendar id, ":", file name; empty for a new event
     QString seriesID; // UID
-    CalendarInfo calendar;
+    CalendarRef calendar;
     QString title;
     QString location;
     QString notes;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 #include "calendar/store/EventRecord.h"
 
 #include <QDateTime>
@@ -59,10 +59,12 @@ public:
     static void setAccessOverride(std::optional<Access> access);
 
     // Calendars in calendar order: by account, then title.
-    [[nodiscard]] QList<CalendarInfo> calendars() const;
-    [[nodiscard]] std::optional<CalendarInfo> calendar(const QString &calendarID) const;
+    [[nodiscard]] QList<CalendarRef> calendars() const;
+    [[nodiscard]] std::optional<CalendarRef> calendar(const QString &calendarID) const;
+    // The folder that holds a calendar's files; empty for an unknown id.
+    [[nodiscard]] QString folderOf(const QString &calendarID) const;
     // The first writable calendar in calendar order.
-    [[nodiscard]] std::optional<CalendarInfo> defaultCalendarForNewEvents() const;
+    [[nodiscard]] std::optional<CalendarRef> defaultCalendarForNewEvents() const;
 
     // Instances overlapping [from, to) with repeats expanded, sorted by start then event id.
     // An empty `calendarIDs` reads every calendar.
@@ -73,6 +75,7 @@ public:
     [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,
                                                    const std::optional<QDateTime> &occurrenceDate = {}) const;
 
+    // A new event gets its own file; a changed calendar moves the event's file (its whole series).
     Result save(const EventRecord &event, Span span);
     Result remove(const EventRecord &event, Span span);
 
@@ -89,14 +92,19 @@ private:
     struct Cached;
     struct CalendarFolder
     {
-        CalendarInfo info;
+        CalendarRef info;
+        QString folder; // absolute path of the calendar folder
         QStringList myAddresses;
     };
     [[nodiscard]] QList<CalendarFolder> folders() const;
-    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder, const QString &fileName) const;
+    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder,
+                                                          const QString &fileName) const;
+    [[nodiscard]] std::shared_ptr<Cached> entry(const CalendarFolder &folder, const QString &fileName) const;
     [[nodiscard]] std::optional<CalendarFolder> folderFor(const QString &calendarID) const;
-    Result writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
-                        const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
+    Result moveToCalendar(const CalendarFolder &target, const EventRecord &event);
+    Result
+    writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
+                 const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
 
     EventStoreWatcher *m_watcher = nullptr;
     mutable QMutex m_cacheLock;

@@ -11,13 +11,12 @@
 namespace tessel::calendar {
 
 namespace {
-constexpr uint32_t watcherMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE
-    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
+constexpr uint32_t watcherMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
+                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
 constexpr int watcherDefaultDebounceMs = 150;
-}
+} // namespace
 
-EventStoreWatcher::EventStoreWatcher(QObject *parent)
-    : QObject(parent)
+EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(watcherDefaultDebounceMs);
@@ -31,8 +30,7 @@ EventStoreWatcher::EventStoreWatcher(QObject *parent)
 
 EventStoreWatcher::~EventStoreWatcher()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 void EventStoreWatcher::setRoots(const QStringList &roots)
@@ -43,11 +41,9 @@ void EventStoreWatcher::setRoots(const QStringList &roots)
 
 void EventStoreWatcher::watchFolder(const QString &path)
 {
-    if (m_fd < 0)
-        return;
+    if (m_fd < 0) return;
     const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), watcherMask | IN_ONLYDIR);
-    if (wd >= 0)
-        m_folders.insert(wd, path);
+    if (wd >= 0) m_folders.insert(wd, path);
 }
 
 // Root, account and calendar folders: three levels. inotify answers the same descriptor for a
@@ -55,8 +51,12 @@ void EventStoreWatcher::watchFolder(const QString &path)
 void EventStoreWatcher::rearm()
 {
     for (const QString &root : m_roots) {
-        if (!QFileInfo(root).isDir())
+        if (!QFileInfo(root).isDir()) {
+            // A root made later (by the access request or a sync program) shows up in its parent.
+            const QString parent = QFileInfo(root).absolutePath();
+            if (QFileInfo(parent).isDir()) watchFolder(parent);
             continue;
+        }
         watchFolder(root);
         const QDir rootDir(root);
         for (const QFileInfo &account : rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -75,8 +75,7 @@ void EventStoreWatcher::readEvents()
     bool any = false;
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + ev->len);
@@ -86,14 +85,11 @@ void EventStoreWatcher::readEvents()
                 continue;
             }
             any = true;
-            if (ev->mask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF))
-                folderChanged = true;
+            if (ev->mask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF)) folderChanged = true;
         }
     }
-    if (folderChanged)
-        rearm();
-    if (any || folderChanged)
-        m_debounce.start();
+    if (folderChanged) rearm();
+    if (any || folderChanged) m_debounce.start();
 }
 
 } // namespace tessel::calendar

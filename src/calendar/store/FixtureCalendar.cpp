@@ -80,21 +80,20 @@ const QSet<QString> &FixtureCalendar::repeating()
     return set;
 }
 
-QList<CalendarInfo> FixtureCalendar::calendars()
+QList<CalendarRef> FixtureCalendar::calendars()
 {
-    QList<CalendarInfo> out;
+    QList<CalendarRef> out;
     for (const Cal &c : cals()) {
-        CalendarInfo info;
+        CalendarRef info;
         info.id = QStringLiteral("mem-") + QUuid::createUuid().toString(QUuid::Id128);
         info.title = c.title;
-        info.color = c.color;
-        info.writable = true;
+        info.color = QColor::fromRgb(QRgb(c.color));
         out.append(info);
     }
     return out;
 }
 
-QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calendars, const QDateTime &now,
+QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarRef> &calendars, const QDateTime &now,
                                                const QTimeZone &cal)
 {
     QHash<QString, QString> paired;
@@ -106,8 +105,8 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calend
     const double H = local.time().isValid() ? local.time().hour() : 9;
     const QString work = QStringLiteral("fixture-work"), home = QStringLiteral("fixture-home"),
                   travel = QStringLiteral("fixture-travel");
-    const auto timed = [](QString title, QString c, int day, double h, double mins, std::optional<QString> place,
-                          qint64 guests = 0) {
+    const auto timed = [](QString title, QString c, int day, double h, double mins,
+                          std::optional<QString> place, qint64 guests = 0) {
         FixtureRow r;
         r.title = title;
         r.cal = c;
@@ -129,31 +128,39 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calend
     };
     QList<FixtureRow> rows;
     rows << allDay(QStringLiteral("Summit days"), travel, 0, 3);
-    rows << timed(QStringLiteral("Breakfast with a member"), home, 0, std::max(H - 3, 7.0), 60, QStringLiteral("Terrace"));
+    rows << timed(QStringLiteral("Breakfast with a member"), home, 0, std::max(H - 3, 7.0), 60,
+                  QStringLiteral("Terrace"));
     rows << timed(QStringLiteral("Keynote"), work, 0, H - 1, 90, QStringLiteral("Hall A"), 40);
-    FixtureRow review = timed(QStringLiteral("Design review"), work, 0, H + 0.5, 45, QStringLiteral("Room 4"), 5);
+    FixtureRow review =
+        timed(QStringLiteral("Design review"), work, 0, H + 0.5, 45, QStringLiteral("Room 4"), 5);
     review.people = {fixtureTova, fixtureTovaMail};
     rows << review;
     FixtureRow side = timed(QStringLiteral("Side meeting"), work, 0, H + 0.75, 30, std::nullopt, 2);
     side.tentative = true;
     rows << side;
     rows << timed(QStringLiteral("Coffee with a founder"), work, 0, H + 2, 30, QStringLiteral("Lobby"), 2);
-    rows << timed(QStringLiteral("Dinner"), home, 0, std::min(H + 5, 21.0), 120, QStringLiteral("Restaurant"));
-    FixtureRow checkIn = timed(QStringLiteral("Weekly check-in"), work, 1, 13, 30, QStringLiteral("Room 4"), 6);
+    rows << timed(QStringLiteral("Dinner"), home, 0, std::min(H + 5, 21.0), 120,
+                  QStringLiteral("Restaurant"));
+    FixtureRow checkIn =
+        timed(QStringLiteral("Weekly check-in"), work, 1, 13, 30, QStringLiteral("Room 4"), 6);
     checkIn.pending = true;
     checkIn.people = {fixtureTova, fixtureTovaMail, fixtureIda};
     rows << checkIn;
     rows << timed(QStringLiteral("Gym"), home, 1, 7, 45, std::nullopt);
-    rows << timed(QStringLiteral("Weekly planning"), work, 1, 10, 60, QStringLiteral("meet.google.com/tst-test-tst"), 4);
+    rows << timed(QStringLiteral("Weekly planning"), work, 1, 10, 60,
+                  QStringLiteral("meet.google.com/tst-test-tst"), 4);
     rows << timed(QStringLiteral("Flight home"), travel, 2, 15, 240, std::nullopt);
-    rows << timed(QStringLiteral("Screening (OPTIONAL, NOT REGISTERED)"), home, 2, 7.5, 60, QStringLiteral("Cinema"));
+    rows << timed(QStringLiteral("Screening (OPTIONAL, NOT REGISTERED)"), home, 2, 7.5, 60,
+                  QStringLiteral("Cinema"));
     rows << allDay(QStringLiteral("Gallery opening (OPTIONAL)"), work, 3, 1);
-    FixtureRow dinner = timed(QStringLiteral("Dinner with a member"), home, 3, 19.5, 120, QStringLiteral("Restaurant"), 3);
+    FixtureRow dinner =
+        timed(QStringLiteral("Dinner with a member"), home, 3, 19.5, 120, QStringLiteral("Restaurant"), 3);
     dinner.pending = true;
     rows << dinner;
     rows << timed(QStringLiteral("Quarterly review"), work, 4, 9, 90, std::nullopt, 8);
     rows << allDay(QStringLiteral("Birthday"), home, 6, 1);
-    rows << timed(QStringLiteral("Call with the team"), work, -1, 11, 30, QStringLiteral("zoom.us/j/0000000000"), 5);
+    rows << timed(QStringLiteral("Call with the team"), work, -1, 11, 30,
+                  QStringLiteral("zoom.us/j/0000000000"), 5);
     rows << timed(QStringLiteral("Lunch"), home, -1, 12.5, 60, std::nullopt);
     rows << timed(QStringLiteral("Offsite planning"), work, 8, 14, 60, std::nullopt, 4);
     rows << timed(QStringLiteral("FORUM MEETING"), home, 1, 14, 240,
@@ -167,8 +174,7 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calend
     QList<Occurrence> out;
     for (const FixtureRow &r : rows) {
         QDate dayDate = today.addDays(r.day);
-        if (!dayDate.isValid())
-            dayDate = today;
+        if (!dayDate.isValid()) dayDate = today;
         const QDateTime dayStart = dayDate.startOfDay(cal);
         Occurrence o;
         if (r.allDays != 0) {
@@ -181,8 +187,7 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calend
         }
         const Cal *record = nullptr;
         for (const Cal &c : cals()) {
-            if (c.id == r.cal)
-                record = &c;
+            if (c.id == r.cal) record = &c;
         }
         o.id = QStringLiteral("evt|fixture/") + r.title + QLatin1Char('@') + QString::number(wholeT(o.start));
         o.eventID = QStringLiteral("fixture-") + r.title;
@@ -191,8 +196,7 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarInfo> &calend
         o.calendarID = paired.value(r.cal, r.cal);
         o.calendarTitle = record->title;
         o.colorHex = record->color;
-        if (r.place)
-            o.location = QStringLiteral("TEST ") + *r.place;
+        if (r.place) o.location = QStringLiteral("TEST ") + *r.place;
         o.hasAttendees = r.guests != 0;
         o.guests = r.guests;
         o.people = r.people;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarInfo.h"
+#include "calendar/store/CalendarRef.h"
 #include "calendar/store/Occurrence.h"
 
 #include <QList>
@@ -36,10 +36,10 @@ public:
     [[nodiscard]] static const QSet<QString> &repeating();
 
     // Three new in-memory calendars (Work, Home, Travel) with new identifiers on every call.
-    [[nodiscard]] static QList<CalendarInfo> calendars();
+    [[nodiscard]] static QList<CalendarRef> calendars();
     // The 26 fixture occurrences for `now`, days cut in `cal`, in table order.
-    [[nodiscard]] static QList<Occurrence> occurrences(const QList<CalendarInfo> &calendars, const QDateTime &now,
-                                                       const QTimeZone &cal);
+    [[nodiscard]] static QList<Occurrence> occurrences(const QList<CalendarRef> &calendars,
+                                                       const QDateTime &now, const QTimeZone &cal);
 
     [[nodiscard]] static bool repeats(const Occurrence &occurrence);
     [[nodiscard]] static bool readOnly(const Occurrence &occurrence);

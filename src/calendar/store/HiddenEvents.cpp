@@ -15,8 +15,7 @@ QHash<QString, QString> HiddenEvents::all()
 {
     QHash<QString, QString> out;
     const std::optional<QVariantMap> stored = Defaults::standard().dictionaryValue(key());
-    if (!stored)
-        return out;
+    if (!stored) return out;
     for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
         if (it.value().typeId() != QMetaType::QString)
             return {}; // not a string-to-string record: reads as empty
@@ -35,8 +34,7 @@ static void hiddenEventsWrite(const QHash<QString, QString> &record)
 
 void HiddenEvents::hide(const QString &eventID, const QString &title)
 {
-    if (eventID.isEmpty())
-        return;
+    if (eventID.isEmpty()) return;
     QHash<QString, QString> record = all();
     record.insert(eventID, title);
     hiddenEventsWrite(record);
@@ -49,7 +47,8 @@ void HiddenEvents::show(const QString &eventID)
     hiddenEventsWrite(record);
 }
 
-QList<Occurrence> HiddenEvents::drop(const QList<Occurrence> &occurrences, const std::optional<QSet<QString>> &hidden)
+QList<Occurrence> HiddenEvents::drop(const QList<Occurrence> &occurrences,
+                                     const std::optional<QSet<QString>> &hidden)
 {
     QSet<QString> ids;
     if (hidden) {
@@ -59,15 +58,12 @@ QList<Occurrence> HiddenEvents::drop(const QList<Occurrence> &occurrences, const
             ids.insert(it.key());
     }
     const bool showMarkers = WorkingLocation::shown();
-    if (ids.isEmpty() && showMarkers)
-        return occurrences;
+    if (ids.isEmpty() && showMarkers) return occurrences;
     QList<Occurrence> out;
     out.reserve(occurrences.size());
     for (const Occurrence &o : occurrences) {
-        if (ids.contains(o.eventID))
-            continue;
-        if (!showMarkers && WorkingLocation::matches(o))
-            continue;
+        if (ids.contains(o.eventID)) continue;
+        if (!showMarkers && WorkingLocation::matches(o)) continue;
         out.append(o);
     }
     return out;

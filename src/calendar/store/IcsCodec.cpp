@@ -11,14 +11,11 @@ QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimet
 {
     QString id = tzid;
     const qsizetype libicalPrefix = id.indexOf(QStringLiteral("sourceforge.net/"));
-    if (libicalPrefix >= 0)
-        id = id.mid(libicalPrefix + int(qstrlen("sourceforge.net/")));
+    if (libicalPrefix >= 0) id = id.mid(libicalPrefix + int(qstrlen("sourceforge.net/")));
     QTimeZone zone(id.toUtf8());
-    if (zone.isValid())
-        return zone;
+    if (zone.isValid()) return zone;
     const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8());
-    if (!windows.isEmpty())
-        return QTimeZone(windows);
+    if (!windows.isEmpty()) return QTimeZone(windows);
     if (vcalendar) {
         if (icaltimezone *own = icalcomponent_get_timezone(vcalendar, tzid.toUtf8().constData())) {
             int isDaylight = 0;
@@ -34,8 +31,7 @@ QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimet
 IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar)
 {
     IcsTime t;
-    if (icaltime_is_null_time(value))
-        return t;
+    if (icaltime_is_null_time(value)) return t;
     t.date = QDate(value.year, value.month, value.day);
     if (value.is_date) {
         t.kind = IcsTime::Kind::date;
@@ -72,8 +68,7 @@ icaltimetype icalTimeOf(const IcsTime &t)
     v.hour = t.time.hour();
     v.minute = t.time.minute();
     v.second = t.time.second();
-    if (t.kind == IcsTime::Kind::utc)
-        v.zone = icaltimezone_get_utc_timezone();
+    if (t.kind == IcsTime::Kind::utc) v.zone = icaltimezone_get_utc_timezone();
     return v;
 }
 
@@ -86,9 +81,15 @@ IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant)
         t.date = instant.toLocalTime().date();
         t.time = QTime(0, 0);
         return t;
-    case IcsTime::Kind::floating: local = instant.toLocalTime(); break;
-    case IcsTime::Kind::utc: local = instant.toUTC(); break;
-    case IcsTime::Kind::zoned: local = instant.toTimeZone(like.zone); break;
+    case IcsTime::Kind::floating:
+        local = instant.toLocalTime();
+        break;
+    case IcsTime::Kind::utc:
+        local = instant.toUTC();
+        break;
+    case IcsTime::Kind::zoned:
+        local = instant.toTimeZone(like.zone);
+        break;
     }
     t.date = local.date();
     t.time = local.time();
@@ -101,8 +102,7 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
     icalproperty_remove_parameter_by_kind(prop, ICAL_VALUE_PARAMETER);
     const icaltimetype v = icalTimeOf(t);
     icalproperty_set_value(prop, v.is_date ? icalvalue_new_date(v) : icalvalue_new_datetime(v));
-    if (v.is_date)
-        icalproperty_add_parameter(prop, icalparameter_new_value(ICAL_VALUE_DATE));
+    if (v.is_date) icalproperty_add_parameter(prop, icalparameter_new_value(ICAL_VALUE_DATE));
     if (t.kind == IcsTime::Kind::zoned && !t.tzid.isEmpty())
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
 }

@@ -19,13 +19,12 @@ struct IcsEditDoc
         root = icalparser_parse_string(text.constData());
         if (root)
             vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
-                ? root
-                : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+                       ? root
+                       : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     }
     ~IcsEditDoc()
     {
-        if (root)
-            icalcomponent_free(root);
+        if (root) icalcomponent_free(root);
     }
     IcsEditDoc(const IcsEditDoc &) = delete;
     IcsEditDoc &operator=(const IcsEditDoc &) = delete;
@@ -40,8 +39,7 @@ struct IcsEditDoc
     [[nodiscard]] QList<icalcomponent *> events() const
     {
         QList<icalcomponent *> out;
-        if (!vcal)
-            return out;
+        if (!vcal) return out;
         for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT))
             out.append(ev);
@@ -50,24 +48,21 @@ struct IcsEditDoc
     [[nodiscard]] icalcomponent *master() const
     {
         for (icalcomponent *ev : events()) {
-            if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY))
-                return ev;
+            if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) return ev;
         }
         return nullptr;
     }
     [[nodiscard]] IcsTime timeOf(icalcomponent *ev, icalproperty_kind kind) const
     {
         icalproperty *p = icalcomponent_get_first_property(ev, kind);
-        if (!p)
-            return {};
+        if (!p) return {};
         return IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
     }
     [[nodiscard]] icalcomponent *overrideAt(const QDateTime &occurrence) const
     {
         for (icalcomponent *ev : events()) {
             const IcsTime rid = timeOf(ev, ICAL_RECURRENCEID_PROPERTY);
-            if (rid.isValid() && rid.instant() == occurrence)
-                return ev;
+            if (rid.isValid() && rid.instant() == occurrence) return ev;
         }
         return nullptr;
     }
@@ -125,12 +120,10 @@ void icsAddTime(icalcomponent *ev, icalproperty_kind kind, const IcsTime &t)
 // Gives the file the VTIMEZONE a TZID needs, from libical's own zone data, when it lacks one.
 void icsEnsureZone(icalcomponent *vcal, const QString &tzid)
 {
-    if (tzid.isEmpty() || icalcomponent_get_timezone(vcal, tzid.toUtf8().constData()))
-        return;
+    if (tzid.isEmpty() || icalcomponent_get_timezone(vcal, tzid.toUtf8().constData())) return;
     icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
     icalcomponent *source = zone ? icaltimezone_get_component(zone) : nullptr;
-    if (!source)
-        return;
+    if (!source) return;
     icalcomponent *vtz = icalcomponent_new_clone(source);
     if (icalproperty *p = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY))
         icalproperty_set_tzid(p, tzid.toUtf8().constData());
@@ -168,13 +161,26 @@ void icsSetPartstat(icalproperty *p, Participant::Status status)
 {
     icalparameter_partstat value = ICAL_PARTSTAT_NEEDSACTION;
     switch (status) {
-    case Participant::Status::accepted: value = ICAL_PARTSTAT_ACCEPTED; break;
-    case Participant::Status::declined: value = ICAL_PARTSTAT_DECLINED; break;
-    case Participant::Status::tentative: value = ICAL_PARTSTAT_TENTATIVE; break;
-    case Participant::Status::delegated: value = ICAL_PARTSTAT_DELEGATED; break;
-    case Participant::Status::completed: value = ICAL_PARTSTAT_COMPLETED; break;
-    case Participant::Status::inProcess: value = ICAL_PARTSTAT_INPROCESS; break;
-    default: break;
+    case Participant::Status::accepted:
+        value = ICAL_PARTSTAT_ACCEPTED;
+        break;
+    case Participant::Status::declined:
+        value = ICAL_PARTSTAT_DECLINED;
+        break;
+    case Participant::Status::tentative:
+        value = ICAL_PARTSTAT_TENTATIVE;
+        break;
+    case Participant::Status::delegated:
+        value = ICAL_PARTSTAT_DELEGATED;
+        break;
+    case Participant::Status::completed:
+        value = ICAL_PARTSTAT_COMPLETED;
+        break;
+    case Participant::Status::inProcess:
+        value = ICAL_PARTSTAT_INPROCESS;
+        break;
+    default:
+        break;
     }
     icalproperty_remove_parameter_by_kind(p, ICAL_PARTSTAT_PARAMETER);
     icalproperty_add_parameter(p, icalparameter_new_partstat(value));
@@ -188,34 +194,39 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     icsSetText(ev, ICAL_DESCRIPTION_PROPERTY, e.notes);
     icsSetText(ev, ICAL_URL_PROPERTY, e.url);
     switch (e.status) {
-    case EventRecord::Status::none: icsSetText(ev, ICAL_STATUS_PROPERTY, {}); break;
-    case EventRecord::Status::tentative: icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("TENTATIVE")); break;
-    case EventRecord::Status::confirmed: icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CONFIRMED")); break;
-    case EventRecord::Status::canceled: icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CANCELLED")); break;
+    case EventRecord::Status::none:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, {});
+        break;
+    case EventRecord::Status::tentative:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("TENTATIVE"));
+        break;
+    case EventRecord::Status::confirmed:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CONFIRMED"));
+        break;
+    case EventRecord::Status::canceled:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CANCELLED"));
+        break;
     }
     icsSetText(ev, ICAL_TRANSP_PROPERTY, e.transparent ? QStringLiteral("TRANSPARENT") : QString());
     icsRemoveAll(ev, ICAL_GEO_PROPERTY);
-    if (e.geo)
-        icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
+    if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
     const auto [start, end] = icsTimesOf(e);
     icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
     icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
     icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
-    if (start.kind == IcsTime::Kind::zoned)
-        icsEnsureZone(vcal, start.tzid);
+    if (start.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, start.tzid);
     for (const Participant &me : e.attendees) {
-        if (!me.isCurrentUser)
-            continue;
+        if (!me.isCurrentUser) continue;
         for (icalproperty *a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a;
              a = icalcomponent_get_next_property(ev, ICAL_ATTENDEE_PROPERTY)) {
             Participant p;
             p.url = IcsCodec::text(icalproperty_get_attendee(a));
-            if (p.address() == me.address())
-                icsSetPartstat(a, me.status);
+            if (p.address() == me.address()) icsSetPartstat(a, me.status);
         }
     }
     icsRemoveAll(ev, ICAL_DTSTAMP_PROPERTY);
-    icalcomponent_add_property(ev, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(
+        ev, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
 }
 
 // UNTIL just before `occurrence`, in the form the series' start is written in.
@@ -243,7 +254,8 @@ void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, qint64 deltaSecs, 
                    icalcomponent *vcal, bool keepEarlier, bool keepLater)
 {
     QList<icalproperty *> props;
-    for (icalproperty *p = icalcomponent_get_first_property(ev, kind); p; p = icalcomponent_get_next_property(ev, kind))
+    for (icalproperty *p = icalcomponent_get_first_property(ev, kind); p;
+         p = icalcomponent_get_next_property(ev, kind))
         props.append(p);
     for (icalproperty *p : props) {
         const IcsTime t = IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
@@ -270,8 +282,8 @@ QByteArray IcsEditor::create(const EventRecord &event, const QString &uid)
     icalcomponent_add_component(vcal, ev);
     icsApply(vcal, ev, event);
     if (!event.recurrenceRule.isEmpty())
-        icalcomponent_add_property(
-            ev, icalproperty_new_rrule(icalrecurrencetype_from_string(event.recurrenceRule.toUtf8().constData())));
+        icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(
+                                           event.recurrenceRule.toUtf8().constData())));
     char *s = icalcomponent_as_ical_string_r(vcal);
     QByteArray out(s);
     icalmemory_free_buffer(s);
@@ -290,15 +302,16 @@ IcsEditor::Outcome IcsEditor::saveThisEvent(const QByteArray &text, const EventR
     }
     icalcomponent *target = doc.overrideAt(event.occurrenceDate);
     icalcomponent *master = doc.master();
-    if (!target && master && !event.hasRecurrence)
-        target = master;
+    if (!target && master && !event.hasRecurrence) target = master;
     if (!target && master) {
         // A plain instance of a series becomes an override of its scheduled date.
         target = icalcomponent_new_clone(master);
-        for (icalproperty_kind k : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
+        for (icalproperty_kind k :
+             {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
             icsRemoveAll(target, k);
         const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
-        icsSetTime(target, ICAL_RECURRENCEID_PROPERTY, IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
+        icsSetTime(target, ICAL_RECURRENCEID_PROPERTY,
+                   IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
         icalcomponent_add_component(doc.vcal, target);
     }
     if (!target) {
@@ -362,11 +375,9 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
     icalcomponent_add_component(newCal, newMaster);
     icsApply(newCal, newMaster, event);
     for (icalcomponent *ov : doc.events()) {
-        if (ov == master)
-            continue;
+        if (ov == master) continue;
         const IcsTime rid = doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY);
-        if (rid.instant() < occurrence)
-            continue;
+        if (rid.instant() < occurrence) continue;
         icalcomponent_remove_component(doc.vcal, ov);
         if (rid.instant() != occurrence) {
             icsSetText(ov, ICAL_UID_PROPERTY, newUid);
@@ -433,8 +444,7 @@ IcsEditor::Outcome IcsEditor::removeFutureEvents(const QByteArray &text, const E
         return out;
     }
     for (icalcomponent *ov : doc.events()) {
-        if (ov == master)
-            continue;
+        if (ov == master) continue;
         if (doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY).instant() >= event.occurrenceDate) {
             icalcomponent_remove_component(doc.vcal, ov);
             icalcomponent_free(ov);

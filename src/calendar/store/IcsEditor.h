@@ -29,8 +29,8 @@ struct Outcome
 [[nodiscard]] Outcome saveThisEvent(const QByteArray &text, const EventRecord &event);
 // Ends the series before the occurrence date and starts a new series file from the edited
 // instance; later overrides and exceptions move with it. The first instance edits the series.
-[[nodiscard]] Outcome saveFutureEvents(const QByteArray &text, const IcsSeries &series, const EventRecord &event,
-                                       const QString &newUid);
+[[nodiscard]] Outcome saveFutureEvents(const QByteArray &text, const IcsSeries &series,
+                                       const EventRecord &event, const QString &newUid);
 // One instance: an EXDATE (and its override goes); a one-off loses its file.
 [[nodiscard]] Outcome removeThisEvent(const QByteArray &text, const EventRecord &event);
 // The instance and every later one: UNTIL before it; from the first instance the whole file.

@@ -12,10 +12,14 @@ namespace tessel::calendar {
 QDateTime IcsTime::instant() const
 {
     switch (kind) {
-    case Kind::date: return date.startOfDay();
-    case Kind::floating: return QDateTime(date, time);
-    case Kind::utc: return QDateTime(date, time, QTimeZone::utc());
-    case Kind::zoned: return QDateTime(date, time, zone);
+    case Kind::date:
+        return date.startOfDay();
+    case Kind::floating:
+        return QDateTime(date, time);
+    case Kind::utc:
+        return QDateTime(date, time, QTimeZone::utc());
+    case Kind::zoned:
+        return QDateTime(date, time, zone);
     }
     return {};
 }
@@ -37,17 +41,24 @@ QMutex &IcsSeries::libicalLock()
 static Participant::Status icsPartstat(icalproperty *prop)
 {
     icalparameter *p = icalproperty_get_first_parameter(prop, ICAL_PARTSTAT_PARAMETER);
-    if (!p)
-        return Participant::Status::pending; // NEEDS-ACTION is the default
+    if (!p) return Participant::Status::pending; // NEEDS-ACTION is the default
     switch (icalparameter_get_partstat(p)) {
-    case ICAL_PARTSTAT_NEEDSACTION: return Participant::Status::pending;
-    case ICAL_PARTSTAT_ACCEPTED: return Participant::Status::accepted;
-    case ICAL_PARTSTAT_DECLINED: return Participant::Status::declined;
-    case ICAL_PARTSTAT_TENTATIVE: return Participant::Status::tentative;
-    case ICAL_PARTSTAT_DELEGATED: return Participant::Status::delegated;
-    case ICAL_PARTSTAT_COMPLETED: return Participant::Status::completed;
-    case ICAL_PARTSTAT_INPROCESS: return Participant::Status::inProcess;
-    default: return Participant::Status::unknown;
+    case ICAL_PARTSTAT_NEEDSACTION:
+        return Participant::Status::pending;
+    case ICAL_PARTSTAT_ACCEPTED:
+        return Participant::Status::accepted;
+    case ICAL_PARTSTAT_DECLINED:
+        return Participant::Status::declined;
+    case ICAL_PARTSTAT_TENTATIVE:
+        return Participant::Status::tentative;
+    case ICAL_PARTSTAT_DELEGATED:
+        return Participant::Status::delegated;
+    case ICAL_PARTSTAT_COMPLETED:
+        return Participant::Status::completed;
+    case ICAL_PARTSTAT_INPROCESS:
+        return Participant::Status::inProcess;
+    default:
+        return Participant::Status::unknown;
     }
 }
 
@@ -62,7 +73,7 @@ static Participant icsParticipant(icalproperty *prop, const char *address, const
 }
 
 static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalcomponent *vcal,
-                                                        const CalendarInfo &calendar, const QString &fileName,
+                                                        const CalendarRef &calendar, const QString &fileName,
                                                         const QStringList &myAddresses)
 {
     using IcsCodec::text;
@@ -78,10 +89,17 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         r.url = text(icalproperty_get_url(url));
     if (icalproperty *status = icalcomponent_get_first_property(ev, ICAL_STATUS_PROPERTY)) {
         switch (icalproperty_get_status(status)) {
-        case ICAL_STATUS_TENTATIVE: r.status = EventRecord::Status::tentative; break;
-        case ICAL_STATUS_CONFIRMED: r.status = EventRecord::Status::confirmed; break;
-        case ICAL_STATUS_CANCELLED: r.status = EventRecord::Status::canceled; break;
-        default: break;
+        case ICAL_STATUS_TENTATIVE:
+            r.status = EventRecord::Status::tentative;
+            break;
+        case ICAL_STATUS_CONFIRMED:
+            r.status = EventRecord::Status::confirmed;
+            break;
+        case ICAL_STATUS_CANCELLED:
+            r.status = EventRecord::Status::canceled;
+            break;
+        default:
+            break;
         }
     }
     if (icalproperty *transp = icalcomponent_get_first_property(ev, ICAL_TRANSP_PROPERTY))
@@ -114,11 +132,9 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
     }
 
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
-    if (!dtstart)
-        return std::nullopt;
+    if (!dtstart) return std::nullopt;
     c.start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
-    if (!c.start.isValid())
-        return std::nullopt;
+    if (!c.start.isValid()) return std::nullopt;
     r.isAllDay = c.start.kind == IcsTime::Kind::date;
     if (c.start.kind == IcsTime::Kind::zoned)
         r.timeZoneID = QString::fromUtf8(c.start.zone.id());
@@ -150,40 +166,35 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         const icaldatetimeperiodtype v = icalproperty_get_rdate(p);
         const icaltimetype t = icaltime_is_null_time(v.time) ? v.period.start : v.time;
         const IcsTime it = IcsCodec::timeOf(p, t, vcal);
-        if (it.isValid())
-            c.rdates.append(it);
+        if (it.isValid()) c.rdates.append(it);
     }
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
         const IcsTime it = IcsCodec::timeOf(p, icalproperty_get_exdate(p), vcal);
-        if (it.isValid())
-            c.exdates.append(it);
+        if (it.isValid()) c.exdates.append(it);
     }
     r.recurrenceRule = c.rrules.value(0);
     return c;
 }
 
-std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const CalendarInfo &calendar,
+std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const CalendarRef &calendar,
                                           const QString &fileName, const QStringList &myAddresses)
 {
     QMutexLocker lock(&libicalLock());
     icalcomponent *root = icalparser_parse_string(text.constData());
-    if (!root)
-        return std::nullopt;
+    if (!root) return std::nullopt;
     icalcomponent *vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
-        ? root
-        : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+                              ? root
+                              : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     IcsSeries series;
     series.m_digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
     if (vcal) {
         for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT)) {
             std::optional<Component> c = icsComponent(ev, vcal, calendar, fileName, myAddresses);
-            if (!c)
-                continue;
+            if (!c) continue;
             c->base.fileDigest = series.m_digest;
-            if (series.m_uid.isEmpty())
-                series.m_uid = c->base.seriesID;
+            if (series.m_uid.isEmpty()) series.m_uid = c->base.seriesID;
             if (c->recurrenceId)
                 series.m_overrides.append(*c);
             else if (!series.m_master)
@@ -191,11 +202,10 @@ std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const Calendar
         }
     }
     icalcomponent_free(root);
-    if (!series.m_master && series.m_overrides.isEmpty())
-        return std::nullopt;
-    const bool recurs = series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());
-    if (series.m_master)
-        series.m_master->base.hasRecurrence = recurs;
+    if (!series.m_master && series.m_overrides.isEmpty()) return std::nullopt;
+    const bool recurs =
+        series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());
+    if (series.m_master) series.m_master->base.hasRecurrence = recurs;
     for (Component &o : series.m_overrides) {
         o.base.hasRecurrence = recurs;
         o.base.isDetached = true;
@@ -227,16 +237,14 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
 QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExcluded, int cap) const
 {
     QList<IcsTime> out;
-    if (!m_master)
-        return out;
+    if (!m_master) return out;
     const Component &m = *m_master;
     out.append(m.start);
     {
         QMutexLocker lock(&libicalLock());
         for (const QString &rule : m.rrules) {
             icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
-            if (r.freq == ICAL_NO_RECURRENCE)
-                continue;
+            if (r.freq == ICAL_NO_RECURRENCE) continue;
             if (!icaltime_is_null_time(r.until) && m.start.kind != IcsTime::Kind::utc) {
                 // Compare UNTIL on the start's own wall clock.
                 IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
@@ -251,15 +259,13 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExclu
                 r.until = u;
             }
             icalrecur_iterator *it = icalrecur_iterator_new(r, IcsCodec::icalTimeOf(m.start));
-            if (!it)
-                continue;
+            if (!it) continue;
             int n = 0;
             for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && n < cap;
                  t = icalrecur_iterator_next(it), ++n) {
-                const IcsTime at = m.start.withWallClock(QDate(t.year, t.month, t.day),
-                                                         QTime(t.hour, t.minute, t.second));
-                if (!(at.instant() < limit))
-                    break;
+                const IcsTime at =
+                    m.start.withWallClock(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+                if (!(at.instant() < limit)) break;
                 out.append(at);
             }
             icalrecur_iterator_free(it);
@@ -267,10 +273,9 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExclu
     }
     for (const IcsTime &rd : m.rdates) {
         const IcsTime at = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc
-            ? m.start.withWallClock(rd.date, rd.time)
-            : IcsCodec::sameKindAs(m.start, rd.instant());
-        if (at.instant() < limit)
-            out.append(at);
+                               ? m.start.withWallClock(rd.date, rd.time)
+                               : IcsCodec::sameKindAs(m.start, rd.instant());
+        if (at.instant() < limit) out.append(at);
     }
     QSet<qint64> excluded;
     for (const IcsTime &ex : m.exdates)
@@ -283,9 +288,9 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExclu
     for (const IcsTime &t : out) {
         const qint64 key = t.instant().toMSecsSinceEpoch();
         const qint64 dayKey = t.date.startOfDay().toMSecsSinceEpoch();
-        if (seen.contains(key)
-            || (!withExcluded
-                && (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date && excluded.contains(dayKey)))))
+        if (seen.contains(key) ||
+            (!withExcluded &&
+             (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date && excluded.contains(dayKey)))))
             continue;
         seen.insert(key);
         kept.append(t);
@@ -296,8 +301,7 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExclu
 static bool icsOverlaps(const EventRecord &r, const QDateTime &from, const QDateTime &to)
 {
     const QDateTime end = r.isAllDay ? r.end.addSecs(1) : r.end;
-    if (!(r.start < to))
-        return false;
+    if (!(r.start < to)) return false;
     return end > from || (end == r.start && r.start >= from);
 }
 
@@ -308,23 +312,18 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     for (const Component &o : m_overrides) {
         overridden.insert(o.recurrenceId->instant().toMSecsSinceEpoch());
         const EventRecord r = materialize(o, *o.recurrenceId, true);
-        if (icsOverlaps(r, from, to))
-            out.append(r);
+        if (icsOverlaps(r, from, to)) out.append(r);
     }
-    if (!m_master)
-        return out;
+    if (!m_master) return out;
     if (!m_master->base.hasRecurrence) {
         const EventRecord r = materialize(*m_master, m_master->start, false);
-        if (icsOverlaps(r, from, to))
-            out.append(r);
+        if (icsOverlaps(r, from, to)) out.append(r);
         return out;
     }
     for (const IcsTime &at : scheduledStarts(to)) {
-        if (overridden.contains(at.instant().toMSecsSinceEpoch()))
-            continue;
+        if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
         const EventRecord r = materialize(*m_master, at, false);
-        if (icsOverlaps(r, from, to))
-            out.append(r);
+        if (icsOverlaps(r, from, to)) out.append(r);
     }
     return out;
 }
@@ -332,17 +331,15 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
 std::optional<EventRecord> IcsSeries::instanceAt(const QDateTime &occurrenceDate) const
 {
     for (const Component &o : m_overrides) {
-        if (o.recurrenceId->instant() == occurrenceDate)
-            return materialize(o, *o.recurrenceId, true);
+        if (o.recurrenceId->instant() == occurrenceDate) return materialize(o, *o.recurrenceId, true);
     }
-    if (!m_master)
-        return std::nullopt;
+    if (!m_master) return std::nullopt;
     if (!m_master->base.hasRecurrence)
-        return m_master->start.instant() == occurrenceDate ? std::optional(materialize(*m_master, m_master->start, false))
-                                                          : std::nullopt;
+        return m_master->start.instant() == occurrenceDate
+                   ? std::optional(materialize(*m_master, m_master->start, false))
+                   : std::nullopt;
     for (const IcsTime &at : scheduledStarts(occurrenceDate.addSecs(1))) {
-        if (at.instant() == occurrenceDate)
-            return materialize(*m_master, at, false);
+        if (at.instant() == occurrenceDate) return materialize(*m_master, at, false);
     }
     return std::nullopt;
 }

@@ -21,8 +21,8 @@ struct IcsTime
     Kind kind = Kind::floating;
     QDate date;
     QTime time;
-    QTimeZone zone;  // for `zoned`
-    QString tzid;    // the TZID as written
+    QTimeZone zone; // for `zoned`
+    QString tzid;   // the TZID as written
 
     [[nodiscard]] bool isValid() const { return date.isValid(); }
     [[nodiscard]] QDateTime instant() const;
@@ -40,7 +40,7 @@ public:
     {
         EventRecord base; // every field but the instance's start, end and occurrence date
         IcsTime start;
-        IcsTime end;      // exclusive end as written, or derived from DURATION
+        IcsTime end; // exclusive end as written, or derived from DURATION
         qint64 durationSecs = 0;
         qint64 durationDays = 0; // all-day events: whole days
         std::optional<IcsTime> recurrenceId;
@@ -55,8 +55,9 @@ public:
 
     // Parses the text of one .ics file. The current user is the participant whose address is one
     // of `myAddresses` (lower-case).
-    [[nodiscard]] static std::optional<IcsSeries> parse(const QByteArray &text, const CalendarInfo &calendar,
-                                                        const QString &fileName, const QStringList &myAddresses);
+    [[nodiscard]] static std::optional<IcsSeries> parse(const QByteArray &text, const CalendarRef &calendar,
+                                                        const QString &fileName,
+                                                        const QStringList &myAddresses);
 
     [[nodiscard]] const std::optional<Component> &master() const { return m_master; }
     [[nodiscard]] const QList<Component> &overrides() const { return m_overrides; }

@@ -29,10 +29,7 @@ MappingSeam MappingSeam::current()
         QMutexLocker lock(&mappingSeamLock());
         seam = mappingSeamValue();
     }
-    if (!seam.colorHex)
-        seam.colorHex = [](const CalendarInfo &c) { return c.color.value_or(fallbackColor); };
-    if (!seam.isMeetingLink)
-        seam.isMeetingLink = [](const QString &) { return false; };
+    if (!seam.isMeetingLink) seam.isMeetingLink = [](const QString &) { return false; };
     if (!seam.readAll)
         seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &) {
             return QList<AttendanceLayers::Reading>(inputs.size(), AttendanceLayers::Reading{});

@@ -12,9 +12,15 @@ bool WorkingLocation::shown()
 const QSet<QString> &WorkingLocation::titles()
 {
     static const QSet<QString> set{
-        QStringLiteral("home"),          QStringLiteral("office"),         QStringLiteral("remote"),
-        QStringLiteral("working remotely"), QStringLiteral("working from home"), QStringLiteral("work from home"),
-        QStringLiteral("wfh"),           QStringLiteral("in the office"),  QStringLiteral("working location"),
+        QStringLiteral("home"),
+        QStringLiteral("office"),
+        QStringLiteral("remote"),
+        QStringLiteral("working remotely"),
+        QStringLiteral("working from home"),
+        QStringLiteral("work from home"),
+        QStringLiteral("wfh"),
+        QStringLiteral("in the office"),
+        QStringLiteral("working location"),
     };
     return set;
 }
@@ -22,7 +28,9 @@ const QSet<QString> &WorkingLocation::titles()
 // Space separators and tabs only: a location that holds a line break is not empty.
 static QString workingLocationTrimSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     qsizetype a = 0, b = text.size();
     while (a < b && isSpace(text[a]))
         ++a;
@@ -33,10 +41,8 @@ static QString workingLocationTrimSpaces(const QString &text)
 
 bool WorkingLocation::matches(const Occurrence &o)
 {
-    if (!o.isAllDay || o.hasAttendees)
-        return false;
-    if (!workingLocationTrimSpaces(o.location.value_or(QString())).isEmpty())
-        return false;
+    if (!o.isAllDay || o.hasAttendees) return false;
+    if (!workingLocationTrimSpaces(o.location.value_or(QString())).isEmpty()) return false;
     return titles().contains(o.title.trimmed().toLower());
 }
 

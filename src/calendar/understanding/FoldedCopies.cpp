@@ -23,10 +23,10 @@ void FoldedCopies::noteIdentical(const Occurrence &kept, const Occurrence &absor
     QMutexLocker lock(&foldedCopiesLock());
     QList<Copy> &list = foldedCopiesRecord()[kept.id];
     for (const Copy &c : list) {
-        if (c.id == absorbed.id)
-            return;
+        if (c.id == absorbed.id) return;
     }
-    const QString detail = absorbed.location ? absorbed.title + QStringLiteral(" · ") + *absorbed.location : absorbed.title;
+    const QString detail =
+        absorbed.location ? absorbed.title + QStringLiteral(" · ") + *absorbed.location : absorbed.title;
     list.append(Copy{absorbed.id, absorbed.calendarTitle, detail});
 }
 

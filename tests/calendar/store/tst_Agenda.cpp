@@ -72,7 +72,8 @@ void tst_Agenda::dayKey()
     // 23:30 UTC on 4 March is already 5 March in Berlin.
     QCOMPARE(Agenda::key(QDateTime(QDate(2026, 3, 4), QTime(23, 30), QTimeZone::utc()), berlinZone),
              QStringLiteral("20260305"));
-    QCOMPARE(Agenda::key(QDateTime(QDate(12, 1, 2), QTime(12, 0), berlinZone), berlinZone), QStringLiteral("00120102"));
+    QCOMPARE(Agenda::key(QDateTime(QDate(12, 1, 2), QTime(12, 0), berlinZone), berlinZone),
+             QStringLiteral("00120102"));
 }
 
 void tst_Agenda::bareDays()
@@ -88,7 +89,8 @@ void tst_Agenda::bareDays()
         Agenda::build({}, at(10, 0), at(12, 0), at(3, 10), berlinZone, false, QStringLiteral("20260311"));
     QCOMPARE(included.size(), 1);
     QCOMPARE(rowIds(included[0]), QStringList{"empty-row"});
-    QCOMPARE(Agenda::build({}, at(1, 0), at(8, 0), at(3, 10), berlinZone, false, QStringLiteral("20260303")), today);
+    QCOMPARE(Agenda::build({}, at(1, 0), at(8, 0), at(3, 10), berlinZone, false, QStringLiteral("20260303")),
+             today);
 }
 
 void tst_Agenda::midnightEnds_data()
@@ -100,10 +102,10 @@ void tst_Agenda::midnightEnds_data()
         << occ("Late", at(10, 23), at(11, 0)) << QStringList{"Late"} << 0;
     QTest::addRow("23:00-00:01 is a row and a banner on the next day")
         << occ("Late", at(10, 23), at(11, 0, 1)) << QStringList{"Late"} << 1;
-    QTest::addRow("all-day ending at the next midnight") << occ("Trip", at(10, 0), at(11, 0), true) << QStringList{}
-                                                        << 0;
-    QTest::addRow("all-day ending at 23:59:59") << occ("Trip", at(10, 0), at(10, 23).addSecs(3599), true)
-                                                << QStringList{} << 0;
+    QTest::addRow("all-day ending at the next midnight")
+        << occ("Trip", at(10, 0), at(11, 0), true) << QStringList{} << 0;
+    QTest::addRow("all-day ending at 23:59:59")
+        << occ("Trip", at(10, 0), at(10, 23).addSecs(3599), true) << QStringList{} << 0;
 }
 
 void tst_Agenda::midnightEnds()
@@ -116,7 +118,8 @@ void tst_Agenda::midnightEnds()
     QCOMPARE(days[0].key, QStringLiteral("20260310"));
     QCOMPARE(rowIds(days[0]), day1Rows);
     QCOMPARE(days[0].banners.size(), o.isAllDay ? 1 : 0);
-    const int next = days.size() > 1 && days[1].key == QLatin1String("20260311") ? int(days[1].banners.size()) : 0;
+    const int next =
+        days.size() > 1 && days[1].key == QLatin1String("20260311") ? int(days[1].banners.size()) : 0;
     QCOMPARE(next, day2Banners);
     QCOMPARE(days.size(), 1 + day2Banners);
 }
@@ -171,7 +174,8 @@ void tst_Agenda::densityColoursAndCounts()
         list << occ(QString::number(i), at(10, 8 + i), at(10, 9 + i), false, "e", 0xE0E0E0 + i);
     for (int i = 0; i < 2; ++i)
         list << occ(QString::number(i), at(10, 8 + i), at(10, 9 + i), false, "d", 0xD0D0D0);
-    list << occ("c", at(10, 8), at(10, 9), false, "c", 0xC0C0C0) << occ("b", at(10, 8), at(10, 9), false, "b", 0xB0B0B0)
+    list << occ("c", at(10, 8), at(10, 9), false, "c", 0xC0C0C0)
+         << occ("b", at(10, 8), at(10, 9), false, "b", 0xB0B0B0)
          << occ("a", at(10, 8), at(10, 9), false, "a", 0xA0A0A0);
     const auto marks = Agenda::density(list, at(1, 0), at(31, 0), berlinZone, false);
     QCOMPARE(marks.size(), 1);
@@ -184,11 +188,13 @@ void tst_Agenda::densityColoursAndCounts()
 void tst_Agenda::densityInvertedAndMidnight()
 {
     const Occurrence inverted = occ("Inv", at(10, 10), at(10, 9));
-    QCOMPARE(Agenda::density({inverted}, at(10, 0), at(11, 0), berlinZone, false).keys(), QStringList{"20260310"});
+    QCOMPARE(Agenda::density({inverted}, at(10, 0), at(11, 0), berlinZone, false).keys(),
+             QStringList{"20260310"});
     // Counted only when its start lies in [from, to): `from` itself, not its start of day.
     QVERIFY(Agenda::density({inverted}, at(10, 11), at(11, 0), berlinZone, false).isEmpty());
     const Occurrence toMidnight = occ("M", at(10, 22), at(11, 0));
-    QCOMPARE(Agenda::density({toMidnight}, at(1, 0), at(31, 0), berlinZone, false).keys(), QStringList{"20260310"});
+    QCOMPARE(Agenda::density({toMidnight}, at(1, 0), at(31, 0), berlinZone, false).keys(),
+             QStringList{"20260310"});
     const Occurrence threeDays = occ("T", at(10, 0), at(13, 0), true);
     QStringList keys = Agenda::density({threeDays}, at(11, 0), at(31, 0), berlinZone, false).keys();
     keys.sort();
@@ -200,9 +206,12 @@ void tst_Agenda::sectionLookup()
     const QList<Occurrence> list{occ("A", at(10, 9), at(10, 10)), occ("B", at(12, 9), at(12, 10))};
     const QList<AgendaDay> days = Agenda::build(list, at(1, 0), at(31, 0), at(1, 0, 0, 1), berlinZone, false);
     QCOMPARE(days.size(), 2);
-    QCOMPARE(Agenda::section(at(11, 9), days, berlinZone), std::optional<QString>(QStringLiteral("20260312")));
-    QCOMPARE(Agenda::section(at(10, 23), days, berlinZone), std::optional<QString>(QStringLiteral("20260310")));
-    QCOMPARE(Agenda::section(at(20, 9), days, berlinZone), std::optional<QString>(QStringLiteral("20260312")));
+    QCOMPARE(Agenda::section(at(11, 9), days, berlinZone),
+             std::optional<QString>(QStringLiteral("20260312")));
+    QCOMPARE(Agenda::section(at(10, 23), days, berlinZone),
+             std::optional<QString>(QStringLiteral("20260310")));
+    QCOMPARE(Agenda::section(at(20, 9), days, berlinZone),
+             std::optional<QString>(QStringLiteral("20260312")));
     QCOMPARE(Agenda::section(at(20, 9), {}, berlinZone), std::nullopt);
 }
 
@@ -226,8 +235,10 @@ void tst_Agenda::occurrenceAndCalendarOrder()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     using Cal = std::pair<QString, QString>; // account, title
     QList<Cal> cals{{"work", "Zed"}, {"Home", "b"}, {"", "Loose"}, {"work", "alpha"}, {"Home", "A"}};
-    sortInCalendarOrder(cals, [](const Cal &c) { return c.first; }, [](const Cal &c) { return c.second; });
-    QCOMPARE(cals, (QList<Cal>{{"", "Loose"}, {"Home", "A"}, {"Home", "b"}, {"work", "alpha"}, {"work", "Zed"}}));
+    sortInCalendarOrder(
+        cals, [](const Cal &c) { return c.first; }, [](const Cal &c) { return c.second; });
+    QCOMPARE(cals,
+             (QList<Cal>{{"", "Loose"}, {"Home", "A"}, {"Home", "b"}, {"work", "alpha"}, {"work", "Zed"}}));
 }
 
 void tst_Agenda::canonicalEqualityAndHash()

@@ -116,7 +116,7 @@ void tst_CalendarStore::fullAtCreationLoads()
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
     const auto store = makeStore();
     QCOMPARE(store->access(), CalendarStore::Access::full);
-    QCOMPARE(store->calendarInfos().size(), 3);
+    QCOMPARE(store->calendars().size(), 3);
     QVERIFY(!store->loaded()); // the load runs on the worker
     QTRY_VERIFY(store->loaded());
     QCOMPARE(store->loadCount(), 1);
@@ -157,7 +157,7 @@ void tst_CalendarStore::refusalEmptiesAndRecordsOnce()
     EventStore::setAccessOverride(refusal);
     store->readAccess();
     QCOMPARE(store->access(), access);
-    QVERIFY(store->calendarInfos().isEmpty());
+    QVERIFY(store->calendars().isEmpty());
     QVERIFY(store->occurrences().isEmpty());
     QVERIFY(store->dots().isEmpty());
     QVERIFY(!store->loaded());
@@ -264,7 +264,7 @@ void tst_CalendarStore::hiddenAssignment()
     QTRY_COMPARE(finished.count(), 1);           // and reloaded
     QCOMPARE(store->loadCount(), before + 2);
 
-    const QString work = store->calendarInfos()[1].id;
+    const QString work = store->calendars()[1].id;
     store->setHidden({work});
     QCOMPARE(hiddenSpy.count(), 1);
     QCOMPARE(Defaults::standard().arrayValue(key), std::optional(QVariantList{work}));
@@ -300,7 +300,7 @@ void tst_CalendarStore::syncPrefs()
     QCOMPARE(finished.count(), 0);
 
     Defaults::standard().setValue(CombineIdentical::key(), false);
-    CalendarColors::set(store->calendarInfos()[0].id, 0x123456);
+    CalendarColors::set(store->calendars()[0].id, 0x123456);
     store->syncPrefs();
     QTRY_COMPARE(finished.count(), 2);
     QCOMPARE(finished[0][1].toBool(), false); // the first is superseded by the second
@@ -320,11 +320,11 @@ void tst_CalendarStore::fixtureAccess()
     FixtureCalendar::overrideOn(true);
     const auto store = makeStore();
     QCOMPARE(store->access(), CalendarStore::Access::full);
-    QCOMPARE(store->calendarInfos().size(), 3);
+    QCOMPARE(store->calendars().size(), 3);
     QVERIFY(store->loaded()); // synchronous
-    const QList<CalendarInfo> first = store->calendarInfos();
+    const QList<CalendarRef> first = store->calendars();
     store->readAccess();
-    QCOMPARE(store->calendarInfos(), first);
+    QCOMPARE(store->calendars(), first);
     QCOMPARE(store->loadCount(), 1);
     QVERIFY(!QDir(EventStore::mainRoot()).exists());
 }

@@ -117,7 +117,7 @@ std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::loadedStore()
 
 QString tst_CalendarStoreLoad::calendarID(const CalendarStore &store, const QString &title) const
 {
-    for (const CalendarInfo &c : store.calendarInfos())
+    for (const CalendarRef &c : store.calendars())
         if (c.title == title)
             return c.id;
     return {};
@@ -220,7 +220,7 @@ void tst_CalendarStoreLoad::hiddenSinceLoadShowsAfterPrefetch()
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
     {
         EventStore probe;
-        for (const CalendarInfo &c : probe.calendars())
+        for (const CalendarRef &c : probe.calendars())
             if (c.title == QStringLiteral("home"))
                 Defaults::standard().setValue(QString::fromLatin1(CalendarStore::hiddenKey), QVariantList{c.id});
     }
@@ -237,7 +237,7 @@ void tst_CalendarStoreLoad::noVisibleCalendars()
     const auto store = loadedStore();
     QVERIFY(store);
     QSet<QString> all;
-    for (const CalendarInfo &c : store->calendarInfos())
+    for (const CalendarRef &c : store->calendars())
         all.insert(c.id);
     const qint64 before = store->loadCount();
     store->setHidden(all);
@@ -325,7 +325,7 @@ void tst_CalendarStoreLoad::fixtureLoads()
     const QDateTime now = QDateTime::currentDateTime();
     const auto store = makeStore(now);
     QVERIFY(store->loaded());
-    const QList<CalendarInfo> cals = store->calendarInfos();
+    const QList<CalendarRef> cals = store->calendars();
     QList<Occurrence> expected;
     for (const Occurrence &o : HiddenEvents::drop(FixtureCalendar::occurrences(cals, now, QTimeZone::systemTimeZone())))
         if (o.end > store->windowStart() && o.start < store->windowEnd())

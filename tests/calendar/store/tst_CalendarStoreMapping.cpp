@@ -1,5 +1,7 @@
+#include "calendar/store/CalendarColors.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/MappingSeam.h"
+#include "support/TempHome.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -14,7 +16,7 @@ QDateTime utc(int day, int hour, int minute = 0)
 }
 
 EventRecord record(const QString &title, const QString &calendarID = QStringLiteral("C"),
-                  const QString &eventID = QStringLiteral("E"))
+                   const QString &eventID = QStringLiteral("E"))
 {
     EventRecord e;
     e.calendar.id = calendarID;
@@ -63,9 +65,9 @@ void tst_CalendarStoreMapping::titleIdAndHaystack()
     QCOMPARE(o.id, QStringLiteral("evt|C/E"));
     QCOMPARE(o.title, QStringLiteral("Lunch"));
     QVERIFY(o.haystack.startsWith(QStringLiteral("lunch ")));
-    QCOMPARE(o.location, std::nullopt); // only spaces: absent
+    QCOMPARE(o.location, std::nullopt);                             // only spaces: absent
     QVERIFY(o.haystack.contains(QStringLiteral("  notes stay\n"))); // notes searched, not trimmed
-    QCOMPARE(o.colorHex, MappingSeam::fallbackColor);
+    QCOMPARE(o.colorHex, CalendarColors::fallback);
     QCOMPARE(o.layer, AttendanceLayer::going);
     QVERIFY(!o.layerSure);
     QCOMPARE(o.timeZoneID, std::nullopt);
@@ -93,7 +95,8 @@ void tst_CalendarStoreMapping::repeatingIds()
     const QString b = CalendarStore::occurrence(second).id;
     QCOMPARE(a.left(a.lastIndexOf('@')), b.left(b.lastIndexOf('@')));
     QCOMPARE(a.mid(a.lastIndexOf('@') + 1), QString::number(wholeT(first.start)));
-    QCOMPARE(b.mid(b.lastIndexOf('@') + 1).toLongLong() - a.mid(a.lastIndexOf('@') + 1).toLongLong(), 7 * 86400);
+    QCOMPARE(b.mid(b.lastIndexOf('@') + 1).toLongLong() - a.mid(a.lastIndexOf('@') + 1).toLongLong(),
+             7 * 86400);
     // A moved instance keeps the date its series scheduled it for.
     EventRecord moved = second;
     moved.isDetached = true;
@@ -129,16 +132,16 @@ void tst_CalendarStoreMapping::pendingAndAnswer_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("declined");
     QTest::addColumn<bool>("tentative");
-    QTest::addRow("pending on someone else's event") << int(Participant::Status::pending) << false << true
-                                                     << int(Answer::pending) << false << false;
+    QTest::addRow("pending on someone else's event")
+        << int(Participant::Status::pending) << false << true << int(Answer::pending) << false << false;
     QTest::addRow("pending on an own event: not pending, answer none")
         << int(Participant::Status::pending) << true << false << int(Answer::none) << false << false;
-    QTest::addRow("declined") << int(Participant::Status::declined) << false << false << int(Answer::declined) << true
-                              << false;
-    QTest::addRow("tentative") << int(Participant::Status::tentative) << false << false << int(Answer::tentative)
-                               << false << true;
-    QTest::addRow("delegated reads none") << int(Participant::Status::delegated) << false << false
-                                          << int(Answer::none) << false << false;
+    QTest::addRow("declined") << int(Participant::Status::declined) << false << false << int(Answer::declined)
+                              << true << false;
+    QTest::addRow("tentative") << int(Participant::Status::tentative) << false << false
+                               << int(Answer::tentative) << false << true;
+    QTest::addRow("delegated reads none")
+        << int(Participant::Status::delegated) << false << false << int(Answer::none) << false << false;
 }
 
 void tst_CalendarStoreMapping::pendingAndAnswer()
@@ -168,11 +171,15 @@ void tst_CalendarStoreMapping::pendingAndAnswer()
 
 void tst_CalendarStoreMapping::colourAndLayersThroughSeam()
 {
+    tessel::test::TempHome home; // colour overrides live in the user defaults
     EventRecord own = record(QStringLiteral("Own"));
-    own.calendar.color = 0x123456;
-    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0x123456u); // unset seam: the calendar's own colour
+    own.calendar.color = QColor::fromRgb(0x123456);
+    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0x123456u); // the calendar's own colour
+    CalendarColors::set(own.calendar.id, 0xABCDEFu);
+    QCOMPARE(CalendarStore::occurrence(own).colorHex, 0xABCDEFu); // the user's choice wins
+    EventRecord noCalendar = record(QStringLiteral("Loose"), QString());
+    QCOMPARE(CalendarStore::occurrence(noCalendar).colorHex, CalendarColors::fallback);
     MappingSeam seam;
-    seam.colorHex = [](const CalendarInfo &) { return 0xABCDEFu; };
     seam.isMeetingLink = [](const QString &url) { return url.contains(QStringLiteral("meet")); };
     seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &) {
         QList<AttendanceLayers::Reading> out;
@@ -203,10 +210,11 @@ void tst_CalendarStoreMapping::siblingsFillAlsoOn()
     MappingSeam::set(seam);
     EventRecord allDay = record(QStringLiteral("Standup"), QStringLiteral("D"), QStringLiteral("4"));
     allDay.isAllDay = true;
-    (void)CalendarStore::layered({record(QStringLiteral("Standup"), QStringLiteral("A"), QStringLiteral("1")),
-                                  record(QStringLiteral("standup "), QStringLiteral("B"), QStringLiteral("2")),
-                                  record(QStringLiteral("Stand-up"), QStringLiteral("C"), QStringLiteral("3")), allDay,
-                                  record(QStringLiteral("Standup"), QStringLiteral("A"), QStringLiteral("5"))});
+    (void)CalendarStore::layered(
+        {record(QStringLiteral("Standup"), QStringLiteral("A"), QStringLiteral("1")),
+         record(QStringLiteral("standup "), QStringLiteral("B"), QStringLiteral("2")),
+         record(QStringLiteral("Stand-up"), QStringLiteral("C"), QStringLiteral("3")), allDay,
+         record(QStringLiteral("Standup"), QStringLiteral("A"), QStringLiteral("5"))});
     QCOMPARE(seen.size(), 5);
     QCOMPARE(seen[0].alsoOn, (QStringList{"B title", "A title"})); // its own title left out once, by position
     QCOMPARE(seen[1].alsoOn, (QStringList{"A title", "A title"}));
@@ -217,14 +225,17 @@ void tst_CalendarStoreMapping::siblingsFillAlsoOn()
 void tst_CalendarStoreMapping::ownerNeverOneWordOrAddress()
 {
     EventRecord a = record(QStringLiteral("A"));
-    a.attendees = {person(QStringLiteral("Ann"), QStringLiteral("mailto:ann@one.example"), Participant::Status::accepted, true)};
+    a.attendees = {person(QStringLiteral("Ann"), QStringLiteral("mailto:ann@one.example"),
+                          Participant::Status::accepted, true)};
     EventRecord b = record(QStringLiteral("B"));
     b.attendees = {person(QStringLiteral("ann@two.example"), QStringLiteral("mailto:ann@two.example"),
                           Participant::Status::accepted, true)};
     EventRecord c = record(QStringLiteral("C"));
-    c.organizer = person(QStringLiteral("Ann Lee"), QStringLiteral("mailto:ann@three.example"), Participant::Status::unknown, true);
+    c.organizer = person(QStringLiteral("Ann Lee"), QStringLiteral("mailto:ann@three.example"),
+                         Participant::Status::unknown, true);
     EventRecord d = record(QStringLiteral("D"));
-    d.attendees = {person(QStringLiteral("Ann Other"), QStringLiteral("mailto:ann@four.example"), Participant::Status::accepted, true)};
+    d.attendees = {person(QStringLiteral("Ann Other"), QStringLiteral("mailto:ann@four.example"),
+                          Participant::Status::accepted, true)};
     const AttendanceLayers::Owner owner = CalendarStore::layerOwner({a, b, c, d});
     QCOMPARE(owner.name, QStringLiteral("Ann Lee"));
     // A full name and three addresses stop the scan.

@@ -200,9 +200,9 @@ void tst_CalendarWriter::createRefusals()
     QCOMPARE(out.failure->kind, CalendarWriter::Failure::Kind::refused);
     QCOMPARE(out.text(), QStringLiteral("The end comes before the start. Change the time and try again."));
 
-    std::optional<CalendarInfo> team;
-    for (const CalendarInfo &c : m_store->calendars())
-        if (!c.writable)
+    std::optional<CalendarRef> team;
+    for (const CalendarRef &c : m_store->calendars())
+        if (c.readOnly)
             team = c;
     QVERIFY(team);
     ParsedEvent ok = equal;
@@ -250,12 +250,12 @@ void tst_CalendarWriter::createSaves()
 
 void tst_CalendarWriter::createSaveError()
 {
-    std::optional<CalendarInfo> home;
-    for (const CalendarInfo &c : m_store->calendars())
+    std::optional<CalendarRef> home;
+    for (const CalendarRef &c : m_store->calendars())
         if (c.title == QStringLiteral("home"))
             home = c;
     QVERIFY(home);
-    QVERIFY(QDir(home->folder).removeRecursively());
+    QVERIFY(QDir(m_store->folderOf(home->id)).removeRecursively());
     ParsedEvent parsed{QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
     const auto out = CalendarWriter::create(parsed, home, *m_store);
     QVERIFY(!out.ok());
@@ -299,7 +299,7 @@ void tst_CalendarWriter::rescheduleRefusals()
     if (case_ == 1)
         e->start = e->start.addMSecs(500);
     if (case_ == 3) {
-        const QString path = e->calendar.folder + QLatin1Char('/') + e->fileName();
+        const QString path = m_store->folderOf(e->calendar.id) + QLatin1Char('/') + e->fileName();
         QByteArray text = test::VdirFixture::read(path);
         text.replace("DESCRIPTION", "X-TOUCHED:1\r\nDESCRIPTION");
         text.append("\r\n");

@@ -16,14 +16,14 @@ QDateTime at(int hour, int minute = 0, int second = 0)
     return QDateTime(QDate(2025, 3, 14), QTime(hour, minute, second), QTimeZone::utc());
 }
 
-CalendarInfo cal(const QString &id, const QString &title, const QString &source = annAccount, bool writable = true)
+CalendarRef cal(const QString &id, const QString &title, const QString &source = annAccount, bool writable = true)
 {
-    CalendarInfo c;
+    CalendarRef c;
     c.id = id;
     c.title = title;
     c.sourceTitle = source;
-    c.writable = writable;
-    c.color = 0x112233;
+    c.readOnly = !writable;
+    c.color = QColor::fromRgb(0x112233);
     return c;
 }
 
@@ -105,7 +105,7 @@ private slots:
 private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<CloudFill> m_fill;
-    const QList<CalendarInfo> m_cals{cal("w", "Work"), cal("h", "Home")};
+    const QList<CalendarRef> m_cals{cal("w", "Work"), cal("h", "Home")};
     const QSet<QString> m_shown{"w", "h"};
 };
 
@@ -157,7 +157,7 @@ void tst_CloudFillMerge::matchWindow()
 
 void tst_CloudFillMerge::countsAddUpPerAccount()
 {
-    QList<CalendarInfo> cals = m_cals;
+    QList<CalendarRef> cals = m_cals;
     cals.append(cal("o", "Other", QStringLiteral("bo@example.com")));
     m_fill->set({row("r1", "A", at(9)), row("r2", "B", at(10), "Home"), row("r3", "C", at(11), "Other", "bo@example.com")},
                 from, to);
@@ -220,7 +220,7 @@ void tst_CloudFillMerge::emptyAndNonOverlapping()
 
 void tst_CloudFillMerge::sourcelessCountedByID()
 {
-    const QList<CalendarInfo> cals{cal("loose", "Loose", QString())};
+    const QList<CalendarRef> cals{cal("loose", "Loose", QString())};
     m_fill->set({row("r1", "Lunch", at(12), "Loose", "x@group.example.com")}, from, to);
     (void)m_fill->merge({}, cals, {"loose"}, from, to, at(8));
     QCOMPARE(m_fill->pending(), accounts({{"loose", 1}}));
@@ -254,7 +254,7 @@ void tst_CloudFillMerge::recheckArmedOnce()
     (void)m_fill->merge({}, m_cals, m_shown, from, to, at(8));
     QVERIFY(m_fill->recheckArmed());
     // A second account starting to lag while armed arms nothing more.
-    QList<CalendarInfo> cals = m_cals;
+    QList<CalendarRef> cals = m_cals;
     cals.append(cal("o", "Other", QStringLiteral("bo@example.com")));
     m_fill->set({row("r1", "Lunch", at(12)), row("r2", "Talk", at(14), "Other", "bo@example.com")}, from, to);
     (void)m_fill->merge({}, cals, {"w", "h", "o"}, from, to, at(8, 1));
@@ -313,10 +313,10 @@ void tst_CloudFillMerge::origin()
 
 void tst_CloudFillMerge::calendarPick()
 {
-    const QList<CalendarInfo> cals{cal("addr", annAccount), cal("ro", "Read only", annAccount, false),
+    const QList<CalendarRef> cals{cal("addr", annAccount), cal("ro", "Read only", annAccount, false),
                                    cal("named", "Ann Lee"), cal("plain", "Plain"),
                                    cal("else", "Work", QStringLiteral("other@example.com"))};
-    const auto pick = [&](const QString &calendarName, const QString &calendarId, const QList<CalendarInfo> &in) {
+    const auto pick = [&](const QString &calendarName, const QString &calendarId, const QList<CalendarRef> &in) {
         const auto c = CloudFill::calendar(row("r", "T", at(9), calendarName, calendarId), in);
         return c ? c->id : QString();
     };
@@ -335,7 +335,7 @@ void tst_CloudFillMerge::cloudOccurrence()
     r.selfResponse = QStringLiteral("needsAction");
     r.location = QStringLiteral("Room 4");
     r.notes = QStringLiteral("Bring Slides");
-    const CalendarInfo c = cal("w", "Work");
+    const CalendarRef c = cal("w", "Work");
     Occurrence o = CloudFill::occurrence(r, c);
     QCOMPARE(o.id, "cloud|w/r9@" + QString::number(wholeT(at(9))));
     QCOMPARE(o.title, QStringLiteral("New Event"));

@@ -75,11 +75,12 @@ void tst_EventFilters::copyKeys_data()
     QTest::addColumn<Occurrence>("b");
     QTest::addColumn<bool>("fold");
     QTest::addRow("case and trailing spaces fold") << copy("Standup", "a") << copy("STANDUP \t", "b") << true;
-    QTest::addRow("a trailing line break does not fold") << copy("Standup", "a") << copy("Standup\n", "b") << false;
-    QTest::addRow("fractions within one second fold") << copy("X", "a", 10.2, 20.1) << copy("X", "b", 10.9, 20.7)
-                                                      << true;
-    QTest::addRow("all-day and timed never fold") << copy("X", "a", 0, 86400, true) << copy("X", "b", 0, 86400)
-                                                  << false;
+    QTest::addRow("a trailing line break does not fold")
+        << copy("Standup", "a") << copy("Standup\n", "b") << false;
+    QTest::addRow("fractions within one second fold")
+        << copy("X", "a", 10.2, 20.1) << copy("X", "b", 10.9, 20.7) << true;
+    QTest::addRow("all-day and timed never fold")
+        << copy("X", "a", 0, 86400, true) << copy("X", "b", 0, 86400) << false;
     QTest::addRow("other end does not fold") << copy("X", "a", 0, 60) << copy("X", "b", 0, 61) << false;
 }
 
@@ -98,8 +99,8 @@ void tst_EventFilters::foldingPreference_data()
     QTest::addColumn<bool>("firstPending");
     QTest::addColumn<QStringList>("result");
     // Input: X on a, Y on b, X on c (X folds; Y between them keeps its place).
-    QTest::addRow("no preference: the first copy wins") << std::optional<QString>() << false
-                                                        << QStringList{"a", "b"};
+    QTest::addRow("no preference: the first copy wins")
+        << std::optional<QString>() << false << QStringList{"a", "b"};
     QTest::addRow("no preference: a pending first copy loses to an answered one")
         << std::optional<QString>() << true << QStringList{"c", "b"};
     QTest::addRow("the preferred calendar wins from later in the list, in the earlier place")
@@ -118,8 +119,7 @@ void tst_EventFilters::foldingPreference()
     Occurrence a = copy("X", "a");
     a.pending = firstPending;
     const QList<Occurrence> input{a, copy("Y", "b"), copy("X", "c")};
-    if (preferred)
-        Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), *preferred);
+    if (preferred) Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), *preferred);
     const QList<Occurrence> out = CombineIdentical::apply(input);
     QCOMPARE(calendarsOf(out), result);
     const QString kept = out[0].id;
@@ -148,7 +148,8 @@ void tst_EventFilters::workingLocation_data()
     QTest::addColumn<bool>("marker");
     const auto marker = [](const QString &title) { return copy(title, "a", 0, 86400, true); };
     QTest::addRow("Home") << marker("Home") << true;
-    QTest::addRow("Working From Home, with spaces and a line break around") << marker("  Working From Home\n") << true;
+    QTest::addRow("Working From Home, with spaces and a line break around")
+        << marker("  Working From Home\n") << true;
     QTest::addRow("WFH") << marker("WFH") << true;
     QTest::addRow("in the office") << marker("in the office") << true;
     QTest::addRow("Homework is not a marker") << marker("Homework") << false;

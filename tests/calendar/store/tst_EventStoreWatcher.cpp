@@ -23,6 +23,8 @@ private slots:
     void oneSignalPerChange_data();
     void oneSignalPerChange();
     void laterCalendarFolderIsWatched();
+    void rootMadeLaterIsWatched();
+    void renamedCalendarFolderIsWatched();
 
 private:
     // Waits for the first signal, then for quiet, and answers how many came.
@@ -45,8 +47,7 @@ void tst_EventStoreWatcher::cleanup()
 
 int tst_EventStoreWatcher::signalsAfter(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(3000))
-        return 0;
+    if (spy.isEmpty() && !spy.wait(3000)) return 0;
     QTest::qWait(400); // longer than the debounce: a second signal would have come by now
     return int(spy.count());
 }
@@ -106,6 +107,36 @@ void tst_EventStoreWatcher::laterCalendarFolderIsWatched()
     QCOMPARE(signalsAfter(spy), 1);
     spy.clear();
     QVERIFY(VdirFixture::write(account + QStringLiteral("/cal/event.ics"), VdirFixture::lunch));
+    QCOMPARE(signalsAfter(spy), 1);
+}
+
+void tst_EventStoreWatcher::rootMadeLaterIsWatched()
+{
+    QVERIFY(QDir(EventStore::mainRoot()).removeRecursively());
+    EventStore store;
+    store.setDebounceMs(100);
+    QSignalSpy spy(&store, &EventStore::changed);
+    QVERIFY(QDir().mkpath(EventStore::mainRoot()));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(QDir().mkpath(EventStore::mainRoot() + QStringLiteral("/acct/cal")));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(
+        VdirFixture::write(EventStore::mainRoot() + QStringLiteral("/acct/cal/e.ics"), VdirFixture::lunch));
+    QCOMPARE(signalsAfter(spy), 1);
+}
+
+void tst_EventStoreWatcher::renamedCalendarFolderIsWatched()
+{
+    EventStore store;
+    store.setDebounceMs(100);
+    QSignalSpy spy(&store, &EventStore::changed);
+    const QString renamed = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work2");
+    QVERIFY(QDir().rename(m_work, renamed));
+    QCOMPARE(signalsAfter(spy), 1);
+    spy.clear();
+    QVERIFY(VdirFixture::write(renamed + QStringLiteral("/after.ics"), VdirFixture::lunch));
     QCOMPARE(signalsAfter(spy), 1);
 }
 

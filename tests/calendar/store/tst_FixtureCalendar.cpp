@@ -16,8 +16,7 @@ QDateTime today(int hour, int minute = 0, int dayOffset = 0)
 const Occurrence *titled(const QList<Occurrence> &list, const QString &title)
 {
     for (const Occurrence &o : list) {
-        if (o.title == title)
-            return &o;
+        if (o.title == title) return &o;
     }
     return nullptr;
 }
@@ -63,7 +62,8 @@ void tst_FixtureCalendar::hourDependentRows_data()
     QTest::addColumn<QDateTime>("side");
     QTest::addColumn<QDateTime>("coffee");
     QTest::addColumn<QDateTime>("dinner");
-    QTest::addRow("H = 9") << 9 << today(7) << today(8) << today(9, 30) << today(9, 45) << today(11) << today(14);
+    QTest::addRow("H = 9") << 9 << today(7) << today(8) << today(9, 30) << today(9, 45) << today(11)
+                           << today(14);
     QTest::addRow("H = 0: keynote the evening before")
         << 0 << today(7) << today(23, 0, -1) << today(0, 30) << today(0, 45) << today(2) << today(5);
     QTest::addRow("H = 23: coffee after midnight")
@@ -87,7 +87,8 @@ void tst_FixtureCalendar::hourDependentRows()
     QCOMPARE(titled(list, "TEST Coffee with a founder")->start, coffee);
     QCOMPARE(titled(list, "TEST Dinner")->start, dinner);
     QCOMPARE(titled(list, "TEST Keynote")->end, titled(list, "TEST Keynote")->start.addSecs(90 * 60));
-    QCOMPARE(titled(list, "TEST Side meeting")->end, titled(list, "TEST Side meeting")->start.addSecs(30 * 60));
+    QCOMPARE(titled(list, "TEST Side meeting")->end,
+             titled(list, "TEST Side meeting")->start.addSecs(30 * 60));
 }
 
 void tst_FixtureCalendar::tableShape()
@@ -121,7 +122,8 @@ void tst_FixtureCalendar::tableShape()
     QVERIFY(checkIn->pending);
     QCOMPARE(checkIn->start, today(13, 0, 1));
     QVERIFY(titled(list, "TEST Side meeting")->tentative);
-    QCOMPARE(titled(list, "TEST Weekly planning")->location, std::optional<QString>("TEST meet.google.com/tst-test-tst"));
+    QCOMPARE(titled(list, "TEST Weekly planning")->location,
+             std::optional<QString>("TEST meet.google.com/tst-test-tst"));
     QCOMPARE(titled(list, "TEST Screening (OPTIONAL, NOT REGISTERED)")->start, today(7, 30, 2));
     for (const Occurrence &o : list) {
         QCOMPARE(o.layer, AttendanceLayer::going);
@@ -132,11 +134,11 @@ void tst_FixtureCalendar::tableShape()
 
 void tst_FixtureCalendar::calendarPairing()
 {
-    const QList<CalendarInfo> first = FixtureCalendar::calendars();
-    const QList<CalendarInfo> second = FixtureCalendar::calendars();
+    const QList<CalendarRef> first = FixtureCalendar::calendars();
+    const QList<CalendarRef> second = FixtureCalendar::calendars();
     QCOMPARE(first.size(), 3);
     QCOMPARE(first[2].title, QStringLiteral("TEST Travel"));
-    QCOMPARE(first[1].color, std::optional<quint32>(0x30D158));
+    QCOMPARE(first[1].color.rgb() & 0xFFFFFF, 0x30D158u);
     QVERIFY(first[0].id != second[0].id); // a new id per call
     QVERIFY(!first[0].id.contains(QLatin1Char('|')) && !first[0].id.contains(QLatin1Char('/')));
     const QList<Occurrence> paired = FixtureCalendar::occurrences(first, today(10), zone);
