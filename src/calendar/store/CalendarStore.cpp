@@ -263,7 +263,7 @@ void CalendarStore::requestAccess()
         Feedback::failed(recordFeatureText(RecordFeature::permission), std::nullopt,
                          Feedback::Error{QStringLiteral("EventStore"), 1, *error}, QStringLiteral("permission_denied"));
     }
-    Usage::record(QStringLiteral("access.asked"));
+    Usage::record(Usage::Feature::accessAsked);
     readAccess();
 }
 

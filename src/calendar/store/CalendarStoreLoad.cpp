@@ -10,42 +10,20 @@
 #include "calendar/store/HiddenEvents.h"
 #include "calendar/understanding/EventKindStore.h"
 #include "platform/Defaults.h"
+#include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 namespace tessel::calendar {
 
 namespace {
 
-QThread *&storeQueueThread()
-{
-    static QThread *thread = nullptr;
-    return thread;
-}
-
-void storeQueueStop()
-{
-    if (QThread *thread = storeQueueThread()) {
-        thread->quit();
-        thread->wait();
-    }
-}
-
 // The one serial worker of every calendar store: reads run one at a time, in the order asked.
-QObject *storeQueue()
+// Lives for the process.
+SerialQueue &storeQueue()
 {
-    static QObject *worker = [] {
-        auto *thread = new QThread;
-        thread->setObjectName(QStringLiteral("tessel.calendar.eventkit"));
-        thread->start();
-        storeQueueThread() = thread;
-        qAddPostRoutine(storeQueueStop);
-        auto *w = new QObject;
-        w->moveToThread(thread);
-        return w;
-    }();
-    return worker;
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.calendar.eventkit"));
+    return *queue;
 }
 
 QStringList storeIDs(const QList<CalendarRef> &calendars)
@@ -83,21 +61,20 @@ void CalendarStore::fetch(const QStringList &ids, const QDateTime &from, const Q
     }
     const QPointer<CalendarStore> self(this);
     std::shared_ptr<EventStore> events = m_events;
-    QMetaObject::invokeMethod(
-        storeQueue(),
-        [self, events, ids, from, to, done = std::move(done)]() mutable {
-            Fetched result = fetchNow(*events, ids, from, to);
-            events.reset();
-            // Back on the main thread; a store that went meanwhile gets nothing.
+    storeQueue().async([self, events, ids, from, to, done = std::move(done)]() mutable {
+        Fetched result = fetchNow(*events, ids, from, to);
+        events.reset();
+        // Back on the main thread, in the order of the fetches; a store that went meanwhile gets
+        // nothing.
+        if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                app,
                 [self, result = std::move(result), done = std::move(done)] {
                     if (self)
                         done(result);
                 },
                 Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    });
 }
 
 void CalendarStore::ensureWindow(const QDateTime &date)
