@@ -42,8 +42,7 @@ QString benchLocal(const QDateTime &t)
 void benchWrite(const QString &path, const QString &text)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text.toUtf8());
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
 }
 
 QString benchOneOff(int i, const QDateTime &start, const QString &title)
@@ -81,8 +80,7 @@ qint64 benchUntilPublished(CalendarStore &store, const std::function<void()> &st
 {
     QEventLoop loop;
     const auto c = QObject::connect(&store, &CalendarStore::loadFinished, &loop, [&](qint64, bool published) {
-        if (published)
-            loop.quit();
+        if (published) loop.quit();
     });
     QElapsedTimer timer;
     timer.start();
@@ -110,7 +108,9 @@ int main(int argc, char **argv)
         const int c = i % calendarCount;
         return QStringLiteral("%1/account%2@bench.example/cal%3/").arg(root).arg(c % 2).arg(c);
     };
-    const auto oneOffStart = [&](int i) { return base.addDays((i * 7) % 730 - 365).addSecs(1800 * (i % 20)); };
+    const auto oneOffStart = [&](int i) {
+        return base.addDays((i * 7) % 730 - 365).addSecs(1800 * (i % 20));
+    };
     for (int i = 0; i < seriesCount; ++i)
         benchWrite(folderOf(i) + QStringLiteral("series-%1.ics").arg(i),
                    benchSeries(i, base.addSecs(3600 * (i % 9)).addDays(i % 5)));
@@ -129,8 +129,7 @@ int main(int argc, char **argv)
     CalendarStore fresh(setup);
     QEventLoop loop;
     QObject::connect(&fresh, &CalendarStore::loadedChanged, &loop, &QEventLoop::quit);
-    if (!fresh.loaded())
-        loop.exec();
+    if (!fresh.loaded()) loop.exec();
     const qint64 coldMs = cold.elapsed();
     const qsizetype published = fresh.occurrences().size();
 
@@ -156,11 +155,13 @@ int main(int argc, char **argv)
                    benchOneOff(changed, oneOffStart(changed), QStringLiteral("Renamed twice")));
     });
 
-    std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount, seriesCount);
+    std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount,
+                seriesCount);
     std::printf("first load of a 120-day window to published occurrences: %lld ms, %lld occurrences\n",
                 static_cast<long long>(coldMs), static_cast<long long>(published));
     std::printf("reload with nothing changed: %lld ms\n", static_cast<long long>(warmMs));
-    std::printf("reload after one file changed, asked for at once: %lld ms\n", static_cast<long long>(directMs));
+    std::printf("reload after one file changed, asked for at once: %lld ms\n",
+                static_cast<long long>(directMs));
     std::printf("reload after one file changed, through the change notice and both debounces: %lld ms "
                 "(store debounce %d ms)\n",
                 static_cast<long long>(noticedMs), CalendarStore::debounceMs);

@@ -11,8 +11,7 @@ bool NetworkPath::satisfied() const
 
 void NetworkPath::setSatisfied(bool satisfied)
 {
-    if (m_satisfied == satisfied)
-        return;
+    if (m_satisfied == satisfied) return;
     m_satisfied = satisfied;
     emit satisfiedChanged(satisfied);
 }
@@ -21,14 +20,11 @@ namespace {
 class SystemNetworkPath : public NetworkPath
 {
 public:
-    explicit SystemNetworkPath(QObject *parent)
-        : NetworkPath(parent)
+    explicit SystemNetworkPath(QObject *parent) : NetworkPath(parent)
     {
-        if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-            return;
+        if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return;
         QNetworkInformation *info = QNetworkInformation::instance();
-        if (!info)
-            return;
+        if (!info) return;
         const auto apply = [this](QNetworkInformation::Reachability r) {
             setSatisfied(r != QNetworkInformation::Reachability::Disconnected);
         };

@@ -9,8 +9,10 @@ namespace tessel::calendar::AttendanceLayers {
 namespace {
 
 constexpr auto layerOpts = QRegularExpression::UseUnicodePropertiesOption;
-constexpr auto layerOptsI = QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
-constexpr auto layerOptsLines = QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::MultilineOption;
+constexpr auto layerOptsI =
+    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+constexpr auto layerOptsLines =
+    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::MultilineOption;
 
 // The meeting services' hosts and paths, without scheme or "www.".
 const QString layerOnlineHosts = QStringLiteral(
@@ -21,20 +23,25 @@ struct LayerPatterns
 {
     QRegularExpression onlineRE{layerOnlineHosts, layerOptsI};
     QRegularExpression onlineWordRE{
-        QStringLiteral(R"(^\s*(virtual|online|zoom|webinar|video call|google meet|microsoft teams|teams|remote|livestream)\b)"),
+        QStringLiteral(
+            R"(^\s*(virtual|online|zoom|webinar|video call|google meet|microsoft teams|teams|remote|livestream)\b)"),
         layerOptsI};
-    QRegularExpression titleOnlineRE{QStringLiteral(R"(\b(virtual|webinar|online session|livestream|zoom call)\b)"),
-                                     layerOptsI};
+    QRegularExpression titleOnlineRE{
+        QStringLiteral(R"(\b(virtual|webinar|online session|livestream|zoom call)\b)"), layerOptsI};
     QRegularExpression tagRE{QStringLiteral(R"(\(([^()]*)\)\s*$)"), layerOptsI};
     QRegularExpression maybeTagRE{
-        QStringLiteral(R"(\b(OPTIONAL|NOT REGISTERED|NOT RSVPED|NOT RSVP'D|TENTATIVE|MAYBE|PROPOSED|PENCIL(?:ED)?|HOLD)\b)"),
+        QStringLiteral(
+            R"(\b(OPTIONAL|NOT REGISTERED|NOT RSVPED|NOT RSVP'D|TENTATIVE|MAYBE|PROPOSED|PENCIL(?:ED)?|HOLD)\b)"),
         layerOptsI};
-    QRegularExpression goingTagRE{QStringLiteral(R"(\b(REGISTERED|CONFIRMED|RSVPED|RSVP'D|ATTENDING|BOOKED)\b)"),
-                                  layerOptsI};
-    QRegularExpression maybeTitleRE{QStringLiteral(R"(^\s*\(?(proposed|tentative|maybe|optional)\b)"), layerOptsI};
-    QRegularExpression taskCalRE{QStringLiteral(R"(\b(tasks?|to-?dos?|reminders?|attach[eé])\b)"), layerOptsI};
+    QRegularExpression goingTagRE{
+        QStringLiteral(R"(\b(REGISTERED|CONFIRMED|RSVPED|RSVP'D|ATTENDING|BOOKED)\b)"), layerOptsI};
+    QRegularExpression maybeTitleRE{QStringLiteral(R"(^\s*\(?(proposed|tentative|maybe|optional)\b)"),
+                                    layerOptsI};
+    QRegularExpression taskCalRE{QStringLiteral(R"(\b(tasks?|to-?dos?|reminders?|attach[eé])\b)"),
+                                 layerOptsI};
     QRegularExpression datesCalRE{
-        QStringLiteral(R"(\b(holidays?|birthdays?|anniversar(?:y|ies)|jewish holidays|observances?)\b)"), layerOptsI};
+        QStringLiteral(R"(\b(holidays?|birthdays?|anniversar(?:y|ies)|jewish holidays|observances?)\b)"),
+        layerOptsI};
     QRegularExpression datesTitleRE{QStringLiteral(R"(\b(birthday|anniversary|bday)\b)"), layerOptsI};
     QRegularExpression possessiveCalRE{QStringLiteral(R"(^\s*([A-Z][a-zA-Z.-]+)['’]s\b)"), layerOpts};
     QRegularExpression tripLineRE{QStringLiteral(R"(^Trip:\s*(.+)$)"), layerOptsLines};
@@ -42,16 +49,17 @@ struct LayerPatterns
     QRegularExpression travelersRE{QStringLiteral(R"(^Travelers?:\s*(.+)$)"), layerOptsLines};
     QRegularExpression emailCalRE{QStringLiteral(R"(^\s*([^\s@]+)@([^\s@]+\.[a-z]{2,})\s*$)"), layerOptsI};
     QRegularExpression tripForRE{
-        QStringLiteral(R"(^([A-Z][a-z]+)(?:\s+(?:and|&)\s+([A-Z][a-z]+))?\s+(?:to|in|visits?|at)\s+[A-Z])"), layerOpts};
+        QStringLiteral(R"(^([A-Z][a-z]+)(?:\s+(?:and|&)\s+([A-Z][a-z]+))?\s+(?:to|in|visits?|at)\s+[A-Z])"),
+        layerOpts};
 
     LayerPatterns()
     {
-        for (QRegularExpression *re : {&onlineRE, &onlineWordRE, &titleOnlineRE, &tagRE, &maybeTagRE, &goingTagRE,
-                                       &maybeTitleRE, &taskCalRE, &datesCalRE, &datesTitleRE, &possessiveCalRE,
-                                       &tripLineRE, &tripViaRE, &travelersRE, &emailCalRE, &tripForRE}) {
+        for (QRegularExpression *re :
+             {&onlineRE, &onlineWordRE, &titleOnlineRE, &tagRE, &maybeTagRE, &goingTagRE, &maybeTitleRE,
+              &taskCalRE, &datesCalRE, &datesTitleRE, &possessiveCalRE, &tripLineRE, &tripViaRE, &travelersRE,
+              &emailCalRE, &tripForRE}) {
             // The patterns are constants: one that does not compile is a programming error.
-            if (!re->isValid())
-                qFatal("attendance pattern does not compile: %s", qPrintable(re->pattern()));
+            if (!re->isValid()) qFatal("attendance pattern does not compile: %s", qPrintable(re->pattern()));
             re->optimize();
         }
     }
@@ -74,8 +82,7 @@ bool layerMatches(const QRegularExpression &re, const QString &text)
 std::optional<QStringList> layerGroups(const QRegularExpression &re, const QString &text)
 {
     const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
+    if (!m.hasMatch()) return std::nullopt;
     QStringList out;
     for (int i = 0; i <= m.lastCapturedIndex(); ++i)
         out.append(m.captured(i));
@@ -102,8 +109,7 @@ QStringList layerWords(const QString &text)
 
 QString layerCapitalised(const QString &word)
 {
-    if (word.isEmpty())
-        return word;
+    if (word.isEmpty()) return word;
     const QString head = graphemePrefix(word, 1);
     return head.toUpper() + word.mid(head.size());
 }
@@ -112,13 +118,11 @@ QString layerCapitalised(const QString &word)
 
 QString graphemePrefix(const QString &text, int count)
 {
-    if (count <= 0)
-        return {};
+    if (count <= 0) return {};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int seen = 0;
     while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
+        if (++seen == count) return text.left(finder.position());
     }
     return text;
 }
@@ -131,18 +135,12 @@ bool isMeetingLink(const QString &text)
 Mode mode(const Input &input)
 {
     const LayerPatterns &p = layerPatterns();
-    if (input.hasMeetingLink)
-        return Mode::online;
-    if (layerMatches(p.onlineRE, input.location))
-        return Mode::online;
-    if (layerMatches(p.onlineWordRE, input.location))
-        return Mode::online;
-    if (!input.location.trimmed().isEmpty())
-        return Mode::inPerson;
-    if (layerMatches(p.onlineRE, input.notes))
-        return Mode::online;
-    if (layerMatches(p.titleOnlineRE, input.title))
-        return Mode::online;
+    if (input.hasMeetingLink) return Mode::online;
+    if (layerMatches(p.onlineRE, input.location)) return Mode::online;
+    if (layerMatches(p.onlineWordRE, input.location)) return Mode::online;
+    if (!input.location.trimmed().isEmpty()) return Mode::inPerson;
+    if (layerMatches(p.onlineRE, input.notes)) return Mode::online;
+    if (layerMatches(p.titleOnlineRE, input.title)) return Mode::online;
     return Mode::unknown;
 }
 
@@ -162,25 +160,21 @@ QString trip(const QString &notes)
 {
     const LayerPatterns &p = layerPatterns();
     auto g = layerGroups(p.tripLineRE, notes);
-    if (!g)
-        g = layerGroups(p.tripViaRE, notes);
-    if (!g)
-        return {};
+    if (!g) g = layerGroups(p.tripViaRE, notes);
+    if (!g) return {};
     return graphemePrefix(layerTrimSpacesTabs(g->value(1)), 120);
 }
 
 std::optional<QStringList> travelers(const QString &notes)
 {
     const auto g = layerGroups(layerPatterns().travelersRE, notes);
-    if (!g)
-        return std::nullopt;
+    if (!g) return std::nullopt;
     // Built per call on purpose: "and" separates only in lower case.
     const QRegularExpression separator(QStringLiteral(R"(\s*(?:,|;|\band\b|&)\s*)"), layerOpts);
     QStringList out;
     for (const QString &piece : g->value(1).split(separator)) {
         const QString name = layerTrimSpacesTabs(piece);
-        if (!name.isEmpty())
-            out.append(name);
+        if (!name.isEmpty()) out.append(name);
     }
     return out.mid(0, 12);
 }
@@ -190,11 +184,9 @@ QString whoseTrip(const QStringList &travellers)
     QStringList words;
     for (const QString &name : travellers) {
         const QString word = first(name);
-        if (word.isEmpty())
-            continue;
+        if (word.isEmpty()) continue;
         const QString capital = layerCapitalised(word);
-        if (!words.contains(capital))
-            words.append(capital);
+        if (!words.contains(capital)) words.append(capital);
     }
     QString phrase;
     if (words.isEmpty())
@@ -202,41 +194,36 @@ QString whoseTrip(const QStringList &travellers)
     else if (words.size() == 1)
         phrase = words.first() + QStringLiteral("'s trip");
     else
-        phrase = words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + words.last()
-            + QStringLiteral("'s trip");
+        phrase = words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                 words.last() + QStringLiteral("'s trip");
     return graphemePrefix(phrase, 60);
 }
 
 QString otherPersonsEmailCalendar(const QString &calendarTitle, const Owner &owner)
 {
     const auto g = layerGroups(layerPatterns().emailCalRE, calendarTitle);
-    if (!g)
-        return {};
+    if (!g) return {};
     const QString local = g->value(1);
     const QString address = (local + QLatin1Char('@') + g->value(2)).toLower();
     for (const QString &mine : owner.emails) {
-        if (mine.toLower() == address)
-            return {};
+        if (mine.toLower() == address) return {};
     }
     const QString firstName = first(owner.name);
-    if (firstName.isEmpty())
-        return {};
+    if (firstName.isEmpty()) return {};
     const QString lowerLocal = local.toLower();
     static const QRegularExpression pieceSeparators(QStringLiteral(R"([._+\-])"), layerOpts);
     const QStringList pieces = lowerLocal.split(pieceSeparators, Qt::SkipEmptyParts);
     const QString firstPiece = pieces.isEmpty() ? QString() : pieces.first();
-    if (firstPiece == firstName)
-        return {};
+    if (firstPiece == firstName) return {};
     const QString lastName = last(owner.name);
     if (!lastName.isEmpty()) {
-        if (lowerLocal == graphemePrefix(firstName, 1) + lastName
-            || lowerLocal.contains(firstName + QLatin1Char('.') + lastName)
-            || lowerLocal.contains(firstName + lastName))
+        if (lowerLocal == graphemePrefix(firstName, 1) + lastName ||
+            lowerLocal.contains(firstName + QLatin1Char('.') + lastName) ||
+            lowerLocal.contains(firstName + lastName))
             return {};
     }
     static const QRegularExpression plainName(QStringLiteral("^[a-z]{2,}$"), layerOpts);
-    if (plainName.match(firstPiece).hasMatch())
-        return layerCapitalised(firstPiece);
+    if (plainName.match(firstPiece).hasMatch()) return layerCapitalised(firstPiece);
     return QStringLiteral("someone else");
 }
 
@@ -244,15 +231,13 @@ QString othersCalendar(const QString &calendarTitle, const Owner &owner)
 {
     const auto g = layerGroups(layerPatterns().possessiveCalRE, calendarTitle);
     const QString firstName = first(owner.name);
-    if (g && !firstName.isEmpty() && g->value(1).toLower() != firstName)
-        return g->value(1);
+    if (g && !firstName.isEmpty() && g->value(1).toLower() != firstName) return g->value(1);
     return otherPersonsEmailCalendar(calendarTitle, owner);
 }
 
 bool namesOwner(const QString &name, const QSet<QString> &nameSet, const QString &ownerLast)
 {
-    if (!nameSet.contains(first(name)))
-        return false;
+    if (!nameSet.contains(first(name))) return false;
     const QString theirLast = last(name);
     return ownerLast.isEmpty() || theirLast.isEmpty() || theirLast == ownerLast;
 }
@@ -262,8 +247,7 @@ QSet<QString> names(const Owner &owner)
     QSet<QString> out;
     for (const QString &n : QStringList{owner.name} + owner.aliases) {
         const QString word = first(n);
-        if (!word.isEmpty())
-            out.insert(word);
+        if (!word.isEmpty()) out.insert(word);
     }
     return out;
 }
@@ -280,11 +264,11 @@ AttendanceLayer layerGoingOrOnline(Mode m)
     return m == Mode::online ? AttendanceLayer::online : AttendanceLayer::going;
 }
 
-bool layerNoTravellerIsOwner(const QStringList &travellers, const QSet<QString> &nameSet, const QString &ownerLast)
+bool layerNoTravellerIsOwner(const QStringList &travellers, const QSet<QString> &nameSet,
+                             const QString &ownerLast)
 {
     for (const QString &t : travellers) {
-        if (namesOwner(t, nameSet, ownerLast))
-            return false;
+        if (namesOwner(t, nameSet, ownerLast)) return false;
     }
     return true;
 }
@@ -309,14 +293,17 @@ Reading read(const Input &input, const Owner &owner, const QHash<QString, Attend
     if (input.isAllDay && layerMatches(p.datesTitleRE, input.title))
         return layerReading(AttendanceLayer::dates, m, QStringLiteral("birthday or anniversary"), true);
     if (!nameSet.isEmpty()) {
-        if (const auto g = layerGroups(p.possessiveCalRE, input.calendarTitle); g && !nameSet.contains(g->value(1).toLower()))
-            return layerReading(AttendanceLayer::others, m, g->value(1) + QStringLiteral("'s calendar"), true);
+        if (const auto g = layerGroups(p.possessiveCalRE, input.calendarTitle);
+            g && !nameSet.contains(g->value(1).toLower()))
+            return layerReading(AttendanceLayer::others, m, g->value(1) + QStringLiteral("'s calendar"),
+                                true);
     }
     bool alsoMine = false;
     if (const QString person = otherPersonsEmailCalendar(input.calendarTitle, owner); !person.isEmpty()) {
         bool allOthers = true;
         for (const QString &title : input.alsoOn) {
-            if (otherPersonsEmailCalendar(title, owner).isEmpty() && !layerMatches(p.possessiveCalRE, title)) {
+            if (otherPersonsEmailCalendar(title, owner).isEmpty() &&
+                !layerMatches(p.possessiveCalRE, title)) {
                 allOthers = false;
                 break;
             }
@@ -329,22 +316,23 @@ Reading read(const Input &input, const Owner &owner, const QHash<QString, Attend
         return layerReading(AttendanceLayer::no, m, QStringLiteral("you declined"), true);
     const QString ownerLast = last(owner.name);
     if (const auto travellers = travelers(input.notes);
-        travellers && !travellers->isEmpty() && !nameSet.isEmpty()
-        && layerNoTravellerIsOwner(*travellers, nameSet, ownerLast))
+        travellers && !travellers->isEmpty() && !nameSet.isEmpty() &&
+        layerNoTravellerIsOwner(*travellers, nameSet, ownerLast))
         return layerReading(AttendanceLayer::others, m, whoseTrip(*travellers), true);
     if (const auto g = layerGroups(p.tripLineRE, input.notes)) {
         const QString tripText = layerTrimSpacesTabs(g->value(1));
         bool namesUser = false;
         for (const QString &n : nameSet) {
-            const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"),
-                                          layerOptsI);
+            const QRegularExpression word(
+                QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"), layerOptsI);
             if (word.match(tripText).hasMatch()) {
                 namesUser = true;
                 break;
             }
         }
         if (!namesUser) {
-            if (const auto who = layerGroups(p.tripForRE, tripText); who && !nameSet.contains(who->value(1).toLower()))
+            if (const auto who = layerGroups(p.tripForRE, tripText);
+                who && !nameSet.contains(who->value(1).toLower()))
                 return layerReading(AttendanceLayer::others, m,
                                     QStringLiteral("trip: ") + graphemePrefix(tripText, 60), true);
         }
@@ -375,7 +363,8 @@ Reading read(const Input &input, const Owner &owner, const QHash<QString, Attend
     return layerReading(AttendanceLayer::going, m, QStringLiteral("on your calendar"), false);
 }
 
-QList<Reading> readAll(const QList<Input> &inputs, const Owner &owner, const QHash<QString, AttendanceLayer> &overrides)
+QList<Reading> readAll(const QList<Input> &inputs, const Owner &owner,
+                       const QHash<QString, AttendanceLayer> &overrides)
 {
     struct TripEntry
     {
@@ -389,8 +378,7 @@ QList<Reading> readAll(const QList<Input> &inputs, const Owner &owner, const QHa
         for (const Input &input : inputs) {
             const QString tripText = trip(input.notes);
             const auto travellers = travelers(input.notes);
-            if (tripText.isEmpty() || !travellers || travellers->isEmpty())
-                continue;
+            if (tripText.isEmpty() || !travellers || travellers->isEmpty()) continue;
             TripEntry entry = trips.value(tripText);
             if (!layerNoTravellerIsOwner(*travellers, nameSet, ownerLast))
                 entry.owner = true;

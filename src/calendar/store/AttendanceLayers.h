@@ -95,7 +95,6 @@ struct Reading
     friend bool operator==(const Reading &, const Reading &) = default;
 };
 
-
 // The text rules of the classification. Every function is pure and runs on any thread; the
 // patterns are compiled once, on first use, and shared.
 [[nodiscard]] bool isMeetingLink(const QString &text);

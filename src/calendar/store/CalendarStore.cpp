@@ -24,9 +24,10 @@ namespace {
 QSet<QString> storeHiddenStored()
 {
     QSet<QString> out;
-    for (const QVariant &v : Defaults::standard().arrayValue(QString::fromLatin1(CalendarStore::hiddenKey)).value_or(QVariantList{}))
-        if (v.typeId() == QMetaType::QString)
-            out.insert(v.toString());
+    for (const QVariant &v : Defaults::standard()
+                                 .arrayValue(QString::fromLatin1(CalendarStore::hiddenKey))
+                                 .value_or(QVariantList{}))
+        if (v.typeId() == QMetaType::QString) out.insert(v.toString());
     return out;
 }
 
@@ -38,11 +39,16 @@ bool storeDeclinedStored()
 CalendarStore::Access storeAccessFrom(EventStore::Access a)
 {
     switch (a) {
-    case EventStore::Access::notDetermined: return CalendarStore::Access::notDetermined;
-    case EventStore::Access::restricted: return CalendarStore::Access::restricted;
-    case EventStore::Access::fullAccess: return CalendarStore::Access::full;
-    case EventStore::Access::writeOnly: return CalendarStore::Access::writeOnly;
-    case EventStore::Access::denied: return CalendarStore::Access::denied;
+    case EventStore::Access::notDetermined:
+        return CalendarStore::Access::notDetermined;
+    case EventStore::Access::restricted:
+        return CalendarStore::Access::restricted;
+    case EventStore::Access::fullAccess:
+        return CalendarStore::Access::full;
+    case EventStore::Access::writeOnly:
+        return CalendarStore::Access::writeOnly;
+    case EventStore::Access::denied:
+        return CalendarStore::Access::denied;
     }
     return CalendarStore::Access::denied;
 }
@@ -55,20 +61,17 @@ void CalendarStore::installMappingSeam()
     std::call_once(once, [] {
         MappingSeam seam;
         seam.isMeetingLink = [](const QString &text) { return AttendanceLayers::isMeetingLink(text); };
-        seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &owner) {
+        seam.readAll = [](const QList<AttendanceLayers::Input> &inputs,
+                          const AttendanceLayers::Owner &owner) {
             return AttendanceLayers::readAll(inputs, owner, LayerOverrides::all());
         };
         MappingSeam::set(seam);
     });
 }
 
-CalendarStore::CalendarStore(QObject *parent)
-    : CalendarStore(Setup{}, parent)
-{
-}
+CalendarStore::CalendarStore(QObject *parent) : CalendarStore(Setup{}, parent) {}
 
-CalendarStore::CalendarStore(const Setup &setup, QObject *parent)
-    : CalendarSource(parent)
+CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSource(parent)
 {
     installMappingSeam();
     if (setup.events)
@@ -106,7 +109,8 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent)
 
     m_network = setup.network ? setup.network : NetworkPath::system(this);
     setOffline(!m_network->satisfied());
-    connect(m_network, &NetworkPath::satisfiedChanged, this, [this](bool satisfied) { setOffline(!satisfied); });
+    connect(m_network, &NetworkPath::satisfiedChanged, this,
+            [this](bool satisfied) { setOffline(!satisfied); });
 
     readAccess();
 }
@@ -116,20 +120,25 @@ CalendarStore::~CalendarStore() = default;
 QString CalendarStore::rawValue(Access access)
 {
     switch (access) {
-    case Access::notDetermined: return QStringLiteral("notDetermined");
-    case Access::denied: return QStringLiteral("denied");
-    case Access::restricted: return QStringLiteral("restricted");
-    case Access::writeOnly: return QStringLiteral("writeOnly");
-    case Access::full: return QStringLiteral("full");
+    case Access::notDetermined:
+        return QStringLiteral("notDetermined");
+    case Access::denied:
+        return QStringLiteral("denied");
+    case Access::restricted:
+        return QStringLiteral("restricted");
+    case Access::writeOnly:
+        return QStringLiteral("writeOnly");
+    case Access::full:
+        return QStringLiteral("full");
     }
     return {};
 }
 
 std::optional<CalendarStore::Access> CalendarStore::accessFromRaw(const QString &raw)
 {
-    for (Access a : {Access::notDetermined, Access::denied, Access::restricted, Access::writeOnly, Access::full})
-        if (rawValue(a) == raw)
-            return a;
+    for (Access a :
+         {Access::notDetermined, Access::denied, Access::restricted, Access::writeOnly, Access::full})
+        if (rawValue(a) == raw) return a;
     return std::nullopt;
 }
 
@@ -142,31 +151,47 @@ QList<CalendarRef> CalendarStore::visibleCalendars() const
 {
     QList<CalendarRef> out;
     for (const CalendarRef &c : m_calendars)
-        if (!m_hidden.contains(c.id))
-            out.append(c);
+        if (!m_hidden.contains(c.id)) out.append(c);
     return out;
+}
+
+Diagnostics::StoreFacts CalendarStore::diagnosticsFacts() const
+{
+    Diagnostics::StoreFacts facts;
+    facts.access = rawValue(m_access);
+    QSet<QString> accounts;
+    for (const CalendarRef &c : m_calendars)
+        if (!c.sourceTitle.isEmpty()) accounts.insert(c.sourceTitle);
+    facts.accounts = int(accounts.size());
+    facts.calendars = int(m_calendars.size());
+    facts.hidden = int(m_hidden.size());
+    facts.occurrences = int(m_occurrences.size());
+    facts.windowStart = m_windowStart;
+    facts.windowEnd = m_windowEnd;
+    facts.syncCount = int(m_syncCount);
+    facts.lastSync = m_lastSync;
+    facts.offline = m_offline;
+    facts.lastError = m_lastError;
+    return facts;
 }
 
 void CalendarStore::setAccess(Access access)
 {
-    if (m_access == access)
-        return;
+    if (m_access == access) return;
     m_access = access;
     emit accessChanged();
 }
 
 void CalendarStore::setCalendarList(const QList<CalendarRef> &calendars)
 {
-    if (m_calendars == calendars)
-        return;
+    if (m_calendars == calendars) return;
     m_calendars = calendars;
     emit calendarsChanged();
 }
 
 void CalendarStore::setOccurrences(const QList<Occurrence> &occurrences)
 {
-    if (m_occurrences == occurrences)
-        return;
+    if (m_occurrences == occurrences) return;
     m_occurrences = occurrences;
     emit occurrencesChanged();
 }
@@ -185,16 +210,14 @@ void CalendarStore::setWindow(const QDateTime &start, const QDateTime &end)
 
 void CalendarStore::setLoaded(bool loaded)
 {
-    if (m_loaded == loaded)
-        return;
+    if (m_loaded == loaded) return;
     m_loaded = loaded;
     emit loadedChanged();
 }
 
 void CalendarStore::setLoadedRange(const std::optional<Range> &range)
 {
-    if (m_loadedRange == range)
-        return;
+    if (m_loadedRange == range) return;
     m_loadedRange = range;
     emit loadedRangeChanged();
 }
@@ -207,16 +230,14 @@ void CalendarStore::bumpLoadCount()
 
 void CalendarStore::setDots(const Dots &dots)
 {
-    if (m_dots == dots)
-        return;
+    if (m_dots == dots) return;
     m_dots = dots;
     emit dotsChanged();
 }
 
 void CalendarStore::setOffline(bool offline)
 {
-    if (m_offline == offline)
-        return;
+    if (m_offline == offline) return;
     m_offline = offline;
     emit offlineChanged();
 }
@@ -226,10 +247,8 @@ void CalendarStore::readAccess()
     if (FixtureCalendar::on()) {
         const bool wasLoaded = m_loaded;
         setAccess(Access::full);
-        if (m_calendars.isEmpty())
-            setCalendarList(FixtureCalendar::calendars());
-        if (!wasLoaded)
-            reload(false);
+        if (m_calendars.isEmpty()) setCalendarList(FixtureCalendar::calendars());
+        if (!wasLoaded) reload(false);
         return;
     }
     const Access old = m_access;
@@ -243,8 +262,7 @@ void CalendarStore::readAccess()
             CalendarRecords::accessRefused(QStringLiteral("calendar_write_only"));
     }
     if (m_access == Access::full) {
-        if (old == Access::full && m_loaded)
-            return;
+        if (old == Access::full && m_loaded) return;
         reload(true);
         return;
     }
@@ -261,7 +279,8 @@ void CalendarStore::requestAccess()
         m_lastError = *error;
         emit lastErrorChanged();
         Feedback::failed(recordFeatureText(RecordFeature::permission), std::nullopt,
-                         Feedback::Error{QStringLiteral("EventStore"), 1, *error}, QStringLiteral("permission_denied"));
+                         Feedback::Error{QStringLiteral("EventStore"), 1, *error},
+                         QStringLiteral("permission_denied"));
     }
     Usage::record(Usage::Feature::accessAsked);
     readAccess();
@@ -278,8 +297,7 @@ void CalendarStore::setHidden(const QSet<QString> &ids)
 {
     const bool changed = m_hidden != ids;
     m_hidden = ids;
-    if (changed)
-        emit hiddenChanged();
+    if (changed) emit hiddenChanged();
     QVariantList stored;
     for (const QString &id : ids)
         stored.append(id);
@@ -300,10 +318,8 @@ void CalendarStore::setShowDeclined(bool on)
 
 void CalendarStore::syncPrefs()
 {
-    if (const bool d = storeDeclinedStored(); d != m_showDeclined)
-        setShowDeclined(d);
-    if (const QSet<QString> h = storeHiddenStored(); h != m_hidden)
-        setHidden(h);
+    if (const bool d = storeDeclinedStored(); d != m_showDeclined) setShowDeclined(d);
+    if (const QSet<QString> h = storeHiddenStored(); h != m_hidden) setHidden(h);
     if (const bool combine = CombineIdentical::on(); combine != m_combineSeen) {
         m_combineSeen = combine;
         reload(false);

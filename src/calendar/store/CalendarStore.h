@@ -5,6 +5,7 @@
 #include "calendar/store/CalendarSource.h"
 #include "calendar/store/EventRecord.h"
 #include "calendar/store/Occurrence.h"
+#include "calendar/settings/Diagnostics.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -104,6 +105,8 @@ public:
     [[nodiscard]] bool showDeclined() const { return m_showDeclined; }
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }
+    // What the support readout tells of the store, taken now.
+    [[nodiscard]] Diagnostics::StoreFacts diagnosticsFacts() const;
 
     // Re-reads the permission and brings the loaded state in line with it.
     void readAccess();
@@ -135,7 +138,8 @@ public:
     [[nodiscard]] static Occurrence occurrence(const EventRecord &event);
     [[nodiscard]] static QList<Occurrence> layered(const QList<EventRecord> &events);
     [[nodiscard]] static AttendanceLayers::Owner layerOwner(const QList<EventRecord> &events);
-    [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event, const Occurrence &occurrence);
+    [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event,
+                                                            const Occurrence &occurrence);
     // Points the mapping at the calendar colours, the classifier and the user's layer overrides.
     static void installMappingSeam();
 
@@ -170,7 +174,8 @@ signals:
 private:
     void storeChanged();
     void quickApply();
-    void remember(const QList<Occurrence> &list, const QStringList &ids, const QDateTime &from, const QDateTime &to);
+    void remember(const QList<Occurrence> &list, const QStringList &ids, const QDateTime &from,
+                  const QDateTime &to);
     void fetch(const QStringList &ids, const QDateTime &from, const QDateTime &to,
                std::function<void(Fetched)> done);
     void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarRef> &visible,

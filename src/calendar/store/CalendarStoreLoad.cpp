@@ -44,8 +44,7 @@ QDateTime storeDayPlus(const QDateTime &date, int days)
 CalendarStore::Fetched CalendarStore::fetchNow(const EventStore &events, const QStringList &calendarIDs,
                                                const QDateTime &from, const QDateTime &to)
 {
-    if (calendarIDs.isEmpty())
-        return {};
+    if (calendarIDs.isEmpty()) return {};
     Fetched out;
     out.unfiltered = layered(events.events(from, to, calendarIDs));
     out.list = CombineIdentical::apply(HiddenEvents::drop(out.unfiltered));
@@ -70,8 +69,7 @@ void CalendarStore::fetch(const QStringList &ids, const QDateTime &from, const Q
             QMetaObject::invokeMethod(
                 app,
                 [self, result = std::move(result), done = std::move(done)] {
-                    if (self)
-                        done(result);
+                    if (self) done(result);
                 },
                 Qt::QueuedConnection);
     });
@@ -87,12 +85,9 @@ void CalendarStore::ensureWindow(const QDateTime &date)
         return;
     }
     QDateTime start = m_windowStart, end = m_windowEnd;
-    if (t < dateT(m_windowStart) + 604800)
-        start = storeDayPlus(date, -45);
-    if (t > dateT(m_windowEnd) - 1209600)
-        end = storeDayPlus(date, 75);
-    if (start == m_windowStart && end == m_windowEnd)
-        return;
+    if (t < dateT(m_windowStart) + 604800) start = storeDayPlus(date, -45);
+    if (t > dateT(m_windowEnd) - 1209600) end = storeDayPlus(date, 75);
+    if (start == m_windowStart && end == m_windowEnd) return;
     setWindow(start, end);
     reload(false);
 }
@@ -102,30 +97,26 @@ QList<Occurrence> CalendarStore::fixtureVisible() const
     const QStringList visible = storeIDs(visibleCalendars());
     const QSet<QString> ids(visible.cbegin(), visible.cend());
     QList<Occurrence> out;
-    for (const Occurrence &o : HiddenEvents::drop(FixtureCalendar::occurrences(m_calendars, now(),
-                                                                               QTimeZone::systemTimeZone())))
-        if (ids.contains(o.calendarID))
-            out.append(o);
+    for (const Occurrence &o :
+         HiddenEvents::drop(FixtureCalendar::occurrences(m_calendars, now(), QTimeZone::systemTimeZone())))
+        if (ids.contains(o.calendarID)) out.append(o);
     return out;
 }
 
 void CalendarStore::reload(bool refreshSources)
 {
-    if (m_access != Access::full)
-        return;
+    if (m_access != Access::full) return;
     if (FixtureCalendar::on()) {
         QList<Occurrence> list;
         for (const Occurrence &o : fixtureVisible())
-            if (o.end > m_windowStart && o.start < m_windowEnd)
-                list.append(o);
+            if (o.end > m_windowStart && o.start < m_windowEnd) list.append(o);
         setOccurrences(list);
         setLoadedRange(Range{m_windowStart, m_windowEnd});
         bumpLoadCount();
         setLoaded(true);
         m_lastSync = now();
         emit lastSyncChanged();
-        if (m_gridRange)
-            loadGrid(m_gridRange->first, m_gridRange->second);
+        if (m_gridRange) loadGrid(m_gridRange->first, m_gridRange->second);
         return;
     }
     setCalendarList(m_events->calendars());
@@ -135,9 +126,8 @@ void CalendarStore::reload(bool refreshSources)
     // The event store's sources are local folders that its watcher keeps current: refreshing them
     // is nothing to do, so the flag changes nothing here.
     Q_UNUSED(refreshSources);
-    fetch(storeIDs(visible), s, e, [this, g, visible, s, e](const Fetched &fetched) {
-        finishLoad(g, fetched, visible, s, e);
-    });
+    fetch(storeIDs(visible), s, e,
+          [this, g, visible, s, e](const Fetched &fetched) { finishLoad(g, fetched, visible, s, e); });
 }
 
 void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
@@ -149,8 +139,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const auto notify = [&](bool published) {
         emit loadFinished(g, published);
         for (const auto &done : waiters)
-            if (done)
-                done();
+            if (done) done();
     };
     if (g != m_generation) {
         notify(false);
@@ -163,36 +152,37 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         m_warmedRange = Range{s, e};
         QStringList others;
         for (const CalendarRef &c : m_calendars)
-            if (!ids.contains(c.id))
-                others.append(c.id);
+            if (!ids.contains(c.id)) others.append(c.id);
         if (!others.isEmpty()) {
             fetch(others, s, e, [this, others, s, e](const Fetched &warm) {
-                if (m_cacheRange == Range{s, e})
-                    remember(warm.list, others, s, e);
+                if (m_cacheRange == Range{s, e}) remember(warm.list, others, s, e);
             });
         }
     }
 
     const QSet<QString> shown(ids.cbegin(), ids.cend());
-    const QList<Occurrence> merged = m_cloud->merge(fetched.list, m_calendars, shown, s, e, now(), fetched.unfiltered);
+    const QList<Occurrence> merged =
+        m_cloud->merge(fetched.list, m_calendars, shown, s, e, now(), fetched.unfiltered);
     setOccurrences(HiddenEvents::drop(merged));
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);
     m_lastSync = now();
     emit lastSyncChanged();
-    if (m_gridRange)
-        loadGrid(m_gridRange->first, m_gridRange->second);
+    if (m_gridRange) loadGrid(m_gridRange->first, m_gridRange->second);
 
     const QPointer<CalendarStore> self(this);
     QMetaObject::invokeMethod(
-        this, [self] { if (self) AddressSuggestStore::shared().autoFill(*self); }, Qt::QueuedConnection);
+        this,
+        [self] {
+            if (self) AddressSuggestStore::shared().autoFill(*self);
+        },
+        Qt::QueuedConnection);
     const double t = dateT(now());
     QList<Occurrence> soon;
     for (const Occurrence &o : m_occurrences) {
         const double st = dateT(o.start);
-        if (st > t - 3600 && st < t + 129600)
-            soon.append(o);
+        if (st > t - 3600 && st < t + 129600) soon.append(o);
     }
     QMetaObject::invokeMethod(
         this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
@@ -202,14 +192,12 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
 void CalendarStore::refresh(std::function<void()> done)
 {
     if (m_access != Access::full) {
-        if (done)
-            done();
+        if (done) done();
         return;
     }
     reload(false);
     if (FixtureCalendar::on() || m_finishedGeneration >= m_generation) {
-        if (done)
-            done();
+        if (done) done();
         return;
     }
     m_refreshWaiters.insert(m_generation, std::move(done));
@@ -231,8 +219,7 @@ void CalendarStore::remember(const QList<Occurrence> &list, const QStringList &i
 
 void CalendarStore::quickApply()
 {
-    if (m_cacheRange != Range{m_windowStart, m_windowEnd})
-        return;
+    if (m_cacheRange != Range{m_windowStart, m_windowEnd}) return;
     const QStringList ids = storeIDs(visibleCalendars());
     bool allCached = true;
     for (const QString &id : ids)
@@ -240,8 +227,7 @@ void CalendarStore::quickApply()
     if (!allCached) {
         QList<Occurrence> kept;
         for (const Occurrence &o : m_occurrences)
-            if (ids.contains(o.calendarID))
-                kept.append(o);
+            if (ids.contains(o.calendarID)) kept.append(o);
         setOccurrences(kept);
         bumpLoadCount();
         return;
@@ -257,8 +243,7 @@ void CalendarStore::quickApply()
 void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
 {
     m_gridRange = Range{from, to};
-    if (m_access != Access::full)
-        return;
+    if (m_access != Access::full) return;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (FixtureCalendar::on()) {
         setDots(Agenda::density(fixtureVisible(), from, to, zone, m_showDeclined));
@@ -266,11 +251,11 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
     }
     const bool declined = m_showDeclined;
     const qint64 gg = ++m_gridGeneration;
-    fetch(storeIDs(visibleCalendars()), from, to, [this, gg, from, to, zone, declined](const Fetched &fetched) {
-        if (gg != m_gridGeneration)
-            return;
-        setDots(Agenda::density(fetched.list, from, to, zone, declined));
-    });
+    fetch(storeIDs(visibleCalendars()), from, to,
+          [this, gg, from, to, zone, declined](const Fetched &fetched) {
+              if (gg != m_gridGeneration) return;
+              setDots(Agenda::density(fetched.list, from, to, zone, declined));
+          });
 }
 
 void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
@@ -288,7 +273,8 @@ void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
           [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
-void CalendarStore::items(const QDateTime &from, const QDateTime &to, std::function<void(QList<Occurrence>)> done)
+void CalendarStore::items(const QDateTime &from, const QDateTime &to,
+                          std::function<void(QList<Occurrence>)> done)
 {
     if (m_access != Access::full) {
         done({});
@@ -297,8 +283,7 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to, std::funct
     if (FixtureCalendar::on()) {
         QList<Occurrence> out;
         for (const Occurrence &o : fixtureVisible())
-            if (o.end > from && o.start < to)
-                out.append(o);
+            if (o.end > from && o.start < to) out.append(o);
         done(out);
         return;
     }
@@ -308,23 +293,19 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to, std::funct
 
 std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) const
 {
-    if (FixtureCalendar::on())
-        return std::nullopt;
+    if (FixtureCalendar::on()) return std::nullopt;
     QStringList ids;
     for (const CalendarRef &c : m_calendars)
-        if (c.id == occurrence.calendarID)
-            ids.append(c.id);
+        if (c.id == occurrence.calendarID) ids.append(c.id);
     // Without its calendar the search finds nothing (an empty list would read every calendar).
     if (!ids.isEmpty()) {
         const double t = dateT(occurrence.start);
         for (const EventRecord &e :
              m_events->events(occurrence.start.addSecs(-1), occurrence.end.addSecs(1), ids))
-            if (e.eventID == occurrence.eventID && dateT(e.start) == t)
-                return e;
+            if (e.eventID == occurrence.eventID && dateT(e.start) == t) return e;
     }
     const auto found = m_events->event(occurrence.eventID);
-    if (found && found->hasRecurrence)
-        return std::nullopt;
+    if (found && found->hasRecurrence) return std::nullopt;
     return found;
 }
 
@@ -332,19 +313,15 @@ std::optional<CalendarRef> CalendarStore::preferredNewEventCalendar() const
 {
     QList<CalendarRef> writable;
     for (const CalendarRef &c : visibleCalendars())
-        if (!c.readOnly)
-            writable.append(c);
+        if (!c.readOnly) writable.append(c);
     const QString chosen = Defaults::standard().stringOr(QStringLiteral("entry.defaultCalendar"), QString());
     if (!chosen.isEmpty())
         for (const CalendarRef &c : writable)
-            if (c.id == chosen)
-                return c;
+            if (c.id == chosen) return c;
     if (const auto system = m_events->defaultCalendarForNewEvents())
         for (const CalendarRef &c : writable)
-            if (c.id == system->id)
-                return c;
-    if (writable.isEmpty())
-        return std::nullopt;
+            if (c.id == system->id) return c;
+    if (writable.isEmpty()) return std::nullopt;
     return writable.first();
 }
 

@@ -19,14 +19,16 @@ namespace tessel::calendar {
 
 namespace {
 
-const QString writerGoneSentence = QStringLiteral("This event changed in its calendar. Close it and open it again.");
+const QString writerGoneSentence =
+    QStringLiteral("This event changed in its calendar. Close it and open it again.");
 const QString writerEndBeforeStart =
     QStringLiteral("The end comes before the start. Change the time and try again.");
 const QString writerNoCalendar = QStringLiteral("Choose a calendar you can add to.");
 const QString writerReadOnly = QStringLiteral("This calendar is read-only, so the event cannot be moved.");
-const QString writerNotOrganizer =
-    QStringLiteral("Only the organizer can move this event. Answer it instead, or propose a time in its calendar.");
-const QString writerNotOwn = QStringLiteral("Only your own events with no other guests take Tiveris's address.");
+const QString writerNotOrganizer = QStringLiteral(
+    "Only the organizer can move this event. Answer it instead, or propose a time in its calendar.");
+const QString writerNotOwn =
+    QStringLiteral("Only your own events with no other guests take Tiveris's address.");
 const QString writerTestRun = QStringLiteral("Test run: ");
 
 std::atomic<bool> &writerForce()
@@ -120,8 +122,7 @@ void CalendarWriter::setLaunchArguments(const std::optional<QStringList> &argume
 
 bool CalendarWriter::dryRun()
 {
-    if (FixtureCalendar::on() || forceDryRun())
-        return true;
+    if (FixtureCalendar::on() || forceDryRun()) return true;
     QStringList arguments;
     {
         QMutexLocker lock(&writerLock());
@@ -139,7 +140,8 @@ std::optional<QString> CalendarWriter::lastCreated()
 QStringList CalendarWriter::held()
 {
     QStringList out;
-    for (const QVariant &v : Defaults::standard().arrayValue(QString::fromLatin1(logKey)).value_or(QVariantList{}))
+    for (const QVariant &v :
+         Defaults::standard().arrayValue(QString::fromLatin1(logKey)).value_or(QVariantList{}))
         out.append(v.toString());
     return out;
 }
@@ -149,26 +151,23 @@ void CalendarWriter::logHeld(const QString &entry)
     QMutexLocker lock(&writerLock());
     QVariantList log = Defaults::standard().arrayValue(QString::fromLatin1(logKey)).value_or(QVariantList{});
     log.append(entry);
-    if (log.size() > heldLimit)
-        log = log.mid(log.size() - heldLimit);
+    if (log.size() > heldLimit) log = log.mid(log.size() - heldLimit);
     Defaults::standard().setValue(QString::fromLatin1(logKey), log);
 }
 
 QString CalendarWriter::whenText(const QDateTime &start, bool allDay)
 {
     const QDate day = start.toLocalTime().date();
-    if (allDay)
-        return Format::fullDate(day);
+    if (allDay) return Format::fullDate(day);
     return Format::fullDate(day) + QStringLiteral(", ") + Format::clock(start, QTimeZone::systemTimeZone());
 }
 
-CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const std::optional<CalendarRef> &calendar,
-                                               EventStore &store)
+CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed,
+                                               const std::optional<CalendarRef> &calendar, EventStore &store)
 {
     const QString when = whenText(parsed.start, parsed.allDay);
     writerSetLastCreated(std::nullopt);
-    if (!(dateT(parsed.start) < dateT(parsed.end)))
-        return writerRefused(writerEndBeforeStart);
+    if (!(dateT(parsed.start) < dateT(parsed.end))) return writerRefused(writerEndBeforeStart);
     if (dryRun()) {
         logHeld(QStringList{QStringLiteral("create"), writerSeconds(parsed.start), writerSeconds(parsed.end),
                             parsed.allDay ? QStringLiteral("1") : QStringLiteral("0")}
@@ -176,24 +175,21 @@ CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const 
         return writerDone(writerTestRun + parsed.title + QStringLiteral(" would be added for ") + when);
     }
     const std::optional<CalendarRef> target = calendar ? calendar : store.defaultCalendarForNewEvents();
-    if (!target || target->readOnly)
-        return writerRefused(writerNoCalendar);
+    if (!target || target->readOnly) return writerRefused(writerNoCalendar);
 
     EventRecord e;
     e.title = parsed.title;
-    if (!parsed.place.isEmpty())
-        e.location = parsed.place;
+    if (!parsed.place.isEmpty()) e.location = parsed.place;
     e.isAllDay = parsed.allDay;
     e.start = parsed.start;
     e.end = parsed.allDay ? parsed.end.addSecs(-1) : parsed.end;
     e.calendar = *target;
-    if (parsed.notes && !parsed.notes->isEmpty())
-        e.notes = *parsed.notes;
+    if (parsed.notes && !parsed.notes->isEmpty()) e.notes = *parsed.notes;
     if (parsed.url) {
-        const QString text = parsed.url->contains(QStringLiteral("://")) ? *parsed.url
-                                                                         : QStringLiteral("https://") + *parsed.url;
-        if (QUrl(text, QUrl::StrictMode).isValid())
-            e.url = text;
+        const QString text = parsed.url->contains(QStringLiteral("://"))
+                                 ? *parsed.url
+                                 : QStringLiteral("https://") + *parsed.url;
+        if (QUrl(text, QUrl::StrictMode).isValid()) e.url = text;
     }
     Feedback::tried(writerSaveFeature);
     const EventStore::Result result = store.save(e, EventStore::Span::thisEvent);
@@ -206,7 +202,8 @@ CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed, const 
     return writerDone(QStringLiteral("Added: ") + parsed.title + QStringLiteral(", ") + when);
 }
 
-CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence, const std::optional<EventRecord> &event,
+CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,
+                                                   const std::optional<EventRecord> &event,
                                                    const QDateTime &newStart, const QDateTime &newEnd,
                                                    Reschedule::Scope scope, EventStore &store)
 {
@@ -219,8 +216,7 @@ CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,
     }
     if (!event || !event->start.isValid() || dateT(event->start) != dateT(occurrence.start))
         return writerGone();
-    if (event->calendar.id.isEmpty() || event->calendar.readOnly)
-        return writerRefused(writerReadOnly);
+    if (event->calendar.id.isEmpty() || event->calendar.readOnly) return writerRefused(writerReadOnly);
     if (!event->attendees.isEmpty() && event->organizer && !event->organizer->isCurrentUser)
         return writerRefused(writerNotOrganizer);
 
@@ -233,7 +229,8 @@ CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,
     const EventStore::Result result = store.save(moved, span);
     if (!result.ok()) {
         Feedback::failed(writerSaveFeature, std::nullopt, writerError(result));
-        if (result.error == EventStore::ErrorKind::changedOnDisk || result.error == EventStore::ErrorKind::notFound)
+        if (result.error == EventStore::ErrorKind::changedOnDisk ||
+            result.error == EventStore::ErrorKind::notFound)
             return writerGone();
         return writerRefused(result.message);
     }
@@ -245,50 +242,51 @@ QString CalendarWriter::moveBack(const Occurrence &occurrence, const QDateTime &
                                  const QDateTime &movedEnd, Reschedule::Scope scope, EventStore &store)
 {
     if (dryRun()) {
-        logHeld(QStringList{QStringLiteral("undo-reschedule"), occurrence.eventID, writerSeconds(occurrence.start)}
+        logHeld(QStringList{QStringLiteral("undo-reschedule"), occurrence.eventID,
+                            writerSeconds(occurrence.start)}
                     .join(QLatin1Char('|')));
         return writerTestRun + occurrence.title + QStringLiteral(" would move back");
     }
     std::optional<EventRecord> found;
     for (const EventRecord &e : store.events(movedStart.addSecs(-1), movedEnd.addSecs(1))) {
-        if (!e.eventID.isEmpty() && e.start.isValid() && e.eventID == occurrence.eventID
-            && dateT(e.start) == dateT(movedStart)) {
+        if (!e.eventID.isEmpty() && e.start.isValid() && e.eventID == occurrence.eventID &&
+            dateT(e.start) == dateT(movedStart)) {
             found = e;
             break;
         }
     }
-    if (!found)
-        return occurrence.title + QStringLiteral(" changed since the move, so it stays where it is.");
+    if (!found) return occurrence.title + QStringLiteral(" changed since the move, so it stays where it is.");
     found->start = occurrence.start;
     found->end = occurrence.isAllDay ? occurrence.end.addSecs(-1) : occurrence.end;
     const auto span = scope == Reschedule::Scope::futureEvents ? EventStore::Span::futureEvents
                                                                : EventStore::Span::thisEvent;
     const EventStore::Result result = store.save(*found, span);
-    if (!result.ok())
-        return occurrence.title + QStringLiteral(" could not move back: ") + result.message;
+    if (!result.ok()) return occurrence.title + QStringLiteral(" could not move back: ") + result.message;
     return QStringLiteral("Moved back: ") + occurrence.title;
 }
 
 CalendarWriter::Outcome CalendarWriter::setLocation(const Occurrence &occurrence,
-                                                    const std::optional<EventRecord> &event, const QString &address,
-                                                    std::optional<double> lat, std::optional<double> lon,
-                                                    EventStore &store)
+                                                    const std::optional<EventRecord> &event,
+                                                    const QString &address, std::optional<double> lat,
+                                                    std::optional<double> lon, EventStore &store)
 {
     if (dryRun()) {
-        logHeld(QStringList{QStringLiteral("location"), occurrence.eventID, QString::number(writerGraphemes(address))}
+        logHeld(QStringList{QStringLiteral("location"), occurrence.eventID,
+                            QString::number(writerGraphemes(address))}
                     .join(QLatin1Char('|')));
         return writerDone(writerTestRun + occurrence.title + QStringLiteral(" would get the address"));
     }
     if (!event || !event->start.isValid() || dateT(event->start) != dateT(occurrence.start))
         return writerGone();
-    if (!AddressSuggest::canWrite(event))
-        return writerRefused(writerNotOwn);
+    if (!AddressSuggest::canWrite(event)) return writerRefused(writerNotOwn);
     EventRecord placed = *event;
     placed.location = address;
-    placed.geo = (lat && lon) ? std::optional<std::pair<double, double>>(std::pair{*lat, *lon}) : std::nullopt;
+    placed.geo =
+        (lat && lon) ? std::optional<std::pair<double, double>>(std::pair{*lat, *lon}) : std::nullopt;
     const EventStore::Result result = store.save(placed, EventStore::Span::thisEvent);
     if (!result.ok()) {
-        if (result.error == EventStore::ErrorKind::changedOnDisk || result.error == EventStore::ErrorKind::notFound)
+        if (result.error == EventStore::ErrorKind::changedOnDisk ||
+            result.error == EventStore::ErrorKind::notFound)
             return writerGone();
         return writerRefused(result.message);
     }
@@ -302,25 +300,26 @@ QString CalendarWriter::removeAdded(const QString &eventID, const QString &title
         return writerTestRun + title + QStringLiteral(" would be removed");
     }
     const std::optional<EventRecord> event = eventID.isEmpty() ? std::nullopt : store.event(eventID);
-    if (!event)
-        return title + QStringLiteral(" is already gone.");
+    if (!event) return title + QStringLiteral(" is already gone.");
     const EventStore::Result result = store.remove(*event, EventStore::Span::thisEvent);
-    if (!result.ok())
-        return title + QStringLiteral(" could not be removed: ") + result.message;
+    if (!result.ok()) return title + QStringLiteral(" could not be removed: ") + result.message;
     return QStringLiteral("Removed: ") + title;
 }
 
 QString CalendarWriter::addHeld(const QDateTime &date)
 {
     logHeld(QStringLiteral("add|") + writerSeconds(date));
-    return QStringLiteral("Test run: the event editor would open on ") + Format::fullDate(date.toLocalTime().date());
+    return QStringLiteral("Test run: the event editor would open on ") +
+           Format::fullDate(date.toLocalTime().date());
 }
 
 QString CalendarWriter::duplicateHeld(const Occurrence &occurrence)
 {
-    logHeld(QStringList{QStringLiteral("duplicate"), occurrence.eventID, writerSeconds(occurrence.start)}.join(
-        QLatin1Char('|')));
-    return QStringLiteral("Test run: a copy of ") + occurrence.title + QStringLiteral(" would open in the editor");
+    logHeld(
+        QStringList{QStringLiteral("duplicate"), occurrence.eventID, writerSeconds(occurrence.start)}.join(
+            QLatin1Char('|')));
+    return QStringLiteral("Test run: a copy of ") + occurrence.title +
+           QStringLiteral(" would open in the editor");
 }
 
 } // namespace tessel::calendar

@@ -65,14 +65,17 @@ public:
 
     [[nodiscard]] static Outcome create(const ParsedEvent &parsed, const std::optional<CalendarRef> &calendar,
                                         EventStore &store);
-    [[nodiscard]] static Outcome reschedule(const Occurrence &occurrence, const std::optional<EventRecord> &event,
+    [[nodiscard]] static Outcome reschedule(const Occurrence &occurrence,
+                                            const std::optional<EventRecord> &event,
                                             const QDateTime &newStart, const QDateTime &newEnd,
                                             Reschedule::Scope scope, EventStore &store);
     [[nodiscard]] static QString moveBack(const Occurrence &occurrence, const QDateTime &movedStart,
-                                          const QDateTime &movedEnd, Reschedule::Scope scope, EventStore &store);
-    [[nodiscard]] static Outcome setLocation(const Occurrence &occurrence, const std::optional<EventRecord> &event,
-                                             const QString &address, std::optional<double> lat,
-                                             std::optional<double> lon, EventStore &store);
+                                          const QDateTime &movedEnd, Reschedule::Scope scope,
+                                          EventStore &store);
+    [[nodiscard]] static Outcome setLocation(const Occurrence &occurrence,
+                                             const std::optional<EventRecord> &event, const QString &address,
+                                             std::optional<double> lat, std::optional<double> lon,
+                                             EventStore &store);
     [[nodiscard]] static QString removeAdded(const QString &eventID, const QString &title, EventStore &store);
     [[nodiscard]] static QString addHeld(const QDateTime &date);
     [[nodiscard]] static QString duplicateHeld(const Occurrence &occurrence);

@@ -28,6 +28,9 @@ class CloudFill : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
+    Q_PROPERTY(QList<tessel::calendar::CloudFill::Row> rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QList<tessel::calendar::CloudFill::AccountCount> behind READ behind NOTIFY behindChanged)
+    Q_PROPERTY(QList<tessel::calendar::CloudFill::AccountCount> pending READ pending NOTIFY pendingChanged)
 
 public:
     // Who or what created an event.
@@ -109,15 +112,16 @@ public:
     // The occurrences to publish for one load. `unfiltered`, when given, is the fetch before hidden
     // events, working-location markers and identical copies were dropped: rows are matched against
     // it, so a row of a dropped local event neither makes its calendar lag nor comes back.
-    [[nodiscard]] QList<Occurrence> merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
-                                          const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
-                                          const QDateTime &now,
+    [[nodiscard]] QList<Occurrence> merge(const QList<Occurrence> &occurrences,
+                                          const QList<CalendarRef> &calendars, const QSet<QString> &shown,
+                                          const QDateTime &from, const QDateTime &to, const QDateTime &now,
                                           const std::optional<QList<Occurrence>> &unfiltered = std::nullopt);
     // The row that stands for an event: same words of the title, start less than 60 s away.
     [[nodiscard]] std::optional<Row> origin(const QString &title, const QDateTime &start) const;
 
     // The local calendar that holds a row's event.
-    [[nodiscard]] static std::optional<CalendarRef> calendar(const Row &row, const QList<CalendarRef> &calendars);
+    [[nodiscard]] static std::optional<CalendarRef> calendar(const Row &row,
+                                                             const QList<CalendarRef> &calendars);
     // The occurrence that shows a row on a calendar.
     [[nodiscard]] static Occurrence occurrence(const Row &row, const CalendarRef &calendar);
 

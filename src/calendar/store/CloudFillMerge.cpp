@@ -29,7 +29,8 @@ QString cloudNormalised(const QString &text)
 
 QString cloudWordsJoined(const QString &text)
 {
-    static const QRegularExpression space(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression space(QStringLiteral(R"(\s+)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     return text.toLower().split(space, Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
@@ -67,10 +68,7 @@ CloudFill::AccountList cloudSorted(const QHash<QString, qint64> &counts)
 
 } // namespace
 
-CloudFill::CloudFill(QObject *parent)
-    : QObject(parent)
-{
-}
+CloudFill::CloudFill(QObject *parent) : QObject(parent) {}
 
 CloudFill &CloudFill::shared()
 {
@@ -82,12 +80,10 @@ QString CloudFill::fullUserName()
 {
     {
         QMutexLocker lock(&cloudTestLock());
-        if (cloudFullNameOverride())
-            return *cloudFullNameOverride();
+        if (cloudFullNameOverride()) return *cloudFullNameOverride();
     }
     const passwd *pw = getpwuid(getuid());
-    if (!pw || !pw->pw_gecos)
-        return {};
+    if (!pw || !pw->pw_gecos) return {};
     return QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0);
 }
 
@@ -101,10 +97,10 @@ bool CloudFill::fixtureCloudBehind()
 {
     {
         QMutexLocker lock(&cloudTestLock());
-        if (cloudBehindOverride())
-            return *cloudBehindOverride();
+        if (cloudBehindOverride()) return *cloudBehindOverride();
     }
-    static const bool launched = QCoreApplication::arguments().contains(QStringLiteral("-fixtureCloudBehind"));
+    static const bool launched =
+        QCoreApplication::arguments().contains(QStringLiteral("-fixtureCloudBehind"));
     return launched;
 }
 
@@ -134,8 +130,7 @@ void CloudFill::assignPending(const AccountList &accounts)
 
 void CloudFill::set(const QList<Row> &rows, const QDateTime &from, const QDateTime &to)
 {
-    if (rows == m_rows && m_range && m_range->first == from && m_range->second == to)
-        return;
+    if (rows == m_rows && m_range && m_range->first == from && m_range->second == to) return;
     if (rows != m_rows) {
         m_rows = rows;
         emit rowsChanged();
@@ -156,8 +151,7 @@ std::optional<CloudFill::Row> CloudFill::origin(const QString &title, const QDat
 {
     const QString wanted = cloudWordsJoined(title);
     for (const Row &r : m_rows) {
-        if (std::abs(dateT(r.start) - dateT(start)) < 60 && cloudWordsJoined(r.title) == wanted)
-            return r;
+        if (std::abs(dateT(r.start) - dateT(start)) < 60 && cloudWordsJoined(r.title) == wanted) return r;
     }
     return std::nullopt;
 }
@@ -166,31 +160,26 @@ std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<Calen
 {
     const QString account = cloudNormalised(row.calendarId);
     const QString name = cloudNormalised(row.calendarName);
-    if (account.contains(QLatin1Char('@')) && !account.contains(QStringLiteral("group."))
-        && !account.contains(QStringLiteral("import."))) {
+    if (account.contains(QLatin1Char('@')) && !account.contains(QStringLiteral("group.")) &&
+        !account.contains(QStringLiteral("import."))) {
         QList<CalendarRef> own;
         for (const CalendarRef &c : calendars) {
-            if (cloudNormalised(c.sourceTitle) == account)
-                own.append(c);
+            if (cloudNormalised(c.sourceTitle) == account) own.append(c);
         }
         for (const CalendarRef &c : own) {
-            if (cloudNormalised(c.title) == name)
-                return c;
+            if (cloudNormalised(c.title) == name) return c;
         }
         const QString fullName = cloudNormalised(fullUserName());
         for (const CalendarRef &c : own) {
-            if (cloudNormalised(c.title) == fullName)
-                return c;
+            if (cloudNormalised(c.title) == fullName) return c;
         }
         for (const CalendarRef &c : own) {
-            if (!c.readOnly && cloudNormalised(c.title) != account)
-                return c;
+            if (!c.readOnly && cloudNormalised(c.title) != account) return c;
         }
     }
     if (!name.isEmpty()) {
         for (const CalendarRef &c : calendars) {
-            if (cloudNormalised(c.title) == name)
-                return c;
+            if (cloudNormalised(c.title) == name) return c;
         }
     }
     return std::nullopt;
@@ -199,8 +188,8 @@ std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<Calen
 Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
 {
     Occurrence o;
-    o.id = QStringLiteral("cloud|") + calendar.id + QLatin1Char('/') + row.id + QLatin1Char('@')
-        + QString::number(wholeT(row.start));
+    o.id = QStringLiteral("cloud|") + calendar.id + QLatin1Char('/') + row.id + QLatin1Char('@') +
+           QString::number(wholeT(row.start));
     o.title = row.title.isEmpty() ? QStringLiteral("New Event") : row.title;
     o.start = row.start;
     o.end = row.end;
@@ -216,8 +205,8 @@ Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
     o.declined = row.selfResponse == QStringLiteral("declined");
     o.tentative = row.selfResponse == QStringLiteral("tentative");
     o.pending = row.selfResponse == QStringLiteral("needsAction");
-    o.haystack = QStringList{o.title, row.location.value_or(QString()), calendar.title, row.notes.value_or(QString()),
-                             row.attendees.join(QLatin1Char(' '))}
+    o.haystack = QStringList{o.title, row.location.value_or(QString()), calendar.title,
+                             row.notes.value_or(QString()), row.attendees.join(QLatin1Char(' '))}
                      .join(QLatin1Char(' '))
                      .toLower();
     return o;
@@ -242,8 +231,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
     QHash<QString, CalendarRef> calendarOf;
     for (const Row &r : m_rows) {
         const auto c = calendar(r, calendars);
-        if (!c)
-            continue;
+        if (!c) continue;
         groups[c->id].append(&r);
         calendarOf.insert(c->id, *c);
     }
@@ -267,31 +255,26 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
     QSet<QString> lagging;
     QHash<QString, qint64> counts;
     for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
-        if (!shown.contains(g.key()))
-            continue;
+        if (!shown.contains(g.key())) continue;
         QList<const Occurrence *> local;
         for (const Occurrence &o : matchPool) {
-            if (o.calendarID == g.key() && cloudOverlaps(o.start, o.end, lo, hi))
-                local.append(&o);
+            if (o.calendarID == g.key() && cloudOverlaps(o.start, o.end, lo, hi)) local.append(&o);
         }
         qint64 missing = 0;
         for (const Row *r : g.value()) {
-            if (!cloudOverlaps(r->start, r->end, lo, hi))
-                continue;
+            if (!cloudOverlaps(r->start, r->end, lo, hi)) continue;
             const QString squashed = Duplicates::squash(r->title);
             bool matched = false;
             for (const Occurrence *o : local) {
-                if (std::abs(dateT(o->start) - dateT(r->start)) < 90 && Duplicates::squash(o->title) == squashed) {
+                if (std::abs(dateT(o->start) - dateT(r->start)) < 90 &&
+                    Duplicates::squash(o->title) == squashed) {
                     matched = true;
-                    if (unfiltered && !keptIDs.contains(o->id))
-                        droppedRows.insert(r);
+                    if (unfiltered && !keptIDs.contains(o->id)) droppedRows.insert(r);
                 }
             }
-            if (!matched)
-                ++missing;
+            if (!matched) ++missing;
         }
-        if (missing == 0)
-            continue;
+        if (missing == 0) continue;
         lagging.insert(g.key());
         const CalendarRef &c = calendarOf[g.key()];
         counts[c.sourceTitle.isEmpty() ? c.id : c.sourceTitle] += missing;
@@ -309,8 +292,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
         m_recheckArmed = true;
         QPointer<CloudFill> self(this);
         QTimer::singleShot(m_recheckMs, Qt::PreciseTimer, this, [self] {
-            if (!self)
-                return;
+            if (!self) return;
             self->m_recheckArmed = false;
             self->bumpGeneration();
         });
@@ -329,13 +311,11 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
     }
     assignBehind(cloudSorted(late));
 
-    if (lagging.isEmpty())
-        return occurrences;
+    if (lagging.isEmpty()) return occurrences;
 
     QList<Occurrence> out;
     for (const Occurrence &o : occurrences) {
-        if (!(lagging.contains(o.calendarID) && cloudOverlaps(o.start, o.end, lo, hi)))
-            out.append(o);
+        if (!(lagging.contains(o.calendarID) && cloudOverlaps(o.start, o.end, lo, hi))) out.append(o);
     }
     for (const QString &id : lagging) {
         const CalendarRef &c = calendarOf[id];
@@ -346,8 +326,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
     }
     std::stable_sort(out.begin(), out.end(), [](const Occurrence &a, const Occurrence &b) {
         const double ta = dateT(a.start), tb = dateT(b.start);
-        if (ta != tb)
-            return ta < tb;
+        if (ta != tb) return ta < tb;
         return ordinalCompare(a.title, b.title) < 0;
     });
     return out;

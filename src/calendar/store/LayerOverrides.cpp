@@ -9,12 +9,10 @@ namespace {
 QHash<QString, QString> overridesStored()
 {
     const auto dict = Defaults::standard().dictionaryValue(QString::fromLatin1(key));
-    if (!dict)
-        return {};
+    if (!dict) return {};
     QHash<QString, QString> out;
     for (auto it = dict->cbegin(); it != dict->cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
+        if (it.value().typeId() != QMetaType::QString) return {};
         out.insert(it.key(), it.value().toString());
     }
     return out;
@@ -26,16 +24,14 @@ QHash<QString, AttendanceLayer> all()
     QHash<QString, AttendanceLayer> out;
     const QHash<QString, QString> stored = overridesStored();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (const auto layer = attendanceLayerFromRaw(it.value()))
-            out.insert(it.key(), *layer);
+        if (const auto layer = attendanceLayerFromRaw(it.value())) out.insert(it.key(), *layer);
     }
     return out;
 }
 
 void set(std::optional<AttendanceLayer> layer, const QString &id)
 {
-    if (id.isEmpty())
-        return;
+    if (id.isEmpty()) return;
     QHash<QString, QString> stored = overridesStored();
     if (layer)
         stored.insert(id, rawValue(*layer));

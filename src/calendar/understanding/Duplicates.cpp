@@ -16,8 +16,7 @@ QString squash(const QString &text)
         const QString cluster = lower.mid(from, to - from);
         from = to;
         const char32_t base = cluster.toUcs4().value(0);
-        if (QChar::isLetter(base) || QChar::isNumber(base))
-            out += cluster;
+        if (QChar::isLetter(base) || QChar::isNumber(base)) out += cluster;
     }
     return out;
 }

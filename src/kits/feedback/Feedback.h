@@ -35,8 +35,8 @@ struct Call
 };
 
 void failed(const QString &feature, const std::optional<QString> &reason, const std::optional<Error> &error,
-            const QString &event = QStringLiteral("action_failed"), const std::optional<QString> &account = {},
-            int count = 1);
+            const QString &event = QStringLiteral("action_failed"),
+            const std::optional<QString> &account = {}, int count = 1);
 void tried(const QString &feature);
 void succeeded(const QString &feature);
 

@@ -40,8 +40,10 @@ void tst_TesselCalendarPrefsCloud::rowsReachTheCloudFill()
     const QDateTime from(QDate(2026, 3, 3), QTime(0, 0), QTimeZone("Europe/Berlin"));
     const QDateTime to = from.addDays(16);
     const QList<QJsonObject> withIDs{
-        feedRow(R"({"id":"a","title":"Lunch","start":"2026-03-05T11:00:00Z","calendarId":"ann.lee@example.com"})"),
-        feedRow(R"({"id":"b","status":"cancelled","start":"2026-03-05T11:00:00Z","calendarId":"x@example.com"})")};
+        feedRow(
+            R"({"id":"a","title":"Lunch","start":"2026-03-05T11:00:00Z","calendarId":"ann.lee@example.com"})"),
+        feedRow(
+            R"({"id":"b","status":"cancelled","start":"2026-03-05T11:00:00Z","calendarId":"x@example.com"})")};
     const qint64 g = fill.generation();
     TesselCalendarPrefs::setCloudRows(withIDs, from, to);
     QCOMPARE(fill.generation(), g + 1);

@@ -76,17 +76,34 @@ void tst_AttendanceLayers::mode_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<bool>("link");
     QTest::addColumn<Mode>("expected");
-    QTest::addRow("location Zoom") << "Sync" << "ZOOM" << "" << false << Mode::online;
-    QTest::addRow("location Online via Teams") << "Sync" << "Online via Teams" << "" << false << Mode::online;
+    QTest::addRow("location Zoom") << "Sync"
+                                   << "ZOOM"
+                                   << "" << false << Mode::online;
+    QTest::addRow("location Online via Teams") << "Sync"
+                                               << "Online via Teams"
+                                               << "" << false << Mode::online;
     QTest::addRow("place beats a link in the notes")
-        << "Sync" << "Room 4" << "join https://meet.google.com/abc-defg-hij" << false << Mode::inPerson;
-    QTest::addRow("link field beats the place") << "Sync" << "Room 4" << "" << true << Mode::online;
-    QTest::addRow("host in the location beats nothing else")
-        << "Sync" << "https://zoom.us/j/123" << "" << false << Mode::online;
-    QTest::addRow("webinar title") << "Webinar: pricing" << "" << "" << false << Mode::online;
-    QTest::addRow("link in notes only") << "Sync" << "" << "https://teams.microsoft.com/l/x" << false << Mode::online;
-    QTest::addRow("spaces only location") << "Sync" << "   " << "" << false << Mode::unknown;
-    QTest::addRow("nothing") << "Sync" << "" << "" << false << Mode::unknown;
+        << "Sync"
+        << "Room 4"
+        << "join https://meet.google.com/abc-defg-hij" << false << Mode::inPerson;
+    QTest::addRow("link field beats the place") << "Sync"
+                                                << "Room 4"
+                                                << "" << true << Mode::online;
+    QTest::addRow("host in the location beats nothing else") << "Sync"
+                                                             << "https://zoom.us/j/123"
+                                                             << "" << false << Mode::online;
+    QTest::addRow("webinar title") << "Webinar: pricing"
+                                   << ""
+                                   << "" << false << Mode::online;
+    QTest::addRow("link in notes only") << "Sync"
+                                        << ""
+                                        << "https://teams.microsoft.com/l/x" << false << Mode::online;
+    QTest::addRow("spaces only location") << "Sync"
+                                          << "   "
+                                          << "" << false << Mode::unknown;
+    QTest::addRow("nothing") << "Sync"
+                             << ""
+                             << "" << false << Mode::unknown;
 }
 
 void tst_AttendanceLayers::mode()
@@ -134,26 +151,30 @@ void tst_AttendanceLayers::words()
 
 void tst_AttendanceLayers::travelers()
 {
-    const auto five = AttendanceLayers::travelers(QStringLiteral("Flight\nTravelers: Ann Lee, Bo and Cy & Di; Ed\nSeat 4"));
+    const auto five =
+        AttendanceLayers::travelers(QStringLiteral("Flight\nTravelers: Ann Lee, Bo and Cy & Di; Ed\nSeat 4"));
     QCOMPARE(five, std::optional<QStringList>(QStringList{"Ann Lee", "Bo", "Cy", "Di", "Ed"}));
     QCOMPARE(AttendanceLayers::travelers(QStringLiteral("Traveler: Ann AND Bo")),
              std::optional<QStringList>(QStringList{"Ann AND Bo"}));
     QStringList thirteen;
     for (int i = 0; i < 13; ++i)
         thirteen.append(QStringLiteral("P%1").arg(i));
-    const auto twelve = AttendanceLayers::travelers(QStringLiteral("Travelers: ") + thirteen.join(QStringLiteral(", ")));
+    const auto twelve =
+        AttendanceLayers::travelers(QStringLiteral("Travelers: ") + thirteen.join(QStringLiteral(", ")));
     QVERIFY(twelve);
     QCOMPARE(twelve->size(), 12);
     QCOMPARE(twelve->last(), QStringLiteral("P11"));
     QCOMPARE(AttendanceLayers::travelers(QStringLiteral("no line here")), std::nullopt);
-    QCOMPARE(AttendanceLayers::travelers(QStringLiteral("Travelers: , ;")), std::optional<QStringList>(QStringList{}));
+    QCOMPARE(AttendanceLayers::travelers(QStringLiteral("Travelers: , ;")),
+             std::optional<QStringList>(QStringList{}));
 }
 
 void tst_AttendanceLayers::trip()
 {
     QCOMPARE(AttendanceLayers::trip(QStringLiteral("Rome 2025 · via Roveline\nTrip:  Ann to Rome \n")),
              QStringLiteral("Ann to Rome"));
-    QCOMPARE(AttendanceLayers::trip(QStringLiteral("Lisbon week · via Roveline\nseat 3")), QStringLiteral("Lisbon week"));
+    QCOMPARE(AttendanceLayers::trip(QStringLiteral("Lisbon week · via Roveline\nseat 3")),
+             QStringLiteral("Lisbon week"));
     QCOMPARE(AttendanceLayers::trip(QStringLiteral("trip: lower case")), QString());
     QCOMPARE(AttendanceLayers::trip(QStringLiteral("Trip: ") + QString(130, QLatin1Char('x'))).size(), 120);
 }
@@ -167,8 +188,9 @@ void tst_AttendanceLayers::whoseTrip_data()
     QTest::addRow("one") << QStringList{"bo"} << "Bo's trip";
     QTest::addRow("none") << QStringList{} << "someone else's trip";
     QTest::addRow("blank names only") << QStringList{" ", ""} << "someone else's trip";
-    QTest::addRow("cut at 60") << QStringList{"Alexandria", "Bartholomew", "Cornelius", "Dorothea", "Evangeline"}
-                               << QStringLiteral("Alexandria, Bartholomew, Cornelius, Dorothea and Evangeline'").left(60);
+    QTest::addRow("cut at 60")
+        << QStringList{"Alexandria", "Bartholomew", "Cornelius", "Dorothea", "Evangeline"}
+        << QStringLiteral("Alexandria, Bartholomew, Cornelius, Dorothea and Evangeline'").left(60);
 }
 
 void tst_AttendanceLayers::whoseTrip()
@@ -185,16 +207,26 @@ void tst_AttendanceLayers::emailCalendar_data()
     QTest::addColumn<QStringList>("emails");
     QTest::addColumn<QString>("expected");
     const QStringList none;
-    QTest::addRow("first piece is the first name") << "ann@corp.com" << "Ann Lee" << none << "";
-    QTest::addRow("initial and last name") << "alee@corp.com" << "Ann Lee" << none << "";
-    QTest::addRow("first.last inside") << "work.ann.lee@corp.com" << "Ann Lee" << none << "";
-    QTest::addRow("firstlast inside") << "xannlee@corp.com" << "Ann Lee" << none << "";
-    QTest::addRow("someone named") << "bo.t@corp.com" << "Ann Lee" << none << "Bo";
-    QTest::addRow("one letter") << "j@corp.com" << "Ann Lee" << none << "someone else";
-    QTest::addRow("digits") << "42@corp.com" << "Ann Lee" << none << "someone else";
-    QTest::addRow("no owner name") << "bo@corp.com" << "" << none << "";
-    QTest::addRow("own address any case") << "Bo.T@Corp.com" << "Ann Lee" << QStringList{"bo.t@corp.com"} << "";
-    QTest::addRow("not an address") << "Work" << "Ann Lee" << none << "";
+    QTest::addRow("first piece is the first name") << "ann@corp.com"
+                                                   << "Ann Lee" << none << "";
+    QTest::addRow("initial and last name") << "alee@corp.com"
+                                           << "Ann Lee" << none << "";
+    QTest::addRow("first.last inside") << "work.ann.lee@corp.com"
+                                       << "Ann Lee" << none << "";
+    QTest::addRow("firstlast inside") << "xannlee@corp.com"
+                                      << "Ann Lee" << none << "";
+    QTest::addRow("someone named") << "bo.t@corp.com"
+                                   << "Ann Lee" << none << "Bo";
+    QTest::addRow("one letter") << "j@corp.com"
+                                << "Ann Lee" << none << "someone else";
+    QTest::addRow("digits") << "42@corp.com"
+                            << "Ann Lee" << none << "someone else";
+    QTest::addRow("no owner name") << "bo@corp.com"
+                                   << "" << none << "";
+    QTest::addRow("own address any case") << "Bo.T@Corp.com"
+                                          << "Ann Lee" << QStringList{"bo.t@corp.com"} << "";
+    QTest::addRow("not an address") << "Work"
+                                    << "Ann Lee" << none << "";
 }
 
 void tst_AttendanceLayers::emailCalendar()
@@ -226,80 +258,87 @@ void tst_AttendanceLayers::read_data()
     QTest::addColumn<QString>("why");
     QTest::addColumn<bool>("sure");
 
-    QTest::addRow("reminders calendar") << timed("Pay rent", "Reminders") << "Ann Lee" << AttendanceLayer::todo
-                                        << "task calendar" << true;
+    QTest::addRow("reminders calendar")
+        << timed("Pay rent", "Reminders") << "Ann Lee" << AttendanceLayer::todo << "task calendar" << true;
     QTest::addRow("to-do calendar") << timed("Pay rent", "To-do") << "Ann Lee" << AttendanceLayer::todo
                                     << "task calendar" << true;
     QTest::addRow("birthday reminders is a task calendar")
-        << timed("Ann", "Birthday reminders") << "Ann Lee" << AttendanceLayer::todo << "task calendar" << true;
-    QTest::addRow("US Holidays") << timed("Memorial Day", "US Holidays") << "Ann Lee" << AttendanceLayer::dates
-                                 << "dates calendar" << true;
+        << timed("Ann", "Birthday reminders") << "Ann Lee" << AttendanceLayer::todo << "task calendar"
+        << true;
+    QTest::addRow("US Holidays") << timed("Memorial Day", "US Holidays") << "Ann Lee"
+                                 << AttendanceLayer::dates << "dates calendar" << true;
     QTest::addRow("Observances") << timed("Earth Day", "Observances") << "Ann Lee" << AttendanceLayer::dates
                                  << "dates calendar" << true;
     Input bday = timed("Bday: Ann");
     bday.isAllDay = true;
     bday.end = at(10, 23);
-    QTest::addRow("all-day bday") << bday << "Ann Lee" << AttendanceLayer::dates << "birthday or anniversary" << true;
-    QTest::addRow("timed bday") << timed("Bday: Ann") << "Ann Lee" << AttendanceLayer::going << "on your calendar"
-                                << false;
+    QTest::addRow("all-day bday") << bday << "Ann Lee" << AttendanceLayer::dates << "birthday or anniversary"
+                                  << true;
+    QTest::addRow("timed bday") << timed("Bday: Ann") << "Ann Lee" << AttendanceLayer::going
+                                << "on your calendar" << false;
     QTest::addRow("Bo's Calendar") << timed("Lunch", "Bo's Calendar") << "Ann Lee" << AttendanceLayer::others
                                    << "Bo's calendar" << true;
-    QTest::addRow("Ann's Calendar is mine") << timed("Lunch", "Ann's Calendar") << "Ann Lee" << AttendanceLayer::going
-                                            << "on your calendar" << false;
+    QTest::addRow("Ann's Calendar is mine") << timed("Lunch", "Ann's Calendar") << "Ann Lee"
+                                            << AttendanceLayer::going << "on your calendar" << false;
     QTest::addRow("no name set, no possessive rule")
         << timed("Lunch", "Bo's Calendar") << "" << AttendanceLayer::going << "on your calendar" << false;
-    QTest::addRow("colleague's address calendar")
-        << timed("Review", "bo.t@corp.com") << "Ann Lee" << AttendanceLayer::others << "Bo's calendar" << true;
+    QTest::addRow("colleague's address calendar") << timed("Review", "bo.t@corp.com") << "Ann Lee"
+                                                  << AttendanceLayer::others << "Bo's calendar" << true;
     Input declined = timed("Party");
     declined.answer = Answer::declined;
     QTest::addRow("declined") << declined << "Ann Lee" << AttendanceLayer::no << "you declined" << true;
     Input travel = timed("Flight");
     travel.notes = QStringLiteral("Travelers: Bo Smith");
-    QTest::addRow("traveller same first name, other last") << travel << "Bo Lee" << AttendanceLayer::others
-                                                           << "Bo's trip" << true;
-    QTest::addRow("traveller is the owner") << travel << "Bo Smith" << AttendanceLayer::going << "on your calendar"
-                                            << false;
+    QTest::addRow("traveller same first name, other last")
+        << travel << "Bo Lee" << AttendanceLayer::others << "Bo's trip" << true;
+    QTest::addRow("traveller is the owner")
+        << travel << "Bo Smith" << AttendanceLayer::going << "on your calendar" << false;
     Input tripFor = timed("Hotel");
     tripFor.notes = QStringLiteral("Trip: Bo to Rome");
-    QTest::addRow("trip line for Bo") << tripFor << "Ann Lee" << AttendanceLayer::others << "trip: Bo to Rome" << true;
-    QTest::addRow("trip line for the owner") << tripFor << "Bo Lee" << AttendanceLayer::going << "on your calendar"
-                                             << false;
+    QTest::addRow("trip line for Bo")
+        << tripFor << "Ann Lee" << AttendanceLayer::others << "trip: Bo to Rome" << true;
+    QTest::addRow("trip line for the owner")
+        << tripFor << "Bo Lee" << AttendanceLayer::going << "on your calendar" << false;
     Input tripWith = timed("Hotel");
     tripWith.notes = QStringLiteral("Trip: Rome with Bo");
-    QTest::addRow("trip text without traveller first") << tripWith << "Ann Lee" << AttendanceLayer::going
-                                                       << "on your calendar" << false;
+    QTest::addRow("trip text without traveller first")
+        << tripWith << "Ann Lee" << AttendanceLayer::going << "on your calendar" << false;
     QTest::addRow("Optional tag") << timed("Launch (Optional)") << "Ann Lee" << AttendanceLayer::maybe
                                   << "marked optional" << true;
-    QTest::addRow("Not registered tag") << timed("Gala (Not registered)") << "Ann Lee" << AttendanceLayer::maybe
-                                        << "marked optional" << true;
+    QTest::addRow("Not registered tag")
+        << timed("Gala (Not registered)") << "Ann Lee" << AttendanceLayer::maybe << "marked optional" << true;
     QTest::addRow("Tentative title") << timed("(Tentative) Sync") << "Ann Lee" << AttendanceLayer::maybe
                                      << "marked optional" << true;
     Input pending = timed("Sync");
     pending.answer = Answer::pending;
-    QTest::addRow("pending") << pending << "Ann Lee" << AttendanceLayer::maybe << "invitation not answered" << true;
+    QTest::addRow("pending") << pending << "Ann Lee" << AttendanceLayer::maybe << "invitation not answered"
+                             << true;
     Input tentative = timed("Sync");
     tentative.answer = Answer::tentative;
-    QTest::addRow("tentative") << tentative << "Ann Lee" << AttendanceLayer::maybe << "you said maybe" << true;
+    QTest::addRow("tentative") << tentative << "Ann Lee" << AttendanceLayer::maybe << "you said maybe"
+                               << true;
     QTest::addRow("Registered tag") << timed("Gala (Registered)") << "Ann Lee" << AttendanceLayer::going
                                     << "you're going" << true;
     Input registeredOnline = timed("Gala (Registered)");
     registeredOnline.hasMeetingLink = true;
-    QTest::addRow("Registered tag with link") << registeredOnline << "Ann Lee" << AttendanceLayer::online
-                                              << "you're going" << true;
+    QTest::addRow("Registered tag with link")
+        << registeredOnline << "Ann Lee" << AttendanceLayer::online << "you're going" << true;
     Input accepted = timed("Sync");
     accepted.answer = Answer::accepted;
     QTest::addRow("accepted") << accepted << "Ann Lee" << AttendanceLayer::going << "you're going" << true;
     Input organised = timed("Sync");
     organised.organizerIsMe = true;
     organised.guests = 2;
-    QTest::addRow("organiser with guests") << organised << "Ann Lee" << AttendanceLayer::going << "you're going"
-                                           << true;
+    QTest::addRow("organiser with guests")
+        << organised << "Ann Lee" << AttendanceLayer::going << "you're going" << true;
     Input alone = timed("Focus");
     alone.organizerIsMe = true;
-    QTest::addRow("organiser alone") << alone << "Ann Lee" << AttendanceLayer::going << "on your calendar" << false;
+    QTest::addRow("organiser alone") << alone << "Ann Lee" << AttendanceLayer::going << "on your calendar"
+                                     << false;
     Input linked = timed("Sync");
     linked.hasMeetingLink = true;
-    QTest::addRow("meeting link") << linked << "Ann Lee" << AttendanceLayer::online << "has a meeting link" << true;
+    QTest::addRow("meeting link") << linked << "Ann Lee" << AttendanceLayer::online << "has a meeting link"
+                                  << true;
     Input stay = timed("Conference");
     stay.isAllDay = true;
     stay.location = QStringLiteral("Lisbon");
@@ -308,11 +347,12 @@ void tst_AttendanceLayers::read_data()
     QTest::addRow("three-day stay") << stay << "Ann Lee" << AttendanceLayer::going << "a stay away" << false;
     Input oneDay = stay;
     oneDay.end = at(10, 23).addSecs(3599);
-    QTest::addRow("one-day all-day") << oneDay << "Ann Lee" << AttendanceLayer::dates << "all-day note" << false;
+    QTest::addRow("one-day all-day") << oneDay << "Ann Lee" << AttendanceLayer::dates << "all-day note"
+                                     << false;
     Input allDayLink = oneDay;
     allDayLink.hasMeetingLink = true;
-    QTest::addRow("all-day with link") << allDayLink << "Ann Lee" << AttendanceLayer::online << "has a meeting link"
-                                       << true;
+    QTest::addRow("all-day with link")
+        << allDayLink << "Ann Lee" << AttendanceLayer::online << "has a meeting link" << true;
     Input place = timed("Dentist");
     place.location = QStringLiteral("Main St 4");
     QTest::addRow("place") << place << "Ann Lee" << AttendanceLayer::going << "has a place" << false;
@@ -349,7 +389,8 @@ void tst_AttendanceLayers::overrides()
     // Without a series id the occurrence id stands for the series.
     Input c = timed("Lunch");
     c.seriesID.clear();
-    QCOMPARE(AttendanceLayers::read(c, annLee(), {{c.id, AttendanceLayer::maybe}}).layer, AttendanceLayer::maybe);
+    QCOMPARE(AttendanceLayers::read(c, annLee(), {{c.id, AttendanceLayer::maybe}}).layer,
+             AttendanceLayer::maybe);
 }
 
 void tst_AttendanceLayers::emailCalendarAlsoMine()

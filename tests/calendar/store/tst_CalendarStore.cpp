@@ -121,13 +121,25 @@ void tst_CalendarStore::fullAtCreationLoads()
     QTRY_VERIFY(store->loaded());
     QCOMPARE(store->loadCount(), 1);
     QVERIFY(store->lastSync());
-    QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{store->windowStart(), store->windowEnd()}));
+    QCOMPARE(store->loadedRange(),
+             std::optional(CalendarStore::Range{store->windowStart(), store->windowEnd()}));
     QStringList titles;
     for (const Occurrence &o : store->occurrences())
         titles.append(o.title);
     QVERIFY(titles.contains(QStringLiteral("Lunch")));
     QVERIFY(titles.contains(QStringLiteral("Team review")));
     QCOMPARE(titles.count(QStringLiteral("Standup")), 4); // six weekly, one excluded, one moved
+
+    store->setHidden({store->calendars()[0].id});
+    const Diagnostics::StoreFacts facts = store->diagnosticsFacts();
+    QCOMPARE(facts.access, QStringLiteral("full"));
+    QCOMPARE(facts.accounts, 2);
+    QCOMPARE(facts.calendars, 3);
+    QCOMPARE(facts.hidden, 1);
+    QCOMPARE(facts.occurrences, int(store->occurrences().size()));
+    QCOMPARE(facts.windowStart, store->windowStart());
+    QCOMPARE(facts.lastSync, store->lastSync());
+    QCOMPARE(facts.lastError, std::nullopt);
 }
 
 void tst_CalendarStore::refusalEmptiesAndRecordsOnce_data()
@@ -135,7 +147,8 @@ void tst_CalendarStore::refusalEmptiesAndRecordsOnce_data()
     QTest::addColumn<EventStore::Access>("refusal");
     QTest::addColumn<CalendarStore::Access>("access");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("denied") << EventStore::Access::denied << CalendarStore::Access::denied << "calendar_denied";
+    QTest::addRow("denied") << EventStore::Access::denied << CalendarStore::Access::denied
+                            << "calendar_denied";
     QTest::addRow("restricted") << EventStore::Access::restricted << CalendarStore::Access::restricted
                                 << "calendar_restricted";
     QTest::addRow("write only") << EventStore::Access::writeOnly << CalendarStore::Access::writeOnly
@@ -282,7 +295,8 @@ void tst_CalendarStore::showDeclinedAssignment()
     QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
     store->setShowDeclined(true);
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(CalendarStore::declinedKey)), std::optional(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(CalendarStore::declinedKey)),
+             std::optional(true));
     QTRY_COMPARE(finished.count(), 1);
     store->setShowDeclined(true);
     QCOMPARE(spy.count(), 1);

@@ -107,19 +107,16 @@ std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::makeStore(const QDateTime 
 
 std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::loadedStore()
 {
-    if (!test::VdirFixture::install(EventStore::mainRoot()))
-        return {};
+    if (!test::VdirFixture::install(EventStore::mainRoot())) return {};
     auto store = makeStore();
-    if (!QTest::qWaitFor([&] { return store->loaded(); }))
-        return {};
+    if (!QTest::qWaitFor([&] { return store->loaded(); })) return {};
     return store;
 }
 
 QString tst_CalendarStoreLoad::calendarID(const CalendarStore &store, const QString &title) const
 {
     for (const CalendarRef &c : store.calendars())
-        if (c.title == title)
-            return c.id;
+        if (c.title == title) return c.id;
     return {};
 }
 
@@ -155,8 +152,7 @@ void tst_CalendarStoreLoad::ensureWindow()
     const bool moved = start != berlin(2025, 3, 1) || end != berlin(2025, 5, 29);
     QTest::qWait(150);
     QCOMPARE(finished.count(), moved ? 1 : 0);
-    if (moved)
-        QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
+    if (moved) QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
 }
 
 void tst_CalendarStoreLoad::quickReloadsPublishOnce()
@@ -222,7 +218,8 @@ void tst_CalendarStoreLoad::hiddenSinceLoadShowsAfterPrefetch()
         EventStore probe;
         for (const CalendarRef &c : probe.calendars())
             if (c.title == QStringLiteral("home"))
-                Defaults::standard().setValue(QString::fromLatin1(CalendarStore::hiddenKey), QVariantList{c.id});
+                Defaults::standard().setValue(QString::fromLatin1(CalendarStore::hiddenKey),
+                                              QVariantList{c.id});
     }
     const auto store = makeStore();
     QTRY_VERIFY(store->loaded());
@@ -327,9 +324,9 @@ void tst_CalendarStoreLoad::fixtureLoads()
     QVERIFY(store->loaded());
     const QList<CalendarRef> cals = store->calendars();
     QList<Occurrence> expected;
-    for (const Occurrence &o : HiddenEvents::drop(FixtureCalendar::occurrences(cals, now, QTimeZone::systemTimeZone())))
-        if (o.end > store->windowStart() && o.start < store->windowEnd())
-            expected.append(o);
+    for (const Occurrence &o :
+         HiddenEvents::drop(FixtureCalendar::occurrences(cals, now, QTimeZone::systemTimeZone())))
+        if (o.end > store->windowStart() && o.start < store->windowEnd()) expected.append(o);
     QCOMPARE(store->occurrences(), expected);
     store->loadGrid(now.addDays(-3), now.addDays(3));
     QVERIFY(!store->dots().isEmpty()); // at once
@@ -393,10 +390,8 @@ void tst_CalendarStoreLoad::eventLookUp()
     QVERIFY(store);
     Occurrence lunch, standup;
     for (const Occurrence &o : store->occurrences()) {
-        if (o.title == QStringLiteral("Lunch"))
-            lunch = o;
-        if (o.title == QStringLiteral("Standup") && standup.id.isEmpty())
-            standup = o;
+        if (o.title == QStringLiteral("Lunch")) lunch = o;
+        if (o.title == QStringLiteral("Standup") && standup.id.isEmpty()) standup = o;
     }
     QVERIFY(store->event(lunch));
     QCOMPARE(store->event(lunch)->title.trimmed(), QStringLiteral("Lunch"));

@@ -16,7 +16,8 @@ QDateTime at(int hour, int minute = 0, int second = 0)
     return QDateTime(QDate(2025, 3, 14), QTime(hour, minute, second), QTimeZone::utc());
 }
 
-CalendarRef cal(const QString &id, const QString &title, const QString &source = annAccount, bool writable = true)
+CalendarRef cal(const QString &id, const QString &title, const QString &source = annAccount,
+                bool writable = true)
 {
     CalendarRef c;
     c.id = id;
@@ -28,7 +29,8 @@ CalendarRef cal(const QString &id, const QString &title, const QString &source =
 }
 
 CloudFill::Row row(const QString &id, const QString &title, const QDateTime &start,
-                   const QString &calendarName = QStringLiteral("Work"), const QString &calendarId = annAccount)
+                   const QString &calendarName = QStringLiteral("Work"),
+                   const QString &calendarId = annAccount)
 {
     CloudFill::Row r;
     r.id = id;
@@ -114,8 +116,8 @@ void tst_CloudFillMerge::missingRowLagsThenBehind()
     m_fill->set({row("r1", "Lunch", at(12)), row("r2", "Standup", at(9))}, from, to);
     const QList<Occurrence> fetched{local("w", "Standup", at(9)), local("h", "Gym", at(18))};
     const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8));
-    QCOMPARE(ids(merged), (QStringList{"cloud|w/r2@" + QString::number(wholeT(at(9))), "cloud|w/r1@"
-                                       + QString::number(wholeT(at(12))), "evt|h/Gym"}));
+    QCOMPARE(ids(merged), (QStringList{"cloud|w/r2@" + QString::number(wholeT(at(9))),
+                                       "cloud|w/r1@" + QString::number(wholeT(at(12))), "evt|h/Gym"}));
     QCOMPARE(m_fill->pending(), accounts({{annAccount, 1}}));
     QVERIFY(m_fill->behind().isEmpty());
     (void)m_fill->merge(fetched, m_cals, m_shown, from, to, at(8).addSecs(899));
@@ -159,7 +161,8 @@ void tst_CloudFillMerge::countsAddUpPerAccount()
 {
     QList<CalendarRef> cals = m_cals;
     cals.append(cal("o", "Other", QStringLiteral("bo@example.com")));
-    m_fill->set({row("r1", "A", at(9)), row("r2", "B", at(10), "Home"), row("r3", "C", at(11), "Other", "bo@example.com")},
+    m_fill->set({row("r1", "A", at(9)), row("r2", "B", at(10), "Home"),
+                 row("r3", "C", at(11), "Other", "bo@example.com")},
                 from, to);
     (void)m_fill->merge({}, cals, {"w", "h", "o"}, from, to, at(8));
     QCOMPARE(m_fill->pending(), accounts({{annAccount, 2}, {"bo@example.com", 1}}));
@@ -178,7 +181,8 @@ void tst_CloudFillMerge::caughtUpKeepsOrder()
 void tst_CloudFillMerge::lagReplacesStaleTitles()
 {
     const QDateTime windowFrom = at(6), windowTo = at(20);
-    m_fill->set({row("r1", "Budget review (moved)", at(10)), row("r2", "New one", at(15))}, windowFrom, windowTo);
+    m_fill->set({row("r1", "Budget review (moved)", at(10)), row("r2", "New one", at(15))}, windowFrom,
+                windowTo);
     const QList<Occurrence> fetched{local("w", "Budget review", at(10)), local("w", "Early", at(2)),
                                     local("h", "Gym", at(11))};
     const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8));
@@ -314,17 +318,20 @@ void tst_CloudFillMerge::origin()
 void tst_CloudFillMerge::calendarPick()
 {
     const QList<CalendarRef> cals{cal("addr", annAccount), cal("ro", "Read only", annAccount, false),
-                                   cal("named", "Ann Lee"), cal("plain", "Plain"),
-                                   cal("else", "Work", QStringLiteral("other@example.com"))};
-    const auto pick = [&](const QString &calendarName, const QString &calendarId, const QList<CalendarRef> &in) {
+                                  cal("named", "Ann Lee"), cal("plain", "Plain"),
+                                  cal("else", "Work", QStringLiteral("other@example.com"))};
+    const auto pick = [&](const QString &calendarName, const QString &calendarId,
+                          const QList<CalendarRef> &in) {
         const auto c = CloudFill::calendar(row("r", "T", at(9), calendarName, calendarId), in);
         return c ? c->id : QString();
     };
     QCOMPARE(pick("Plain", annAccount, cals), QStringLiteral("plain"));
     QCOMPARE(pick("Unknown", annAccount, cals), QStringLiteral("named")); // the user's full name
-    QCOMPARE(pick("Unknown", annAccount, cals.mid(0, 2) + cals.mid(3, 1)), QStringLiteral("plain")); // first writable
+    QCOMPARE(pick("Unknown", annAccount, cals.mid(0, 2) + cals.mid(3, 1)),
+             QStringLiteral("plain")); // first writable
     QCOMPARE(pick("Work", QStringLiteral("team@group.example.com"), cals), QStringLiteral("else"));
-    QCOMPARE(pick("Work", QStringLiteral("  ANN@example.com "), cals.mid(0, 1) + cals.mid(4)), QStringLiteral("else"));
+    QCOMPARE(pick("Work", QStringLiteral("  ANN@example.com "), cals.mid(0, 1) + cals.mid(4)),
+             QStringLiteral("else"));
     QCOMPARE(pick("", QStringLiteral("team@import.example.com"), cals), QString());
 }
 

@@ -16,7 +16,8 @@ QJsonObject json(const char *text)
 
 QJsonObject baseRow()
 {
-    return json(R"({"id":"r1","title":"  Budget  ","start":"2025-03-14T09:30:00Z","calendarId":"ann@example.com"})");
+    return json(
+        R"({"id":"r1","title":"  Budget  ","start":"2025-03-14T09:30:00Z","calendarId":"ann@example.com"})");
 }
 } // namespace
 
@@ -59,8 +60,8 @@ void tst_CloudFillRows::date_data()
     QTest::addRow("space, no zone") << QJsonValue("2025-03-14 09:30") << QDateTime();
     QTest::addRow("no zone") << QJsonValue("2025-03-14T09:30:00") << QDateTime();
     QTest::addRow("ten characters, not a day") << QJsonValue("2025-13-01") << QDateTime();
-    QTest::addRow("ten characters with a combining mark") << QJsonValue(QString::fromUtf8("2025-03-1\u00e4"))
-                                                          << QDateTime();
+    QTest::addRow("ten characters with a combining mark")
+        << QJsonValue(QString::fromUtf8("2025-03-1\u00e4")) << QDateTime();
     QTest::addRow("number") << QJsonValue(1741944600) << QDateTime();
     QTest::addRow("empty") << QJsonValue("") << QDateTime();
 }
@@ -71,8 +72,7 @@ void tst_CloudFillRows::date()
     QFETCH(QDateTime, expected);
     const auto d = CloudFill::date(value);
     QCOMPARE(d.has_value(), expected.isValid());
-    if (d)
-        QCOMPARE(d->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+    if (d) QCOMPARE(d->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
 }
 
 void tst_CloudFillRows::dropsAndDefaults()
@@ -180,9 +180,12 @@ void tst_CloudFillRows::link()
 
 void tst_CloudFillRows::reminders()
 {
-    QCOMPARE(CloudFill::reminders(json(R"({"useDefault":false,"overrides":[{"minutes":30,"method":"popup"},{"minutes":10},{"method":"email"}]})")),
-             std::optional<QList<qint64>>(QList<qint64>{10, 30}));
-    QCOMPARE(CloudFill::reminders(json(R"({"useDefault":false})")), std::optional<QList<qint64>>(QList<qint64>{}));
+    QCOMPARE(
+        CloudFill::reminders(json(
+            R"({"useDefault":false,"overrides":[{"minutes":30,"method":"popup"},{"minutes":10},{"method":"email"}]})")),
+        std::optional<QList<qint64>>(QList<qint64>{10, 30}));
+    QCOMPARE(CloudFill::reminders(json(R"({"useDefault":false})")),
+             std::optional<QList<qint64>>(QList<qint64>{}));
     QCOMPARE(CloudFill::reminders(json(R"({"useDefault":true,"overrides":[{"minutes":5}]})")), std::nullopt);
     QCOMPARE(CloudFill::reminders(json(R"({"overrides":[{"minutes":5}]})")), std::nullopt);
     QCOMPARE(CloudFill::reminders(json(R"({"useDefault":"false"})")), std::nullopt);
@@ -197,8 +200,10 @@ void tst_CloudFillRows::source_data()
     QTest::addColumn<bool>("automated");
     QTest::addRow("blank by") << QJsonValue(json(R"({"by":"   "})")) << false << "" << false;
     QTest::addRow("not an object") << QJsonValue("tiveris") << false << "" << false;
-    QTest::addRow("label in other case") << QJsonValue(json(R"({"by":"TIVERIS-Write"})")) << true << "Tiveris" << true;
-    QTest::addRow("daily brief") << QJsonValue(json(R"({"by":"rk-daily-brief"})")) << true << "Daily Brief" << true;
+    QTest::addRow("label in other case")
+        << QJsonValue(json(R"({"by":"TIVERIS-Write"})")) << true << "Tiveris" << true;
+    QTest::addRow("daily brief") << QJsonValue(json(R"({"by":"rk-daily-brief"})")) << true << "Daily Brief"
+                                 << true;
     QTest::addRow("a person") << QJsonValue(json(R"({"by":"Dana"})")) << true << "Dana" << false;
     QTest::addRow("ai inside a name") << QJsonValue(json(R"({"by":"Aidan"})")) << true << "Aidan" << true;
     // The plain substring test: "Maria" holds no "ai" (m-a-r-i-a), so it reads as a person.
@@ -213,21 +218,22 @@ void tst_CloudFillRows::source()
     QFETCH(bool, automated);
     const auto s = CloudFill::Source::parse(value);
     QCOMPARE(s.has_value(), present);
-    if (!s)
-        return;
+    if (!s) return;
     QCOMPARE(s->by, by);
     QCOMPARE(s->isAutomated(), automated);
 }
 
 void tst_CloudFillRows::sourceFrom()
 {
-    const auto web = CloudFill::Source::parse(json(R"({"by":"Dana","from":" https://example.com/page ","org":"  ","why":"met"})"));
+    const auto web = CloudFill::Source::parse(
+        json(R"({"by":"Dana","from":" https://example.com/page ","org":"  ","why":"met"})"));
     QVERIFY(web);
     QCOMPARE(web->from, std::optional<QUrl>(QUrl(QStringLiteral("https://example.com/page"))));
     QCOMPARE(web->fromText, std::nullopt);
     QCOMPARE(web->org, std::nullopt);
     QCOMPARE(web->why, std::optional<QString>(QStringLiteral("met")));
-    const auto mail = CloudFill::Source::parse(json(R"({"by":"Dana","from":"Re: dinner plans","at":"2025-03-14T09:30:00Z"})"));
+    const auto mail = CloudFill::Source::parse(
+        json(R"({"by":"Dana","from":"Re: dinner plans","at":"2025-03-14T09:30:00Z"})"));
     QVERIFY(mail);
     QCOMPARE(mail->from, std::nullopt);
     QCOMPARE(mail->fromText, std::optional<QString>(QStringLiteral("Re: dinner plans")));
@@ -238,8 +244,8 @@ void tst_CloudFillRows::repeats_data()
 {
     QTest::addColumn<QJsonObject>("extra");
     QTest::addColumn<bool>("expected");
-    QTest::addRow("empty series id, one rule") << json(R"({"recurringEventId":"","recurrence":["RRULE:FREQ=DAILY"]})")
-                                               << true;
+    QTest::addRow("empty series id, one rule")
+        << json(R"({"recurringEventId":"","recurrence":["RRULE:FREQ=DAILY"]})") << true;
     QTest::addRow("series id") << json(R"({"recurringEventId":"abc"})") << true;
     QTest::addRow("empty rules") << json(R"({"recurrence":[]})") << false;
     QTest::addRow("neither") << QJsonObject() << false;

@@ -45,7 +45,8 @@ void tst_LayerOverrides::oneNumberVoidsAll()
     Defaults::standard().setValue(QString::fromLatin1(LayerOverrides::key),
                                   QVariantMap{{"a", "going"}, {"b", qint64(3)}});
     QVERIFY(LayerOverrides::all().isEmpty());
-    Defaults::standard().setValue(QString::fromLatin1(LayerOverrides::key), QStringLiteral("not a dictionary"));
+    Defaults::standard().setValue(QString::fromLatin1(LayerOverrides::key),
+                                  QStringLiteral("not a dictionary"));
     QVERIFY(LayerOverrides::all().isEmpty());
 }
 
