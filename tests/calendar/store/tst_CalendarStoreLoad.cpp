@@ -56,6 +56,7 @@ private slots:
     void gridWaitsForAccess();
     void hidingShowsAtOnce();
     void hiddenSinceLoadShowsAfterPrefetch();
+    void foldedCopyComesBackWithTheLoad();
     void noVisibleCalendars();
     void followUps();
     void refreshReturnsAfterItsLoad();
@@ -227,6 +228,36 @@ void tst_CalendarStoreLoad::hiddenSinceLoadShowsAfterPrefetch()
     drainQueue(*store); // the pre-fetch of the hidden calendar has come back
     store->setHidden({});
     QVERIFY(titlesOf(store->occurrences()).contains(QStringLiteral("Summit")));
+}
+
+void tst_CalendarStoreLoad::foldedCopyComesBackWithTheLoad()
+{
+    // The same lunch on the home calendar too; the home calendar is the one for new events, so its
+    // copy is the one kept when the two are folded.
+    const QString root = EventStore::mainRoot();
+    QVERIFY(test::VdirFixture::install(root));
+    QByteArray copy = test::VdirFixture::read(root + QStringLiteral("/ann.lee@example.com/work/lunch.ics"));
+    copy.replace("UID:lunch-1@example.com", "UID:lunch-copy@example.com");
+    QVERIFY(test::VdirFixture::write(root + QStringLiteral("/ann.lee@example.com/home/lunch.ics"), copy));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    const QString home = calendarID(*store, QStringLiteral("home"));
+    Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), home);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->reload();
+    QTRY_COMPARE(finished.count(), 1);
+    const auto lunches = [&] {
+        QStringList calendars;
+        for (const Occurrence &o : store->occurrences())
+            if (o.title == QStringLiteral("Lunch")) calendars.append(o.calendarTitle);
+        return calendars;
+    };
+    QCOMPARE(lunches(), QStringList{QStringLiteral("home")});
+
+    store->setHidden({home});
+    QCOMPARE(lunches(), QStringList()); // the cache holds the folded lists
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(lunches(), QStringList{QStringLiteral("Work")});
 }
 
 void tst_CalendarStoreLoad::noVisibleCalendars()
