@@ -58,3 +58,34 @@ inline QByteArray getRequest(const QByteArray &target, quint16 port)
 }
 
 } // namespace tessel::test
+
+namespace tessel::test {
+
+// The same request from the main thread's event loop, for tests that must keep the loop running
+// while the listener waits on work done there. `done` turns true when the listener closed.
+struct AsyncRawRequest
+{
+    std::shared_ptr<QTcpSocket> socket = std::make_shared<QTcpSocket>();
+    std::shared_ptr<RawReply> reply = std::make_shared<RawReply>();
+    std::shared_ptr<bool> done = std::make_shared<bool>(false);
+
+    AsyncRawRequest(quint16 port, const QByteArray &bytes)
+    {
+        auto s = socket;
+        auto r = reply;
+        auto d = done;
+        QObject::connect(s.get(), &QTcpSocket::connected, s.get(), [s, r, bytes] {
+            r->connected = true;
+            s->write(bytes);
+        });
+        QObject::connect(s.get(), &QTcpSocket::readyRead, s.get(), [s, r] { r->bytes += s->readAll(); });
+        QObject::connect(s.get(), &QTcpSocket::disconnected, s.get(), [s, r, d] {
+            r->bytes += s->readAll();
+            *d = true;
+        });
+        QObject::connect(s.get(), &QTcpSocket::errorOccurred, s.get(), [d](QAbstractSocket::SocketError) { *d = true; });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+};
+
+} // namespace tessel::test
