@@ -1,6 +1,18 @@
 #include "menubar/shell/Entry.h"
 
+#include "engine/AlertEngine.h"
+#include "kits/account/KestranoAccountGate.h"
+#include "kits/diagnostics/Diag.h"
+#include "menubar/feed/AccountDoor.h"
+#include "menubar/feed/SessionVault.h"
+#include "menubar/selftests/SelftestFocusGuard.h"
+#include "menubar/selftests/Selftests.h"
+#include "menubar/shell/LoginItemGate.h"
+#include "menubar/shell/TemporaryDelegate.h"
+#include "platform/Activation.h"
+
 #include <QApplication>
+#include <QTimer>
 
 namespace tessel::menubar::Entry {
 
@@ -17,6 +29,16 @@ QApplication *&storedApp()
 }
 } // namespace
 
+bool isCommandLineRun(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo"))
+            return true;
+    }
+    return false;
+}
+
 const QStringList &args() { return storedArgs(); }
 QApplication *app() { return storedApp(); }
 
@@ -24,9 +46,45 @@ int main(int argc, char **argv)
 {
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
+    const QStringList &arguments = storedArgs();
+
+    // These two run before the application object exists, so they need no display.
+    if (arguments.contains(QStringLiteral("--selftest-login-gate")))
+        return LoginItemGate::selftestCLI(arguments);
+    if (arguments.contains(QStringLiteral("--selftest-login-default")))
+        return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
+
+    const bool commandLineRun = isCommandLineRun(arguments);
+    // A command-line run on a machine with no display still gets an application object.
+    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication application(argc, argv);
     storedApp() = &application;
-    return application.exec();
+    application.setQuitOnLastWindowClosed(false);
+
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard")))
+        return SelftestFocusGuard::selftest();
+    SelftestFocusGuard::armIfRequested(arguments);
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy")))
+        SelftestFocusGuard::decoy();
+
+    if (commandLineRun)
+        Activation::shared().setPolicy(Activation::Policy::prohibited);
+
+    if (auto status = Selftests::run(arguments))
+        return *status;
+
+    AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
+    AccountDoor::configure();
+    KestranoAccountGate::openForTheRunningApp();
+    SessionVault::allowed = true;
+
+    static TemporaryDelegate delegate;
+    Activation::shared().setPolicy(Activation::Policy::accessory);
+    QTimer::singleShot(0, &delegate, &TemporaryDelegate::applicationDidFinishLaunching);
+    application.exec();
+    return 0;
 }
 
 } // namespace tessel::menubar::Entry

@@ -14,6 +14,8 @@ int main(int argc, char **argv);
 [[nodiscard]] const QStringList &args();
 // The shared application object, once the entry made it (after the two login self-tests).
 [[nodiscard]] QApplication *app();
+// Whether any argument after the program path begins with "--" and is not "--demo".
+[[nodiscard]] bool isCommandLineRun(const QStringList &arguments);
 } // namespace Entry
 
 } // namespace tessel::menubar

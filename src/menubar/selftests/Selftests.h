@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tessel::menubar {
+
+// The dispatcher of the program's command-line self-tests. The entry calls `run` once, on the main
+// thread, after the application object exists and before any delegate, account gate or main loop.
+// When a switch of its table is present the check runs to the end and its exit status comes back;
+// otherwise nothing does, and the entry launches the application.
+namespace Selftests {
+
+// One switch of the table, tried in table order.
+struct Row
+{
+    QString name;            // the switch, compared whole and case-sensitively
+    bool needsValue = false; // taken only when an argument follows it
+    std::function<int(const QStringList &args)> check;
+};
+
+std::optional<int> run(const QStringList &args);
+
+// The table in its fixed order.
+[[nodiscard]] const QList<Row> &rows();
+// The first row of `table` whose switch is present (and has its value when it needs one) runs.
+std::optional<int> dispatch(const QStringList &args, const QList<Row> &table);
+
+// The argument right after the first occurrence of `switchName`; none when absent or last.
+[[nodiscard]] std::optional<QString> argAfter(const QStringList &args, const QString &switchName);
+
+// Prints "<failPrefix><sentence>" per problem and answers 1, or prints the pass line and answers 0.
+int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems);
+
+// Runs `work` in line when on the main thread; a call from any other thread stops the process.
+void onMainThread(const std::function<void()> &work);
+
+} // namespace Selftests
+
+} // namespace tessel::menubar

@@ -1,0 +1,52 @@
+#include "menubar/shell/TemporaryDelegate.h"
+
+#include "menubar/shell/LoginItemGate.h"
+#include "platform/Activation.h"
+#include "platform/AppBundle.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace tessel::menubar {
+
+namespace {
+QIcon temporaryTrayIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x0A, 0x64, 0xD8));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(3, 5, 26, 24), 5, 5);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(3, 8, 26, 21), Qt::AlignCenter, QString::number(QDate::currentDate().day()));
+    return QIcon(pixmap);
+}
+} // namespace
+
+TemporaryDelegate::TemporaryDelegate() = default;
+TemporaryDelegate::~TemporaryDelegate() = default;
+
+void TemporaryDelegate::applicationDidFinishLaunching()
+{
+    LoginItemGate::readAtLaunchInBackground();
+    LoginDefault::applyOnce();
+    if (Activation::shared().policy() == Activation::Policy::prohibited)
+        return;
+    m_tray = std::make_unique<QSystemTrayIcon>(temporaryTrayIcon());
+    m_tray->setToolTip(AppBundle::displayName());
+    auto *menu = new QMenu;
+    menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    m_tray->setContextMenu(menu);
+    m_tray->show();
+}
+
+} // namespace tessel::menubar

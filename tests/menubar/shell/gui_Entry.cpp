@@ -1,0 +1,72 @@
+#include "menubar/shell/Entry.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace tessel::menubar;
+
+// The program entry: which runs are command-line runs, and that a run no self-test claims launches
+// the tray application.
+class gui_Entry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandLineMark_data();
+    void commandLineMark();
+    void launchesWithTrayIcon_data();
+    void launchesWithTrayIcon();
+};
+
+void gui_Entry::commandLineMark_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("marked");
+    QTest::addRow("no switches") << QStringList{"tessel-calendar"} << false;
+    QTest::addRow("--demo alone is not a command-line run") << QStringList{"tessel-calendar", "--demo"} << false;
+    QTest::addRow("one-dash switches never mark") << QStringList{"tessel-calendar", "-calendarDryRun", "-fixtureCalendar"}
+                                                  << false;
+    QTest::addRow("an unknown -- switch marks") << QStringList{"tessel-calendar", "--x"} << true;
+    QTest::addRow("--demo with another -- switch marks") << QStringList{"tessel-calendar", "--demo", "--shot"} << true;
+    QTest::addRow("the program path is never the mark") << QStringList{"--selftest-x"} << false;
+}
+
+void gui_Entry::commandLineMark()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, marked);
+    QCOMPARE(Entry::isCommandLineRun(args), marked);
+}
+
+void gui_Entry::launchesWithTrayIcon_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addRow("plain launch") << QStringList{};
+    QTest::addRow("an unknown -- switch still launches") << QStringList{"--x"};
+    QTest::addRow("demo launch") << QStringList{"--demo"};
+}
+
+void gui_Entry::launchesWithTrayIcon()
+{
+    QFETCH(QStringList, args);
+    const QString program = QStringLiteral(TESSEL_APP_BINARY);
+    QProcess app;
+    app.start(program, args);
+    QVERIFY(app.waitForStarted());
+    // The tray host docks the icon as a window of ours: find it by the process id.
+    bool docked = QTest::qWaitFor(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(app.processId())});
+            search.waitForFinished();
+            return !search.readAllStandardOutput().trimmed().isEmpty();
+        },
+        8000);
+    QCOMPARE(app.state(), QProcess::Running);
+    app.terminate();
+    app.waitForFinished(5000);
+    QVERIFY(docked);
+}
+
+QTEST_MAIN(gui_Entry)
+#include "gui_Entry.moc"
