@@ -265,8 +265,17 @@ bool isHeldOff(const QString &key, const QDateTime &now, Defaults &defaults)
 
 void clearHoldOff(const QString &key, Defaults &defaults) { defaults.remove(personHoldKey(key)); }
 
-QStringList selftest()
+SelftestSubject realSubject()
 {
+    return {&cid, &compare, &parseDoorways, &hubVerdict};
+}
+
+QStringList selftest(const SelftestSubject &subject)
+{
+    const auto &cid = subject.cid;
+    const auto &compare = subject.compare;
+    const auto &parseDoorways = subject.parseDoorways;
+    const auto &hubVerdict = subject.hubVerdict;
     QStringList failures;
     const QString a = QStringLiteral("ada@example.com");
     const QString b = QStringLiteral("ada.lovelace@example.org");
@@ -303,9 +312,9 @@ QStringList selftest()
     };
     const QString noClaims = QStringLiteral("no-claims");
     const QList<Row> rows = {
-        {idA, b, {{"email", a}, {"cid", idA}}, std::nullopt, std::nullopt, Verdict::same,
+        {idA, b, {{"email", a}, {"cid", idA}}, a, std::nullopt, Verdict::same,
          "two addresses of ONE person id were treated as two accounts"},
-        {idA, a, {{"email", a}, {"cid", idB}}, std::nullopt, std::nullopt, Verdict::different,
+        {idA, a, {{"email", a}, {"cid", idB}}, a, std::nullopt, Verdict::different,
          "two person ids were treated as one account because the address matched"},
         {idA, a, {{"cid", idB}}, std::nullopt, QStringList{a}, Verdict::different,
          "an address list overruled two different person ids"},

@@ -4,6 +4,7 @@
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace tessel;
@@ -30,6 +31,41 @@ class tst_KestranoPerson : public QObject
     Q_OBJECT
 private slots:
     void selftestPasses() { QCOMPARE(KestranoPerson::selftest(), QStringList()); }
+
+    void selftestCatchesDecoys()
+    {
+        // A comparison that trusts a matching address over two different person ids.
+        KestranoPerson::SelftestSubject addressFirst = KestranoPerson::realSubject();
+        addressFirst.compare = [](std::optional<QString> previousCid, std::optional<QString> previousEmail,
+                                  const QString &token, std::optional<QString> handedEmail,
+                                  std::optional<QStringList> list) {
+            if (previousEmail && handedEmail && previousEmail->trimmed().toLower() == handedEmail->trimmed().toLower())
+                return Verdict::same;
+            return KestranoPerson::compare(previousCid, previousEmail, token, handedEmail, list);
+        };
+        QVERIFY(KestranoPerson::selftest(addressFirst)
+                    .contains(QStringLiteral("two person ids were treated as one account because the address matched "
+                                             "(got same, want different)")));
+        // A reader without the size limit.
+        KestranoPerson::SelftestSubject unbounded = KestranoPerson::realSubject();
+        unbounded.cid = [](const QString &token) -> std::optional<QString> {
+            const QStringList pieces = token.split(QLatin1Char('.'));
+            const QByteArray json = QByteArray::fromBase64(pieces.value(pieces.size() - 2).toLatin1(),
+                                                           QByteArray::Base64UrlEncoding);
+            const QString id = QJsonDocument::fromJson(json).object().value(QStringLiteral("cid")).toString();
+            return id.size() >= 8 ? std::optional(id) : std::nullopt;
+        };
+        QCOMPARE(KestranoPerson::selftest(unbounded), QStringList{QStringLiteral("an oversized token was decoded")});
+        // A hub reading that takes the number 1 for true.
+        KestranoPerson::SelftestSubject loose = KestranoPerson::realSubject();
+        loose.hubVerdict = [](int status, const std::optional<QJsonObject> &body) -> std::optional<Verdict> {
+            if (status == 200 && body && body->value(QStringLiteral("same_person")).toVariant().toBool())
+                return Verdict::same;
+            return KestranoPerson::hubVerdict(status, body);
+        };
+        QVERIFY(KestranoPerson::selftest(loose).contains(
+            QStringLiteral("the number 1 was read as the hub saying 'same person'")));
+    }
 
     void tokenSizeLimit()
     {
