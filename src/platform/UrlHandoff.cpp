@@ -16,8 +16,7 @@ UrlHandoff &UrlHandoff::shared()
 QString UrlHandoff::defaultName()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
     return folder + QStringLiteral("/tessel-calendar.urls");
 }
 
@@ -26,11 +25,9 @@ QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &
     QList<QUrl> urls;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg.startsWith(QLatin1Char('-')) || !arg.contains(QLatin1Char(':')))
-            continue;
+        if (arg.startsWith(QLatin1Char('-')) || !arg.contains(QLatin1Char(':'))) continue;
         const QUrl url(arg, QUrl::StrictMode);
-        if (url.isValid() && schemes.contains(url.scheme().toLower()))
-            urls << url;
+        if (url.isValid() && schemes.contains(url.scheme().toLower())) urls << url;
     }
     return urls;
 }
@@ -39,15 +36,13 @@ bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeo
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(timeoutMs)) return false;
     QByteArray message;
     for (const QUrl &url : urls)
         message += url.toEncoded() + '\n';
     message += '\n';
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
     QByteArray answer;
     while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
@@ -56,8 +51,7 @@ bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeo
 
 bool UrlHandoff::listen(const QString &name)
 {
-    if (m_server && m_server->isListening())
-        return true;
+    if (m_server && m_server->isListening()) return true;
     // A live instance answers a connection; a socket file nobody answers is left from a crash.
     QLocalSocket probe;
     probe.connectToServer(name);
@@ -66,17 +60,14 @@ bool UrlHandoff::listen(const QString &name)
         return false;
     }
     QLocalServer::removeServer(name);
-    if (!m_server)
-        m_server = new QLocalServer(this);
+    if (!m_server) m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name))
-        return false;
+    if (!m_server->listen(name)) return false;
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine())
-                    return;
+                if (!socket->canReadLine()) return;
                 QList<QUrl> urls;
                 bool ended = false;
                 while (socket->canReadLine()) {
@@ -88,8 +79,7 @@ bool UrlHandoff::listen(const QString &name)
                     urls << QUrl::fromEncoded(line, QUrl::StrictMode);
                 }
                 for (const QUrl &url : urls) {
-                    if (url.isValid())
-                        emit urlReceived(url);
+                    if (url.isValid()) emit urlReceived(url);
                 }
                 if (ended) {
                     socket->write("ok\n");
@@ -103,10 +93,12 @@ bool UrlHandoff::listen(const QString &name)
 
 void UrlHandoff::close()
 {
-    if (m_server)
-        m_server->close();
+    if (m_server) m_server->close();
 }
 
-bool UrlHandoff::isListening() const { return m_server && m_server->isListening(); }
+bool UrlHandoff::isListening() const
+{
+    return m_server && m_server->isListening();
+}
 
 } // namespace tessel

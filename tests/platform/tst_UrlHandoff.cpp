@@ -15,8 +15,9 @@ class tst_UrlHandoff : public QObject
 private slots:
     void urlsAmongArguments()
     {
-        const QStringList args{"tessel-calendar", "--demo", "-fixtureCalendar", "TesselCalendar://auth?state=S&code=c",
-                               "https://example.com/x", "not a url", "tesselcalendar:"};
+        const QStringList args{
+            "tessel-calendar",       "--demo",    "-fixtureCalendar", "TesselCalendar://auth?state=S&code=c",
+            "https://example.com/x", "not a url", "tesselcalendar:"};
         const QList<QUrl> urls = UrlHandoff::urlsIn(args, {QStringLiteral("tesselcalendar")});
         QCOMPARE(urls.size(), 2);
         QCOMPARE(urls.first().host(), QStringLiteral("auth"));
@@ -40,7 +41,8 @@ private slots:
         delete second;
         QVERIFY(forwarded);
         QCOMPARE(received.count(), 2);
-        QCOMPARE(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("tesselcalendar://auth?state=S%201&code=c")));
+        QCOMPARE(received.at(0).at(0).toUrl(),
+                 QUrl(QStringLiteral("tesselcalendar://auth?state=S%201&code=c")));
         // A second listener for the same name is refused while the first lives.
         UrlHandoff::shared().close();
         QVERIFY(!UrlHandoff::shared().isListening());

@@ -52,8 +52,8 @@ void clearHoldOff(const QString &key, Defaults &defaults);
 struct SelftestSubject
 {
     std::function<std::optional<QString>(const QString &)> cid;
-    std::function<Verdict(std::optional<QString>, std::optional<QString>, const QString &, std::optional<QString>,
-                          std::optional<QStringList>)>
+    std::function<Verdict(std::optional<QString>, std::optional<QString>, const QString &,
+                          std::optional<QString>, std::optional<QStringList>)>
         compare;
     std::function<std::optional<QStringList>(const QByteArray &)> parseDoorways;
     std::function<std::optional<Verdict>(int, const std::optional<QJsonObject> &)> hubVerdict;

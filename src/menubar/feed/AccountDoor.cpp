@@ -20,6 +20,9 @@ void configure()
     doorConfigured() = true;
 }
 
-bool configured() { return doorConfigured(); }
+bool configured()
+{
+    return doorConfigured();
+}
 
 } // namespace tessel::menubar::AccountDoor
