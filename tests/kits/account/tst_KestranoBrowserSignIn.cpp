@@ -86,14 +86,7 @@ private slots:
         KestranoPro::setHub(m_server.baseUrl());
         KestranoAccountGate::openForTheRunningApp();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-        KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,
-                                                     WebAuthSession::Completion completion) {
-            m_sheet.url = url;
-            m_sheet.scheme = scheme;
-            m_sheet.ephemeral = ephemeral;
-            m_sheet.completion = std::move(completion);
-            return std::make_unique<FakeWebAuthSession>(&m_sheet);
-        });
+        installFakeSheet();
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
@@ -487,6 +480,24 @@ private slots:
                 "keyring"}));
     }
 
+    void thisSystemsSheetNeverStarts()
+    {
+        KestranoPro::setWebAuthSessionFactory({});
+        KestranoPro::setBrowserReturnWired(false);
+        Answer answer;
+        KestranoPro::signIn(nullptr, recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.error, QStringLiteral("Could not open the sign-in window"));
+        QVERIFY(!KestranoPro::sheetIsLive());
+        installFakeSheet();
+    }
+
+    void downloadMyDataOpensTheBrowser()
+    {
+        QVERIFY(KestranoPro::openDownloadMyData());
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server.baseUrl() + QStringLiteral("/account#data"))});
+    }
+
     void callbackSelftestPasses() { QCOMPARE(KestranoPro::browserCallbackSelftest(), QStringList()); }
 
     void unconfiguredKitTakesNoReturn()
@@ -504,6 +515,18 @@ private slots:
     }
 
 private:
+    void installFakeSheet()
+    {
+        KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,
+                                                     WebAuthSession::Completion completion) {
+            m_sheet.url = url;
+            m_sheet.scheme = scheme;
+            m_sheet.ephemeral = ephemeral;
+            m_sheet.completion = std::move(completion);
+            return std::make_unique<FakeWebAuthSession>(&m_sheet);
+        });
+    }
+
     test::TempHome m_home;
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;
