@@ -209,8 +209,8 @@ private slots:
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
         const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
         const int exchanges = m_server.requestsTo(tokenPath).size();
-        QVERIFY(KestranoPro::handleBrowserCallback(
-            QUrl(QStringLiteral("tesselcalendar://auth?") + query.arg(state))));
+        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(
+            QStringLiteral("tesselcalendar://auth?") + QString(query).replace(QStringLiteral("%1"), state))));
         QTest::qWait(50);
         QVERIFY(!answer.called);
         QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
@@ -490,6 +490,20 @@ private slots:
         QCOMPARE(answer.error, QStringLiteral("Could not open the sign-in window"));
         QVERIFY(!KestranoPro::sheetIsLive());
         installFakeSheet();
+    }
+
+    void browserThatDoesNotOpen()
+    {
+        // The offscreen platform has no desktop services: opening answers false.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        Answer answer;
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
+        // Nothing is left pending.
+        QVERIFY(
+            KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
     }
 
     void downloadMyDataOpensTheBrowser()
