@@ -1,5 +1,7 @@
 #include "menubar/shell/TemporaryDelegate.h"
 
+#include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/Stats.h"
 #include "menubar/shell/LoginItemGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
@@ -37,6 +39,10 @@ TemporaryDelegate::~TemporaryDelegate() = default;
 
 void TemporaryDelegate::applicationDidFinishLaunching()
 {
+    DiagCenter::shared().start();
+    const QDateTime launched = QDateTime::currentDateTimeUtc();
+    Stats::noteSession(launched);
+    Stats::record(QStringLiteral("app.launch"), launched);
     LoginItemGate::readAtLaunchInBackground();
     LoginDefault::applyOnce();
     if (Activation::shared().policy() == Activation::Policy::prohibited)
