@@ -2,6 +2,7 @@
 
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
@@ -13,7 +14,9 @@
 #include "menubar/shell/PersonGate.h"
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
+#include "platform/AppInfo.h"
 #include "platform/SingleInstance.h"
+#include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -85,6 +88,12 @@ int main(int argc, char **argv)
     if (auto status = Selftests::run(arguments))
         return *status;
 
+    // Opened with the app's URL (the browser's sign-in return): a running instance takes it and this
+    // launch ends; otherwise this instance listens for later launches and reads its own URLs.
+    const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
+    if (!launchUrls.isEmpty() && UrlHandoff::forward(launchUrls))
+        return 0;
+
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     KestranoAccountGate::openForTheRunningApp();
@@ -95,6 +104,11 @@ int main(int argc, char **argv)
                                          PersonGate::launchedAtLogin(arguments)))
         return 0;
     SingleInstance::shared().listen();
+    // URLs that later launches forward through the URL hand-off; this launch's own URLs are the
+    // delegate's, once launching has finished.
+    QObject::connect(&UrlHandoff::shared(), &UrlHandoff::urlReceived, &application,
+                     [](const QUrl &url) { KestranoPro::handleBrowserCallback(url); });
+    UrlHandoff::shared().listen();
 
     // The delegate lives until the loop returns and goes before the application object does.
     auto delegate = std::make_unique<AppDelegate>();
