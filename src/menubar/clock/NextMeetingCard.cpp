@@ -1,7 +1,7 @@
 #include "menubar/clock/NextMeetingCard.h"
 
 #include "menubar/clock/PanelActions.h"
-#include "menubar/clock/PanelButton.h"
+#include "menubar/alerts/PressStyle.h"
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/shell/Theme.h"
 
@@ -38,18 +38,14 @@ NextMeetingCard::NextMeetingCard(const DayEvent &e, const QDateTime &now, std::f
     if (e.join) {
         const JoinLink link = *e.join;
         const QString word = isLive(e, now) ? tr("Rejoin") : tr("Join");
-        const QSize hint(int(std::ceil(PanelPaint::textWidth(word, nextCardJoinFont()))) + 32, int(nextCardJoinHeight));
-        m_join = new PanelButton(
-            hint,
-            [word](QPainter &p, const PanelButton &b) {
-                const QColor fill = b.isDown() ? Theme::accent().darker(108) : Theme::accent();
-                const QRectF r = QRectF(b.rect());
-                p.setPen(Qt::NoPen);
-                p.setBrush(fill);
-                p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-                PanelPaint::line(p, r, word, nextCardJoinFont(), Theme::onAccent(), Qt::AlignCenter);
-            },
-            [link, close] { PanelActions::join(link, close); }, this);
+        PressStyle::Look look;
+        look.font = nextCardJoinFont();
+        look.text = Theme::onAccent();
+        look.fill = Theme::accent();
+        look.minFrame = QSizeF(0, nextCardJoinHeight);
+        look.padX = 16;
+        m_join = new PressStyle(word, look, this);
+        connect(m_join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
         m_join->setText(word);
         m_join->setToolTip(joinHelp(link));
         m_join->setAccessibleName(joinAccessibleName(e, link));

@@ -9,7 +9,7 @@
 
 namespace tessel::menubar {
 
-class PanelButton;
+class PressStyle;
 
 // The month layout's card of the next meeting: "NEXT" or "NOW" with the time span and the meeting
 // service (or calendar), the title, a countdown in minutes and hours, and a Join button when the
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] static QString joinHelp(const JoinLink &link);
     [[nodiscard]] static QString joinAccessibleName(const DayEvent &e, const JoinLink &link);
 
-    [[nodiscard]] PanelButton *joinButton() const { return m_join; }
+    [[nodiscard]] PressStyle *joinButton() const { return m_join; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -46,7 +46,7 @@ private:
     [[nodiscard]] qreal textWidth(int width) const;
     DayEvent m_e;
     QDateTime m_now;
-    PanelButton *m_join = nullptr;
+    PressStyle *m_join = nullptr;
 };
 
 } // namespace tessel::menubar

@@ -1,5 +1,6 @@
 #include "menubar/clock/NextRow.h"
 
+#include "menubar/alerts/PressStyle.h"
 #include "menubar/clock/NextMeetingCard.h"
 #include "menubar/clock/PanelActions.h"
 #include "menubar/clock/PanelButton.h"
@@ -52,16 +53,14 @@ NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> 
     if (e.join) {
         const JoinLink link = *e.join;
         const QString word = NextMeetingCard::isLive(e, now) ? tr("Rejoin") : tr("Join");
-        m_join = new PanelButton(
-            QSize(int(std::ceil(PanelPaint::textWidth(word, nextRowJoinFont()))) + 32, 44),
-            [word](QPainter &p, const PanelButton &b) {
-                const QRectF r = QRectF(b.rect());
-                p.setPen(Qt::NoPen);
-                p.setBrush(b.isDown() ? Theme::accent().darker(108) : Theme::accent());
-                p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-                PanelPaint::line(p, r, word, nextRowJoinFont(), Theme::onAccent(), Qt::AlignCenter);
-            },
-            [link, close] { PanelActions::join(link, close); }, this);
+        PressStyle::Look look;
+        look.font = nextRowJoinFont();
+        look.text = Theme::onAccent();
+        look.fill = Theme::accent();
+        look.minFrame = QSizeF(0, 44);
+        look.padX = 16;
+        m_join = new PressStyle(word, look, this);
+        connect(m_join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
         m_join->setText(word);
         m_join->setToolTip(NextMeetingCard::joinHelp(link));
         m_join->setAccessibleName(NextMeetingCard::joinAccessibleName(e, link));

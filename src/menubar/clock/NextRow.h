@@ -10,6 +10,7 @@
 namespace tessel::menubar {
 
 class PanelButton;
+class PressStyle;
 
 // The timeline layout's slim card of the next meeting, shown on today only: a coloured bar, "NOW" or
 // "NEXT · IN 5 MIN", the title, and a Join button when the meeting has a link. A click on the row
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] static bool urgent(const DayEvent &e, const QDateTime &now);
 
     [[nodiscard]] PanelButton *eventButton() const { return m_open; }
-    [[nodiscard]] PanelButton *joinButton() const { return m_join; }
+    [[nodiscard]] PressStyle *joinButton() const { return m_join; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -38,7 +39,7 @@ private:
     DayEvent m_e;
     QDateTime m_now;
     PanelButton *m_open = nullptr;
-    PanelButton *m_join = nullptr;
+    PressStyle *m_join = nullptr;
 };
 
 } // namespace tessel::menubar

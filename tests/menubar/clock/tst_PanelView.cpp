@@ -2,6 +2,7 @@
 #include "calendar/alerts/PanelOpen.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/PressStyle.h"
 #include "menubar/clock/DayAgenda.h"
 #include "menubar/clock/MonthCard.h"
 #include "menubar/clock/MonthGridModel.h"
@@ -558,7 +559,7 @@ void tst_PanelView::join()
     };
     auto panel = world.open();
     panel->show();
-    PanelButton *button = layout == QLatin1String("month")
+    QAbstractButton *button = layout == QLatin1String("month")
                               ? qobject_cast<NextMeetingCard *>(panel->section(QStringLiteral("NextMeetingCard")))->joinButton()
                               : qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->joinButton();
     QCOMPARE(button->text(), QStringLiteral("Join"));
