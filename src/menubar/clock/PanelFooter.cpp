@@ -33,11 +33,8 @@ public:
     explicit PanelFooterVersion(QWidget *parent) : QWidget(parent)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8 + 12 + 6, 0, 8, 0);
-        row->setSpacing(6);
         auto *mark = new Mark(12, this);
-        mark->move(8, 2);
+        mark->setGeometry(8, 2, 12, 12);
     }
     QSize sizeHint() const override { return {340, 16}; }
 
