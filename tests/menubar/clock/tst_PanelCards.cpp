@@ -67,6 +67,7 @@ private slots:
         AlertController::zoomLookup() = [] { return false; };
     }
     void monthCardCellLooks();
+    void quickAddOutlineFollowsThePointer();
     void worldStrip();
     void footerHover();
     void footerActions_data();
@@ -251,6 +252,27 @@ void tst_PanelCards::timelineLinesAndMarker()
     QVERIFY(!atStart.showsNowMarker());
     QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')), QStringLiteral("9 AM"));
     QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))), QStringLiteral("9:00 to 9:45"));
+}
+
+void tst_PanelCards::quickAddOutlineFollowsThePointer()
+{
+    test::TempHome home;
+    Appearance::shared().setOverride(false);
+    int clicks = 0;
+    QuickAddRow row(QStringLiteral("⌃⌥Space"), [&clicks] { ++clicks; });
+    row.resize(352, 44);
+    row.show();
+    const auto edge = [&row] { return QColor(row.grab().toImage().pixel(176, 0)).rgb(); };
+    QCOMPARE(edge(), Theme::line().rgb());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&row, &enter);
+    QCOMPARE(edge(), Theme::accent().rgb());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    QCOMPARE(edge(), Theme::line().rgb());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(200, 22));
+    QCOMPARE(clicks, 1);
+    Appearance::shared().setOverride(std::nullopt);
 }
 
 QTEST_MAIN(tst_PanelCards)
