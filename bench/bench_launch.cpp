@@ -26,8 +26,7 @@ namespace {
 double benchSinceProcessStart()
 {
     QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
@@ -89,13 +88,11 @@ int main(int argc, char **argv)
 
     auto delegate = std::make_unique<AppDelegate>();
     QObject::connect(&MenuBarClock::shared(), &MenuBarClock::drawn, &app, [&] {
-        if (trayDrawn < 0)
-            trayDrawn = benchSinceProcessStart();
+        if (trayDrawn < 0) trayDrawn = benchSinceProcessStart();
     });
     std::unique_ptr<BenchFirstPaint> windowWatch;
     QObject::connect(delegate.get(), &AppDelegate::mainWindowShown, &app, [&] {
-        if (windowWatch || !delegate->window())
-            return;
+        if (windowWatch || !delegate->window()) return;
         windowWatch = std::make_unique<BenchFirstPaint>(delegate->window()->mainView(), [&] {
             windowPainted = benchSinceProcessStart();
             // Then the panel, several times.
@@ -110,10 +107,11 @@ int main(int argc, char **argv)
                 clock.start();
                 auto watch = std::make_shared<std::unique_ptr<BenchFirstPaint>>();
                 delegate->togglePanel();
-                *watch = std::make_unique<BenchFirstPaint>(delegate->panelView(), [&, clock, watch, openOnce] {
-                    panelTimes.push_back(clock.nsecsElapsed() / 1e6);
-                    QTimer::singleShot(20, *openOnce);
-                });
+                *watch =
+                    std::make_unique<BenchFirstPaint>(delegate->panelView(), [&, clock, watch, openOnce] {
+                        panelTimes.push_back(clock.nsecsElapsed() / 1e6);
+                        QTimer::singleShot(20, *openOnce);
+                    });
             };
             QTimer::singleShot(50, *openOnce);
         });
@@ -128,8 +126,9 @@ int main(int argc, char **argv)
     std::printf("process start -> main():              %8.1f ms\n", atMain * 1000);
     std::printf("process start -> tray icon drawn:     %8.1f ms\n", trayDrawn * 1000);
     std::printf("process start -> main window painted: %8.1f ms\n", windowPainted * 1000);
-    std::printf("tray click -> panel painted (median of %zu): %6.2f ms (min %.2f, max %.2f)\n", panelTimes.size(),
-                benchMedian(panelTimes), panelTimes.empty() ? 0 : *std::min_element(panelTimes.begin(), panelTimes.end()),
+    std::printf("tray click -> panel painted (median of %zu): %6.2f ms (min %.2f, max %.2f)\n",
+                panelTimes.size(), benchMedian(panelTimes),
+                panelTimes.empty() ? 0 : *std::min_element(panelTimes.begin(), panelTimes.end()),
                 panelTimes.empty() ? 0 : *std::max_element(panelTimes.begin(), panelTimes.end()));
     return trayDrawn > 0 && windowPainted > 0 && !panelTimes.empty() ? 0 : 1;
 }

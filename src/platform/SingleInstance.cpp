@@ -32,26 +32,25 @@ bool SingleInstance::forwardToRunning(const QStringList &urls, bool atLogin, int
 {
     QLocalSocket socket;
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(timeoutMs)) return false;
     QJsonObject message{{QStringLiteral("reopen"), urls.isEmpty()},
                         {QStringLiteral("urls"), QJsonArray::fromStringList(urls)},
                         {QStringLiteral("atLogin"), atLogin}};
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+        if (!socket.waitForReadyRead(timeoutMs)) return false;
     return socket.readLine().trimmed() == "ok";
 }
 
-bool SingleInstance::listening() const { return m_server && m_server->isListening(); }
+bool SingleInstance::listening() const
+{
+    return m_server && m_server->isListening();
+}
 
 bool SingleInstance::listen()
 {
-    if (listening())
-        return true;
+    if (listening()) return true;
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -59,13 +58,11 @@ bool SingleInstance::listen()
             while (QLocalSocket *socket = m_server->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readClient(socket); });
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                if (socket->canReadLine())
-                    readClient(socket);
+                if (socket->canReadLine()) readClient(socket);
             }
         });
     }
-    if (m_server->listen(serverName()))
-        return true;
+    if (m_server->listen(serverName())) return true;
     // Nobody answered on the name (we only get here after forwarding failed): a dead copy's socket.
     QLocalServer::removeServer(serverName());
     return m_server->listen(serverName());
@@ -77,16 +74,14 @@ void SingleInstance::readClient(QLocalSocket *socket)
         socket->abort();
         return;
     }
-    if (!socket->canReadLine())
-        return;
+    if (!socket->canReadLine()) return;
     const QJsonObject message = QJsonDocument::fromJson(socket->readLine()).object();
     socket->write("ok\n");
     socket->flush();
     const bool atLogin = message.value(QStringLiteral("atLogin")).toBool();
     QStringList urls;
     for (const QJsonValue &value : message.value(QStringLiteral("urls")).toArray())
-        if (value.isString())
-            urls.append(value.toString());
+        if (value.isString()) urls.append(value.toString());
     if (!urls.isEmpty())
         emit urlsReceived(urls, atLogin);
     else

@@ -12,10 +12,12 @@ void refreshWeather(bool force, std::function<void()> done)
 {
     CallLog::note(QStringLiteral("TesselCalendarPrefs.refreshWeather force=") +
                   (force ? QStringLiteral("true") : QStringLiteral("false")));
-    if (done)
-        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+    if (done) QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
-void writeReadout() { CallLog::note(QStringLiteral("TesselCalendarPrefs.writeReadout")); }
+void writeReadout()
+{
+    CallLog::note(QStringLiteral("TesselCalendarPrefs.writeReadout"));
+}
 
 } // namespace tessel::calendar::TesselCalendarPrefs

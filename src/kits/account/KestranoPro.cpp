@@ -4,7 +4,10 @@
 
 namespace tessel::KestranoPro {
 
-std::optional<QString> token() { return std::nullopt; }
+std::optional<QString> token()
+{
+    return std::nullopt;
+}
 
 bool handleBrowserCallback(const QUrl &url)
 {

@@ -35,26 +35,30 @@ PanelView::PanelView(CalendarFeed &feed, AppState &, std::function<void()> close
     const QDateTime now = EventRow::clock()();
     QList<DayEvent> upcoming;
     for (const DayEvent &e : feed.events())
-        if (!e.allDay && e.end > now)
-            upcoming.append(e);
+        if (!e.allDay && e.end > now) upcoming.append(e);
     if (upcoming.isEmpty()) {
-        column->addWidget(new KitLabel(QStringLiteral("Nothing else today."), 12.5, QFont::Normal, &Theme::muted, this));
+        column->addWidget(
+            new KitLabel(QStringLiteral("Nothing else today."), 12.5, QFont::Normal, &Theme::muted, this));
     } else {
         const int shown = std::min<int>(panelViewRows, upcoming.size());
         for (int i = 0; i < shown; ++i)
-            column->addWidget(new EventRow(upcoming.at(i), i == shown - 1, true, true, false, [this] {
-                if (m_close)
-                    m_close();
-                AppPresence::shared().showWindowNow();
-            }, this));
+            column->addWidget(new EventRow(
+                upcoming.at(i), i == shown - 1, true, true, false,
+                [this] {
+                    if (m_close) m_close();
+                    AppPresence::shared().showWindowNow();
+                },
+                this));
     }
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    footer->addWidget(new GoldButton(QStringLiteral("Open Tessel Calendar"), false, [this] {
-        if (m_close)
-            m_close();
-        AppPresence::shared().showWindowNow();
-    }, this));
+    footer->addWidget(new GoldButton(
+        QStringLiteral("Open Tessel Calendar"), false,
+        [this] {
+            if (m_close) m_close();
+            AppPresence::shared().showWindowNow();
+        },
+        this));
     column->addLayout(footer);
 }
 

@@ -13,7 +13,6 @@
 
 #include <functional>
 
-
 namespace tessel::menubar {
 
 // The tray application's delegate. The program entry makes it just before the main loop; it starts

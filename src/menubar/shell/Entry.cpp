@@ -39,14 +39,19 @@ bool isCommandLineRun(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo"))
-            return true;
+        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo")) return true;
     }
     return false;
 }
 
-const QStringList &args() { return storedArgs(); }
-QApplication *app() { return storedApp(); }
+const QStringList &args()
+{
+    return storedArgs();
+}
+QApplication *app()
+{
+    return storedApp();
+}
 
 int main(int argc, char **argv)
 {
@@ -65,25 +70,21 @@ int main(int argc, char **argv)
 
     const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object.
-    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard")))
-        return SelftestFocusGuard::selftest();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy")))
-        SelftestFocusGuard::decoy();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy"))) SelftestFocusGuard::decoy();
 
-    if (commandLineRun)
-        Activation::shared().setPolicy(Activation::Policy::prohibited);
+    if (commandLineRun) Activation::shared().setPolicy(Activation::Policy::prohibited);
 
-    if (auto status = Selftests::run(arguments))
-        return *status;
+    if (auto status = Selftests::run(arguments)) return *status;
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();

@@ -16,8 +16,7 @@ GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
-    if (action)
-        connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
 QSize GoldButton::sizeHint() const

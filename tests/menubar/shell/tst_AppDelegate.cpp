@@ -113,8 +113,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     const QStringList all = CallLog::lines();
     auto at = [&all](const QString &prefix) {
         for (int i = 0; i < all.size(); ++i)
-            if (all.at(i).startsWith(prefix))
-                return i;
+            if (all.at(i).startsWith(prefix)) return i;
         return -1;
     };
     QVERIFY(at("DiagCenter.start") < at("TesselCalendarFeedback.start"));
@@ -272,11 +271,12 @@ void tst_AppDelegate::urls_data()
 {
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<int>("lines");
-    QTest::addRow("the pending sign-in's return") << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
+    QTest::addRow("the pending sign-in's return")
+        << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
     QTest::addRow("a stale state") << QStringList{"tesselcalendar://auth?state=old&code=c"} << 0;
     QTest::addRow("another URL") << QStringList{"https://example.com/"} << 0;
-    QTest::addRow("one good among others") << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"}
-                                           << 1;
+    QTest::addRow("one good among others")
+        << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"} << 1;
 }
 
 void tst_AppDelegate::urls()
@@ -296,7 +296,8 @@ void tst_AppDelegate::urls()
         list.append(QUrl(url));
     delegate.openUrls(list);
     QCOMPARE(seen.size(), urls.size());
-    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before, lines);
+    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before,
+             lines);
 }
 
 void tst_AppDelegate::urlArguments()
@@ -325,8 +326,9 @@ void tst_AppDelegate::secondLaunchIsForwarded()
     QVERIFY(forwarded.result());
     QCOMPARE(reopened.size(), 1);
     QCOMPARE(reopened.at(0).at(0).toBool(), true);
-    auto withUrl = QtConcurrent::run(
-        [] { return SingleInstance::forwardToRunning({QStringLiteral("tesselcalendar://auth?state=s")}, false); });
+    auto withUrl = QtConcurrent::run([] {
+        return SingleInstance::forwardToRunning({QStringLiteral("tesselcalendar://auth?state=s")}, false);
+    });
     QTRY_VERIFY(withUrl.isFinished());
     QVERIFY(withUrl.result());
     QCOMPARE(urls.size(), 1);
@@ -351,9 +353,10 @@ void tst_AppDelegate::savedFrameNeedsAConnectedScreen()
     QCOMPARE(MainWindow::onScreens(frame, screens), restored);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect stored = frame.translated(screen.topLeft());
-    Defaults::standard().setValue(QString::fromLatin1(MainWindow::frameKey),
-                                  QVariantMap{{"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()},
-                                              {"height", stored.height()}});
+    Defaults::standard().setValue(
+        QString::fromLatin1(MainWindow::frameKey),
+        QVariantMap{
+            {"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()}, {"height", stored.height()}});
     if (screen.width() >= 1600 && screen.height() >= 1000)
         QCOMPARE(MainWindow::savedFrame().has_value(), restored);
 }
