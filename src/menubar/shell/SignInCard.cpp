@@ -93,6 +93,7 @@ void SignInCard::rebuild()
     m_filled->setEnabled(!m_feed.signingIn());
     m_filled->updateGeometry();
     m_plain->setVisible(!f.plain.isEmpty());
+    m_buttons->setVisible(!f.filled.isEmpty() || !f.plain.isEmpty());
 }
 
 } // namespace tessel::menubar

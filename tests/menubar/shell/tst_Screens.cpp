@@ -170,13 +170,13 @@ void tst_Screens::cardStates()
     };
     for (const auto &[name, signIn] : states) {
         feed.setSignIn(signIn);
-        host.adjustSize();
+        host.resize(560, host.heightForWidth(560));
         shoot(&host, name);
         QVERIFY(card->isVisibleTo(&host));
     }
     feed.setSignIn(SignIn::withoutKeyring());
     feed.setSigningIn(true);
-    host.adjustSize();
+    host.resize(560, host.heightForWidth(560));
     shoot(&host, QStringLiteral("signin-opening"));
     auto state = AppState::makeForTesting();
     TurnOnCard turnOn(*state);
