@@ -1,15 +1,36 @@
 #pragma once
 
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+
 #include <functional>
 
 namespace tessel::calendar {
 
-// The calendar window's preference facade that the menu bar face calls at launch and on its timers.
-// Minimal for now: each call writes to the call log; the refresh completes on the next event-loop turn.
+// The calendar window's preference facade: the one door through which the menu bar face reaches the
+// calendar window's settings and cloud fill. Main thread.
+// Minimal for now: hands the feed's rows to the cloud fill, judges them with a calendar store of its
+// own, keeps the last rows and their range in memory and writes a small readout of them, until the
+// window's shell is built.
 namespace TesselCalendarPrefs {
-// Refreshes the weather; `done` runs on the main thread when the refresh finished.
-void refreshWeather(bool force, std::function<void()> done = {});
+// The account feed's event objects, as the web service sent them, over [from, to): parsed into the
+// shared cloud fill.
+void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const QDateTime &to);
+// With full calendar access, reloads a store kept for this so the rows are merged while no window is
+// open, and writes the readout 5 seconds later; without it, nothing.
+void judgeFillInBackground();
+// Writes "settings-readout.json" (pretty, sorted keys) in the program's data folder.
 void writeReadout();
+// Refreshes the weather; `done` runs on the main thread when the refresh finished. Minimal for now:
+// the weather store comes with the weather; the call is noted and finishes on the next loop turn.
+void refreshWeather(bool force, std::function<void()> done = {});
+
+// What the cloud fill holds now, and how often it was replaced.
+[[nodiscard]] QList<QJsonObject> cloudRows();
+[[nodiscard]] QDateTime cloudFrom();
+[[nodiscard]] QDateTime cloudTo();
+[[nodiscard]] int cloudReplacements();
 } // namespace TesselCalendarPrefs
 
 } // namespace tessel::calendar

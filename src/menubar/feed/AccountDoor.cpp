@@ -1,5 +1,7 @@
 #include "menubar/feed/AccountDoor.h"
 
+#include "kits/account/KestranoPro.h"
+
 namespace tessel::menubar::AccountDoor {
 
 namespace {
@@ -10,7 +12,17 @@ bool &doorConfigured()
 }
 } // namespace
 
-void configure() { doorConfigured() = true; }
-bool configured() { return doorConfigured(); }
+void configure()
+{
+    // The account kit signs in for this product and takes the browser's return on the URL scheme.
+    KestranoPro::configure(QStringLiteral("tesselcal"), QStringLiteral("tesselcalendar"));
+    KestranoPro::setBrowserReturnWired(true);
+    doorConfigured() = true;
+}
+
+bool configured()
+{
+    return doorConfigured();
+}
 
 } // namespace tessel::menubar::AccountDoor

@@ -3,7 +3,7 @@
 namespace tessel::menubar {
 
 // Configures the account client for this application at launch.
-// Minimal door until the account feed is built: records that it was configured.
+// Minimal door until the account feed is built: configures the account kit and records it.
 namespace AccountDoor {
 void configure();
 [[nodiscard]] bool configured();

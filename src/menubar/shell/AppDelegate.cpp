@@ -30,7 +30,8 @@
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
-#include "platform/SingleInstance.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -98,15 +99,6 @@ bool AppDelegate::demoRequested(const QStringList &args, const QByteArray &tcDem
     return args.contains(QStringLiteral("--demo")) || tcDemo == "1";
 }
 
-QStringList AppDelegate::urlArguments(const QStringList &args)
-{
-    QStringList urls;
-    for (qsizetype i = 1; i < args.size(); ++i)
-        if (args.at(i).startsWith(QLatin1String("tesselcalendar:"), Qt::CaseInsensitive))
-            urls.append(args.at(i));
-    return urls;
-}
-
 void AppDelegate::step(int number, const QString &name, const std::function<void()> &work)
 {
     CallLog::note(QStringLiteral("launch %1 %2").arg(number, 2, 10, QLatin1Char('0')).arg(name));
@@ -133,15 +125,11 @@ void AppDelegate::applicationWillFinishLaunching()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     SignalPipe::shared().install();
     connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { AppPresence::quitApp(); });
-    SingleInstance &instance = SingleInstance::shared();
-    connect(&instance, &SingleInstance::reopenRequested, this,
+    // A later launch: its reopen (a person unless the autostart entry made it) or its URLs.
+    UrlHandoff &handoff = UrlHandoff::shared();
+    connect(&handoff, &UrlHandoff::reopenRequested, this,
             [this](bool atLogin) { applicationShouldHandleReopen(!atLogin); });
-    connect(&instance, &SingleInstance::urlsReceived, this, [this](const QStringList &urls, bool) {
-        QList<QUrl> list;
-        for (const QString &url : urls)
-            list.append(QUrl(url));
-        openUrls(list);
-    });
+    connect(&handoff, &UrlHandoff::urlReceived, this, [this](const QUrl &url) { openUrls({url}); });
     // A manual diagnostics send shows its code in the app state and on the About tab.
     DiagConfig::setSupportSink([](const QString &code, bool failed) {
         AppState::shared().setSupportCode(code);
@@ -227,14 +215,11 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 
     // A sign-in URL given to this first launch is handled now that everything runs.
-    const QStringList urls = urlArguments(Entry::args());
+    const QList<QUrl> urls = UrlHandoff::urlsIn(Entry::args(), AppInfo::urlSchemes());
     if (!urls.isEmpty())
         QTimer::singleShot(0, this, [self, urls] {
-            if (!self) return;
-            QList<QUrl> list;
-            for (const QString &url : urls)
-                list.append(QUrl(url));
-            self->openUrls(list);
+            if (self)
+                self->openUrls(urls);
         });
 }
 

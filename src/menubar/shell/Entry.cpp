@@ -13,7 +13,8 @@
 #include "menubar/shell/PersonGate.h"
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
-#include "platform/SingleInstance.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -86,16 +87,20 @@ int main(int argc, char **argv)
 
     if (auto status = Selftests::run(arguments)) return *status;
 
+    // One running instance per session: a later launch hands it its URLs (the browser's sign-in
+    // return) or, with none, a reopen, and ends.
+    const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(PersonGate::launchedAtLogin(arguments))
+                             : UrlHandoff::forward(launchUrls))
+        return 0;
+
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
-
-    // One running copy per account: a later launch hands over "reopen" or its URLs and ends.
-    if (SingleInstance::forwardToRunning(AppDelegate::urlArguments(arguments),
-                                         PersonGate::launchedAtLogin(arguments)))
-        return 0;
-    SingleInstance::shared().listen();
+    // Later launches reach this instance; the delegate takes their URLs and reopens, and this
+    // launch's own URLs once it has launched.
+    UrlHandoff::shared().listen();
 
     // The delegate lives until the loop returns and goes before the application object does.
     auto delegate = std::make_unique<AppDelegate>();

@@ -12,7 +12,7 @@
 #include "menubar/shell/RKWindowCommands.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
-#include "platform/SingleInstance.h"
+#include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -43,7 +43,6 @@ private slots:
     void mainWindowIsOpenedOnceAndOnlyHidden();
     void urls_data();
     void urls();
-    void urlArguments();
     void reopenIsAlwaysAnswered();
     void secondLaunchIsForwarded();
     void savedFrameNeedsAConnectedScreen_data();
@@ -300,13 +299,6 @@ void tst_AppDelegate::urls()
              lines);
 }
 
-void tst_AppDelegate::urlArguments()
-{
-    QCOMPARE(AppDelegate::urlArguments({"tessel-calendar", "--demo", "tesselcalendar://auth?x=1", "other"}),
-             QStringList{"tesselcalendar://auth?x=1"});
-    QCOMPARE(AppDelegate::urlArguments({"tesselcalendar://program-path"}), QStringList());
-}
-
 void tst_AppDelegate::reopenIsAlwaysAnswered()
 {
     AppDelegate delegate;
@@ -317,23 +309,34 @@ void tst_AppDelegate::reopenIsAlwaysAnswered()
 
 void tst_AppDelegate::secondLaunchIsForwarded()
 {
-    SingleInstance &instance = SingleInstance::shared();
-    QVERIFY(instance.listen());
-    QSignalSpy reopened(&instance, &SingleInstance::reopenRequested);
-    QSignalSpy urls(&instance, &SingleInstance::urlsReceived);
-    auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunning({}, true); });
+    // The delegate takes a later launch's reopen and URLs from the hand-off.
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    QList<QUrl> seen;
+    delegate.browserCallback = [&seen](const QUrl &url) {
+        seen.append(url);
+        return false;
+    };
+    const QString name = m_home->file(QStringLiteral("run/handoff"));
+    UrlHandoff &handoff = UrlHandoff::shared();
+    QVERIFY(handoff.listen(name));
+    QSignalSpy reopened(&handoff, &UrlHandoff::reopenRequested);
+    auto forwarded = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(true, name); });
     QTRY_VERIFY(forwarded.isFinished());
     QVERIFY(forwarded.result());
     QCOMPARE(reopened.size(), 1);
     QCOMPARE(reopened.at(0).at(0).toBool(), true);
-    auto withUrl = QtConcurrent::run([] {
-        return SingleInstance::forwardToRunning({QStringLiteral("tesselcalendar://auth?state=s")}, false);
-    });
+    auto person = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(false, name); });
+    QTRY_VERIFY(person.isFinished());
+    QCOMPARE(reopened.size(), 2);
+    QCOMPARE(reopened.at(1).at(0).toBool(), false);
+    auto withUrl = QtConcurrent::run(
+        [name] { return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name); });
     QTRY_VERIFY(withUrl.isFinished());
     QVERIFY(withUrl.result());
-    QCOMPARE(urls.size(), 1);
-    QCOMPARE(urls.at(0).at(0).toStringList(), QStringList{"tesselcalendar://auth?state=s"});
-    QCOMPARE(reopened.size(), 1);
+    QTRY_COMPARE(seen, QList<QUrl>{QUrl(QStringLiteral("tesselcalendar://auth?state=s"))});
+    QCOMPARE(reopened.size(), 2); // a URL is not a reopen
+    handoff.close();
 }
 
 void tst_AppDelegate::savedFrameNeedsAConnectedScreen_data()
