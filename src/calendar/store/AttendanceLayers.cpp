@@ -2,6 +2,8 @@
 // attendance, names, trips and the person behind an e-mail calendar.
 #include "calendar/store/AttendanceLayers.h"
 
+#include "platform/TextCut.h"
+
 #include <QTextBoundaryFinder>
 
 namespace tessel::calendar::AttendanceLayers {
@@ -116,16 +118,7 @@ QString layerCapitalised(const QString &word)
 
 } // namespace
 
-QString graphemePrefix(const QString &text, int count)
-{
-    if (count <= 0) return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count) return text.left(finder.position());
-    }
-    return text;
-}
+QString graphemePrefix(const QString &text, int count) { return TextCut::prefix(text, count); }
 
 bool isMeetingLink(const QString &text)
 {
