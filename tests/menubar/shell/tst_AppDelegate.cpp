@@ -1,5 +1,9 @@
 #include "kits/diagnostics/Diag.h"
+#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Stats.h"
+#include "kits/feedback/TesselCalendarFeedback.h"
+#include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateExperience.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/clock/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -132,6 +136,23 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     // The weather refresh writes the readout once it finished.
     QTRY_COMPARE(CallLog::linesStartingWith(QStringLiteral("TesselCalendarPrefs.writeReadout")).size(), 2);
     QVERIFY(!QApplication::quitOnLastWindowClosed());
+    // The update kit holds back while an alert is on screen.
+    QCOMPARE(RKUpdate::appKey(), QStringLiteral("tessel-calendar"));
+    QVERIFY(!RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(QStringLiteral("alert-1"));
+    QVERIFY(RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(std::nullopt);
+    QCOMPARE(RKUpdateExperience::adopted().accent->rgb(), QColor(0xC9, 0xA4, 0x68).rgb());
+    QVERIFY(RKUpdateExperience::adopted().addMenu);
+    // The feedback hub asks the account for its token on the main thread: none while signed out.
+    bool answered = false;
+    std::optional<QString> token = QStringLiteral("stale");
+    TesselCalendarFeedback::askToken([&](std::optional<QString> t) {
+        answered = true;
+        token = t;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(token, KestranoPro::token());
 }
 
 void tst_AppDelegate::demoSwitch_data()
