@@ -49,7 +49,8 @@ bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeo
 
 bool UrlHandoff::forwardReopen(bool atLogin, const QString &name, int timeoutMs)
 {
-    return send(QByteArray(atLogin ? urlHandoffReopenAtLoginLine : urlHandoffReopenLine) + '\n', name, timeoutMs);
+    return send(QByteArray(atLogin ? urlHandoffReopenAtLoginLine : urlHandoffReopenLine) + '\n', name,
+                timeoutMs);
 }
 
 bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)

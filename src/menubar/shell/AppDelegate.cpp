@@ -218,8 +218,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const QList<QUrl> urls = UrlHandoff::urlsIn(Entry::args(), AppInfo::urlSchemes());
     if (!urls.isEmpty())
         QTimer::singleShot(0, this, [self, urls] {
-            if (self)
-                self->openUrls(urls);
+            if (self) self->openUrls(urls);
         });
 }
 

@@ -351,8 +351,9 @@ void tst_AppDelegate::secondLaunchIsForwarded()
     QTRY_VERIFY(person.isFinished());
     QCOMPARE(reopened.size(), 2);
     QCOMPARE(reopened.at(1).at(0).toBool(), false);
-    auto withUrl = QtConcurrent::run(
-        [name] { return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name); });
+    auto withUrl = QtConcurrent::run([name] {
+        return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name);
+    });
     QTRY_VERIFY(withUrl.isFinished());
     QVERIFY(withUrl.result());
     QTRY_COMPARE(seen, QList<QUrl>{QUrl(QStringLiteral("tesselcalendar://auth?state=s"))});

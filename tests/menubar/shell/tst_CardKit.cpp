@@ -119,6 +119,15 @@ void tst_CardKit::goldButtonWidensForLongTitles()
     GoldButton action(QStringLiteral("Go"), true, [&pressed] { ++pressed; });
     action.click();
     QCOMPARE(pressed, 1);
+    // Pressing eases the face down to 97 percent and back.
+    action.resize(action.sizeHint());
+    action.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&action));
+    QTest::mousePress(&action, Qt::LeftButton);
+    QTRY_COMPARE(action.pressAmount(), 1.0);
+    QTest::mouseRelease(&action, Qt::LeftButton);
+    QTRY_COMPARE(action.pressAmount(), 0.0);
+    QCOMPARE(pressed, 2);
 }
 
 void tst_CardKit::goldSwitchFlipsAndSlides()
