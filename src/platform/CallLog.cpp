@@ -24,8 +24,7 @@ void note(const QString &line)
     CallLogStore &store = callLogStore();
     QMutexLocker lock(&store.mutex);
     store.lines.append(line);
-    if (store.lines.size() > callLogCap)
-        store.lines.removeFirst();
+    if (store.lines.size() > callLogCap) store.lines.removeFirst();
 }
 
 QStringList lines()
@@ -39,8 +38,7 @@ QStringList linesStartingWith(const QString &prefix)
 {
     QStringList out;
     for (const QString &line : lines())
-        if (line.startsWith(prefix))
-            out.append(line);
+        if (line.startsWith(prefix)) out.append(line);
     return out;
 }
 

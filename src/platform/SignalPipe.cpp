@@ -28,10 +28,8 @@ SignalPipe &SignalPipe::shared()
 
 bool SignalPipe::install()
 {
-    if (m_notifier)
-        return true;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipeFds) != 0)
-        return false;
+    if (m_notifier) return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipeFds) != 0) return false;
     for (int fd : signalPipeFds) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -18,8 +18,17 @@ std::function<void()> &openImport()
     return hook;
 }
 
-void importFantasticalAtLaunch() { CallLog::note(QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch")); }
-void showTour() { CallLog::note(QStringLiteral("TesselCalendarMenu.showTour")); }
-void today() { CallLog::note(QStringLiteral("TesselCalendarMenu.today")); }
+void importFantasticalAtLaunch()
+{
+    CallLog::note(QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"));
+}
+void showTour()
+{
+    CallLog::note(QStringLiteral("TesselCalendarMenu.showTour"));
+}
+void today()
+{
+    CallLog::note(QStringLiteral("TesselCalendarMenu.today"));
+}
 
 } // namespace tessel::calendar::TesselCalendarMenu

@@ -50,11 +50,9 @@ void judgeFillInBackground()
     } else {
         const bool wasFull = judge->access() == CalendarStore::Access::full;
         judge->readAccess(); // access granted since: this loads by itself
-        if (wasFull && judge->access() == CalendarStore::Access::full)
-            judge->reload(false);
+        if (wasFull && judge->access() == CalendarStore::Access::full) judge->reload(false);
     }
-    if (judge->access() != CalendarStore::Access::full)
-        return;
+    if (judge->access() != CalendarStore::Access::full) return;
     QTimer::singleShot(5000, QCoreApplication::instance(), [] { writeReadout(); });
 }
 
@@ -96,13 +94,9 @@ void refreshWeather(bool force, std::function<void()> done)
 {
     CallLog::note(QStringLiteral("TesselCalendarPrefs.refreshWeather force=") +
                   (force ? QStringLiteral("true") : QStringLiteral("false")));
-    if (done)
-        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+    if (done) QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
-std::optional<Weather> weatherToday()
-{
-    return std::nullopt;
-}
+std::optional<Weather> weatherToday() { return std::nullopt; }
 
 } // namespace tessel::calendar::TesselCalendarPrefs

@@ -24,9 +24,8 @@ void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const Q
 void judgeFillInBackground();
 // Writes "settings-readout.json" (pretty, sorted keys) in the program's data folder.
 void writeReadout();
-
 // Refreshes the weather; `done` runs on the main thread when the refresh finished. Minimal for now:
-// writes to the call log and completes on the next event-loop turn.
+// the weather store comes with the weather; the call is noted and finishes on the next loop turn.
 void refreshWeather(bool force, std::function<void()> done = {});
 // Today's weather for the menu bar panel's day headers: a symbol name and a text such as
 // "21° · H 24° L 15°". Nothing while the weather store is not built.

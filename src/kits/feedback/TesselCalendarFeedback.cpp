@@ -12,7 +12,10 @@ TokenSource &feedbackTokenSource()
 }
 } // namespace
 
-void start() { CallLog::note(QStringLiteral("TesselCalendarFeedback.start")); }
+void start()
+{
+    CallLog::note(QStringLiteral("TesselCalendarFeedback.start"));
+}
 
 void setAccountToken(TokenSource source)
 {
@@ -29,6 +32,9 @@ void askToken(std::function<void(std::optional<QString>)> answer)
     feedbackTokenSource()(std::move(answer));
 }
 
-void open() { CallLog::note(QStringLiteral("TesselCalendarFeedback.open")); }
+void open()
+{
+    CallLog::note(QStringLiteral("TesselCalendarFeedback.open"));
+}
 
 } // namespace tessel::TesselCalendarFeedback

@@ -12,7 +12,10 @@ QString &rkUpdateAppKey()
 }
 } // namespace
 
-QString appKey() { return rkUpdateAppKey(); }
+QString appKey()
+{
+    return rkUpdateAppKey();
+}
 
 void setAppKey(const QString &key)
 {
@@ -20,8 +23,14 @@ void setAppKey(const QString &key)
     CallLog::note(QStringLiteral("RKUpdate.appKey ") + key);
 }
 
-void start() { CallLog::note(QStringLiteral("RKUpdate.start")); }
+void start()
+{
+    CallLog::note(QStringLiteral("RKUpdate.start"));
+}
 
-void installPendingOnQuitIfAny() { CallLog::note(QStringLiteral("RKUpdate.installPendingOnQuitIfAny")); }
+void installPendingOnQuitIfAny()
+{
+    CallLog::note(QStringLiteral("RKUpdate.installPendingOnQuitIfAny"));
+}
 
 } // namespace tessel::RKUpdate

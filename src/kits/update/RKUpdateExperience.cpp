@@ -19,7 +19,10 @@ void adopt(const QString &appName, const std::optional<QUrl> &notesUrl, const st
     CallLog::note(QStringLiteral("RKUpdateExperience.adopt ") + appName);
 }
 
-const Adopted &adopted() { return rkExperienceAdopted(); }
+const Adopted &adopted()
+{
+    return rkExperienceAdopted();
+}
 
 bool appInUse()
 {

@@ -18,8 +18,7 @@ CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent) {}
 
 void CalendarFeed::setEvents(const QList<DayEvent> &events)
 {
-    if (m_events == events)
-        return;
+    if (m_events == events) return;
     m_events = events;
     ++m_revision;
     emit eventsChanged();
@@ -27,12 +26,10 @@ void CalendarFeed::setEvents(const QList<DayEvent> &events)
 
 void CalendarFeed::setDemo(bool demo)
 {
-    if (m_demo == demo)
-        return;
+    if (m_demo == demo) return;
     m_demo = demo;
     emit demoChanged();
-    if (demo)
-        setEvents(demoEvents(QDateTime::currentDateTime()));
+    if (demo) setEvents(demoEvents(QDateTime::currentDateTime()));
 }
 
 QList<DayEvent> CalendarFeed::demoEvents(const QDateTime &now)
@@ -56,47 +53,43 @@ QList<DayEvent> CalendarFeed::demoEvents(const QDateTime &now)
 
 void CalendarFeed::setSignIn(const SignIn &signIn)
 {
-    if (m_signIn == signIn)
-        return;
+    if (m_signIn == signIn) return;
     m_signIn = signIn;
     emit signInChanged();
 }
 
 void CalendarFeed::setSigningIn(bool signingIn)
 {
-    if (m_signingIn == signingIn)
-        return;
+    if (m_signingIn == signingIn) return;
     m_signingIn = signingIn;
     emit signingInChanged();
 }
 
 void CalendarFeed::setAlertPrefs(const QVariantMap &prefs)
 {
-    if (m_alertPrefs == prefs)
-        return;
+    if (m_alertPrefs == prefs) return;
     m_alertPrefs = prefs;
     emit alertPrefsChanged();
 }
 
 void CalendarFeed::setCalendars(const QList<FeedCalendar> &calendars)
 {
-    if (m_calendars == calendars)
-        return;
+    if (m_calendars == calendars) return;
     m_calendars = calendars;
     emit calendarsChanged();
 }
 
 void CalendarFeed::setLastSync(const std::optional<QDateTime> &lastSync)
 {
-    if (m_lastSync == lastSync)
-        return;
+    if (m_lastSync == lastSync) return;
     m_lastSync = lastSync;
     emit lastSyncChanged();
 }
 
 void CalendarFeed::start()
 {
-    CallLog::note(QStringLiteral("CalendarFeed.start demo=") + (m_demo ? QStringLiteral("true") : QStringLiteral("false")));
+    CallLog::note(QStringLiteral("CalendarFeed.start demo=") +
+                  (m_demo ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_demo) {
         setEvents(demoEvents(QDateTime::currentDateTime()));
         return;
@@ -106,8 +99,7 @@ void CalendarFeed::start()
 
 void CalendarFeed::refresh()
 {
-    if (m_demo)
-        return;
+    if (m_demo) return;
     CallLog::note(QStringLiteral("CalendarFeed.refresh"));
 }
 
@@ -117,13 +109,13 @@ void CalendarFeed::saveAlertPrefs(const QVariantMap &prefs)
     for (auto it = prefs.begin(); it != prefs.end(); ++it)
         merged.insert(it.key(), it.value());
     setAlertPrefs(merged);
-    CallLog::note(QStringLiteral("CalendarFeed.saveAlertPrefs ") + QStringList(prefs.keys()).join(QLatin1Char(',')));
+    CallLog::note(QStringLiteral("CalendarFeed.saveAlertPrefs ") +
+                  QStringList(prefs.keys()).join(QLatin1Char(',')));
 }
 
 void CalendarFeed::signInWithKestrano()
 {
-    if (m_demo || m_signingIn)
-        return;
+    if (m_demo || m_signingIn) return;
     setSigningIn(true);
     Stats::record(QStringLiteral("signin.start"));
     CallLog::note(QStringLiteral("CalendarFeed.signInWithKestrano"));

@@ -13,9 +13,9 @@ QuickEntryHotkey &QuickEntryHotkey::shared()
 
 void QuickEntryHotkey::apply()
 {
-    const QString choice = Defaults::standard().stringOr(QString::fromLatin1(key), QString::fromLatin1(defaultChoice));
-    if (m_applied && choice == m_registered)
-        return;
+    const QString choice =
+        Defaults::standard().stringOr(QString::fromLatin1(key), QString::fromLatin1(defaultChoice));
+    if (m_applied && choice == m_registered) return;
     m_applied = true;
     m_registered = choice;
     ++m_registrations;

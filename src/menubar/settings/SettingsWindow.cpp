@@ -126,29 +126,24 @@ void SettingsWindow::build()
     m_tabs->addTab(settingsScrolling(new SettingsAlertsTab), SettingsTabs::title(SettingsTab::alerts));
     m_tabs->addTab(settingsScrolling(new AboutPage(AppState::shared(), CalendarFeed::shared())),
                    SettingsTabs::title(SettingsTab::about));
-    connect(m_tabs, &QTabWidget::currentChanged, m_window, [this](int index) {
-        m_window->setWindowTitle(m_tabs->tabText(index));
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, m_window,
+            [this](int index) { m_window->setWindowTitle(m_tabs->tabText(index)); });
 }
 
 std::optional<SettingsTab> SettingsWindow::currentTab() const
 {
-    if (!m_tabs)
-        return std::nullopt;
+    if (!m_tabs) return std::nullopt;
     const int index = m_tabs->currentIndex();
-    if (index < 0 || index >= int(std::size(settingsHostedTabs)))
-        return std::nullopt;
+    if (index < 0 || index >= int(std::size(settingsHostedTabs))) return std::nullopt;
     return settingsHostedTabs[index];
 }
 
 void SettingsWindow::show(std::optional<SettingsTab> tab)
 {
-    if (!m_window)
-        build();
+    if (!m_window) build();
     if (tab)
         for (int i = 0; i < int(std::size(settingsHostedTabs)); ++i)
-            if (settingsHostedTabs[i] == *tab)
-                m_tabs->setCurrentIndex(i);
+            if (settingsHostedTabs[i] == *tab) m_tabs->setCurrentIndex(i);
     m_window->setWindowTitle(m_tabs->tabText(m_tabs->currentIndex()));
     Stats::record(QStringLiteral("settings.open"));
     m_window->show();

@@ -33,12 +33,14 @@ QString AboutPage::supportLine(const QString &supportCode, bool supportFailed)
     if (!supportCode.isEmpty())
         return QStringLiteral("Support code ") + DiagCenter::grouped(supportCode) +
                QStringLiteral(". Read it to us and we fetch the bundle.");
-    if (supportFailed)
-        return QStringLiteral("The last send did not go through. Try again in a moment.");
+    if (supportFailed) return QStringLiteral("The last send did not go through. Try again in a moment.");
     return QStringLiteral("Sends a bundle to Kestrano support and shows you a short code.");
 }
 
-QUrl AboutPage::webCalendarUrl() { return QUrl(ServiceEndpoints::web() + QStringLiteral("/calendar")); }
+QUrl AboutPage::webCalendarUrl()
+{
+    return QUrl(ServiceEndpoints::web() + QStringLiteral("/calendar"));
+}
 
 AboutPage::AboutPage(AppState &state, CalendarFeed &feed, QWidget *parent)
     : QWidget(parent), m_state(state), m_feed(feed)
@@ -47,15 +49,15 @@ AboutPage::AboutPage(AppState &state, CalendarFeed &feed, QWidget *parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&CalendarFeed::signInChanged, &CalendarFeed::lastSyncChanged})
         connect(&m_feed, signal, this, &AboutPage::scheduleRebuild);
-    for (auto signal : {&AppState::supportCodeChanged, &AppState::supportFailedChanged, &AppState::sendingChanged})
+    for (auto signal :
+         {&AppState::supportCodeChanged, &AppState::supportFailedChanged, &AppState::sendingChanged})
         connect(&m_state, signal, this, &AboutPage::scheduleRebuild);
     rebuild();
 }
 
 void AboutPage::scheduleRebuild()
 {
-    if (m_rebuildQueued)
-        return;
+    if (m_rebuildQueued) return;
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
@@ -69,7 +71,10 @@ void AboutPage::open()
     QDesktopServices::openUrl(webCalendarUrl());
 }
 
-void AboutPage::disconnect() { m_feed.signOutHere(); }
+void AboutPage::disconnect()
+{
+    m_feed.signOutHere();
+}
 
 void AboutPage::showMe()
 {
@@ -88,8 +93,7 @@ void AboutPage::send()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [state, code] {
-                if (state)
-                    state->setSending(false);
+                if (state) state->setSending(false);
                 DiagConfig::shared().present(code);
             },
             Qt::QueuedConnection);
@@ -129,26 +133,29 @@ void AboutPage::rebuild()
     account->addContent(new Row(QStringLiteral("Open Tessel Calendar on the web"), std::nullopt, !signedIn,
                                 new GoldButton(QStringLiteral("Open"), false, [this] { open(); })));
     if (signedIn)
-        account->addContent(new Row(QStringLiteral("Disconnect this computer"),
-                                    QStringLiteral("Ends Tessel Calendar's session on this computer. Your account and "
-                                                   "calendars stay as they are."),
-                                    true, new GoldButton(QStringLiteral("Disconnect"), false, [this] { disconnect(); })));
+        account->addContent(
+            new Row(QStringLiteral("Disconnect this computer"),
+                    QStringLiteral("Ends Tessel Calendar's session on this computer. Your account and "
+                                   "calendars stay as they are."),
+                    true, new GoldButton(QStringLiteral("Disconnect"), false, [this] { disconnect(); })));
     column->addWidget(account);
 
     auto *news = new Card(QStringLiteral("What's new"), std::nullopt, m_content);
-    news->addContent(new Row(QStringLiteral("What's New tour"),
-                             QStringLiteral("Rings each control that changed this round, with a place for your notes."),
-                             true, new GoldButton(QStringLiteral("Show me"), false, [this] { showMe(); })));
+    news->addContent(
+        new Row(QStringLiteral("What's New tour"),
+                QStringLiteral("Rings each control that changed this round, with a place for your notes."),
+                true, new GoldButton(QStringLiteral("Show me"), false, [this] { showMe(); })));
     column->addWidget(news);
 
-    auto *support = new Card(QStringLiteral("Support"),
-                             QStringLiteral("Diagnostics carry the app version, this computer's model and settings "
-                                            "switches, never your events or addresses."),
-                             m_content);
-    support->addContent(new Row(QStringLiteral("Send diagnostics"),
-                                supportLine(m_state.supportCode(), m_state.supportFailed()), true,
-                                new GoldButton(m_state.sending() ? QStringLiteral("Sending") : QStringLiteral("Send"),
-                                               false, [this] { send(); })));
+    auto *support =
+        new Card(QStringLiteral("Support"),
+                 QStringLiteral("Diagnostics carry the app version, this computer's model and settings "
+                                "switches, never your events or addresses."),
+                 m_content);
+    support->addContent(new Row(
+        QStringLiteral("Send diagnostics"), supportLine(m_state.supportCode(), m_state.supportFailed()), true,
+        new GoldButton(m_state.sending() ? QStringLiteral("Sending") : QStringLiteral("Send"), false,
+                       [this] { send(); })));
     column->addWidget(support);
 
     column->addWidget(new KitLabel(QStringLiteral("v") + AppBundle::shortVersion() + QStringLiteral(" (") +

@@ -42,9 +42,15 @@ AccountLine::AccountLine(CalendarFeed &feed, QWidget *parent) : QWidget(parent),
     });
 }
 
-QString AccountLine::text() const { return m_label->text(); }
+QString AccountLine::text() const
+{
+    return m_label->text();
+}
 
-bool AccountLine::dotIsOk() const { return m_feed.signIn().signedIn(); }
+bool AccountLine::dotIsOk() const
+{
+    return m_feed.signIn().signedIn();
+}
 
 void AccountLine::paintEvent(QPaintEvent *)
 {

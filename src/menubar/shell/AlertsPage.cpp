@@ -80,14 +80,11 @@ bool AlertsPage::b(const QVariantMap &p, const QString &key, bool fallback)
 QStringList AlertsPage::calendarsOff(const QVariantMap &p)
 {
     const QVariant v = p.value(QStringLiteral("calendarsOff"));
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList();
-    if (v.typeId() != QMetaType::QVariantList)
-        return {};
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
+    if (v.typeId() != QMetaType::QVariantList) return {};
     QStringList out;
     for (const QVariant &item : v.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return {};
+        if (item.typeId() != QMetaType::QString) return {};
         out.append(item.toString());
     }
     return out;
@@ -97,8 +94,7 @@ QStringList AlertsPage::flipped(const QStringList &off, const QString &id, bool 
 {
     QStringList out = off;
     out.removeAll(id);
-    if (!on)
-        out.append(id);
+    if (!on) out.append(id);
     return out;
 }
 
@@ -118,8 +114,7 @@ AlertsPage::AlertsPage(AppState &state, CalendarFeed &feed, QWidget *parent)
 void AlertsPage::scheduleRebuild()
 {
     // Later, not inside the click that caused the change.
-    if (m_rebuildQueued)
-        return;
+    if (m_rebuildQueued) return;
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildQueued = false;
@@ -146,26 +141,29 @@ void AlertsPage::rebuild()
     cards->setSpacing(22);
     AppState *st = &m_state;
 
-    auto *mine = new Card(QStringLiteral("On this computer"),
-                          QStringLiteral("Alerts show over full-screen apps. Keys wake a moment after the alert "
-                                         "appears, so a word you are typing never snoozes it."),
-                          m_content);
+    auto *mine =
+        new Card(QStringLiteral("On this computer"),
+                 QStringLiteral("Alerts show over full-screen apps. Keys wake a moment after the alert "
+                                "appears, so a word you are typing never snoozes it."),
+                 m_content);
     mine->addContent(new Row(QStringLiteral("Meeting alerts on this computer"),
                              QStringLiteral("A card for meetings, a small one for reminders."), false,
                              alertsPageSwitch(m_state.macOn(), this, [st](bool on) { st->setMacOn(on); })));
     mine->addContent(new Row(
         QStringLiteral("Meeting alert"),
-        QStringLiteral("A card in the middle of the display you're looking at, or the whole screen on every display."),
+        QStringLiteral(
+            "A card in the middle of the display you're looking at, or the whole screen on every display."),
         false,
         new Segments({{QStringLiteral("card"), QStringLiteral("Centered card")},
                       {QStringLiteral("full"), QStringLiteral("Full screen")}},
                      m_state.alertStyle(), [st](const QVariant &v) { st->setAlertStyle(v.toString()); })));
-    mine->addContent(new Row(QStringLiteral("Quieter while you're on a call"),
-                             QStringLiteral("While another app is using the microphone, alerts come as the small card."),
-                             false, alertsPageSwitch(m_state.quietOnCall(), this, [st](bool on) {
-                                 st->setQuietOnCall(on);
-                                 AlertController::setQuietOnCall(on);
-                             })));
+    mine->addContent(
+        new Row(QStringLiteral("Quieter while you're on a call"),
+                QStringLiteral("While another app is using the microphone, alerts come as the small card."),
+                false, alertsPageSwitch(m_state.quietOnCall(), this, [st](bool on) {
+                    st->setQuietOnCall(on);
+                    AlertController::setQuietOnCall(on);
+                })));
     mine->addContent(new Row(QStringLiteral("Open Zoom links in the Zoom app"),
                              QStringLiteral("Skips the browser page when Zoom is installed."), false,
                              alertsPageSwitch(m_state.zoomInApp(), this, [st](bool on) {
@@ -178,12 +176,14 @@ void AlertsPage::rebuild()
     cards->addWidget(mine);
 
     const QVariantMap p = m_feed.alertPrefs();
-    auto *rules = new Card(QStringLiteral("Your alert rules"),
-                           QStringLiteral("Shared with Tessel Calendar on the web, so every device alerts the same "
-                                          "way. All-day events and other people's plans never alert. Tiveris decides "
-                                          "which events without guests or a call link deserve the full screen."),
-                           m_content);
-    auto segments = [this](const QString &key, const QList<Segments::Option> &options, const QVariant &selected) {
+    auto *rules =
+        new Card(QStringLiteral("Your alert rules"),
+                 QStringLiteral("Shared with Tessel Calendar on the web, so every device alerts the same "
+                                "way. All-day events and other people's plans never alert. Tiveris decides "
+                                "which events without guests or a call link deserve the full screen."),
+                 m_content);
+    auto segments = [this](const QString &key, const QList<Segments::Option> &options,
+                           const QVariant &selected) {
         return new Segments(options, selected, [this, key](const QVariant &v) { save(key, v); });
     };
     rules->addContent(new Row(QStringLiteral("Alert me"), std::nullopt, false,
@@ -217,8 +217,9 @@ void AlertsPage::rebuild()
                     {"Skip focus and hold blocks", "skipFocus"}};
     for (int i = 0; i < 4; ++i) {
         const QString key = QString::fromLatin1(switches[i].key);
-        rules->addContent(new Row(QString::fromLatin1(switches[i].label), std::nullopt, i == 3,
-                                  alertsPageSwitch(b(p, key, true), this, [this, key](bool on) { save(key, on); })));
+        rules->addContent(
+            new Row(QString::fromLatin1(switches[i].label), std::nullopt, i == 3,
+                    alertsPageSwitch(b(p, key, true), this, [this, key](bool on) { save(key, on); })));
     }
     cards->addWidget(rules);
 

@@ -30,7 +30,8 @@
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
-#include "platform/SingleInstance.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -67,8 +68,7 @@ protected:
     void hideEvent(QHideEvent *event) override
     {
         QWidget::hideEvent(event);
-        if (onHide)
-            onHide();
+        if (onHide) onHide();
     }
 };
 } // namespace
@@ -82,28 +82,21 @@ AppDelegate::AppDelegate() : m_demo(demoRequested(Entry::args(), qgetenv("TC_DEM
 
 AppDelegate::~AppDelegate()
 {
-    if (delegateCurrent() == this)
-        delegateCurrent() = nullptr;
+    if (delegateCurrent() == this) delegateCurrent() = nullptr;
     QObject::disconnect(m_defaultsObserver);
     delete m_panel;
     delete m_window;
     delete m_statusItem;
 }
 
-AppDelegate *AppDelegate::current() { return delegateCurrent(); }
+AppDelegate *AppDelegate::current()
+{
+    return delegateCurrent();
+}
 
 bool AppDelegate::demoRequested(const QStringList &args, const QByteArray &tcDemo)
 {
     return args.contains(QStringLiteral("--demo")) || tcDemo == "1";
-}
-
-QStringList AppDelegate::urlArguments(const QStringList &args)
-{
-    QStringList urls;
-    for (qsizetype i = 1; i < args.size(); ++i)
-        if (args.at(i).startsWith(QLatin1String("tesselcalendar:"), Qt::CaseInsensitive))
-            urls.append(args.at(i));
-    return urls;
 }
 
 void AppDelegate::step(int number, const QString &name, const std::function<void()> &work)
@@ -120,13 +113,11 @@ void AppDelegate::applicationWillFinishLaunching()
     presence.appName = QStringLiteral("Tessel Calendar");
     QPointer<AppDelegate> self(this);
     presence.openMainWindow = [self] {
-        if (self)
-            self->showMainWindow();
+        if (self) self->showMainWindow();
     };
     presence.openSettings = [] { SettingsWindow::shared().show(std::nullopt); };
     presence.setStatusItemVisible = [self](bool visible) {
-        if (self && self->m_statusItem)
-            self->m_statusItem->setVisible(visible);
+        if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
     };
     presence.launch();
 
@@ -134,15 +125,11 @@ void AppDelegate::applicationWillFinishLaunching()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     SignalPipe::shared().install();
     connect(&SignalPipe::shared(), &SignalPipe::received, qApp, [] { AppPresence::quitApp(); });
-    SingleInstance &instance = SingleInstance::shared();
-    connect(&instance, &SingleInstance::reopenRequested, this,
+    // A later launch: its reopen (a person unless the autostart entry made it) or its URLs.
+    UrlHandoff &handoff = UrlHandoff::shared();
+    connect(&handoff, &UrlHandoff::reopenRequested, this,
             [this](bool atLogin) { applicationShouldHandleReopen(!atLogin); });
-    connect(&instance, &SingleInstance::urlsReceived, this, [this](const QStringList &urls, bool) {
-        QList<QUrl> list;
-        for (const QString &url : urls)
-            list.append(QUrl(url));
-        openUrls(list);
-    });
+    connect(&handoff, &UrlHandoff::urlReceived, this, [this](const QUrl &url) { openUrls({url}); });
     // A manual diagnostics send shows its code in the app state and on the About tab.
     DiagConfig::setSupportSink([](const QString &code, bool failed) {
         AppState::shared().setSupportCode(code);
@@ -162,20 +149,25 @@ void AppDelegate::applicationDidFinishLaunching()
         Stats::record(QStringLiteral("app.launch"), now);
     });
     step(4, QStringLiteral("makeStatusItem"), [this] { makeStatusItem(); });
-    step(5, QStringLiteral("AppPresence.didFinishLaunching"), [] { AppPresence::shared().didFinishLaunching(); });
+    step(5, QStringLiteral("AppPresence.didFinishLaunching"),
+         [] { AppPresence::shared().didFinishLaunching(); });
     step(6, QStringLiteral("RKWindowCommands.install"), [] { RKWindowCommands::install(); });
-    step(7, QStringLiteral("LoginItemGate.readAtLaunchInBackground"), [] { LoginItemGate::readAtLaunchInBackground(); });
+    step(7, QStringLiteral("LoginItemGate.readAtLaunchInBackground"),
+         [] { LoginItemGate::readAtLaunchInBackground(); });
     step(8, QStringLiteral("LoginDefault.applyOnce"), [] { LoginDefault::applyOnce(); });
     step(9, QStringLiteral("TesselCalendarFeedback.start"), [] {
         TesselCalendarFeedback::start();
         TesselCalendarFeedback::setAccountToken([](std::function<void(std::optional<QString>)> answer) {
-            QMetaObject::invokeMethod(qApp, [answer] { answer(KestranoPro::token()); }, Qt::AutoConnection);
+            QMetaObject::invokeMethod(
+                qApp, [answer] { answer(KestranoPro::token()); }, Qt::AutoConnection);
         });
     });
-    step(10, QStringLiteral("RKUpdate.appKey"), [] { RKUpdate::setAppKey(QStringLiteral("tessel-calendar")); });
+    step(10, QStringLiteral("RKUpdate.appKey"),
+         [] { RKUpdate::setAppKey(QStringLiteral("tessel-calendar")); });
     step(11, QStringLiteral("RKUpdateExperience.adopt"), [] {
-        RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
-                                  [] { return AlertController::shared().current().has_value(); }, true);
+        RKUpdateExperience::adopt(
+            QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
+            [] { return AlertController::shared().current().has_value(); }, true);
     });
     step(12, QStringLiteral("RKUpdate.start"), [] { RKUpdate::start(); });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
@@ -184,22 +176,19 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     step(14, QStringLiteral("CalendarFeed.start"), [this] {
         CalendarFeed::shared().setDemo(m_demo);
-        if (m_demo)
-            AlertController::shared().silent = true;
+        if (m_demo) AlertController::shared().silent = true;
         CalendarFeed::shared().start();
     });
     step(15, QStringLiteral("AlertController.start"), [] { AlertController::shared().start(); });
     step(16, QStringLiteral("AppState.onMenuTextChange"), [self] {
         AppState::shared().onMenuTextChange = [self] {
-            if (self)
-                self->refreshTitle();
+            if (self) self->refreshTitle();
         };
     });
     step(17, QStringLiteral("titleTimer"), [this] {
         m_titleTimer.setInterval(titleIntervalMs);
         connect(&m_titleTimer, &QTimer::timeout, this, [] {
-            if (AppDelegate *delegate = current())
-                delegate->refreshTitle();
+            if (AppDelegate *delegate = current()) delegate->refreshTitle();
             FeatureBox::refresh();
         });
         m_titleTimer.start();
@@ -210,11 +199,13 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     step(19, QStringLiteral("QuickEntryHotkey.apply"), [] { QuickEntryHotkey::shared().apply(); });
     step(20, QStringLiteral("defaultsObserver"), [this] {
-        m_defaultsObserver = connect(&Defaults::standard(), &Defaults::changed, this,
-                                     [] { QuickEntryHotkey::shared().apply(); }, Qt::QueuedConnection);
+        m_defaultsObserver = connect(
+            &Defaults::standard(), &Defaults::changed, this, [] { QuickEntryHotkey::shared().apply(); },
+            Qt::QueuedConnection);
     });
     step(21, QStringLiteral("TesselCalendarPrefs.refreshWeather"), [] {
-        calendar::TesselCalendarPrefs::refreshWeather(false, [] { calendar::TesselCalendarPrefs::writeReadout(); });
+        calendar::TesselCalendarPrefs::refreshWeather(false,
+                                                      [] { calendar::TesselCalendarPrefs::writeReadout(); });
     });
     step(22, QStringLiteral("weatherTimer"), [this] {
         m_weatherTimer.setInterval(weatherIntervalMs);
@@ -224,15 +215,10 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 
     // A sign-in URL given to this first launch is handled now that everything runs.
-    const QStringList urls = urlArguments(Entry::args());
+    const QList<QUrl> urls = UrlHandoff::urlsIn(Entry::args(), AppInfo::urlSchemes());
     if (!urls.isEmpty())
         QTimer::singleShot(0, this, [self, urls] {
-            if (!self)
-                return;
-            QList<QUrl> list;
-            for (const QString &url : urls)
-                list.append(QUrl(url));
-            self->openUrls(list);
+            if (self) self->openUrls(urls);
         });
 }
 
@@ -258,8 +244,7 @@ void AppDelegate::handBackClock()
 
 void AppDelegate::applicationWillTerminate()
 {
-    if (m_terminated)
-        return;
+    if (m_terminated) return;
     m_terminated = true;
     handBackClock();
     RKUpdate::installPendingOnQuitIfAny();
@@ -275,12 +260,13 @@ void AppDelegate::makeStatusItem()
 {
     auto *item = new QSystemTrayIcon;
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            togglePanel();
+        if (reason == QSystemTrayIcon::Trigger) togglePanel();
     });
     auto *menu = new QMenu;
-    menu->addAction(QStringLiteral("Open Tessel Calendar"), this, [] { AppPresence::shared().showWindowNow(); });
-    menu->addAction(QStringLiteral("Settings\u2026"), this, [] { AppPresence::shared().openSettingsAction(); });
+    menu->addAction(QStringLiteral("Open Tessel Calendar"), this,
+                    [] { AppPresence::shared().showWindowNow(); });
+    menu->addAction(QStringLiteral("Settings\u2026"), this,
+                    [] { AppPresence::shared().openSettingsAction(); });
     menu->addMenu(AppPresence::shared().showInMenu(menu));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
@@ -298,8 +284,7 @@ QWidget *AppDelegate::makePanel()
     auto *panel = new DelegatePanelWindow;
     QPointer<AppDelegate> self(this);
     panel->onHide = [self] {
-        if (!self)
-            return;
+        if (!self) return;
         self->m_clickMonitor = false;
         // Closed by a press on the tray icon itself: the activation that press brings must not
         // open the panel again.
@@ -324,15 +309,15 @@ void AppDelegate::togglePanel()
         return;
     }
     Stats::record(QStringLiteral("panel.open"));
-    if (!m_panel)
-        m_panel = makePanel();
-    if (m_panelView)
-        m_panelView->deleteLater();
+    if (!m_panel) m_panel = makePanel();
+    if (m_panelView) m_panelView->deleteLater();
     QPointer<AppDelegate> self(this);
-    m_panelView = new PanelView(CalendarFeed::shared(), AppState::shared(), [self] {
-        if (self)
-            self->closePanel();
-    }, m_panel);
+    m_panelView = new PanelView(
+        CalendarFeed::shared(), AppState::shared(),
+        [self] {
+            if (self) self->closePanel();
+        },
+        m_panel);
     m_panel->layout()->addWidget(m_panelView);
     m_panel->adjustSize();
     const QSize size = m_panel->sizeHint();
@@ -340,13 +325,11 @@ void AppDelegate::togglePanel()
     std::optional<QRect> icon;
     if (m_statusItem) {
         const QRect geometry = m_statusItem->geometry();
-        if (geometry.isValid() && !geometry.isEmpty())
-            icon = geometry;
+        if (geometry.isValid() && !geometry.isEmpty()) icon = geometry;
     }
     const QPoint at = icon ? icon->center() : pointer();
     QScreen *screen = QGuiApplication::screenAt(at);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(at, QSize(0, 0));
     m_panel->setGeometry(QRect(PanelPlacement::place(size, icon, available, pointer()), size));
     m_panel->show();
@@ -356,8 +339,7 @@ void AppDelegate::togglePanel()
 
 void AppDelegate::closePanel()
 {
-    if (m_panel && m_panel->isVisible())
-        m_panel->hide();
+    if (m_panel && m_panel->isVisible()) m_panel->hide();
     m_clickMonitor = false;
     m_panelClosedAt.invalidate();
 }
@@ -365,14 +347,12 @@ void AppDelegate::closePanel()
 void AppDelegate::showMainWindow()
 {
     if (m_window) {
-        if (m_window->isMinimized())
-            m_window->showNormal();
+        if (m_window->isMinimized()) m_window->showNormal();
         m_window->show();
         Activation::shared().activateWindow(m_window);
     } else {
         m_window = new MainWindow;
-        if (QMenuBar *bar = AppPresence::shared().mainMenu())
-            m_window->setMenuBar(bar);
+        if (QMenuBar *bar = AppPresence::shared().mainMenu()) m_window->setMenuBar(bar);
         Stats::record(QStringLiteral("window.open"));
         m_window->show();
         Activation::shared().activateWindow(m_window);

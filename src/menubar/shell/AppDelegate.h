@@ -13,7 +13,6 @@
 
 #include <functional>
 
-
 namespace tessel::menubar {
 
 // The tray application's delegate. The program entry makes it just before the main loop; it starts
@@ -33,8 +32,6 @@ public:
     [[nodiscard]] bool demo() const { return m_demo; }
     // Demo mode: "--demo" among the arguments, or TC_DEMO exactly "1".
     [[nodiscard]] static bool demoRequested(const QStringList &args, const QByteArray &tcDemo);
-    // The arguments that are sign-in URLs of this application's scheme ("tesselcalendar:").
-    [[nodiscard]] static QStringList urlArguments(const QStringList &args);
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();

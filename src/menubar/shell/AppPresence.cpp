@@ -25,8 +25,7 @@ constexpr const char *presencePerformCloseProperty = "tesselPerformClose";
 // The edit items act on the focused widget when it has the matching slot (line and text edits do).
 void presenceSendToFocus(const char *slot)
 {
-    if (QWidget *focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
+    if (QWidget *focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
 }
 } // namespace
 
@@ -36,12 +35,14 @@ AppPresence &AppPresence::shared()
     return presence;
 }
 
-std::unique_ptr<AppPresence> AppPresence::makeForTesting() { return std::unique_ptr<AppPresence>(new AppPresence); }
+std::unique_ptr<AppPresence> AppPresence::makeForTesting()
+{
+    return std::unique_ptr<AppPresence>(new AppPresence);
+}
 
 AppPresence::~AppPresence()
 {
-    if (m_watching && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
+    if (m_watching && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     delete m_mainMenu;
 }
 
@@ -57,8 +58,9 @@ AppPresence::AppPresence()
     appName = display.isEmpty() ? QStringLiteral("App") : display;
     m_launchedAt = QDateTime::currentDateTimeUtc();
     Defaults &defaults = store();
-    const auto resolved = PresenceRules::resolve(defaults.intValue(QString::fromLatin1(PresenceRules::key)),
-                                                 defaults.boolOr(QString::fromLatin1(PresenceRules::migratedKey), false));
+    const auto resolved =
+        PresenceRules::resolve(defaults.intValue(QString::fromLatin1(PresenceRules::key)),
+                               defaults.boolOr(QString::fromLatin1(PresenceRules::migratedKey), false));
     m_choice = resolved.choice;
     if (resolved.writeMarker) {
         defaults.setValue(QString::fromLatin1(PresenceRules::key), 0);
@@ -69,8 +71,7 @@ AppPresence::AppPresence()
 void AppPresence::launch()
 {
     applyPolicy();
-    if (!m_mainMenu || m_mainMenu->actions().isEmpty())
-        installMainMenu();
+    if (!m_mainMenu || m_mainMenu->actions().isEmpty()) installMainMenu();
     if (!m_watching && QCoreApplication::instance()) {
         m_watching = true;
         QCoreApplication::instance()->installEventFilter(this);
@@ -85,8 +86,7 @@ bool AppPresence::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
     case QEvent::WindowStateChange:
     case QEvent::WindowActivate:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
-            windowsChanged();
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) windowsChanged();
         break;
     default:
         break;
@@ -96,17 +96,14 @@ bool AppPresence::eventFilter(QObject *watched, QEvent *event)
 
 void AppPresence::didFinishLaunching()
 {
-    if (setStatusItemVisible)
-        setStatusItemVisible(PresenceChoices::showsMenuBar(m_choice));
+    if (setStatusItemVisible) setStatusItemVisible(PresenceChoices::showsMenuBar(m_choice));
     Defaults &defaults = store();
     const bool launchedBefore = defaults.boolOr(QString::fromLatin1(PresenceRules::hasLaunchedKey), false);
     defaults.setValue(QString::fromLatin1(PresenceRules::hasLaunchedKey), true);
-    if (!launchedBefore && !openWindowOnFirstRun)
-        return;
+    if (!launchedBefore && !openWindowOnFirstRun) return;
     QPointer<AppPresence> self(this);
     PersonGate::whenPersonOpened([self] {
-        if (self && self->openMainWindow)
-            self->openMainWindow();
+        if (self && self->openMainWindow) self->openMainWindow();
     });
 }
 
@@ -123,10 +120,8 @@ void AppPresence::reopen(std::optional<bool> person)
     PersonGate::whenPersonOpened(
         active,
         [self] {
-            if (!self)
-                return;
-            if (self->openMainWindow)
-                self->openMainWindow();
+            if (!self) return;
+            if (self->openMainWindow) self->openMainWindow();
             self->applyPolicy();
             self->activateApp();
         },
@@ -135,13 +130,11 @@ void AppPresence::reopen(std::optional<bool> person)
 
 void AppPresence::set(PresenceChoice choice)
 {
-    if (choice == m_choice)
-        return;
+    if (choice == m_choice) return;
     m_choice = choice;
     store().setValue(QString::fromLatin1(PresenceRules::key), int(choice));
     applyPolicy();
-    if (setStatusItemVisible)
-        setStatusItemVisible(PresenceChoices::showsMenuBar(choice));
+    if (setStatusItemVisible) setStatusItemVisible(PresenceChoices::showsMenuBar(choice));
     emit choiceChanged();
     emit appPresenceChanged();
 }
@@ -149,43 +142,37 @@ void AppPresence::set(PresenceChoice choice)
 void AppPresence::applyPolicy()
 {
     // Hiding the application, secure keyboard entry and window restoration have no Linux form.
-    const auto wanted = PresenceRules::wantsRegular(m_choice, visibleWindowCount()) ? Activation::Policy::regular
-                                                                                     : Activation::Policy::accessory;
+    const auto wanted = PresenceRules::wantsRegular(m_choice, visibleWindowCount())
+                            ? Activation::Policy::regular
+                            : Activation::Policy::accessory;
     Activation &activation = Activation::shared();
-    if (activation.policy() == Activation::Policy::prohibited || activation.policy() == wanted)
-        return;
+    if (activation.policy() == Activation::Policy::prohibited || activation.policy() == wanted) return;
     activation.setPolicy(wanted);
 }
 
 bool AppPresence::countsAsWindow(const QWidget *widget)
 {
-    if (!widget || !widget->isWindow())
-        return false;
+    if (!widget || !widget->isWindow()) return false;
     // A minimized window is still visible to Qt; a closed one is not, whatever its last state.
-    if (!widget->isVisible())
-        return false;
+    if (!widget->isVisible()) return false;
     const Qt::WindowType type = widget->windowType();
-    if (type != Qt::Window && type != Qt::Dialog)
-        return false;
+    if (type != Qt::Window && type != Qt::Dialog) return false;
     return !widget->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 int AppPresence::visibleWindowCount() const
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return 0;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return 0;
     int count = 0;
     for (const QWidget *widget : QApplication::topLevelWidgets())
-        if (countsAsWindow(widget))
-            ++count;
+        if (countsAsWindow(widget)) ++count;
     return count;
 }
 
 void AppPresence::windowsChanged()
 {
     // After the current event, when a closing window has gone.
-    if (m_policyQueued)
-        return;
+    if (m_policyQueued) return;
     m_policyQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_policyQueued = false;
@@ -200,20 +187,21 @@ void AppPresence::quitApp()
     QCoreApplication::exit(0);
 }
 
-void AppPresence::activateApp() { Activation::shared().activateApp(true); }
+void AppPresence::activateApp()
+{
+    Activation::shared().activateApp(true);
+}
 
 void AppPresence::showWindowNow()
 {
-    if (openMainWindow)
-        openMainWindow();
+    if (openMainWindow) openMainWindow();
     applyPolicy();
     activateApp();
 }
 
 void AppPresence::installMainMenu()
 {
-    if (!m_mainMenu)
-        m_mainMenu = new QMenuBar;
+    if (!m_mainMenu) m_mainMenu = new QMenuBar;
     m_mainMenu->clear();
 
     QMenu *app = m_mainMenu->addMenu(appName);
@@ -222,7 +210,8 @@ void AppPresence::installMainMenu()
                            appName + QStringLiteral(" ") + AppBundle::versionLabel());
     });
     app->addSeparator();
-    QAction *settings = app->addAction(QStringLiteral("Settings\u2026"), this, &AppPresence::openSettingsAction);
+    QAction *settings =
+        app->addAction(QStringLiteral("Settings\u2026"), this, &AppPresence::openSettingsAction);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     app->addMenu(showInMenu(app));
     app->addSeparator();
@@ -251,14 +240,14 @@ void AppPresence::installMainMenu()
             continue;
         }
         const char *slot = item.slot;
-        QAction *action = edit->addAction(QString::fromLatin1(item.title), this, [slot] { presenceSendToFocus(slot); });
+        QAction *action =
+            edit->addAction(QString::fromLatin1(item.title), this, [slot] { presenceSendToFocus(slot); });
         action->setShortcut(item.keys);
     }
 
     QMenu *window = m_mainMenu->addMenu(QStringLiteral("Window"));
     QAction *minimize = window->addAction(QStringLiteral("Minimize"), this, [] {
-        if (QWidget *w = QApplication::activeWindow())
-            w->showMinimized();
+        if (QWidget *w = QApplication::activeWindow()) w->showMinimized();
     });
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     window->addAction(QStringLiteral("Zoom"), this, [] {
@@ -266,8 +255,7 @@ void AppPresence::installMainMenu()
             w->isMaximized() ? w->showNormal() : w->showMaximized();
     });
     QAction *close = window->addAction(QStringLiteral("Close"), this, [] {
-        if (QWidget *w = QApplication::activeWindow())
-            w->close();
+        if (QWidget *w = QApplication::activeWindow()) w->close();
     });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     close->setProperty(presencePerformCloseProperty, true);
@@ -300,30 +288,26 @@ QAction *AppPresence::openWindowMenuItem(QObject *parent)
 
 void AppPresence::pick(int tag)
 {
-    if (const auto choice = PresenceChoices::fromRaw(tag))
-        set(*choice);
+    if (const auto choice = PresenceChoices::fromRaw(tag)) set(*choice);
 }
 
 void AppPresence::openWindowAction()
 {
-    if (openMainWindow)
-        openMainWindow();
+    if (openMainWindow) openMainWindow();
     applyPolicy();
     activateApp();
 }
 
 void AppPresence::openSettingsAction()
 {
-    if (openSettings)
-        openSettings();
+    if (openSettings) openSettings();
     activateApp();
 }
 
 void AppPresence::menuNeedsUpdate(QMenu *menu) const
 {
     for (QAction *action : menu->actions())
-        if (action->data().isValid())
-            action->setChecked(action->data().toInt() == int(m_choice));
+        if (action->data().isValid()) action->setChecked(action->data().toInt() == int(m_choice));
 }
 
 } // namespace tessel::menubar

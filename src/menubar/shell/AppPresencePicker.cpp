@@ -24,14 +24,17 @@ double PresenceContrast::ratio(double a, double b)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-bool PresenceContrast::whiteWins(double l) { return ratio(l, 0) <= ratio(1, l); }
+bool PresenceContrast::whiteWins(double l)
+{
+    return ratio(l, 0) <= ratio(1, l);
+}
 
 QColor PresenceContrast::labelOn(const QColor &color)
 {
-    if (!color.isValid())
-        return Qt::white;
+    if (!color.isValid()) return Qt::white;
     const QColor rgb = color.toRgb();
-    return whiteWins(luminance(rgb.redF(), rgb.greenF(), rgb.blueF())) ? QColor(Qt::white) : QColor(Qt::black);
+    return whiteWins(luminance(rgb.redF(), rgb.greenF(), rgb.blueF())) ? QColor(Qt::white)
+                                                                       : QColor(Qt::black);
 }
 
 namespace {
@@ -84,8 +87,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         for (int i = 0; i < 2; ++i)
-            if (segment(i).contains(event->position()))
-                m_picker->presence().set(PresenceChoices::all[i]);
+            if (segment(i).contains(event->position())) m_picker->presence().set(PresenceChoices::all[i]);
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -118,19 +120,21 @@ AppPresencePicker::AppPresencePicker(AppPresence &presence, const Style &style, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *heading = new KitLabel(m_style.label, 13, QFont::DemiBold,
-                                 [this] { return palette().color(QPalette::WindowText); }, this);
+    auto *heading = new KitLabel(
+        m_style.label, 13, QFont::DemiBold, [this] { return palette().color(QPalette::WindowText); }, this);
     column->addWidget(heading);
     m_switch = new PresencePickerSwitch(this);
     m_switch->setAccessibleName(m_style.label);
     column->addWidget(m_switch);
-    m_caption = new KitLabel(caption(), 11, QFont::Normal, [this] {
-        if (m_style.captionColor)
-            return m_style.captionColor();
-        QColor c = palette().color(QPalette::WindowText);
-        c.setAlphaF(0.75);
-        return c;
-    }, this);
+    m_caption = new KitLabel(
+        caption(), 11, QFont::Normal,
+        [this] {
+            if (m_style.captionColor) return m_style.captionColor();
+            QColor c = palette().color(QPalette::WindowText);
+            c.setAlphaF(0.75);
+            return c;
+        },
+        this);
     m_caption->setWrapping(true);
     m_caption->setVisible(m_style.showsCaption);
     column->addWidget(m_caption);
@@ -142,10 +146,11 @@ AppPresencePicker::AppPresencePicker(AppPresence &presence, const Style &style, 
 
 QString AppPresencePicker::caption() const
 {
-    return m_presence.appName + (m_presence.choice() == PresenceChoice::dockOnly
-                                     ? QStringLiteral(" stays in the Dock and Alt-Tab all the time, with no menu-bar item.")
-                                     : QStringLiteral(" lives in the menu bar. It shows in the Dock and Alt-Tab while one "
-                                                      "of its windows is open."));
+    return m_presence.appName +
+           (m_presence.choice() == PresenceChoice::dockOnly
+                ? QStringLiteral(" stays in the Dock and Alt-Tab all the time, with no menu-bar item.")
+                : QStringLiteral(" lives in the menu bar. It shows in the Dock and Alt-Tab while one "
+                                 "of its windows is open."));
 }
 
 void AppPresencePicker::step(int by)
@@ -161,8 +166,7 @@ QColor AppPresencePicker::accentColor() const
 
 QColor AppPresencePicker::groundColor() const
 {
-    if (m_style.ground)
-        return m_style.ground();
+    if (m_style.ground) return m_style.ground();
     QColor c = palette().color(QPalette::WindowText);
     c.setAlphaF(0.06);
     return c;
@@ -170,8 +174,7 @@ QColor AppPresencePicker::groundColor() const
 
 QColor AppPresencePicker::selectedLabelColor() const
 {
-    if (m_style.selectedLabel)
-        return (*m_style.selectedLabel)();
+    if (m_style.selectedLabel) return (*m_style.selectedLabel)();
     return PresenceContrast::labelOn(accentColor());
 }
 

@@ -32,11 +32,11 @@ class AppPresencePicker : public QWidget
 public:
     struct Style
     {
-        std::function<QColor()> accent;                     // default: the platform's highlight
-        std::function<QColor()> ground;                     // default: the text colour at 6 percent
+        std::function<QColor()> accent; // default: the platform's highlight
+        std::function<QColor()> ground; // default: the text colour at 6 percent
         QString label = QStringLiteral("Show in");
         std::optional<std::function<QColor()>> selectedLabel; // none: black or white by contrast
-        std::function<QColor()> captionColor;               // default: the text colour at 75 percent
+        std::function<QColor()> captionColor;                 // default: the text colour at 75 percent
         bool showsCaption = true;
     };
 

@@ -9,7 +9,8 @@
 
 namespace tessel::menubar {
 
-KitPanel::KitPanel(std::function<QColor()> fill, std::function<QColor()> stroke, qreal radius, QWidget *parent)
+KitPanel::KitPanel(std::function<QColor()> fill, std::function<QColor()> stroke, qreal radius,
+                   QWidget *parent)
     : QWidget(parent), m_fill(std::move(fill)), m_stroke(std::move(stroke)), m_radius(radius)
 {
 }
@@ -55,6 +56,9 @@ Card::Card(const QString &title, const std::optional<QString> &note, QWidget *pa
     }
 }
 
-void Card::addContent(QWidget *widget) { m_content->addWidget(widget); }
+void Card::addContent(QWidget *widget)
+{
+    m_content->addWidget(widget);
+}
 
 } // namespace tessel::menubar

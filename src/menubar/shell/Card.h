@@ -34,7 +34,8 @@ class KitPanel : public QWidget
 {
     Q_OBJECT
 public:
-    KitPanel(std::function<QColor()> fill, std::function<QColor()> stroke, qreal radius, QWidget *parent = nullptr);
+    KitPanel(std::function<QColor()> fill, std::function<QColor()> stroke, qreal radius,
+             QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
-#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
@@ -15,7 +14,6 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
-#include "platform/SingleInstance.h"
 #include "platform/UrlHandoff.h"
 
 #include <QApplication>
@@ -42,14 +40,19 @@ bool isCommandLineRun(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo"))
-            return true;
+        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo")) return true;
     }
     return false;
 }
 
-const QStringList &args() { return storedArgs(); }
-QApplication *app() { return storedApp(); }
+const QStringList &args()
+{
+    return storedArgs();
+}
+QApplication *app()
+{
+    return storedApp();
+}
 
 int main(int argc, char **argv)
 {
@@ -68,46 +71,35 @@ int main(int argc, char **argv)
 
     const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object.
-    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard")))
-        return SelftestFocusGuard::selftest();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy")))
-        SelftestFocusGuard::decoy();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy"))) SelftestFocusGuard::decoy();
 
-    if (commandLineRun)
-        Activation::shared().setPolicy(Activation::Policy::prohibited);
+    if (commandLineRun) Activation::shared().setPolicy(Activation::Policy::prohibited);
 
-    if (auto status = Selftests::run(arguments))
-        return *status;
+    if (auto status = Selftests::run(arguments)) return *status;
 
-    // Opened with the app's URL (the browser's sign-in return): a running instance takes it and this
-    // launch ends; otherwise this instance listens for later launches and reads its own URLs.
+    // One running instance per session: a later launch hands it its URLs (the browser's sign-in
+    // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (!launchUrls.isEmpty() && UrlHandoff::forward(launchUrls))
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(PersonGate::launchedAtLogin(arguments))
+                             : UrlHandoff::forward(launchUrls))
         return 0;
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
-
-    // One running copy per account: a later launch hands over "reopen" or its URLs and ends.
-    if (SingleInstance::forwardToRunning(AppDelegate::urlArguments(arguments),
-                                         PersonGate::launchedAtLogin(arguments)))
-        return 0;
-    SingleInstance::shared().listen();
-    // URLs that later launches forward through the URL hand-off; this launch's own URLs are the
-    // delegate's, once launching has finished.
-    QObject::connect(&UrlHandoff::shared(), &UrlHandoff::urlReceived, &application,
-                     [](const QUrl &url) { KestranoPro::handleBrowserCallback(url); });
+    // Later launches reach this instance; the delegate takes their URLs and reopens, and this
+    // launch's own URLs once it has launched.
     UrlHandoff::shared().listen();
 
     // The delegate lives until the loop returns and goes before the application object does.

@@ -114,12 +114,14 @@ std::function<QDateTime()> &EventRow::clock()
     return now;
 }
 
-bool EventRow::isNow(const DayEvent &e, const QDateTime &now) { return e.start <= now && e.end > now; }
+bool EventRow::isNow(const DayEvent &e, const QDateTime &now)
+{
+    return e.start <= now && e.end > now;
+}
 
 bool EventRow::soon(const DayEvent &e, const QDateTime &now)
 {
-    if (isNow(e, now))
-        return true;
+    if (isNow(e, now)) return true;
     const qint64 ahead = now.msecsTo(e.start);
     return ahead > 0 && ahead < qint64(soonSeconds) * 1000;
 }
@@ -141,30 +143,28 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
         // Whole minutes toward zero: 30 seconds ahead is 0, shown as 1; after the start it is negative.
         const qint64 minutes = now.msecsTo(e.start) / 60000;
         if (minutes >= 0 && minutes <= 59)
-            line = QStringLiteral("In ") + QString::number(std::max<qint64>(1, minutes)) + QStringLiteral(" min \u00B7 ");
+            line = QStringLiteral("In ") + QString::number(std::max<qint64>(1, minutes)) +
+                   QStringLiteral(" min \u00B7 ");
     }
     if (showDay) {
         const QDate today = now.toLocalTime().date();
-        if (e.start.toLocalTime().date() == today.addDays(1))
-            line += QStringLiteral("Tomorrow, ");
+        if (e.start.toLocalTime().date() == today.addDays(1)) line += QStringLiteral("Tomorrow, ");
     }
     line += clockText(e.start) + QStringLiteral(" to ") + clockText(e.end);
-    if (showCalendar && !e.calendarName.isEmpty())
-        line += QStringLiteral("  \u00B7  ") + e.calendarName;
+    if (showCalendar && !e.calendarName.isEmpty()) line += QStringLiteral("  \u00B7  ") + e.calendarName;
     return line;
 }
 
 void EventRow::join(const JoinLink &link)
 {
     Stats::record(QStringLiteral("panel.join"));
-    if (const auto url = AlertController::joinURL(link, std::nullopt))
-        QDesktopServices::openUrl(*url);
+    if (const auto url = AlertController::joinURL(link, std::nullopt)) QDesktopServices::openUrl(*url);
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,
                    std::function<void()> onOpen, QWidget *parent)
-    : QWidget(parent), m_e(e), m_last(last), m_compact(compact), m_showDay(showDay), m_showCalendar(showCalendar),
-      m_onOpen(std::move(onOpen))
+    : QWidget(parent), m_e(e), m_last(last), m_compact(compact), m_showDay(showDay),
+      m_showCalendar(showCalendar), m_onOpen(std::move(onOpen))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -177,19 +177,18 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
     m_open->setEnabled(bool(m_onOpen));
     m_open->setAccessibleName(accessibleLabel());
     m_open->setAccessibleDescription(accessibleHint());
-    if (m_onOpen)
-        connect(m_open, &QAbstractButton::clicked, this, [this] { m_onOpen(); });
+    if (m_onOpen) connect(m_open, &QAbstractButton::clicked, this, [this] { m_onOpen(); });
     line->addWidget(m_open, 1);
     if (m_e.join) {
         m_join = new EventRowJoinButton(this, this);
-        m_join->setToolTip(Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
+        m_join->setToolTip(
+            Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
         const JoinLink link = *m_e.join;
         connect(m_join, &QAbstractButton::clicked, this, [link] { join(link); });
         line->addWidget(m_join, 0, Qt::AlignVCenter);
     }
     column->addLayout(line);
-    if (!last)
-        column->addWidget(new KitDivider(this));
+    if (!last) column->addWidget(new KitDivider(this));
 }
 
 QString EventRow::title() const
@@ -197,7 +196,10 @@ QString EventRow::title() const
     return m_e.title.isEmpty() ? QStringLiteral("Untitled event") : m_e.title;
 }
 
-QString EventRow::accessibleLabel() const { return m_e.title + QStringLiteral(", ") + timeLine(); }
+QString EventRow::accessibleLabel() const
+{
+    return m_e.title + QStringLiteral(", ") + timeLine();
+}
 
 QString EventRow::accessibleHint() const
 {

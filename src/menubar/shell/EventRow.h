@@ -33,7 +33,8 @@ public:
 
     [[nodiscard]] static bool isNow(const DayEvent &e, const QDateTime &now);
     [[nodiscard]] static bool soon(const DayEvent &e, const QDateTime &now);
-    [[nodiscard]] static QString timeLine(const DayEvent &e, bool showDay, bool showCalendar, const QDateTime &now);
+    [[nodiscard]] static QString timeLine(const DayEvent &e, bool showDay, bool showCalendar,
+                                          const QDateTime &now);
     // A time as "h:mm a" with "AM"/"PM" and every ":00" removed (9 AM, 9:30 AM), in local time.
     [[nodiscard]] static QString clockText(const QDateTime &time);
     // The clock every row reads; replaceable for tests and renders.

@@ -16,8 +16,23 @@ GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
-    if (action)
-        connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    m_press.setDuration(120);
+    m_press.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_amount = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(1); });
+    connect(this, &QAbstractButton::released, this, [this] { animateTo(0); });
+}
+
+void GoldButton::animateTo(qreal target)
+{
+    m_press.stop();
+    m_press.setStartValue(m_amount);
+    m_press.setEndValue(target);
+    m_press.start();
 }
 
 QSize GoldButton::sizeHint() const
@@ -30,17 +45,18 @@ void GoldButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) {
+    if (m_amount > 0) {
         const QPointF centre = QRectF(rect()).center();
+        const qreal scale = 1.0 - 0.03 * m_amount;
         painter.translate(centre);
-        painter.scale(0.97, 0.97);
+        painter.scale(scale, scale);
         painter.translate(-centre);
     }
     QColor fill = m_filled ? Theme::accent() : Theme::accentSoft();
     QColor ink = m_filled ? Theme::onAccent() : Theme::accentInk();
-    if (isDown()) {
-        fill = fill.darker(105);
-        ink = ink.darker(105);
+    if (m_amount > 0) {
+        fill = fill.lighter(int(100 - 5 * m_amount));
+        ink = ink.lighter(int(100 - 5 * m_amount));
     }
     if (!isEnabled()) {
         fill.setAlphaF(fill.alphaF() * 0.55);

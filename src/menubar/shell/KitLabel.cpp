@@ -26,8 +26,7 @@ void KitLabel::setWrapping(bool wrap)
     setWordWrap(wrap);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
-    if (wrap)
-        policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    if (wrap) policy.setHorizontalPolicy(QSizePolicy::Expanding);
     setSizePolicy(policy);
 }
 
@@ -48,26 +47,22 @@ QFont KitLabel::font(qreal points, QFont::Weight weight)
 QSize KitLabel::sizeHint() const
 {
     QSize size = QLabel::sizeHint();
-    if (m_maxLines > 0)
-        size.setHeight(std::min(size.height(), fontMetrics().lineSpacing() * m_maxLines));
+    if (m_maxLines > 0) size.setHeight(std::min(size.height(), fontMetrics().lineSpacing() * m_maxLines));
     return size;
 }
 
 QSize KitLabel::minimumSizeHint() const
 {
-    if (!wordWrap())
-        return sizeHint();
+    if (!wordWrap()) return sizeHint();
     QSize size = QLabel::minimumSizeHint();
-    if (m_maxLines > 0)
-        size.setHeight(std::min(size.height(), fontMetrics().lineSpacing() * m_maxLines));
+    if (m_maxLines > 0) size.setHeight(std::min(size.height(), fontMetrics().lineSpacing() * m_maxLines));
     return size;
 }
 
 int KitLabel::heightForWidth(int width) const
 {
     int height = QLabel::heightForWidth(width);
-    if (m_maxLines > 0)
-        height = std::min(height, fontMetrics().lineSpacing() * m_maxLines);
+    if (m_maxLines > 0) height = std::min(height, fontMetrics().lineSpacing() * m_maxLines);
     return height;
 }
 
@@ -78,11 +73,9 @@ void KitLabel::paintEvent(QPaintEvent *)
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, roleColor());
     int flags = int(alignment());
-    if (wordWrap())
-        flags |= Qt::TextWordWrap;
+    if (wordWrap()) flags |= Qt::TextWordWrap;
     QString shown = text();
-    if (!wordWrap())
-        shown = fontMetrics().elidedText(shown, Qt::ElideRight, contentsRect().width());
+    if (!wordWrap()) shown = fontMetrics().elidedText(shown, Qt::ElideRight, contentsRect().width());
     style()->drawItemText(&painter, contentsRect(), flags, pal, isEnabled(), shown, QPalette::WindowText);
 }
 

@@ -20,7 +20,10 @@ public:
     void setWrapping(bool wrap);
     // Cuts the text after this many lines (0: no cut).
     void setMaxLines(int lines);
-    [[nodiscard]] QColor roleColor() const { return m_role ? m_role() : palette().color(QPalette::WindowText); }
+    [[nodiscard]] QColor roleColor() const
+    {
+        return m_role ? m_role() : palette().color(QPalette::WindowText);
+    }
 
     // The system font at a size given in the design's points (one point is one logical pixel).
     [[nodiscard]] static QFont font(qreal points, QFont::Weight weight = QFont::Normal);

@@ -25,7 +25,9 @@ void MainView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     calendar::TesselCalendarMenu::openAppSettings() = [] { SettingsWindow::shared().show(std::nullopt); };
-    calendar::TesselCalendarMenu::openImport() = [] { SettingsWindow::shared().show(SettingsTab::calendars); };
+    calendar::TesselCalendarMenu::openImport() = [] {
+        SettingsWindow::shared().show(SettingsTab::calendars);
+    };
 }
 
 void MainView::paintEvent(QPaintEvent *)

@@ -26,8 +26,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    if (const auto saved = savedFrame())
-        setGeometry(*saved);
+    if (const auto saved = savedFrame()) setGeometry(*saved);
     m_placed = true;
 }
 
@@ -35,8 +34,7 @@ bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)
 {
     for (const QRect &screen : screens) {
         const QRect shared = screen.intersected(frame);
-        if (shared.width() >= mainWindowVisibleEdge && shared.height() >= mainWindowVisibleEdge)
-            return true;
+        if (shared.width() >= mainWindowVisibleEdge && shared.height() >= mainWindowVisibleEdge) return true;
     }
     return false;
 }
@@ -44,24 +42,21 @@ bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)
 std::optional<QRect> MainWindow::savedFrame()
 {
     const auto stored = Defaults::standard().dictionaryValue(QString::fromLatin1(frameKey));
-    if (!stored)
-        return std::nullopt;
+    if (!stored) return std::nullopt;
     const QRect frame(stored->value(QStringLiteral("x")).toInt(), stored->value(QStringLiteral("y")).toInt(),
-                      stored->value(QStringLiteral("width")).toInt(), stored->value(QStringLiteral("height")).toInt());
-    if (frame.width() <= 0 || frame.height() <= 0)
-        return std::nullopt;
+                      stored->value(QStringLiteral("width")).toInt(),
+                      stored->value(QStringLiteral("height")).toInt());
+    if (frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    if (!onScreens(frame, screens))
-        return std::nullopt;
+    if (!onScreens(frame, screens)) return std::nullopt;
     return frame;
 }
 
 void MainWindow::saveFrame() const
 {
-    if (!m_placed)
-        return;
+    if (!m_placed) return;
     const QRect frame = geometry();
     const QVariantMap value{{QStringLiteral("x"), frame.x()},
                             {QStringLiteral("y"), frame.y()},
@@ -83,15 +78,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (isVisible() && !isMinimized() && !isMaximized())
-        saveFrame();
+    if (isVisible() && !isMinimized() && !isMaximized()) saveFrame();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (isVisible() && !isMinimized() && !isMaximized())
-        saveFrame();
+    if (isVisible() && !isMinimized() && !isMaximized()) saveFrame();
 }
 
 } // namespace tessel::menubar

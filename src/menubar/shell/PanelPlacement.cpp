@@ -15,8 +15,7 @@ QPoint PanelPlacement::place(const QSize &panel, const std::optional<QRect> &ico
     x = std::max(x, available.x() + margin);
     x = std::min(x, available.x() + available.width() - w - margin);
     int y = anchor.y() + anchor.height() + gap;
-    if (y + h > available.y() + available.height())
-        y = anchor.y() - gap - h;
+    if (y + h > available.y() + available.height()) y = anchor.y() - gap - h;
     return {x, y};
 }
 

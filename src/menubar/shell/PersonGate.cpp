@@ -14,8 +14,7 @@ namespace tessel::menubar::PersonGate {
 namespace {
 bool personGateOrdinaryWindowActive()
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return false;
     return AppPresence::countsAsWindow(QApplication::activeWindow());
 }
 } // namespace
@@ -26,7 +25,10 @@ std::function<bool()> &isActive()
     return answer;
 }
 
-bool launchedAtLogin(const QStringList &args) { return args.contains(QString::fromLatin1(atLoginSwitch)); }
+bool launchedAtLogin(const QStringList &args)
+{
+    return args.contains(QString::fromLatin1(atLoginSwitch));
+}
 
 void whenPersonOpened(std::function<void()> show, std::function<void()> otherwise)
 {
@@ -36,8 +38,7 @@ void whenPersonOpened(std::function<void()> show, std::function<void()> otherwis
 void whenPersonOpened(bool active, std::function<void()> show, std::function<void()> otherwise)
 {
     if (active) {
-        if (show)
-            show();
+        if (show) show();
         return;
     }
     // The two waiters share one record; the first to run settles it.
@@ -47,25 +48,21 @@ void whenPersonOpened(bool active, std::function<void()> show, std::function<voi
         QMetaObject::Connection token;
     };
     auto once = std::make_shared<Once>();
-    once->token = QObject::connect(&Activation::shared(), &Activation::appDidBecomeActive, &Activation::shared(),
-                                   [once, show](QObject *) {
+    once->token = QObject::connect(&Activation::shared(), &Activation::appDidBecomeActive,
+                                   &Activation::shared(), [once, show](QObject *) {
                                        // On X11 the tray host's embedding or the tray panel also make
                                        // the application active; only an ordinary window of ours
                                        // taking the keyboard shows that a person is there.
-                                       if (once->settled || !personGateOrdinaryWindowActive())
-                                           return;
+                                       if (once->settled || !personGateOrdinaryWindowActive()) return;
                                        once->settled = true;
                                        QObject::disconnect(once->token);
-                                       if (show)
-                                           show();
+                                       if (show) show();
                                    });
     QTimer::singleShot(activationWindowMs, QCoreApplication::instance(), [once, otherwise] {
-        if (once->settled)
-            return;
+        if (once->settled) return;
         once->settled = true;
         QObject::disconnect(once->token);
-        if (otherwise)
-            otherwise();
+        if (otherwise) otherwise();
     });
 }
 

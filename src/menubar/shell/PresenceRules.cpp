@@ -7,16 +7,20 @@ QString PresenceChoices::title(PresenceChoice choice)
     return choice == PresenceChoice::dockOnly ? QStringLiteral("Dock only") : QStringLiteral("Menu bar");
 }
 
-bool PresenceChoices::showsMenuBar(PresenceChoice choice) { return choice == PresenceChoice::menuBar; }
+bool PresenceChoices::showsMenuBar(PresenceChoice choice)
+{
+    return choice == PresenceChoice::menuBar;
+}
 
-bool PresenceChoices::showsDock(PresenceChoice choice) { return choice == PresenceChoice::dockOnly; }
+bool PresenceChoices::showsDock(PresenceChoice choice)
+{
+    return choice == PresenceChoice::dockOnly;
+}
 
 std::optional<PresenceChoice> PresenceChoices::fromRaw(qint64 raw)
 {
-    if (raw == 0)
-        return PresenceChoice::menuBar;
-    if (raw == 1)
-        return PresenceChoice::dockOnly;
+    if (raw == 0) return PresenceChoice::menuBar;
+    if (raw == 1) return PresenceChoice::dockOnly;
     return std::nullopt;
 }
 

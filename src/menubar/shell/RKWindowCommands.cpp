@@ -21,41 +21,34 @@ std::optional<QString> windowCommandCharacters(const QKeyEvent *event)
     const int key = event->key();
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return QString(QChar(QLatin1Char(char('a' + (key - Qt::Key_A)))));
-    if (!event->text().isEmpty() && event->text().at(0).isPrint())
-        return event->text();
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) return event->text();
     return std::nullopt;
 }
 
 bool windowCommandItemMatches(const QAction *action, Rule key)
 {
     for (const QKeySequence &sequence : action->shortcuts()) {
-        if (sequence.count() != 1)
-            continue;
+        if (sequence.count() != 1) continue;
         const QKeyCombination combination = sequence[0];
         const Qt::Key k = combination.key();
         const bool letter = key == Rule::closeWindow ? k == Qt::Key_W : k == Qt::Key_Q;
-        if (letter && RKWindowCommandRule::modifiersPass(combination.keyboardModifiers()))
-            return true;
+        if (letter && RKWindowCommandRule::modifiersPass(combination.keyboardModifiers())) return true;
     }
     return false;
 }
 
 bool windowCommandMenuHandles(Rule key, QMenu *menu, std::optional<bool> frontCloses)
 {
-    if (!menu)
-        return false;
+    if (!menu) return false;
     for (QAction *action : menu->actions()) {
         if (windowCommandItemMatches(action, key) && action->isEnabled() && action->isVisible()) {
             const bool isClose = action->property(RKWindowCommands::performCloseProperty).toBool();
-            if (RKWindowCommandRule::itemCounts(isClose, frontCloses))
-                return true;
+            if (RKWindowCommandRule::itemCounts(isClose, frontCloses)) return true;
         }
         if (QMenu *sub = action->menu()) {
             // A submenu that fills itself when it opens is filled before it is searched.
-            if (sub->actions().isEmpty())
-                emit sub->aboutToShow();
-            if (windowCommandMenuHandles(key, sub, frontCloses))
-                return true;
+            if (sub->actions().isEmpty()) emit sub->aboutToShow();
+            if (windowCommandMenuHandles(key, sub, frontCloses)) return true;
         }
     }
     return false;
@@ -71,13 +64,15 @@ RKWindowCommands &RKWindowCommands::shared()
 void RKWindowCommands::install()
 {
     RKWindowCommands &self = shared();
-    if (self.m_installed || !QCoreApplication::instance())
-        return;
+    if (self.m_installed || !QCoreApplication::instance()) return;
     self.m_installed = true;
     QCoreApplication::instance()->installEventFilter(&self);
 }
 
-bool RKWindowCommands::installed() { return shared().m_installed; }
+bool RKWindowCommands::installed()
+{
+    return shared().m_installed;
+}
 
 std::function<void()> &RKWindowCommands::quitAction()
 {
@@ -87,25 +82,21 @@ std::function<void()> &RKWindowCommands::quitAction()
 
 bool RKWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     return handle(static_cast<QKeyEvent *>(event), watched);
 }
 
 QList<QMenu *> RKWindowCommands::menusOf(const QWidget *window)
 {
     QList<QMenu *> menus;
-    if (!window)
-        return menus;
+    if (!window) return menus;
     const QMenuBar *bar = nullptr;
     if (auto *main = qobject_cast<const QMainWindow *>(window))
         bar = main->menuWidget() ? qobject_cast<const QMenuBar *>(main->menuWidget()) : nullptr;
-    if (!bar)
-        bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (bar)
         for (QAction *action : bar->actions())
-            if (action->menu())
-                menus.append(action->menu());
+            if (action->menu()) menus.append(action->menu());
     return menus;
 }
 
@@ -113,26 +104,19 @@ bool RKWindowCommands::handle(QKeyEvent *event, QObject *receiver)
 {
     using namespace RKWindowCommandRule;
     const Key key = RKWindowCommandRule::key(windowCommandCharacters(event), event->modifiers());
-    if (key == Key::other)
-        return false;
+    if (key == Key::other) return false;
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal->windowModality() != Qt::ApplicationModal)
-        modal = nullptr;
+    if (modal && modal->windowModality() != Qt::ApplicationModal) modal = nullptr;
     QWidget *target = modal;
-    if (!target)
-        target = QApplication::activePopupWidget();
-    if (!target)
-        target = QApplication::activeWindow();
-    if (!target && receiver && receiver->isWidgetType())
-        target = static_cast<QWidget *>(receiver)->window();
+    if (!target) target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (!target && receiver && receiver->isWidgetType()) target = static_cast<QWidget *>(receiver)->window();
     const bool handled = menuHandles(key, menusOf(target), target);
     const Front front = kind(target);
     const Action chosen = action(key, handled, front, modal != nullptr);
-    if (chosen == Action::passThrough)
-        return false;
+    if (chosen == Action::passThrough) return false;
     // A held key acts once: every repeat is swallowed.
-    if (event->isAutoRepeat())
-        return true;
+    if (event->isAutoRepeat()) return true;
     switch (chosen) {
     case Action::dismissPopover:
         dismiss(target, false);
@@ -147,8 +131,7 @@ bool RKWindowCommands::handle(QKeyEvent *event, QObject *receiver)
         dismissModal(modal);
         break;
     case Action::quit:
-        if (quitAction())
-            quitAction()();
+        if (quitAction()) quitAction()();
         break;
     case Action::swallow:
     case Action::passThrough:
@@ -157,29 +140,25 @@ bool RKWindowCommands::handle(QKeyEvent *event, QObject *receiver)
     return true;
 }
 
-bool RKWindowCommands::menuHandles(RKWindowCommandRule::Key key, const QList<QMenu *> &menus, const QWidget *front)
+bool RKWindowCommands::menuHandles(RKWindowCommandRule::Key key, const QList<QMenu *> &menus,
+                                   const QWidget *front)
 {
-    if (menus.isEmpty())
-        return false;
+    if (menus.isEmpty()) return false;
     std::optional<bool> frontCloses;
-    if (front)
-        frontCloses = closable(front);
+    if (front) frontCloses = closable(front);
     for (QMenu *menu : menus)
-        if (windowCommandMenuHandles(key, menu, frontCloses))
-            return true;
+        if (windowCommandMenuHandles(key, menu, frontCloses)) return true;
     return false;
 }
 
 RKWindowCommandRule::Front RKWindowCommands::kind(const QWidget *window)
 {
     using RKWindowCommandRule::Front;
-    if (!window)
-        return Front::none;
-    if (overridesPerformClose(window))
-        return Front::window;
-    if (window->windowType() == Qt::Popup)
-        return Front::popover;
-    if (qobject_cast<const QDialog *>(window) && window->windowModality() == Qt::WindowModal && window->parentWidget())
+    if (!window) return Front::none;
+    if (overridesPerformClose(window)) return Front::window;
+    if (window->windowType() == Qt::Popup) return Front::popover;
+    if (qobject_cast<const QDialog *>(window) && window->windowModality() == Qt::WindowModal &&
+        window->parentWidget())
         return Front::sheet;
     return Front::window;
 }
@@ -191,31 +170,27 @@ bool RKWindowCommands::overridesPerformClose(const QWidget *window)
 
 bool RKWindowCommands::closable(const QWidget *window)
 {
-    if (!window)
-        return false;
-    if (overridesPerformClose(window))
-        return true;
+    if (!window) return false;
+    if (overridesPerformClose(window)) return true;
     const Qt::WindowType type = window->windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    return (type == Qt::Window || type == Qt::Dialog) &&
+           !window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 void RKWindowCommands::dismiss(QWidget *window, bool)
 {
-    if (!window)
-        return;
+    if (!window) return;
     // The cancel action: a dialog rejects (return code 0); anything else is hidden.
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->reject();
         return;
     }
-    if (window->isVisible())
-        window->hide();
+    if (window->isVisible()) window->hide();
 }
 
 void RKWindowCommands::dismissModal(QWidget *window)
 {
-    if (!window)
-        return;
+    if (!window) return;
     if (closable(window)) {
         window->close();
         return;
@@ -224,14 +199,12 @@ void RKWindowCommands::dismissModal(QWidget *window)
         dialog->reject();
         return;
     }
-    if (QAbstractButton *button = escapeButton(window))
-        button->click();
+    if (QAbstractButton *button = escapeButton(window)) button->click();
 }
 
 void RKWindowCommands::close(QWidget *window)
 {
-    if (!window)
-        return;
+    if (!window) return;
     if (closable(window)) {
         window->close();
         return;
@@ -245,15 +218,12 @@ void RKWindowCommands::close(QWidget *window)
 
 QAbstractButton *RKWindowCommands::escapeButton(QWidget *view)
 {
-    if (!view)
-        return nullptr;
+    if (!view) return nullptr;
     if (auto *button = qobject_cast<QAbstractButton *>(view))
-        if (button->isEnabled() && button->shortcut() == QKeySequence(Qt::Key_Escape))
-            return button;
+        if (button->isEnabled() && button->shortcut() == QKeySequence(Qt::Key_Escape)) return button;
     for (QObject *child : view->children())
         if (child->isWidgetType())
-            if (QAbstractButton *found = escapeButton(static_cast<QWidget *>(child)))
-                return found;
+            if (QAbstractButton *found = escapeButton(static_cast<QWidget *>(child))) return found;
     return nullptr;
 }
 

@@ -21,7 +21,8 @@ void KitDivider::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::line());
 }
 
-Row::Row(const QString &label, const std::optional<QString> &detail, bool last, QWidget *trailing, QWidget *parent)
+Row::Row(const QString &label, const std::optional<QString> &detail, bool last, QWidget *trailing,
+         QWidget *parent)
     : QWidget(parent), m_trailing(trailing)
 {
     auto *column = new QVBoxLayout(this);

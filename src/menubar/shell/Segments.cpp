@@ -16,8 +16,8 @@ constexpr int segmentHPad = 10;
 constexpr int segmentVPad = 5;
 } // namespace
 
-Segments::Segments(const QList<Option> &options, const QVariant &selected, std::function<void(const QVariant &)> pick,
-                   QWidget *parent)
+Segments::Segments(const QList<Option> &options, const QVariant &selected,
+                   std::function<void(const QVariant &)> pick, QWidget *parent)
     : QWidget(parent), m_options(options), m_selected(selected), m_pick(std::move(pick))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -26,8 +26,7 @@ Segments::Segments(const QList<Option> &options, const QVariant &selected, std::
 
 void Segments::setSelected(const QVariant &selected)
 {
-    if (m_selected == selected)
-        return;
+    if (m_selected == selected) return;
     m_selected = selected;
     updateGeometry();
     update();
@@ -37,8 +36,7 @@ QList<int> Segments::selectedIndexes() const
 {
     QList<int> out;
     for (int i = 0; i < m_options.size(); ++i)
-        if (m_options.at(i).value == m_selected)
-            out.append(i);
+        if (m_options.at(i).value == m_selected) out.append(i);
     return out;
 }
 
@@ -95,8 +93,7 @@ void Segments::paintEvent(QPaintEvent *)
 
 void Segments::click(int index)
 {
-    if (index >= 0 && index < m_options.size() && m_pick)
-        m_pick(m_options.at(index).value);
+    if (index >= 0 && index < m_options.size() && m_pick) m_pick(m_options.at(index).value);
 }
 
 void Segments::mouseReleaseEvent(QMouseEvent *event)

@@ -20,8 +20,8 @@ public:
         QString title;
     };
 
-    Segments(const QList<Option> &options, const QVariant &selected, std::function<void(const QVariant &)> pick,
-             QWidget *parent = nullptr);
+    Segments(const QList<Option> &options, const QVariant &selected,
+             std::function<void(const QVariant &)> pick, QWidget *parent = nullptr);
     void setSelected(const QVariant &selected);
     [[nodiscard]] QVariant selected() const { return m_selected; }
     [[nodiscard]] QList<Option> options() const { return m_options; }

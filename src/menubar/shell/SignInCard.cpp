@@ -16,10 +16,12 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
     switch (signIn.kind) {
     case SignIn::Kind::noKeyring:
         return {QStringLiteral("Connect your Kestrano account"),
-                QStringLiteral("Tessel Calendar for Linux reads your calendar through your Kestrano account. Sign in "
-                               "once and your meeting alerts start here. Already signed in to another Kestrano app on "
-                               "this computer? It connects by itself."),
-                signingIn ? opening : QStringLiteral("Continue with Kestrano"), QStringLiteral("Check again")};
+                QStringLiteral(
+                    "Tessel Calendar for Linux reads your calendar through your Kestrano account. Sign in "
+                    "once and your meeting alerts start here. Already signed in to another Kestrano app on "
+                    "this computer? It connects by itself."),
+                signingIn ? opening : QStringLiteral("Continue with Kestrano"),
+                QStringLiteral("Check again")};
     case SignIn::Kind::refused:
         return {QStringLiteral("Sign-in needs attention"),
                 QStringLiteral("Your Kestrano account answered: ") + signIn.detail +
@@ -29,7 +31,8 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
         return {QStringLiteral("Reading your calendar again shortly"),
                 QStringLiteral("The last read did not reach Tessel Calendar (") + signIn.detail +
                     QStringLiteral("). Alerts keep running from the events already on this computer."),
-                {}, {}};
+                {},
+                {}};
     case SignIn::Kind::signedIn:
     case SignIn::Kind::unknown:
         break;
@@ -53,8 +56,10 @@ SignInCard::SignInCard(CalendarFeed &feed, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     CalendarFeed *source = &m_feed;
-    m_filled = new GoldButton(QString(), true, [source] { source->signInWithKestrano(); }, m_buttons);
-    m_plain = new GoldButton(QStringLiteral("Check again"), false, [source] { source->refresh(); }, m_buttons);
+    m_filled = new GoldButton(
+        QString(), true, [source] { source->signInWithKestrano(); }, m_buttons);
+    m_plain = new GoldButton(
+        QStringLiteral("Check again"), false, [source] { source->refresh(); }, m_buttons);
     row->addWidget(m_filled);
     row->addWidget(m_plain);
     row->addStretch(1);
@@ -64,8 +69,14 @@ SignInCard::SignInCard(CalendarFeed &feed, QWidget *parent)
     rebuild();
 }
 
-QString SignInCard::titleText() const { return m_title->text(); }
-QString SignInCard::bodyText() const { return m_text->text(); }
+QString SignInCard::titleText() const
+{
+    return m_title->text();
+}
+QString SignInCard::bodyText() const
+{
+    return m_text->text();
+}
 
 void SignInCard::rebuild()
 {
@@ -82,6 +93,7 @@ void SignInCard::rebuild()
     m_filled->setEnabled(!m_feed.signingIn());
     m_filled->updateGeometry();
     m_plain->setVisible(!f.plain.isEmpty());
+    m_buttons->setVisible(!f.filled.isEmpty() || !f.plain.isEmpty());
 }
 
 } // namespace tessel::menubar

@@ -30,13 +30,16 @@ calendar::TesselColors themeColors()
     return calendar::TesselTheme::colors();
 }
 
-double themeLinearChannel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double themeLinearChannel(double c)
+{
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 } // namespace
 
-#define TESSEL_THEME_ALERT_COLOUR(name, value)                                                              \
-    const QColor &Theme::Alert::name()                                                                      \
+#define TESSEL_THEME_ALERT_COLOUR(name, value)                                                               \
+    const QColor &Theme::Alert::name()                                                                       \
     {                                                                                                        \
-        static const QColor colour = Theme::color(value);                                                   \
+        static const QColor colour = Theme::color(value);                                                    \
         return colour;                                                                                       \
     }
 TESSEL_THEME_ALERT_COLOUR(groundTop, groundTopHex)
@@ -49,20 +52,59 @@ TESSEL_THEME_ALERT_COLOUR(onGold, onGoldHex)
 TESSEL_THEME_ALERT_COLOUR(keys, keysHex)
 #undef TESSEL_THEME_ALERT_COLOUR
 
-QColor hex24(quint32 rgb, qreal alpha) { return Theme::color(rgb, alpha); }
+QColor hex24(quint32 rgb, qreal alpha)
+{
+    return Theme::color(rgb, alpha);
+}
 
-QColor Theme::ground() { return themeColors().ground.resolve(); }
-QColor Theme::card() { return themeColors().card.resolve(); }
-QColor Theme::raised() { return themeColors().raised.resolve(); }
-QColor Theme::ink() { return themeColors().ink.resolve(); }
-QColor Theme::ink2() { return themeColors().ink2.resolve(); }
-QColor Theme::muted() { return themeColors().muted.resolve(); }
-QColor Theme::line() { return themeColors().line.resolve(); }
-QColor Theme::accent() { return themeColors().accent.resolve(); }
-QColor Theme::accentSoft() { return themeColors().accentSoft.resolve(); }
-QColor Theme::accentInk() { return themeColors().accentInk.resolve(); }
-QColor Theme::onAccent() { return themeColors().onAccent.resolve(); }
-QColor Theme::now() { return themeColors().now.resolve(); }
+QColor Theme::ground()
+{
+    return themeColors().ground.resolve();
+}
+QColor Theme::card()
+{
+    return themeColors().card.resolve();
+}
+QColor Theme::raised()
+{
+    return themeColors().raised.resolve();
+}
+QColor Theme::ink()
+{
+    return themeColors().ink.resolve();
+}
+QColor Theme::ink2()
+{
+    return themeColors().ink2.resolve();
+}
+QColor Theme::muted()
+{
+    return themeColors().muted.resolve();
+}
+QColor Theme::line()
+{
+    return themeColors().line.resolve();
+}
+QColor Theme::accent()
+{
+    return themeColors().accent.resolve();
+}
+QColor Theme::accentSoft()
+{
+    return themeColors().accentSoft.resolve();
+}
+QColor Theme::accentInk()
+{
+    return themeColors().accentInk.resolve();
+}
+QColor Theme::onAccent()
+{
+    return themeColors().onAccent.resolve();
+}
+QColor Theme::now()
+{
+    return themeColors().now.resolve();
+}
 
 QColor Theme::todayFill()
 {
@@ -75,9 +117,15 @@ DynamicColor Theme::okPair()
     static const DynamicColor pair = dyn(0x2E6B4F, 0x4E9E7A);
     return pair;
 }
-QColor Theme::ok() { return okPair().resolve(); }
+QColor Theme::ok()
+{
+    return okPair().resolve();
+}
 
-DynamicColor Theme::dyn(quint32 light, quint32 dark) { return DynamicColor{light, dark, 1.0}; }
+DynamicColor Theme::dyn(quint32 light, quint32 dark)
+{
+    return DynamicColor{light, dark, 1.0};
+}
 
 QColor Theme::color(quint32 hex24, double alpha)
 {
@@ -101,8 +149,7 @@ std::optional<quint32> Theme::parseHex(const QString &text)
     int count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
-    if (count != 6 && count != 3)
-        return std::nullopt;
+    if (count != 6 && count != 3) return std::nullopt;
     if (count == 3 && digits.size() == 3) {
         QString doubled;
         for (QChar c : digits)
@@ -115,23 +162,23 @@ std::optional<quint32> Theme::parseHex(const QString &text)
         negative = digits.at(0) == QLatin1Char('-');
         digits.remove(0, 1);
     }
-    if (digits.isEmpty())
-        return std::nullopt;
+    if (digits.isEmpty()) return std::nullopt;
     quint32 value = 0;
     for (QChar c : digits) {
         const int d = QStringView(&c, 1).toInt(nullptr, 16);
         const bool isDigit = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                              (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-        if (!isDigit)
-            return std::nullopt;
+        if (!isDigit) return std::nullopt;
         value = value * 16 + quint32(d);
     }
-    if (negative)
-        return value == 0 ? std::optional<quint32>(0) : std::nullopt;
+    if (negative) return value == 0 ? std::optional<quint32>(0) : std::nullopt;
     return value;
 }
 
-QColor Theme::hex(const QString &text) { return hex(text, Alert::gold()); }
+QColor Theme::hex(const QString &text)
+{
+    return hex(text, Alert::gold());
+}
 
 QColor Theme::hex(const QString &text, const QColor &fallback)
 {
@@ -142,27 +189,30 @@ QColor Theme::hex(const QString &text, const QColor &fallback)
 void Theme::registerFonts()
 {
     ThemeFontState &state = themeFontState();
-    if (state.registered)
-        return;
+    if (state.registered) return;
     // Set first: a failed registration is not retried in this process.
     state.registered = true;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
     for (const char *name : {"CormorantGaramond-Medium", "CormorantGaramond-SemiBold"}) {
-        const QString path = state.folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".ttf");
+        const QString path =
+            state.folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".ttf");
         const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
+        if (id < 0) continue;
         state.ids.append(id);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (state.family.isEmpty() && !families.isEmpty())
-            state.family = families.constFirst();
+        if (state.family.isEmpty() && !families.isEmpty()) state.family = families.constFirst();
     }
 }
 
-bool Theme::fontsRegistered() { return themeFontState().registered; }
+bool Theme::fontsRegistered()
+{
+    return themeFontState().registered;
+}
 
-QString Theme::displayFamily() { return themeFontState().family; }
+QString Theme::displayFamily()
+{
+    return themeFontState().family;
+}
 
 QFont Theme::display(qreal size)
 {
@@ -177,7 +227,10 @@ QFont Theme::display(qreal size)
     return font;
 }
 
-void Theme::setFontFolderForTesting(const QString &folder) { themeFontState().folder = folder; }
+void Theme::setFontFolderForTesting(const QString &folder)
+{
+    themeFontState().folder = folder;
+}
 
 void Theme::resetFontsForTesting()
 {

@@ -20,7 +20,8 @@ public:
 
     static constexpr const char *title = "Never miss a meeting";
     static constexpr const char *text =
-        "A full-screen alert covers every display, over full-screen apps too, a couple of minutes before each "
+        "A full-screen alert covers every display, over full-screen apps too, a couple of minutes before "
+        "each "
         "meeting, with one click to join the call. Your alert rules come from your Tessel Calendar account.";
 
 protected:

@@ -55,8 +55,7 @@ QRect gui_AppDelegate::geometry(qulonglong window)
     QHash<QString, int> values;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() == 2)
-            values.insert(parts.at(0), parts.at(1).toInt());
+        if (parts.size() == 2) values.insert(parts.at(0), parts.at(1).toInt());
     }
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
@@ -95,8 +94,7 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
         [&] {
             const auto windows = visibleWindows(m_app.processId());
             for (qulonglong w : windows)
-                if (geometry(w).height() <= 32)
-                    icon = w;
+                if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
         8000);
@@ -113,8 +111,7 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
     const QRect icon = geometry(iconWindow);
     auto panelWindow = [&] {
         for (qulonglong w : visibleWindows(m_app.processId()))
-            if (w != iconWindow)
-                return w;
+            if (w != iconWindow) return w;
         return qulonglong(0);
     };
     click(icon.center());
@@ -151,7 +148,8 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
     QVERIFY(waitForTrayIcon());
     QTest::qWait(2000); // longer than the 1.5 s a person has to show up
     const QString pid = QString::number(m_app.processId());
-    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}), QString());
+    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}),
+             QString());
 
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
@@ -159,7 +157,8 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(), 5000);
+        !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
+        5000);
 }
 
 void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
@@ -172,8 +171,8 @@ void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
     QCOMPARE(second.exitCode(), 0);
     // A URL is not a reopen: no window opens for it.
     QTest::qWait(800);
-    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(m_app.processId()), "--name",
-                      "^Tessel Calendar$"}),
+    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(m_app.processId()),
+                      "--name", "^Tessel Calendar$"}),
              QString());
     QCOMPARE(m_app.state(), QProcess::Running);
 }
@@ -184,7 +183,9 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     const QString pid = QString::number(m_app.processId());
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})).isEmpty(), 8000);
+        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
+             .isEmpty(),
+        8000);
     window = window.section(QLatin1Char('\n'), 0, 0);
     QCOMPARE(geometry(window.toULongLong()).size(), QSize(1180, 820));
     // Raise it and give it the X keyboard focus (the tray host can hold the focus otherwise).
@@ -192,8 +193,9 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     xdotool({"windowfocus", "--sync", window});
     QTest::qWait(300);
     xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
+        5000);
     QCOMPARE(m_app.state(), QProcess::Running); // closing the window does not quit
 
     // Reopen through a second launch, then quit from the keyboard.
@@ -201,7 +203,9 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(second.waitForFinished(8000));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})).isEmpty(), 5000);
+        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
+             .isEmpty(),
+        5000);
     window = window.section(QLatin1Char('\n'), 0, 0);
     xdotool({"windowactivate", "--sync", window});
     xdotool({"windowfocus", "--sync", window});
@@ -224,7 +228,8 @@ void gui_AppDelegate::sigtermRunsTheQuitSequence()
     QVERIFY(m_app.waitForFinished(8000));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
-    QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tessel-calendar/defaults.json"));
+    QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                   QStringLiteral("/tessel-calendar/defaults.json"));
     QVERIFY(defaults.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(defaults.readAll()).object();
     // The clock was handed back (written false) before the process ended.

@@ -1,5 +1,9 @@
 #include "kits/diagnostics/Diag.h"
+#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Stats.h"
+#include "kits/feedback/TesselCalendarFeedback.h"
+#include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateExperience.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/clock/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -12,7 +16,7 @@
 #include "menubar/shell/RKWindowCommands.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
-#include "platform/SingleInstance.h"
+#include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -43,7 +47,6 @@ private slots:
     void mainWindowIsOpenedOnceAndOnlyHidden();
     void urls_data();
     void urls();
-    void urlArguments();
     void reopenIsAlwaysAnswered();
     void secondLaunchIsForwarded();
     void savedFrameNeedsAConnectedScreen_data();
@@ -113,8 +116,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     const QStringList all = CallLog::lines();
     auto at = [&all](const QString &prefix) {
         for (int i = 0; i < all.size(); ++i)
-            if (all.at(i).startsWith(prefix))
-                return i;
+            if (all.at(i).startsWith(prefix)) return i;
         return -1;
     };
     QVERIFY(at("DiagCenter.start") < at("TesselCalendarFeedback.start"));
@@ -134,6 +136,23 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     // The weather refresh writes the readout once it finished.
     QTRY_COMPARE(CallLog::linesStartingWith(QStringLiteral("TesselCalendarPrefs.writeReadout")).size(), 2);
     QVERIFY(!QApplication::quitOnLastWindowClosed());
+    // The update kit holds back while an alert is on screen.
+    QCOMPARE(RKUpdate::appKey(), QStringLiteral("tessel-calendar"));
+    QVERIFY(!RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(QStringLiteral("alert-1"));
+    QVERIFY(RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(std::nullopt);
+    QCOMPARE(RKUpdateExperience::adopted().accent->rgb(), QColor(0xC9, 0xA4, 0x68).rgb());
+    QVERIFY(RKUpdateExperience::adopted().addMenu);
+    // The feedback hub asks the account for its token on the main thread: none while signed out.
+    bool answered = false;
+    std::optional<QString> token = QStringLiteral("stale");
+    TesselCalendarFeedback::askToken([&](std::optional<QString> t) {
+        answered = true;
+        token = t;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(token, KestranoPro::token());
 }
 
 void tst_AppDelegate::demoSwitch_data()
@@ -272,11 +291,12 @@ void tst_AppDelegate::urls_data()
 {
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<int>("lines");
-    QTest::addRow("the pending sign-in's return") << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
+    QTest::addRow("the pending sign-in's return")
+        << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
     QTest::addRow("a stale state") << QStringList{"tesselcalendar://auth?state=old&code=c"} << 0;
     QTest::addRow("another URL") << QStringList{"https://example.com/"} << 0;
-    QTest::addRow("one good among others") << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"}
-                                           << 1;
+    QTest::addRow("one good among others")
+        << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"} << 1;
 }
 
 void tst_AppDelegate::urls()
@@ -296,14 +316,8 @@ void tst_AppDelegate::urls()
         list.append(QUrl(url));
     delegate.openUrls(list);
     QCOMPARE(seen.size(), urls.size());
-    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before, lines);
-}
-
-void tst_AppDelegate::urlArguments()
-{
-    QCOMPARE(AppDelegate::urlArguments({"tessel-calendar", "--demo", "tesselcalendar://auth?x=1", "other"}),
-             QStringList{"tesselcalendar://auth?x=1"});
-    QCOMPARE(AppDelegate::urlArguments({"tesselcalendar://program-path"}), QStringList());
+    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before,
+             lines);
 }
 
 void tst_AppDelegate::reopenIsAlwaysAnswered()
@@ -316,22 +330,35 @@ void tst_AppDelegate::reopenIsAlwaysAnswered()
 
 void tst_AppDelegate::secondLaunchIsForwarded()
 {
-    SingleInstance &instance = SingleInstance::shared();
-    QVERIFY(instance.listen());
-    QSignalSpy reopened(&instance, &SingleInstance::reopenRequested);
-    QSignalSpy urls(&instance, &SingleInstance::urlsReceived);
-    auto forwarded = QtConcurrent::run([] { return SingleInstance::forwardToRunning({}, true); });
+    // The delegate takes a later launch's reopen and URLs from the hand-off.
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    QList<QUrl> seen;
+    delegate.browserCallback = [&seen](const QUrl &url) {
+        seen.append(url);
+        return false;
+    };
+    const QString name = m_home->file(QStringLiteral("run/handoff"));
+    UrlHandoff &handoff = UrlHandoff::shared();
+    QVERIFY(handoff.listen(name));
+    QSignalSpy reopened(&handoff, &UrlHandoff::reopenRequested);
+    auto forwarded = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(true, name); });
     QTRY_VERIFY(forwarded.isFinished());
     QVERIFY(forwarded.result());
     QCOMPARE(reopened.size(), 1);
     QCOMPARE(reopened.at(0).at(0).toBool(), true);
-    auto withUrl = QtConcurrent::run(
-        [] { return SingleInstance::forwardToRunning({QStringLiteral("tesselcalendar://auth?state=s")}, false); });
+    auto person = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(false, name); });
+    QTRY_VERIFY(person.isFinished());
+    QCOMPARE(reopened.size(), 2);
+    QCOMPARE(reopened.at(1).at(0).toBool(), false);
+    auto withUrl = QtConcurrent::run([name] {
+        return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name);
+    });
     QTRY_VERIFY(withUrl.isFinished());
     QVERIFY(withUrl.result());
-    QCOMPARE(urls.size(), 1);
-    QCOMPARE(urls.at(0).at(0).toStringList(), QStringList{"tesselcalendar://auth?state=s"});
-    QCOMPARE(reopened.size(), 1);
+    QTRY_COMPARE(seen, QList<QUrl>{QUrl(QStringLiteral("tesselcalendar://auth?state=s"))});
+    QCOMPARE(reopened.size(), 2); // a URL is not a reopen
+    handoff.close();
 }
 
 void tst_AppDelegate::savedFrameNeedsAConnectedScreen_data()
@@ -351,9 +378,10 @@ void tst_AppDelegate::savedFrameNeedsAConnectedScreen()
     QCOMPARE(MainWindow::onScreens(frame, screens), restored);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect stored = frame.translated(screen.topLeft());
-    Defaults::standard().setValue(QString::fromLatin1(MainWindow::frameKey),
-                                  QVariantMap{{"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()},
-                                              {"height", stored.height()}});
+    Defaults::standard().setValue(
+        QString::fromLatin1(MainWindow::frameKey),
+        QVariantMap{
+            {"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()}, {"height", stored.height()}});
     if (screen.width() >= 1600 && screen.height() >= 1000)
         QCOMPARE(MainWindow::savedFrame().has_value(), restored);
 }

@@ -71,11 +71,15 @@ void tst_AppPresence::resolve_data()
     QTest::addColumn<PresenceChoice>("choice");
     QTest::addColumn<bool>("writeMarker");
     QTest::addRow("new installation") << std::optional<qint64>() << false << PresenceChoice::menuBar << true;
-    QTest::addRow("dock stored before the mark") << std::optional<qint64>(1) << false << PresenceChoice::menuBar << true;
-    QTest::addRow("dock stored with the mark") << std::optional<qint64>(1) << true << PresenceChoice::dockOnly << false;
-    QTest::addRow("menu bar with the mark") << std::optional<qint64>(0) << true << PresenceChoice::menuBar << false;
+    QTest::addRow("dock stored before the mark")
+        << std::optional<qint64>(1) << false << PresenceChoice::menuBar << true;
+    QTest::addRow("dock stored with the mark")
+        << std::optional<qint64>(1) << true << PresenceChoice::dockOnly << false;
+    QTest::addRow("menu bar with the mark")
+        << std::optional<qint64>(0) << true << PresenceChoice::menuBar << false;
     QTest::addRow("2 with the mark") << std::optional<qint64>(2) << true << PresenceChoice::menuBar << false;
-    QTest::addRow("nothing with the mark") << std::optional<qint64>() << true << PresenceChoice::menuBar << false;
+    QTest::addRow("nothing with the mark")
+        << std::optional<qint64>() << true << PresenceChoice::menuBar << false;
 }
 
 void tst_AppPresence::resolve()
@@ -132,11 +136,13 @@ void tst_AppPresence::migration_data()
     QTest::addColumn<PresenceChoice>("choice");
     QTest::addColumn<qint64>("storedAfter");
     QTest::addRow("no keys") << QVariant() << QVariant() << PresenceChoice::menuBar << qint64(0);
-    QTest::addRow("1 without the mark is moved back") << QVariant(1) << QVariant() << PresenceChoice::menuBar << qint64(0);
-    QTest::addRow("1 with the mark") << QVariant(1) << QVariant(true) << PresenceChoice::dockOnly << qint64(1);
+    QTest::addRow("1 without the mark is moved back")
+        << QVariant(1) << QVariant() << PresenceChoice::menuBar << qint64(0);
+    QTest::addRow("1 with the mark") << QVariant(1) << QVariant(true) << PresenceChoice::dockOnly
+                                     << qint64(1);
     QTest::addRow("2 with the mark") << QVariant(2) << QVariant(true) << PresenceChoice::menuBar << qint64(2);
-    QTest::addRow("a text with the mark") << QVariant(QStringLiteral("1")) << QVariant(true) << PresenceChoice::menuBar
-                                          << qint64(-1);
+    QTest::addRow("a text with the mark")
+        << QVariant(QStringLiteral("1")) << QVariant(true) << PresenceChoice::menuBar << qint64(-1);
 }
 
 void tst_AppPresence::migration()
@@ -204,7 +210,8 @@ void tst_AppPresence::settingTheSameChoiceDoesNothing()
     presence->pick(1);
     QCOMPARE(posted.size(), 1);
     QCOMPARE(presence->choice(), PresenceChoice::dockOnly);
-    QCOMPARE(Defaults::standard().intValue(QString::fromLatin1(PresenceRules::key)), std::optional<qint64>(1));
+    QCOMPARE(Defaults::standard().intValue(QString::fromLatin1(PresenceRules::key)),
+             std::optional<qint64>(1));
 }
 
 void tst_AppPresence::choiceShowsAndHidesTheTrayIcon()
@@ -258,8 +265,8 @@ void tst_AppPresence::reopen_data()
     QTest::addColumn<bool>("activatesLater");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("logged");
-    QTest::addRow("10 s, inactive: ignored") << 10 << false << false << false
-                                             << "AppPresence: reopen ignored inside the 30s login race";
+    QTest::addRow("10 s, inactive: ignored")
+        << 10 << false << false << false << "AppPresence: reopen ignored inside the 30s login race";
     QTest::addRow("10 s, active: opens") << 10 << true << false << true << "";
     QTest::addRow("40 s, inactive, activates: opens") << 40 << false << true << true << "";
     QTest::addRow("40 s, inactive, nobody comes: background line")

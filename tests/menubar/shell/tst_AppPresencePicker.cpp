@@ -95,7 +95,8 @@ void tst_AppPresencePicker::clickingTheCurrentChoiceChangesNothing()
     QWidget *segments = picker.switchWidget();
     QTest::mouseClick(segments, Qt::LeftButton, {}, QPoint(segments->width() / 4, segments->height() / 2));
     QCOMPARE(posted.size(), 0);
-    QTest::mouseClick(segments, Qt::LeftButton, {}, QPoint(segments->width() * 3 / 4, segments->height() / 2));
+    QTest::mouseClick(segments, Qt::LeftButton, {},
+                      QPoint(segments->width() * 3 / 4, segments->height() / 2));
     QCOMPARE(posted.size(), 1);
     QCOMPARE(m_presence->choice(), PresenceChoice::dockOnly);
 }
@@ -103,11 +104,13 @@ void tst_AppPresencePicker::clickingTheCurrentChoiceChangesNothing()
 void tst_AppPresencePicker::captionFollowsTheChoice()
 {
     AppPresencePicker picker(*m_presence);
-    QCOMPARE(picker.caption(), QStringLiteral("Tessel Calendar lives in the menu bar. It shows in the Dock and Alt-Tab "
-                                              "while one of its windows is open."));
-    m_presence->set(PresenceChoice::dockOnly);
     QCOMPARE(picker.caption(),
-             QStringLiteral("Tessel Calendar stays in the Dock and Alt-Tab all the time, with no menu-bar item."));
+             QStringLiteral("Tessel Calendar lives in the menu bar. It shows in the Dock and Alt-Tab "
+                            "while one of its windows is open."));
+    m_presence->set(PresenceChoice::dockOnly);
+    QCOMPARE(
+        picker.caption(),
+        QStringLiteral("Tessel Calendar stays in the Dock and Alt-Tab all the time, with no menu-bar item."));
     // Without a label colour the selected label is black or white by contrast with the accent.
     AppPresencePicker::Style style;
     style.accent = [] { return QColor(Qt::white); };

@@ -95,8 +95,9 @@ void tst_CardKit::rowDividerUnlessLast()
 void tst_CardKit::segmentsWithEqualValues()
 {
     QList<QVariant> picked;
-    Segments segments({{1, QStringLiteral("One")}, {1, QStringLiteral("Also one")}, {2, QStringLiteral("Two")}}, 1,
-                      [&picked](const QVariant &v) { picked.append(v); });
+    Segments segments(
+        {{1, QStringLiteral("One")}, {1, QStringLiteral("Also one")}, {2, QStringLiteral("Two")}}, 1,
+        [&picked](const QVariant &v) { picked.append(v); });
     QCOMPARE(segments.selectedIndexes(), (QList<int>{0, 1}));
     segments.click(1);
     segments.click(2);
@@ -118,6 +119,15 @@ void tst_CardKit::goldButtonWidensForLongTitles()
     GoldButton action(QStringLiteral("Go"), true, [&pressed] { ++pressed; });
     action.click();
     QCOMPARE(pressed, 1);
+    // Pressing eases the face down to 97 percent and back.
+    action.resize(action.sizeHint());
+    action.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&action));
+    QTest::mousePress(&action, Qt::LeftButton);
+    QTRY_COMPARE(action.pressAmount(), 1.0);
+    QTest::mouseRelease(&action, Qt::LeftButton);
+    QTRY_COMPARE(action.pressAmount(), 0.0);
+    QCOMPARE(pressed, 2);
 }
 
 void tst_CardKit::goldSwitchFlipsAndSlides()
@@ -141,15 +151,25 @@ void tst_CardKit::signInFaces_data()
     QTest::addColumn<QString>("filled");
     QTest::addColumn<QString>("plain");
     QTest::addRow("no keyring") << SignIn::withoutKeyring() << false << "Connect your Kestrano account"
-                                << "Continue with Kestrano" << "Check again";
-    QTest::addRow("no keyring, signing in") << SignIn::withoutKeyring() << true << "Connect your Kestrano account"
-                                            << "Opening sign-in\u2026" << "Check again";
+                                << "Continue with Kestrano"
+                                << "Check again";
+    QTest::addRow("no keyring, signing in")
+        << SignIn::withoutKeyring() << true << "Connect your Kestrano account"
+        << "Opening sign-in\u2026"
+        << "Check again";
     QTest::addRow("refused") << SignIn::refusedBecause("expired") << false << "Sign-in needs attention"
-                             << "Sign in again" << "Check again";
-    QTest::addRow("offline: no buttons") << SignIn::offlineBecause("no network") << false
-                                         << "Reading your calendar again shortly" << "" << "";
-    QTest::addRow("signed in: nothing") << SignIn::signedInAs("a@b.c") << false << "" << "" << "";
-    QTest::addRow("unknown: nothing") << SignIn::notKnown() << false << "" << "" << "";
+                             << "Sign in again"
+                             << "Check again";
+    QTest::addRow("offline: no buttons")
+        << SignIn::offlineBecause("no network") << false << "Reading your calendar again shortly"
+        << ""
+        << "";
+    QTest::addRow("signed in: nothing") << SignIn::signedInAs("a@b.c") << false << ""
+                                        << ""
+                                        << "";
+    QTest::addRow("unknown: nothing") << SignIn::notKnown() << false << ""
+                                      << ""
+                                      << "";
 }
 
 void tst_CardKit::signInFaces()
@@ -177,7 +197,8 @@ void tst_CardKit::signInCardFollowsTheFeed()
     QVERIFY(!card->isVisible());
     feed.setSignIn(SignIn::refusedBecause(QString()));
     QVERIFY(card->isVisible());
-    QCOMPARE(card->bodyText(), QStringLiteral("Your Kestrano account answered: . Sign in again to keep your alerts coming."));
+    QCOMPARE(card->bodyText(),
+             QStringLiteral("Your Kestrano account answered: . Sign in again to keep your alerts coming."));
     QVERIFY(card->filledButton()->isEnabled());
     card->filledButton()->click();
     QVERIFY(feed.signingIn());
@@ -222,7 +243,8 @@ void tst_CardKit::accountText_data()
     QTest::addColumn<SignIn>("signIn");
     QTest::addColumn<QString>("text");
     QTest::addRow("signed in") << SignIn::signedInAs("ada@example.com") << "Signed in with ada@example.com";
-    QTest::addRow("signed in, no address") << SignIn::signedInAs("") << "Signed in with your Kestrano account";
+    QTest::addRow("signed in, no address")
+        << SignIn::signedInAs("") << "Signed in with your Kestrano account";
     QTest::addRow("refused") << SignIn::refusedBecause("x") << "Sign-in needs attention";
     QTest::addRow("offline") << SignIn::offlineBecause("x") << "Offline, showing what was last read";
     QTest::addRow("no keyring") << SignIn::withoutKeyring() << "Waiting for your Kestrano sign-in";
@@ -241,7 +263,8 @@ void tst_CardKit::accountLineDotAndWrap()
     CalendarFeed feed;
     AccountLine line(feed);
     QVERIFY(!line.dotIsOk());
-    feed.setSignIn(SignIn::signedInAs(QStringLiteral("a.very.long.address.that.wraps@an-example-domain.example.com")));
+    feed.setSignIn(
+        SignIn::signedInAs(QStringLiteral("a.very.long.address.that.wraps@an-example-domain.example.com")));
     QVERIFY(line.dotIsOk());
     QVERIFY(line.text().startsWith(QStringLiteral("Signed in with a.very")));
     line.setFixedWidth(140);

@@ -81,16 +81,15 @@ void tst_EventRow::timeLine_data()
     running.start = rowNow.addSecs(-60);
     running.end = rowNow.addSecs(60);
     QTest::addRow("Now") << running << false << false << "Now \u00B7 1:54 PM to 1:56 PM";
-    QTest::addRow("30 s ahead reads 1 min") << rowEvent(30, 600) << false << false
-                                            << "In 1 min \u00B7 1:56 PM to 2:06 PM";
-    QTest::addRow("59 min 59 s ahead") << rowEvent(3599, 600) << false << false
-                                       << "In 59 min \u00B7 2:55 PM to 3:05 PM";
-    QTest::addRow("60 min ahead: no prefix") << rowEvent(3600, 600) << false << false
-                                             << "2:55 PM to 3:05 PM";
-    QTest::addRow("started 30 s ago, already over") << rowEvent(-30, 0) << false << false
-                                                    << "In 1 min \u00B7 1:55 PM to 1:55 PM";
-    QTest::addRow("started 90 s ago, over: no prefix") << rowEvent(-90, 10) << false << false
-                                                       << "1:54 PM to 1:54 PM";
+    QTest::addRow("30 s ahead reads 1 min")
+        << rowEvent(30, 600) << false << false << "In 1 min \u00B7 1:56 PM to 2:06 PM";
+    QTest::addRow("59 min 59 s ahead")
+        << rowEvent(3599, 600) << false << false << "In 59 min \u00B7 2:55 PM to 3:05 PM";
+    QTest::addRow("60 min ahead: no prefix") << rowEvent(3600, 600) << false << false << "2:55 PM to 3:05 PM";
+    QTest::addRow("started 30 s ago, already over")
+        << rowEvent(-30, 0) << false << false << "In 1 min \u00B7 1:55 PM to 1:55 PM";
+    QTest::addRow("started 90 s ago, over: no prefix")
+        << rowEvent(-90, 10) << false << false << "1:54 PM to 1:54 PM";
     DayEvent tomorrow = at2;
     tomorrow.start = two.addDays(1).addSecs(-5 * 3600);
     tomorrow.end = tomorrow.start.addSecs(3600);
@@ -198,8 +197,7 @@ void tst_EventRow::join()
     row.joinButton()->click();
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(m_opened.size(), opens ? 1 : 0);
-    if (opens)
-        QCOMPARE(m_opened.first(), QUrl(url));
+    if (opens) QCOMPARE(m_opened.first(), QUrl(url));
 }
 
 QTEST_MAIN(tst_EventRow)

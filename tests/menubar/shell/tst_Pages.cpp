@@ -49,13 +49,11 @@ private slots:
     void sendShowsSendingThenTheCode();
 
 private:
-    template<typename T>
-    static QList<T *> controls(QWidget *page)
+    template <typename T> static QList<T *> controls(QWidget *page)
     {
         QList<T *> out;
         for (T *w : page->findChildren<T *>())
-            if (w->isVisibleTo(page))
-                out.append(w);
+            if (w->isVisibleTo(page)) out.append(w);
         return out;
     }
     static Row *row(QWidget *page, const QString &label);
@@ -66,8 +64,7 @@ private:
 Row *tst_Pages::row(QWidget *page, const QString &label)
 {
     for (Row *r : controls<Row>(page))
-        if (r->labelWidget()->text() == label)
-            return r;
+        if (r->labelWidget()->text() == label) return r;
     return nullptr;
 }
 
@@ -87,7 +84,10 @@ void tst_Pages::init()
     m_opened.clear();
 }
 
-void tst_Pages::cleanup() { m_home.reset(); }
+void tst_Pages::cleanup()
+{
+    m_home.reset();
+}
 
 void tst_Pages::tolerantReads_data()
 {
@@ -98,18 +98,24 @@ void tst_Pages::tolerantReads_data()
     QTest::addColumn<bool>("chime");
     QTest::addColumn<QStringList>("off");
     QTest::addRow("empty") << QVariantMap() << 2.5 << "smart" << qint64(5) << true << QStringList();
-    QTest::addRow("lead stored as a whole number") << QVariantMap{{"lead", 5}} << 5.0 << "smart" << qint64(5) << true
-                                                   << QStringList();
-    QTest::addRow("lead as a double") << QVariantMap{{"lead", 5.0}} << 5.0 << "smart" << qint64(5) << true
-                                      << QStringList();
-    QTest::addRow("wrong types fall back")
-        << QVariantMap{{"lead", "soon"}, {"scope", 3}, {"snooze", 5.5}, {"chime", "yes"}, {"calendarsOff", "w"}}
-        << 2.5 << "smart" << qint64(5) << true << QStringList();
-    QTest::addRow("stored values") << QVariantMap{{"lead", 10}, {"scope", "all"}, {"snooze", 1}, {"chime", false},
+    QTest::addRow("lead stored as a whole number")
+        << QVariantMap{{"lead", 5}} << 5.0 << "smart" << qint64(5) << true << QStringList();
+    QTest::addRow("lead as a double")
+        << QVariantMap{{"lead", 5.0}} << 5.0 << "smart" << qint64(5) << true << QStringList();
+    QTest::addRow("wrong types fall back") << QVariantMap{{"lead", "soon"},
+                                                          {"scope", 3},
+                                                          {"snooze", 5.5},
+                                                          {"chime", "yes"},
+                                                          {"calendarsOff", "w"}}
+                                           << 2.5 << "smart" << qint64(5) << true << QStringList();
+    QTest::addRow("stored values") << QVariantMap{{"lead", 10},
+                                                  {"scope", "all"},
+                                                  {"snooze", 1},
+                                                  {"chime", false},
                                                   {"calendarsOff", QVariantList{"w", "h"}}}
                                    << 10.0 << "all" << qint64(1) << false << QStringList{"w", "h"};
-    QTest::addRow("a list with a number in it") << QVariantMap{{"calendarsOff", QVariantList{"w", 2}}} << 2.5 << "smart"
-                                                << qint64(5) << true << QStringList();
+    QTest::addRow("a list with a number in it") << QVariantMap{{"calendarsOff", QVariantList{"w", 2}}} << 2.5
+                                                << "smart" << qint64(5) << true << QStringList();
 }
 
 void tst_Pages::tolerantReads()
@@ -136,7 +142,8 @@ void tst_Pages::emptyRulesShowDefaults()
     auto *lead = qobject_cast<Segments *>(row(&page, "Alert me")->trailing());
     QCOMPARE(lead->selected(), QVariant(2.5));
     QCOMPARE(lead->options().at(lead->selectedIndexes().value(0)).title, QStringLiteral("2\u00BD min"));
-    QCOMPARE(qobject_cast<Segments *>(row(&page, "Full screen for")->trailing())->selected(), QVariant("smart"));
+    QCOMPARE(qobject_cast<Segments *>(row(&page, "Full screen for")->trailing())->selected(),
+             QVariant("smart"));
     QCOMPARE(qobject_cast<Segments *>(row(&page, "Snooze for")->trailing())->selected(), QVariant(qint64(5)));
     for (const char *label : {"Play a soft chime", "Skip events I declined", "Skip events shown as free",
                               "Skip focus and hold blocks"})
@@ -219,8 +226,8 @@ void tst_Pages::flipped_data()
     QTest::addColumn<QStringList>("off");
     QTest::addColumn<bool>("on");
     QTest::addColumn<QStringList>("after");
-    QTest::addRow("off, already listed: one entry at the end") << QStringList{"a", "x", "b"} << false
-                                                              << QStringList{"a", "b", "x"};
+    QTest::addRow("off, already listed: one entry at the end")
+        << QStringList{"a", "x", "b"} << false << QStringList{"a", "b", "x"};
     QTest::addRow("on removes every entry") << QStringList{"x", "a", "x"} << true << QStringList{"a"};
     QTest::addRow("off, new") << QStringList{} << false << QStringList{"x"};
 }
@@ -238,11 +245,13 @@ void tst_Pages::supportLine_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QString>("line");
-    QTest::addRow("eight characters are grouped") << "AB12CD34" << false
-                                                  << "Support code AB12-CD34. Read it to us and we fetch the bundle.";
-    QTest::addRow("other lengths stay") << "XYZ" << true << "Support code XYZ. Read it to us and we fetch the bundle.";
+    QTest::addRow("eight characters are grouped")
+        << "AB12CD34" << false << "Support code AB12-CD34. Read it to us and we fetch the bundle.";
+    QTest::addRow("other lengths stay")
+        << "XYZ" << true << "Support code XYZ. Read it to us and we fetch the bundle.";
     QTest::addRow("failed") << "" << true << "The last send did not go through. Try again in a moment.";
-    QTest::addRow("neither") << "" << false << "Sends a bundle to Kestrano support and shows you a short code.";
+    QTest::addRow("neither") << "" << false
+                             << "Sends a bundle to Kestrano support and shows you a short code.";
 }
 
 void tst_Pages::supportLine()
@@ -267,7 +276,8 @@ void tst_Pages::aboutRowsFollowTheFeed()
     feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
     feed.setLastSync(QDateTime(QDate(2026, 11, 28), QTime(9, 0), Qt::LocalTime));
     QTRY_VERIFY(row(&page, "Signed in with ada@example.com"));
-    QCOMPARE(row(&page, "Signed in with ada@example.com")->detailWidget()->text(), QStringLiteral("Calendar read at 9 AM"));
+    QCOMPARE(row(&page, "Signed in with ada@example.com")->detailWidget()->text(),
+             QStringLiteral("Calendar read at 9 AM"));
     QVERIFY(row(&page, "Open Tessel Calendar on the web")->hasDivider());
     Row *disconnect = row(&page, "Disconnect this computer");
     QVERIFY(disconnect);
@@ -300,7 +310,8 @@ void tst_Pages::sendShowsSendingThenTheCode_data()
     QTest::addColumn<QString>("detail");
     QTest::addRow("a code") << 200 << QByteArray(R"({"code":"AB12CD34"})")
                             << "Support code AB12-CD34. Read it to us and we fetch the bundle.";
-    QTest::addRow("a failure") << 500 << QByteArray("{}") << "The last send did not go through. Try again in a moment.";
+    QTest::addRow("a failure") << 500 << QByteArray("{}")
+                               << "The last send did not go through. Try again in a moment.";
 }
 
 void tst_Pages::sendShowsSendingThenTheCode()

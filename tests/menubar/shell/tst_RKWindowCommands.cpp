@@ -58,14 +58,19 @@ void tst_RKWindowCommands::action_data()
     QTest::addColumn<Action>("expected");
     QTest::addRow("other key passes") << Key::other << false << true << Front::window << Action::passThrough;
     QTest::addRow("a menu takes it") << Key::quit << true << true << Front::none << Action::passThrough;
-    QTest::addRow("quit under a modal is swallowed") << Key::quit << false << true << Front::window << Action::swallow;
-    QTest::addRow("close under a modal dismisses it") << Key::closeWindow << false << true << Front::sheet
-                                                      << Action::dismissModal;
+    QTest::addRow("quit under a modal is swallowed")
+        << Key::quit << false << true << Front::window << Action::swallow;
+    QTest::addRow("close under a modal dismisses it")
+        << Key::closeWindow << false << true << Front::sheet << Action::dismissModal;
     QTest::addRow("quit") << Key::quit << false << false << Front::popover << Action::quit;
-    QTest::addRow("close with no window") << Key::closeWindow << false << false << Front::none << Action::swallow;
-    QTest::addRow("close a popover") << Key::closeWindow << false << false << Front::popover << Action::dismissPopover;
-    QTest::addRow("close a sheet") << Key::closeWindow << false << false << Front::sheet << Action::dismissSheet;
-    QTest::addRow("close a window") << Key::closeWindow << false << false << Front::window << Action::closeWindow;
+    QTest::addRow("close with no window")
+        << Key::closeWindow << false << false << Front::none << Action::swallow;
+    QTest::addRow("close a popover") << Key::closeWindow << false << false << Front::popover
+                                     << Action::dismissPopover;
+    QTest::addRow("close a sheet") << Key::closeWindow << false << false << Front::sheet
+                                   << Action::dismissSheet;
+    QTest::addRow("close a window") << Key::closeWindow << false << false << Front::window
+                                    << Action::closeWindow;
 }
 
 void tst_RKWindowCommands::action()
@@ -86,8 +91,8 @@ void tst_RKWindowCommands::key_data()
     QTest::addRow("Ctrl+W") << "w" << int(Qt::ControlModifier) << Key::closeWindow;
     QTest::addRow("Ctrl+W, caps lock") << "W" << int(Qt::ControlModifier) << Key::closeWindow;
     QTest::addRow("Ctrl+Q") << "q" << int(Qt::ControlModifier) << Key::quit;
-    QTest::addRow("Ctrl+W on the keypad flag") << "w" << int(Qt::ControlModifier | Qt::KeypadModifier)
-                                               << Key::closeWindow;
+    QTest::addRow("Ctrl+W on the keypad flag")
+        << "w" << int(Qt::ControlModifier | Qt::KeypadModifier) << Key::closeWindow;
     QTest::addRow("Ctrl+Shift+W") << "w" << int(Qt::ControlModifier | Qt::ShiftModifier) << Key::other;
     QTest::addRow("Ctrl+Alt+W") << "w" << int(Qt::ControlModifier | Qt::AltModifier) << Key::other;
     QTest::addRow("Ctrl+Meta+W") << "w" << int(Qt::ControlModifier | Qt::MetaModifier) << Key::other;
@@ -245,8 +250,7 @@ void tst_RKWindowCommands::menuItemTakesTheKey()
     QMenu *sub = app->addMenu(QStringLiteral("More"));
     // A submenu that fills itself as it opens is searched after filling.
     connect(sub, &QMenu::aboutToShow, this, [&] {
-        if (!sub->actions().isEmpty())
-            return;
+        if (!sub->actions().isEmpty()) return;
         QAction *quit = sub->addAction(QStringLiteral("Quit"), &main, [&itemQuits] { ++itemQuits; });
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     });

@@ -50,12 +50,33 @@ const QDateTime screensNow = QDateTime(QDate(2026, 11, 28), QTime(13, 55, 50));
 QList<DayEvent> screensEvents()
 {
     return {
-        {"a", "Design review", screensNow.addSecs(250), screensNow.addSecs(250 + 1800), false, "Work", "#4A7BD0",
-         JoinLink{"https://meet.example.com/a", "Meet"}, {}},
-        {"b", "Lunch with Sam", screensNow.addSecs(-600), screensNow.addSecs(1800), false, "Personal", "#2E6B4F",
-         std::nullopt, {}},
-        {"c", "", screensNow.addDays(1).addSecs(3600), screensNow.addDays(1).addSecs(5400), false, "", "nonsense",
-         JoinLink{"https://zoom.us/j/123", "Zoom"}, {}},
+        {"a",
+         "Design review",
+         screensNow.addSecs(250),
+         screensNow.addSecs(250 + 1800),
+         false,
+         "Work",
+         "#4A7BD0",
+         JoinLink{"https://meet.example.com/a", "Meet"},
+         {}},
+        {"b",
+         "Lunch with Sam",
+         screensNow.addSecs(-600),
+         screensNow.addSecs(1800),
+         false,
+         "Personal",
+         "#2E6B4F",
+         std::nullopt,
+         {}},
+        {"c",
+         "",
+         screensNow.addDays(1).addSecs(3600),
+         screensNow.addDays(1).addSecs(5400),
+         false,
+         "",
+         "nonsense",
+         JoinLink{"https://zoom.us/j/123", "Zoom"},
+         {}},
     };
 }
 } // namespace
@@ -79,12 +100,10 @@ QImage tst_Screens::shoot(QWidget *widget, const QString &name, int width)
     if (width > 0) {
         widget->setFixedWidth(width);
         widget->adjustSize();
-        if (widget->hasHeightForWidth())
-            widget->resize(width, widget->heightForWidth(width));
+        if (widget->hasHeightForWidth()) widget->resize(width, widget->heightForWidth(width));
     }
     widget->ensurePolished();
-    if (!widget->layout() || widget->size().isEmpty())
-        widget->adjustSize();
+    if (!widget->layout() || widget->size().isEmpty()) widget->adjustSize();
     const QImage image = widget->grab().toImage();
     const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR");
     if (!dir.isEmpty()) {
@@ -151,13 +170,13 @@ void tst_Screens::cardStates()
     };
     for (const auto &[name, signIn] : states) {
         feed.setSignIn(signIn);
-        host.adjustSize();
+        host.resize(560, host.heightForWidth(560));
         shoot(&host, name);
         QVERIFY(card->isVisibleTo(&host));
     }
     feed.setSignIn(SignIn::withoutKeyring());
     feed.setSigningIn(true);
-    host.adjustSize();
+    host.resize(560, host.heightForWidth(560));
     shoot(&host, QStringLiteral("signin-opening"));
     auto state = AppState::makeForTesting();
     TurnOnCard turnOn(*state);
@@ -170,7 +189,8 @@ void tst_Screens::eventRows()
     auto *column = new QVBoxLayout(&host);
     const QList<DayEvent> events = screensEvents();
     for (int i = 0; i < events.size(); ++i)
-        column->addWidget(new EventRow(events.at(i), i == events.size() - 1, i == 2, true, true, [] {}, &host));
+        column->addWidget(new EventRow(
+            events.at(i), i == events.size() - 1, i == 2, true, true, [] {}, &host));
     shoot(&host, QStringLiteral("event-rows"), 420);
     QCOMPARE(host.findChildren<EventRow *>().size(), 3);
 }
@@ -203,7 +223,8 @@ void tst_Screens::picker()
     column->setContentsMargins(16, 12, 16, 12);
     auto *picker = new AppPresencePicker(*presence, style, &host);
     column->addWidget(picker);
-    const QImage image = shoot(&host, dark ? QStringLiteral("picker-dark") : QStringLiteral("picker-light"), 360);
+    const QImage image =
+        shoot(&host, dark ? QStringLiteral("picker-dark") : QStringLiteral("picker-light"), 360);
     // The selected segment ("Menu bar", the left one) is filled with the accent of the appearance.
     const QWidget *segments = picker->switchWidget();
     const QPoint inside = segments->mapTo(&host, QPoint(10, segments->height() / 2));

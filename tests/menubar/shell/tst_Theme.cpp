@@ -116,11 +116,13 @@ void tst_Theme::okFollowsAppearance()
 
 void tst_Theme::alertColoursNeverChange()
 {
-    const QList<quint32> expected = {0x241F17, 0x121110, 0xF4EFE6, 0xC9C2B4, 0xC9A468, 0xD8B77B, 0x141005, 0xB9B1A2};
+    const QList<quint32> expected = {0x241F17, 0x121110, 0xF4EFE6, 0xC9C2B4,
+                                     0xC9A468, 0xD8B77B, 0x141005, 0xB9B1A2};
     for (bool dark : {false, true}) {
         Appearance::shared().setOverride(dark);
-        const QList<QColor> got = {Theme::Alert::groundTop(), Theme::Alert::ground(), Theme::Alert::ink(),
-                                   Theme::Alert::ink2(),      Theme::Alert::gold(),   Theme::Alert::goldHover(),
+        const QList<QColor> got = {Theme::Alert::groundTop(), Theme::Alert::ground(),
+                                   Theme::Alert::ink(),       Theme::Alert::ink2(),
+                                   Theme::Alert::gold(),      Theme::Alert::goldHover(),
                                    Theme::Alert::onGold(),    Theme::Alert::keys()};
         for (int i = 0; i < got.size(); ++i)
             QCOMPARE(got.at(i).rgb() & 0xFFFFFF, expected.at(i));
@@ -160,7 +162,8 @@ void tst_Theme::fontsRegisterOnce()
     QCOMPARE(Theme::display(20).pixelSize(), 20);
     // The face really is the bundled serif.
     const QFont big = Theme::display(60);
-    QVERIFY2(QFontInfo(big).family().contains(QStringLiteral("Garamond")), qPrintable(QFontInfo(big).family()));
+    QVERIFY2(QFontInfo(big).family().contains(QStringLiteral("Garamond")),
+             qPrintable(QFontInfo(big).family()));
     Q_UNUSED(before);
 }
 
