@@ -76,6 +76,8 @@ private slots:
     void agenda();
     void agendaEmpty();
     void timelineLinesAndMarker();
+    void timelineAllDayAndJoin();
+    void weekStripShowsThreeDots();
 };
 
 void tst_PanelCards::monthCardCellLooks()
@@ -273,6 +275,43 @@ void tst_PanelCards::quickAddOutlineFollowsThePointer()
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(200, 22));
     QCOMPARE(clicks, 1);
     Appearance::shared().setOverride(std::nullopt);
+}
+
+void tst_PanelCards::timelineAllDayAndJoin()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 10, 0);
+    const QList<DayEvent> allDay{ev("one", at(2026, 12, 10), at(2026, 12, 11), true),
+                                 ev("two", at(2026, 12, 10), at(2026, 12, 11), true),
+                                 ev("three", at(2026, 12, 10), at(2026, 12, 11), true)};
+    DayEvent running = ev("running", at(2026, 12, 10, 9, 30), at(2026, 12, 10, 10, 30));
+    running.join = JoinLink{QStringLiteral("https://meet.example.com/r"), QStringLiteral("Meet")};
+    DayEvent past = ev("past", at(2026, 12, 10, 9, 0), at(2026, 12, 10, 9, 20));
+    past.join = running.join;
+    // Alone in its group the running meeting is wide: "Rejoin".
+    TimelineCard wide(at(2026, 12, 10), QString(), allDay, {past, running}, now, [] {});
+    QCOMPARE(wide.texts(), (QStringList{QString(), "one", "two"}));
+    QCOMPARE(wide.blockButtons().size(), 2);
+    QCOMPARE(wide.joinButtons().size(), 1); // the past meeting has none
+    QCOMPARE(wide.joinButtons().first()->text(), QStringLiteral("Rejoin"));
+    QCOMPARE(wide.joinButtons().first()->accessibleName(), QStringLiteral("Join running on Meet"));
+    // Three overlapping meetings make narrow lanes: the camera symbol, no word.
+    DayEvent a = running, b = running, c = running;
+    a.id = "a";
+    b.id = "b";
+    c.id = "c";
+    TimelineCard narrow(at(2026, 12, 10), QString(), {}, {a, b, c}, now, [] {});
+    QCOMPARE(narrow.joinButtons().size(), 3);
+    QVERIFY(narrow.joinButtons().first()->text().isEmpty());
+    QCOMPARE(narrow.joinButtons().first()->toolTip(), QStringLiteral("Join on Meet"));
+}
+
+void tst_PanelCards::weekStripShowsThreeDots()
+{
+    PanelModel::Dots dots;
+    dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"a", "b", "c", "d", "e"});
+    QCOMPARE(WeekStrip::tileDots(dots, at(2026, 12, 10, 15)), (QStringList{"a", "b", "c"}));
+    QVERIFY(WeekStrip::tileDots(dots, at(2026, 12, 11)).isEmpty());
 }
 
 QTEST_MAIN(tst_PanelCards)
