@@ -6,6 +6,7 @@
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/clock/PanelSymbols.h"
 #include "menubar/settings/SettingsWindow.h"
+#include "menubar/shell/AppPresence.h"
 #include "menubar/shell/Mark.h"
 #include "menubar/shell/Theme.h"
 
@@ -197,7 +198,7 @@ QString PanelFooter::versionLine()
 
 std::function<void()> &PanelFooter::quitAction()
 {
-    static std::function<void()> quit = [] { QCoreApplication::quit(); };
+    static std::function<void()> quit = [] { AppPresence::quitApp(); };
     return quit;
 }
 

@@ -24,7 +24,8 @@ public:
     [[nodiscard]] static QString version();
     // "Tessel Calendar " and the version.
     [[nodiscard]] static QString versionLine();
-    // What "Quit" runs: the application's quit path unless replaced (tests record instead).
+    // What "Quit" runs: the application's quit path (AppPresence::quitApp, which runs the quit sequence)
+    // unless replaced (tests record instead).
     static std::function<void()> &quitAction();
 
     [[nodiscard]] std::optional<QString> hover() const { return m_hover; }
