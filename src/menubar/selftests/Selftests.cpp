@@ -1,5 +1,7 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "menubar/feed/AccountDoor.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -16,7 +18,9 @@ const QList<Row> &rows()
     // 10 "--selftest-fantastical-parse" (needs a folder)
     // 11-13 the render and probe switches.
     // Each check joins the table at its place when it is built.
-    static const QList<Row> table = {};
+    static const QList<Row> table = {
+        {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
+    };
     return table;
 }
 
