@@ -39,6 +39,13 @@ inline QString feedToken(const QJsonObject &claims)
            QStringLiteral(".c2ln");
 }
 
+// The newest diagnostics line, empty when there is none.
+inline QString lastNote()
+{
+    const QStringList lines = Diag::lines();
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
 inline QByteArray jsonText(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 // 2025-03-14 10:00 UTC unless a test moves it.

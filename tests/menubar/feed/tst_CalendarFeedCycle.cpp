@@ -315,7 +315,7 @@ void tst_CalendarFeedCycle::cloudRowsPullEvery540Seconds()
                          {FakeReply::json(R"({"events":[]})"), FakeReply::json("{}", 502),
                           FakeReply::json(R"({"events":[]})")});
     QVERIFY(world.cycle());
-    QCOMPARE(Diag::lines().last(), QStringLiteral("window read 502"));
+    QCOMPARE(test::lastNote(), QStringLiteral("window read 502"));
     QCOMPARE(world.feed.lastSync(), world.now);
     QVERIFY(world.cycle());
     QCOMPARE(cloudPulls(), 4);
@@ -404,7 +404,7 @@ void tst_CalendarFeedCycle::signInAnswers()
     answer(token.isEmpty() ? std::nullopt : std::optional<QString>(token),
            error.isEmpty() ? std::nullopt : std::optional<QString>(error));
     QVERIFY(!world.feed.signingIn());
-    QCOMPARE(Diag::lines().last(), note);
+    QCOMPARE(test::lastNote(), note);
     QCOMPARE(Stats::recorded(), QStringList({QStringLiteral("signin.start"), stat}));
     if (token.isEmpty()) {
         QCOMPARE(CalendarRecords::recorded(), records);
