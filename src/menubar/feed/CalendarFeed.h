@@ -149,6 +149,10 @@ public:
     // request failed. Answers from a ten-minute cache of the last range.
     void monthEvents(const QDateTime &from, const QDateTime &to,
                      std::function<void(std::optional<QList<DayEvent>>)> done);
+    // Stores one events answer: the raw JSON, the calendars when `state` lists them, the shown events
+    // sorted by start, and one more `revision`. The cycle and the demo data call it; public for the
+    // benchmark.
+    void ingest(const QJsonArray &events, const std::optional<QJsonObject> &state);
     // Replaces the state with the demo data for `now`; sends nothing.
     void loadDemo(const QDateTime &now);
     // The signed-out state for screenshots.
@@ -203,7 +207,6 @@ private:
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);
-    void ingest(const QJsonArray &events, const std::optional<QJsonObject> &state);
     void pullWindow(const QString &token, std::function<void()> done);
     void applyPrefsReply(const Reply &reply);
     void setSignIn(const SignIn &signIn);
