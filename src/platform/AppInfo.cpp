@@ -33,7 +33,8 @@ QJsonObject appInfoManifest()
         if (file.open(QIODevice::ReadOnly))
             object = QJsonDocument::fromJson(file.readAll()).object();
         object.insert(QStringLiteral("CFBundleIdentifier"), AppBundle::identifier());
-        object.insert(QStringLiteral("CFBundleName"), AppBundle::executableName());
+        object.insert(QStringLiteral("CFBundleName"), AppBundle::displayName());
+        object.insert(QStringLiteral("CFBundleExecutable"), AppBundle::executableName());
         object.insert(QStringLiteral("CFBundleDisplayName"), AppBundle::displayName());
         object.insert(QStringLiteral("CFBundleShortVersionString"), AppBundle::shortVersion());
         object.insert(QStringLiteral("CFBundleVersion"), AppBundle::buildNumber());

@@ -41,17 +41,7 @@ constexpr int keychainNotAvailable = -25291; // errSecNotAvailable
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
-    SecretServiceKeychain()
-    {
-        m_thread.setObjectName(QStringLiteral("tessel.keychain"));
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~SecretServiceKeychain() override
-    {
-        m_thread.quit();
-        m_thread.wait(1000);
-    }
+    SecretServiceKeychain() = default;
 
     KeychainResult read(const KeychainItem &item) override
     {
@@ -79,6 +69,9 @@ public:
 
     int remove(const KeychainItem &item) override
     {
+        // The service answers a delete of nothing as done; the keychain's answer is "not found".
+        if (!read(item).ok())
+            return Keychain::itemNotFound;
         const Outcome out = run(Op::Delete, item, {});
         if (out.error == QKeychain::EntryNotFound)
             return Keychain::itemNotFound;
@@ -119,7 +112,7 @@ private:
     Outcome run(Op op, const KeychainItem &item, const QByteArray &data)
     {
         auto pending = std::make_shared<Pending>();
-        QMetaObject::invokeMethod(&m_context, [pending, op, item, data] {
+        QMetaObject::invokeMethod(keychainWorker(), [pending, op, item, data] {
             QKeychain::Job *job = nullptr;
             if (op == Op::Read) {
                 job = new QKeychain::ReadPasswordJob(item.service);
@@ -146,8 +139,20 @@ private:
         return pending->outcome;
     }
 
-    QThread m_thread;
-    QObject m_context;
+    // QtKeychain keeps one job queue for the process, bound to the thread of its first job, so every
+    // backend instance hands its jobs to the same worker thread, kept for the life of the process.
+    static QObject *keychainWorker()
+    {
+        static QObject *worker = [] {
+            auto *thread = new QThread;
+            thread->setObjectName(QStringLiteral("tessel.keychain"));
+            auto *context = new QObject;
+            context->moveToThread(thread);
+            thread->start();
+            return context;
+        }();
+        return worker;
+    }
 };
 
 bool keychainSecretServiceRuns()

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+#include "platform/DynamicColor.h"
+
+class QLabel;
 
 namespace tessel {
 
@@ -15,6 +21,28 @@ inline constexpr const char *wirePlatform = "linux";
 [[nodiscard]] QString osVersion();
 // "<name> <version>" in one line, for diagnostics and reports.
 [[nodiscard]] QString osLine();
+
+// An opaque colour from 0xRRGGBB; the high byte is ignored.
+[[nodiscard]] QColor rgb(quint32 hex);
+// A light and dark pair, resolved at paint time (see DynamicColor).
+[[nodiscard]] inline DynamicColor dynamic(quint32 light, quint32 dark)
+{
+    return {light & 0xFFFFFFu, dark & 0xFFFFFFu, 1.0};
+}
+
+// Where calendar access is granted on this system: the calendar root folder, whose permissions
+// decide whether the calendars can be read. Opening it shows it in the file manager.
+[[nodiscard]] QUrl privacySettingsUrl();
+// What opening the settings shows: the root when it exists, else the program's data folder (the root
+// is never created here, since its existence is what grants access).
+[[nodiscard]] QUrl privacySettingsTarget();
+void openPrivacySettings();
+// Puts plain text on the clipboard, replacing what was there.
+void copy(const QString &text);
+// Speaks a short text to assistive technology: it goes into the live status label that the
+// window registered, which raises an accessibility alert. Without a label nothing is shown.
+void announce(const QString &text);
+void setAnnouncementLabel(QLabel *label);
 } // namespace Platform
 
 } // namespace tessel

@@ -111,7 +111,7 @@ KestranoLoopbackReturn::KestranoLoopbackReturn(const QString &state, const QStri
 
 KestranoLoopbackReturn::~KestranoLoopbackReturn()
 {
-    // Server and sockets are children of the context and go with it, on the listener thread.
+    // The server is a child of the context and goes with it, on the listener thread.
     m_context->deleteLater();
 }
 
@@ -219,7 +219,9 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
         socket->deleteLater();
         return;
     }
-    socket->setParent(m_context);
+    // A socket outlives its listener until its last bytes are out: it goes only when it is closed.
+    socket->setParent(nullptr);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_connections.insert(socket, QByteArray());
     std::weak_ptr<KestranoLoopbackReturn> weak = weak_from_this();
     QObject::connect(socket, &QTcpSocket::disconnected, m_context, [weak, socket] {
@@ -228,7 +230,6 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
             if (self->m_held == socket)
                 self->m_held = nullptr;
         }
-        socket->deleteLater();
     });
     QObject::connect(socket, &QTcpSocket::readyRead, m_context, [weak, socket] {
         if (auto self = weak.lock())

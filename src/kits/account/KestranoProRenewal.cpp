@@ -4,9 +4,10 @@
 #include "kits/account/KestranoJson.h"
 #include "kits/account/KestranoPro.h"
 #include "kits/account/KestranoProState.h"
+#include "platform/Activation.h"
 #include "platform/Defaults.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -297,12 +298,8 @@ void keyringLaunchCheck()
     keepSignInFresh();
     if (!state.observing) {
         state.observing = true;
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState s) {
-                if (s == Qt::ApplicationActive)
-                    renewalLookAgain();
-            });
-        }
+        QObject::connect(&Activation::shared(), &Activation::appDidBecomeActive, QCoreApplication::instance(),
+                         [](QObject *) { renewalLookAgain(); });
         state.hourlyTimer = new QTimer(QCoreApplication::instance());
         state.hourlyTimer->setInterval(3600 * 1000);
         QObject::connect(state.hourlyTimer, &QTimer::timeout, [] { renewalLookAgain(); });

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/DynamicColor.h"
+
+#include <QFont>
+
+namespace tessel::calendar {
+
+// The calendar window's design tokens. The colour roles are read from the active theme at each call,
+// so they follow theme switches; every colour is a light and dark pair that a view resolves against
+// its palette as it paints. Main thread.
+namespace Theme {
+[[nodiscard]] DynamicColor ground();
+[[nodiscard]] DynamicColor card();
+[[nodiscard]] DynamicColor raised();
+[[nodiscard]] DynamicColor ink();
+[[nodiscard]] DynamicColor ink2();
+[[nodiscard]] DynamicColor muted();
+[[nodiscard]] DynamicColor line();
+[[nodiscard]] DynamicColor accent();
+[[nodiscard]] DynamicColor accentSoft();
+[[nodiscard]] DynamicColor accentInk();
+[[nodiscard]] DynamicColor onAccent();
+[[nodiscard]] DynamicColor now();
+[[nodiscard]] DynamicColor heat1();
+[[nodiscard]] DynamicColor heat2();
+[[nodiscard]] DynamicColor heat3();
+[[nodiscard]] DynamicColor heat4();
+
+// Fixed whatever the theme: today's blue, the ink on today's marks, and the success colour.
+[[nodiscard]] DynamicColor today();
+[[nodiscard]] DynamicColor todayInk();
+[[nodiscard]] DynamicColor ok();
+
+inline constexpr int radius = 16;
+
+// Text styles are kept for the phone build's sake; on the desktop only the size counts.
+enum class TextStyle { largeTitle, title, title2, title3, headline, body, caption };
+// The bold application font of exactly `pointSize`, whatever the style.
+[[nodiscard]] QFont display(qreal pointSize, TextStyle style = TextStyle::title);
+// The semibold application font at 11 points.
+[[nodiscard]] QFont label();
+} // namespace Theme
+
+} // namespace tessel::calendar

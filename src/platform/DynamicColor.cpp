@@ -1,0 +1,32 @@
+#include "platform/DynamicColor.h"
+
+#include "platform/Platform.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace tessel {
+
+bool DynamicColor::isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor DynamicColor::resolve(bool dark) const
+{
+    QColor c = Platform::rgb(dark ? this->dark : light);
+    c.setAlphaF(float(qBound(0.0, alpha, 1.0)));
+    return c;
+}
+
+QColor DynamicColor::resolve(const QPalette &palette) const
+{
+    return resolve(isDark(palette));
+}
+
+QColor DynamicColor::resolve() const
+{
+    return resolve(QGuiApplication::palette());
+}
+
+} // namespace tessel
