@@ -109,6 +109,8 @@ public:
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
     [[nodiscard]] QList<DayEvent> events() const { return m_events; }
+    // Replaces the shown events without touching the rest of the state (screenshot runs and tests).
+    void setEvents(const QList<DayEvent> &events);
     [[nodiscard]] QVariantMap alertPrefs() const { return m_alertPrefs; }
     [[nodiscard]] QList<FeedCalendar> calendars() const { return m_calendars; }
     [[nodiscard]] QDateTime lastSync() const { return m_lastSync; } // invalid: never
@@ -210,7 +212,6 @@ private:
     void pullWindow(const QString &token, std::function<void()> done);
     void applyPrefsReply(const Reply &reply);
     void setSignIn(const SignIn &signIn);
-    void setEvents(const QList<DayEvent> &events);
     void setAlertPrefs(const QVariantMap &prefs);
     void setCalendars(const QList<FeedCalendar> &calendars);
     void setLastSync(const QDateTime &when);

@@ -1,0 +1,75 @@
+#include "menubar/clock/ClockHandoff.h"
+
+#include "menubar/clock/BrimwellDefaults.h"
+#include "menubar/clock/BrimwellWatch.h"
+#include "platform/AppBundle.h"
+#include "platform/Defaults.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace tessel::menubar {
+
+namespace {
+std::optional<bool> &clockHandoffLastClaim()
+{
+    static std::optional<bool> claim;
+    return claim;
+}
+} // namespace
+
+bool ClockHandoff::brimwellRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    return bus.interface()->isServiceRegistered(QString::fromLatin1(brimwellBundle)).value();
+}
+
+bool ClockHandoff::brimwellInstalled()
+{
+    if (brimwellRunning()) return true;
+    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QString::fromLatin1(desktopEntry))
+                .isEmpty();
+}
+
+bool ClockHandoff::brimwellShowsClock()
+{
+    if (!brimwellRunning()) return false;
+    const auto domain = BrimwellDefaults::read();
+    if (!domain) return true;
+    const QVariant enabled = domain->value(QStringLiteral("clockEnabled"));
+    if (enabled.typeId() != QMetaType::Bool) return true;
+    return enabled.toBool();
+}
+
+void ClockHandoff::publish(bool owner, bool force)
+{
+    auto &last = clockHandoffLastClaim();
+    if (!force && last && *last == owner) return;
+    last = owner;
+    Defaults::standard().setValue(QString::fromLatin1(ownerKey), owner);
+    Defaults::standard().sync();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(signalPath), QString::fromLatin1(signalInterface),
+                                   QString::fromLatin1(signalName));
+    signal << AppBundle::identifier();
+    bus.send(signal);
+}
+
+void ClockHandoff::watch(QObject *context, const std::function<void()> &handler)
+{
+    QObject::connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, context, handler);
+}
+
+void ClockHandoff::forgetLastClaim()
+{
+    clockHandoffLastClaim().reset();
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace tessel::menubar {
+
+// Who shows the clock: this application or Brimwell, the maker's other tray application. Our claim
+// is the boolean "clock.owner" in our own defaults, announced on the session bus with the signal
+// com.kestrano.clock.ownerChanged (path /com/kestrano/clock) carrying the sender's id. Brimwell runs
+// while it owns the bus name "com.kestrano.brimwell"; its launches, quits and announcements are
+// watched. Main thread.
+class ClockHandoff
+{
+public:
+    static constexpr const char *brimwellBundle = "com.kestrano.brimwell";
+    static constexpr const char *ownerKey = "clock.owner";
+    static constexpr const char *signalPath = "/com/kestrano/clock";
+    static constexpr const char *signalInterface = "com.kestrano.clock";
+    static constexpr const char *signalName = "ownerChanged";
+    static constexpr const char *desktopEntry = "com.kestrano.brimwell.desktop";
+
+    // Brimwell owns its bus name now.
+    [[nodiscard]] static bool brimwellRunning();
+    // Running, or its desktop entry is in one of the XDG applications folders.
+    [[nodiscard]] static bool brimwellInstalled();
+    // False unless Brimwell runs; then its "clockEnabled", true when unset, not a boolean or unreadable.
+    [[nodiscard]] static bool brimwellShowsClock();
+
+    // Announces whether we show the clock: unless forced, a claim equal to the last published one is
+    // dropped. The defaults are written and flushed before the signal goes out.
+    static void publish(bool owner, bool force);
+    // Runs `handler` on the main thread whenever Brimwell starts, quits or announces a change, for as
+    // long as `context` lives.
+    static void watch(QObject *context, const std::function<void()> &handler);
+
+    // Forgets the last published claim, as a restart does.
+    static void forgetLastClaim();
+};
+
+} // namespace tessel::menubar

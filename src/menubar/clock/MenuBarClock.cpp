@@ -1,0 +1,251 @@
+#include "menubar/clock/MenuBarClock.h"
+
+#include "menubar/clock/BarFont.h"
+#include "menubar/clock/ClockHandoff.h"
+#include "menubar/clock/DateTile.h"
+#include "menubar/clock/MeetingPill.h"
+#include "menubar/clock/StackedClock.h"
+#include "menubar/clock/TrayStatusButton.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "platform/LocaleDates.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+
+#include <cmath>
+
+namespace tessel::menubar {
+
+namespace {
+constexpr int clockFaceHeight = 22;
+constexpr int clockSlackMs = 50;
+constexpr const char *clockMarkResource = ":/icons/calendar.badge.clock.svg";
+constexpr const char *clockMarkDescription = "Tessel Calendar";
+} // namespace
+
+MenuBarClock &MenuBarClock::shared()
+{
+    static MenuBarClock *instance = new MenuBarClock;
+    return *instance;
+}
+
+MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFormat::load())
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        render(false, QDateTime::currentDateTime());
+        arm();
+    });
+    m_titleTimer.setInterval(titleIntervalMs);
+    connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, QDateTime::currentDateTime()); });
+}
+
+QString MenuBarClock::mode()
+{
+    const QString stored = Defaults::standard().stringOr(QString::fromLatin1(modeKey), QString());
+    if (stored == QLatin1String("date") || stored == QLatin1String("mark")) return stored;
+    return QStringLiteral("clock");
+}
+
+QString MenuBarClock::layout()
+{
+    return Defaults::standard().stringOr(QString::fromLatin1(layoutKey), QString()) == QLatin1String("line")
+               ? QStringLiteral("line")
+               : QStringLiteral("stacked");
+}
+
+bool MenuBarClock::pillOn()
+{
+    return Defaults::standard().boolOr(QString::fromLatin1(pillKey), true);
+}
+
+void MenuBarClock::attach(QSystemTrayIcon *tray)
+{
+    if (!tray) return;
+    attach(new TrayStatusButton(tray));
+}
+
+void MenuBarClock::attach(StatusButton *button)
+{
+    m_button = button;
+    render(true, QDateTime::currentDateTime());
+    arm();
+    if (!m_watching) {
+        m_watching = true;
+        ClockHandoff::watch(this, [this] { render(true, QDateTime::currentDateTime()); });
+    }
+}
+
+void MenuBarClock::render(bool force, const QDateTime &now)
+{
+    if (!m_button) return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString stored = mode();
+    std::optional<DayEvent> meeting;
+    QString meetingLabel;
+    if (pillOn()) {
+        meeting = MeetingPill::due(CalendarFeed::shared().events(), now);
+        if (meeting) meetingLabel = MeetingPill::label(*meeting, now);
+    }
+    const QString shown = stored == QLatin1String("date") && ClockHandoff::brimwellShowsClock()
+                              ? QStringLiteral("mark")
+                              : stored;
+    ClockHandoff::publish(stored == QLatin1String("clock"), false);
+
+    const QString key =
+        QStringList{shown, layout(), m_format.plainText(now, zone), meetingLabel, Appearance::shared().name()}
+            .join(QLatin1Char('|'));
+    if (!force && key == m_lastKey) return;
+    m_lastKey = key;
+
+    const double size = BarFont::pointSize();
+    std::optional<QImage> pill;
+    if (meeting) pill = MeetingPill::image(*meeting, now, size);
+
+    QImage face;
+    if (shown == QLatin1String("clock") && layout() == QLatin1String("stacked")) {
+        face = StackedClock::image(now, zone, pill);
+    } else if (shown == QLatin1String("clock")) {
+        face = compose(QImage(), m_format.attributed(now, zone, pill));
+    } else {
+        const QImage lead =
+            shown == QLatin1String("mark") ? markImage(size) : DateTile::image(now, zone, size);
+        face = compose(lead, pill ? m_format.attributedPillOnly(*pill) : BarText());
+    }
+
+    const QString when = LocaleDates::fullDateShortTime(now, zone);
+    QString spoken = QStringLiteral("Tessel Calendar, ") + when;
+    if (meeting) spoken += QStringLiteral(", next: ") + MeetingPill::spoken(*meeting, now);
+    m_button->setImage(face);
+    m_button->setAccessibleText(spoken);
+    m_button->setToolTip(when);
+    ++m_draws;
+    emit drawn();
+}
+
+void MenuBarClock::reload()
+{
+    m_format = ClockFormat::load();
+    render(true, QDateTime::currentDateTime());
+    arm();
+}
+
+void MenuBarClock::startTitleTimer()
+{
+    m_titleTimer.start();
+}
+
+void MenuBarClock::handBack()
+{
+    ClockHandoff::publish(false, true);
+}
+
+void MenuBarClock::arm()
+{
+    m_timer.stop();
+    m_period = m_format.showsSeconds() && mode() == QLatin1String("clock") ? 1 : 60;
+    const qint64 periodMs = qint64(m_period) * 1000;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 fireMs = periodMs * (nowMs / periodMs + 1) + clockSlackMs;
+    m_timer.start(int(fireMs - nowMs));
+}
+
+QImage MenuBarClock::markImage(double pointSize)
+{
+    const int side = int(std::round(pointSize + 3));
+    QImage mark = BarFont::canvas(QSizeF(side, side));
+    QSvgRenderer symbol(QString::fromLatin1(clockMarkResource));
+    if (!symbol.isValid()) return QImage();
+    mark.setText(QStringLiteral("Description"), QString::fromLatin1(clockMarkDescription));
+    QPainter painter(&mark);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    symbol.render(&painter, QRectF(0, 0, side, side));
+    // Tint: keep the symbol's coverage, take the label colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, side, side), Appearance::shared().labelColor());
+    return mark;
+}
+
+QImage MenuBarClock::compose(const QImage &image, const BarText &title)
+{
+    const QSizeF imageSize = image.isNull() ? QSizeF() : image.deviceIndependentSize();
+    const QSizeF titleSize = title.size();
+    QImage face = BarFont::canvas(QSizeF(imageSize.width() + titleSize.width(), clockFaceHeight));
+    if (!image.isNull())
+        face.setText(QStringLiteral("Description"), image.text(QStringLiteral("Description")));
+    QPainter painter(&face);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    if (!image.isNull())
+        painter.drawImage(QRectF(QPointF(0, (clockFaceHeight - imageSize.height()) / 2), imageSize), image);
+    title.draw(painter, QPointF(imageSize.width(), (clockFaceHeight - titleSize.height()) / 2));
+    return face;
+}
+
+bool MenuBarClock::barShot(bool dark, bool pill, const QString &mode, const QString &path)
+{
+    return barShot(dark, pill, mode, 12, path);
+}
+
+bool MenuBarClock::barShot(bool dark, bool pill, const QString &mode, double minutesOut, const QString &path)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime date(QDate(2026, 11, 28), QTime(19, 5), zone);
+    if (!date.isValid()) return false;
+    const Appearance::Scope appearance(dark);
+    const BarFont::RatioScope ratio(4);
+    const double size = BarFont::pointSize();
+
+    std::optional<QImage> pillImage;
+    if (pill) {
+        const DayEvent fixture{QStringLiteral("t"),
+                               QStringLiteral("TEST: Design review"),
+                               date.addMSecs(qint64(std::llround(minutesOut * 60 * 1000))),
+                               date.addSecs(2520),
+                               false,
+                               QString(),
+                               QString(),
+                               std::nullopt,
+                               QStringLiteral("online")};
+        pillImage = MeetingPill::image(fixture, date, size);
+    }
+
+    BarText content;
+    if (mode == QLatin1String("stacked")) {
+        const QImage stacked = StackedClock::image(date, zone, pillImage);
+        content.appendImage(stacked, QRectF(QPointF(0, 0), stacked.deviceIndependentSize()));
+    } else if (mode == QLatin1String("clock")) {
+        content = ClockFormat::tamselDefault().attributed(date, zone, pillImage);
+    } else {
+        const QImage tile = DateTile::image(date, zone, size);
+        content.appendImage(tile, QRectF(QPointF(0, 0), tile.deviceIndependentSize()));
+        if (pillImage) {
+            const BarText rest = ClockFormat().attributedPillOnly(*pillImage);
+            for (const BarRun &run : rest.runs()) {
+                if (run.isImage())
+                    content.appendImage(run.image, run.bounds);
+                else
+                    content.appendBareText(run.text);
+            }
+        }
+    }
+
+    constexpr double margin = 16;
+    constexpr double barHeight = 24;
+    const QSizeF contentSize = content.size();
+    QImage canvas = BarFont::canvas(QSizeF(contentSize.width() + 2 * margin, barHeight));
+    canvas.fill(dark ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor::fromRgbF(0.95f, 0.93f, 0.90f));
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                               QPainter::SmoothPixmapTransform);
+        content.draw(painter, QPointF(margin, (barHeight - contentSize.height()) / 2));
+    }
+    return canvas.save(path, "PNG");
+}
+
+} // namespace tessel::menubar

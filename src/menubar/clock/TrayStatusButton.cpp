@@ -1,0 +1,28 @@
+#include "menubar/clock/TrayStatusButton.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace tessel::menubar {
+
+TrayStatusButton::TrayStatusButton(QSystemTrayIcon *tray) : StatusButton(tray), m_tray(tray) {}
+
+void TrayStatusButton::setImage(const QImage &image)
+{
+    if (m_tray) m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void TrayStatusButton::setToolTip(const QString &text)
+{
+    if (m_tray) m_tray->setToolTip(text);
+}
+
+void TrayStatusButton::setAccessibleText(const QString &text)
+{
+    if (m_accessibleText == text) return;
+    m_accessibleText = text;
+    emit accessibleTextChanged();
+}
+
+} // namespace tessel::menubar

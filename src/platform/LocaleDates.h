@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+namespace tessel {
+
+// Dates written for people in the locale's own order and punctuation, through ICU: a skeleton such as
+// "EEE MMM d" becomes that locale's best pattern ("EEE, MMM d" in English, "EEE d MMM" in French).
+// Used by the menu bar clock and the panel. Formatters are made per call; safe from any thread.
+// English patterns from ICU put U+202F (narrow no-break space) before AM/PM.
+namespace LocaleDates {
+// The locale's best pattern for a skeleton.
+[[nodiscard]] QString patternFor(const QString &skeleton, const QLocale &locale = QLocale());
+// `when` in `zone`, written with the locale's best pattern for the skeleton.
+[[nodiscard]] QString formatSkeleton(const QDateTime &when, const QString &skeleton, const QTimeZone &zone,
+                                     const QLocale &locale = QLocale());
+// `when` in `zone`, written with a fixed ICU pattern (the locale still gives names and AM/PM).
+[[nodiscard]] QString formatPattern(const QDateTime &when, const QString &pattern, const QTimeZone &zone,
+                                    const QLocale &locale = QLocale());
+// The full date with the short time ("Saturday, November 28, 2026 at 7:05 PM" in English).
+[[nodiscard]] QString fullDateShortTime(const QDateTime &when, const QTimeZone &zone,
+                                        const QLocale &locale = QLocale());
+// The week of the year under the locale's week rules (first weekday, minimal days in the first week).
+[[nodiscard]] int weekOfYear(const QDateTime &when, const QTimeZone &zone, const QLocale &locale = QLocale());
+} // namespace LocaleDates
+
+} // namespace tessel

@@ -1,0 +1,285 @@
+#include "menubar/clock/ClockHandoff.h"
+#include "menubar/clock/MenuBarClock.h"
+#include "menubar/clock/TrayStatusButton.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "platform/AppBundle.h"
+#include "platform/Defaults.h"
+#include "support/BrimwellStandIn.h"
+#include "support/ClockWorld.h"
+#include "support/TempHome.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+const QString ours = QStringLiteral("com.kestrano.tessel.calendar.mac");
+const QString brimwell = QStringLiteral("com.kestrano.brimwell");
+
+class FakeStatusButton : public StatusButton
+{
+public:
+    void setImage(const QImage &) override {}
+    void setToolTip(const QString &) override {}
+    void setAccessibleText(const QString &) override {}
+};
+
+// dbus-monitor watching ownerChanged on the session bus: the ids the posted signals carried.
+class OwnerMonitor
+{
+public:
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(
+            QStringLiteral("dbus-monitor"),
+            {QStringLiteral("--session"),
+             QStringLiteral("type='signal',interface='com.kestrano.clock',member='ownerChanged'")});
+        if (!m_process.waitForStarted(3000)) return false;
+        // The monitor names itself on the bus first; after that it sees every matching signal.
+        return QTest::qWaitFor(
+            [this] {
+                return read().contains(QStringLiteral("NameLost")) ||
+                       m_text.contains(QStringLiteral("NameAcquired"));
+            },
+            5000);
+    }
+    ~OwnerMonitor()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    QStringList senders()
+    {
+        read();
+        QStringList out;
+        const QStringList lines = m_text.split(QLatin1Char('\n'));
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].contains(QStringLiteral("member=ownerChanged"))) {
+                const QString arg = lines[i + 1].trimmed();
+                if (arg.startsWith(QStringLiteral("string \""))) out << arg.mid(8, arg.size() - 9);
+            }
+        }
+        return out;
+    }
+
+private:
+    QString read()
+    {
+        m_text += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_text;
+    }
+    QProcess m_process;
+    QString m_text;
+};
+
+QStringList handoffOurs(int n)
+{
+    return QStringList(n, ours);
+}
+} // namespace
+
+// The clock hand-off on a real session bus, seen through dbus-monitor, with a Brimwell stand-in.
+class gui_ClockHandoff : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        test::pinClockWorld();
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QCOMPARE(AppBundle::identifier(), ours);
+    }
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        ClockHandoff::forgetLastClaim();
+        CalendarFeed::shared().setEvents({});
+    }
+    void cleanup() { m_home.reset(); }
+    void publishPostsOnChangeOrForce();
+    void ownerIsStoredBeforeTheSignal();
+    void modeChangesPostOnce();
+    void brimwellAnnouncementsRedraw();
+    void dateShowsMarkWhileBrimwellShowsItsClock_data();
+    void dateShowsMarkWhileBrimwellShowsItsClock();
+    void installedAndRunning();
+    void trayShowsTheClock();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+};
+
+void gui_ClockHandoff::publishPostsOnChangeOrForce()
+{
+    OwnerMonitor monitor;
+    QVERIFY(monitor.start());
+    ClockHandoff::publish(false, false); // the first publish posts, whatever the value
+    QTRY_COMPARE(monitor.senders(), handoffOurs(1));
+    ClockHandoff::publish(false, false); // a repeat does not
+    ClockHandoff::publish(false, true);  // a forced one does
+    QTRY_COMPARE(monitor.senders(), handoffOurs(2));
+    ClockHandoff::publish(true, false);
+    QTRY_COMPARE(monitor.senders(), handoffOurs(3));
+    QTest::qWait(200);
+    QCOMPARE(monitor.senders(), handoffOurs(3));
+}
+
+void gui_ClockHandoff::ownerIsStoredBeforeTheSignal()
+{
+    // The claim reaches the defaults file within the publishing call, before the signal is sent:
+    // the file is read here before any event-loop turn could write it later.
+    const auto onDisk = [] {
+        QFile file(Defaults::standard().filePath());
+        if (!file.open(QIODevice::ReadOnly)) return QVariant();
+        return QJsonDocument::fromJson(file.readAll())
+            .object()
+            .value(QStringLiteral("clock.owner"))
+            .toVariant();
+    };
+    OwnerMonitor monitor;
+    QVERIFY(monitor.start());
+    ClockHandoff::publish(true, false);
+    QCOMPARE(onDisk(), QVariant(true));
+    ClockHandoff::publish(false, false);
+    QCOMPARE(onDisk(), QVariant(false));
+    QTRY_COMPARE(monitor.senders(), handoffOurs(2));
+}
+
+void gui_ClockHandoff::modeChangesPostOnce()
+{
+    OwnerMonitor monitor;
+    QVERIFY(monitor.start());
+    MenuBarClock clock;
+    FakeStatusButton button;
+    clock.attach(&button); // "clock" mode claims the clock
+    QTRY_COMPARE(monitor.senders(), handoffOurs(1));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
+    Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
+    clock.render(false, QDateTime::currentDateTime());
+    clock.render(false, QDateTime::currentDateTime());
+    QTRY_COMPARE(monitor.senders(), handoffOurs(2));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
+    Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("clock"));
+    clock.render(false, QDateTime::currentDateTime());
+    QTRY_COMPARE(monitor.senders(), handoffOurs(3));
+    QTest::qWait(200);
+    QCOMPARE(monitor.senders(), handoffOurs(3));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
+}
+
+void gui_ClockHandoff::brimwellAnnouncementsRedraw()
+{
+    MenuBarClock clock;
+    FakeStatusButton button;
+    clock.attach(&button);
+    test::BrimwellStandIn stand;
+    int draws = clock.drawCount();
+    QVERIFY(stand.start()); // Brimwell launching redraws
+    QTRY_COMPARE(clock.drawCount(), draws + 1);
+    draws = clock.drawCount();
+    stand.announce(brimwell);
+    QTRY_COMPARE(clock.drawCount(), draws + 1);
+    draws = clock.drawCount();
+    stand.announce(QStringLiteral("com.example.other"));
+    ClockHandoff::publish(true, true); // our own post is not heard either
+    QTest::qWait(400);
+    QCOMPARE(clock.drawCount(), draws);
+    stand.stop(); // Brimwell quitting redraws
+    QTRY_COMPARE(clock.drawCount(), draws + 1);
+}
+
+void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QVariant>("clockEnabled");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("running, clockEnabled unset") << true << QVariant() << QStringLiteral("mark");
+    QTest::addRow("running, clockEnabled true") << true << QVariant(true) << QStringLiteral("mark");
+    QTest::addRow("running, clockEnabled not a boolean")
+        << true << QVariant(QStringLiteral("no")) << QStringLiteral("mark");
+    QTest::addRow("running, clockEnabled false") << true << QVariant(false) << QStringLiteral("date");
+    QTest::addRow("not running") << false << QVariant(true) << QStringLiteral("date");
+}
+
+void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock()
+{
+    QFETCH(bool, running);
+    QFETCH(QVariant, clockEnabled);
+    QFETCH(QString, shown);
+    if (clockEnabled.isValid())
+        test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockEnabled"), clockEnabled}});
+    test::BrimwellStandIn stand;
+    if (running) QVERIFY(stand.start());
+    Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
+    MenuBarClock clock;
+    FakeStatusButton button;
+    clock.attach(&button);
+    QVERIFY2(clock.lastKey().startsWith(shown + QLatin1Char('|')), qPrintable(clock.lastKey()));
+    QCOMPARE(ClockHandoff::brimwellShowsClock(), shown == QLatin1String("mark"));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
+}
+
+void gui_ClockHandoff::installedAndRunning()
+{
+    QVERIFY(!ClockHandoff::brimwellInstalled());
+    QVERIFY(!ClockHandoff::brimwellShowsClock());
+    test::BrimwellStandIn::installDesktopEntry();
+    QVERIFY(ClockHandoff::brimwellInstalled()); // installed, not running
+    QVERIFY(!ClockHandoff::brimwellRunning());
+    QVERIFY(!ClockHandoff::brimwellShowsClock());
+    QFile::remove(m_home->home() +
+                  QStringLiteral("/.local/share/applications/com.kestrano.brimwell.desktop"));
+    QVERIFY(!ClockHandoff::brimwellInstalled());
+    test::BrimwellStandIn stand;
+    QVERIFY(stand.start());
+    QVERIFY(ClockHandoff::brimwellInstalled()); // running counts as installed
+    QVERIFY(ClockHandoff::brimwellShowsClock());
+}
+
+void gui_ClockHandoff::trayShowsTheClock()
+{
+    QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    QSystemTrayIcon tray;
+    MenuBarClock clock;
+    clock.attach(&tray);
+    tray.show();
+    auto *button = tray.findChild<TrayStatusButton *>();
+    QVERIFY(button);
+    QVERIFY(button->accessibleText().startsWith(QStringLiteral("Tessel Calendar, ")));
+    QVERIFY(!tray.icon().isNull());
+    QVERIFY(!tray.toolTip().isEmpty());
+    QTRY_VERIFY(tray.geometry().isValid() && !tray.geometry().isEmpty());
+    QTest::qWait(300);
+    const QRect at = tray.geometry();
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+    QVERIFY(!shot.isNull());
+    const QString keep = qEnvironmentVariable("TESSEL_KEEP_SHOTS");
+    if (!keep.isEmpty()) {
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x() - 150, 0, at.width() + 160, 40)
+            .save(keep + QStringLiteral("/tray.png"));
+    }
+    // Something of the clock shows in the tray: the grab is not one flat colour.
+    bool varied = false;
+    for (int x = 0; x < shot.width() && !varied; ++x)
+        for (int y = 0; y < shot.height() && !varied; ++y)
+            varied = shot.pixel(x, y) != shot.pixel(0, 0);
+    QVERIFY(varied);
+}
+
+QTEST_MAIN(gui_ClockHandoff)
+#include "gui_ClockHandoff.moc"
