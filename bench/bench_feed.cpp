@@ -38,9 +38,11 @@ QJsonArray benchEvents(int count, const QDateTime &now)
                           {QStringLiteral("layer"), QStringLiteral("online")},
                           {QStringLiteral("attendeeCount"), 3}};
         if (i % 2 == 0)
-            event.insert(QStringLiteral("meetLink"), QStringLiteral("https://meet.google.com/abc-defg-%1").arg(i));
+            event.insert(QStringLiteral("meetLink"),
+                         QStringLiteral("https://meet.google.com/abc-defg-%1").arg(i));
         else
-            event.insert(QStringLiteral("where"), QStringLiteral("Room %1, https://zoom.us/j/%1").arg(1000 + i));
+            event.insert(QStringLiteral("where"),
+                         QStringLiteral("Room %1, https://zoom.us/j/%1").arg(1000 + i));
         events.append(event);
     }
     return events;
@@ -63,19 +65,19 @@ protected:
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
             const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
+            if (headEnd < 0) return;
             const QList<QByteArray> head = buffer->left(headEnd).split('\n');
             qsizetype length = 0;
             for (const QByteArray &line : head)
                 if (line.toLower().startsWith("content-length:"))
                     length = line.mid(15).trimmed().toLongLong();
-            if (buffer->size() < headEnd + 4 + length)
-                return;
-            const QString path = QString::fromLatin1(head.first().split(' ').value(1)).section(QLatin1Char('?'), 0, 0);
+            if (buffer->size() < headEnd + 4 + length) return;
+            const QString path =
+                QString::fromLatin1(head.first().split(' ').value(1)).section(QLatin1Char('?'), 0, 0);
             const QByteArray body = answers.value(path, QByteArrayLiteral("{}"));
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -105,8 +107,8 @@ int main(int argc, char **argv)
             runs.append(double(timer.nsecsElapsed()) / 1e6);
         }
         std::sort(runs.begin(), runs.end());
-        std::printf("ingest %4d events: median %8.2f ms  (min %.2f, max %.2f)\n", count, runs.at(3), runs.first(),
-                    runs.last());
+        std::printf("ingest %4d events: median %8.2f ms  (min %.2f, max %.2f)\n", count, runs.at(3),
+                    runs.first(), runs.last());
     }
 
     Keychain::setBackend(std::make_shared<MemoryKeychain>());
@@ -122,7 +124,8 @@ int main(int argc, char **argv)
                        R"({"sess":"sess-bench","email":"bench@example.com","exp":0})");
     web.answers.insert(QStringLiteral("/api/calendar/prefs"), R"({"prefs":{"alerts":{"lead":2}}})");
     web.answers.insert(QStringLiteral("/api/calendar/events"),
-                       QJsonDocument(QJsonObject{{QStringLiteral("events"), benchEvents(200, now)}}).toJson(QJsonDocument::Compact));
+                       QJsonDocument(QJsonObject{{QStringLiteral("events"), benchEvents(200, now)}})
+                           .toJson(QJsonDocument::Compact));
     qputenv("TESSEL_WEB_URL", web.base().toUtf8());
     qputenv("TESSEL_HUB_URL", hub.base().toUtf8());
 

@@ -13,8 +13,7 @@ WakeWatcher &WakeWatcher::shared()
 WakeWatcher::WakeWatcher()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return;
+    if (!bus.isConnected()) return;
     bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                 SLOT(prepareForSleep(bool)));
@@ -22,8 +21,7 @@ WakeWatcher::WakeWatcher()
 
 void WakeWatcher::prepareForSleep(bool goingToSleep)
 {
-    if (!goingToSleep)
-        emit didWake();
+    if (!goingToSleep) emit didWake();
 }
 
 } // namespace tessel

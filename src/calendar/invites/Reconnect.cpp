@@ -37,7 +37,8 @@ void startURL(bool testRun, std::function<void(const QUrl &)> done)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QByteArray body =
-            QJsonDocument(QJsonObject{{QStringLiteral("to"), QStringLiteral("reconnect")}}).toJson(QJsonDocument::Compact);
+            QJsonDocument(QJsonObject{{QStringLiteral("to"), QStringLiteral("reconnect")}})
+                .toJson(QJsonDocument::Compact);
         WebCall::send(HandledSync::session(), request, "POST", body,
                       WebCall::Budget{handoffTimeoutMs, handoffTimeoutMs}, &HandledSync::session(),
                       [done](const WebAnswer &answer) {
@@ -70,23 +71,20 @@ QString outcome(const QUrl &returned)
     if (returned.hasQuery()) {
         for (const QString &item : query.split(QLatin1Char('&'))) {
             const qsizetype equals = item.indexOf(QLatin1Char('='));
-            const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
-            if (name == QLatin1String("connected"))
-                connected = true;
+            const QString name =
+                QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+            if (name == QLatin1String("connected")) connected = true;
             if (name == QLatin1String("accounts") && !accountsSeen) {
                 accountsSeen = true;
-                if (equals >= 0)
-                    accounts = QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+                if (equals >= 0) accounts = QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
             }
         }
     }
     const QString value = accounts ? *accounts : connected ? QStringLiteral("added") : QString();
     if (value == QLatin1String("added") || value == QLatin1String("already"))
         return QString::fromLatin1(connectedSentence);
-    if (value == QLatin1String("scope"))
-        return QString::fromLatin1(scopeSentence);
-    if (value == QLatin1String("full"))
-        return QString::fromLatin1(fullSentence);
+    if (value == QLatin1String("scope")) return QString::fromLatin1(scopeSentence);
+    if (value == QLatin1String("full")) return QString::fromLatin1(fullSentence);
     return QString::fromLatin1(unfinishedSentence);
 }
 

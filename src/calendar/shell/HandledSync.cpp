@@ -44,9 +44,15 @@ std::function<QDateTime()> &handledClock()
     return clock;
 }
 
-double handledSeconds(const QDateTime &when) { return double(when.toMSecsSinceEpoch()) / 1000.0; }
+double handledSeconds(const QDateTime &when)
+{
+    return double(when.toMSecsSinceEpoch()) / 1000.0;
+}
 
-QString handledText(const QString &key) { return key; }
+QString handledText(const QString &key)
+{
+    return key;
+}
 
 // Joins the flight in `slot`, or starts one with `body` when none runs.
 void handledSingleFlight(std::shared_ptr<HandledFlight> &slot, HandledSync::TokenAnswer done,
@@ -60,8 +66,7 @@ void handledSingleFlight(std::shared_ptr<HandledFlight> &slot, HandledSync::Toke
     flight->waiters.append(std::move(done));
     slot = flight;
     body([&slot, flight](std::optional<QString> answer) {
-        if (slot == flight)
-            slot.reset();
+        if (slot == flight) slot.reset();
         for (const HandledSync::TokenAnswer &waiter : std::as_const(flight->waiters))
             waiter(answer);
     });
@@ -70,10 +75,8 @@ void handledSingleFlight(std::shared_ptr<HandledFlight> &slot, HandledSync::Toke
 QNetworkRequest handledRequest(const QUrl &url, const std::optional<QString> &bearer, bool json)
 {
     QNetworkRequest request(url);
-    if (bearer)
-        request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
-    if (json)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (bearer) request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
+    if (json) request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return request;
 }
 
@@ -102,8 +105,7 @@ QStringList handledOutbox()
     QStringList keys;
     const auto list = Defaults::standard().arrayValue(QString::fromLatin1(HandledSync::outboxKey));
     for (const QVariant &item : list.value_or(QVariantList()))
-        if (item.typeId() == QMetaType::QString)
-            keys.append(item.toString());
+        if (item.typeId() == QMetaType::QString) keys.append(item.toString());
     return keys;
 }
 
@@ -126,9 +128,18 @@ bool handledIsNumber(const QVariant &value)
 
 // ---- Addresses and clock
 
-QUrl HandledSync::base() { return QUrl(ServiceEndpoints::web()); }
-QUrl HandledSync::hub() { return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/web-handoff")); }
-QUrl HandledSync::accountHub() { return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/handoff")); }
+QUrl HandledSync::base()
+{
+    return QUrl(ServiceEndpoints::web());
+}
+QUrl HandledSync::hub()
+{
+    return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/web-handoff"));
+}
+QUrl HandledSync::accountHub()
+{
+    return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/handoff"));
+}
 
 QNetworkAccessManager &HandledSync::session()
 {
@@ -136,8 +147,14 @@ QNetworkAccessManager &HandledSync::session()
     return *manager;
 }
 
-void HandledSync::setClock(std::function<QDateTime()> clock) { handledClock() = std::move(clock); }
-QDateTime HandledSync::now() { return handledClock() ? handledClock()() : QDateTime::currentDateTimeUtc(); }
+void HandledSync::setClock(std::function<QDateTime()> clock)
+{
+    handledClock() = std::move(clock);
+}
+QDateTime HandledSync::now()
+{
+    return handledClock() ? handledClock()() : QDateTime::currentDateTimeUtc();
+}
 
 // ---- Keychain items
 
@@ -149,8 +166,7 @@ KeychainItem HandledSync::KC::base(const QString &account)
 std::optional<QString> HandledSync::KC::read(const QString &account)
 {
     const KeychainResult result = Keychain::read(base(account));
-    if (!result.ok())
-        return std::nullopt;
+    if (!result.ok()) return std::nullopt;
     return QString::fromUtf8(result.data);
 }
 
@@ -160,7 +176,10 @@ void HandledSync::KC::write(const QString &account, const QString &text)
     Keychain::add(base(account), text.toUtf8());
 }
 
-void HandledSync::KC::remove(const QString &account) { Keychain::remove(base(account)); }
+void HandledSync::KC::remove(const QString &account)
+{
+    Keychain::remove(base(account));
+}
 
 // ---- Session
 
@@ -169,8 +188,7 @@ QString HandledSync::expiryText(double seconds)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text;
 }
 
@@ -178,13 +196,15 @@ void HandledSync::sessionToken(TokenAnswer done)
 {
     if (const std::optional<QString> token = KC::read(QString::fromLatin1(sessionAccount))) {
         bool parsed = false;
-        const double exp = KC::read(QString::fromLatin1(sessionExpAccount)).value_or(QString()).toDouble(&parsed);
+        const double exp =
+            KC::read(QString::fromLatin1(sessionExpAccount)).value_or(QString()).toDouble(&parsed);
         if (parsed && std::isfinite(exp) && exp > handledSeconds(now()) + expiryMarginSeconds) {
             done(*token);
             return;
         }
     }
-    handledSingleFlight(handledMinting(), std::move(done), [](TokenAnswer answer) { mint(std::move(answer)); });
+    handledSingleFlight(handledMinting(), std::move(done),
+                        [](TokenAnswer answer) { mint(std::move(answer)); });
 }
 
 void HandledSync::clearSession()
@@ -195,7 +215,8 @@ void HandledSync::clearSession()
 
 bool HandledSync::connected()
 {
-    return keyring().has_value() && !Defaults::standard().boolOr(QString::fromLatin1(keyringRefusedKey), false);
+    return keyring().has_value() &&
+           !Defaults::standard().boolOr(QString::fromLatin1(keyringRefusedKey), false);
 }
 
 std::optional<QString> HandledSync::keyring()
@@ -203,14 +224,12 @@ std::optional<QString> HandledSync::keyring()
     const QJsonValue group = AppInfo::value(QStringLiteral("KestranoKeyringAccessGroup"));
     if (!group.isString() || group.toString().isEmpty() || group.toString().contains(QLatin1String("$(")))
         return std::nullopt;
-    const KeychainResult result =
-        Keychain::read(KeychainItem{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"), group.toString()});
-    if (!result.ok())
-        return std::nullopt;
+    const KeychainResult result = Keychain::read(
+        KeychainItem{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"), group.toString()});
+    if (!result.ok()) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(result.data);
-    if (decoder.hasError() || text.isEmpty())
-        return std::nullopt;
+    if (decoder.hasError() || text.isEmpty()) return std::nullopt;
     return text;
 }
 
@@ -222,21 +241,18 @@ QString HandledSync::fingerprint(const QString &text)
 std::optional<double> HandledSync::tokenExpiry(const QString &token)
 {
     const QStringList pieces = token.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    if (pieces.size() != 2 && pieces.size() != 3)
-        return std::nullopt;
+    if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
     QString payload = pieces.at(pieces.size() - 2);
     payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (payload.size() % 4 != 0)
         payload += QLatin1Char('=');
-    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
     const std::optional<QJsonObject> claims = handledObject(*decoded);
-    if (!claims)
-        return std::nullopt;
+    if (!claims) return std::nullopt;
     const std::optional<QDateTime> exp = KestranoJson::time(claims->value(QStringLiteral("exp")));
-    if (!exp)
-        return std::nullopt;
+    if (!exp) return std::nullopt;
     return handledSeconds(*exp);
 }
 
@@ -271,20 +287,21 @@ void HandledSync::mint(TokenAnswer done)
         Defaults::standard().setValue(refusedKey, false);
         // An empty token goes on as it came; the web service decides.
         const QJsonObject exchange{{QStringLiteral("sso_token"), sso.toString()}};
-        handledSend(handledRequest(handledUnder(base(), QStringLiteral("auth/kestrano/keyring")), std::nullopt, true),
-                    "POST", &exchange, [done](const WebAnswer &web) {
-                        const std::optional<QJsonObject> reply = handledObject(web.body);
-                        const QJsonValue sess = reply ? reply->value(QStringLiteral("sess")) : QJsonValue();
-                        if (!web.http || web.status != 200 || !sess.isString() || sess.toString().isEmpty()) {
-                            done(std::nullopt);
-                            return;
-                        }
-                        const std::optional<QDateTime> exp = KestranoJson::time(reply->value(QStringLiteral("exp")));
-                        const double expiry = exp ? handledSeconds(*exp) : handledSeconds(now()) + 3600;
-                        KC::write(QString::fromLatin1(sessionAccount), sess.toString());
-                        KC::write(QString::fromLatin1(sessionExpAccount), expiryText(expiry));
-                        done(sess.toString());
-                    });
+        handledSend(
+            handledRequest(handledUnder(base(), QStringLiteral("auth/kestrano/keyring")), std::nullopt, true),
+            "POST", &exchange, [done](const WebAnswer &web) {
+                const std::optional<QJsonObject> reply = handledObject(web.body);
+                const QJsonValue sess = reply ? reply->value(QStringLiteral("sess")) : QJsonValue();
+                if (!web.http || web.status != 200 || !sess.isString() || sess.toString().isEmpty()) {
+                    done(std::nullopt);
+                    return;
+                }
+                const std::optional<QDateTime> exp = KestranoJson::time(reply->value(QStringLiteral("exp")));
+                const double expiry = exp ? handledSeconds(*exp) : handledSeconds(now()) + 3600;
+                KC::write(QString::fromLatin1(sessionAccount), sess.toString());
+                KC::write(QString::fromLatin1(sessionExpAccount), expiryText(expiry));
+                done(sess.toString());
+            });
     });
 }
 
@@ -329,25 +346,27 @@ void HandledSync::mintAccountToken(const QString &keyringToken, const QString &p
     const QJsonObject body{{QStringLiteral("app"), QString::fromLatin1(accountApp)},
                            {QStringLiteral("platform"), QString::fromLatin1(Platform::wirePlatform)},
                            {QStringLiteral("device_label"), QString::fromLatin1(Platform::deviceWord)}};
-    handledSend(handledRequest(accountHub(), keyringToken, true), "POST", &body, [print, done](const WebAnswer &answer) {
-        const QString refusedKey = QString::fromLatin1(refusedKeyringKey);
-        if (answer.http && (answer.status == 401 || answer.status == 403 || answer.status == 409)) {
-            Defaults::standard().setValue(refusedKey, print);
-            dropAccountToken();
-            done(std::nullopt);
-            return;
-        }
-        const std::optional<QJsonObject> reply = handledObject(answer.body);
-        const QJsonValue token = reply ? reply->value(QStringLiteral("account_token")) : QJsonValue();
-        if (!answer.http || answer.status != 200 || !token.isString() || token.toString().isEmpty()) {
-            done(std::nullopt);
-            return;
-        }
-        Defaults::standard().remove(refusedKey);
-        KC::write(QString::fromLatin1(accountTokenAccount), token.toString());
-        KC::write(QString::fromLatin1(accountKeyringAccount), print);
-        done(token.toString());
-    });
+    handledSend(
+        handledRequest(accountHub(), keyringToken, true), "POST", &body,
+        [print, done](const WebAnswer &answer) {
+            const QString refusedKey = QString::fromLatin1(refusedKeyringKey);
+            if (answer.http && (answer.status == 401 || answer.status == 403 || answer.status == 409)) {
+                Defaults::standard().setValue(refusedKey, print);
+                dropAccountToken();
+                done(std::nullopt);
+                return;
+            }
+            const std::optional<QJsonObject> reply = handledObject(answer.body);
+            const QJsonValue token = reply ? reply->value(QStringLiteral("account_token")) : QJsonValue();
+            if (!answer.http || answer.status != 200 || !token.isString() || token.toString().isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            Defaults::standard().remove(refusedKey);
+            KC::write(QString::fromLatin1(accountTokenAccount), token.toString());
+            KC::write(QString::fromLatin1(accountKeyringAccount), print);
+            done(token.toString());
+        });
 }
 
 // ---- Handled alerts
@@ -355,16 +374,13 @@ void HandledSync::mintAccountToken(const QString &keyringToken, const QString &p
 QHash<QString, double> HandledSync::cached()
 {
     const auto stored = Defaults::standard().dictionaryValue(QString::fromLatin1(cacheKey));
-    if (!stored)
-        return {};
+    if (!stored) return {};
     const double threshold = (handledSeconds(now()) - cacheSeconds) * 1000.0;
     QHash<QString, double> kept;
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-        if (!handledIsNumber(it.value()))
-            return {};
+        if (!handledIsNumber(it.value())) return {};
         const double when = it.value().toDouble();
-        if (when > threshold)
-            kept.insert(it.key(), when);
+        if (when > threshold) kept.insert(it.key(), when);
     }
     return kept;
 }
@@ -383,8 +399,7 @@ void HandledSync::remember(const QHash<QString, double> &handled)
 void HandledSync::record(const QString &key, std::function<void()> done)
 {
     auto finish = [done] {
-        if (done)
-            done();
+        if (done) done();
     };
     if (key.isEmpty()) {
         finish();
@@ -412,19 +427,19 @@ void HandledSync::flush(std::function<void()> done)
             return;
         }
         const QJsonObject body{{QStringLiteral("keys"), QJsonArray::fromStringList(posted)}};
-        handledSend(handledRequest(handledUnder(base(), QStringLiteral("api/calendar/alerts/handled")), token, true),
-                    "POST", &body, [posted, done](const WebAnswer &answer) {
-                        if (answer.http && answer.status == 200) {
-                            QStringList left;
-                            for (const QString &key : handledOutbox())
-                                if (!posted.contains(key))
-                                    left.append(key);
-                            handledSetOutbox(left);
-                        } else if (answer.http && answer.status == 401) {
-                            clearSession();
-                        }
-                        done();
-                    });
+        handledSend(
+            handledRequest(handledUnder(base(), QStringLiteral("api/calendar/alerts/handled")), token, true),
+            "POST", &body, [posted, done](const WebAnswer &answer) {
+                if (answer.http && answer.status == 200) {
+                    QStringList left;
+                    for (const QString &key : handledOutbox())
+                        if (!posted.contains(key)) left.append(key);
+                    handledSetOutbox(left);
+                } else if (answer.http && answer.status == 401) {
+                    clearSession();
+                }
+                done();
+            });
     });
 }
 
@@ -440,16 +455,19 @@ void HandledSync::pull(std::function<void(QSet<QString>)> done)
                 answerCached();
                 return;
             }
-            handledSend(handledRequest(handledUnder(base(), QStringLiteral("api/calendar/alerts/handled")), token, false),
+            handledSend(handledRequest(handledUnder(base(), QStringLiteral("api/calendar/alerts/handled")),
+                                       token, false),
                         "GET", nullptr, [answerCached](const WebAnswer &answer) {
                             const std::optional<QJsonObject> body = handledObject(answer.body);
-                            const QJsonValue handled = body ? body->value(QStringLiteral("handled")) : QJsonValue();
+                            const QJsonValue handled =
+                                body ? body->value(QStringLiteral("handled")) : QJsonValue();
                             if (answer.http && answer.status == 200 && handled.isObject()) {
                                 const double nowMs = double(now().toMSecsSinceEpoch());
                                 QHash<QString, double> map;
                                 const QJsonObject object = handled.toObject();
                                 for (auto it = object.begin(); it != object.end(); ++it) {
-                                    const bool number = it.value().isDouble() && std::isfinite(it.value().toDouble());
+                                    const bool number =
+                                        it.value().isDouble() && std::isfinite(it.value().toDouble());
                                     map.insert(it.key(), number ? it.value().toDouble() : nowMs);
                                 }
                                 remember(map);

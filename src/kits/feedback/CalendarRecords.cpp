@@ -42,7 +42,10 @@ void calendarRecordsAdd(const QString &line)
 }
 } // namespace
 
-void tried(RecordFeature feature) { calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature)); }
+void tried(RecordFeature feature)
+{
+    calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature));
+}
 
 void succeeded(RecordFeature feature)
 {

@@ -15,8 +15,7 @@ QStringList selftest(bool forceFail)
 {
     configure();
     QStringList problems;
-    if (!KestranoPro::isConfigured())
-        problems << QStringLiteral("the account kit is not configured");
+    if (!KestranoPro::isConfigured()) problems << QStringLiteral("the account kit is not configured");
     const QString expected = forceFail ? QStringLiteral("decoy") : QString::fromLatin1(product);
     if (KestranoPro::product() != expected)
         problems << QStringLiteral("product key is ") + KestranoPro::product() +

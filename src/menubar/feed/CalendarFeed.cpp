@@ -21,7 +21,10 @@ const QString feedNoKeyringNote = QStringLiteral("sign-in: no Kestrano keyring o
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
-double feedSeconds(const QDateTime &when) { return double(when.toMSecsSinceEpoch()) / 1000.0; }
+double feedSeconds(const QDateTime &when)
+{
+    return double(when.toMSecsSinceEpoch()) / 1000.0;
+}
 } // namespace
 
 CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent) {}
@@ -34,12 +37,14 @@ CalendarFeed &CalendarFeed::shared()
     return *feed;
 }
 
-QDateTime CalendarFeed::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+QDateTime CalendarFeed::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
 
 void CalendarFeed::setDemo(bool demo)
 {
-    if (m_demo == demo)
-        return;
+    if (m_demo == demo) return;
     m_demo = demo;
     emit demoChanged();
 }
@@ -48,48 +53,42 @@ void CalendarFeed::setDemo(bool demo)
 
 void CalendarFeed::setSignIn(const SignIn &signIn)
 {
-    if (m_signIn == signIn)
-        return;
+    if (m_signIn == signIn) return;
     m_signIn = signIn;
     emit signInChanged();
 }
 
 void CalendarFeed::setEvents(const QList<DayEvent> &events)
 {
-    if (m_events == events)
-        return;
+    if (m_events == events) return;
     m_events = events;
     emit eventsChanged();
 }
 
 void CalendarFeed::setAlertPrefs(const QVariantMap &prefs)
 {
-    if (m_alertPrefs == prefs)
-        return;
+    if (m_alertPrefs == prefs) return;
     m_alertPrefs = prefs;
     emit alertPrefsChanged();
 }
 
 void CalendarFeed::setCalendars(const QList<FeedCalendar> &calendars)
 {
-    if (m_calendars == calendars)
-        return;
+    if (m_calendars == calendars) return;
     m_calendars = calendars;
     emit calendarsChanged();
 }
 
 void CalendarFeed::setLastSync(const QDateTime &when)
 {
-    if (m_lastSync == when)
-        return;
+    if (m_lastSync == when) return;
     m_lastSync = when;
     emit lastSyncChanged();
 }
 
 void CalendarFeed::setSigningIn(bool on)
 {
-    if (m_signingIn == on)
-        return;
+    if (m_signingIn == on) return;
     m_signingIn = on;
     emit signingInChanged();
 }
@@ -126,21 +125,20 @@ void CalendarFeed::start()
                 });
         // The current path counts as one report, as a freshly started path monitor gives.
         const bool online = info->reachability() == QNetworkInformation::Reachability::Online;
-        QMetaObject::invokeMethod(this, [this, online] { pathReported(online); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, online] { pathReported(online); }, Qt::QueuedConnection);
     }
     connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, &CalendarFeed::refresh);
 }
 
 void CalendarFeed::pathReported(bool satisfied)
 {
-    if (satisfied)
-        refresh();
+    if (satisfied) refresh();
 }
 
 void CalendarFeed::refresh()
 {
-    if (m_demo || m_inflight)
-        return;
+    if (m_demo || m_inflight) return;
     m_inflight = true;
     QMetaObject::invokeMethod(
         this,
@@ -167,8 +165,7 @@ void CalendarFeed::cycle(std::function<void()> finished)
 
     QPointer<CalendarFeed> self(this);
     exchangeKeyring([self, finished = std::move(finished)](const Exchange &outcome) {
-        if (!self)
-            return;
+        if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
             SessionVault::save(outcome.token, outcome.email, outcome.exp);
@@ -192,7 +189,8 @@ void CalendarFeed::cycle(std::function<void()> finished)
     });
 }
 
-void CalendarFeed::cycleWithSession(const QString &token, const QString &email, std::function<void()> finished)
+void CalendarFeed::cycleWithSession(const QString &token, const QString &email,
+                                    std::function<void()> finished)
 {
     // Both requests fly together; their answers are applied settings first, whatever order they
     // arrive in.
@@ -204,8 +202,7 @@ void CalendarFeed::cycleWithSession(const QString &token, const QString &email, 
     auto pulls = std::make_shared<Pulls>();
     QPointer<CalendarFeed> self(this);
     auto both = [self, pulls, token, email, finished = std::move(finished)] {
-        if (!self || !pulls->prefs || !pulls->events)
-            return;
+        if (!self || !pulls->prefs || !pulls->events) return;
         self->applyPulls(token, email, *pulls->prefs, *pulls->events, finished);
     };
     const auto [from, to] = eventsWindow(now());
@@ -219,8 +216,8 @@ void CalendarFeed::cycleWithSession(const QString &token, const QString &email, 
     });
 }
 
-void CalendarFeed::applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
-                              std::function<void()> finished)
+void CalendarFeed::applyPulls(const QString &token, const QString &email, const Reply &prefs,
+                              const Reply &events, std::function<void()> finished)
 {
     if (prefs.code == 401 || events.code == 401) {
         SessionVault::clear();
@@ -235,21 +232,21 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (self)
-                self->pullHandled();
+            if (self) self->pullHandled();
         },
         Qt::QueuedConnection);
     applyPrefsReply(prefs);
 
-    const QJsonValue list = events.code == 200 && events.json ? events.json->value(QStringLiteral("events"))
-                                                              : QJsonValue();
+    const QJsonValue list =
+        events.code == 200 && events.json ? events.json->value(QStringLiteral("events")) : QJsonValue();
     bool good = list.isArray();
     if (good) {
         for (const QJsonValue &item : list.toArray())
             good = good && item.isObject();
     }
     if (!good) {
-        CalendarRecords::failed(RecordFeature::sync, QStringLiteral("events_") + QString::number(events.code));
+        CalendarRecords::failed(RecordFeature::sync,
+                                QStringLiteral("events_") + QString::number(events.code));
         finished();
         return;
     }
@@ -257,8 +254,7 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
     ingest(list.toArray(), state.isObject() ? std::optional<QJsonObject>(state.toObject()) : std::nullopt);
 
     auto succeed = [self, finished] {
-        if (!self)
-            return;
+        if (!self) return;
         self->setLastSync(self->now());
         CalendarRecords::succeeded(RecordFeature::sync);
         finished();
@@ -273,12 +269,14 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
 
 // ---- Account actions
 
-void CalendarFeed::setSignInStarter(SignInStarter starter) { m_signInStarter = std::move(starter); }
+void CalendarFeed::setSignInStarter(SignInStarter starter)
+{
+    m_signInStarter = std::move(starter);
+}
 
 void CalendarFeed::signInWithKestrano()
 {
-    if (m_demo)
-        return;
+    if (m_demo) return;
     // A fresh press supersedes an attempt still waiting; the kit retires that one, and its late answer
     // is recognised here by its number.
     const quint64 attempt = ++m_signInAttempt;
@@ -288,8 +286,7 @@ void CalendarFeed::signInWithKestrano()
 
     QPointer<CalendarFeed> self(this);
     auto completion = [self, attempt](std::optional<QString> token, std::optional<QString> error) {
-        if (!self || attempt != self->m_signInAttempt)
-            return;
+        if (!self || attempt != self->m_signInAttempt) return;
         self->setSigningIn(false);
         if (token) {
             Stats::record(QStringLiteral("signin.ok"), self->now());

@@ -30,7 +30,10 @@ QString eventsIso(const QDateTime &when)
 }
 
 // A day in the process's time zone as "yyyy-MM-dd".
-QString eventsLocalDay(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+QString eventsLocalDay(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString eventsText(const QJsonObject &object, const QString &key)
 {
@@ -41,15 +44,12 @@ QString eventsText(const QJsonObject &object, const QString &key)
 // An events answer's list when it is an array of objects.
 std::optional<QJsonArray> eventsObjects(const CalendarFeed::Reply &reply)
 {
-    if (reply.code != 200 || !reply.json)
-        return std::nullopt;
+    if (reply.code != 200 || !reply.json) return std::nullopt;
     const QJsonValue list = reply.json->value(QStringLiteral("events"));
-    if (!list.isArray())
-        return std::nullopt;
+    if (!list.isArray()) return std::nullopt;
     const QJsonArray array = list.toArray();
     for (const QJsonValue &item : array) {
-        if (!item.isObject())
-            return std::nullopt;
+        if (!item.isObject()) return std::nullopt;
     }
     return array;
 }
@@ -58,8 +58,7 @@ QList<DayEvent> eventsShown(const QJsonArray &array)
 {
     QList<DayEvent> shown;
     for (const QJsonValue &item : array) {
-        if (auto event = CalendarFeed::dayEvent(item.toObject()))
-            shown.append(*event);
+        if (auto event = CalendarFeed::dayEvent(item.toObject())) shown.append(*event);
     }
     std::stable_sort(shown.begin(), shown.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
@@ -72,8 +71,7 @@ std::pair<QDateTime, QDateTime> CalendarFeed::eventsWindow(const QDateTime &now)
     const QDateTime start = now.addSecs(-eventsHourSeconds);
     QDateTime dayAfterTomorrow = now.toLocalTime().date().addDays(2).startOfDay();
     const QDateTime thirtyHours = now.addSecs(eventsThirtyHoursSeconds);
-    if (!dayAfterTomorrow.isValid())
-        dayAfterTomorrow = thirtyHours;
+    if (!dayAfterTomorrow.isValid()) dayAfterTomorrow = thirtyHours;
     return {start, std::max(dayAfterTomorrow, thirtyHours)};
 }
 
@@ -81,11 +79,9 @@ std::pair<QDateTime, QDateTime> CalendarFeed::cloudRowsWindow(const QDateTime &n
 {
     const QDate today = now.toLocalTime().date();
     QDateTime from = today.addDays(-1).startOfDay();
-    if (!from.isValid())
-        from = now;
+    if (!from.isValid()) from = now;
     QDateTime to = from.date().addDays(15).startOfDay();
-    if (!to.isValid())
-        to = now;
+    if (!to.isValid()) to = now;
     return {from, to};
 }
 
@@ -98,8 +94,7 @@ QString CalendarFeed::eventsPath(const QDateTime &from, const QDateTime &to)
 
 std::optional<QDateTime> CalendarFeed::parseDate(const QJsonValue &value)
 {
-    if (!value.isString() || value.toString().isEmpty())
-        return std::nullopt;
+    if (!value.isString() || value.toString().isEmpty()) return std::nullopt;
     return IsoDate::parseDate(QVariant(value.toString()));
 }
 
@@ -108,17 +103,14 @@ std::optional<DayEvent> CalendarFeed::dayEvent(const QJsonObject &event)
     DayEvent day;
     day.allDay = event.value(QStringLiteral("allDay")) == QJsonValue(true);
     const std::optional<QDateTime> start = parseDate(event.value(QStringLiteral("start")));
-    if (!start)
-        return std::nullopt;
+    if (!start) return std::nullopt;
     day.start = *start;
     day.end = parseDate(event.value(QStringLiteral("end"))).value_or(start->addSecs(eventsHourSeconds));
     day.layer = eventsText(event, QStringLiteral("layer"));
-    static const QStringList hiddenLayers = {QStringLiteral("others"), QStringLiteral("no"), QStringLiteral("dates"),
-                                             QStringLiteral("todo")};
-    if (hiddenLayers.contains(day.layer))
-        return std::nullopt;
-    if (event.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("cancelled")))
-        return std::nullopt;
+    static const QStringList hiddenLayers = {QStringLiteral("others"), QStringLiteral("no"),
+                                             QStringLiteral("dates"), QStringLiteral("todo")};
+    if (hiddenLayers.contains(day.layer)) return std::nullopt;
+    if (event.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("cancelled"))) return std::nullopt;
     day.join = AlertEngine::sharedForLinks().joinOf(event);
     const QString id = eventsText(event, QStringLiteral("id"));
     day.title = eventsText(event, QStringLiteral("title"));
@@ -140,17 +132,17 @@ void CalendarFeed::ingest(const QJsonArray &events, const std::optional<QJsonObj
     if (state && state->value(QStringLiteral("calendars")).isArray()) {
         QList<FeedCalendar> calendars;
         for (const QJsonValue &item : state->value(QStringLiteral("calendars")).toArray()) {
-            if (!item.isObject())
-                continue;
+            if (!item.isObject()) continue;
             const QJsonObject entry = item.toObject();
             const QJsonValue id = entry.value(QStringLiteral("id"));
-            if (!id.isString() || entry.value(QStringLiteral("enabled")) == QJsonValue(false))
-                continue;
+            if (!id.isString() || entry.value(QStringLiteral("enabled")) == QJsonValue(false)) continue;
             FeedCalendar calendar;
             calendar.id = id.toString();
             const QJsonValue name = entry.value(QStringLiteral("name"));
             const QJsonValue summary = entry.value(QStringLiteral("summary"));
-            calendar.name = name.isString() ? name.toString() : summary.isString() ? summary.toString() : calendar.id;
+            calendar.name = name.isString()      ? name.toString()
+                            : summary.isString() ? summary.toString()
+                                                 : calendar.id;
             calendar.color = eventsText(entry, QStringLiteral("color"));
             calendars.append(calendar);
         }
@@ -164,23 +156,23 @@ void CalendarFeed::pullWindow(const QString &token, std::function<void()> done)
 {
     const auto [from, to] = cloudRowsWindow(now());
     QPointer<CalendarFeed> self(this);
-    get(eventsPath(from, to), token, [self, from = from, to = to, done = std::move(done)](const Reply &reply) {
-        if (!self)
-            return;
-        if (const std::optional<QJsonArray> rows = eventsObjects(reply)) {
-            self->m_lastWindowPull = self->now();
-            QList<QJsonObject> objects;
-            objects.reserve(rows->size());
-            for (const QJsonValue &row : *rows)
-                objects.append(row.toObject());
-            calendar::TesselCalendarPrefs::setCloudRows(objects, from, to);
-            calendar::TesselCalendarPrefs::judgeFillInBackground();
-            calendar::TesselCalendarPrefs::writeReadout();
-        } else {
-            Diag::note(QStringLiteral("window read ") + QString::number(reply.code));
-        }
-        done();
-    });
+    get(eventsPath(from, to), token,
+        [self, from = from, to = to, done = std::move(done)](const Reply &reply) {
+            if (!self) return;
+            if (const std::optional<QJsonArray> rows = eventsObjects(reply)) {
+                self->m_lastWindowPull = self->now();
+                QList<QJsonObject> objects;
+                objects.reserve(rows->size());
+                for (const QJsonValue &row : *rows)
+                    objects.append(row.toObject());
+                calendar::TesselCalendarPrefs::setCloudRows(objects, from, to);
+                calendar::TesselCalendarPrefs::judgeFillInBackground();
+                calendar::TesselCalendarPrefs::writeReadout();
+            } else {
+                Diag::note(QStringLiteral("window read ") + QString::number(reply.code));
+            }
+            done();
+        });
 }
 
 void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
@@ -188,7 +180,8 @@ void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
 {
     const QString key = eventsIso(from) + eventsIso(to);
     const QDateTime at = now();
-    if (m_monthCache && m_monthCache->key == key && m_monthCache->at.msecsTo(at) < qint64(monthCacheSeconds * 1000)) {
+    if (m_monthCache && m_monthCache->key == key &&
+        m_monthCache->at.msecsTo(at) < qint64(monthCacheSeconds * 1000)) {
         done(m_monthCache->events);
         return;
     }
@@ -198,8 +191,7 @@ void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
             for (const int offset : eventsDemoOffsets) {
                 const QDateTime start = event.start.toLocalTime().addDays(offset);
                 const QDateTime end = event.end.toLocalTime().addDays(offset);
-                if (!start.isValid() || !end.isValid())
-                    continue;
+                if (!start.isValid() || !end.isValid()) continue;
                 DayEvent copy = event;
                 copy.id = event.id + QLatin1Char('-') + QString::number(offset);
                 copy.start = start;
@@ -218,8 +210,7 @@ void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
     }
     QPointer<CalendarFeed> self(this);
     get(eventsPath(from, to), stored->token, [self, key, done = std::move(done)](const Reply &reply) {
-        if (!self)
-            return;
+        if (!self) return;
         const std::optional<QJsonArray> list = eventsObjects(reply);
         if (!list) {
             Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
@@ -311,8 +302,9 @@ void CalendarFeed::loadDemo(const QDateTime &now)
                               {QStringLiteral("scope"), QStringLiteral("smart")},
                               {QStringLiteral("snooze"), 5},
                               {QStringLiteral("chime"), false}});
-    setCalendars({FeedCalendar{QStringLiteral("test"), QStringLiteral("Test calendar"), QStringLiteral("#C9A468")},
-                  FeedCalendar{QStringLiteral("test2"), QStringLiteral("Test home"), QStringLiteral("#B8322A")}});
+    setCalendars(
+        {FeedCalendar{QStringLiteral("test"), QStringLiteral("Test calendar"), QStringLiteral("#C9A468")},
+         FeedCalendar{QStringLiteral("test2"), QStringLiteral("Test home"), QStringLiteral("#B8322A")}});
     setSignIn(SignIn::signedIn(eventsDemoEmail));
     ingest(objects, std::nullopt);
     setLastSync(now);

@@ -21,14 +21,11 @@ const QString syncPrefsPath = QStringLiteral("/api/calendar/prefs");
 // The `prefs.alerts` object of a settings answer.
 std::optional<QVariantMap> syncAlertsOf(const CalendarFeed::Reply &reply)
 {
-    if (reply.code != 200 || !reply.json)
-        return std::nullopt;
+    if (reply.code != 200 || !reply.json) return std::nullopt;
     const QJsonValue prefs = reply.json->value(QStringLiteral("prefs"));
-    if (!prefs.isObject())
-        return std::nullopt;
+    if (!prefs.isObject()) return std::nullopt;
     const QJsonValue alerts = prefs.toObject().value(QStringLiteral("alerts"));
-    if (!alerts.isObject())
-        return std::nullopt;
+    if (!alerts.isObject()) return std::nullopt;
     return alerts.toObject().toVariantMap();
 }
 } // namespace
@@ -37,8 +34,7 @@ std::optional<QVariantMap> syncAlertsOf(const CalendarFeed::Reply &reply)
 
 void CalendarFeed::applyPrefsReply(const Reply &reply)
 {
-    if (const std::optional<QVariantMap> alerts = syncAlertsOf(reply))
-        setAlertPrefs(*alerts);
+    if (const std::optional<QVariantMap> alerts = syncAlertsOf(reply)) setAlertPrefs(*alerts);
 }
 
 void CalendarFeed::saveAlertPrefs(const QVariantMap &changes)
@@ -48,17 +44,14 @@ void CalendarFeed::saveAlertPrefs(const QVariantMap &changes)
         next.insert(it.key(), it.value());
     setAlertPrefs(next);
 
-    if (m_demo || !m_signIn.signedIn())
-        return;
+    if (m_demo || !m_signIn.signedIn()) return;
     const std::optional<SessionVault::Session> stored = SessionVault::load();
-    if (!stored)
-        return;
+    if (!stored) return;
     QJsonObject body;
     body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(next));
     QPointer<CalendarFeed> self(this);
     post(syncPrefsPath, stored->token, body, [self](const Reply &reply) {
-        if (!self)
-            return;
+        if (!self) return;
         if (const std::optional<QVariantMap> alerts = syncAlertsOf(reply))
             self->setAlertPrefs(*alerts);
         else
@@ -72,8 +65,7 @@ QStringList CalendarFeed::handledOutbox() const
 {
     QStringList keys;
     for (const QVariant &item : Defaults::standard().arrayValue(syncOutboxKey).value_or(QVariantList()))
-        if (item.typeId() == QMetaType::QString)
-            keys.append(item.toString());
+        if (item.typeId() == QMetaType::QString) keys.append(item.toString());
     return keys;
 }
 
@@ -96,8 +88,7 @@ void CalendarFeed::recordHandled(const QString &key)
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (self)
-                self->flushHandled();
+            if (self) self->flushHandled();
         },
         Qt::QueuedConnection);
 }
@@ -105,8 +96,7 @@ void CalendarFeed::recordHandled(const QString &key)
 void CalendarFeed::flushHandled(std::function<void()> done)
 {
     auto finish = [done] {
-        if (done)
-            done();
+        if (done) done();
     };
     const QStringList posted = handledOutbox();
     const std::optional<SessionVault::Session> stored =
@@ -116,14 +106,14 @@ void CalendarFeed::flushHandled(std::function<void()> done)
         return;
     }
     QPointer<CalendarFeed> self(this);
-    post(syncHandledPath, stored->token, QJsonObject{{QStringLiteral("keys"), QJsonArray::fromStringList(posted)}},
+    post(syncHandledPath, stored->token,
+         QJsonObject{{QStringLiteral("keys"), QJsonArray::fromStringList(posted)}},
          [self, posted, finish](const Reply &reply) {
              if (self && reply.code == 200) {
                  // Keys queued while the post was on its way stay for the next one.
                  QStringList left;
                  for (const QString &key : self->handledOutbox())
-                     if (!posted.contains(key))
-                         left.append(key);
+                     if (!posted.contains(key)) left.append(key);
                  self->setHandledOutbox(left);
                  Diag::note(QStringLiteral("handled: sent ") + QString::number(posted.size()));
              }
@@ -134,8 +124,7 @@ void CalendarFeed::flushHandled(std::function<void()> done)
 void CalendarFeed::pullHandled(std::function<void()> done)
 {
     auto finish = [done] {
-        if (done)
-            done();
+        if (done) done();
     };
     if (m_demo || !SessionVault::load()) {
         finish();
@@ -149,8 +138,8 @@ void CalendarFeed::pullHandled(std::function<void()> done)
             return;
         }
         get(syncHandledPath, stored->token, [finish](const Reply &reply) {
-            const QJsonValue handled = reply.code == 200 && reply.json ? reply.json->value(QStringLiteral("handled"))
-                                                                       : QJsonValue();
+            const QJsonValue handled =
+                reply.code == 200 && reply.json ? reply.json->value(QStringLiteral("handled")) : QJsonValue();
             if (handled.isObject()) {
                 QHash<QString, double> map;
                 const QJsonObject object = handled.toObject();

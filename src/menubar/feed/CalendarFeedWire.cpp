@@ -29,12 +29,14 @@ QString wireOriginText()
     return origin;
 }
 
-QByteArray wireBody(const QJsonObject &body) { return QJsonDocument(body).toJson(QJsonDocument::Compact); }
+QByteArray wireBody(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
 
 std::optional<QString> wireText(const std::optional<QJsonObject> &json, const QString &key)
 {
-    if (!json)
-        return std::nullopt;
+    if (!json) return std::nullopt;
     const QJsonValue value = json->value(key);
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
@@ -53,8 +55,8 @@ QNetworkAccessManager &CalendarFeed::session()
     return *manager;
 }
 
-void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body, int wholeMs,
-                        std::function<void(const Reply &)> done)
+void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
+                        int wholeMs, std::function<void(const Reply &)> done)
 {
     WebCall::send(session(), std::move(request), method, body,
                   WebCall::Budget{noDataTimeoutMs, std::min(wholeMs, wholeTransferTimeoutMs)}, &session(),
@@ -62,8 +64,7 @@ void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const
                       Reply reply;
                       reply.code = answer.status;
                       const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-                      if (answer.http && document.isObject())
-                          reply.json = document.object();
+                      if (answer.http && document.isObject()) reply.json = document.object();
                       done(reply);
                   });
 }
@@ -98,8 +99,7 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
         return;
     }
     std::optional<QString> previousEmail;
-    if (const auto stored = SessionVault::load())
-        previousEmail = stored->email;
+    if (const auto stored = SessionVault::load()) previousEmail = stored->email;
 
     QJsonObject handoff;
     handoff.insert(QStringLiteral("origin"), wireOriginText());
@@ -132,8 +132,8 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
 
         QJsonObject body;
         body.insert(QStringLiteral("sso_token"), *sso);
-        const QNetworkRequest request = wireJsonPost(
-            QUrl(CalendarOrigin::base().toString() + QStringLiteral("/auth/kestrano/keyring")));
+        const QNetworkRequest request =
+            wireJsonPost(QUrl(CalendarOrigin::base().toString() + QStringLiteral("/auth/kestrano/keyring")));
         send(request, "POST", wireBody(body), exchangeTimeoutMs, [done, sso = *sso](const Reply &web) {
             if (web.code == 0) {
                 done(Exchange::transient(QStringLiteral("Tessel Calendar unreachable")));
@@ -144,7 +144,8 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
                 if (const std::optional<QString> cid = KestranoPerson::cid(sso))
                     Defaults::standard().setValue(wirePersonCidKey, *cid);
                 const QString email = wireText(web.json, QStringLiteral("email")).value_or(QString());
-                const std::optional<QDateTime> exp = KestranoJson::time(web.json->value(QStringLiteral("exp")));
+                const std::optional<QDateTime> exp =
+                    KestranoJson::time(web.json->value(QStringLiteral("exp")));
                 done(Exchange::ok(*sess, email, exp ? double(exp->toMSecsSinceEpoch()) / 1000.0 : 0.0));
                 return;
             }

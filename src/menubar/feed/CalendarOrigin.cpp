@@ -4,8 +4,14 @@
 
 namespace tessel::menubar::CalendarOrigin {
 
-QUrl base() { return QUrl(ServiceEndpoints::web()); }
+QUrl base()
+{
+    return QUrl(ServiceEndpoints::web());
+}
 
-QUrl hub() { return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/web-handoff")); }
+QUrl hub()
+{
+    return QUrl(ServiceEndpoints::hub() + QStringLiteral("/native/web-handoff"));
+}
 
 } // namespace tessel::menubar::CalendarOrigin

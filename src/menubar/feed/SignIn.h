@@ -25,7 +25,10 @@ public:
     // The e-mail address of `signedIn`, the reason of `refused` and `offline`; empty otherwise.
     [[nodiscard]] QString text() const { return m_text; }
     // The person has to act: the keyring was refused or there is none.
-    [[nodiscard]] bool needsSignIn() const { return m_state == State::refused || m_state == State::noKeyring; }
+    [[nodiscard]] bool needsSignIn() const
+    {
+        return m_state == State::refused || m_state == State::noKeyring;
+    }
     [[nodiscard]] bool signedIn() const { return m_state == State::signedIn; }
 
     bool operator==(const SignIn &) const = default;

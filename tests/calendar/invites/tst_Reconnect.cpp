@@ -74,7 +74,8 @@ void tst_Reconnect::handoffAnswers()
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
     QString address = url;
     address.replace(QStringLiteral("{web}"), world.web.baseUrl());
-    address.replace(QStringLiteral("{scheme}"), QStringLiteral("https://127.0.0.1:%1/x").arg(world.web.port()));
+    address.replace(QStringLiteral("{scheme}"),
+                    QStringLiteral("https://127.0.0.1:%1/x").arg(world.web.port()));
     QJsonObject body;
     if (url == QLatin1String("{empty}"))
         body.insert(QStringLiteral("url"), QString());
@@ -82,7 +83,8 @@ void tst_Reconnect::handoffAnswers()
         body.insert(QStringLiteral("url"), address);
     else
         body.insert(QStringLiteral("url"), 12);
-    world.web.on("POST", handoffPath, FakeReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status));
+    world.web.on("POST", handoffPath,
+                 FakeReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status));
 
     const QUrl answer = startNow(false);
     QCOMPARE(answer, opened ? QUrl(address) : Reconnect::page());
@@ -103,19 +105,23 @@ void tst_Reconnect::outcome_data()
     const QString unfinished = QString::fromLatin1(Reconnect::unfinishedSentence);
     QTest::addRow("added") << QStringLiteral("tesselcalendar://reconnect?accounts=added") << connected;
     QTest::addRow("already") << QStringLiteral("tesselcalendar://reconnect?accounts=already") << connected;
-    QTest::addRow("no value with connected") << QStringLiteral("tesselcalendar://reconnect?accounts&connected") << connected;
+    QTest::addRow("no value with connected")
+        << QStringLiteral("tesselcalendar://reconnect?accounts&connected") << connected;
     QTest::addRow("connected alone") << QStringLiteral("tesselcalendar://reconnect?connected=1") << connected;
-    QTest::addRow("empty value even with connected") << QStringLiteral("tesselcalendar://reconnect?accounts=&connected=1")
-                                                    << unfinished;
-    QTest::addRow("full with connected") << QStringLiteral("tesselcalendar://reconnect?accounts=full&connected=1")
-                                         << QString::fromLatin1(Reconnect::fullSentence);
+    QTest::addRow("empty value even with connected")
+        << QStringLiteral("tesselcalendar://reconnect?accounts=&connected=1") << unfinished;
+    QTest::addRow("full with connected")
+        << QStringLiteral("tesselcalendar://reconnect?accounts=full&connected=1")
+        << QString::fromLatin1(Reconnect::fullSentence);
     QTest::addRow("scope") << QStringLiteral("tesselcalendar://reconnect?accounts=scope")
                            << QString::fromLatin1(Reconnect::scopeSentence);
     QTest::addRow("first accounts wins") << QStringLiteral("tesselcalendar://r?accounts=scope&accounts=added")
                                          << QString::fromLatin1(Reconnect::scopeSentence);
-    QTest::addRow("matching is exact") << QStringLiteral("tesselcalendar://reconnect?accounts=Added") << unfinished;
+    QTest::addRow("matching is exact")
+        << QStringLiteral("tesselcalendar://reconnect?accounts=Added") << unfinished;
     QTest::addRow("no query") << QStringLiteral("tesselcalendar://reconnect") << unfinished;
-    QTest::addRow("encoded value") << QStringLiteral("tesselcalendar://reconnect?accounts=%61dded") << connected;
+    QTest::addRow("encoded value") << QStringLiteral("tesselcalendar://reconnect?accounts=%61dded")
+                                   << connected;
 }
 
 void tst_Reconnect::outcome()

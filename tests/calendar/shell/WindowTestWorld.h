@@ -49,8 +49,7 @@ public:
     void seedSession(const QString &token, const std::optional<QString> &expText)
     {
         calendar::HandledSync::KC::write(QStringLiteral("tc.session"), token);
-        if (expText)
-            calendar::HandledSync::KC::write(QStringLiteral("tc.session.exp"), *expText);
+        if (expText) calendar::HandledSync::KC::write(QStringLiteral("tc.session.exp"), *expText);
     }
     [[nodiscard]] double nowSeconds() const { return double(now.toMSecsSinceEpoch()) / 1000.0; }
 

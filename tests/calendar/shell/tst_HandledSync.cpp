@@ -11,12 +11,16 @@ const QString handoffPath = QStringLiteral("/native/web-handoff");
 const QString keyringPath = QStringLiteral("/auth/kestrano/keyring");
 const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
 
-std::optional<QString> item(const QString &account) { return HandledSync::KC::read(account); }
+std::optional<QString> item(const QString &account)
+{
+    return HandledSync::KC::read(account);
+}
 
 QStringList windowOutbox()
 {
     QStringList keys;
-    for (const QVariant &key : Defaults::standard().arrayValue(QStringLiteral("handled.outbox")).value_or(QVariantList()))
+    for (const QVariant &key :
+         Defaults::standard().arrayValue(QStringLiteral("handled.outbox")).value_or(QVariantList()))
         keys << key.toString();
     return keys;
 }
@@ -110,7 +114,8 @@ void tst_HandledSync::concurrentCallersShareOneTrade()
     world.web.on("POST", keyringPath, FakeReply::json(R"({"sess":"shared-sess","exp":1760000000})"));
     QStringList answers;
     for (int i = 0; i < callers; ++i)
-        HandledSync::sessionToken([&](std::optional<QString> token) { answers << token.value_or(QStringLiteral("none")); });
+        HandledSync::sessionToken(
+            [&](std::optional<QString> token) { answers << token.value_or(QStringLiteral("none")); });
     QVERIFY(QTest::qWaitFor([&] { return answers.size() == callers; }, 8000));
     QCOMPARE(answers, QStringList(callers, QStringLiteral("shared-sess")));
     QCOMPARE(world.hub.requestsTo(handoffPath).size(), 1);
@@ -132,10 +137,10 @@ void tst_HandledSync::hubAnswers_data()
     QTest::addRow("409 refuses") << 409 << QByteArray("{}") << QStringLiteral("true") << false;
     QTest::addRow("503 keeps the flag") << 503 << QByteArray("{}") << QStringLiteral("kept") << false;
     QTest::addRow("400 keeps the flag") << 400 << QByteArray("{}") << QStringLiteral("kept") << false;
-    QTest::addRow("200 without token keeps the flag") << 200 << QByteArray(R"({"sso_token":7})") << QStringLiteral("kept")
-                                                     << false;
-    QTest::addRow("200 with an empty token goes on") << 200 << QByteArray(R"({"sso_token":""})")
-                                                    << QStringLiteral("false") << true;
+    QTest::addRow("200 without token keeps the flag")
+        << 200 << QByteArray(R"({"sso_token":7})") << QStringLiteral("kept") << false;
+    QTest::addRow("200 with an empty token goes on")
+        << 200 << QByteArray(R"({"sso_token":""})") << QStringLiteral("false") << true;
 }
 
 void tst_HandledSync::hubAnswers()
@@ -173,12 +178,12 @@ void tst_HandledSync::webAnswers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("session"); // empty: nothing
     QTest::addColumn<QString>("expText");
-    QTest::addRow("whole exp") << 200 << QByteArray(R"({"sess":"s1","exp":1760000000})") << QStringLiteral("s1")
-                               << QStringLiteral("1760000000.0");
-    QTest::addRow("floating exp") << 200 << QByteArray(R"({"sess":"s1","exp":1760000000.25})") << QStringLiteral("s1")
-                                  << QStringLiteral("1760000000.25");
-    QTest::addRow("no exp: an hour from now") << 200 << QByteArray(R"({"sess":"s1","email":"a@b"})") << QStringLiteral("s1")
-                                              << QStringLiteral("1741950000.0");
+    QTest::addRow("whole exp") << 200 << QByteArray(R"({"sess":"s1","exp":1760000000})")
+                               << QStringLiteral("s1") << QStringLiteral("1760000000.0");
+    QTest::addRow("floating exp") << 200 << QByteArray(R"({"sess":"s1","exp":1760000000.25})")
+                                  << QStringLiteral("s1") << QStringLiteral("1760000000.25");
+    QTest::addRow("no exp: an hour from now") << 200 << QByteArray(R"({"sess":"s1","email":"a@b"})")
+                                              << QStringLiteral("s1") << QStringLiteral("1741950000.0");
     QTest::addRow("empty sess") << 200 << QByteArray(R"({"sess":""})") << QString() << QString();
     QTest::addRow("401 with reason") << 401 << QByteArray(R"({"reason":"no"})") << QString() << QString();
     QTest::addRow("500") << 500 << QByteArray("{}") << QString() << QString();
@@ -235,18 +240,22 @@ void tst_HandledSync::unexpandedGroupMeansNoKeyring()
 void tst_HandledSync::tokenExpiry_data()
 {
     auto piece = [](const QByteArray &json) {
-        return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return QString::fromLatin1(
+            json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     QTest::addColumn<QString>("token");
     QTest::addColumn<double>("exp"); // NaN: nothing
-    QTest::addRow("two pieces read the first") << piece(R"({"exp":1760000000})") + QStringLiteral(".sig") << 1760000000.0;
+    QTest::addRow("two pieces read the first")
+        << piece(R"({"exp":1760000000})") + QStringLiteral(".sig") << 1760000000.0;
     QTest::addRow("three pieces read the middle")
-        << QStringLiteral("head.") + piece(R"({"exp":1760000000.5})") + QStringLiteral(".sig") << 1760000000.5;
+        << QStringLiteral("head.") + piece(R"({"exp":1760000000.5})") + QStringLiteral(".sig")
+        << 1760000000.5;
     QTest::addRow("one piece") << piece(R"({"exp":1})") << qQNaN();
-    QTest::addRow("four pieces") << QStringLiteral("a.") + piece(R"({"exp":1})") + QStringLiteral(".b.c") << qQNaN();
+    QTest::addRow("four pieces") << QStringLiteral("a.") + piece(R"({"exp":1})") + QStringLiteral(".b.c")
+                                 << qQNaN();
     QTest::addRow("text exp") << piece(R"({"exp":"1760000000"})") + QStringLiteral(".s") << qQNaN();
-    QTest::addRow("url-safe alphabet") << piece(R"({"exp":1760000000,"n":"??>>"})") + QStringLiteral(".s")
-                                       << 1760000000.0;
+    QTest::addRow("url-safe alphabet")
+        << piece(R"({"exp":1760000000,"n":"??>>"})") + QStringLiteral(".s") << 1760000000.0;
     QTest::addRow("not base64") << QStringLiteral("!!!.sig") << qQNaN();
 }
 
@@ -256,8 +265,7 @@ void tst_HandledSync::tokenExpiry()
     QFETCH(double, exp);
     const std::optional<double> read = HandledSync::tokenExpiry(token);
     QCOMPARE(read.has_value(), !qIsNaN(exp));
-    if (read)
-        QCOMPARE(*read, exp);
+    if (read) QCOMPARE(*read, exp);
 }
 
 void tst_HandledSync::connectedFollowsTheHub()
@@ -308,7 +316,8 @@ void tst_HandledSync::accountTokenRespectsARefusedKeyring()
     world.seedKeyring(QStringLiteral("kes_another"));
     world.hub.on("POST", handoff, FakeReply::json(R"({"account_token":"acct-1"})"));
     QCOMPARE(ask(), QStringLiteral("acct-1"));
-    QCOMPARE(item(QStringLiteral("kes.account.keyring")), HandledSync::fingerprint(QStringLiteral("kes_another")));
+    QCOMPARE(item(QStringLiteral("kes.account.keyring")),
+             HandledSync::fingerprint(QStringLiteral("kes_another")));
     QVERIFY(!Defaults::standard().contains(QStringLiteral("kesAccount.refusedKeyring")));
     QCOMPARE(HandledSync::fingerprint(QStringLiteral("abc")),
              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
@@ -339,8 +348,9 @@ void tst_HandledSync::cacheBoundaryAndNonNumbers()
     QCOMPARE(QSet<QString>(cache.keyBegin(), cache.keyEnd()),
              QSet<QString>({QStringLiteral("young"), QStringLiteral("whole")}));
 
-    Defaults::standard().setValue(QStringLiteral("handled.cache"),
-                                  QVariantMap{{QStringLiteral("fine"), nowMs}, {QStringLiteral("bad"), QStringLiteral("x")}});
+    Defaults::standard().setValue(
+        QStringLiteral("handled.cache"),
+        QVariantMap{{QStringLiteral("fine"), nowMs}, {QStringLiteral("bad"), QStringLiteral("x")}});
     QVERIFY(HandledSync::cached().isEmpty());
     recordNow(QStringLiteral("new"));
     QCOMPARE(Defaults::standard().dictionaryValue(QStringLiteral("handled.cache"))->keys(),
@@ -358,7 +368,8 @@ void tst_HandledSync::pullRecordsTimes()
     WindowWorld world;
     world.seedKeyring();
     world.goodTrade();
-    world.web.on("GET", handledPath, FakeReply::json(R"({"handled":{"a":1741946000000,"b":"soon","c":1741946000000.5}})"));
+    world.web.on("GET", handledPath,
+                 FakeReply::json(R"({"handled":{"a":1741946000000,"b":"soon","c":1741946000000.5}})"));
     world.web.on("POST", handledPath, FakeReply::json("{}"));
     Defaults::standard().setValue(QStringLiteral("handled.outbox"), QVariantList{QStringLiteral("mine")});
     QCOMPARE(pullNow(), QSet<QString>({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -379,7 +390,8 @@ void tst_HandledSync::pullWithoutKeyringAnswersTheCache()
 {
     WindowWorld world;
     const double nowMs = double(world.now.toMSecsSinceEpoch());
-    Defaults::standard().setValue(QStringLiteral("handled.cache"), QVariantMap{{QStringLiteral("seen"), nowMs}});
+    Defaults::standard().setValue(QStringLiteral("handled.cache"),
+                                  QVariantMap{{QStringLiteral("seen"), nowMs}});
     QCOMPARE(pullNow(), QSet<QString>{QStringLiteral("seen")});
     QVERIFY(world.hub.requests().isEmpty());
     QVERIFY(world.web.requests().isEmpty());

@@ -34,8 +34,10 @@ inline void setTimeZone(const QByteArray &zone)
 // A two-piece token "<base64url claims>.<signature>".
 inline QString feedToken(const QJsonObject &claims)
 {
-    return QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+    return QString::fromLatin1(
+               QJsonDocument(claims)
+                   .toJson(QJsonDocument::Compact)
+                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            QStringLiteral(".c2ln");
 }
 
@@ -46,17 +48,25 @@ inline QString lastNote()
     return lines.isEmpty() ? QString() : lines.last();
 }
 
-inline QByteArray jsonText(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+inline QByteArray jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 // 2025-03-14 10:00 UTC unless a test moves it.
-inline QDateTime feedEpoch() { return QDateTime(QDate(2025, 3, 14), QTime(10, 0), Qt::UTC); }
+inline QDateTime feedEpoch()
+{
+    return QDateTime(QDate(2025, 3, 14), QTime(10, 0), Qt::UTC);
+}
 
 class FeedWorld
 {
 public:
     static constexpr const char *keyringToken = "kes_keyring-token-1";
 
-    FeedWorld() : keychain(std::make_shared<MemoryKeychain>(QStringLiteral("KESTRANO01.com.kestrano.tessel.calendar.mac")))
+    FeedWorld()
+        : keychain(
+              std::make_shared<MemoryKeychain>(QStringLiteral("KESTRANO01.com.kestrano.tessel.calendar.mac")))
     {
         Keychain::setBackend(keychain);
         KestranoPro::forgetKeyringAccessGroupForTests();
@@ -87,7 +97,8 @@ public:
     [[nodiscard]] double nowSeconds() const { return double(now.toMSecsSinceEpoch()) / 1000.0; }
 
     // The hub's hand-off and the web service's session answer a good trade.
-    void goodTrade(const QString &sess = QStringLiteral("sess-1"), const QString &email = QStringLiteral("a@b.example"))
+    void goodTrade(const QString &sess = QStringLiteral("sess-1"),
+                   const QString &email = QStringLiteral("a@b.example"))
     {
         hub.on("POST", QStringLiteral("/native/web-handoff"),
                FakeReply::json(jsonText({{QStringLiteral("sso_token"), QStringLiteral("sso-1")}})));
@@ -99,14 +110,14 @@ public:
     void prefsAnswer(const QJsonObject &alerts, int status = 200)
     {
         web.on("GET", QStringLiteral("/api/calendar/prefs"),
-               FakeReply::json(jsonText({{QStringLiteral("prefs"), QJsonObject{{QStringLiteral("alerts"), alerts}}}}),
-                               status));
+               FakeReply::json(
+                   jsonText({{QStringLiteral("prefs"), QJsonObject{{QStringLiteral("alerts"), alerts}}}}),
+                   status));
     }
     void eventsAnswer(const QJsonArray &events, int status = 200, const QJsonObject &state = {})
     {
         QJsonObject body{{QStringLiteral("events"), events}};
-        if (!state.isEmpty())
-            body.insert(QStringLiteral("state"), state);
+        if (!state.isEmpty()) body.insert(QStringLiteral("state"), state);
         web.on("GET", QStringLiteral("/api/calendar/events"), FakeReply::json(jsonText(body), status));
     }
 

@@ -35,14 +35,14 @@ void gui_FeedKeyring::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty(),
              "gnome-keyring is installed by scripts/setup");
     QProcess daemon;
-    daemon.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
+    daemon.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
     QVERIFY(daemon.waitForFinished(10000));
     for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            qputenv(line.left(eq).constData(), line.mid(eq + 1));
+        if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
     }
     QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 5000));
     Keychain::setBackend(Keychain::secretServiceBackend());
@@ -61,7 +61,8 @@ void gui_FeedKeyring::oneFullCycle()
     hub.on("POST", QStringLiteral("/native/web-handoff"), FakeReply::json(R"({"sso_token":"sso-int"})"));
     web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
            FakeReply::json(R"({"sess":"sess-int","email":"ada@example.com","exp":0})"));
-    web.on("GET", QStringLiteral("/api/calendar/prefs"), FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
+    web.on("GET", QStringLiteral("/api/calendar/prefs"),
+           FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
     web.on("GET", QStringLiteral("/api/calendar/events"),
            FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
 
@@ -76,23 +77,26 @@ void gui_FeedKeyring::oneFullCycle()
 
     auto pulled = [&](const QString &path) {
         for (const auto &request : web.requestsTo(path))
-            if (request.headers.value("authorization") == "Bearer sess-int")
-                return true;
+            if (request.headers.value("authorization") == "Bearer sess-int") return true;
         return false;
     };
-    QVERIFY(QTest::qWaitFor([&] { return pulled(QStringLiteral("/api/calendar/prefs")) &&
-                                         pulled(QStringLiteral("/api/calendar/events")); },
-                            20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return pulled(QStringLiteral("/api/calendar/prefs")) &&
+                   pulled(QStringLiteral("/api/calendar/events"));
+        },
+        20000));
     const auto handoff = hub.requestsTo(QStringLiteral("/native/web-handoff"));
     QCOMPARE(handoff.size(), 1);
     QCOMPARE(handoff.first().headers.value("authorization"), QByteArray("Bearer kes_integration-keyring"));
-    QCOMPARE(QJsonDocument::fromJson(handoff.first().body).object().value(QStringLiteral("origin")).toString(),
-             web.baseUrl());
+    QCOMPARE(
+        QJsonDocument::fromJson(handoff.first().body).object().value(QStringLiteral("origin")).toString(),
+        web.baseUrl());
 
     // The program kept its product session in the keyring, where a fresh reader finds it.
     Keychain::setBackend(Keychain::secretServiceBackend());
-    const KeychainResult vault = Keychain::read(KeychainItem{QString::fromLatin1(menubar::SessionVault::service),
-                                                             QStringLiteral("session"), std::nullopt});
+    const KeychainResult vault = Keychain::read(KeychainItem{
+        QString::fromLatin1(menubar::SessionVault::service), QStringLiteral("session"), std::nullopt});
     QVERIFY(vault.ok());
     const QJsonObject stored = QJsonDocument::fromJson(vault.data).object();
     QCOMPARE(stored.value(QStringLiteral("t")).toString(), QStringLiteral("sess-int"));
@@ -138,8 +142,7 @@ void gui_FeedKeyring::demoSendsNothing()
     QTest::qWait(2500);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
-    if (!app.waitForFinished(5000))
-        app.kill();
+    if (!app.waitForFinished(5000)) app.kill();
     QVERIFY(hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty());
     QVERIFY(web.requests().isEmpty());
 }
@@ -148,8 +151,7 @@ void gui_FeedKeyring::cleanupTestCase()
 {
     if (m_app.state() != QProcess::NotRunning) {
         m_app.terminate();
-        if (!m_app.waitForFinished(5000))
-            m_app.kill();
+        if (!m_app.waitForFinished(5000)) m_app.kill();
     }
 }
 

@@ -17,7 +17,8 @@ const QString handoffPath = QStringLiteral("/native/web-handoff");
 
 QJsonObject meeting(const QString &id, const QString &start)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), QStringLiteral("Meeting ") + id},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), QStringLiteral("Meeting ") + id},
             {QStringLiteral("start"), start}};
 }
 } // namespace
@@ -58,7 +59,8 @@ void tst_CalendarFeedCycle::goodCycleTradesSavesAndPulls()
     QVERIFY(world.cycle());
 
     // The vault holds the traded session as {"t", "e", "x"}.
-    const auto item = world.keychain->find(QString::fromLatin1(SessionVault::service), QStringLiteral("session"));
+    const auto item =
+        world.keychain->find(QString::fromLatin1(SessionVault::service), QStringLiteral("session"));
     QVERIFY(item);
     const QJsonObject stored = QJsonDocument::fromJson(item->data).object();
     QCOMPARE(stored.value(QStringLiteral("t")).toString(), QStringLiteral("sess-1"));
@@ -84,7 +86,8 @@ void tst_CalendarFeedCycle::goodCycleTradesSavesAndPulls()
     // The cloud rows came with the first cycle; the handled pull follows on its own.
     QCOMPARE(world.web.requestsTo(eventsPath).size(), 2);
     QVERIFY(QTest::qWaitFor(
-        [&] { return !world.web.requestsTo(QStringLiteral("/api/calendar/alerts/handled")).isEmpty(); }, 5000));
+        [&] { return !world.web.requestsTo(QStringLiteral("/api/calendar/alerts/handled")).isEmpty(); },
+        5000));
 }
 
 void tst_CalendarFeedCycle::exchangeOutcomes_data()
@@ -97,13 +100,14 @@ void tst_CalendarFeedCycle::exchangeOutcomes_data()
     QTest::addColumn<QString>("record");
 
     QTest::addRow("no keyring") << false << 200 << QByteArray() << SignIn::noKeyring()
-                                << QStringLiteral("sign-in: no Kestrano keyring on this computer") << QString();
-    QTest::addRow("refused with reason") << true << 401 << QByteArray(R"({"reason":"revoked"})")
-                                         << SignIn::refused(QStringLiteral("revoked"))
-                                         << QStringLiteral("sign-in refused: revoked")
-                                         << QStringLiteral("failed signin keyring_refused");
-    QTest::addRow("hub down") << true << 503 << QByteArray("{}") << SignIn::offline(QStringLiteral("account hub 503"))
-                              << QString() << QStringLiteral("failed network hub_unreachable");
+                                << QStringLiteral("sign-in: no Kestrano keyring on this computer")
+                                << QString();
+    QTest::addRow("refused with reason")
+        << true << 401 << QByteArray(R"({"reason":"revoked"})") << SignIn::refused(QStringLiteral("revoked"))
+        << QStringLiteral("sign-in refused: revoked") << QStringLiteral("failed signin keyring_refused");
+    QTest::addRow("hub down") << true << 503 << QByteArray("{}")
+                              << SignIn::offline(QStringLiteral("account hub 503")) << QString()
+                              << QStringLiteral("failed network hub_unreachable");
 }
 
 void tst_CalendarFeedCycle::exchangeOutcomes()
@@ -115,8 +119,7 @@ void tst_CalendarFeedCycle::exchangeOutcomes()
     QFETCH(QString, note);
     QFETCH(QString, record);
     FeedWorld world;
-    if (keyring)
-        world.seedKeyring();
+    if (keyring) world.seedKeyring();
     world.hub.on("POST", handoffPath, FakeReply::json(hubBody, hubStatus));
     const qsizetype notesBefore = Diag::lines().size();
     QVERIFY(world.cycle());
@@ -171,10 +174,11 @@ void tst_CalendarFeedCycle::failedEventsPullKeepsEvents_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("record");
     QTest::addRow("500") << 500 << QByteArray("{}") << QStringLiteral("failed sync events_500");
-    QTest::addRow("array body") << 200 << QByteArray(R"([{"id":"x"}])") << QStringLiteral("failed sync events_200");
+    QTest::addRow("array body") << 200 << QByteArray(R"([{"id":"x"}])")
+                                << QStringLiteral("failed sync events_200");
     QTest::addRow("not JSON") << 200 << QByteArray("oops") << QStringLiteral("failed sync events_200");
-    QTest::addRow("events not an array") << 200 << QByteArray(R"({"events":{}})")
-                                         << QStringLiteral("failed sync events_200");
+    QTest::addRow("events not an array")
+        << 200 << QByteArray(R"({"events":{}})") << QStringLiteral("failed sync events_200");
 }
 
 void tst_CalendarFeedCycle::failedEventsPullKeepsEvents()
@@ -289,7 +293,8 @@ void tst_CalendarFeedCycle::cloudRowsPullEvery540Seconds()
     auto cloudPulls = [&] {
         int count = 0;
         for (const auto &request : world.web.requestsTo(eventsPath))
-            count += request.query.queryItemValue(QStringLiteral("start")) == QStringLiteral("2025-03-13T00:00:00Z");
+            count += request.query.queryItemValue(QStringLiteral("start")) ==
+                     QStringLiteral("2025-03-13T00:00:00Z");
         return count;
     };
     const int replacedBefore = calendar::TesselCalendarPrefs::cloudReplacements();
@@ -372,15 +377,18 @@ void tst_CalendarFeedCycle::signInAnswers_data()
     QTest::addColumn<QStringList>("records");
     QTest::addRow("cancelled") << QString() << QString()
                                << QStringLiteral("sign-in: Continue with Kestrano ended (closed)")
-                               << QStringLiteral("signin.cancel") << QStringList{QStringLiteral("tried signin")};
+                               << QStringLiteral("signin.cancel")
+                               << QStringList{QStringLiteral("tried signin")};
     QTest::addRow("failed") << QString() << QStringLiteral("The hub said no.")
                             << QStringLiteral("sign-in: Continue with Kestrano ended (The hub said no.)")
                             << QStringLiteral("signin.cancel")
-                            << QStringList{QStringLiteral("tried signin"), QStringLiteral("failed signin signin_error")};
+                            << QStringList{QStringLiteral("tried signin"),
+                                           QStringLiteral("failed signin signin_error")};
     QTest::addRow("signed in") << QStringLiteral("acct") << QString()
                                << QStringLiteral("sign-in: Continue with Kestrano finished")
                                << QStringLiteral("signin.ok")
-                               << QStringList{QStringLiteral("tried signin"), QStringLiteral("succeeded signin")};
+                               << QStringList{QStringLiteral("tried signin"),
+                                              QStringLiteral("succeeded signin")};
 }
 
 void tst_CalendarFeedCycle::signInAnswers()

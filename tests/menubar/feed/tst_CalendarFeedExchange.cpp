@@ -59,24 +59,34 @@ void tst_CalendarFeedExchange::hubAnswers_data()
     QTest::addColumn<bool>("webAsked");
 
     QTest::addRow("400 has no hand-off") << 400 << QByteArray("{}")
-        << CalendarFeed::Exchange::refused(QStringLiteral("the account hub has no hand-off for Tessel Calendar"))
-        << false;
-    QTest::addRow("409 with a reason passes it on") << 409 << QByteArray(R"({"reason":"another person's <b>keyring</b>"})")
+                                         << CalendarFeed::Exchange::refused(QStringLiteral(
+                                                "the account hub has no hand-off for Tessel Calendar"))
+                                         << false;
+    QTest::addRow("409 with a reason passes it on")
+        << 409 << QByteArray(R"({"reason":"another person's <b>keyring</b>"})")
         << CalendarFeed::Exchange::refused(QStringLiteral("another person's <b>keyring</b>")) << false;
-    QTest::addRow("401 without a body") << 401 << QByteArray()
+    QTest::addRow("401 without a body")
+        << 401 << QByteArray()
         << CalendarFeed::Exchange::refused(QStringLiteral("the account hub refused this keyring")) << false;
-    QTest::addRow("401 with a number as reason") << 401 << QByteArray(R"({"reason":7})")
+    QTest::addRow("401 with a number as reason")
+        << 401 << QByteArray(R"({"reason":7})")
         << CalendarFeed::Exchange::refused(QStringLiteral("the account hub refused this keyring")) << false;
     QTest::addRow("403 is passing") << 403 << QByteArray("{}")
-        << CalendarFeed::Exchange::transient(QStringLiteral("account hub 403")) << false;
+                                    << CalendarFeed::Exchange::transient(QStringLiteral("account hub 403"))
+                                    << false;
     QTest::addRow("503 is passing") << 503 << QByteArray("{}")
-        << CalendarFeed::Exchange::transient(QStringLiteral("account hub 503")) << false;
-    QTest::addRow("200 with an empty sso token") << 200 << QByteArray(R"({"sso_token":""})")
+                                    << CalendarFeed::Exchange::transient(QStringLiteral("account hub 503"))
+                                    << false;
+    QTest::addRow("200 with an empty sso token")
+        << 200 << QByteArray(R"({"sso_token":""})")
         << CalendarFeed::Exchange::transient(QStringLiteral("account hub 200")) << false;
-    QTest::addRow("200 with an array body") << 200 << QByteArray(R"([{"sso_token":"x"}])")
+    QTest::addRow("200 with an array body")
+        << 200 << QByteArray(R"([{"sso_token":"x"}])")
         << CalendarFeed::Exchange::transient(QStringLiteral("account hub 200")) << false;
-    QTest::addRow("200 with a token goes on") << 200 << QByteArray(R"({"sso_token":"sso-1"})")
-        << CalendarFeed::Exchange::ok(QStringLiteral("sess-9"), QStringLiteral("a@b.example"), 1760000000.0) << true;
+    QTest::addRow("200 with a token goes on")
+        << 200 << QByteArray(R"({"sso_token":"sso-1"})")
+        << CalendarFeed::Exchange::ok(QStringLiteral("sess-9"), QStringLiteral("a@b.example"), 1760000000.0)
+        << true;
 }
 
 void tst_CalendarFeedExchange::hubAnswers()
@@ -100,30 +110,38 @@ void tst_CalendarFeedExchange::webAnswers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<CalendarFeed::Exchange>("expected");
 
-    QTest::addRow("whole-number exp") << 200 << QByteArray(R"({"sess":"s","email":"a@b.example","exp":1760000000})")
+    QTest::addRow("whole-number exp")
+        << 200 << QByteArray(R"({"sess":"s","email":"a@b.example","exp":1760000000})")
         << CalendarFeed::Exchange::ok(QStringLiteral("s"), QStringLiteral("a@b.example"), 1760000000.0);
-    QTest::addRow("floating exp") << 200 << QByteArray(R"({"sess":"s","email":"a@b.example","exp":1760000000.5})")
-        << CalendarFeed::Exchange::ok(QStringLiteral("s"), QStringLiteral("a@b.example"), 1760000000.5);
+    QTest::addRow("floating exp") << 200
+                                  << QByteArray(R"({"sess":"s","email":"a@b.example","exp":1760000000.5})")
+                                  << CalendarFeed::Exchange::ok(QStringLiteral("s"),
+                                                                QStringLiteral("a@b.example"), 1760000000.5);
     QTest::addRow("no exp reads 0") << 200 << QByteArray(R"({"sess":"s","email":"a@b.example"})")
-        << CalendarFeed::Exchange::ok(QStringLiteral("s"), QStringLiteral("a@b.example"), 0);
+                                    << CalendarFeed::Exchange::ok(QStringLiteral("s"),
+                                                                  QStringLiteral("a@b.example"), 0);
     QTest::addRow("text exp reads 0") << 200 << QByteArray(R"({"sess":"s","exp":"soon"})")
-        << CalendarFeed::Exchange::ok(QStringLiteral("s"), QString(), 0);
-    QTest::addRow("huge exp is clamped, not a crash") << 200 << QByteArray(R"({"sess":"s","exp":1e300})")
+                                      << CalendarFeed::Exchange::ok(QStringLiteral("s"), QString(), 0);
+    QTest::addRow("huge exp is clamped, not a crash")
+        << 200 << QByteArray(R"({"sess":"s","exp":1e300})")
         << CalendarFeed::Exchange::ok(QStringLiteral("s"), QString(), 253402300799.0);
-    QTest::addRow("number as e-mail reads empty") << 200 << QByteArray(R"({"sess":"s","email":42,"exp":5})")
+    QTest::addRow("number as e-mail reads empty")
+        << 200 << QByteArray(R"({"sess":"s","email":42,"exp":5})")
         << CalendarFeed::Exchange::ok(QStringLiteral("s"), QString(), 5);
     QTest::addRow("empty sess") << 200 << QByteArray(R"({"sess":""})")
-        << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 200"));
+                                << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 200"));
     QTest::addRow("not JSON") << 200 << QByteArray("<html>")
-        << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 200"));
+                              << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 200"));
     QTest::addRow("401 with a reason") << 401 << QByteArray(R"({"reason":"account closed"})")
-        << CalendarFeed::Exchange::refused(QStringLiteral("account closed"));
-    QTest::addRow("401 without a reason") << 401 << QByteArray("{}")
+                                       << CalendarFeed::Exchange::refused(QStringLiteral("account closed"));
+    QTest::addRow("401 without a reason")
+        << 401 << QByteArray("{}")
         << CalendarFeed::Exchange::refused(QStringLiteral("Tessel Calendar refused the sign-in"));
     QTest::addRow("403 is passing") << 403 << QByteArray(R"({"reason":"no"})")
-        << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 403"));
+                                    << CalendarFeed::Exchange::transient(
+                                           QStringLiteral("Tessel Calendar 403"));
     QTest::addRow("500") << 500 << QByteArray("{}")
-        << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 500"));
+                         << CalendarFeed::Exchange::transient(QStringLiteral("Tessel Calendar 500"));
 }
 
 void tst_CalendarFeedExchange::webAnswers()
@@ -180,7 +198,8 @@ void tst_CalendarFeedExchange::requestsCarryOriginAndKnownPerson()
     QCOMPARE(body.value(QStringLiteral("origin")).toString(), world.web.baseUrl());
     QCOMPARE(body.value(QStringLiteral("previous_cid")).toString(), QStringLiteral("cid-AAAAAAAA"));
     QVERIFY(body.contains(QStringLiteral("previous_email")));
-    QCOMPARE(body.value(QStringLiteral("previous_email")).toString().toLower(), QStringLiteral("old@b.example"));
+    QCOMPARE(body.value(QStringLiteral("previous_email")).toString().toLower(),
+             QStringLiteral("old@b.example"));
 }
 
 void tst_CalendarFeedExchange::freshPersonSendsNoPreviousFields()
@@ -191,7 +210,8 @@ void tst_CalendarFeedExchange::freshPersonSendsNoPreviousFields()
     trade();
     const auto sent = world.hub.requestsTo(QStringLiteral("/native/web-handoff"));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(QJsonDocument::fromJson(sent.first().body).object().keys(), QStringList{QStringLiteral("origin")});
+    QCOMPARE(QJsonDocument::fromJson(sent.first().body).object().keys(),
+             QStringList{QStringLiteral("origin")});
 }
 
 void tst_CalendarFeedExchange::personCidComesFromTheSsoToken()
@@ -202,8 +222,9 @@ void tst_CalendarFeedExchange::personCidComesFromTheSsoToken()
     world.hub.on("POST", QStringLiteral("/native/web-handoff"),
                  FakeReply::json(jsonText({{QStringLiteral("sso_token"), withCid}})));
     world.web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
-                 FakeReply::json(jsonText({{QStringLiteral("sess"), test::feedToken({{QStringLiteral("cid"),
-                                                                                    QStringLiteral("cid-SESSSESS")}})}})));
+                 FakeReply::json(jsonText(
+                     {{QStringLiteral("sess"),
+                       test::feedToken({{QStringLiteral("cid"), QStringLiteral("cid-SESSSESS")}})}})));
     QCOMPARE(trade().kind, CalendarFeed::Exchange::Kind::ok);
     QCOMPARE(Defaults::standard().stringValue(QStringLiteral("personCid")), QStringLiteral("cid-BBBBBBBB"));
 
@@ -215,8 +236,9 @@ void tst_CalendarFeedExchange::personCidComesFromTheSsoToken()
     // A refused trade stores nothing either.
     world.web.on("POST", QStringLiteral("/auth/kestrano/keyring"), FakeReply::json("{}", 401));
     world.hub.on("POST", QStringLiteral("/native/web-handoff"),
-                 FakeReply::json(jsonText({{QStringLiteral("sso_token"),
-                                            test::feedToken({{QStringLiteral("cid"), QStringLiteral("cid-CCCCCCCC")}})}})));
+                 FakeReply::json(jsonText(
+                     {{QStringLiteral("sso_token"),
+                       test::feedToken({{QStringLiteral("cid"), QStringLiteral("cid-CCCCCCCC")}})}})));
     QCOMPARE(trade().kind, CalendarFeed::Exchange::Kind::refused);
     QCOMPARE(Defaults::standard().stringValue(QStringLiteral("personCid")), QStringLiteral("cid-BBBBBBBB"));
 }

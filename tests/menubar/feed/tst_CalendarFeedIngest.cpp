@@ -85,15 +85,20 @@ void tst_CalendarFeedIngest::parseDate_data()
     for (const QByteArray zone : {QByteArray("Europe/Berlin"), QByteArray("UTC")}) {
         const char *z = zone.constData();
         test::setTimeZone(zone);
-        QTest::addRow("%s day is local midnight", z) << zone << QJsonValue(QStringLiteral("2025-03-14")) << local(2025, 3, 14, 0);
-        QTest::addRow("%s Z", z) << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00Z")) << utc(2025, 3, 14, 9);
+        QTest::addRow("%s day is local midnight", z)
+            << zone << QJsonValue(QStringLiteral("2025-03-14")) << local(2025, 3, 14, 0);
+        QTest::addRow("%s Z", z) << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00Z"))
+                                 << utc(2025, 3, 14, 9);
         QTest::addRow("%s fraction", z) << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00.250Z"))
                                         << utc(2025, 3, 14, 9, 0, 0, 250);
-        QTest::addRow("%s offset", z) << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00+01:00"))
-                                      << utc(2025, 3, 14, 8);
-        QTest::addRow("%s no zone", z) << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00")) << QDateTime();
-        QTest::addRow("%s space for T", z) << zone << QJsonValue(QStringLiteral("2025-03-14 09:00:00Z")) << QDateTime();
-        QTest::addRow("%s impossible day", z) << zone << QJsonValue(QStringLiteral("2025-02-30")) << QDateTime();
+        QTest::addRow("%s offset", z)
+            << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00+01:00")) << utc(2025, 3, 14, 8);
+        QTest::addRow("%s no zone", z)
+            << zone << QJsonValue(QStringLiteral("2025-03-14T09:00:00")) << QDateTime();
+        QTest::addRow("%s space for T", z)
+            << zone << QJsonValue(QStringLiteral("2025-03-14 09:00:00Z")) << QDateTime();
+        QTest::addRow("%s impossible day", z)
+            << zone << QJsonValue(QStringLiteral("2025-02-30")) << QDateTime();
         QTest::addRow("%s empty", z) << zone << QJsonValue(QString()) << QDateTime();
         QTest::addRow("%s number", z) << zone << QJsonValue(1741942800) << QDateTime();
         QTest::addRow("%s absent", z) << zone << QJsonValue(QJsonValue::Undefined) << QDateTime();
@@ -108,8 +113,7 @@ void tst_CalendarFeedIngest::parseDate()
     test::setTimeZone(zone);
     const std::optional<QDateTime> parsed = CalendarFeed::parseDate(value);
     QCOMPARE(parsed.has_value(), expected.isValid());
-    if (parsed)
-        QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+    if (parsed) QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
 }
 
 void tst_CalendarFeedIngest::dayEvent_data()
@@ -132,32 +136,37 @@ void tst_CalendarFeedIngest::dayEvent_data()
         return event;
     };
     const QDateTime hourLater = utc(2025, 3, 14, 10);
-    QTest::addRow("id and start") << with({}) << true << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
-    QTest::addRow("title when no id") << with({{QStringLiteral("id"), QJsonValue::Undefined},
-                                              {QStringLiteral("title"), QStringLiteral("Standup")}})
-                                      << true << QStringLiteral("t:Standup|2025-03-14T09:00:00Z") << hourLater << false;
+    QTest::addRow("id and start") << with({}) << true << QStringLiteral("abc|2025-03-14T09:00:00Z")
+                                  << hourLater << false;
+    QTest::addRow("title when no id")
+        << with({{QStringLiteral("id"), QJsonValue::Undefined},
+                 {QStringLiteral("title"), QStringLiteral("Standup")}})
+        << true << QStringLiteral("t:Standup|2025-03-14T09:00:00Z") << hourLater << false;
     QTest::addRow("title when id empty") << with({{QStringLiteral("id"), QString()}}) << true
                                          << QStringLiteral("t:|2025-03-14T09:00:00Z") << hourLater << false;
     QTest::addRow("unreadable end") << with({{QStringLiteral("end"), QStringLiteral("later")}}) << true
                                     << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
-    QTest::addRow("end kept even before start") << with({{QStringLiteral("end"), QStringLiteral("2025-03-14T08:00:00Z")}})
-                                                << true << QStringLiteral("abc|2025-03-14T09:00:00Z")
-                                                << utc(2025, 3, 14, 8) << false;
+    QTest::addRow("end kept even before start")
+        << with({{QStringLiteral("end"), QStringLiteral("2025-03-14T08:00:00Z")}}) << true
+        << QStringLiteral("abc|2025-03-14T09:00:00Z") << utc(2025, 3, 14, 8) << false;
     QTest::addRow("allDay true") << with({{QStringLiteral("allDay"), true}}) << true
                                  << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << true;
-    QTest::addRow("allDay as text is false") << with({{QStringLiteral("allDay"), QStringLiteral("true")}}) << true
-                                             << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
-    QTest::addRow("zoneless start dropped") << with({{QStringLiteral("start"), QStringLiteral("2025-03-14T09:00:00")}})
-                                            << false << QString() << QDateTime() << false;
-    QTest::addRow("no start dropped") << with({{QStringLiteral("start"), QJsonValue::Undefined}}) << false << QString()
-                                      << QDateTime() << false;
+    QTest::addRow("allDay as text is false")
+        << with({{QStringLiteral("allDay"), QStringLiteral("true")}}) << true
+        << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
+    QTest::addRow("zoneless start dropped")
+        << with({{QStringLiteral("start"), QStringLiteral("2025-03-14T09:00:00")}}) << false << QString()
+        << QDateTime() << false;
+    QTest::addRow("no start dropped") << with({{QStringLiteral("start"), QJsonValue::Undefined}}) << false
+                                      << QString() << QDateTime() << false;
     for (const char *layer : {"others", "no", "dates", "todo"})
-        QTest::addRow("layer %s dropped", layer) << with({{QStringLiteral("layer"), QString::fromLatin1(layer)}})
-                                                 << false << QString() << QDateTime() << false;
+        QTest::addRow("layer %s dropped", layer)
+            << with({{QStringLiteral("layer"), QString::fromLatin1(layer)}}) << false << QString()
+            << QDateTime() << false;
     QTest::addRow("layer Todo kept") << with({{QStringLiteral("layer"), QStringLiteral("Todo")}}) << true
                                      << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
-    QTest::addRow("cancelled dropped") << with({{QStringLiteral("status"), QStringLiteral("cancelled")}}) << false
-                                       << QString() << QDateTime() << false;
+    QTest::addRow("cancelled dropped") << with({{QStringLiteral("status"), QStringLiteral("cancelled")}})
+                                       << false << QString() << QDateTime() << false;
     QTest::addRow("Cancelled kept") << with({{QStringLiteral("status"), QStringLiteral("Cancelled")}}) << true
                                     << QStringLiteral("abc|2025-03-14T09:00:00Z") << hourLater << false;
 }
@@ -172,8 +181,7 @@ void tst_CalendarFeedIngest::dayEvent()
     test::setTimeZone("UTC");
     const std::optional<DayEvent> day = CalendarFeed::dayEvent(event);
     QCOMPARE(day.has_value(), shown);
-    if (!day)
-        return;
+    if (!day) return;
     QCOMPARE(day->id, id);
     QCOMPARE(day->start, utc(2025, 3, 14, 9));
     QCOMPARE(day->end, end);
@@ -182,16 +190,18 @@ void tst_CalendarFeedIngest::dayEvent()
 
 void tst_CalendarFeedIngest::joinLinks()
 {
-    const QJsonObject meet{{QStringLiteral("id"), QStringLiteral("a")},
-                           {QStringLiteral("title"), QStringLiteral("Review")},
-                           {QStringLiteral("start"), QStringLiteral("2025-03-14")},
-                           {QStringLiteral("calendarName"), QStringLiteral("Work")},
-                           {QStringLiteral("calendarColor"), QStringLiteral("#5B8DEF")},
-                           {QStringLiteral("layer"), QStringLiteral("online")},
-                           {QStringLiteral("meetLink"), QStringLiteral("https://meet.google.com/abc-defg-hij")}};
+    const QJsonObject meet{
+        {QStringLiteral("id"), QStringLiteral("a")},
+        {QStringLiteral("title"), QStringLiteral("Review")},
+        {QStringLiteral("start"), QStringLiteral("2025-03-14")},
+        {QStringLiteral("calendarName"), QStringLiteral("Work")},
+        {QStringLiteral("calendarColor"), QStringLiteral("#5B8DEF")},
+        {QStringLiteral("layer"), QStringLiteral("online")},
+        {QStringLiteral("meetLink"), QStringLiteral("https://meet.google.com/abc-defg-hij")}};
     const std::optional<DayEvent> day = CalendarFeed::dayEvent(meet);
     QVERIFY(day);
-    QCOMPARE(day->join, (JoinLink{QStringLiteral("https://meet.google.com/abc-defg-hij"), QStringLiteral("Google Meet")}));
+    QCOMPARE(day->join, (JoinLink{QStringLiteral("https://meet.google.com/abc-defg-hij"),
+                                  QStringLiteral("Google Meet")}));
     QCOMPARE(day->title, QStringLiteral("Review"));
     QCOMPARE(day->calendarName, QStringLiteral("Work"));
     QCOMPARE(day->color, QStringLiteral("#5B8DEF"));
@@ -211,15 +221,21 @@ void tst_CalendarFeedIngest::ingestThroughTheCycle()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.prefsAnswer({});
     const QJsonArray events{
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("late")}, {QStringLiteral("start"), QStringLiteral("2025-03-14T12:00:00Z")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("first")}, {QStringLiteral("start"), QStringLiteral("2025-03-14T11:00:00Z")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("late")},
+                    {QStringLiteral("start"), QStringLiteral("2025-03-14T12:00:00Z")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("first")},
+                    {QStringLiteral("start"), QStringLiteral("2025-03-14T11:00:00Z")}},
         // The same instant as "first", written with an offset.
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("second")}, {QStringLiteral("start"), QStringLiteral("2025-03-14T12:00:00+01:00")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("todo")}, {QStringLiteral("layer"), QStringLiteral("todo")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("second")},
+                    {QStringLiteral("start"), QStringLiteral("2025-03-14T12:00:00+01:00")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("todo")},
+                    {QStringLiteral("layer"), QStringLiteral("todo")},
                     {QStringLiteral("start"), QStringLiteral("2025-03-14T10:00:00Z")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("gone")}, {QStringLiteral("status"), QStringLiteral("cancelled")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("gone")},
+                    {QStringLiteral("status"), QStringLiteral("cancelled")},
                     {QStringLiteral("start"), QStringLiteral("2025-03-14T10:00:00Z")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("day")}, {QStringLiteral("start"), QStringLiteral("2025-03-14")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("day")},
+                    {QStringLiteral("start"), QStringLiteral("2025-03-14")},
                     {QStringLiteral("htmlLink"), QStringLiteral("https://cal.example/e/1")}},
     };
     world.eventsAnswer(events);
@@ -274,11 +290,15 @@ void tst_CalendarFeedIngest::calendarsFromState()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.prefsAnswer({});
     const QJsonArray calendars{
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")}, {QStringLiteral("name"), QStringLiteral("Work")},
-                    {QStringLiteral("color"), QStringLiteral("#112233")}, {QStringLiteral("enabled"), true}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")}, {QStringLiteral("name"), QStringLiteral("Off")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
+                    {QStringLiteral("name"), QStringLiteral("Work")},
+                    {QStringLiteral("color"), QStringLiteral("#112233")},
+                    {QStringLiteral("enabled"), true}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")},
+                    {QStringLiteral("name"), QStringLiteral("Off")},
                     {QStringLiteral("enabled"), false}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c3")}, {QStringLiteral("summary"), QStringLiteral("Home")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c3")},
+                    {QStringLiteral("summary"), QStringLiteral("Home")},
                     {QStringLiteral("enabled"), QStringLiteral("no")}},
         QJsonObject{{QStringLiteral("id"), QStringLiteral("c4")}},
         QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("Numbered")}},
@@ -316,8 +336,8 @@ void tst_CalendarFeedIngest::demoData()
     QStringList ids;
     for (const DayEvent &event : feed.events())
         ids << event.id.section(QLatin1Char('|'), 0, 0);
-    QCOMPARE(ids, QStringList({QStringLiteral("t5"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"),
-                               QStringLiteral("t4"), QStringLiteral("t6")}));
+    QCOMPARE(ids, QStringList({QStringLiteral("t5"), QStringLiteral("t1"), QStringLiteral("t2"),
+                               QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t6")}));
     const DayEvent sample = feed.events().at(1);
     QCOMPARE(sample.title, QStringLiteral("TEST: Sample meeting"));
     QCOMPARE(sample.start, now.addSecs(96));
@@ -335,12 +355,15 @@ void tst_CalendarFeedIngest::demoData()
     QCOMPARE(feed.revision(), 1);
     QCOMPARE(feed.signIn().state(), SignIn::State::signedIn);
     QVERIFY(feed.signIn().text().endsWith(QStringLiteral("@example.com")));
-    QCOMPARE(feed.alertPrefs(), (QVariantMap{{QStringLiteral("on"), true}, {QStringLiteral("lead"), 2},
+    QCOMPARE(feed.alertPrefs(), (QVariantMap{{QStringLiteral("on"), true},
+                                             {QStringLiteral("lead"), 2},
                                              {QStringLiteral("scope"), QStringLiteral("smart")},
-                                             {QStringLiteral("snooze"), 5}, {QStringLiteral("chime"), false}}));
+                                             {QStringLiteral("snooze"), 5},
+                                             {QStringLiteral("chime"), false}}));
     QCOMPARE(feed.calendars(),
-             (QList<FeedCalendar>{{QStringLiteral("test"), QStringLiteral("Test calendar"), QStringLiteral("#C9A468")},
-                                  {QStringLiteral("test2"), QStringLiteral("Test home"), QStringLiteral("#B8322A")}}));
+             (QList<FeedCalendar>{
+                 {QStringLiteral("test"), QStringLiteral("Test calendar"), QStringLiteral("#C9A468")},
+                 {QStringLiteral("test2"), QStringLiteral("Test home"), QStringLiteral("#B8322A")}}));
     QCOMPARE(feed.lastSync(), now);
 }
 

@@ -16,7 +16,8 @@ const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
 QStringList outbox()
 {
     QStringList keys;
-    for (const QVariant &key : Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
+    for (const QVariant &key :
+         Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
         keys << key.toString();
     return keys;
 }
@@ -25,8 +26,7 @@ QList<test::RecordedRequest> posts(const test::FakeServer &server, const QString
 {
     QList<test::RecordedRequest> found;
     for (const auto &request : server.requestsTo(path))
-        if (request.method == "POST")
-            found << request;
+        if (request.method == "POST") found << request;
     return found;
 }
 
@@ -34,8 +34,10 @@ QList<test::RecordedRequest> posts(const test::FakeServer &server, const QString
 void signInWithSettings(FeedWorld &world)
 {
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
-    world.prefsAnswer({{QStringLiteral("lead"), 2.5}, {QStringLiteral("scope"), QStringLiteral("smart")},
-                       {QStringLiteral("snooze"), 5}, {QStringLiteral("chime"), true}});
+    world.prefsAnswer({{QStringLiteral("lead"), 2.5},
+                       {QStringLiteral("scope"), QStringLiteral("smart")},
+                       {QStringLiteral("snooze"), 5},
+                       {QStringLiteral("chime"), true}});
     world.eventsAnswer({});
     QVERIFY(world.cycle());
 }
@@ -67,10 +69,11 @@ void tst_CalendarFeedSync::saveOverlaysAtOnceAndPostsTheWhole()
 {
     FeedWorld world;
     signInWithSettings(world);
-    FakeReply answer = FakeReply::json(jsonText(
-        {{QStringLiteral("prefs"),
-          QJsonObject{{QStringLiteral("alerts"), QJsonObject{{QStringLiteral("snooze"), 10}, {QStringLiteral("lead"), 1}}},
-                      {QStringLiteral("other"), 1}}}}));
+    FakeReply answer = FakeReply::json(
+        jsonText({{QStringLiteral("prefs"),
+                   QJsonObject{{QStringLiteral("alerts"),
+                                QJsonObject{{QStringLiteral("snooze"), 10}, {QStringLiteral("lead"), 1}}},
+                               {QStringLiteral("other"), 1}}}}));
     answer.delayMs = 200;
     world.web.on("POST", prefsPath, answer);
 
@@ -83,10 +86,11 @@ void tst_CalendarFeedSync::saveOverlaysAtOnceAndPostsTheWhole()
     QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
     QVERIFY(!sent.headers.contains("accept"));
     QCOMPARE(QJsonDocument::fromJson(sent.body).object(),
-             QJsonObject({{QStringLiteral("alerts"), QJsonObject{{QStringLiteral("lead"), 2.5},
-                                                                 {QStringLiteral("scope"), QStringLiteral("smart")},
-                                                                 {QStringLiteral("snooze"), 10},
-                                                                 {QStringLiteral("chime"), true}}}}));
+             QJsonObject(
+                 {{QStringLiteral("alerts"), QJsonObject{{QStringLiteral("lead"), 2.5},
+                                                         {QStringLiteral("scope"), QStringLiteral("smart")},
+                                                         {QStringLiteral("snooze"), 10},
+                                                         {QStringLiteral("chime"), true}}}}));
     // The server's view after the save replaces the dictionary.
     QVERIFY(QTest::qWaitFor([&] { return world.feed.alertPrefs().size() == 2; }));
     QCOMPARE(world.feed.alertPrefs().value(QStringLiteral("lead")).toInt(), 1);
@@ -98,10 +102,13 @@ void tst_CalendarFeedSync::saveSendsWholeLists()
     signInWithSettings(world);
     world.web.on("POST", prefsPath, FakeReply::json("{}"));
     world.feed.saveAlertPrefs({{QStringLiteral("calendarsOff"), QVariantList{QStringLiteral("c1")}}});
-    world.feed.saveAlertPrefs({{QStringLiteral("calendarsOff"), QVariantList{QStringLiteral("c1"), QStringLiteral("c2")}}});
+    world.feed.saveAlertPrefs(
+        {{QStringLiteral("calendarsOff"), QVariantList{QStringLiteral("c1"), QStringLiteral("c2")}}});
     QVERIFY(QTest::qWaitFor([&] { return posts(world.web, prefsPath).size() == 2; }));
-    const QJsonObject alerts =
-        QJsonDocument::fromJson(posts(world.web, prefsPath).last().body).object().value(QStringLiteral("alerts")).toObject();
+    const QJsonObject alerts = QJsonDocument::fromJson(posts(world.web, prefsPath).last().body)
+                                   .object()
+                                   .value(QStringLiteral("alerts"))
+                                   .toObject();
     QCOMPARE(alerts.value(QStringLiteral("calendarsOff")).toArray(),
              QJsonArray({QStringLiteral("c1"), QStringLiteral("c2")}));
     QCOMPARE(alerts.size(), 5);
@@ -155,8 +162,8 @@ void tst_CalendarFeedSync::pullReplacesTheWholeDictionary()
     QVERIFY(world.feed.alertPrefs().contains(QStringLiteral("chime")));
     world.prefsAnswer({{QStringLiteral("lead"), 0}, {QStringLiteral("futureKey"), QStringLiteral("kept")}});
     QVERIFY(world.cycle());
-    QCOMPARE(world.feed.alertPrefs(),
-             (QVariantMap{{QStringLiteral("lead"), 0}, {QStringLiteral("futureKey"), QStringLiteral("kept")}}));
+    QCOMPARE(world.feed.alertPrefs(), (QVariantMap{{QStringLiteral("lead"), 0},
+                                                   {QStringLiteral("futureKey"), QStringLiteral("kept")}}));
 
     // A settings answer without prefs.alerts keeps what there was.
     world.web.on("GET", prefsPath, FakeReply::json(R"({"prefs":{"alerts":[1]}})"));
@@ -209,7 +216,8 @@ void tst_CalendarFeedSync::keysQueuedMeanwhileSurvive()
     FakeReply slow = FakeReply::json("{}");
     slow.delayMs = 300;
     world.web.onSequence("POST", handledPath, {slow, FakeReply::json("{}", 503)});
-    Defaults::standard().setValue(QStringLiteral("handledOutbox"), QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+    Defaults::standard().setValue(QStringLiteral("handledOutbox"),
+                                  QVariantList{QStringLiteral("a"), QStringLiteral("b")});
     bool flushed = false;
     world.feed.flushHandled([&] { flushed = true; });
     QVERIFY(world.web.waitForRequests(1));
@@ -223,8 +231,10 @@ void tst_CalendarFeedSync::pullSkipsNonNumbersAndMerges()
 {
     FeedWorld world;
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
-    world.web.on("GET", handledPath,
-                 FakeReply::json(R"({"handled":{"feed-one":1741946400000,"feed-two":1741946400123.5,"feed-text":"soon","feed-null":null}})"));
+    world.web.on(
+        "GET", handledPath,
+        FakeReply::json(
+            R"({"handled":{"feed-one":1741946400000,"feed-two":1741946400123.5,"feed-text":"soon","feed-null":null}})"));
     Defaults::standard().setValue(QStringLiteral("handledOutbox"), QVariantList{QStringLiteral("mine")});
     world.web.on("POST", handledPath, FakeReply::json("{}"));
     const int ticks = AlertController::shared().ticks();
@@ -272,9 +282,12 @@ void tst_CalendarFeedSync::monthCache()
 {
     FeedWorld world;
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
-    world.eventsAnswer({QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("start"), QStringLiteral("2025-03-20T10:00:00Z")}},
-                        QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("start"), QStringLiteral("2025-03-02T10:00:00Z")}},
-                        QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("layer"), QStringLiteral("no")},
+    world.eventsAnswer({QJsonObject{{QStringLiteral("id"), QStringLiteral("b")},
+                                    {QStringLiteral("start"), QStringLiteral("2025-03-20T10:00:00Z")}},
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                                    {QStringLiteral("start"), QStringLiteral("2025-03-02T10:00:00Z")}},
+                        QJsonObject{{QStringLiteral("id"), QStringLiteral("x")},
+                                    {QStringLiteral("layer"), QStringLiteral("no")},
                                     {QStringLiteral("start"), QStringLiteral("2025-03-03T10:00:00Z")}}});
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC);
     const QDateTime to(QDate(2025, 4, 1), QTime(0, 0), Qt::UTC);
@@ -339,11 +352,12 @@ void tst_CalendarFeedSync::demoMonthCopies()
     world.feed.setDemo(true);
     world.feed.start();
     std::optional<QList<DayEvent>> copies;
-    world.feed.monthEvents(world.now, world.now.addDays(30), [&](std::optional<QList<DayEvent>> events) { copies = events; });
+    world.feed.monthEvents(world.now, world.now.addDays(30),
+                           [&](std::optional<QList<DayEvent>> events) { copies = events; });
     QVERIFY(copies);
     QCOMPARE(copies->size(), 30);
-    const QStringList offsets = {QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("-4"),
-                                 QStringLiteral("9")};
+    const QStringList offsets = {QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("6"),
+                                 QStringLiteral("-4"), QStringLiteral("9")};
     for (int i = 0; i < 30; ++i) {
         const DayEvent &source = world.feed.events().at(i / 5);
         const DayEvent &copy = copies->at(i);

@@ -53,10 +53,12 @@ void tst_SessionVault::shutVaultNeitherReadsNorWrites()
     SessionVault::save(QStringLiteral("other"), QString(), 0);
     SessionVault::clear();
     QCOMPARE(m_keychain->calls(), calls);
-    QCOMPARE(m_keychain->find(vaultService, QStringLiteral("session"))->data, QByteArray(R"({"t":"tok","e":"a@b.example","x":5})"));
+    QCOMPARE(m_keychain->find(vaultService, QStringLiteral("session"))->data,
+             QByteArray(R"({"t":"tok","e":"a@b.example","x":5})"));
 
     SessionVault::allowed = true;
-    QCOMPARE(SessionVault::load(), (SessionVault::Session{QStringLiteral("tok"), QStringLiteral("a@b.example"), 5}));
+    QCOMPARE(SessionVault::load(),
+             (SessionVault::Session{QStringLiteral("tok"), QStringLiteral("a@b.example"), 5}));
     SessionVault::clear();
     QVERIFY(!m_keychain->find(vaultService, QStringLiteral("session")));
 }
@@ -72,8 +74,12 @@ void tst_SessionVault::storedItems_data()
     QTest::addRow("no x reads 0") << QByteArray(R"({"t":"tok","e":"a@b.example"})") << true
                                   << QStringLiteral("a@b.example") << 0.0;
     QTest::addRow("text x reads 0") << QByteArray(R"({"t":"tok","x":"later"})") << true << QString() << 0.0;
-    QTest::addRow("number e reads empty") << QByteArray(R"({"t":"tok","e":7,"x":1})") << true << QString() << 1.0;
-    QTest::addRow("empty t is no session") << QByteArray(R"({"t":"","e":"a@b.example","x":1})") << false << QString() << 0.0;
+    QTest::addRow("huge x is clamped")
+        << QByteArray(R"({"t":"tok","x":1e300})") << true << QString() << 253402300799.0;
+    QTest::addRow("number e reads empty")
+        << QByteArray(R"({"t":"tok","e":7,"x":1})") << true << QString() << 1.0;
+    QTest::addRow("empty t is no session")
+        << QByteArray(R"({"t":"","e":"a@b.example","x":1})") << false << QString() << 0.0;
     QTest::addRow("number t is no session") << QByteArray(R"({"t":5})") << false << QString() << 0.0;
     QTest::addRow("array is no session") << QByteArray(R"([{"t":"tok"}])") << false << QString() << 0.0;
     QTest::addRow("not JSON") << QByteArray("tok") << false << QString() << 0.0;
@@ -88,8 +94,7 @@ void tst_SessionVault::storedItems()
     putItem(*m_keychain, data);
     const auto session = SessionVault::load();
     QCOMPARE(session.has_value(), present);
-    if (session)
-        QCOMPARE(*session, (SessionVault::Session{QStringLiteral("tok"), email, exp}));
+    if (session) QCOMPARE(*session, (SessionVault::Session{QStringLiteral("tok"), email, exp}));
 }
 
 void tst_SessionVault::saveReplacesInPlaceOrAdds()
