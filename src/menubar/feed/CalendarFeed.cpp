@@ -79,7 +79,7 @@ void CalendarFeed::setCalendars(const QList<FeedCalendar> &calendars)
     emit calendarsChanged();
 }
 
-void CalendarFeed::setLastSync(const QDateTime &when)
+void CalendarFeed::setLastSync(const std::optional<QDateTime> &when)
 {
     if (m_lastSync == when) return;
     m_lastSync = when;

@@ -48,7 +48,6 @@ class CalendarFeed : public QObject
     Q_PROPERTY(QList<tessel::menubar::DayEvent> events READ events NOTIFY eventsChanged)
     Q_PROPERTY(QVariantMap alertPrefs READ alertPrefs NOTIFY alertPrefsChanged)
     Q_PROPERTY(QList<tessel::menubar::FeedCalendar> calendars READ calendars NOTIFY calendarsChanged)
-    Q_PROPERTY(QDateTime lastSync READ lastSync NOTIFY lastSyncChanged)
     Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
     Q_PROPERTY(bool demo READ demo WRITE setDemo NOTIFY demoChanged)
@@ -109,11 +108,17 @@ public:
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
     [[nodiscard]] QList<DayEvent> events() const { return m_events; }
-    // Replaces the shown events without touching the rest of the state (screenshot runs and tests).
+    // Setters of the published state for screenshot runs and tests; the feed's own work goes through
+    // its cycle, the demo data and the account actions.
     void setEvents(const QList<DayEvent> &events);
+    void setSignIn(const SignIn &signIn);
+    void setSigningIn(bool on);
+    void setAlertPrefs(const QVariantMap &prefs);
+    void setCalendars(const QList<FeedCalendar> &calendars);
+    void setLastSync(const std::optional<QDateTime> &when);
     [[nodiscard]] QVariantMap alertPrefs() const { return m_alertPrefs; }
     [[nodiscard]] QList<FeedCalendar> calendars() const { return m_calendars; }
-    [[nodiscard]] QDateTime lastSync() const { return m_lastSync; } // invalid: never
+    [[nodiscard]] std::optional<QDateTime> lastSync() const { return m_lastSync; }
     [[nodiscard]] qint64 revision() const { return m_revision; }
     // The events array of the last ingest as compact JSON text, for the rules script.
     [[nodiscard]] QString rawEventsJSON() const { return m_rawEventsJSON; }
@@ -211,11 +216,6 @@ private:
                     std::function<void()> finished);
     void pullWindow(const QString &token, std::function<void()> done);
     void applyPrefsReply(const Reply &reply);
-    void setSignIn(const SignIn &signIn);
-    void setAlertPrefs(const QVariantMap &prefs);
-    void setCalendars(const QList<FeedCalendar> &calendars);
-    void setLastSync(const QDateTime &when);
-    void setSigningIn(bool on);
     void raiseRevision();
     [[nodiscard]] QStringList handledOutbox() const;
     void setHandledOutbox(const QStringList &keys);
@@ -228,7 +228,7 @@ private:
     QList<DayEvent> m_events;
     QVariantMap m_alertPrefs;
     QList<FeedCalendar> m_calendars;
-    QDateTime m_lastSync;
+    std::optional<QDateTime> m_lastSync;
     qint64 m_revision = 0;
     QString m_rawEventsJSON = QStringLiteral("[]");
     QTimer *m_timer = nullptr;

@@ -164,7 +164,7 @@ void tst_CalendarFeedCycle::unauthorizedPullEndsTheSession()
     QCOMPARE(world.feed.revision(), 0);
     QVERIFY(world.feed.events().isEmpty());
     QVERIFY(world.feed.alertPrefs().isEmpty());
-    QVERIFY(!world.feed.lastSync().isValid());
+    QVERIFY(!world.feed.lastSync());
     QVERIFY(CalendarRecords::recorded().isEmpty());
 }
 
@@ -192,7 +192,7 @@ void tst_CalendarFeedCycle::failedEventsPullKeepsEvents()
     world.eventsAnswer({meeting(QStringLiteral("m1"), QStringLiteral("2025-03-14T11:00:00Z"))});
     QVERIFY(world.cycle());
     const QList<DayEvent> shown = world.feed.events();
-    const QDateTime synced = world.feed.lastSync();
+    const std::optional<QDateTime> synced = world.feed.lastSync();
     CalendarRecords::clearRecorded();
 
     world.now = world.now.addSecs(120);

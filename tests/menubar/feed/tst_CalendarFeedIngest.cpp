@@ -353,8 +353,8 @@ void tst_CalendarFeedIngest::demoData()
 
     QCOMPARE(QJsonDocument::fromJson(feed.rawEventsJSON().toUtf8()).array().size(), 6);
     QCOMPARE(feed.revision(), 1);
-    QCOMPARE(feed.signIn().state(), SignIn::State::signedIn);
-    QVERIFY(feed.signIn().text().endsWith(QStringLiteral("@example.com")));
+    QCOMPARE(feed.signIn().kind, SignIn::Kind::signedIn);
+    QVERIFY(feed.signIn().detail.endsWith(QStringLiteral("@example.com")));
     QCOMPARE(feed.alertPrefs(), (QVariantMap{{QStringLiteral("on"), true},
                                              {QStringLiteral("lead"), 2},
                                              {QStringLiteral("scope"), QStringLiteral("smart")},
