@@ -258,6 +258,20 @@ var TCAlerts = (function () {
     return !!(own && typeof own.snoozeUntil === 'number' && own.snoozeUntil > now);
   }
 
+  // Parsed feed times, by text: the tick asks for the same events every second.
+  var timeCache = {};
+  var timeCacheSize = 0;
+  function cachedTime(v) {
+    if (typeof v !== 'string') return parseTime(v);
+    var hit = timeCache[v];
+    if (hit !== undefined) return hit;
+    if (timeCacheSize >= 4096) { timeCache = {}; timeCacheSize = 0; }
+    var ms = parseTime(v);
+    timeCache[v] = ms;
+    timeCacheSize++;
+    return ms;
+  }
+
   function due(events, set, now, st) {
     set = set && typeof set === 'object' ? set : {};
     var leadMs = Math.max(0, numberSetting(set, 'lead', DEFAULT_LEAD_MIN)) * MINUTE;
@@ -266,12 +280,11 @@ var TCAlerts = (function () {
     for (var i = 0; i < list.length; i++) {
       var ev = list[i];
       if (!ev || typeof ev !== 'object') continue;
-      var start = parseTime(ev.start);
+      var start = cachedTime(ev.start);
       if (isNaN(start)) continue;
-      var end = parseTime(ev.end);
+      var end = cachedTime(ev.end);
       if (isNaN(end) || end < start) end = start;
-      var j = judge(ev, set);
-      if (j.level === 'none') continue;
+      // The time window first: it is cheap and rules out nearly every event.
       if (ev.alertTest === true) {
         // The sample is due from the moment it is handed over until its end.
         if (now >= end && end > start) continue;
@@ -279,6 +292,8 @@ var TCAlerts = (function () {
         var closes = end > start ? Math.min(end, start + LATE_MS) : start + LATE_MS;
         if (now < start - leadMs || now >= closes) continue;
       }
+      var j = judge(ev, set);
+      if (j.level === 'none') continue;
       var key = String(ev.id) + '|' + String(ev.start);
       var share = shareOf(ev);
       if (silencedByState(st, key, share, now)) continue;

@@ -42,46 +42,143 @@ QString engineFirstClusters(const QString &text, int clusters)
     qsizetype position = 0;
     while (count < clusters) {
         const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
+        if (next < 0) return text;
         position = next;
         ++count;
     }
     return text.left(position);
 }
 
-bool engineIsJsonValue(const QVariant &value)
+void engineWriteString(const QString &text, QString &out)
+{
+    out += u'"';
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QLatin1StringView("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case u'\b':
+            out += QLatin1StringView("\\b");
+            break;
+        case u'\f':
+            out += QLatin1StringView("\\f");
+            break;
+        case u'\n':
+            out += QLatin1StringView("\\n");
+            break;
+        case u'\r':
+            out += QLatin1StringView("\\r");
+            break;
+        case u'\t':
+            out += QLatin1StringView("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+// Writes `value` as compact JSON; false when it holds anything JSON cannot carry (a date, a
+// number that is not finite, an unknown type), anywhere inside.
+bool engineWriteJson(const QVariant &value, QString &out)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:
+        out += QLatin1StringView("null");
+        return true;
     case QMetaType::Bool:
+        out += value.toBool() ? QLatin1StringView("true") : QLatin1StringView("false");
+        return true;
     case QMetaType::Int:
-    case QMetaType::UInt:
     case QMetaType::LongLong:
+        out += QString::number(value.toLongLong());
+        return true;
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
+        out += QString::number(value.toULongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return false;
+        out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
     case QMetaType::QString:
+        engineWriteString(*static_cast<const QString *>(value.constData()), out);
+        return true;
+    case QMetaType::QStringList: {
+        const auto &list = *static_cast<const QStringList *>(value.constData());
+        out += u'[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out += u',';
+            engineWriteString(list.at(i), out);
+        }
+        out += u']';
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const auto &list = *static_cast<const QVariantList *>(value.constData());
+        out += u'[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out += u',';
+            if (!engineWriteJson(list.at(i), out)) return false;
+        }
+        out += u']';
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const auto &map = *static_cast<const QVariantMap *>(value.constData());
+        out += u'{';
+        bool first = true;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first) out += u',';
+            first = false;
+            engineWriteString(it.key(), out);
+            out += u':';
+            if (!engineWriteJson(it.value(), out)) return false;
+        }
+        out += u'}';
+        return true;
+    }
+    case QMetaType::QVariantHash: {
+        const auto &hash = *static_cast<const QVariantHash *>(value.constData());
+        out += u'{';
+        bool first = true;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
+            if (!first) out += u',';
+            first = false;
+            engineWriteString(it.key(), out);
+            out += u':';
+            if (!engineWriteJson(it.value(), out)) return false;
+        }
+        out += u'}';
+        return true;
+    }
     case QMetaType::QJsonValue:
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
-    case QMetaType::QJsonDocument:
+    case QMetaType::QJsonDocument: {
+        const QJsonValue v =
+            value.typeId() == QMetaType::QJsonDocument
+                ? (value.toJsonDocument().isArray() ? QJsonValue(value.toJsonDocument().array())
+                                                    : QJsonValue(value.toJsonDocument().object()))
+                : QJsonValue::fromVariant(value);
+        if (v.isObject())
+            out += QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        else if (v.isArray())
+            out += QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+        else
+            return engineWriteJson(v.toVariant(), out);
         return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(value.toDouble());
-    case QMetaType::QStringList:
-        return true;
-    case QMetaType::QVariantList: {
-        const QVariantList list = value.toList();
-        return std::all_of(list.cbegin(), list.cend(), engineIsJsonValue);
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        return std::all_of(map.cbegin(), map.cend(), engineIsJsonValue);
-    }
-    case QMetaType::QVariantHash: {
-        const QVariantHash hash = value.toHash();
-        return std::all_of(hash.cbegin(), hash.cend(), engineIsJsonValue);
     }
     default:
         return false;
@@ -107,8 +204,7 @@ std::optional<QString> AlertEngine::engineText()
     for (const QString &path :
          {QStringLiteral(":/meetingalerts-engine.js"), QStringLiteral("resources/meetingalerts-engine.js")}) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            return QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
     }
     return std::nullopt;
 }
@@ -121,9 +217,15 @@ function __tcSetEvents(json) {
   __tcEvents = Array.isArray(v) ? v : [];
   return __tcEvents.length;
 }
+var __tcParsed = { setText: null, set: null, stateText: null, state: null };
 function __tcDue(setJson, now, stateJson) {
-  var set = JSON.parse(setJson || '{}');
-  var st = JSON.parse(stateJson || '{}');
+  // The tick sends the same settings and state texts nearly every second; the rules only read
+  // them, so an unchanged text keeps its parsed value.
+  var p = __tcParsed;
+  if (setJson !== p.setText) { p.set = JSON.parse(setJson || '{}'); p.setText = setJson; }
+  if (stateJson !== p.stateText) { p.state = JSON.parse(stateJson || '{}'); p.stateText = stateJson; }
+  var set = p.set;
+  var st = p.state;
   var list = TCAlerts.due(__tcEvents, set, now, st);
   return JSON.stringify(list.map(function (a) {
     var x = a.ev || {};
@@ -148,8 +250,7 @@ function __tcJudge(evJson, setJson) {
 }
 
 AlertEngine::AlertEngine(const std::optional<QString> &engine, Face face)
-    : m_ctx(std::make_unique<QJSEngine>())
-    , m_face(face)
+    : m_ctx(std::make_unique<QJSEngine>()), m_face(face)
 {
     m_ctx->setObjectName(QStringLiteral("Tessel Calendar alert rules"));
     // The engine's own URL and URLSearchParams would hide the facility; a script-side delete does
@@ -173,14 +274,16 @@ AlertEngine::AlertEngine(const std::optional<QString> &engine, Face face)
         m_loading = false;
         return;
     }
-    if (!m_loadError)
-        m_loadError = QStringLiteral("the rules did not load");
+    if (!m_loadError) m_loadError = QStringLiteral("the rules did not load");
     m_loading = false;
 }
 
 AlertEngine::~AlertEngine() = default;
 
-void AlertEngine::installURL(QJSEngine &context) { UrlFacility::install(context); }
+void AlertEngine::installURL(QJSEngine &context)
+{
+    UrlFacility::install(context);
+}
 
 AlertEngine::RunErrorSink AlertEngine::sink() const
 {
@@ -194,8 +297,7 @@ void AlertEngine::handleException(const QJSValue &value)
         m_ctx->catchError();
         message.clear();
     }
-    if (message.isEmpty())
-        message = QStringLiteral("script error");
+    if (message.isEmpty()) message = QStringLiteral("script error");
     if (m_loading) {
         m_loadError = message;
         return;
@@ -211,8 +313,7 @@ void AlertEngine::evaluate(const QString &script, const QString &fileName)
 {
     QStringList trace;
     const QJSValue result = m_ctx->evaluate(script, fileName, 1, &trace);
-    if (!trace.isEmpty() || result.isError())
-        handleException(result);
+    if (!trace.isEmpty() || result.isError()) handleException(result);
 }
 
 void AlertEngine::evaluateForSelftest(const QString &script)
@@ -242,21 +343,17 @@ int AlertEngine::setEvents(const QString &json)
 
 QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, const QVariantMap &state)
 {
-    if (m_loadError)
-        return {};
-    const auto result =
-        callGlobal(QStringLiteral("__tcDue"), {QJSValue(json(settings)), QJSValue(nowMs), QJSValue(json(state))});
-    if (!result || !result->isString())
-        return {};
+    if (m_loadError) return {};
+    const auto result = callGlobal(QStringLiteral("__tcDue"),
+                                   {QJSValue(json(settings)), QJSValue(nowMs), QJSValue(json(state))});
+    if (!result || !result->isString()) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(result->toString().toUtf8());
-    if (!doc.isArray())
-        return {};
+    if (!doc.isArray()) return {};
     const QJsonArray entries = doc.array();
     QList<DueAlert> alerts;
     alerts.reserve(entries.size());
     for (const QJsonValue &entry : entries) {
-        if (!entry.isObject())
-            return {};
+        if (!entry.isObject()) return {};
         const QJsonObject o = entry.toObject();
         DueAlert a;
         a.key = engineString(o, QStringLiteral("key"));
@@ -265,7 +362,8 @@ QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, cons
         a.why = engineString(o, QStringLiteral("why"));
         const QJsonObject join = o.value(QStringLiteral("join")).toObject();
         if (join.value(QStringLiteral("url")).isString() && join.value(QStringLiteral("name")).isString())
-            a.join = JoinLink{join.value(QStringLiteral("url")).toString(), join.value(QStringLiteral("name")).toString()};
+            a.join = JoinLink{join.value(QStringLiteral("url")).toString(),
+                              join.value(QStringLiteral("name")).toString()};
         a.startMs = engineNumber(o, QStringLiteral("startMs"));
         a.endMs = engineNumber(o, QStringLiteral("endMs"));
         a.title = engineString(o, QStringLiteral("title"));
@@ -283,21 +381,18 @@ QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, cons
 
 QString AlertEngine::share(const QString &eventJSON)
 {
-    if (m_loadError)
-        return {};
+    if (m_loadError) return {};
     const auto result = callGlobal(QStringLiteral("__tcShare"), {QJSValue(eventJSON)});
-    if (!result || result->isUndefined() || result->isNull())
-        return {};
+    if (!result || result->isUndefined() || result->isNull()) return {};
     return result->toString();
 }
 
 QVariantMap AlertEngine::judge(const QString &eventJSON, const QVariantMap &settings)
 {
-    if (m_loadError)
-        return {};
-    const auto result = callGlobal(QStringLiteral("__tcJudge"), {QJSValue(eventJSON), QJSValue(json(settings))});
-    if (!result || !result->isString())
-        return {};
+    if (m_loadError) return {};
+    const auto result =
+        callGlobal(QStringLiteral("__tcJudge"), {QJSValue(eventJSON), QJSValue(json(settings))});
+    if (!result || !result->isString()) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(result->toString().toUtf8());
     return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
 }
@@ -325,7 +420,10 @@ QString AlertEngine::span(double startMs, double endMs)
     return call(QStringLiteral("span"), {startMs, endMs});
 }
 
-QString AlertEngine::clock(double ms) { return call(QStringLiteral("clock"), {ms}); }
+QString AlertEngine::clock(double ms)
+{
+    return call(QStringLiteral("clock"), {ms});
+}
 
 AlertEngine &AlertEngine::sharedForLinks()
 {
@@ -350,23 +448,13 @@ std::optional<JoinLink> AlertEngine::joinOf(const QJsonObject &event)
 QString AlertEngine::json(const QVariant &value)
 {
     const int type = value.typeId();
-    const bool document = type == QMetaType::QVariantMap || type == QMetaType::QVariantList
-        || type == QMetaType::QVariantHash || type == QMetaType::QStringList || type == QMetaType::QJsonObject
-        || type == QMetaType::QJsonArray || type == QMetaType::QJsonDocument;
-    if (!document || !engineIsJsonValue(value))
-        return QStringLiteral("{}");
-    QJsonDocument doc;
-    if (type == QMetaType::QJsonDocument)
-        doc = value.toJsonDocument();
-    else if (type == QMetaType::QJsonObject)
-        doc = QJsonDocument(value.toJsonObject());
-    else if (type == QMetaType::QJsonArray)
-        doc = QJsonDocument(value.toJsonArray());
-    else
-        doc = QJsonDocument::fromVariant(value);
-    if (doc.isNull())
-        return QStringLiteral("{}");
-    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+    const bool document = type == QMetaType::QVariantMap || type == QMetaType::QVariantList ||
+                          type == QMetaType::QVariantHash || type == QMetaType::QStringList ||
+                          type == QMetaType::QJsonObject || type == QMetaType::QJsonArray ||
+                          type == QMetaType::QJsonDocument;
+    QString out;
+    if (!document || !engineWriteJson(value, out)) return QStringLiteral("{}");
+    return out;
 }
 
 } // namespace tessel

@@ -15,8 +15,15 @@ using EscapeTable = std::initializer_list<std::pair<QChar, QLatin1StringView>>;
 
 // Characters that people type into addresses but RFC 3986 refuses, escaped before the split, in order.
 constexpr std::array<std::pair<char, const char *>, 9> urlPreEscapes{{
-    {'{', "%7B"}, {'}', "%7D"}, {'|', "%7C"}, {'^', "%5E"}, {'`', "%60"},
-    {'"', "%22"}, {' ', "%20"}, {'<', "%3C"}, {'>', "%3E"},
+    {'{', "%7B"},
+    {'}', "%7D"},
+    {'|', "%7C"},
+    {'^', "%5E"},
+    {'`', "%60"},
+    {'"', "%22"},
+    {' ', "%20"},
+    {'<', "%3C"},
+    {'>', "%3E"},
 }};
 
 const EscapeTable &urlPathBack()
@@ -26,25 +33,32 @@ const EscapeTable &urlPathBack()
 }
 const EscapeTable &urlQueryBack()
 {
-    static const EscapeTable table{{QChar('{'), QLatin1StringView("%7B")}, {QChar('}'), QLatin1StringView("%7D")},
-                                   {QChar('|'), QLatin1StringView("%7C")}, {QChar('^'), QLatin1StringView("%5E")},
+    static const EscapeTable table{{QChar('{'), QLatin1StringView("%7B")},
+                                   {QChar('}'), QLatin1StringView("%7D")},
+                                   {QChar('|'), QLatin1StringView("%7C")},
+                                   {QChar('^'), QLatin1StringView("%5E")},
                                    {QChar('`'), QLatin1StringView("%60")}};
     return table;
 }
 const EscapeTable &urlFragmentBack()
 {
-    static const EscapeTable table{{QChar('{'), QLatin1StringView("%7B")}, {QChar('}'), QLatin1StringView("%7D")},
-                                   {QChar('|'), QLatin1StringView("%7C")}, {QChar('^'), QLatin1StringView("%5E")}};
+    static const EscapeTable table{{QChar('{'), QLatin1StringView("%7B")},
+                                   {QChar('}'), QLatin1StringView("%7D")},
+                                   {QChar('|'), QLatin1StringView("%7C")},
+                                   {QChar('^'), QLatin1StringView("%5E")}};
     return table;
 }
 
 bool urlIsUnreserved(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
-        || u == '_' || u == '~';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+           u == '.' || u == '_' || u == '~';
 }
-bool urlIsSubDelim(QChar c) { return QStringView(u"!$&'()*+,;=").contains(c); }
+bool urlIsSubDelim(QChar c)
+{
+    return QStringView(u"!$&'()*+,;=").contains(c);
+}
 bool urlIsHex(QChar c)
 {
     const char16_t u = c.unicode();
@@ -58,27 +72,23 @@ bool urlCharsValid(QStringView part, QStringView extra)
     for (qsizetype i = 0; i < part.size(); ++i) {
         const QChar c = part[i];
         if (c == u'%') {
-            if (i + 2 >= part.size() || !urlIsHex(part[i + 1]) || !urlIsHex(part[i + 2]))
-                return false;
+            if (i + 2 >= part.size() || !urlIsHex(part[i + 1]) || !urlIsHex(part[i + 2])) return false;
             i += 2;
             continue;
         }
-        if (!urlIsUnreserved(c) && !urlIsSubDelim(c) && !extra.contains(c))
-            return false;
+        if (!urlIsUnreserved(c) && !urlIsSubDelim(c) && !extra.contains(c)) return false;
     }
     return true;
 }
 
 bool urlSchemeValid(QStringView scheme)
 {
-    if (scheme.isEmpty() || !scheme[0].isLetter() || scheme[0].unicode() > 127)
-        return false;
+    if (scheme.isEmpty() || !scheme[0].isLetter() || scheme[0].unicode() > 127) return false;
     for (QChar c : scheme) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+'
-            || u == '-' || u == '.';
-        if (!ok)
-            return false;
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '+' || u == '-' || u == '.';
+        if (!ok) return false;
     }
     return true;
 }
@@ -86,8 +96,7 @@ bool urlSchemeValid(QStringView scheme)
 QString urlGiveBack(QString component, const EscapeTable &table, const QSet<QChar> &seen)
 {
     for (const auto &[ch, escape] : table) {
-        if (seen.contains(ch))
-            component.replace(escape, QString(ch), Qt::CaseSensitive);
+        if (seen.contains(ch)) component.replace(escape, QString(ch), Qt::CaseSensitive);
     }
     return component;
 }
@@ -118,12 +127,10 @@ std::optional<QVariantMap> parse(const QString &text)
         QStringLiteral(R"(^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))?$)"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = split.match(s);
-    if (!m.hasMatch())
-        return std::nullopt;
+    if (!m.hasMatch()) return std::nullopt;
 
     const QString scheme = m.captured(2);
-    if (!m.hasCaptured(2) || scheme.isEmpty() || !urlSchemeValid(scheme))
-        return std::nullopt;
+    if (!m.hasCaptured(2) || scheme.isEmpty() || !urlSchemeValid(scheme)) return std::nullopt;
     const QString lowerScheme = scheme.toLower();
 
     const bool hasAuthority = m.hasCaptured(3);
@@ -144,8 +151,7 @@ std::optional<QVariantMap> parse(const QString &text)
         if (at >= 0) {
             const QString userInfo = authority.left(at);
             hostPort = authority.mid(at + 1);
-            if (!urlCharsValid(userInfo, u":"))
-                return std::nullopt;
+            if (!urlCharsValid(userInfo, u":")) return std::nullopt;
             const qsizetype colon = userInfo.indexOf(u':');
             username = colon >= 0 ? userInfo.left(colon) : userInfo;
             password = colon >= 0 ? userInfo.mid(colon + 1) : QString();
@@ -153,12 +159,10 @@ std::optional<QVariantMap> parse(const QString &text)
         QString portText;
         if (hostPort.startsWith(u'[')) {
             const qsizetype close = hostPort.indexOf(u']');
-            if (close < 0)
-                return std::nullopt;
+            if (close < 0) return std::nullopt;
             host = hostPort.left(close + 1);
             const QString rest = hostPort.mid(close + 1);
-            if (!rest.isEmpty() && !rest.startsWith(u':'))
-                return std::nullopt;
+            if (!rest.isEmpty() && !rest.startsWith(u':')) return std::nullopt;
             portText = rest.mid(1);
             if (host.size() < 3 || !urlCharsValid(QStringView(host).mid(1, host.size() - 2), u":"))
                 return std::nullopt;
@@ -166,21 +170,18 @@ std::optional<QVariantMap> parse(const QString &text)
             const qsizetype colon = hostPort.indexOf(u':');
             host = colon >= 0 ? hostPort.left(colon) : hostPort;
             portText = colon >= 0 ? hostPort.mid(colon + 1) : QString();
-            if (!urlCharsValid(host, u""))
-                return std::nullopt;
+            if (!urlCharsValid(host, u"")) return std::nullopt;
         }
         for (QChar c : portText) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
+            if (c < u'0' || c > u'9') return std::nullopt;
         }
         if (!portText.isEmpty()) {
             bool ok = false;
             const int value = portText.size() <= 5 ? portText.toInt(&ok) : -1;
-            if (!ok || value > 65535)
-                return std::nullopt;
-            const bool defaultPort = (value == 80 && lowerScheme == u"http") || (value == 443 && lowerScheme == u"https");
-            if (!defaultPort)
-                port = QString::number(value);
+            if (!ok || value > 65535) return std::nullopt;
+            const bool defaultPort =
+                (value == 80 && lowerScheme == u"http") || (value == 443 && lowerScheme == u"https");
+            if (!defaultPort) port = QString::number(value);
         }
         host = QString::fromUtf8(QByteArray::fromPercentEncoding(host.toUtf8())).toLower();
     }
@@ -188,14 +189,12 @@ std::optional<QVariantMap> parse(const QString &text)
     if (!urlCharsValid(path, u":@/") || !urlCharsValid(query, u":@/?") || !urlCharsValid(fragment, u":@/?"))
         return std::nullopt;
 
-    static const QStringList hostSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                         QStringLiteral("ws"), QStringLiteral("wss")};
-    if (host.isEmpty() && hostSchemes.contains(lowerScheme))
-        return std::nullopt;
+    static const QStringList hostSchemes{QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("ftp"), QStringLiteral("ws"), QStringLiteral("wss")};
+    if (host.isEmpty() && hostSchemes.contains(lowerScheme)) return std::nullopt;
 
     QString pathname = urlGiveBack(path, urlPathBack(), seen);
-    if (pathname.isEmpty() && !host.isEmpty())
-        pathname = QStringLiteral("/");
+    if (pathname.isEmpty() && !host.isEmpty()) pathname = QStringLiteral("/");
 
     QVariantMap parts;
     parts.insert(QStringLiteral("protocol"), lowerScheme + u':');
@@ -204,7 +203,8 @@ std::optional<QVariantMap> parse(const QString &text)
     parts.insert(QStringLiteral("hostname"), host);
     parts.insert(QStringLiteral("port"), port);
     parts.insert(QStringLiteral("pathname"), pathname);
-    parts.insert(QStringLiteral("search"), hasQuery ? u'?' + urlGiveBack(query, urlQueryBack(), seen) : QString());
+    parts.insert(QStringLiteral("search"),
+                 hasQuery ? u'?' + urlGiveBack(query, urlQueryBack(), seen) : QString());
     parts.insert(QStringLiteral("hash"),
                  hasFragment ? u'#' + urlGiveBack(fragment, urlFragmentBack(), seen) : QString());
     return parts;

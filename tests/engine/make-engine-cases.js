@@ -11,6 +11,8 @@ const path = require('node:path');
 const { loadRules, parseISOms } = require('./rules-harness');
 
 const outPath = path.join(__dirname, 'engine-cases.json');
+// The same table with one wrong expectation, for the self-test's own failure run.
+const wrongPath = path.join(__dirname, 'engine-cases-wrong.json');
 const T = Date.UTC(2026, 11, 14, 15, 0, 0); // Mon 14 Dec 2026, 10:00 AM in New York
 const MIN = 60000;
 const start = '2026-12-14T15:00:00Z';
@@ -97,17 +99,24 @@ function build() {
   });
 }
 
-const text = JSON.stringify({ cases: build() }, null, 2) + '\n';
+const built = build();
+const text = JSON.stringify({ cases: built }, null, 2) + '\n';
+const wrong = JSON.parse(JSON.stringify(built));
+wrong[0].expect.level = wrong[0].expect.level === 'full' ? 'banner' : 'full';
+const wrongText = JSON.stringify({ cases: wrong }, null, 2) + '\n';
+const outputs = [[outPath, text], [wrongPath, wrongText]];
 if (process.argv.includes('--check')) {
-  const current = fs.existsSync(outPath) ? fs.readFileSync(outPath, 'utf8') : '';
-  if (current !== text) {
-    console.error('engine-cases.json is stale: run node tests/engine/make-engine-cases.js');
-    process.exit(1);
+  for (const [file, content] of outputs) {
+    const current = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+    if (current !== content) {
+      console.error(path.basename(file) + ' is stale: run node tests/engine/make-engine-cases.js');
+      process.exit(1);
+    }
   }
-  console.log('engine-cases.json is current (' + cases.length + ' cases)');
+  console.log('the engine case files are current (' + cases.length + ' cases)');
 } else {
-  fs.writeFileSync(outPath, text);
-  console.log('wrote ' + outPath + ' (' + cases.length + ' cases)');
+  for (const [file, content] of outputs) fs.writeFileSync(file, content);
+  console.log('wrote the engine case files (' + cases.length + ' cases)');
 }
 
 module.exports = { cases };

@@ -1,6 +1,7 @@
 #include "engine/AlertEngine.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace tessel;
@@ -11,7 +12,10 @@ QStringList &sunk()
     static QStringList lines;
     return lines;
 }
-void captureLine(const QString &line) { sunk().append(line); }
+void captureLine(const QString &line)
+{
+    sunk().append(line);
+}
 
 // A stand-in rules script with a probe: TCAlerts.ev evaluates an expression in the global scope.
 const QString probeRules = QStringLiteral(
@@ -20,7 +24,8 @@ const QString probeRules = QStringLiteral(
     "  ev: function (s) { return String((0, eval)(s)); },\n"
     "  due: function (events, set, now, st) { reached = true; return answer(events, set, now, st); },\n"
     "  who: function (x) { return x.who === undefined ? 'nobody' : x.who; },\n"
-    "  shareOf: function (ev) { reached = true; if (ev.boom) throw new Error('share'); return 'S:' + ev.id; },\n"
+    "  shareOf: function (ev) { reached = true; if (ev.boom) throw new Error('share'); return 'S:' + ev.id; "
+    "},\n"
     "  judge: function (ev, set) { reached = true; return { level: set.level || 'full', seen: ev.id }; },\n"
     "  countdown: function (a, b) { return 'cd ' + (a - b); },\n"
     "  span: function (a, b) { return 'span ' + (b - a); },\n"
@@ -28,7 +33,8 @@ const QString probeRules = QStringLiteral(
     "  thrower: function (kind) { if (kind === 'number') throw 42; if (kind === 'null') throw null;\n"
     "    if (kind === 'undefined') throw undefined; throw new RangeError('ranged'); }\n"
     "};\n"
-    "function answer(events) { return events.map(function (e) { return e.entry ? Object.assign({ ev: e }, e.entry) : { ev: e, key: e.id }; }); }\n");
+    "function answer(events) { return events.map(function (e) { return e.entry ? Object.assign({ ev: e }, "
+    "e.entry) : { ev: e, key: e.id }; }); }\n");
 } // namespace
 
 class tst_AlertEngine : public QObject
@@ -68,16 +74,18 @@ void tst_AlertEngine::loadFailures_data()
 {
     QTest::addColumn<std::optional<QString>>("rules");
     QTest::addColumn<QString>("loadError");
-    QTest::addRow("empty text") << std::optional<QString>(QString()) << QStringLiteral("the rules did not load");
-    QTest::addRow("no text") << std::optional<QString>() << QStringLiteral("the rules file is missing from the app");
-    QTest::addRow("throwing script") << std::optional<QString>(QStringLiteral("throw new Error('load decoy')"))
+    QTest::addRow("empty text") << std::optional<QString>(QString())
+                                << QStringLiteral("the rules did not load");
+    QTest::addRow("no text") << std::optional<QString>()
+                             << QStringLiteral("the rules file is missing from the app");
+    QTest::addRow("throwing script") << std::optional<QString>(
+                                            QStringLiteral("throw new Error('load decoy')"))
                                      << QStringLiteral("Error: load decoy");
     QTest::addRow("throws after defining TCAlerts")
         << std::optional<QString>(QStringLiteral("var TCAlerts = {}; throw new TypeError('late');"))
         << QStringLiteral("TypeError: late");
     QTest::addRow("last of two load errors wins")
-        << std::optional<QString>(QStringLiteral("var TCAlerts = {}; function __tcDue( {"))
-        << QString();
+        << std::optional<QString>(QStringLiteral("var TCAlerts = {}; function __tcDue( {")) << QString();
     QTest::addRow("syntax error") << std::optional<QString>(QStringLiteral("var = ;")) << QString();
 }
 
@@ -91,7 +99,8 @@ void tst_AlertEngine::loadFailures()
     if (!loadError.isEmpty())
         QCOMPARE(*engine.loadError(), loadError);
     else
-        QVERIFY2(engine.loadError()->contains(QStringLiteral("SyntaxError")), qPrintable(*engine.loadError()));
+        QVERIFY2(engine.loadError()->contains(QStringLiteral("SyntaxError")),
+                 qPrintable(*engine.loadError()));
     QVERIFY(!engine.lastRunError().has_value());
     QVERIFY2(sunk().isEmpty(), qPrintable(sunk().join(u'\n')));
 }
@@ -113,7 +122,8 @@ void tst_AlertEngine::runTimeErrorIsReportedOnceAndKeepsReady()
     engine.evaluateForSelftest(QStringLiteral("throw new Error('run-time decoy')"));
     QVERIFY(engine.ready());
     QCOMPARE(engine.lastRunError(), std::optional<QString>(QStringLiteral("Error: run-time decoy")));
-    QCOMPARE(sunk(), QStringList{QStringLiteral("alert rules: run-time script error: Error: run-time decoy")});
+    QCOMPARE(sunk(),
+             QStringList{QStringLiteral("alert rules: run-time script error: Error: run-time decoy")});
     engine.evaluateForSelftest(QStringLiteral("throw new Error('run-time decoy')"));
     QCOMPARE(sunk().size(), 1);
 }
@@ -138,7 +148,8 @@ void tst_AlertEngine::longMessageIsCutToGraphemeClusters()
     engine.evaluateForSelftest(QStringLiteral("throw '%1'").arg(message));
     QCOMPARE(engine.lastRunError(), std::optional<QString>(message));
     QCOMPARE(sunk().size(), 1);
-    const QString reported = sunk().first().mid(QStringLiteral("alert rules: run-time script error: ").size());
+    const QString reported =
+        sunk().first().mid(QStringLiteral("alert rules: run-time script error: ").size());
     QCOMPARE(reported, message.left(400));
 }
 
@@ -148,12 +159,14 @@ void tst_AlertEngine::everyThrowReachesTheHandler_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("evaluate throw 42") << QStringLiteral("eval:throw 42") << QStringLiteral("42");
     QTest::addRow("evaluate throw null") << QStringLiteral("eval:throw null") << QStringLiteral("null");
-    QTest::addRow("evaluate throw undefined") << QStringLiteral("eval:throw undefined") << QStringLiteral("undefined");
+    QTest::addRow("evaluate throw undefined")
+        << QStringLiteral("eval:throw undefined") << QStringLiteral("undefined");
     QTest::addRow("evaluate throw ''") << QStringLiteral("eval:throw ''") << QStringLiteral("script error");
     QTest::addRow("call throws 42") << QStringLiteral("call:number") << QStringLiteral("42");
     QTest::addRow("call throws null") << QStringLiteral("call:null") << QStringLiteral("null");
     QTest::addRow("call throws undefined") << QStringLiteral("call:undefined") << QStringLiteral("undefined");
-    QTest::addRow("call throws an Error") << QStringLiteral("call:error") << QStringLiteral("RangeError: ranged");
+    QTest::addRow("call throws an Error")
+        << QStringLiteral("call:error") << QStringLiteral("RangeError: ranged");
     QTest::addRow("call of a missing member") << QStringLiteral("missing") << QStringLiteral("TypeError");
 }
 
@@ -251,8 +264,11 @@ void tst_AlertEngine::dueOfBrokenAnswersIsEmpty_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("reported");
     QTest::addRow("due throws") << QStringLiteral("function () { throw new Error('due broke'); }") << true;
-    QTest::addRow("not an array") << QStringLiteral("function () { return { map: function () { return 5; } }; }") << false;
-    QTest::addRow("an entry that is null") << QStringLiteral("function () { return [{ key: 'k' }, null]; }") << true;
+    QTest::addRow("not an array") << QStringLiteral(
+                                         "function () { return { map: function () { return 5; } }; }")
+                                  << false;
+    QTest::addRow("an entry that is null")
+        << QStringLiteral("function () { return [{ key: 'k' }, null]; }") << true;
 }
 
 void tst_AlertEngine::dueOfBrokenAnswersIsEmpty()
@@ -275,7 +291,8 @@ void tst_AlertEngine::shareAndJudge()
     QCOMPARE(engine.share(QStringLiteral("nope")), QString());
     QVERIFY(sunk().isEmpty());
 
-    const QVariantMap judged = engine.judge(QStringLiteral("{\"id\":\"e2\"}"), {{QStringLiteral("level"), QStringLiteral("banner")}});
+    const QVariantMap judged = engine.judge(QStringLiteral("{\"id\":\"e2\"}"),
+                                            {{QStringLiteral("level"), QStringLiteral("banner")}});
     QCOMPARE(judged.value(QStringLiteral("level")).toString(), QStringLiteral("banner"));
     QCOMPARE(judged.value(QStringLiteral("seen")).toString(), QStringLiteral("e2"));
     // A judge that throws (bad JSON) is a run-time error and an empty answer.
@@ -312,15 +329,29 @@ void tst_AlertEngine::json_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
     QTest::addRow("empty array") << QVariant(QVariantList{}) << QStringLiteral("[]");
-    QTest::addRow("map with a date") << QVariant(QVariantMap{{QStringLiteral("d"), QDateTime::fromMSecsSinceEpoch(0)}})
+    QTest::addRow("map with a date") << QVariant(QVariantMap{
+                                            {QStringLiteral("d"), QDateTime::fromMSecsSinceEpoch(0)}})
                                      << QStringLiteral("{}");
-    QTest::addRow("nested date") << QVariant(QVariantList{QVariantMap{{QStringLiteral("d"), QDate(2026, 1, 1)}}})
+    QTest::addRow("nested date") << QVariant(
+                                        QVariantList{QVariantMap{{QStringLiteral("d"), QDate(2026, 1, 1)}}})
                                  << QStringLiteral("{}");
     QTest::addRow("bare text") << QVariant(QStringLiteral("x")) << QStringLiteral("{}");
     QTest::addRow("bare number") << QVariant(3) << QStringLiteral("{}");
     QTest::addRow("map") << QVariant(QVariantMap{{QStringLiteral("lead"), 2.5}, {QStringLiteral("on"), true}})
                          << QStringLiteral("{\"lead\":2.5,\"on\":true}");
     QTest::addRow("not a number inside") << QVariant(QVariantList{qQNaN()}) << QStringLiteral("{}");
+    QTest::addRow("escapes") << QVariant(QVariantList{QStringLiteral("a\"b\\c\nd\x01é")})
+                             << QStringLiteral("[\"a\\\"b\\\\c\\nd\\u0001é\"]");
+    QTest::addRow("integers, nulls and nesting")
+        << QVariant(
+               QVariantMap{{QStringLiteral("n"), 2},
+                           {QStringLiteral("x"), QVariant()},
+                           {QStringLiteral("l"), QVariantList{1.5, false, QStringList{QStringLiteral("s")}}}})
+        << QStringLiteral("{\"l\":[1.5,false,[\"s\"]],\"n\":2,\"x\":null}");
+    QTest::addRow("a hash") << QVariant(QVariantHash{{QStringLiteral("k"), QStringLiteral("v")}})
+                            << QStringLiteral("{\"k\":\"v\"}");
+    QTest::addRow("a JSON object") << QVariant(QJsonObject{{QStringLiteral("k"), 1}})
+                                   << QStringLiteral("{\"k\":1}");
 }
 
 void tst_AlertEngine::json()

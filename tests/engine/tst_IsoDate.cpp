@@ -30,7 +30,8 @@ void tst_IsoDate::parse_data()
     QTest::addRow("offset without colon") << QVariant(QStringLiteral("2026-12-14T20:30:00+0530")) << t;
     QTest::addRow("fractional seconds") << QVariant(QStringLiteral("2026-12-14T15:00:00.250Z")) << t + 250;
     QTest::addRow("one fractional digit") << QVariant(QStringLiteral("2026-12-14T15:00:00.5Z")) << t + 500;
-    QTest::addRow("nine fractional digits") << QVariant(QStringLiteral("2026-12-14T15:00:00.123456789Z")) << t + 123;
+    QTest::addRow("nine fractional digits")
+        << QVariant(QStringLiteral("2026-12-14T15:00:00.123456789Z")) << t + 123;
     QTest::addRow("bare day is local midnight") << QVariant(QStringLiteral("2026-12-14")) << 1797224400000.0;
     QTest::addRow("bare day in summer time") << QVariant(QStringLiteral("2026-07-14")) << 1784001600000.0;
     QTest::addRow("date-time without zone") << QVariant(QStringLiteral("2026-12-14T15:00:00")) << nan;

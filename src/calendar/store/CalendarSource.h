@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/store/CalendarRef.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -7,18 +9,6 @@
 #include <QString>
 
 namespace tessel::calendar {
-
-// One calendar as the colour, set and list code sees it: what the calendar database says of it.
-struct CalendarRef
-{
-    QString id;          // stable, without "|" or "/"
-    QString title;
-    QString sourceTitle; // the account the calendar belongs to; empty when it has none
-    QColor color;        // the database colour (the vdir "color"); invalid when it has none
-    bool readOnly = false;
-
-    bool operator==(const CalendarRef &) const = default;
-};
 
 // The calendars of the calendar database and which of them the user hides. The calendar store
 // implements it; calendar sets and the calendars page work through it alone. Main thread only.

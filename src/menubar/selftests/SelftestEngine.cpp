@@ -17,8 +17,7 @@ namespace {
 
 QString selftestEngineText(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return QStringLiteral("nil");
+    if (!value.isValid() || value.isNull()) return QStringLiteral("nil");
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
         return AlertEngine::json(value);
     return value.toString();
@@ -28,8 +27,7 @@ QString selftestEngineText(const QVariant &value)
 std::optional<QString> selftestEngineString(const QVariantMap &map, const QString &key)
 {
     const QVariant v = map.value(key);
-    if (v.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (v.typeId() != QMetaType::QString) return std::nullopt;
     return v.toString();
 }
 
@@ -45,28 +43,33 @@ QStringList engineCheck(AlertEngine &engine, const QJsonArray &cases)
     QStringList failures;
     for (const QJsonValue &item : cases) {
         const QJsonObject c = item.toObject();
-        const QString name = c.value(QStringLiteral("name")).isString() ? c.value(QStringLiteral("name")).toString()
-                                                                         : QStringLiteral("?");
+        const QString name = c.value(QStringLiteral("name")).isString()
+                                 ? c.value(QStringLiteral("name")).toString()
+                                 : QStringLiteral("?");
         const QJsonObject ev = selftestEngineObject(c, QStringLiteral("ev"));
         const QVariantMap set = selftestEngineObject(c, QStringLiteral("set")).toVariantMap();
-        const double now = c.value(QStringLiteral("now")).isDouble() ? c.value(QStringLiteral("now")).toDouble() : 0.0;
+        const double now =
+            c.value(QStringLiteral("now")).isDouble() ? c.value(QStringLiteral("now")).toDouble() : 0.0;
         const QVariantMap state = selftestEngineObject(c, QStringLiteral("state")).toVariantMap();
         const QVariantMap expect = selftestEngineObject(c, QStringLiteral("expect")).toVariantMap();
         const QString evJson = QString::fromUtf8(QJsonDocument(ev).toJson(QJsonDocument::Compact));
 
         const QVariantMap judged = engine.judge(evJson, set);
-        if (selftestEngineString(judged, QStringLiteral("level")) != selftestEngineString(expect, QStringLiteral("level")))
-            failures << name + QStringLiteral(": level ") + selftestEngineText(judged.value(QStringLiteral("level")))
-                    + QStringLiteral(" vs ") + selftestEngineText(expect.value(QStringLiteral("level")));
+        if (selftestEngineString(judged, QStringLiteral("level")) !=
+            selftestEngineString(expect, QStringLiteral("level")))
+            failures << name + QStringLiteral(": level ") +
+                            selftestEngineText(judged.value(QStringLiteral("level"))) +
+                            QStringLiteral(" vs ") +
+                            selftestEngineText(expect.value(QStringLiteral("level")));
 
         const QVariantMap gotJoin = judged.value(QStringLiteral("join")).toMap();
         const QVariantMap wantJoin = expect.value(QStringLiteral("join")).toMap();
         const auto gotUrl = selftestEngineString(gotJoin, QStringLiteral("url"));
         const auto wantUrl = selftestEngineString(wantJoin, QStringLiteral("url"));
-        if (gotUrl != wantUrl
-            || selftestEngineString(gotJoin, QStringLiteral("name")) != selftestEngineString(wantJoin, QStringLiteral("name")))
-            failures << name + QStringLiteral(": join ") + gotUrl.value_or(QStringLiteral("nil")) + QStringLiteral(" vs ")
-                    + wantUrl.value_or(QStringLiteral("nil"));
+        if (gotUrl != wantUrl || selftestEngineString(gotJoin, QStringLiteral("name")) !=
+                                     selftestEngineString(wantJoin, QStringLiteral("name")))
+            failures << name + QStringLiteral(": join ") + gotUrl.value_or(QStringLiteral("nil")) +
+                            QStringLiteral(" vs ") + wantUrl.value_or(QStringLiteral("nil"));
 
         engine.setEvents(QString::fromUtf8(QJsonDocument(QJsonArray{ev}).toJson(QJsonDocument::Compact)));
         const QList<DueAlert> due = engine.due(set, now, state);
@@ -86,24 +89,23 @@ QStringList engineCheck(AlertEngine &engine, const QJsonArray &cases)
         for (const QVariant &v : wantDue.toList())
             wantLevels << v.toString();
         if (levels != wantLevels)
-            failures << name + QStringLiteral(": due ") + AlertEngine::json(QVariant(levels)) + QStringLiteral(" vs ")
-                    + (wantDue.isValid() ? selftestEngineText(wantDue) : QStringLiteral("[]"));
+            failures << name + QStringLiteral(": due ") + AlertEngine::json(QVariant(levels)) +
+                            QStringLiteral(" vs ") +
+                            (wantDue.isValid() ? selftestEngineText(wantDue) : QStringLiteral("[]"));
 
-        if (ev.value(QStringLiteral("allDay")).toBool(false))
-            continue;
+        if (ev.value(QStringLiteral("allDay")).toBool(false)) continue;
         const auto startMs = IsoDate::parseISOms(ev.value(QStringLiteral("start")).toVariant());
-        if (!startMs)
-            continue;
+        if (!startMs) continue;
         const auto wantCountdown = selftestEngineString(expect, QStringLiteral("countdown"));
         if (!wantCountdown || engine.countdown(*startMs, now) != *wantCountdown)
             failures << name + QStringLiteral(": countdown");
         const auto endMs = IsoDate::parseISOms(ev.value(QStringLiteral("end")).toVariant());
-        if (!endMs)
-            continue;
+        if (!endMs) continue;
         const auto wantSpan = selftestEngineString(expect, QStringLiteral("span"));
         const QString span = engine.span(*startMs, *endMs);
         if (!wantSpan || span != *wantSpan)
-            failures << name + QStringLiteral(": span ") + span + QStringLiteral(" vs ") + wantSpan.value_or(QString());
+            failures << name + QStringLiteral(": span ") + span + QStringLiteral(" vs ") +
+                            wantSpan.value_or(QString());
     }
     return failures;
 }
@@ -131,8 +133,8 @@ int engine(const std::optional<QString> &path, QTextStream &out)
             const QJsonValue list = doc.object().value(QStringLiteral("cases"));
             if (doc.isObject() && list.isArray()) {
                 cases = list.toArray();
-                measured = !cases.isEmpty()
-                    && std::all_of(cases.cbegin(), cases.cend(), [](const QJsonValue &v) { return v.isObject(); });
+                measured = !cases.isEmpty() && std::all_of(cases.cbegin(), cases.cend(),
+                                                           [](const QJsonValue &v) { return v.isObject(); });
             }
         }
     }
@@ -162,16 +164,17 @@ int engine(const std::optional<QString> &path, QTextStream &out)
         out << "FAIL engine: a load-time script error left the engine ready\n";
         return 1;
     }
-    out << "PASS engine: a run-time script error is logged and alerts stay on; a load-time error turns them off\n";
+    out << "PASS engine: a run-time script error is logged and alerts stay on; a load-time error turns them "
+           "off\n";
 
-    AlertEngine decoy(QStringLiteral("var URL = function(){ throw new TypeError('decoy') };\n") + rules.value_or(QString()));
+    AlertEngine decoy(QStringLiteral("var URL = function(){ throw new TypeError('decoy') };\n") +
+                      rules.value_or(QString()));
     const QStringList decoyFailures = engineCheck(decoy, cases);
     if (decoyFailures.isEmpty()) {
         out << "FAIL engine parity: the decoy engine agreed with every case, so the check cannot fail\n";
         return 1;
     }
-    if (!failures.isEmpty())
-        return 1;
+    if (!failures.isEmpty()) return 1;
     out << "PASS engine parity: " << cases.size() << " cases agree with node (decoy disagreed on "
         << decoyFailures.size() << ")\n";
     return 0;

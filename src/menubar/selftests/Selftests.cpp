@@ -1,6 +1,7 @@
 #include "menubar/selftests/Selftests.h"
 
 #include "menubar/feed/AccountDoor.h"
+#include "menubar/selftests/SelftestEngine.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,6 +20,8 @@ const QList<Row> &rows()
     // 11-13 the render and probe switches.
     // Each check joins the table at its place when it is built.
     static const QList<Row> table = {
+        {QStringLiteral("--selftest-engine"), false,
+         [](const QStringList &args) { return engine(argAfter(args, QStringLiteral("--selftest-engine"))); }},
         {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
     };
     return table;

@@ -65,8 +65,7 @@ QString tst_SelftestEngine::writeCases(const QJsonArray &cases)
 {
     const QString path = m_dir.filePath(QStringLiteral("cases-%1.json").arg(++m_files));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
+    if (!file.open(QIODevice::WriteOnly)) return {};
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("cases"), cases}}).toJson());
     return path;
 }
@@ -76,9 +75,10 @@ void tst_SelftestEngine::theShippedCasesAgree()
     const Run r = run(writeCases(m_shipped));
     QCOMPARE(r.status, 0);
     QCOMPARE(r.lines.size(), 2);
-    QCOMPARE(r.lines.at(0),
-             QStringLiteral("PASS engine: a run-time script error is logged and alerts stay on; a load-time error turns them off"));
-    const QString prefix = QStringLiteral("PASS engine parity: %1 cases agree with node (decoy disagreed on ").arg(m_shipped.size());
+    QCOMPARE(r.lines.at(0), QStringLiteral("PASS engine: a run-time script error is logged and alerts stay "
+                                           "on; a load-time error turns them off"));
+    const QString prefix = QStringLiteral("PASS engine parity: %1 cases agree with node (decoy disagreed on ")
+                               .arg(m_shipped.size());
     QVERIFY2(r.lines.at(1).startsWith(prefix), qPrintable(r.lines.at(1)));
     QVERIFY(!r.lines.at(1).startsWith(prefix + u'0'));
 }
@@ -106,7 +106,8 @@ void tst_SelftestEngine::notMeasured()
     }
     const Run r = run(path);
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.lines, QStringList{QStringLiteral("NOT MEASURED engine parity: no case file (pass tests/engine/engine-cases.json)")});
+    QCOMPARE(r.lines, QStringList{QStringLiteral(
+                          "NOT MEASURED engine parity: no case file (pass tests/engine/engine-cases.json)")});
 }
 
 void tst_SelftestEngine::oneWrongExpectationFails()
@@ -120,9 +121,9 @@ void tst_SelftestEngine::oneWrongExpectationFails()
     const Run r = run(writeCases(cases));
     QCOMPARE(r.status, 1);
     const QString name = first.value(QStringLiteral("name")).toString();
-    QCOMPARE(r.lines,
-             (QStringList{QStringLiteral("FAIL engine parity: %1: level full vs banner").arg(name),
-                          QStringLiteral("PASS engine: a run-time script error is logged and alerts stay on; a load-time error turns them off")}));
+    QCOMPARE(r.lines, (QStringList{QStringLiteral("FAIL engine parity: %1: level full vs banner").arg(name),
+                                   QStringLiteral("PASS engine: a run-time script error is logged and alerts "
+                                                  "stay on; a load-time error turns them off")}));
 }
 
 void tst_SelftestEngine::caseWithoutExpectations()
@@ -131,8 +132,8 @@ void tst_SelftestEngine::caseWithoutExpectations()
     const QJsonObject ev{{QStringLiteral("id"), QStringLiteral("e")},
                          {QStringLiteral("start"), QStringLiteral("2026-12-14T15:00:00Z")},
                          {QStringLiteral("end"), QStringLiteral("2026-12-14T15:30:00Z")}};
-    const QStringList failures = Selftests::engineCheck(engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("N")},
-                                                                            {QStringLiteral("ev"), ev}}});
+    const QStringList failures = Selftests::engineCheck(
+        engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("N")}, {QStringLiteral("ev"), ev}}});
     QVERIFY(failures.contains(QStringLiteral("N: countdown")));
     QVERIFY(failures.contains(QStringLiteral("N: span 10:00 \u2013 10:30 AM vs ")));
     QVERIFY(failures.contains(QStringLiteral("N: level banner vs nil")));
@@ -145,12 +146,15 @@ void tst_SelftestEngine::allDayEventsSkipTheTexts()
     const QJsonObject ev{{QStringLiteral("allDay"), true},
                          {QStringLiteral("start"), QStringLiteral("2026-12-14")},
                          {QStringLiteral("end"), QStringLiteral("2026-12-15")}};
-    const QJsonObject expect{{QStringLiteral("level"), QStringLiteral("none")},
-                             {QStringLiteral("share"), engine.share(QStringLiteral("{\"start\":\"2026-12-14\"}"))},
-                             {QStringLiteral("countdown"), QStringLiteral("wrong")},
-                             {QStringLiteral("span"), QStringLiteral("wrong")}};
-    const QStringList failures = Selftests::engineCheck(
-        engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("A")}, {QStringLiteral("ev"), ev}, {QStringLiteral("expect"), expect}}});
+    const QJsonObject expect{
+        {QStringLiteral("level"), QStringLiteral("none")},
+        {QStringLiteral("share"), engine.share(QStringLiteral("{\"start\":\"2026-12-14\"}"))},
+        {QStringLiteral("countdown"), QStringLiteral("wrong")},
+        {QStringLiteral("span"), QStringLiteral("wrong")}};
+    const QStringList failures =
+        Selftests::engineCheck(engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("A")},
+                                                    {QStringLiteral("ev"), ev},
+                                                    {QStringLiteral("expect"), expect}}});
     QCOMPARE(failures, QStringList());
 }
 
@@ -165,9 +169,11 @@ void tst_SelftestEngine::bareDayStartIsMidnightInNewYork()
                              {QStringLiteral("share"), QStringLiteral("tc1:1797224400000:811c9dc5")},
                              {QStringLiteral("countdown"), QStringLiteral("Starting now")},
                              {QStringLiteral("span"), QStringLiteral("12:00 \u2013 12:30 AM")}};
-    const QStringList failures = Selftests::engineCheck(
-        engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("D")}, {QStringLiteral("ev"), ev},
-                             {QStringLiteral("now"), 1797224400000.0}, {QStringLiteral("expect"), expect}}});
+    const QStringList failures =
+        Selftests::engineCheck(engine, {QJsonObject{{QStringLiteral("name"), QStringLiteral("D")},
+                                                    {QStringLiteral("ev"), ev},
+                                                    {QStringLiteral("now"), 1797224400000.0},
+                                                    {QStringLiteral("expect"), expect}}});
     QCOMPARE(failures, QStringList());
 }
 

@@ -1,0 +1,183 @@
+// The mapping half of CalendarStore: event-store records to occurrences and classifier inputs.
+#include "calendar/store/CalendarStore.h"
+
+#include "calendar/store/CalendarColors.h"
+#include "calendar/store/MappingSeam.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace tessel::calendar {
+
+namespace {
+const QString newEventTitle = QStringLiteral("New Event");
+
+const Participant *mappingMe(const EventRecord &e)
+{
+    for (const Participant &p : e.attendees) {
+        if (p.isCurrentUser) return &p;
+    }
+    return nullptr;
+}
+
+QList<Participant> mappingEveryone(const EventRecord &e)
+{
+    QList<Participant> out = e.attendees;
+    if (e.organizer) out.append(*e.organizer);
+    return out;
+}
+
+bool mappingOrganizerIsMe(const EventRecord &e)
+{
+    return e.organizer && e.organizer->isCurrentUser;
+}
+
+// Trims the space separators and tabs, leaving line breaks.
+QString mappingTrimSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
+    qsizetype a = 0, b = text.size();
+    while (a < b && isSpace(text[a]))
+        ++a;
+    while (b > a && isSpace(text[b - 1]))
+        --b;
+    return text.mid(a, b - a);
+}
+} // namespace
+
+Occurrence CalendarStore::occurrence(const EventRecord &e)
+{
+    Occurrence o;
+    o.start = e.start.isValid() ? e.start : QDateTime::currentDateTimeUtc();
+    o.end = e.end.isValid() ? e.end : o.start;
+    o.id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
+    if (e.hasRecurrence || e.isDetached)
+        o.id += QLatin1Char('@') +
+                QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : o.start));
+    o.eventID = e.eventID;
+    const QString trimmedTitle = e.title.trimmed();
+    o.title = trimmedTitle.isEmpty() ? newEventTitle : trimmedTitle;
+    o.isAllDay = e.isAllDay;
+    o.calendarID = e.calendar.id;
+    o.calendarTitle = e.calendar.title;
+    o.colorHex = CalendarColors::hex(e.calendar.id.isEmpty() ? nullptr : &e.calendar);
+    const QString place = e.location.trimmed();
+    if (!place.isEmpty()) o.location = place;
+    o.hasAttendees = !e.attendees.isEmpty();
+    o.guests = e.attendees.size();
+    for (const Participant &p : mappingEveryone(e)) {
+        if (!p.name.isEmpty()) o.people.append(p.name.toLower());
+        if (!p.address().isEmpty()) o.people.append(p.address());
+    }
+    const Participant *me = mappingMe(e);
+    o.declined = me && me->status == Participant::Status::declined;
+    o.tentative = me && me->status == Participant::Status::tentative;
+    o.canceled = e.status == EventRecord::Status::canceled;
+    o.timeZoneID = e.timeZoneID;
+    o.haystack =
+        QStringList{trimmedTitle, e.location, e.notes, e.calendar.title, o.people.join(QLatin1Char(' '))}
+            .join(QLatin1Char(' '))
+            .toLower();
+    o.pending = me && me->status == Participant::Status::pending && !mappingOrganizerIsMe(e);
+    return o;
+}
+
+AttendanceLayers::Owner CalendarStore::layerOwner(const QList<EventRecord> &events)
+{
+    AttendanceLayers::Owner owner;
+    QStringList addresses;
+    for (const EventRecord &e : events) {
+        for (const Participant &p : mappingEveryone(e)) {
+            if (!p.isCurrentUser) continue;
+            if (owner.name.isEmpty() && !p.name.isEmpty() && p.name.contains(QLatin1Char(' ')) &&
+                !p.name.contains(QLatin1Char('@')))
+                owner.name = p.name;
+            const QString address = p.address();
+            if (address.contains(QLatin1Char('@')) && !addresses.contains(address)) addresses.append(address);
+        }
+        if (!owner.name.isEmpty() && addresses.size() > 2) break;
+    }
+    owner.emails = addresses;
+    return owner;
+}
+
+AttendanceLayers::Input CalendarStore::layerInput(const EventRecord &e, const Occurrence &o)
+{
+    using AttendanceLayers::Answer;
+    AttendanceLayers::Input in;
+    in.id = o.id;
+    in.seriesID = e.seriesID.isEmpty() ? e.eventID : e.seriesID;
+    in.title = o.title;
+    in.location = o.location.value_or(QString());
+    in.notes = e.notes;
+    in.calendarTitle = o.calendarTitle;
+    in.isAllDay = o.isAllDay;
+    in.start = o.start;
+    in.end = o.end;
+    if (const Participant *me = mappingMe(e)) {
+        switch (me->status) {
+        case Participant::Status::pending:
+            in.answer = o.pending ? Answer::pending : Answer::none;
+            break;
+        case Participant::Status::accepted:
+            in.answer = Answer::accepted;
+            break;
+        case Participant::Status::declined:
+            in.answer = Answer::declined;
+            break;
+        case Participant::Status::tentative:
+            in.answer = Answer::tentative;
+            break;
+        default:
+            in.answer = Answer::none;
+            break;
+        }
+    }
+    in.organizerIsMe = mappingOrganizerIsMe(e);
+    in.guests = o.guests;
+    in.hasMeetingLink = MappingSeam::current().isMeetingLink(e.url);
+    return in;
+}
+
+QList<Occurrence> CalendarStore::layered(const QList<EventRecord> &events)
+{
+    QList<Occurrence> occurrences;
+    occurrences.reserve(events.size());
+    for (const EventRecord &e : events)
+        occurrences.append(occurrence(e));
+    const AttendanceLayers::Owner owner = layerOwner(events);
+    QList<AttendanceLayers::Input> inputs;
+    inputs.reserve(events.size());
+    for (qsizetype i = 0; i < events.size(); ++i)
+        inputs.append(layerInput(events[i], occurrences[i]));
+
+    QHash<QString, QList<qsizetype>> siblings;
+    for (qsizetype i = 0; i < occurrences.size(); ++i) {
+        const Occurrence &o = occurrences[i];
+        const QString key = mappingTrimSpaces(o.title.toLower()) + QLatin1Char('|') +
+                            QString::number(wholeT(o.start)) + QLatin1Char('|') +
+                            QString::number(wholeT(o.end)) + QLatin1Char('|') +
+                            (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
+        siblings[key].append(i);
+    }
+    for (const QList<qsizetype> &group : std::as_const(siblings)) {
+        if (group.size() < 2) continue;
+        for (qsizetype member : group) {
+            for (qsizetype other : group) {
+                if (other != member) inputs[member].alsoOn.append(occurrences[other].calendarTitle);
+            }
+        }
+    }
+
+    const QList<AttendanceLayers::Reading> readings = MappingSeam::current().readAll(inputs, owner);
+    for (qsizetype i = 0; i < occurrences.size() && i < readings.size(); ++i) {
+        occurrences[i].layer = readings[i].layer;
+        occurrences[i].layerWhy = readings[i].why;
+        occurrences[i].layerSure = readings[i].sure;
+    }
+    return occurrences;
+}
+
+} // namespace tessel::calendar

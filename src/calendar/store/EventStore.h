@@ -1,0 +1,115 @@
+#pragma once
+
+#include "calendar/store/CalendarRef.h"
+#include "calendar/store/EventRecord.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessel::calendar {
+
+class EventStoreWatcher;
+class IcsSeries;
+
+// The calendar database on Linux: vdir trees of iCalendar files. The main root is
+// $XDG_DATA_HOME/tessel-calendar/calendars/<account>/<calendar>/; each path in the setting
+// "calendar.extraRoots" is read as one more account folder (a vdirsyncer storage, say).
+//
+// Created on the main thread, where its watcher runs and `changed` is emitted. Reads (`calendars`,
+// `events`, `event`) may run on any thread: parsed files are cached by path, modification time and
+// size behind a mutex, and libical is locked per file only. Writes refuse read-only calendars and
+// files changed on disk since the record was read, so a sync never loses another program's edit.
+class EventStore : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Access { notDetermined, restricted, denied, fullAccess, writeOnly };
+    enum class Span { thisEvent, futureEvents };
+    enum class ErrorKind { none, readOnly, changedOnDisk, notFound, invalid, io, noAccess };
+
+    // The outcome of a write: `eventID` names the saved event (new ones get theirs here).
+    struct Result
+    {
+        ErrorKind error = ErrorKind::none;
+        QString message;
+        QString eventID;
+        [[nodiscard]] bool ok() const { return error == ErrorKind::none; }
+    };
+
+    explicit EventStore(QObject *parent = nullptr);
+    ~EventStore() override;
+
+    // $XDG_DATA_HOME/tessel-calendar/calendars
+    [[nodiscard]] static QString mainRoot();
+    // Folders holding account folders (the main root) and single account folders (extra roots).
+    [[nodiscard]] QStringList extraRoots() const;
+
+    [[nodiscard]] Access authorizationStatus() const;
+    // Creates the main root when missing; answers the error text when that fails.
+    std::optional<QString> requestAccess();
+    // Tests stand in "restricted" and "write only", which a folder cannot show.
+    static void setAccessOverride(std::optional<Access> access);
+
+    // Calendars in calendar order: by account, then title.
+    [[nodiscard]] QList<CalendarRef> calendars() const;
+    [[nodiscard]] std::optional<CalendarRef> calendar(const QString &calendarID) const;
+    // The folder that holds a calendar's files; empty for an unknown id.
+    [[nodiscard]] QString folderOf(const QString &calendarID) const;
+    // The first writable calendar in calendar order.
+    [[nodiscard]] std::optional<CalendarRef> defaultCalendarForNewEvents() const;
+
+    // Instances overlapping [from, to) with repeats expanded, sorted by start then event id.
+    // An empty `calendarIDs` reads every calendar.
+    [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
+                                            const QStringList &calendarIDs = {}) const;
+    // The event with that id; for a series the instance scheduled for `occurrenceDate` (else the
+    // first instance).
+    [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,
+                                                   const std::optional<QDateTime> &occurrenceDate = {}) const;
+
+    // A new event gets its own file; a changed calendar moves the event's file (its whole series).
+    Result save(const EventRecord &event, Span span);
+    Result remove(const EventRecord &event, Span span);
+
+    // Files parsed since the store was made: a reload after one change parses one.
+    [[nodiscard]] int parseCount() const;
+    void setDebounceMs(int ms);
+    // Re-reads the roots (after "calendar.extraRoots" changes) and re-arms the watcher.
+    void rescanRoots();
+
+signals:
+    void changed();
+
+private:
+    struct Cached;
+    struct CalendarFolder
+    {
+        CalendarRef info;
+        QString folder; // absolute path of the calendar folder
+        QStringList myAddresses;
+    };
+    [[nodiscard]] QList<CalendarFolder> folders() const;
+    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder,
+                                                          const QString &fileName) const;
+    [[nodiscard]] std::shared_ptr<Cached> entry(const CalendarFolder &folder, const QString &fileName) const;
+    [[nodiscard]] std::optional<CalendarFolder> folderFor(const QString &calendarID) const;
+    Result moveToCalendar(const CalendarFolder &target, const EventRecord &event);
+    Result
+    writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
+                 const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
+
+    EventStoreWatcher *m_watcher = nullptr;
+    mutable QMutex m_cacheLock;
+    mutable QHash<QString, std::shared_ptr<Cached>> m_cache;
+    mutable int m_parseCount = 0;
+};
+
+} // namespace tessel::calendar

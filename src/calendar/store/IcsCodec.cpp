@@ -1,0 +1,110 @@
+#include "calendar/store/IcsCodec.h"
+
+namespace tessel::calendar::IcsCodec {
+
+QString text(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimetype &near)
+{
+    QString id = tzid;
+    const qsizetype libicalPrefix = id.indexOf(QStringLiteral("sourceforge.net/"));
+    if (libicalPrefix >= 0) id = id.mid(libicalPrefix + int(qstrlen("sourceforge.net/")));
+    QTimeZone zone(id.toUtf8());
+    if (zone.isValid()) return zone;
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8());
+    if (!windows.isEmpty()) return QTimeZone(windows);
+    if (vcalendar) {
+        if (icaltimezone *own = icalcomponent_get_timezone(vcalendar, tzid.toUtf8().constData())) {
+            int isDaylight = 0;
+            icaltimetype wall = near;
+            wall.zone = nullptr;
+            const int offset = icaltimezone_get_utc_offset(own, &wall, &isDaylight);
+            return QTimeZone(offset);
+        }
+    }
+    return QTimeZone(QTimeZone::utc());
+}
+
+IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar)
+{
+    IcsTime t;
+    if (icaltime_is_null_time(value)) return t;
+    t.date = QDate(value.year, value.month, value.day);
+    if (value.is_date) {
+        t.kind = IcsTime::Kind::date;
+        t.time = QTime(0, 0);
+        return t;
+    }
+    t.time = QTime(value.hour, value.minute, value.second);
+    if (icaltime_is_utc(value)) {
+        t.kind = IcsTime::Kind::utc;
+        return t;
+    }
+    icalparameter *param = prop ? icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER) : nullptr;
+    const QString tzid = param ? text(icalparameter_get_tzid(param)) : QString();
+    if (tzid.isEmpty()) {
+        t.kind = IcsTime::Kind::floating;
+        return t;
+    }
+    t.kind = IcsTime::Kind::zoned;
+    t.tzid = tzid;
+    t.zone = zoneFor(tzid, vcalendar, value);
+    return t;
+}
+
+icaltimetype icalTimeOf(const IcsTime &t)
+{
+    icaltimetype v = icaltime_null_time();
+    v.year = t.date.year();
+    v.month = t.date.month();
+    v.day = t.date.day();
+    if (t.kind == IcsTime::Kind::date) {
+        v.is_date = 1;
+        return v;
+    }
+    v.hour = t.time.hour();
+    v.minute = t.time.minute();
+    v.second = t.time.second();
+    if (t.kind == IcsTime::Kind::utc) v.zone = icaltimezone_get_utc_timezone();
+    return v;
+}
+
+IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant)
+{
+    IcsTime t = like;
+    QDateTime local;
+    switch (like.kind) {
+    case IcsTime::Kind::date:
+        t.date = instant.toLocalTime().date();
+        t.time = QTime(0, 0);
+        return t;
+    case IcsTime::Kind::floating:
+        local = instant.toLocalTime();
+        break;
+    case IcsTime::Kind::utc:
+        local = instant.toUTC();
+        break;
+    case IcsTime::Kind::zoned:
+        local = instant.toTimeZone(like.zone);
+        break;
+    }
+    t.date = local.date();
+    t.time = local.time();
+    return t;
+}
+
+void setTimeProperty(icalproperty *prop, const IcsTime &t)
+{
+    icalproperty_remove_parameter_by_kind(prop, ICAL_TZID_PARAMETER);
+    icalproperty_remove_parameter_by_kind(prop, ICAL_VALUE_PARAMETER);
+    const icaltimetype v = icalTimeOf(t);
+    icalproperty_set_value(prop, v.is_date ? icalvalue_new_date(v) : icalvalue_new_datetime(v));
+    if (v.is_date) icalproperty_add_parameter(prop, icalparameter_new_value(ICAL_VALUE_DATE));
+    if (t.kind == IcsTime::Kind::zoned && !t.tzid.isEmpty())
+        icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
+}
+
+} // namespace tessel::calendar::IcsCodec

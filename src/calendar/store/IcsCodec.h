@@ -1,0 +1,26 @@
+#pragma once
+
+#include "calendar/store/IcsSeries.h"
+
+#include <libical/ical.h>
+
+namespace tessel::calendar {
+
+// Conversions between libical's values and the store's. Every function expects the caller to hold
+// `IcsSeries::libicalLock()`.
+namespace IcsCodec {
+// The zone a TZID names: an IANA id (also behind a libical path prefix), a Windows name, else the
+// file's own VTIMEZONE read as the fixed offset it has at `near`.
+[[nodiscard]] QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimetype &near);
+// The time of a date-time property (DTSTART, DTEND, RECURRENCE-ID, EXDATE, RDATE).
+[[nodiscard]] IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar);
+// A libical time with the wall clock of `t` (no zone attached, UTC marked as UTC).
+[[nodiscard]] icaltimetype icalTimeOf(const IcsTime &t);
+// The same instant as `t` says, in the form `like` writes (date, floating, UTC or its zone).
+[[nodiscard]] IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant);
+// Sets a date-time property's value and TZID parameter from `t`.
+void setTimeProperty(icalproperty *prop, const IcsTime &t);
+[[nodiscard]] QString text(const char *s);
+} // namespace IcsCodec
+
+} // namespace tessel::calendar

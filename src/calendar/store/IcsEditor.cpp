@@ -1,0 +1,458 @@
+#include "calendar/store/IcsEditor.h"
+
+#include "calendar/store/IcsCodec.h"
+
+#include <QMutexLocker>
+
+namespace tessel::calendar {
+
+namespace {
+
+// Owns a parsed file for the length of one edit.
+struct IcsEditDoc
+{
+    icalcomponent *root = nullptr;
+    icalcomponent *vcal = nullptr;
+
+    explicit IcsEditDoc(const QByteArray &text)
+    {
+        root = icalparser_parse_string(text.constData());
+        if (root)
+            vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
+                       ? root
+                       : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+    }
+    ~IcsEditDoc()
+    {
+        if (root) icalcomponent_free(root);
+    }
+    IcsEditDoc(const IcsEditDoc &) = delete;
+    IcsEditDoc &operator=(const IcsEditDoc &) = delete;
+
+    [[nodiscard]] QByteArray serialize() const
+    {
+        char *s = icalcomponent_as_ical_string_r(root);
+        QByteArray out(s);
+        icalmemory_free_buffer(s);
+        return out;
+    }
+    [[nodiscard]] QList<icalcomponent *> events() const
+    {
+        QList<icalcomponent *> out;
+        if (!vcal) return out;
+        for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
+             ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT))
+            out.append(ev);
+        return out;
+    }
+    [[nodiscard]] icalcomponent *master() const
+    {
+        for (icalcomponent *ev : events()) {
+            if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) return ev;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] IcsTime timeOf(icalcomponent *ev, icalproperty_kind kind) const
+    {
+        icalproperty *p = icalcomponent_get_first_property(ev, kind);
+        if (!p) return {};
+        return IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
+    }
+    [[nodiscard]] icalcomponent *overrideAt(const QDateTime &occurrence) const
+    {
+        for (icalcomponent *ev : events()) {
+            const IcsTime rid = timeOf(ev, ICAL_RECURRENCEID_PROPERTY);
+            if (rid.isValid() && rid.instant() == occurrence) return ev;
+        }
+        return nullptr;
+    }
+};
+
+void icsSetText(icalcomponent *ev, icalproperty_kind kind, const QString &value)
+{
+    icalproperty *p = icalcomponent_get_first_property(ev, kind);
+    if (value.isEmpty()) {
+        if (p) {
+            icalcomponent_remove_property(ev, p);
+            icalproperty_free(p);
+        }
+        return;
+    }
+    if (!p) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(ev, p);
+    }
+    const QByteArray utf8 = value.toUtf8();
+    const icalvalue_kind valueKind = icalproperty_kind_to_value_kind(kind);
+    if (valueKind == ICAL_TEXT_VALUE)
+        icalproperty_set_value(p, icalvalue_new_text(utf8.constData()));
+    else if (valueKind == ICAL_URI_VALUE)
+        icalproperty_set_value(p, icalvalue_new_uri(utf8.constData()));
+    else
+        icalproperty_set_value(p, icalvalue_new_from_string(valueKind, utf8.constData()));
+}
+
+void icsRemoveAll(icalcomponent *ev, icalproperty_kind kind)
+{
+    while (icalproperty *p = icalcomponent_get_first_property(ev, kind)) {
+        icalcomponent_remove_property(ev, p);
+        icalproperty_free(p);
+    }
+}
+
+void icsSetTime(icalcomponent *ev, icalproperty_kind kind, const IcsTime &t)
+{
+    icalproperty *p = icalcomponent_get_first_property(ev, kind);
+    if (!p) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(ev, p);
+    }
+    IcsCodec::setTimeProperty(p, t);
+}
+
+void icsAddTime(icalcomponent *ev, icalproperty_kind kind, const IcsTime &t)
+{
+    icalproperty *p = icalproperty_new(kind);
+    IcsCodec::setTimeProperty(p, t);
+    icalcomponent_add_property(ev, p);
+}
+
+// Gives the file the VTIMEZONE a TZID needs, from libical's own zone data, when it lacks one.
+void icsEnsureZone(icalcomponent *vcal, const QString &tzid)
+{
+    if (tzid.isEmpty() || icalcomponent_get_timezone(vcal, tzid.toUtf8().constData())) return;
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
+    icalcomponent *source = zone ? icaltimezone_get_component(zone) : nullptr;
+    if (!source) return;
+    icalcomponent *vtz = icalcomponent_new_clone(source);
+    if (icalproperty *p = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(p, tzid.toUtf8().constData());
+    icalcomponent_add_component(vcal, vtz);
+}
+
+// The start and exclusive end the record asks for, written as its time zone says.
+std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e)
+{
+    IcsTime start;
+    IcsTime end;
+    if (e.isAllDay) {
+        start.kind = end.kind = IcsTime::Kind::date;
+        start.date = e.start.toLocalTime().date();
+        start.time = end.time = QTime(0, 0);
+        end.date = std::max(e.end.toLocalTime().date().addDays(1), start.date.addDays(1));
+        return {start, end};
+    }
+    if (e.timeZoneID && *e.timeZoneID == QLatin1String("UTC")) {
+        start.kind = IcsTime::Kind::utc;
+    } else if (e.timeZoneID && QTimeZone(e.timeZoneID->toUtf8()).isValid()) {
+        start.kind = IcsTime::Kind::zoned;
+        start.zone = QTimeZone(e.timeZoneID->toUtf8());
+        start.tzid = *e.timeZoneID;
+    } else {
+        start.kind = IcsTime::Kind::floating;
+    }
+    end = start;
+    start = IcsCodec::sameKindAs(start, e.start);
+    end = IcsCodec::sameKindAs(end, e.end < e.start ? e.start : e.end);
+    return {start, end};
+}
+
+void icsSetPartstat(icalproperty *p, Participant::Status status)
+{
+    icalparameter_partstat value = ICAL_PARTSTAT_NEEDSACTION;
+    switch (status) {
+    case Participant::Status::accepted:
+        value = ICAL_PARTSTAT_ACCEPTED;
+        break;
+    case Participant::Status::declined:
+        value = ICAL_PARTSTAT_DECLINED;
+        break;
+    case Participant::Status::tentative:
+        value = ICAL_PARTSTAT_TENTATIVE;
+        break;
+    case Participant::Status::delegated:
+        value = ICAL_PARTSTAT_DELEGATED;
+        break;
+    case Participant::Status::completed:
+        value = ICAL_PARTSTAT_COMPLETED;
+        break;
+    case Participant::Status::inProcess:
+        value = ICAL_PARTSTAT_INPROCESS;
+        break;
+    default:
+        break;
+    }
+    icalproperty_remove_parameter_by_kind(p, ICAL_PARTSTAT_PARAMETER);
+    icalproperty_add_parameter(p, icalparameter_new_partstat(value));
+}
+
+// Writes the fields an edit may change; every other property stays as it was.
+void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
+{
+    icsSetText(ev, ICAL_SUMMARY_PROPERTY, e.title);
+    icsSetText(ev, ICAL_LOCATION_PROPERTY, e.location);
+    icsSetText(ev, ICAL_DESCRIPTION_PROPERTY, e.notes);
+    icsSetText(ev, ICAL_URL_PROPERTY, e.url);
+    switch (e.status) {
+    case EventRecord::Status::none:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, {});
+        break;
+    case EventRecord::Status::tentative:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("TENTATIVE"));
+        break;
+    case EventRecord::Status::confirmed:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CONFIRMED"));
+        break;
+    case EventRecord::Status::canceled:
+        icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CANCELLED"));
+        break;
+    }
+    icsSetText(ev, ICAL_TRANSP_PROPERTY, e.transparent ? QStringLiteral("TRANSPARENT") : QString());
+    icsRemoveAll(ev, ICAL_GEO_PROPERTY);
+    if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
+    const auto [start, end] = icsTimesOf(e);
+    icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
+    icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
+    icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
+    if (start.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, start.tzid);
+    for (const Participant &me : e.attendees) {
+        if (!me.isCurrentUser) continue;
+        for (icalproperty *a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a;
+             a = icalcomponent_get_next_property(ev, ICAL_ATTENDEE_PROPERTY)) {
+            Participant p;
+            p.url = IcsCodec::text(icalproperty_get_attendee(a));
+            if (p.address() == me.address()) icsSetPartstat(a, me.status);
+        }
+    }
+    icsRemoveAll(ev, ICAL_DTSTAMP_PROPERTY);
+    icalcomponent_add_property(
+        ev, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+}
+
+// UNTIL just before `occurrence`, in the form the series' start is written in.
+void icsEndSeriesBefore(icalcomponent *master, const IcsTime &masterStart, const QDateTime &occurrence)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype r = icalproperty_get_rrule(p);
+        IcsTime until;
+        if (masterStart.kind == IcsTime::Kind::date) {
+            until = masterStart.withWallClock(occurrence.toLocalTime().date().addDays(-1), {});
+        } else if (masterStart.kind == IcsTime::Kind::floating) {
+            until = IcsCodec::sameKindAs(masterStart, occurrence.addSecs(-1));
+        } else {
+            until.kind = IcsTime::Kind::utc;
+            until = IcsCodec::sameKindAs(until, occurrence.addSecs(-1));
+        }
+        r.until = IcsCodec::icalTimeOf(until);
+        r.count = 0;
+        icalproperty_set_rrule(p, r);
+    }
+}
+
+void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, qint64 deltaSecs, const QDateTime &notBefore,
+                   icalcomponent *vcal, bool keepEarlier, bool keepLater)
+{
+    QList<icalproperty *> props;
+    for (icalproperty *p = icalcomponent_get_first_property(ev, kind); p;
+         p = icalcomponent_get_next_property(ev, kind))
+        props.append(p);
+    for (icalproperty *p : props) {
+        const IcsTime t = IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
+        const bool later = t.instant() >= notBefore;
+        if ((later && !keepLater) || (!later && !keepEarlier)) {
+            icalcomponent_remove_property(ev, p);
+            icalproperty_free(p);
+        } else if (later && deltaSecs != 0) {
+            IcsCodec::setTimeProperty(p, IcsCodec::sameKindAs(t, t.instant().addSecs(deltaSecs)));
+        }
+    }
+}
+
+} // namespace
+
+QByteArray IcsEditor::create(const EventRecord &event, const QString &uid)
+{
+    QMutexLocker lock(&IcsSeries::libicalLock());
+    icalcomponent *vcal = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_property(vcal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(vcal, icalproperty_new_prodid("-//Kestrano//Tessel Calendar//EN"));
+    icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(ev, icalproperty_new_uid(uid.toUtf8().constData()));
+    icalcomponent_add_component(vcal, ev);
+    icsApply(vcal, ev, event);
+    if (!event.recurrenceRule.isEmpty())
+        icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(
+                                           event.recurrenceRule.toUtf8().constData())));
+    char *s = icalcomponent_as_ical_string_r(vcal);
+    QByteArray out(s);
+    icalmemory_free_buffer(s);
+    icalcomponent_free(vcal);
+    return out;
+}
+
+IcsEditor::Outcome IcsEditor::saveThisEvent(const QByteArray &text, const EventRecord &event)
+{
+    QMutexLocker lock(&IcsSeries::libicalLock());
+    IcsEditDoc doc(text);
+    Outcome out;
+    if (!doc.vcal) {
+        out.error = QStringLiteral("The event's file could not be read.");
+        return out;
+    }
+    icalcomponent *target = doc.overrideAt(event.occurrenceDate);
+    icalcomponent *master = doc.master();
+    if (!target && master && !event.hasRecurrence) target = master;
+    if (!target && master) {
+        // A plain instance of a series becomes an override of its scheduled date.
+        target = icalcomponent_new_clone(master);
+        for (icalproperty_kind k :
+             {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
+            icsRemoveAll(target, k);
+        const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
+        icsSetTime(target, ICAL_RECURRENCEID_PROPERTY,
+                   IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
+        icalcomponent_add_component(doc.vcal, target);
+    }
+    if (!target) {
+        out.error = QStringLiteral("The event is no longer in its calendar.");
+        return out;
+    }
+    icsApply(doc.vcal, target, event);
+    out.ok = true;
+    out.text = doc.serialize();
+    return out;
+}
+
+IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const IcsSeries &series,
+                                               const EventRecord &event, const QString &newUid)
+{
+    const QDateTime occurrence = event.occurrenceDate;
+    const QList<IcsTime> before = series.scheduledStarts(occurrence, true);
+    QMutexLocker lock(&IcsSeries::libicalLock());
+    IcsEditDoc doc(text);
+    Outcome out;
+    icalcomponent *master = doc.master();
+    if (!master) {
+        lock.unlock();
+        return saveThisEvent(text, event);
+    }
+    const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
+    const qint64 delta = occurrence.secsTo(event.start);
+    if (masterStart.instant() == occurrence) {
+        // From the first instance on is the whole series.
+        for (icalcomponent *ov : doc.events()) {
+            if (ov != master)
+                icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, delta, occurrence, doc.vcal, true, true);
+        }
+        icsShiftTimes(master, ICAL_EXDATE_PROPERTY, delta, occurrence, doc.vcal, true, true);
+        icsApply(doc.vcal, master, event);
+        out.ok = true;
+        out.text = doc.serialize();
+        return out;
+    }
+
+    // The new series: the master's copy from the edited instance on, with the later overrides.
+    icalcomponent *newCal = icalcomponent_new_clone(doc.vcal);
+    for (icalcomponent *ev = icalcomponent_get_first_component(newCal, ICAL_VEVENT_COMPONENT); ev;) {
+        icalcomponent *next = icalcomponent_get_next_component(newCal, ICAL_VEVENT_COMPONENT);
+        icalcomponent_remove_component(newCal, ev);
+        icalcomponent_free(ev);
+        ev = next;
+    }
+    icalcomponent *newMaster = icalcomponent_new_clone(master);
+    icsSetText(newMaster, ICAL_UID_PROPERTY, newUid);
+    icsShiftTimes(newMaster, ICAL_EXDATE_PROPERTY, delta, occurrence, doc.vcal, false, true);
+    icsShiftTimes(newMaster, ICAL_RDATE_PROPERTY, delta, occurrence, doc.vcal, false, true);
+    for (icalproperty *p = icalcomponent_get_first_property(newMaster, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype r = icalproperty_get_rrule(p);
+        if (r.count > 0) {
+            r.count = std::max(1, r.count - int(before.size()));
+            icalproperty_set_rrule(p, r);
+        }
+    }
+    icalcomponent_add_component(newCal, newMaster);
+    icsApply(newCal, newMaster, event);
+    for (icalcomponent *ov : doc.events()) {
+        if (ov == master) continue;
+        const IcsTime rid = doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY);
+        if (rid.instant() < occurrence) continue;
+        icalcomponent_remove_component(doc.vcal, ov);
+        if (rid.instant() != occurrence) {
+            icsSetText(ov, ICAL_UID_PROPERTY, newUid);
+            icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, delta, occurrence, doc.vcal, true, true);
+            icalcomponent_add_component(newCal, ov);
+        } else {
+            icalcomponent_free(ov);
+        }
+    }
+    icsShiftTimes(master, ICAL_EXDATE_PROPERTY, 0, occurrence, doc.vcal, true, false);
+    icsShiftTimes(master, ICAL_RDATE_PROPERTY, 0, occurrence, doc.vcal, true, false);
+    icsEndSeriesBefore(master, masterStart, occurrence);
+    char *s = icalcomponent_as_ical_string_r(newCal);
+    out.newSeriesText = QByteArray(s);
+    icalmemory_free_buffer(s);
+    icalcomponent_free(newCal);
+    out.newSeriesFile = newUid + QStringLiteral(".ics");
+    out.ok = true;
+    out.text = doc.serialize();
+    return out;
+}
+
+IcsEditor::Outcome IcsEditor::removeThisEvent(const QByteArray &text, const EventRecord &event)
+{
+    QMutexLocker lock(&IcsSeries::libicalLock());
+    IcsEditDoc doc(text);
+    Outcome out;
+    icalcomponent *master = doc.master();
+    if (!event.hasRecurrence && !event.isDetached) {
+        out.ok = true;
+        out.removeFile = true;
+        return out;
+    }
+    if (icalcomponent *ov = doc.overrideAt(event.occurrenceDate)) {
+        icalcomponent_remove_component(doc.vcal, ov);
+        icalcomponent_free(ov);
+    }
+    if (master && event.hasRecurrence) {
+        const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
+        icsAddTime(master, ICAL_EXDATE_PROPERTY, IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
+    }
+    out.ok = true;
+    if (doc.events().isEmpty())
+        out.removeFile = true;
+    else
+        out.text = doc.serialize();
+    return out;
+}
+
+IcsEditor::Outcome IcsEditor::removeFutureEvents(const QByteArray &text, const EventRecord &event)
+{
+    QMutexLocker lock(&IcsSeries::libicalLock());
+    IcsEditDoc doc(text);
+    Outcome out;
+    icalcomponent *master = doc.master();
+    out.ok = true;
+    if (!master || !event.hasRecurrence) {
+        lock.unlock();
+        return removeThisEvent(text, event);
+    }
+    const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
+    if (masterStart.instant() >= event.occurrenceDate) {
+        out.removeFile = true;
+        return out;
+    }
+    for (icalcomponent *ov : doc.events()) {
+        if (ov == master) continue;
+        if (doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY).instant() >= event.occurrenceDate) {
+            icalcomponent_remove_component(doc.vcal, ov);
+            icalcomponent_free(ov);
+        }
+    }
+    icsEndSeriesBefore(master, masterStart, event.occurrenceDate);
+    out.text = doc.serialize();
+    return out;
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "calendar/store/AttendanceLayers.h"
+
+#include <functional>
+
+namespace tessel::calendar {
+
+// What the store's event mapping asks of the attendance classifier. The application sets it once
+// at start-up; until it is set (and in tests that leave it alone) every occurrence reads `going`,
+// unsure, with no reason and no meeting link. Safe to read from the fetch thread.
+struct MappingSeam
+{
+    std::function<bool(const QString &)> isMeetingLink;
+    // Reads every input of one fetch with the user's layer overrides applied: one reading each.
+    std::function<QList<AttendanceLayers::Reading>(const QList<AttendanceLayers::Input> &,
+                                                   const AttendanceLayers::Owner &)>
+        readAll;
+
+    static void set(const MappingSeam &seam);
+    [[nodiscard]] static MappingSeam current();
+};
+
+} // namespace tessel::calendar
