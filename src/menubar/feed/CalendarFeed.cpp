@@ -109,12 +109,12 @@ void CalendarFeed::start()
     }
     refresh();
 
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(refreshIntervalMs);
-        connect(m_timer, &QTimer::timeout, this, &CalendarFeed::refresh);
-        m_timer->start();
-    }
+    // The triggers are set up once and live as long as the feed.
+    if (m_timer) return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(refreshIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &CalendarFeed::refresh);
+    m_timer->start();
 
     // Without a reachability backend there is no path trigger; the timer and wake still run.
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {

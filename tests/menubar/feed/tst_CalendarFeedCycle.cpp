@@ -274,6 +274,10 @@ void tst_CalendarFeedCycle::triggersDuringACycleStartNothing()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(world.web.requestsTo(prefsPath).size(), 1);
     QVERIFY(!world.feed.inflight());
+    const auto timers = world.feed.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.first()->interval(), 120000);
+    QVERIFY(timers.first()->isActive());
 
     // The next trigger after the end starts a new cycle.
     emit WakeWatcher::shared().didWake();
