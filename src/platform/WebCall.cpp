@@ -33,8 +33,13 @@ void send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteAr
         });
     }
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // The guard is already empty while the context's `destroyed` runs, when the abort below ends the
+    // transfer before the connection itself is gone.
+    const QPointer<const QObject> guard(context);
+    const bool guarded = context != nullptr;
     QObject::connect(reply, &QNetworkReply::finished, context ? context : reply,
-                     [reply, done = std::move(done)] {
+                     [reply, guard, guarded, done = std::move(done)] {
+                         if (guarded && !guard) return;
                          WebAnswer answer;
                          // Errors below 200 are the transport's own (refused, timed out, aborted, proxy): no
                          // answer came, whatever part of a status line may have arrived before.
