@@ -53,10 +53,12 @@ startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
         owner->address = address;
         owner->ready = true;
     });
-    QTest::qWaitFor([&] {
+    const bool reported = QTest::qWaitFor([&] {
         QMutexLocker l(&owner->lock);
         return owner->ready;
     });
+    if (!reported || !owner->address)
+        qFatal("the loopback listener did not report an address");
     return listener;
 }
 
