@@ -1,10 +1,15 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
 
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CloudFill.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace tessel::calendar::TesselCalendarPrefs {
 
@@ -25,6 +30,7 @@ PrefsCloudFill &prefsCloudFill()
 
 void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const QDateTime &to)
 {
+    CloudFill::shared().set(CloudFill::rows(rows), from, to);
     PrefsCloudFill &fill = prefsCloudFill();
     if (fill.rows == rows && fill.from == from && fill.to == to) return;
     fill.rows = rows;
@@ -33,7 +39,23 @@ void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const Q
     ++fill.replacements;
 }
 
-void judgeFillInBackground() {}
+void judgeFillInBackground()
+{
+    // The store kept for this: made on first use (it reads access and loads at once), released
+    // with the application.
+    static QPointer<CalendarStore> judge;
+    if (!judge) {
+        judge = new CalendarStore(QCoreApplication::instance());
+    } else {
+        const bool wasFull = judge->access() == CalendarStore::Access::full;
+        judge->readAccess(); // access granted since: this loads by itself
+        if (wasFull && judge->access() == CalendarStore::Access::full)
+            judge->reload(false);
+    }
+    if (judge->access() != CalendarStore::Access::full)
+        return;
+    QTimer::singleShot(5000, QCoreApplication::instance(), [] { writeReadout(); });
+}
 
 void writeReadout()
 {

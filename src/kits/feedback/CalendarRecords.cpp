@@ -1,5 +1,7 @@
 #include "kits/feedback/CalendarRecords.h"
 
+#include "kits/feedback/Feedback.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -42,10 +44,7 @@ void calendarRecordsAdd(const QString &line)
 }
 } // namespace
 
-void tried(RecordFeature feature)
-{
-    calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature));
-}
+void tried(RecordFeature feature) { calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature)); }
 
 void succeeded(RecordFeature feature)
 {
@@ -55,6 +54,12 @@ void succeeded(RecordFeature feature)
 void failed(RecordFeature feature, const QString &reason)
 {
     calendarRecordsAdd(QStringLiteral("failed ") + recordFeatureText(feature) + QLatin1Char(' ') + reason);
+}
+
+void accessRefused(const QString &reason)
+{
+    Feedback::failed(recordFeatureText(RecordFeature::permission), reason, std::nullopt,
+                     QStringLiteral("permission_denied"));
 }
 
 QStringList recorded()
