@@ -1,5 +1,6 @@
 #include "platform/DynamicColor.h"
 
+#include "platform/Appearance.h"
 #include "platform/Platform.h"
 
 #include <QGuiApplication>
@@ -26,7 +27,9 @@ QColor DynamicColor::resolve(const QPalette &palette) const
 
 QColor DynamicColor::resolve() const
 {
-    return resolve(QGuiApplication::palette());
+    // The one appearance source of both faces: a test override, the desktop's colour scheme, else
+    // the application palette's lightness.
+    return resolve(Appearance::shared().isDark());
 }
 
 } // namespace tessel

@@ -18,7 +18,7 @@ struct DynamicColor
 
     // True when a palette's window colour is dark (lightness below the middle).
     [[nodiscard]] static bool isDark(const QPalette &palette);
-    // The colour for that palette, or for the application's palette.
+    // The colour for that palette, or (no argument) for the shared appearance source.
     [[nodiscard]] QColor resolve(const QPalette &palette) const;
     [[nodiscard]] QColor resolve() const;
     [[nodiscard]] QColor resolve(bool dark) const;

@@ -109,7 +109,7 @@ std::optional<Error> registerEntry(const QString &serviceName, const QString &ex
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"
-                                        "Exec=%2\n"
+                                        "Exec=%2 -launchedAtLogin\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(displayName, quotedExec(executable));

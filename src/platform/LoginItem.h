@@ -27,7 +27,8 @@ struct Error
 [[nodiscard]] QString entryPath(const QString &serviceName);
 // The status of the entry for `serviceName` that should start `executable`.
 [[nodiscard]] Status status(const QString &serviceName, const QString &executable);
-// Writes the entry (atomically). Answers the error when the program is missing or the file can't be
+// Writes the entry (atomically); it starts the program with "-launchedAtLogin", so the launch knows
+// nobody is at the computer yet. Answers the error when the program is missing or the file can't be
 // written.
 [[nodiscard]] std::optional<Error> registerEntry(const QString &serviceName, const QString &executable,
                                                  const QString &displayName);

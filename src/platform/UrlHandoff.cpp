@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace tessel {
 
 UrlHandoff &UrlHandoff::shared()
@@ -32,15 +34,31 @@ QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &
     return urls;
 }
 
+namespace {
+constexpr const char *urlHandoffReopenLine = "!reopen";
+constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
+} // namespace
+
 bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeoutMs)
+{
+    QByteArray message;
+    for (const QUrl &url : urls)
+        message += url.toEncoded() + '\n';
+    return send(message, name, timeoutMs);
+}
+
+bool UrlHandoff::forwardReopen(bool atLogin, const QString &name, int timeoutMs)
+{
+    return send(QByteArray(atLogin ? urlHandoffReopenAtLoginLine : urlHandoffReopenLine) + '\n', name,
+                timeoutMs);
+}
+
+bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray message;
-    for (const QUrl &url : urls)
-        message += url.toEncoded() + '\n';
-    message += '\n';
+    const QByteArray message = lines + '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     QByteArray answer;
@@ -69,6 +87,7 @@ bool UrlHandoff::listen(const QString &name)
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) return;
                 QList<QUrl> urls;
+                std::optional<bool> reopen;
                 bool ended = false;
                 while (socket->canReadLine()) {
                     const QByteArray line = socket->readLine().trimmed();
@@ -76,11 +95,15 @@ bool UrlHandoff::listen(const QString &name)
                         ended = true;
                         break;
                     }
-                    urls << QUrl::fromEncoded(line, QUrl::StrictMode);
+                    if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
+                        reopen = line == urlHandoffReopenAtLoginLine;
+                    else
+                        urls << QUrl::fromEncoded(line, QUrl::StrictMode);
                 }
                 for (const QUrl &url : urls) {
                     if (url.isValid()) emit urlReceived(url);
                 }
+                if (reopen) emit reopenRequested(*reopen);
                 if (ended) {
                     socket->write("ok\n");
                     socket->disconnectFromServer();

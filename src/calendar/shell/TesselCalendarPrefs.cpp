@@ -2,6 +2,7 @@
 
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
+#include "platform/CallLog.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -49,16 +50,15 @@ void judgeFillInBackground()
     } else {
         const bool wasFull = judge->access() == CalendarStore::Access::full;
         judge->readAccess(); // access granted since: this loads by itself
-        if (wasFull && judge->access() == CalendarStore::Access::full)
-            judge->reload(false);
+        if (wasFull && judge->access() == CalendarStore::Access::full) judge->reload(false);
     }
-    if (judge->access() != CalendarStore::Access::full)
-        return;
+    if (judge->access() != CalendarStore::Access::full) return;
     QTimer::singleShot(5000, QCoreApplication::instance(), [] { writeReadout(); });
 }
 
 void writeReadout()
 {
+    CallLog::note(QStringLiteral("TesselCalendarPrefs.writeReadout"));
     const PrefsCloudFill &fill = prefsCloudFill();
     QJsonObject cloud;
     cloud.insert(QStringLiteral("rows"), int(fill.rows.size()));
@@ -88,6 +88,13 @@ QDateTime cloudTo()
 int cloudReplacements()
 {
     return prefsCloudFill().replacements;
+}
+
+void refreshWeather(bool force, std::function<void()> done)
+{
+    CallLog::note(QStringLiteral("TesselCalendarPrefs.refreshWeather force=") +
+                  (force ? QStringLiteral("true") : QStringLiteral("false")));
+    if (done) QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
 } // namespace tessel::calendar::TesselCalendarPrefs

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <functional>
+
 namespace tessel::calendar {
 
 // The calendar window's preference facade: the one door through which the menu bar face reaches the
@@ -20,6 +22,9 @@ void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const Q
 void judgeFillInBackground();
 // Writes "settings-readout.json" (pretty, sorted keys) in the program's data folder.
 void writeReadout();
+// Refreshes the weather; `done` runs on the main thread when the refresh finished. Minimal for now:
+// the weather store comes with the weather; the call is noted and finishes on the next loop turn.
+void refreshWeather(bool force, std::function<void()> done = {});
 
 // What the cloud fill holds now, and how often it was replaced.
 [[nodiscard]] QList<QJsonObject> cloudRows();

@@ -2,22 +2,24 @@
 
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
-#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
+#include "menubar/shell/AppDelegate.h"
 #include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/LoginItemGate.h"
+#include "menubar/shell/PersonGate.h"
 #include "menubar/shell/StatsConfig.h"
-#include "menubar/shell/TemporaryDelegate.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
 #include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <memory>
 
 namespace tessel::menubar::Entry {
 
@@ -38,14 +40,19 @@ bool isCommandLineRun(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo"))
-            return true;
+        if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--demo")) return true;
     }
     return false;
 }
 
-const QStringList &args() { return storedArgs(); }
-QApplication *app() { return storedApp(); }
+const QStringList &args()
+{
+    return storedArgs();
+}
+QApplication *app()
+{
+    return storedApp();
+}
 
 int main(int argc, char **argv)
 {
@@ -64,45 +71,45 @@ int main(int argc, char **argv)
 
     const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object.
-    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
+    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
+    QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard")))
-        return SelftestFocusGuard::selftest();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);
-    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy")))
-        SelftestFocusGuard::decoy();
+    if (arguments.contains(QStringLiteral("--selftest-focus-guard-decoy"))) SelftestFocusGuard::decoy();
 
-    if (commandLineRun)
-        Activation::shared().setPolicy(Activation::Policy::prohibited);
+    if (commandLineRun) Activation::shared().setPolicy(Activation::Policy::prohibited);
 
-    if (auto status = Selftests::run(arguments))
-        return *status;
+    if (auto status = Selftests::run(arguments)) return *status;
 
-    // Opened with the app's URL (the browser's sign-in return): a running instance takes it and this
-    // launch ends; otherwise this instance listens for later launches and reads its own URLs.
+    // One running instance per session: a later launch hands it its URLs (the browser's sign-in
+    // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (!launchUrls.isEmpty() && UrlHandoff::forward(launchUrls))
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(PersonGate::launchedAtLogin(arguments))
+                             : UrlHandoff::forward(launchUrls))
         return 0;
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
-    QObject::connect(&UrlHandoff::shared(), &UrlHandoff::urlReceived, &application,
-                     [](const QUrl &url) { KestranoPro::handleBrowserCallback(url); });
+    // Later launches reach this instance; the delegate takes their URLs and reopens, and this
+    // launch's own URLs once it has launched.
     UrlHandoff::shared().listen();
-    for (const QUrl &url : launchUrls)
-        QTimer::singleShot(0, &application, [url] { KestranoPro::handleBrowserCallback(url); });
 
-    static TemporaryDelegate delegate;
+    // The delegate lives until the loop returns and goes before the application object does.
+    auto delegate = std::make_unique<AppDelegate>();
     Activation::shared().setPolicy(Activation::Policy::accessory);
-    QTimer::singleShot(0, &delegate, &TemporaryDelegate::applicationDidFinishLaunching);
+    delegate->applicationWillFinishLaunching();
+    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     application.exec();
+    delegate.reset();
+    storedApp() = nullptr;
     return 0;
 }
 

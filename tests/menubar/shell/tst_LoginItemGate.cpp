@@ -144,7 +144,7 @@ void tst_LoginItemGate::installedCopyRegistersOnce()
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)), std::optional(true));
     QFile entry(LoginItem::entryPath(QStringLiteral("tessel-calendar")));
     QVERIFY(entry.open(QIODevice::ReadOnly));
-    QVERIFY(entry.readAll().contains(("Exec=\"" + binary + "\"").toUtf8()));
+    QVERIFY(entry.readAll().contains(("Exec=\"" + binary + "\" -launchedAtLogin\n").toUtf8()));
     // Once applied, later launches do nothing at all.
     Defaults::standard().remove(QString::fromLatin1(LoginDefault::resultKey));
     LoginDefault::applyOnce();

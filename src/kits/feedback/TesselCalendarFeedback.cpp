@@ -1,0 +1,40 @@
+#include "kits/feedback/TesselCalendarFeedback.h"
+
+#include "platform/CallLog.h"
+
+namespace tessel::TesselCalendarFeedback {
+
+namespace {
+TokenSource &feedbackTokenSource()
+{
+    static TokenSource source;
+    return source;
+}
+} // namespace
+
+void start()
+{
+    CallLog::note(QStringLiteral("TesselCalendarFeedback.start"));
+}
+
+void setAccountToken(TokenSource source)
+{
+    feedbackTokenSource() = std::move(source);
+    CallLog::note(QStringLiteral("TesselCalendarFeedback.setAccountToken"));
+}
+
+void askToken(std::function<void(std::optional<QString>)> answer)
+{
+    if (!feedbackTokenSource()) {
+        answer(std::nullopt);
+        return;
+    }
+    feedbackTokenSource()(std::move(answer));
+}
+
+void open()
+{
+    CallLog::note(QStringLiteral("TesselCalendarFeedback.open"));
+}
+
+} // namespace tessel::TesselCalendarFeedback

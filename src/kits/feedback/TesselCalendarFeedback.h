@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tessel {
+
+// The application's start of the feedback hub. Minimal for now: it keeps the account token source
+// and writes each call to the call log; the hub itself comes with the feedback kit.
+namespace TesselCalendarFeedback {
+using TokenSource = std::function<void(std::function<void(std::optional<QString>)> answer)>;
+
+void start();
+// Replaces the source the hub asks for the account's bearer token whenever it sends.
+void setAccountToken(TokenSource source);
+// Asks the stored source; answers none at once when there is no source.
+void askToken(std::function<void(std::optional<QString>)> answer);
+void open();
+} // namespace TesselCalendarFeedback
+
+} // namespace tessel

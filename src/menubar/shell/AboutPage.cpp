@@ -1,0 +1,168 @@
+#include "menubar/shell/AboutPage.h"
+
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/DiagUpload.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/shell/AccountLine.h"
+#include "menubar/shell/AppState.h"
+#include "menubar/shell/Card.h"
+#include "menubar/shell/DiagConfig.h"
+#include "menubar/shell/EventRow.h"
+#include "menubar/shell/GoldButton.h"
+#include "menubar/shell/KitLabel.h"
+#include "menubar/shell/Mark.h"
+#include "menubar/shell/Row.h"
+#include "menubar/shell/Theme.h"
+#include "platform/AppBundle.h"
+#include "platform/ServiceEndpoints.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tessel::menubar {
+
+QString AboutPage::supportLine(const QString &supportCode, bool supportFailed)
+{
+    if (!supportCode.isEmpty())
+        return QStringLiteral("Support code ") + DiagCenter::grouped(supportCode) +
+               QStringLiteral(". Read it to us and we fetch the bundle.");
+    if (supportFailed) return QStringLiteral("The last send did not go through. Try again in a moment.");
+    return QStringLiteral("Sends a bundle to Kestrano support and shows you a short code.");
+}
+
+QUrl AboutPage::webCalendarUrl()
+{
+    return QUrl(ServiceEndpoints::web() + QStringLiteral("/calendar"));
+}
+
+AboutPage::AboutPage(AppState &state, CalendarFeed &feed, QWidget *parent)
+    : QWidget(parent), m_state(state), m_feed(feed)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    for (auto signal : {&CalendarFeed::signInChanged, &CalendarFeed::lastSyncChanged})
+        connect(&m_feed, signal, this, &AboutPage::scheduleRebuild);
+    for (auto signal :
+         {&AppState::supportCodeChanged, &AppState::supportFailedChanged, &AppState::sendingChanged})
+        connect(&m_state, signal, this, &AboutPage::scheduleRebuild);
+    rebuild();
+}
+
+void AboutPage::scheduleRebuild()
+{
+    if (m_rebuildQueued) return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        rebuild();
+    });
+}
+
+void AboutPage::open()
+{
+    Stats::record(QStringLiteral("web.open"));
+    QDesktopServices::openUrl(webCalendarUrl());
+}
+
+void AboutPage::disconnect()
+{
+    m_feed.signOutHere();
+}
+
+void AboutPage::showMe()
+{
+    Stats::record(QStringLiteral("tour.replay"));
+    calendar::TesselCalendarMenu::showTour();
+    calendar::TesselCalendarMenu::today();
+}
+
+void AboutPage::send()
+{
+    m_state.setSending(true);
+    Stats::record(QStringLiteral("diag.send"));
+    QPointer<AppState> state(&m_state);
+    DiagUpload::sendBundle(QStringLiteral("manual"), [state](const std::optional<QString> &code) {
+        // The completion may arrive on the kit's own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, code] {
+                if (state) state->setSending(false);
+                DiagConfig::shared().present(code);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AboutPage::rebuild()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new Mark(56, m_content));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *name = new KitLabel(QStringLiteral("Tessel Calendar"), 30, QFont::Medium, &Theme::ink, m_content);
+    name->setFont(Theme::display(30));
+    names->addWidget(name);
+    names->addWidget(new KitLabel(QStringLiteral("Meeting alerts for Linux, from your Tessel Calendar"), 12.5,
+                                  QFont::Normal, &Theme::ink2, m_content));
+    header->addLayout(names, 1);
+    column->addLayout(header);
+
+    const bool signedIn = m_feed.signIn().signedIn();
+    auto *account = new Card(QStringLiteral("Account"), std::nullopt, m_content);
+    std::optional<QString> readAt;
+    if (const auto last = m_feed.lastSync())
+        readAt = QStringLiteral("Calendar read at ") + EventRow::clockText(*last);
+    account->addContent(new Row(AccountLine::accountText(m_feed.signIn()), readAt, false, nullptr));
+    account->addContent(new Row(QStringLiteral("Open Tessel Calendar on the web"), std::nullopt, !signedIn,
+                                new GoldButton(QStringLiteral("Open"), false, [this] { open(); })));
+    if (signedIn)
+        account->addContent(
+            new Row(QStringLiteral("Disconnect this computer"),
+                    QStringLiteral("Ends Tessel Calendar's session on this computer. Your account and "
+                                   "calendars stay as they are."),
+                    true, new GoldButton(QStringLiteral("Disconnect"), false, [this] { disconnect(); })));
+    column->addWidget(account);
+
+    auto *news = new Card(QStringLiteral("What's new"), std::nullopt, m_content);
+    news->addContent(
+        new Row(QStringLiteral("What's New tour"),
+                QStringLiteral("Rings each control that changed this round, with a place for your notes."),
+                true, new GoldButton(QStringLiteral("Show me"), false, [this] { showMe(); })));
+    column->addWidget(news);
+
+    auto *support =
+        new Card(QStringLiteral("Support"),
+                 QStringLiteral("Diagnostics carry the app version, this computer's model and settings "
+                                "switches, never your events or addresses."),
+                 m_content);
+    support->addContent(new Row(
+        QStringLiteral("Send diagnostics"), supportLine(m_state.supportCode(), m_state.supportFailed()), true,
+        new GoldButton(m_state.sending() ? QStringLiteral("Sending") : QStringLiteral("Send"), false,
+                       [this] { send(); })));
+    column->addWidget(support);
+
+    column->addWidget(new KitLabel(QStringLiteral("v") + AppBundle::shortVersion() + QStringLiteral(" (") +
+                                       AppBundle::buildNumber() + QLatin1Char(')'),
+                                   11, QFont::Normal, &Theme::muted, m_content));
+    column->addStretch(1);
+    m_column->addWidget(m_content);
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tessel::menubar {
+
+class CalendarFeed;
+class KitLabel;
+struct SignIn;
+
+// One line of account status with a coloured dot (the status green while signed in, muted otherwise);
+// the text wraps to at most two lines. Follows the feed's sign-in state.
+class AccountLine : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccountLine(CalendarFeed &feed, QWidget *parent = nullptr);
+    [[nodiscard]] static QString accountText(const SignIn &signIn);
+    [[nodiscard]] QString text() const;
+    [[nodiscard]] bool dotIsOk() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CalendarFeed &m_feed;
+    KitLabel *m_label = nullptr;
+};
+
+} // namespace tessel::menubar

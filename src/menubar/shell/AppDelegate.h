@@ -1,0 +1,92 @@
+#pragma once
+
+#include "menubar/clock/PanelView.h"
+#include "menubar/shell/MainWindow.h"
+
+#include <QDateTime>
+#include <QSystemTrayIcon>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace tessel::menubar {
+
+// The tray application's delegate. The program entry makes it just before the main loop; it starts
+// every long-lived object in a fixed order when launching finishes, owns the tray icon with its panel
+// and the main window, runs the shell's two timers, answers reopen requests and sign-in URLs, and at
+// quit gives the tray clock back and installs a staged update. Lives for the process; main thread.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // The delegate of the running application, when there is one.
+    [[nodiscard]] static AppDelegate *current();
+
+    [[nodiscard]] bool demo() const { return m_demo; }
+    // Demo mode: "--demo" among the arguments, or TC_DEMO exactly "1".
+    [[nodiscard]] static bool demoRequested(const QStringList &args, const QByteArray &tcDemo);
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    // Always true: the presence decides whether the window opens. `person`: the reopen's own answer.
+    bool applicationShouldHandleReopen(std::optional<bool> person = std::nullopt);
+    void openUrls(const QList<QUrl> &urls);
+    [[nodiscard]] bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    void applicationWillTerminate();
+
+    void togglePanel();
+    void closePanel();
+    [[nodiscard]] QWidget *makePanel();
+    void makeStatusItem();
+    void showMainWindow();
+    void refreshTitle();
+
+    [[nodiscard]] QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    [[nodiscard]] QWidget *panel() const { return m_panel; }
+    [[nodiscard]] PanelView *panelView() const { return m_panelView; }
+    [[nodiscard]] MainWindow *window() const { return m_window; }
+    [[nodiscard]] bool clickMonitor() const { return m_clickMonitor; }
+    [[nodiscard]] const QTimer &titleTimer() const { return m_titleTimer; }
+    [[nodiscard]] const QTimer &weatherTimer() const { return m_weatherTimer; }
+    [[nodiscard]] int titleRenders() const { return m_titleRenders; }
+
+    // Finishes the browser's sign-in from a URL; KestranoPro::handleBrowserCallback unless replaced.
+    std::function<bool(const QUrl &)> browserCallback;
+    // Where the panel goes when there is no tray geometry; the pointer unless replaced.
+    std::function<QPoint()> pointer;
+
+    static constexpr int titleIntervalMs = 15000;
+    static constexpr int weatherIntervalMs = 1800 * 1000;
+    // A tray click this soon after an outside click closed the panel only closes it.
+    static constexpr int reopenGuardMs = 300;
+
+signals:
+    void panelShown();
+    void mainWindowShown();
+
+private:
+    void step(int number, const QString &name, const std::function<void()> &work);
+    void handBackClock();
+
+    const bool m_demo;
+    QPointer<QSystemTrayIcon> m_statusItem;
+    QPointer<QWidget> m_panel;
+    QPointer<PanelView> m_panelView;
+    QPointer<MainWindow> m_window;
+    bool m_clickMonitor = false;
+    QTimer m_titleTimer;
+    QTimer m_weatherTimer;
+    QMetaObject::Connection m_defaultsObserver;
+    QElapsedTimer m_panelClosedAt;
+    int m_titleRenders = 0;
+    bool m_terminated = false;
+};
+
+} // namespace tessel::menubar

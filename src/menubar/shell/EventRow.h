@@ -1,0 +1,58 @@
+#pragma once
+
+#include "menubar/feed/DayEvent.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessel::menubar {
+
+// One event of the account feed as the menu bar face lists it: a calendar-coloured bar, the title, a
+// time line that counts down to the start ("In 4 min · 2 PM to 2:30 PM", "Now · …"), and a Join
+// button when the event has a meeting link. Values are recomputed against the clock at each paint.
+class EventRow : public QWidget
+{
+    Q_OBJECT
+public:
+    EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,
+             std::function<void()> onOpen, QWidget *parent = nullptr);
+
+    [[nodiscard]] const DayEvent &event() const { return m_e; }
+    [[nodiscard]] bool isNow() const { return isNow(m_e, clock()()); }
+    [[nodiscard]] bool soon() const { return soon(m_e, clock()()); }
+    [[nodiscard]] QString timeLine() const { return timeLine(m_e, m_showDay, m_showCalendar, clock()()); }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString accessibleLabel() const;
+    [[nodiscard]] QString accessibleHint() const;
+    [[nodiscard]] QAbstractButton *openButton() const { return m_open; }
+    [[nodiscard]] QAbstractButton *joinButton() const { return m_join; }
+    [[nodiscard]] bool hasDivider() const { return !m_last; }
+
+    [[nodiscard]] static bool isNow(const DayEvent &e, const QDateTime &now);
+    [[nodiscard]] static bool soon(const DayEvent &e, const QDateTime &now);
+    [[nodiscard]] static QString timeLine(const DayEvent &e, bool showDay, bool showCalendar,
+                                          const QDateTime &now);
+    // A time as "h:mm a" with "AM"/"PM" and every ":00" removed (9 AM, 9:30 AM), in local time.
+    [[nodiscard]] static QString clockText(const QDateTime &time);
+    // The clock every row reads; replaceable for tests and renders.
+    static std::function<QDateTime()> &clock();
+    // Records "panel.join" and opens the link's address (when the alert rules allow one).
+    static void join(const JoinLink &link);
+
+    static constexpr int soonSeconds = 900;
+
+private:
+    DayEvent m_e;
+    bool m_last;
+    bool m_compact;
+    bool m_showDay;
+    bool m_showCalendar;
+    std::function<void()> m_onOpen;
+    QAbstractButton *m_open = nullptr;
+    QAbstractButton *m_join = nullptr;
+};
+
+} // namespace tessel::menubar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <optional>
+
+namespace tessel::menubar {
+
+class MainView;
+
+// The application's main window: decorated, titled "Tessel Calendar", 1180 by 820 when new and
+// centred. Closing hides it (the same window comes back). Its frame is kept in the defaults under
+// "frame.TesselCalendarMain" and restored only onto a screen that is still connected.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr const char *frameKey = "frame.TesselCalendarMain";
+    static constexpr int defaultWidth = 1180;
+    static constexpr int defaultHeight = 820;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    [[nodiscard]] MainView *mainView() const { return m_view; }
+
+    // The saved frame when it lies on a connected screen; none otherwise.
+    [[nodiscard]] static std::optional<QRect> savedFrame();
+    // Whether a frame shows on one of these screen areas (at least 40 by 40 pixels of it).
+    [[nodiscard]] static bool onScreens(const QRect &frame, const QList<QRect> &screens);
+    void saveFrame() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    MainView *m_view = nullptr;
+    bool m_placed = false;
+};
+
+} // namespace tessel::menubar

@@ -1,0 +1,240 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTest>
+
+// The tray application in a real desktop session (Xvfb, openbox, a tray host), driven by xdotool:
+// the panel under the tray icon, outside clicks, Ctrl+W and Ctrl+Q, the second launch, the login
+// launch and SIGTERM.
+class gui_AppDelegate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void trayClickTogglesThePanelUnderTheIcon();
+    void loginLaunchOpensNoWindowAndASecondLaunchReopens();
+    void secondLaunchWithAUrlIsHandedOver();
+    void ctrlWHidesTheMainWindowAndCtrlQQuits();
+    void sigtermRunsTheQuitSequence();
+
+private:
+    static QString xdotool(const QStringList &args);
+    static QList<qulonglong> visibleWindows(qint64 pid);
+    static QRect geometry(qulonglong window);
+    static void click(const QPoint &at);
+    bool startApp(const QStringList &args);
+    qulonglong waitForTrayIcon();
+    QProcess m_app;
+};
+
+QString gui_AppDelegate::xdotool(const QStringList &args)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), args);
+    run.waitForFinished(5000);
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+QList<qulonglong> gui_AppDelegate::visibleWindows(qint64 pid)
+{
+    QList<qulonglong> out;
+    const QString text = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.append(line.toULongLong());
+    return out;
+}
+
+QRect gui_AppDelegate::geometry(qulonglong window)
+{
+    const QString text = xdotool({"getwindowgeometry", "--shell", QString::number(window)});
+    QHash<QString, int> values;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const auto parts = line.split(QLatin1Char('='));
+        if (parts.size() == 2) values.insert(parts.at(0), parts.at(1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+void gui_AppDelegate::click(const QPoint &at)
+{
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+void gui_AppDelegate::init()
+{
+    // A fresh account folder for each case, so no running copy or stored frame is shared.
+    QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+}
+
+void gui_AppDelegate::cleanup()
+{
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.kill();
+        m_app.waitForFinished(5000);
+    }
+}
+
+bool gui_AppDelegate::startApp(const QStringList &args)
+{
+    m_app.setProgram(QStringLiteral(TESSEL_APP_BINARY));
+    m_app.setArguments(args);
+    m_app.start();
+    return m_app.waitForStarted();
+}
+
+qulonglong gui_AppDelegate::waitForTrayIcon()
+{
+    qulonglong icon = 0;
+    QTest::qWaitFor(
+        [&] {
+            const auto windows = visibleWindows(m_app.processId());
+            for (qulonglong w : windows)
+                if (geometry(w).height() <= 32) icon = w;
+            return icon != 0;
+        },
+        8000);
+    // Give the tray host a moment to finish embedding before anything clicks it.
+    QTest::qWait(500);
+    return icon;
+}
+
+void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
+{
+    QVERIFY(startApp({"-launchedAtLogin"}));
+    const qulonglong iconWindow = waitForTrayIcon();
+    QVERIFY(iconWindow);
+    const QRect icon = geometry(iconWindow);
+    auto panelWindow = [&] {
+        for (qulonglong w : visibleWindows(m_app.processId()))
+            if (w != iconWindow) return w;
+        return qulonglong(0);
+    };
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    const QRect panel = geometry(panelWindow());
+    // Under the icon, 6 below it; the tray sits at the right edge of the 1600-wide screen, so the
+    // panel's right edge stays 8 inside it.
+    QCOMPARE(panel.top(), icon.bottom() + 1 + 6);
+    QCOMPARE(panel.right() + 1, 1600 - 8);
+
+    // A click elsewhere closes it.
+    click(QPoint(300, 700));
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+
+    // Open again; a click on the icon while it is open closes it and does not reopen it.
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTest::qWait(600);
+    QCOMPARE(panelWindow(), qulonglong(0));
+
+    // Ctrl+W closes the frameless panel.
+    click(icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    xdotool({"key", "ctrl+w"});
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
+{
+    QVERIFY(startApp({"-launchedAtLogin"}));
+    QVERIFY(waitForTrayIcon());
+    QTest::qWait(2000); // longer than the 1.5 s a person has to show up
+    const QString pid = QString::number(m_app.processId());
+    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}),
+             QString());
+
+    QProcess second;
+    second.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(second.waitForFinished(8000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
+        5000);
+}
+
+void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
+{
+    QVERIFY(startApp({"-launchedAtLogin"}));
+    QVERIFY(waitForTrayIcon());
+    QProcess second;
+    second.start(QStringLiteral(TESSEL_APP_BINARY), {"tesselcalendar://auth?state=unknown&code=c"});
+    QVERIFY(second.waitForFinished(8000));
+    QCOMPARE(second.exitCode(), 0);
+    // A URL is not a reopen: no window opens for it.
+    QTest::qWait(800);
+    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(m_app.processId()),
+                      "--name", "^Tessel Calendar$"}),
+             QString());
+    QCOMPARE(m_app.state(), QProcess::Running);
+}
+
+void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
+{
+    QVERIFY(startApp({}));
+    const QString pid = QString::number(m_app.processId());
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
+             .isEmpty(),
+        8000);
+    window = window.section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(geometry(window.toULongLong()).size(), QSize(1180, 820));
+    // Raise it and give it the X keyboard focus (the tray host can hold the focus otherwise).
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"windowfocus", "--sync", window});
+    QTest::qWait(300);
+    xdotool({"key", "ctrl+w"});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
+        5000);
+    QCOMPARE(m_app.state(), QProcess::Running); // closing the window does not quit
+
+    // Reopen through a second launch, then quit from the keyboard.
+    QProcess second;
+    second.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(second.waitForFinished(8000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
+             .isEmpty(),
+        5000);
+    window = window.section(QLatin1Char('\n'), 0, 0);
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"windowfocus", "--sync", window});
+    QTest::qWait(300);
+    xdotool({"key", "ctrl+q"});
+    const QString focus = xdotool({"getwindowfocus"});
+    QVERIFY2(m_app.waitForFinished(8000),
+             qPrintable(QStringLiteral("window %1, focus %2, active %3, visible %4")
+                            .arg(window, focus, xdotool({"getactivewindow"}),
+                                 xdotool({"search", "--onlyvisible", "--pid", pid}).replace('\n', ' '))));
+    QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app.exitCode(), 0);
+}
+
+void gui_AppDelegate::sigtermRunsTheQuitSequence()
+{
+    QVERIFY(startApp({"-launchedAtLogin"}));
+    QVERIFY(waitForTrayIcon());
+    m_app.terminate(); // SIGTERM
+    QVERIFY(m_app.waitForFinished(8000));
+    QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app.exitCode(), 0);
+    QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                   QStringLiteral("/tessel-calendar/defaults.json"));
+    QVERIFY(defaults.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(defaults.readAll()).object();
+    // The clock was handed back (written false) before the process ended.
+    QCOMPARE(stored.value(QStringLiteral("clock.owner")), QJsonValue(false));
+}
+
+QTEST_MAIN(gui_AppDelegate)
+#include "gui_AppDelegate.moc"

@@ -1,0 +1,392 @@
+#include "kits/diagnostics/Diag.h"
+#include "kits/account/KestranoPro.h"
+#include "kits/diagnostics/Stats.h"
+#include "kits/feedback/TesselCalendarFeedback.h"
+#include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateExperience.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/clock/PanelView.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/shell/AppDelegate.h"
+#include "menubar/shell/AppPresence.h"
+#include "menubar/shell/MainView.h"
+#include "menubar/shell/MainWindow.h"
+#include "menubar/shell/PanelPlacement.h"
+#include "menubar/shell/RKWindowCommands.h"
+#include "platform/CallLog.h"
+#include "platform/Defaults.h"
+#include "platform/UrlHandoff.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+// The application delegate in one process: the launch order, demo mode, the hot key following the
+// defaults, the quit sequence, the panel and the main window, sign-in URLs and reopen requests.
+class tst_AppDelegate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void launchRunsItsStepsInOrder();
+    void demoSwitch_data();
+    void demoSwitch();
+    void demoGivesTheDemoFeedAndSilentAlerts();
+    void defaultsChangeReappliesTheHotKey();
+    void quitHandsTheClockBackThenInstalls();
+    void eachOpeningCountsOnceWithAFreshPanelView();
+    void panelOpensAtThePointerWithoutTrayGeometry();
+    void mainWindowIsOpenedOnceAndOnlyHidden();
+    void urls_data();
+    void urls();
+    void reopenIsAlwaysAnswered();
+    void secondLaunchIsForwarded();
+    void savedFrameNeedsAConnectedScreen_data();
+    void savedFrameNeedsAConnectedScreen();
+
+private:
+    std::unique_ptr<AppDelegate> launched();
+    std::unique_ptr<test::TempHome> m_home;
+};
+
+void tst_AppDelegate::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    CallLog::clear();
+    Stats::clearRecorded();
+    qunsetenv("TC_DEMO");
+}
+
+void tst_AppDelegate::cleanup()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->hide();
+    m_home.reset();
+}
+
+std::unique_ptr<AppDelegate> tst_AppDelegate::launched()
+{
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->pointer = [] { return QPoint(500, 300); };
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    return delegate;
+}
+
+void tst_AppDelegate::launchRunsItsStepsInOrder()
+{
+    auto delegate = launched();
+    QStringList steps;
+    for (const QString &line : CallLog::linesStartingWith(QStringLiteral("launch ")))
+        steps.append(line.mid(7));
+    const QStringList expected = {
+        "01 Theme.registerFonts",
+        "02 DiagCenter.start",
+        "03 Stats.noteSession app.launch",
+        "04 makeStatusItem",
+        "05 AppPresence.didFinishLaunching",
+        "06 RKWindowCommands.install",
+        "07 LoginItemGate.readAtLaunchInBackground",
+        "08 LoginDefault.applyOnce",
+        "09 TesselCalendarFeedback.start",
+        "10 RKUpdate.appKey",
+        "11 RKUpdateExperience.adopt",
+        "12 RKUpdate.start",
+        "13 TesselCalendarMenu.importFantasticalAtLaunch",
+        "14 CalendarFeed.start",
+        "15 AlertController.start",
+        "16 AppState.onMenuTextChange",
+        "17 titleTimer",
+        "18 MenuBarClock.render FeatureBox.refresh",
+        "19 QuickEntryHotkey.apply",
+        "20 defaultsObserver",
+        "21 TesselCalendarPrefs.refreshWeather",
+        "22 weatherTimer",
+    };
+    QCOMPARE(steps, expected);
+    // The services the steps call ran in the same order.
+    const QStringList all = CallLog::lines();
+    auto at = [&all](const QString &prefix) {
+        for (int i = 0; i < all.size(); ++i)
+            if (all.at(i).startsWith(prefix)) return i;
+        return -1;
+    };
+    QVERIFY(at("DiagCenter.start") < at("TesselCalendarFeedback.start"));
+    QVERIFY(at("RKUpdate.appKey tessel-calendar") < at("RKUpdateExperience.adopt Tessel Calendar"));
+    QVERIFY(at("RKUpdateExperience.adopt") < at("RKUpdate.start"));
+    QVERIFY(at("TesselCalendarMenu.importFantasticalAtLaunch") < at("TesselCalendarPrefs.writeReadout"));
+    QVERIFY(at("CalendarFeed.start") < at("AlertController.start"));
+    QVERIFY(at("AlertController.start") < at("QuickEntryHotkey.register"));
+    QVERIFY(at("QuickEntryHotkey.register") < at("TesselCalendarPrefs.refreshWeather force=false"));
+    QCOMPARE(Stats::recorded().value(0), QStringLiteral("app.launch"));
+    QVERIFY(RKWindowCommands::installed());
+    QCOMPARE(delegate->titleTimer().interval(), 15000);
+    QVERIFY(delegate->titleTimer().isActive());
+    QCOMPARE(delegate->weatherTimer().interval(), 1800 * 1000);
+    QVERIFY(delegate->weatherTimer().isActive());
+    QVERIFY(delegate->statusItem());
+    // The weather refresh writes the readout once it finished.
+    QTRY_COMPARE(CallLog::linesStartingWith(QStringLiteral("TesselCalendarPrefs.writeReadout")).size(), 2);
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+    // The update kit holds back while an alert is on screen.
+    QCOMPARE(RKUpdate::appKey(), QStringLiteral("tessel-calendar"));
+    QVERIFY(!RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(QStringLiteral("alert-1"));
+    QVERIFY(RKUpdateExperience::appInUse());
+    AlertController::shared().setCurrent(std::nullopt);
+    QCOMPARE(RKUpdateExperience::adopted().accent->rgb(), QColor(0xC9, 0xA4, 0x68).rgb());
+    QVERIFY(RKUpdateExperience::adopted().addMenu);
+    // The feedback hub asks the account for its token on the main thread: none while signed out.
+    bool answered = false;
+    std::optional<QString> token = QStringLiteral("stale");
+    TesselCalendarFeedback::askToken([&](std::optional<QString> t) {
+        answered = true;
+        token = t;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(token, KestranoPro::token());
+}
+
+void tst_AppDelegate::demoSwitch_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<bool>("demo");
+    QTest::addRow("nothing") << QStringList{"tessel-calendar"} << QByteArray() << false;
+    QTest::addRow("--demo") << QStringList{"tessel-calendar", "--demo"} << QByteArray() << true;
+    QTest::addRow("TC_DEMO 1") << QStringList{"tessel-calendar"} << QByteArray("1") << true;
+    QTest::addRow("TC_DEMO yes") << QStringList{"tessel-calendar"} << QByteArray("yes") << false;
+    QTest::addRow("TC_DEMO true") << QStringList{"tessel-calendar"} << QByteArray("true") << false;
+    QTest::addRow("TC_DEMO 0") << QStringList{"tessel-calendar"} << QByteArray("0") << false;
+}
+
+void tst_AppDelegate::demoSwitch()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, env);
+    QFETCH(bool, demo);
+    QCOMPARE(AppDelegate::demoRequested(args, env), demo);
+}
+
+void tst_AppDelegate::demoGivesTheDemoFeedAndSilentAlerts()
+{
+    AlertController::shared().silent = false;
+    qputenv("TC_DEMO", "yes");
+    {
+        auto delegate = launched();
+        QVERIFY(!delegate->demo());
+        QVERIFY(!CalendarFeed::shared().demo());
+        QVERIFY(!AlertController::shared().silent);
+    }
+    qputenv("TC_DEMO", "1");
+    auto delegate = launched();
+    QVERIFY(delegate->demo());
+    QVERIFY(CalendarFeed::shared().demo());
+    QVERIFY(!CalendarFeed::shared().events().isEmpty());
+    QVERIFY(AlertController::shared().silent);
+    // The feed holds the six demo events and is signed in with the demo address.
+    QCOMPARE(CalendarFeed::shared().events().size(), 6);
+    QVERIFY(CalendarFeed::shared().signIn().signedIn());
+    CalendarFeed::shared().setDemo(false);
+    CalendarFeed::shared().setEvents({});
+    AlertController::shared().silent = false;
+}
+
+void tst_AppDelegate::defaultsChangeReappliesTheHotKey()
+{
+    auto delegate = launched();
+    QCOMPARE(QuickEntryHotkey::shared().registered(), QStringLiteral("ctrl-opt-space"));
+    const int before = QuickEntryHotkey::shared().registrations();
+    Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("off"));
+    QTRY_COMPARE(QuickEntryHotkey::shared().registered(), QStringLiteral("off"));
+    QCOMPARE(QuickEntryHotkey::shared().registrations(), before + 1);
+    // Any other change re-applies too, and an unchanged choice registers nothing new.
+    Defaults::standard().setValue(QStringLiteral("something.else"), 1);
+    QTest::qWait(20);
+    QCOMPARE(QuickEntryHotkey::shared().registrations(), before + 1);
+}
+
+void tst_AppDelegate::quitHandsTheClockBackThenInstalls()
+{
+    auto delegate = launched();
+    Defaults::standard().setValue(QStringLiteral("clock.owner"), true);
+    CallLog::clear();
+    delegate->applicationWillTerminate();
+    delegate->applicationWillTerminate(); // once only
+    QCOMPARE(CallLog::lines(), (QStringList{"ClockHandoff.publish owner=false force=true",
+                                            "RKUpdate.installPendingOnQuitIfAny"}));
+    QCOMPARE(Defaults::standard().boolValue(QStringLiteral("clock.owner")), std::optional<bool>(false));
+}
+
+void tst_AppDelegate::eachOpeningCountsOnceWithAFreshPanelView()
+{
+    auto delegate = launched();
+    Stats::clearRecorded();
+    delegate->togglePanel();
+    QVERIFY(delegate->panel()->isVisible());
+    QVERIFY(delegate->clickMonitor());
+    QPointer<PanelView> first = delegate->panelView();
+    QVERIFY(first);
+    delegate->togglePanel(); // closes
+    QVERIFY(!delegate->panel()->isVisible());
+    QVERIFY(!delegate->clickMonitor());
+    QWidget *window = delegate->panel();
+    delegate->togglePanel();
+    QVERIFY(delegate->panel()->isVisible());
+    QCOMPARE(delegate->panel(), window); // the same panel window
+    QVERIFY(delegate->panelView() != first.data());
+    QTRY_VERIFY(!first); // the old view is gone
+    QCOMPARE(Stats::recorded().count(QStringLiteral("panel.open")), 2);
+    // The view's close action closes the panel.
+    delegate->closePanel();
+    QVERIFY(!delegate->panel()->isVisible());
+    QCOMPARE(Stats::recorded().count(QStringLiteral("panel.open")), 2);
+}
+
+void tst_AppDelegate::panelOpensAtThePointerWithoutTrayGeometry()
+{
+    auto delegate = launched();
+    delegate->togglePanel();
+    QWidget *panel = delegate->panel();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint expected = PanelPlacement::place(panel->size(), std::nullopt, available, QPoint(500, 300));
+    QCOMPARE(panel->pos(), expected);
+    QCOMPARE(panel->windowType(), Qt::Popup);
+    QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    delegate->closePanel();
+}
+
+void tst_AppDelegate::mainWindowIsOpenedOnceAndOnlyHidden()
+{
+    auto delegate = launched();
+    // A launch by a person opened the window already; opening again fronts the same one.
+    QTRY_VERIFY(delegate->window());
+    QPointer<MainWindow> window = delegate->window();
+    delegate->showMainWindow();
+    delegate->showMainWindow();
+    QCOMPARE(delegate->window(), window.data());
+    QCOMPARE(Stats::recorded().count(QStringLiteral("window.open")), 1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tessel Calendar"));
+    QVERIFY(window->menuBar());
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    window->close();
+    QTest::qWait(20);
+    QVERIFY(window);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(quitting.size(), 0);
+    delegate->showMainWindow();
+    QVERIFY(window->isVisible());
+    window->resize(300, 200);
+    QTRY_VERIFY(window->centralWidget()->width() >= MainView::minimumWidth);
+    QVERIFY(window->centralWidget()->height() >= MainView::minimumHeight);
+}
+
+void tst_AppDelegate::urls_data()
+{
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<int>("lines");
+    QTest::addRow("the pending sign-in's return")
+        << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
+    QTest::addRow("a stale state") << QStringList{"tesselcalendar://auth?state=old&code=c"} << 0;
+    QTest::addRow("another URL") << QStringList{"https://example.com/"} << 0;
+    QTest::addRow("one good among others")
+        << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"} << 1;
+}
+
+void tst_AppDelegate::urls()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(int, lines);
+    AppDelegate delegate;
+    QList<QUrl> seen;
+    delegate.browserCallback = [&seen](const QUrl &url) {
+        seen.append(url);
+        return url.scheme() == QLatin1String("tesselcalendar") &&
+               QUrlQuery(url).queryItemValue(QStringLiteral("state")) == QLatin1String("ok");
+    };
+    const qsizetype before = Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back"));
+    QList<QUrl> list;
+    for (const QString &url : urls)
+        list.append(QUrl(url));
+    delegate.openUrls(list);
+    QCOMPARE(seen.size(), urls.size());
+    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before,
+             lines);
+}
+
+void tst_AppDelegate::reopenIsAlwaysAnswered()
+{
+    AppDelegate delegate;
+    QVERIFY(delegate.applicationShouldHandleReopen(true));
+    QVERIFY(delegate.applicationShouldHandleReopen(false));
+    QVERIFY(!delegate.applicationShouldTerminateAfterLastWindowClosed());
+}
+
+void tst_AppDelegate::secondLaunchIsForwarded()
+{
+    // The delegate takes a later launch's reopen and URLs from the hand-off.
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    QList<QUrl> seen;
+    delegate.browserCallback = [&seen](const QUrl &url) {
+        seen.append(url);
+        return false;
+    };
+    const QString name = m_home->file(QStringLiteral("run/handoff"));
+    UrlHandoff &handoff = UrlHandoff::shared();
+    QVERIFY(handoff.listen(name));
+    QSignalSpy reopened(&handoff, &UrlHandoff::reopenRequested);
+    auto forwarded = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(true, name); });
+    QTRY_VERIFY(forwarded.isFinished());
+    QVERIFY(forwarded.result());
+    QCOMPARE(reopened.size(), 1);
+    QCOMPARE(reopened.at(0).at(0).toBool(), true);
+    auto person = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(false, name); });
+    QTRY_VERIFY(person.isFinished());
+    QCOMPARE(reopened.size(), 2);
+    QCOMPARE(reopened.at(1).at(0).toBool(), false);
+    auto withUrl = QtConcurrent::run([name] {
+        return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name);
+    });
+    QTRY_VERIFY(withUrl.isFinished());
+    QVERIFY(withUrl.result());
+    QTRY_COMPARE(seen, QList<QUrl>{QUrl(QStringLiteral("tesselcalendar://auth?state=s"))});
+    QCOMPARE(reopened.size(), 2); // a URL is not a reopen
+    handoff.close();
+}
+
+void tst_AppDelegate::savedFrameNeedsAConnectedScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<bool>("restored");
+    QTest::addRow("on the screen") << QRect(100, 100, 900, 700) << true;
+    QTest::addRow("mostly off the right edge, 40 px left") << QRect(1560, 100, 900, 700) << true;
+    QTest::addRow("on a screen that is gone") << QRect(5000, 100, 900, 700) << false;
+}
+
+void tst_AppDelegate::savedFrameNeedsAConnectedScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(bool, restored);
+    const QList<QRect> screens{QRect(0, 0, 1600, 1000)};
+    QCOMPARE(MainWindow::onScreens(frame, screens), restored);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored = frame.translated(screen.topLeft());
+    Defaults::standard().setValue(
+        QString::fromLatin1(MainWindow::frameKey),
+        QVariantMap{
+            {"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()}, {"height", stored.height()}});
+    if (screen.width() >= 1600 && screen.height() >= 1000)
+        QCOMPARE(MainWindow::savedFrame().has_value(), restored);
+}
+
+QTEST_MAIN(tst_AppDelegate)
+#include "tst_AppDelegate.moc"
