@@ -1,5 +1,7 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "menubar/selftests/SelftestEngine.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -16,7 +18,10 @@ const QList<Row> &rows()
     // 10 "--selftest-fantastical-parse" (needs a folder)
     // 11-13 the render and probe switches.
     // Each check joins the table at its place when it is built.
-    static const QList<Row> table = {};
+    static const QList<Row> table = {
+        {QStringLiteral("--selftest-engine"), false,
+         [](const QStringList &args) { return engine(argAfter(args, QStringLiteral("--selftest-engine"))); }},
+    };
     return table;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace tessel::menubar {
+
+// The alert card's snooze chips and its "Dismiss" button: the label in 15 medium ink on a
+// capsule of ink at 0.09 (0.2 while pressed, at once) with a thin ink line inside its edge.
+// Hover changes nothing; the capsule is what takes clicks; never takes the keyboard focus.
+class ChipStyle : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ChipStyle(const QString &label, QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+    // The fill's opacity now (0.09 at rest, 0.2 pressed).
+    [[nodiscard]] qreal fillOpacity() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+};
+
+} // namespace tessel::menubar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QSizeF>
+#include <QVariantAnimation>
+
+namespace tessel::menubar {
+
+// The join buttons of the alert card and banner: a filled capsule with its label. While pressed
+// the whole shrinks to 0.97 about its centre and darkens by 0.05, easing out over 0.12 s each way.
+// Never takes the keyboard focus (the alert's keys belong to its panel).
+class PressStyle : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    struct Look
+    {
+        QFont font;
+        QColor text;
+        QColor fill;
+        QSizeF minFrame; // the label's frame at least this big ...
+        qreal padX = 0;  // ... plus this inset on each side
+        qreal padY = 0;
+    };
+
+    PressStyle(const QString &label, const Look &look, QWidget *parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    // 0 at rest, 1 fully pressed; follows the press with the eased animation.
+    [[nodiscard]] qreal pressAmount() const { return m_amount; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void animateTo(qreal target);
+
+    Look m_look;
+    qreal m_amount = 0;
+    QVariantAnimation m_press;
+};
+
+} // namespace tessel::menubar
