@@ -1,5 +1,6 @@
 #include "menubar/alerts/AlertController.h"
 
+#include "kits/diagnostics/Stats.h"
 #include "platform/Defaults.h"
 
 namespace tessel::menubar {
@@ -29,5 +30,20 @@ void AlertController::setStyle(const QString &style) { Defaults::standard().setV
 void AlertController::start() {}
 
 void AlertController::tick(const QDateTime &) { ++m_ticks; }
+
+void AlertController::mergeHandled(const QHash<QString, double> &handled)
+{
+    bool changed = false;
+    for (auto it = handled.begin(); it != handled.end(); ++it) {
+        if (m_dismissed.contains(it.key()))
+            continue;
+        m_dismissed.insert(it.key(), it.value());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    Stats::record(QStringLiteral("alert.handledElsewhere"));
+    tick();
+}
 
 } // namespace tessel::menubar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -32,11 +33,19 @@ public:
     void tick(const QDateTime &now = QDateTime::currentDateTimeUtc());
     [[nodiscard]] int ticks() const { return m_ticks; }
 
+    // Alerts handled on another computer: share key -> when, in ms since 1970. Every key not yet
+    // dismissed here becomes dismissed at that time; when any changed, the state is kept, the usage
+    // event "alert.handledElsewhere" recorded and one tick runs at once. Main thread.
+    // Minimal for now: the dismissed marks live in memory until the per-alert state is built.
+    void mergeHandled(const QHash<QString, double> &handled);
+    [[nodiscard]] QHash<QString, double> dismissed() const { return m_dismissed; }
+
     bool silent = false;
 
 private:
     AlertController() = default;
     int m_ticks = 0;
+    QHash<QString, double> m_dismissed;
 };
 
 } // namespace tessel::menubar

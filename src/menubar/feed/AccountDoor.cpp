@@ -1,16 +1,38 @@
 #include "menubar/feed/AccountDoor.h"
 
+#include "kits/account/KestranoPro.h"
+#include "menubar/selftests/Selftests.h"
+
 namespace tessel::menubar::AccountDoor {
 
-namespace {
-bool &doorConfigured()
+void configure()
 {
-    static bool value = false;
-    return value;
+    KestranoPro::configure(QString::fromLatin1(product), QString::fromLatin1(scheme));
+    KestranoPro::setBrowserReturnWired(true);
 }
-} // namespace
 
-void configure() { doorConfigured() = true; }
-bool configured() { return doorConfigured(); }
+QStringList selftest(bool forceFail)
+{
+    configure();
+    QStringList problems;
+    if (!KestranoPro::isConfigured())
+        problems << QStringLiteral("the account kit is not configured");
+    const QString expected = forceFail ? QStringLiteral("decoy") : QString::fromLatin1(product);
+    if (KestranoPro::product() != expected)
+        problems << QStringLiteral("product key is ") + KestranoPro::product() +
+                        QStringLiteral(", the hub row is tesselcal");
+    if (KestranoPro::urlScheme() + QStringLiteral("://auth") != QLatin1String(hubCallback))
+        problems << QStringLiteral("callback ") + KestranoPro::urlScheme() +
+                        QStringLiteral("://auth is not the hub's ") + QLatin1String(hubCallback);
+    problems << KestranoPro::macOneClickProblems(QString::fromLatin1(scheme));
+    return problems;
+}
+
+int selftestCLI(const QStringList &args)
+{
+    return Selftests::reportFailures(QStringLiteral("FAIL account door: "),
+                                     QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
+                                     selftest(args.contains(QStringLiteral("--force-fail"))));
+}
 
 } // namespace tessel::menubar::AccountDoor

@@ -1,5 +1,6 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "menubar/feed/AccountDoor.h"
 #include "menubar/selftests/SelftestEngine.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ const QList<Row> &rows()
     static const QList<Row> table = {
         {QStringLiteral("--selftest-engine"), false,
          [](const QStringList &args) { return engine(argAfter(args, QStringLiteral("--selftest-engine"))); }},
+        {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
     };
     return table;
 }

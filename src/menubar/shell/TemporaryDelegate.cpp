@@ -1,5 +1,7 @@
 #include "menubar/shell/TemporaryDelegate.h"
 
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/shell/Entry.h"
 #include "menubar/shell/LoginItemGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
@@ -39,6 +41,10 @@ void TemporaryDelegate::applicationDidFinishLaunching()
 {
     LoginItemGate::readAtLaunchInBackground();
     LoginDefault::applyOnce();
+    // Demo mode: "--demo", or TC_DEMO set to exactly "1".
+    CalendarFeed::shared().setDemo(Entry::args().contains(QStringLiteral("--demo")) ||
+                                   qgetenv("TC_DEMO") == "1");
+    CalendarFeed::shared().start();
     if (Activation::shared().policy() == Activation::Policy::prohibited)
         return;
     m_tray = std::make_unique<QSystemTrayIcon>(temporaryTrayIcon());

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "kits/account/KestranoSignInMethod.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tessel {
+
+// Carries the account-change notice of the account kit. It lives on the main thread; the notice is
+// queued there after the kit's lock is released and carries nothing: observers read the accessors.
+class KestranoAccountEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static KestranoAccountEvents &shared();
+signals:
+    void accountDidChange();
+
+private:
+    KestranoAccountEvents() = default;
+};
+
+// One in-app browser sheet that returns through a callback scheme. This system has no embedded
+// browser: the default factory makes sessions that fail to start. Tests install a fake.
+class WebAuthSession
+{
+public:
+    struct Error
+    {
+        bool cancelledLogin = false; // the person closed the sheet
+        QString description;
+    };
+    // Exactly one of the two is set when the session ends.
+    using Completion = std::function<void(std::optional<QUrl> callback, std::optional<Error> error)>;
+    using Factory = std::function<std::unique_ptr<WebAuthSession>(const QUrl &url, const QString &callbackScheme,
+                                                                  bool ephemeral, Completion completion)>;
+    virtual ~WebAuthSession() = default;
+    virtual bool start() = 0;
+    virtual void cancel() = 0;
+};
+
+// The client of the maker's account service (the hub): configuration, the session store behind the
+// account gate, token claims and single-flight renewal, the shared keyring and its zero-click hand-off,
+// and the browser sign-in with PKCE returning through the URL scheme or the loopback listener.
+// A namespace of process-wide state; functions are safe from any thread unless they say "main thread".
+// Every sign-in ends in one SignInCompletion call on the main thread: a token (signed in and stored), a
+// sentence for the person (failed), or neither (cancelled, superseded or stale).
+namespace KestranoPro {
+
+using SignInCompletion = std::function<void(std::optional<QString> token, std::optional<QString> error)>;
+
+// ---- Configuration
+void configure(const QString &product, const QString &urlScheme);
+// Read before configure: a stderr line and a placeholder ("UNCONFIGURED-<bundle id>", "unconfigured").
+[[nodiscard]] QString product();
+void setProduct(const QString &product);
+[[nodiscard]] QString urlScheme();
+void setUrlScheme(const QString &scheme);
+[[nodiscard]] bool isConfigured();
+// The hub's origin, no trailing slash; ServiceEndpoints::hub() until set.
+[[nodiscard]] QString hub();
+void setHub(const QString &hub);
+
+// ---- Session store
+inline constexpr const char *notSignedInLine = "Not signed in on this computer.";
+inline constexpr const char *accountLinkTitle = "Open your Kestrano account";
+inline constexpr const char *downloadMyDataTitle = "Download my data";
+inline constexpr const char *deleteMyAccountTitle = "Delete my account";
+inline constexpr const char *accountDeletedLine = "Your Kestrano account is deleted and this app is signed out.";
+inline constexpr const char *emailDefaultsKey = "kestrano.account.email";
+inline constexpr const char *declinedDefaultsKey = "kestrano.account.keyringHandoffDeclined";
+
+// The keychain service of the session items: the bundle identifier followed by ".account".
+[[nodiscard]] QString service();
+// The account token; absent when none is stored or it expires within 60 seconds.
+[[nodiscard]] std::optional<QString> token();
+[[nodiscard]] QString email();
+[[nodiscard]] std::optional<QString> syncToken();
+[[nodiscard]] bool signedIn();
+[[nodiscard]] QString signedInLine();
+[[nodiscard]] std::optional<QString> absentKeychainProbeForSelfTest();
+// Stores a sign-in reply when its attempt is still the newest (no attempt: always). The kit's flows
+// call it; answers false for a stale attempt.
+bool storeSignIn(const QJsonObject &reply, std::optional<quint64> attempt);
+void signOut();
+quint64 beginAuthAttempt();
+// The ledger's current value (for tests and diagnostics).
+[[nodiscard]] quint64 ledgerCurrent();
+
+// ---- Account pages
+[[nodiscard]] QUrl accountURL();
+[[nodiscard]] QUrl yourDataURL();
+[[nodiscard]] QUrl yourDataBrowserURL();
+bool openDownloadMyData();
+// Main thread. Completes true when the account has been deleted and this app signed out.
+void openYourData(QWidget *from, std::function<void(bool)> completion);
+
+// ---- Claims (pure)
+[[nodiscard]] std::optional<QJsonObject> claims(const QString &token);
+[[nodiscard]] std::optional<QDateTime> expiry(const QString &token);
+[[nodiscard]] std::optional<QDateTime> issuedAt(const QString &token);
+[[nodiscard]] std::optional<QString> cid(const QString &token);
+[[nodiscard]] std::optional<QString> loginEmail(const QString &token);
+[[nodiscard]] std::optional<QDateTime> tokenIssuedAt();
+// The person id of the stored token, read without the expiry margin.
+[[nodiscard]] std::optional<QString> cid();
+
+// ---- Renewal
+struct RenewResult
+{
+    enum class Kind { refused, failed, renewed, notSignedIn };
+    Kind kind = Kind::notSignedIn;
+    QString text;
+    static RenewResult refused(const QString &reason) { return {Kind::refused, reason}; }
+    static RenewResult failed(const QString &sentence) { return {Kind::failed, sentence}; }
+    static RenewResult renewed() { return {Kind::renewed, {}}; }
+    static RenewResult notSignedIn() { return {Kind::notSignedIn, {}}; }
+    bool operator==(const RenewResult &) const = default;
+};
+using RenewCompletion = std::function<void(const RenewResult &)>;
+void renewToken(RenewCompletion completion);
+void renewIfOlder(double ageSeconds, RenewCompletion completion);
+[[nodiscard]] bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now, std::optional<double> age);
+[[nodiscard]] std::optional<double> autoRenewAge();
+void setAutoRenewAge(std::optional<double> age);
+// Main thread.
+void keepSignInFresh();
+void keyringLaunchCheck();
+
+// ---- Shared keyring
+inline constexpr const char *keyringService = "app.kestrano.keyring";
+inline constexpr const char *keyringAccount = "keyring";
+inline constexpr const char *keyringLabel = "Kestrano account";
+// Every keyring token the hub issues begins with this.
+inline constexpr const char *keyringTokenPrefix = "kes_";
+[[nodiscard]] std::optional<QString> keyringAccessGroup();
+[[nodiscard]] std::optional<QString> keyringLoad();
+void keyringSave(const QString &token);
+void keyringDelete();
+[[nodiscard]] bool keyringAvailable();
+void signInFromKeyring(std::function<void(bool)> completion);
+void forgetKeyring(std::function<void()> completion = {});
+// The label of this computer sent as "device_label".
+[[nodiscard]] QString deviceLabel();
+
+// ---- Browser sign-in
+// Keeps a presentation window weakly; resolves to it, else the active window, else the first one.
+struct Anchor
+{
+    QPointer<QWidget> window;
+    [[nodiscard]] QWidget *resolved() const;
+};
+void signIn(QWidget *from, SignInCompletion completion);
+void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion);
+void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion);
+void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion);
+[[nodiscard]] bool prefersBrowserTab(bool wired, bool schemeRegistered);
+[[nodiscard]] bool browserReturnWired();
+void setBrowserReturnWired(bool wired);
+[[nodiscard]] bool loopbackReturn();
+void setLoopbackReturn(bool on);
+[[nodiscard]] bool callbackSchemeRegistered();
+[[nodiscard]] QStringList macOneClickProblems(std::optional<QString> scheme = std::nullopt);
+[[nodiscard]] QString pkceVerifier();
+[[nodiscard]] QString pkceChallenge(const QString &verifier);
+[[nodiscard]] std::optional<QUrl> authorizeURL(const QString &state, const QString &verifier,
+                                               std::optional<KestranoSignInMethod> method,
+                                               std::optional<QString> callback = std::nullopt);
+void retireBrowserAttempt();
+bool handleBrowserCallback(const QUrl &url);
+[[nodiscard]] QStringList browserCallbackSelftest();
+// Trades an authorization code for the session at "/native/token".
+void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt, SignInCompletion completion);
+// The sheet factory (default: sessions that fail to start).
+void setWebAuthSessionFactory(WebAuthSession::Factory factory);
+[[nodiscard]] bool sheetIsLive();
+
+// ---- Loopback sign-in
+enum class LoopbackPreflight { allowed, refused, unknown };
+[[nodiscard]] QString loopbackPreflightName(LoopbackPreflight reading);
+void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInCompletion completion,
+                       std::function<void()> otherwise, std::function<bool()> gate = {});
+void loopbackPreflight(const QUrl &authorize, const QUrl &callback,
+                       std::function<void(LoopbackPreflight)> completion);
+[[nodiscard]] LoopbackPreflight loopbackPreflightVerdict(int status, std::optional<QString> location,
+                                                         const QString &hub, const QString &callback);
+[[nodiscard]] bool loopbackHubAllows(const QString &hub, const QString &product);
+void rememberLoopbackAllowed(const QString &hub, const QString &product);
+void forgetLoopbackAllowed();
+// Runs `body` with the product identifier and URL scheme both set to `product`, then restores them.
+template <typename F> auto withBorrowedProduct(const QString &product, F body) -> decltype(body());
+[[nodiscard]] QStringList loopbackReturnSelftest();
+[[nodiscard]] QStringList loopbackLiveSelftest(double timeoutSeconds = 5);
+// Test hooks; the application never sets them.
+void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook);
+void setLoopbackPreflightHook(
+    std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook);
+
+// ---- Sign-in method memory
+inline constexpr const char *lastSignInMethodKey = "KestranoLastSignInMethod";
+[[nodiscard]] std::optional<KestranoSignInMethod> lastSignInMethod();
+void setLastSignInMethod(std::optional<KestranoSignInMethod> method);
+
+// ---- Test hooks
+// The clock every expiry and age check reads (nothing: the system clock).
+void setClockForTests(std::function<QDateTime()> clock);
+[[nodiscard]] QDateTime now();
+// Forgets the looked-up keyring access group so the next use looks it up again.
+void forgetKeyringAccessGroupForTests();
+// Clears the once-per-process launch check and its in-flight flags.
+void resetLaunchCheckForTests();
+
+// Internal: the raw configuration values (no log when unset).
+[[nodiscard]] std::optional<QString> configuredProduct();
+[[nodiscard]] std::optional<QString> configuredUrlScheme();
+void restoreConfiguration(std::optional<QString> product, std::optional<QString> scheme);
+
+template <typename F> auto withBorrowedProduct(const QString &product, F body) -> decltype(body())
+{
+    const auto savedProduct = configuredProduct();
+    const auto savedScheme = configuredUrlScheme();
+    struct Restore
+    {
+        std::optional<QString> product, scheme;
+        ~Restore() { restoreConfiguration(product, scheme); }
+    } restore{savedProduct, savedScheme};
+    setProduct(product);
+    setUrlScheme(product);
+    return body();
+}
+
+} // namespace KestranoPro
+
+} // namespace tessel

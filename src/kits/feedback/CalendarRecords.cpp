@@ -1,0 +1,71 @@
+#include "kits/feedback/CalendarRecords.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace tessel {
+
+QString recordFeatureText(RecordFeature feature)
+{
+    switch (feature) {
+    case RecordFeature::permission:
+        return QStringLiteral("permission");
+    case RecordFeature::save:
+        return QStringLiteral("save");
+    case RecordFeature::sync:
+        return QStringLiteral("sync");
+    case RecordFeature::signin:
+        return QStringLiteral("signin");
+    case RecordFeature::network:
+        return QStringLiteral("network");
+    }
+    return {};
+}
+
+namespace CalendarRecords {
+
+namespace {
+QMutex &calendarRecordsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+QStringList &calendarRecordsList()
+{
+    static QStringList list;
+    return list;
+}
+void calendarRecordsAdd(const QString &line)
+{
+    QMutexLocker lock(&calendarRecordsMutex());
+    calendarRecordsList().append(line);
+}
+} // namespace
+
+void tried(RecordFeature feature) { calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature)); }
+
+void succeeded(RecordFeature feature)
+{
+    calendarRecordsAdd(QStringLiteral("succeeded ") + recordFeatureText(feature));
+}
+
+void failed(RecordFeature feature, const QString &reason)
+{
+    calendarRecordsAdd(QStringLiteral("failed ") + recordFeatureText(feature) + QLatin1Char(' ') + reason);
+}
+
+QStringList recorded()
+{
+    QMutexLocker lock(&calendarRecordsMutex());
+    return calendarRecordsList();
+}
+
+void clearRecorded()
+{
+    QMutexLocker lock(&calendarRecordsMutex());
+    calendarRecordsList().clear();
+}
+
+} // namespace CalendarRecords
+
+} // namespace tessel

@@ -1,0 +1,211 @@
+#include "platform/Keychain.h"
+
+#include "platform/MemoryKeychain.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+
+#ifdef TESSEL_HAVE_KEYCHAIN
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace tessel {
+
+namespace {
+
+QMutex &keychainBackendMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<KeychainBackend> &keychainBackendSlot()
+{
+    static std::shared_ptr<KeychainBackend> slot;
+    return slot;
+}
+
+#ifdef TESSEL_HAVE_KEYCHAIN
+
+// Each call may wait this long for the secret service before it reads as absent.
+constexpr int keychainBudgetMs = 5000;
+constexpr int keychainNotAvailable = -25291; // errSecNotAvailable
+
+// QtKeychain over the Secret Service. Its jobs are asynchronous and need an event loop, so they all run
+// on one worker thread; the caller blocks on a semaphore for at most the time budget. The service has
+// no access groups: items are found by service and account, and reads give no group.
+class SecretServiceKeychain : public KeychainBackend
+{
+public:
+    SecretServiceKeychain() = default;
+
+    KeychainResult read(const KeychainItem &item) override
+    {
+        const Outcome out = run(Op::Read, item, {});
+        if (out.error == QKeychain::NoError && !out.data.isEmpty())
+            return {Keychain::success, out.data, {}};
+        // Not found, locked, refused or silent: the item reads as absent.
+        return {Keychain::itemNotFound, {}, {}};
+    }
+
+    KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &) override
+    {
+        if (read(item).ok())
+            return {Keychain::duplicateItem, {}, {}};
+        const Outcome out = run(Op::Write, item, data);
+        return {statusOf(out.error), {}, {}};
+    }
+
+    int update(const KeychainItem &item, const QByteArray &data) override
+    {
+        if (!read(item).ok())
+            return Keychain::itemNotFound;
+        return statusOf(run(Op::Write, item, data).error);
+    }
+
+    int remove(const KeychainItem &item) override
+    {
+        // The service answers a delete of nothing as done; the keychain's answer is "not found".
+        if (!read(item).ok())
+            return Keychain::itemNotFound;
+        const Outcome out = run(Op::Delete, item, {});
+        if (out.error == QKeychain::EntryNotFound)
+            return Keychain::itemNotFound;
+        return statusOf(out.error);
+    }
+
+    [[nodiscard]] bool persistent() const override { return true; }
+    [[nodiscard]] QString name() const override { return QStringLiteral("secret-service"); }
+
+private:
+    enum class Op { Read, Write, Delete };
+    struct Outcome
+    {
+        QKeychain::Error error = QKeychain::OtherError;
+        QByteArray data;
+    };
+    struct Pending
+    {
+        QSemaphore done;
+        Outcome outcome;
+    };
+
+    static int statusOf(QKeychain::Error error)
+    {
+        switch (error) {
+        case QKeychain::NoError:
+            return Keychain::success;
+        case QKeychain::EntryNotFound:
+            return Keychain::itemNotFound;
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            return Keychain::interactionNotAllowed;
+        default:
+            return keychainNotAvailable;
+        }
+    }
+
+    Outcome run(Op op, const KeychainItem &item, const QByteArray &data)
+    {
+        auto pending = std::make_shared<Pending>();
+        QMetaObject::invokeMethod(keychainWorker(), [pending, op, item, data] {
+            QKeychain::Job *job = nullptr;
+            if (op == Op::Read) {
+                job = new QKeychain::ReadPasswordJob(item.service);
+            } else if (op == Op::Write) {
+                auto *write = new QKeychain::WritePasswordJob(item.service);
+                write->setBinaryData(data);
+                job = write;
+            } else {
+                job = new QKeychain::DeletePasswordJob(item.service);
+            }
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            job->setKey(item.account);
+            QObject::connect(job, &QKeychain::Job::finished, job, [pending, op](QKeychain::Job *finished) {
+                pending->outcome.error = finished->error();
+                if (op == Op::Read && finished->error() == QKeychain::NoError)
+                    pending->outcome.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
+                pending->done.release();
+            });
+            job->start();
+        });
+        if (!pending->done.tryAcquire(1, keychainBudgetMs))
+            return {QKeychain::OtherError, {}};
+        return pending->outcome;
+    }
+
+    // QtKeychain keeps one job queue for the process, bound to the thread of its first job, so every
+    // backend instance hands its jobs to the same worker thread, kept for the life of the process.
+    static QObject *keychainWorker()
+    {
+        static QObject *worker = [] {
+            auto *thread = new QThread;
+            thread->setObjectName(QStringLiteral("tessel.keychain"));
+            auto *context = new QObject;
+            context->moveToThread(thread);
+            thread->start();
+            return context;
+        }();
+        return worker;
+    }
+};
+
+bool keychainSecretServiceRuns()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QStringList activatable = bus.interface()->activatableServiceNames().value();
+    return activatable.contains(name);
+}
+
+#endif
+
+} // namespace
+
+std::shared_ptr<KeychainBackend> Keychain::secretServiceBackend()
+{
+#ifdef TESSEL_HAVE_KEYCHAIN
+    if (keychainSecretServiceRuns())
+        return std::make_shared<SecretServiceKeychain>();
+#endif
+    return nullptr;
+}
+
+std::shared_ptr<KeychainBackend> Keychain::backend()
+{
+    QMutexLocker lock(&keychainBackendMutex());
+    auto &slot = keychainBackendSlot();
+    if (!slot) {
+        slot = secretServiceBackend();
+        if (!slot)
+            slot = std::make_shared<MemoryKeychain>();
+    }
+    return slot;
+}
+
+void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
+{
+    QMutexLocker lock(&keychainBackendMutex());
+    keychainBackendSlot() = std::move(backend);
+}
+
+KeychainResult Keychain::read(const KeychainItem &item) { return backend()->read(item); }
+KeychainResult Keychain::add(const KeychainItem &item, const QByteArray &data, const QString &label)
+{
+    return backend()->add(item, data, label);
+}
+int Keychain::update(const KeychainItem &item, const QByteArray &data) { return backend()->update(item, data); }
+int Keychain::remove(const KeychainItem &item) { return backend()->remove(item); }
+bool Keychain::persistent() { return backend()->persistent(); }
+QString Keychain::backendName() { return backend()->name(); }
+
+} // namespace tessel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tessel {
+
+// One generic-password item as the keychain sees it: found by service and account. The access group
+// is kept by backends that model groups (the in-memory one); the Secret Service has none, so there it
+// only selects nothing and the item is found by service and account alone.
+struct KeychainItem
+{
+    QString service;
+    QString account;
+    std::optional<QString> accessGroup;
+};
+
+// What one keychain call answered. Statuses keep the keychain's own codes so that log lines read
+// "OSStatus -25300" on every system.
+struct KeychainResult
+{
+    int status = 0;
+    QByteArray data;          // the value, for reads
+    QString accessGroup;      // the group the item lives in, for reads and adds (empty when none)
+    [[nodiscard]] bool ok() const { return status == 0; }
+};
+
+// A store of items behind the Keychain facade. Calls are synchronous; implementations decide which
+// thread really talks to the store.
+class KeychainBackend
+{
+public:
+    virtual ~KeychainBackend() = default;
+    virtual KeychainResult read(const KeychainItem &item) = 0;
+    // Adds a new item; -25299 when one with the same service, account (and group) exists.
+    virtual KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label) = 0;
+    // Replaces the value of an existing item; -25300 when there is none.
+    virtual int update(const KeychainItem &item, const QByteArray &data) = 0;
+    virtual int remove(const KeychainItem &item) = 0;
+    // False when the items vanish with the process (no secret service running).
+    [[nodiscard]] virtual bool persistent() const = 0;
+    [[nodiscard]] virtual QString name() const = 0;
+};
+
+// The process's keychain: generic-password items over the Secret Service (QtKeychain) when it is
+// built in and a service answers, else an in-memory store that lives as long as the process.
+// Every call is synchronous and safe from any thread; the Secret Service backend does its work on
+// one worker thread with a time budget while the caller waits (no nested event loop).
+namespace Keychain {
+inline constexpr int success = 0;
+inline constexpr int itemNotFound = -25300;         // errSecItemNotFound
+inline constexpr int duplicateItem = -25299;        // errSecDuplicateItem
+inline constexpr int interactionNotAllowed = -25308; // errSecInteractionNotAllowed
+
+KeychainResult read(const KeychainItem &item);
+KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label = {});
+int update(const KeychainItem &item, const QByteArray &data);
+int remove(const KeychainItem &item);
+[[nodiscard]] bool persistent();
+[[nodiscard]] QString backendName();
+
+// The backend in use; the first call picks the default one. Tests install their own.
+std::shared_ptr<KeychainBackend> backend();
+void setBackend(std::shared_ptr<KeychainBackend> backend);
+// The Secret Service backend when built in and a service answers on the session bus, else nothing.
+std::shared_ptr<KeychainBackend> secretServiceBackend();
+} // namespace Keychain
+
+} // namespace tessel

@@ -1,0 +1,55 @@
+#pragma once
+
+// Helpers shared by the account kit's tests: tokens with chosen claims, a fresh in-memory keychain,
+// and waiting for main-thread answers.
+
+#include "kits/account/KestranoPro.h"
+#include "platform/Keychain.h"
+#include "platform/MemoryKeychain.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace tessel::test {
+
+// A two-piece token "<base64url claims>.<signature>".
+inline QString accountToken(const QJsonObject &claims, const QString &signature = QStringLiteral("c2ln"))
+{
+    return QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QLatin1Char('.') + signature;
+}
+
+// Installs an empty in-memory keychain whose default access group is `group`.
+inline std::shared_ptr<MemoryKeychain> freshKeychain(const QString &group = QStringLiteral("ABCDE12345.com.x"))
+{
+    auto keychain = std::make_shared<MemoryKeychain>(group);
+    Keychain::setBackend(keychain);
+    return keychain;
+}
+
+// The stored value of one session item, empty when absent.
+inline QString sessionItem(const MemoryKeychain &keychain, const QString &account)
+{
+    const auto item = keychain.find(KestranoPro::service(), account);
+    return item ? QString::fromUtf8(item->data) : QString();
+}
+
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+// Lets queued main-thread work run.
+inline void drainMain()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace tessel::test

@@ -1,0 +1,489 @@
+#include "AccountTestKit.h"
+#include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoPro.h"
+#include "platform/AppInfo.h"
+#include "platform/Defaults.h"
+#include "support/FakeServer.h"
+#include "support/TempHome.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace tessel;
+using test::FakeReply;
+
+namespace {
+const QString tokenPath = QStringLiteral("/native/token");
+
+struct Answer
+{
+    bool called = false;
+    std::optional<QString> token;
+    std::optional<QString> error;
+};
+
+KestranoPro::SignInCompletion recordInto(Answer &answer)
+{
+    return [&answer](std::optional<QString> token, std::optional<QString> error) {
+        QVERIFY(!answer.called);
+        answer.called = true;
+        answer.token = token;
+        answer.error = error;
+    };
+}
+
+// A sheet that never shows anything: the test finishes it by hand.
+struct FakeSheet
+{
+    QUrl url;
+    QString scheme;
+    bool ephemeral = false;
+    bool startResult = true;
+    int started = 0;
+    int cancelled = 0;
+    WebAuthSession::Completion completion;
+};
+
+class FakeWebAuthSession : public WebAuthSession
+{
+public:
+    explicit FakeWebAuthSession(FakeSheet *sheet) : m_sheet(sheet) {}
+    bool start() override
+    {
+        ++m_sheet->started;
+        return m_sheet->startResult;
+    }
+    void cancel() override { ++m_sheet->cancelled; }
+
+private:
+    FakeSheet *m_sheet;
+};
+} // namespace
+
+// Captures what the program asks the desktop to open.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// The browser sign-in: PKCE, the authorize address, the URL-scheme return, the sheet and the exchange.
+class tst_KestranoBrowserSignIn : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listening());
+        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
+        KestranoPro::setHub(m_server.baseUrl());
+        KestranoAccountGate::openForTheRunningApp();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,
+                                                     WebAuthSession::Completion completion) {
+            m_sheet.url = url;
+            m_sheet.scheme = scheme;
+            m_sheet.ephemeral = ephemeral;
+            m_sheet.completion = std::move(completion);
+            return std::make_unique<FakeWebAuthSession>(&m_sheet);
+        });
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    void init()
+    {
+        test::drainMain();
+        m_keychain = test::freshKeychain();
+        AppInfo::clearOverrides();
+        KestranoPro::setBrowserReturnWired(true);
+        m_browser.opened.clear();
+        m_sheet = FakeSheet();
+        m_server.on("POST", tokenPath, FakeReply::json(R"({"account_token":"acct.s","email":"ada@example.com"})"));
+    }
+
+    void pkce()
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < 20; ++i) {
+            const QString verifier = KestranoPro::pkceVerifier();
+            QCOMPARE(verifier.size(), 43);
+            QVERIFY(!verifier.contains(QLatin1Char('+')) && !verifier.contains(QLatin1Char('/')) &&
+                    !verifier.contains(QLatin1Char('=')));
+            const QString challenge = KestranoPro::pkceChallenge(verifier);
+            QCOMPARE(challenge.size(), 43);
+            QVERIFY(!challenge.contains(QLatin1Char('+')) && !challenge.contains(QLatin1Char('/')) &&
+                    !challenge.contains(QLatin1Char('=')));
+            seen.insert(verifier);
+        }
+        QCOMPARE(seen.size(), 20);
+        // RFC 7636 appendix B.
+        QCOMPARE(KestranoPro::pkceChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+                 QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    }
+
+    void authorizeQuery_data()
+    {
+        QTest::addColumn<std::optional<KestranoSignInMethod>>("method");
+        QTest::addColumn<QStringList>("tail");
+        QTest::addRow("no method ends with the challenge method") << std::optional<KestranoSignInMethod>()
+                                                                  << QStringList{"code_challenge_method=S256"};
+        QTest::addRow("passkey adds no hint") << std::optional(KestranoSignInMethod::passkey)
+                                              << QStringList{"code_challenge_method=S256"};
+        QTest::addRow("google") << std::optional(KestranoSignInMethod::google)
+                                << QStringList{"code_challenge_method=S256", "provider=google"};
+        QTest::addRow("link") << std::optional(KestranoSignInMethod::link)
+                              << QStringList{"code_challenge_method=S256", "door=link"};
+        QTest::addRow("password") << std::optional(KestranoSignInMethod::password)
+                                  << QStringList{"code_challenge_method=S256", "door=password"};
+    }
+    void authorizeQuery()
+    {
+        QFETCH(std::optional<KestranoSignInMethod>, method);
+        QFETCH(QStringList, tail);
+        const auto url = KestranoPro::authorizeURL(QStringLiteral("ST"), QStringLiteral("ver"), method);
+        QVERIFY(url);
+        QCOMPARE(url->path(), QStringLiteral("/native/authorize"));
+        QList<QPair<QString, QString>> items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
+        QStringList names;
+        for (const auto &item : items)
+            names << item.first + QLatin1Char('=') + item.second;
+        QCOMPARE(names.mid(0, 4), (QStringList{"app=tessel-calendar", "callback=tesselcalendar://auth", "state=ST",
+                                               "code_challenge=" + KestranoPro::pkceChallenge("ver")}));
+        QCOMPARE(names.mid(4), tail);
+    }
+
+    void schemeReturnSignsIn()
+    {
+        Answer answer;
+        KestranoPro::signIn(nullptr, KestranoSignInMethod::google, recordInto(answer));
+        QCOMPARE(m_sheet.started, 0);
+        QCOMPARE(m_browser.opened.size(), 1);
+        const QUrlQuery query(m_browser.opened.first());
+        const QString state = query.queryItemValue(QStringLiteral("state"));
+        QCOMPARE(state.size(), 36);
+        QCOMPARE(state, state.toUpper());
+        QCOMPARE(query.queryItemValue(QStringLiteral("provider")), QStringLiteral("google"));
+        // Scheme and host compare without letter case; the path is not looked at.
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("TESSELCALENDAR://AUTH/any?state=") + state + QStringLiteral("&code=c1"))));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.token, QStringLiteral("acct.s"));
+        QVERIFY(!answer.error);
+        QCOMPARE(KestranoPro::token(), QStringLiteral("acct.s"));
+
+        const auto sent = m_server.requestsTo(tokenPath).last();
+        QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
+        const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
+        QCOMPARE(body.value("code").toString(), QStringLiteral("c1"));
+        QCOMPARE(body.value("app").toString(), QStringLiteral("tessel-calendar"));
+        const QString verifier = body.value("code_verifier").toString();
+        QCOMPARE(verifier.size(), 43);
+        QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")),
+                 QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+        // A repeated return finds no attempt: swallowed.
+        const int exchanges = m_server.requestsTo(tokenPath).size();
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c1"))));
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
+    }
+
+    void returnsThatLeaveTheAttemptPending_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addRow("wrong state") << QStringLiteral("state=WRONG&code=c");
+        QTest::addRow("empty code") << QStringLiteral("state=%1&code=");
+        QTest::addRow("no code") << QStringLiteral("state=%1");
+        QTest::addRow("no state") << QStringLiteral("code=c");
+        QTest::addRow("second state item counts for nothing") << QStringLiteral("state=WRONG&state=%1&code=c");
+    }
+    void returnsThatLeaveTheAttemptPending()
+    {
+        QFETCH(QString, query);
+        Answer answer;
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
+        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        const int exchanges = m_server.requestsTo(tokenPath).size();
+        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?") + query.arg(state))));
+        QTest::qWait(50);
+        QVERIFY(!answer.called);
+        QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
+        // The right return afterwards still completes.
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=ok"))));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.token, QStringLiteral("acct.s"));
+    }
+
+    void urlsThatAreNotTheReturn_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addRow("https address") << QUrl(QStringLiteral("https://example.com/auth?state=S&code=c"));
+        QTest::addRow("another host under the scheme") << QUrl(QStringLiteral("tesselcalendar://open?path=/x"));
+        QTest::addRow("no scheme") << QUrl(QStringLiteral("auth?state=S"));
+    }
+    void urlsThatAreNotTheReturn()
+    {
+        QFETCH(QUrl, url);
+        QVERIFY(!KestranoPro::handleBrowserCallback(url));
+    }
+
+    void aNewSignInRetiresThePendingOne()
+    {
+        Answer first;
+        Answer second;
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(first));
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(second));
+        QVERIFY(test::waitUntil([&] { return first.called; }));
+        QVERIFY(!first.token && !first.error);
+        QVERIFY(!second.called);
+        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c"))));
+        QVERIFY(test::waitUntil([&] { return second.called; }));
+        QCOMPARE(second.token, QStringLiteral("acct.s"));
+    }
+
+    void exchangeAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("500 with a token is stored") << 500 << QByteArray(R"({"account_token":"t500.s"})")
+                                                    << QStringLiteral("t500.s") << QString();
+        QTest::addRow("empty token falls to the error") << 200 << QByteArray(R"({"account_token":"","error":"Code used"})")
+                                                        << QString() << QStringLiteral("Code used");
+        QTest::addRow("no token, no error") << 400 << QByteArray(R"({"error":7})") << QString()
+                                            << QStringLiteral("The account service refused the sign-in");
+        QTest::addRow("not JSON") << 200 << QByteArray("<html>") << QString()
+                                  << QStringLiteral("The account service returned an unreadable response");
+        QTest::addRow("JSON array") << 200 << QByteArray("[]") << QString()
+                                    << QStringLiteral("The account service returned an unreadable response");
+    }
+    void exchangeAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, token);
+        QFETCH(QString, error);
+        m_server.on("POST", tokenPath, FakeReply::json(body, status));
+        Answer answer;
+        KestranoPro::exchange(QStringLiteral("c"), std::nullopt, KestranoPro::beginAuthAttempt(), recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.token.value_or(QString()), token);
+        QCOMPARE(answer.error.value_or(QString()), error);
+        const QJsonObject sent = QJsonDocument::fromJson(m_server.requestsTo(tokenPath).last().body).object();
+        QVERIFY(!sent.contains("code_verifier"));
+    }
+
+    void exchangeTransportError()
+    {
+        auto *gone = new test::FakeServer;
+        KestranoPro::setHub(gone->baseUrl());
+        delete gone;
+        Answer answer;
+        KestranoPro::exchange(QStringLiteral("c"), QStringLiteral("v"), KestranoPro::beginAuthAttempt(),
+                              recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        KestranoPro::setHub(m_server.baseUrl());
+        QVERIFY(!answer.token);
+        QVERIFY(answer.error && !answer.error->isEmpty());
+    }
+
+    void signOutBeforeTheTokenReplyMakesItStale()
+    {
+        FakeReply slow = FakeReply::json(R"({"account_token":"late.s"})");
+        slow.delayMs = 300;
+        m_server.on("POST", tokenPath, slow);
+        Answer answer;
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
+        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        const int before = m_server.requests().size();
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c"))));
+        QVERIFY(m_server.waitForRequests(before + 1));
+        KestranoPro::signOut();
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QVERIFY(!answer.token && !answer.error);
+        QVERIFY(!KestranoPro::token());
+    }
+
+    void pathChoice_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("browser");
+        QTest::addRow("wired and registered: browser") << true << true << true;
+        QTest::addRow("not wired: sheet") << false << true << false;
+        QTest::addRow("scheme not registered: sheet") << true << false << false;
+    }
+    void pathChoice()
+    {
+        QFETCH(bool, wired);
+        QFETCH(bool, registered);
+        QFETCH(bool, browser);
+        KestranoPro::setBrowserReturnWired(wired);
+        if (!registered)
+            AppInfo::setOverride(QStringLiteral("CFBundleURLTypes"),
+                                 QJsonArray{QJsonObject{{"CFBundleURLSchemes", QJsonArray{"other"}}}});
+        QCOMPARE(KestranoPro::callbackSchemeRegistered(), registered);
+        QCOMPARE(KestranoPro::prefersBrowserTab(wired, registered), browser);
+        Answer answer;
+        KestranoPro::signIn(nullptr, recordInto(answer));
+        QCOMPARE(m_browser.opened.size(), browser ? 1 : 0);
+        QCOMPARE(m_sheet.started, browser ? 0 : 1);
+        if (!browser) {
+            QVERIFY(m_sheet.ephemeral);
+            QCOMPARE(m_sheet.scheme, QStringLiteral("tesselcalendar"));
+            QVERIFY(KestranoPro::sheetIsLive());
+            m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
+            QVERIFY(test::waitUntil([&] { return answer.called; }));
+            QVERIFY(!KestranoPro::sheetIsLive());
+        }
+        KestranoPro::retireBrowserAttempt();
+        test::drainMain();
+    }
+
+    void sheetEndings_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("person closes the sheet") << 0 << QString() << QString();
+        QTest::addRow("another error") << 1 << QString() << QStringLiteral("The network went away");
+        QTest::addRow("no callback URL") << 2 << QString() << QStringLiteral("Sign-in did not complete");
+        QTest::addRow("wrong state") << 3 << QString() << QStringLiteral("Sign-in could not be verified");
+        QTest::addRow("empty code") << 4 << QString() << QStringLiteral("Sign-in could not be verified");
+        QTest::addRow("right state and code") << 5 << QStringLiteral("acct.s") << QString();
+    }
+    void sheetEndings()
+    {
+        QFETCH(int, ending);
+        QFETCH(QString, token);
+        QFETCH(QString, error);
+        KestranoPro::setBrowserReturnWired(false);
+        Answer answer;
+        KestranoPro::signIn(nullptr, recordInto(answer));
+        QCOMPARE(m_sheet.started, 1);
+        const QString state = QUrlQuery(m_sheet.url).queryItemValue(QStringLiteral("state"));
+        const QString back = QStringLiteral("tesselcalendar://auth?state=");
+        switch (ending) {
+        case 0: m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}}); break;
+        case 1: m_sheet.completion(std::nullopt, WebAuthSession::Error{false, "The network went away"}); break;
+        case 2: m_sheet.completion(std::nullopt, std::nullopt); break;
+        case 3: m_sheet.completion(QUrl(back + "OTHER&code=c"), std::nullopt); break;
+        case 4: m_sheet.completion(QUrl(back + state + "&code="), std::nullopt); break;
+        case 5: m_sheet.completion(QUrl(back + state + "&code=c"), std::nullopt); break;
+        }
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.token.value_or(QString()), token);
+        QCOMPARE(answer.error.value_or(QString()), error);
+    }
+
+    void linkSheetAlsoTakesTheSchemeReturn()
+    {
+        KestranoPro::setBrowserReturnWired(false);
+        Answer answer;
+        KestranoPro::signIn(nullptr, KestranoSignInMethod::link, recordInto(answer));
+        const QString state = QUrlQuery(m_sheet.url).queryItemValue(QStringLiteral("state"));
+        QCOMPARE(QUrlQuery(m_sheet.url).queryItemValue(QStringLiteral("door")), QStringLiteral("link"));
+        QVERIFY(KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=mail"))));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.token, QStringLiteral("acct.s"));
+        QCOMPARE(m_sheet.cancelled, 1);
+        QVERIFY(!KestranoPro::sheetIsLive());
+        // The sheet's own late ending is dropped by the once-only relay.
+        m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
+        test::drainMain();
+    }
+
+    void sheetThatDoesNotStart()
+    {
+        KestranoPro::setBrowserReturnWired(false);
+        m_sheet.startResult = false;
+        Answer answer;
+        KestranoPro::signIn(nullptr, KestranoSignInMethod::link, recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.error, QStringLiteral("Could not open the sign-in window"));
+        QVERIFY(!KestranoPro::sheetIsLive());
+        // The link attempt went with it: a return now finds nothing pending.
+        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
+    }
+
+    void dataPageRefusesWhileASheetIsUp()
+    {
+        KestranoPro::setBrowserReturnWired(false);
+        Answer answer;
+        KestranoPro::signIn(nullptr, recordInto(answer));
+        const int started = m_sheet.started;
+        std::optional<bool> deleted;
+        KestranoPro::openYourData(nullptr, [&](bool value) { deleted = value; });
+        QVERIFY(test::waitUntil([&] { return deleted.has_value(); }));
+        QCOMPARE(*deleted, false);
+        QCOMPARE(m_sheet.started, started);
+        m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+    }
+
+    void dataPageLearnsOfADeletedAccount()
+    {
+        KestranoPro::storeSignIn({{"account_token", "acct.s"}}, std::nullopt);
+        m_server.on("POST", QStringLiteral("/native/renew"), FakeReply::json(R"({"reason":"account_deleted"})", 401));
+        std::optional<bool> deleted;
+        KestranoPro::openYourData(nullptr, [&](bool value) { deleted = value; });
+        QCOMPARE(m_sheet.url.toString(), m_server.baseUrl() + QStringLiteral("/account?app=tessel-calendar#data"));
+        m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
+        QVERIFY(test::waitUntil([&] { return deleted.has_value(); }));
+        QCOMPARE(*deleted, true);
+        QVERIFY(!KestranoPro::token());
+    }
+
+    void oneClickProblems()
+    {
+        QVERIFY(KestranoPro::macOneClickProblems().isEmpty());
+        KestranoPro::setBrowserReturnWired(false);
+        AppInfo::setOverride(QStringLiteral("keychain-access-groups"), QJsonArray{"TEAM.com.x"});
+        QCOMPARE(KestranoPro::macOneClickProblems(QStringLiteral("Other")),
+                 (QStringList{
+                     "browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, which this system "
+                     "does not have",
+                     "Info.plist does not claim other://, so the browser cannot hand the code back",
+                     "the signature lacks the app.kestrano.keyring access group: no zero-click sign-in from the "
+                     "keyring"}));
+    }
+
+    void callbackSelftestPasses() { QCOMPARE(KestranoPro::browserCallbackSelftest(), QStringList()); }
+
+    void unconfiguredKitTakesNoReturn()
+    {
+        const auto product = KestranoPro::configuredProduct();
+        const auto scheme = KestranoPro::configuredUrlScheme();
+        KestranoPro::restoreConfiguration(product, std::nullopt);
+        QVERIFY(!KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
+        QVERIFY(!KestranoPro::callbackSchemeRegistered());
+        // The self-test fills what is unset and puts it back.
+        QCOMPARE(KestranoPro::browserCallbackSelftest(), QStringList());
+        QVERIFY(!KestranoPro::configuredUrlScheme());
+        KestranoPro::restoreConfiguration(product, scheme);
+    }
+
+private:
+    test::TempHome m_home;
+    test::FakeServer m_server;
+    std::shared_ptr<MemoryKeychain> m_keychain;
+    BrowserCatcher m_browser;
+    FakeSheet m_sheet;
+};
+
+QTEST_MAIN(tst_KestranoBrowserSignIn)
+#include "tst_KestranoBrowserSignIn.moc"
