@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool isCard() const { return m_card; }
     [[nodiscard]] int windowLevel() const { return m_level; }
     void setWindowLevel(int level) { m_level = level; }
-    [[nodiscard]] unsigned collectionBehavior() const { return behavior; }
+    [[nodiscard]] unsigned collectionBehavior() const { return m_behavior; }
+    void setCollectionBehavior(unsigned bits) { m_behavior = bits; }
     // 0: left out of capture. Linux has no means to keep a window out of screen capture, so this is
     // what the recipe asks, not what the display server does.
     [[nodiscard]] unsigned sharingType() const { return 0; }
@@ -77,6 +78,7 @@ private:
     bool m_banner;
     bool m_card;
     int m_level = level;
+    unsigned m_behavior = behavior;
     QPointer<QWidget> m_content;
     QString m_screenName;
 };

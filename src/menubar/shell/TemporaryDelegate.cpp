@@ -1,5 +1,6 @@
 #include "menubar/shell/TemporaryDelegate.h"
 
+#include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/shell/Entry.h"
 #include "menubar/shell/LoginItemGate.h"
@@ -45,6 +46,10 @@ void TemporaryDelegate::applicationDidFinishLaunching()
     CalendarFeed::shared().setDemo(Entry::args().contains(QStringLiteral("--demo")) ||
                                    qgetenv("TC_DEMO") == "1");
     CalendarFeed::shared().start();
+    // The meeting alerts read the feed, so they start right after it; demo runs stay silent.
+    if (CalendarFeed::shared().demo())
+        AlertController::shared().silent = true;
+    AlertController::shared().start();
     if (Activation::shared().policy() == Activation::Policy::prohibited)
         return;
     m_tray = std::make_unique<QSystemTrayIcon>(temporaryTrayIcon());
