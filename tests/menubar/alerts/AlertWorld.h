@@ -28,7 +28,7 @@ struct AlertWorld
     TempHome home;
     menubar::CalendarFeed feed;
     std::unique_ptr<menubar::AlertController> controller;
-    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), QTimeZone::utc());
+    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), Qt::UTC);
     QList<Screen> screens{Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
     QPoint pointer{100, 100};
     bool microphone = false;
