@@ -86,6 +86,16 @@ bool markStickyAbove(QWindow *window, bool fullScreen)
     return true;
 }
 
+bool takeInputFocus(QWindow *window)
+{
+    xcb_connection_t *c = windowHintsConnection();
+    if (!c || !window || !window->handle() || !window->isVisible())
+        return false;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return true;
+}
+
 std::optional<QStringList> netWmState(QWindow *window)
 {
     xcb_connection_t *c = windowHintsConnection();
@@ -116,6 +126,7 @@ std::optional<quint32> desktop(QWindow *window)
 #else
 
 bool markStickyAbove(QWindow *, bool) { return false; }
+bool takeInputFocus(QWindow *) { return false; }
 std::optional<QStringList> netWmState(QWindow *) { return std::nullopt; }
 std::optional<quint32> desktop(QWindow *) { return std::nullopt; }
 

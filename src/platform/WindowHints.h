@@ -19,6 +19,11 @@ namespace WindowHints {
 // Writes the hints on `window`, creating its native window when needed. False when not on X11.
 bool markStickyAbove(QWindow *window, bool fullScreen);
 
+// Gives a mapped window the X input focus at once (the server's current time, so a focus change
+// that the window manager made a moment ago does not outrank it). For windows the window manager
+// does not manage; false when not on X11.
+bool takeInputFocus(QWindow *window);
+
 // What the window carries now, for tests: the `_NET_WM_STATE` atom names ("_NET_WM_STATE_ABOVE", ...)
 // and `_NET_WM_DESKTOP`; nothing when not on X11 or the property is missing.
 [[nodiscard]] std::optional<QStringList> netWmState(QWindow *window);

@@ -81,6 +81,9 @@ void AlertPanel::makeKey()
         return;
     raise();
     activateWindow();
+    // No window manager hands focus to the full-screen panel: take it directly.
+    if (!m_card && windowHandle() && windowHandle()->isExposed())
+        WindowHints::takeInputFocus(windowHandle());
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
