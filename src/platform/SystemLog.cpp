@@ -8,6 +8,8 @@
 namespace tessel::SystemLog {
 
 namespace {
+constexpr const char *systemLogProgramIdent = "tessel-calendar";
+
 QMutex &systemLogMutex()
 {
     static QMutex mutex;
@@ -18,30 +20,74 @@ std::function<void(const QString &)> &systemLogTap()
     static std::function<void(const QString &)> tap;
     return tap;
 }
-} // namespace
-
-void write(const QString &line)
+Capture &systemLogCapture()
 {
-    static const bool opened = [] {
-        openlog("tessel-calendar", LOG_PID, LOG_USER);
-        return true;
-    }();
-    Q_UNUSED(opened);
-    const QByteArray utf8 = line.toUtf8();
-    syslog(LOG_NOTICE, "%s", utf8.constData());
+    static Capture capture;
+    return capture;
+}
+// openlog keeps the pointer it is given, so the ident lives here for the process.
+QByteArray &systemLogIdent()
+{
+    static QByteArray ident;
+    return ident;
+}
+
+// Callers hold systemLogMutex().
+void systemLogEmitLocked(const QByteArray &ident, const QByteArray &line)
+{
+    if (ident != systemLogIdent()) {
+        closelog();
+        systemLogIdent() = ident;
+        openlog(systemLogIdent().constData(), LOG_PID, LOG_USER);
+    }
+    syslog(LOG_USER | LOG_NOTICE, "%s", line.constData());
+}
+
+void systemLogTapLine(const QString &line)
+{
     std::function<void(const QString &)> tap;
     {
         QMutexLocker lock(&systemLogMutex());
         tap = systemLogTap();
     }
-    if (tap)
-        tap(line);
+    if (tap) tap(line);
+}
+} // namespace
+
+void write(const QString &line)
+{
+    {
+        QMutexLocker lock(&systemLogMutex());
+        systemLogEmitLocked(QByteArray(systemLogProgramIdent), line.toUtf8());
+    }
+    systemLogTapLine(line);
+}
+
+void write(const QString &subsystem, const QString &category, const QString &text)
+{
+    const QString line = category + QStringLiteral(": ") + text;
+    Capture capture;
+    {
+        QMutexLocker lock(&systemLogMutex());
+        capture = systemLogCapture();
+        if (!capture)
+            systemLogEmitLocked(subsystem.isEmpty() ? QByteArray(systemLogProgramIdent) : subsystem.toUtf8(),
+                                line.toUtf8());
+    }
+    if (capture) capture(subsystem, category, text);
+    systemLogTapLine(line);
 }
 
 void setTap(std::function<void(const QString &)> tap)
 {
     QMutexLocker lock(&systemLogMutex());
     systemLogTap() = std::move(tap);
+}
+
+void setCaptureForTests(Capture capture)
+{
+    QMutexLocker lock(&systemLogMutex());
+    systemLogCapture() = std::move(capture);
 }
 
 } // namespace tessel::SystemLog

@@ -1,36 +1,22 @@
 #include "kits/diagnostics/Diag.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "kits/diagnostics/DiagLog.h"
 
 namespace tessel::Diag {
 
-namespace {
-constexpr int keptLines = 400;
-QMutex &ringMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-QStringList &ring()
-{
-    static QStringList lines;
-    return lines;
-}
-} // namespace
-
 void note(const QString &line)
 {
-    QMutexLocker lock(&ringMutex());
-    ring().append(line);
-    while (ring().size() > keptLines)
-        ring().removeFirst();
+    DiagLog::shared().add(line);
 }
 
 QStringList lines()
 {
-    QMutexLocker lock(&ringMutex());
-    return ring();
+    QStringList texts;
+    for (const QString &stamped : DiagLog::shared().snapshot()) {
+        const qsizetype gap = stamped.indexOf(QLatin1String("  "));
+        texts.append(gap < 0 ? stamped : stamped.mid(gap + 2));
+    }
+    return texts;
 }
 
 } // namespace tessel::Diag

@@ -5,11 +5,12 @@
 
 namespace tessel {
 
-// The diagnostics log: one line per call, topic first ("launch ...", "error: ...").
-// Minimal line sink until the redacted ring and system-log copy are built: keeps the newest lines
-// in memory so callers and tests can read them.
+// The one-line logging call: callers begin the text with a topic ("launch ", "error: ", "sign-in: ").
+// Any thread; never fails. The line is redacted, stamped and kept in `DiagLog`, and copied to the
+// system log.
 namespace Diag {
 void note(const QString &line);
+// The texts of the kept lines without their time stamps, oldest first (redacted as stored).
 [[nodiscard]] QStringList lines();
 } // namespace Diag
 

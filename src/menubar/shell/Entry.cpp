@@ -7,7 +7,9 @@
 #include "menubar/feed/SessionVault.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
+#include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/LoginItemGate.h"
+#include "menubar/shell/StatsConfig.h"
 #include "menubar/shell/TemporaryDelegate.h"
 #include "platform/Activation.h"
 
@@ -44,6 +46,9 @@ QApplication *app() { return storedApp(); }
 
 int main(int argc, char **argv)
 {
+    // The diagnostics kits learn who hosts them before anything can log or count.
+    DiagConfig::install();
+    StatsConfig::install();
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
     const QStringList &arguments = storedArgs();

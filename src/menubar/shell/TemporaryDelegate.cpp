@@ -1,5 +1,7 @@
 #include "menubar/shell/TemporaryDelegate.h"
 
+#include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/shell/Entry.h"
@@ -40,6 +42,10 @@ TemporaryDelegate::~TemporaryDelegate() = default;
 
 void TemporaryDelegate::applicationDidFinishLaunching()
 {
+    DiagCenter::shared().start();
+    const QDateTime launched = QDateTime::currentDateTimeUtc();
+    Stats::noteSession(launched);
+    Stats::record(QStringLiteral("app.launch"), launched);
     LoginItemGate::readAtLaunchInBackground();
     LoginDefault::applyOnce();
     // Demo mode: "--demo", or TC_DEMO set to exactly "1".

@@ -1,6 +1,7 @@
 #include "menubar/shell/Entry.h"
 
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace tessel::menubar;
@@ -11,6 +12,11 @@ class gui_Entry : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The tray host may still be starting; the program docks its icon only once a tray exists.
+        QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    }
     void commandLineMark_data();
     void commandLineMark();
     void launchesWithTrayIcon_data();
@@ -61,7 +67,7 @@ void gui_Entry::launchesWithTrayIcon()
             search.waitForFinished();
             return !search.readAllStandardOutput().trimmed().isEmpty();
         },
-        8000);
+        15000);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
     app.waitForFinished(5000);

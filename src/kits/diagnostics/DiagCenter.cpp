@@ -1,0 +1,288 @@
+#include "kits/diagnostics/DiagCenter.h"
+
+#include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/DiagBundle.h"
+#include "kits/diagnostics/DiagConfiguring.h"
+#include "kits/diagnostics/DiagLog.h"
+#include "kits/diagnostics/DiagNet.h"
+#include "kits/diagnostics/DiagUpload.h"
+#include "platform/CrashSignals.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+#include "platform/TextCut.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <exception>
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+namespace tessel {
+
+namespace {
+constexpr const char *centerKeyPending = "diag_pending_crash";
+constexpr const char *centerKeyText = "diag_crash_text";
+constexpr const char *centerKeyLog = "diag_crash_log";
+constexpr const char *centerKeyAttempts = "diag_crash_attempts";
+constexpr const char *centerKeyLastUpload = "diag_crash_last_upload";
+constexpr const char *centerSignalLogText = "(reported by the crash handler after relaunch)";
+
+std::atomic<qint64> centerUploadDelayMs{2000};
+std::terminate_handler centerPreviousTerminate = nullptr;
+
+QString centerKey(const char *key)
+{
+    return QString::fromLatin1(key);
+}
+
+SerialQueue &centerUtilityQueue()
+{
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.diag.utility"));
+    return *queue;
+}
+
+QString centerDemangle(const char *name)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString text = QString::fromUtf8(status == 0 && demangled ? demangled : name);
+    std::free(demangled);
+    return text;
+}
+
+[[noreturn]] void centerTerminateHandler()
+{
+    static std::atomic<bool> entered{false};
+    if (entered.exchange(true)) std::abort();
+    // The abort that follows must not write a signal report over this fuller record.
+    CrashSignals::suppressReport();
+    QString type = QStringLiteral("std::terminate");
+    QString reason;
+    if (std::exception_ptr current = std::current_exception()) {
+        if (const std::type_info *info = abi::__cxa_current_exception_type())
+            type = centerDemangle(info->name());
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception &error) {
+            reason = QString::fromUtf8(error.what());
+        } catch (...) {
+        }
+    }
+    void *frames[256];
+    const int count = ::backtrace(frames, 256);
+    QStringList symbols;
+    if (char **names = ::backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i)
+            symbols.append(QString::fromUtf8(names[i]));
+        std::free(names);
+    }
+    DiagCenter::storeExceptionRecord(type, reason, symbols, DiagLog::shared().snapshotIfFree());
+    if (centerPreviousTerminate) centerPreviousTerminate();
+    std::abort();
+}
+
+// The signal report of the previous run, removed once read.
+std::optional<QString> centerTakeSignalReport()
+{
+    QFile file(DiagCenter::crashReportPath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString report = QString::fromUtf8(file.readAll());
+    file.close();
+    file.remove();
+    if (report.trimmed().isEmpty()) return std::nullopt;
+    return DiagCenter::signalReportText(report);
+}
+} // namespace
+
+DiagCenter &DiagCenter::shared()
+{
+    static DiagCenter *center = new DiagCenter;
+    return *center;
+}
+
+double DiagCenter::crashUploadDelay()
+{
+    return double(centerUploadDelayMs.load()) / 1000.0;
+}
+void DiagCenter::setCrashUploadDelay(double seconds)
+{
+    centerUploadDelayMs.store(qint64(seconds * 1000.0));
+}
+
+QString DiagCenter::crashReportPath()
+{
+    return Paths::stateDir() + QStringLiteral("/crash-report.txt");
+}
+
+void DiagCenter::start()
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_started) return;
+        m_started = true;
+    }
+    if (QCoreApplication::instance()) DiagNet::shared().start();
+
+    // Read what the previous run's signal handler left before this run's handler could write again.
+    const std::optional<QString> signalReport = centerTakeSignalReport();
+    const std::terminate_handler previous = std::set_terminate(centerTerminateHandler);
+    if (previous != centerTerminateHandler) centerPreviousTerminate = previous;
+    CrashSignals::install(crashReportPath(), DiagBundle::appVersionLabel());
+
+    Diag::note(QStringLiteral("launch ") + DiagBundle::appVersionLabel() + QStringLiteral(" [") +
+               DiagConfiguring::current().app() + QLatin1Char(']'));
+
+    if (signalReport) noteMetricKitCrash(*signalReport);
+
+    centerUtilityQueue().asyncAfter(std::chrono::milliseconds(centerUploadDelayMs.load()), [] {
+        DiagCenter::shared().uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
+    });
+}
+
+void DiagCenter::recordError(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_lastError = text;
+    }
+    Diag::note(QStringLiteral("error: ") + text);
+}
+
+void DiagCenter::uploadPriorCrashIfNeeded(const QDateTime &now)
+{
+    Defaults &defaults = Defaults::standard();
+    int attempt = 0;
+    {
+        QMutexLocker serial(&m_uploadLock);
+        if (!defaults.boolOr(centerKey(centerKeyPending), false)) return;
+        const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
+        const double last = defaults.doubleOr(centerKey(centerKeyLastUpload), 0);
+        if (last > 0 && nowSeconds - last < crashUploadSpacing) return;
+        const qint64 made = defaults.intOr(centerKey(centerKeyAttempts), 0);
+        if (made + 1 > crashUploadAttempts) {
+            clearPendingCrash();
+            return;
+        }
+        attempt = int(made + 1);
+        defaults.setValue(centerKey(centerKeyAttempts), attempt);
+        defaults.setValue(centerKey(centerKeyLastUpload), nowSeconds);
+        defaults.sync();
+        const QString crash = defaults.stringOr(centerKey(centerKeyText), QString()) +
+                              QStringLiteral("\n--- log at crash ---\n") +
+                              defaults.stringOr(centerKey(centerKeyLog), QString());
+        QMutexLocker lock(&m_lock);
+        m_lastCrash = crash;
+    }
+    Diag::note(QStringLiteral("prior crash detected, uploading (attempt ") + QString::number(attempt) +
+               QLatin1Char(')'));
+    DiagUpload::sendBundle(QStringLiteral("crash"), [this](const std::optional<QString> &code) {
+        if (!code) {
+            Diag::note(QStringLiteral("crash upload failed; kept for the next launch"));
+            return;
+        }
+        clearPendingCrash();
+        {
+            QMutexLocker lock(&m_lock);
+            m_lastAutoCode = *code;
+        }
+        Diag::note(QStringLiteral("crash upload OK code=") + *code);
+    });
+}
+
+void DiagCenter::noteMetricKitCrash(const QString &text)
+{
+    Defaults &defaults = Defaults::standard();
+    {
+        QMutexLocker serial(&m_uploadLock);
+        if (defaults.boolOr(centerKey(centerKeyPending), false)) return;
+        defaults.setValue(centerKey(centerKeyPending), true);
+        defaults.setValue(centerKey(centerKeyAttempts), 0);
+        defaults.setValue(centerKey(centerKeyText), TextCut::prefix(text, DiagBundle::maxCrash));
+        defaults.setValue(centerKey(centerKeyLog), QString::fromLatin1(centerSignalLogText));
+        defaults.sync();
+    }
+    uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
+}
+
+void DiagCenter::clearPendingCrash()
+{
+    Defaults &defaults = Defaults::standard();
+    for (const char *key : {centerKeyPending, centerKeyText, centerKeyLog, centerKeyAttempts})
+        defaults.remove(centerKey(key));
+    defaults.sync();
+}
+
+void DiagCenter::sendAndPresent()
+{
+    Diag::note(QStringLiteral("manual diagnostics send requested"));
+    DiagUpload::sendBundle(QStringLiteral("manual"), [](const std::optional<QString> &code) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [code] { DiagConfiguring::current().present(code); }, Qt::QueuedConnection);
+    });
+}
+
+QString DiagCenter::grouped(const QString &code)
+{
+    const bool eightCharacters = TextCut::prefix(code, 8) == code && TextCut::prefix(code, 7) != code;
+    if (!eightCharacters) return code;
+    const QString first = TextCut::prefix(code, 4);
+    return first + QLatin1Char('-') + code.mid(first.size());
+}
+
+std::optional<QString> DiagCenter::lastError() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastError;
+}
+
+std::optional<QString> DiagCenter::lastCrash() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastCrash;
+}
+
+std::optional<QString> DiagCenter::lastAutoCode() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastAutoCode;
+}
+
+void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason, const QStringList &frames,
+                                      const QStringList &log)
+{
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(centerKey(centerKeyPending), true);
+    defaults.setValue(centerKey(centerKeyAttempts), 0);
+    defaults.setValue(centerKey(centerKeyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                                              frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
+    defaults.setValue(centerKey(centerKeyLog),
+                      log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
+    // The process is about to end: the record must be on disk now.
+    defaults.sync();
+}
+
+QString DiagCenter::signalReportText(const QString &report)
+{
+    const qsizetype lineEnd = report.indexOf(QLatin1Char('\n'));
+    if (lineEnd < 0) return report;
+    return report.left(lineEnd) + QLatin1Char('\n') +
+           TextCut::prefix(report.mid(lineEnd + 1), signalTraceCap);
+}
+
+void DiagCenter::_resetForTests()
+{
+    QMutexLocker lock(&m_lock);
+    m_started = false;
+    m_lastError.reset();
+    m_lastCrash.reset();
+    m_lastAutoCode.reset();
+}
+
+} // namespace tessel

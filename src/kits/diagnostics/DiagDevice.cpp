@@ -1,0 +1,184 @@
+#include "kits/diagnostics/DiagDevice.h"
+
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStorageInfo>
+#include <QUuid>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace DiagDevice {
+
+namespace {
+constexpr const char *deviceInstallIdKey = "diag_install_id";
+
+QString deviceReadModel()
+{
+    return firstLineOf(QStringLiteral("/sys/class/dmi/id/product_name"));
+}
+
+QString deviceReadMachine()
+{
+    utsname name{};
+    if (::uname(&name) != 0 || name.machine[0] == '\0') return QStringLiteral("?");
+    return QString::fromUtf8(name.machine);
+}
+} // namespace
+
+QString firstLineOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    return line.isEmpty() ? QStringLiteral("?") : line;
+}
+
+QString modelID()
+{
+    static const QString model = deviceReadModel();
+    return model;
+}
+
+QString machineID()
+{
+    static const QString machine = deviceReadMachine();
+    return machine;
+}
+
+QString productID()
+{
+    return modelID();
+}
+
+QString installID()
+{
+    static QMutex mutex;
+    static QString id;
+    QMutexLocker lock(&mutex);
+    if (!id.isEmpty()) return id;
+    Defaults &defaults = Defaults::standard();
+    const std::optional<QString> stored = defaults.stringValue(QLatin1String(deviceInstallIdKey));
+    if (stored && !stored->isEmpty()) {
+        id = *stored;
+    } else {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        defaults.setValue(QLatin1String(deviceInstallIdKey), id);
+    }
+    return id;
+}
+
+qint64 ramGigabytes(qint64 bytes)
+{
+    constexpr qint64 gib = qint64(1) << 30;
+    return (bytes + gib / 2) / gib;
+}
+
+bool lowPowerFromProfile(const QString &profile)
+{
+    return profile == QLatin1String("power-saver");
+}
+
+QString activePowerProfile()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return {};
+    // The daemon answers under its newer name and its older one; either will do.
+    const char *const services[][2] = {
+        {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
+        {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"}};
+    for (const auto &service : services) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(service[0]), QString::fromLatin1(service[1]),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QString::fromLatin1(service[0]) << QStringLiteral("ActiveProfile");
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toString();
+    }
+    return {};
+}
+
+QVariantMap hardware()
+{
+    const long configured = ::sysconf(_SC_NPROCESSORS_CONF);
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const qint64 bytes = (pages > 0 && pageSize > 0) ? qint64(pages) * qint64(pageSize) : 0;
+    return QVariantMap{
+        {QStringLiteral("cpu_count"), qint64(std::max(configured, 0L))},
+        {QStringLiteral("active_cpu_count"), qint64(std::max(online, 0L))},
+        {QStringLiteral("ram_gb"), ramGigabytes(bytes)},
+        {QStringLiteral("low_power_mode"), lowPowerFromProfile(activePowerProfile())},
+    };
+}
+
+QString osName()
+{
+    return Platform::osName();
+}
+QString osVersion()
+{
+    return Platform::osVersion();
+}
+QString platform()
+{
+    return QString::fromLatin1(Platform::wirePlatform);
+}
+QString kind()
+{
+    return QString::fromLatin1(Platform::wirePlatform);
+}
+
+} // namespace DiagDevice
+
+namespace DiagPerf {
+
+QString thermal()
+{
+    return QStringLiteral("?");
+}
+
+qint64 residentMBFromStatus(const QByteArray &status)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (!line.startsWith("VmRSS:")) continue;
+        const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
+        bool ok = false;
+        const qint64 kb = parts.value(0).toLongLong(&ok);
+        return ok ? kb / 1024 : -1;
+    }
+    return -1;
+}
+
+qint64 memoryMB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return residentMBFromStatus(file.readAll());
+}
+
+qint64 diskFreeMB()
+{
+    const QStorageInfo storage(Paths::home());
+    if (!storage.isValid()) return -1;
+    const qint64 available = storage.bytesAvailable();
+    return available < 0 ? -1 : available / 1048576;
+}
+
+} // namespace DiagPerf
+
+} // namespace tessel

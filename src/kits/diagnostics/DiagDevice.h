@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace tessel {
+
+// Identity of the hardware, the system and this installation, for diagnostics bundles. The hardware
+// texts are read once per process; the system version and the hardware facts at each read. Any
+// thread.
+namespace DiagDevice {
+// /sys/class/dmi/id/product_name, "?" when it cannot be read.
+[[nodiscard]] QString modelID();
+// The kernel's machine name (uname), "?" when it cannot be read.
+[[nodiscard]] QString machineID();
+[[nodiscard]] QString productID();
+// A random upper-case UUID kept under "diag_install_id"; fixed for the life of the process.
+[[nodiscard]] QString installID();
+// "cpu_count", "active_cpu_count", "ram_gb", "low_power_mode".
+[[nodiscard]] QVariantMap hardware();
+[[nodiscard]] QString osName();
+[[nodiscard]] QString osVersion();
+// The wire word for the platform and the device type: "linux".
+[[nodiscard]] QString platform();
+[[nodiscard]] QString kind();
+
+// First line of a file, trimmed; "?" when it is missing, unreadable or empty.
+[[nodiscard]] QString firstLineOf(const QString &path);
+// Physical memory in bytes to whole GiB, halves up.
+[[nodiscard]] qint64 ramGigabytes(qint64 bytes);
+// The power-profiles daemon's active profile means low power only when it is "power-saver".
+[[nodiscard]] bool lowPowerFromProfile(const QString &profile);
+// Reads the active profile over the system bus; empty when the daemon does not answer.
+[[nodiscard]] QString activePowerProfile();
+} // namespace DiagDevice
+
+// Performance facts, read fresh at each call. Any thread.
+namespace DiagPerf {
+// No Linux counterpart of a thermal state: always "?".
+[[nodiscard]] QString thermal();
+// The process's resident memory (VmRSS) in MB, -1 when it cannot be read.
+[[nodiscard]] qint64 memoryMB();
+// Free space for the user on the home folder's volume in MB, -1 when it cannot be read.
+[[nodiscard]] qint64 diskFreeMB();
+// VmRSS of a /proc/<pid>/status text in MB, -1 when absent.
+[[nodiscard]] qint64 residentMBFromStatus(const QByteArray &status);
+} // namespace DiagPerf
+
+} // namespace tessel

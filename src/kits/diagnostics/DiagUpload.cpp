@@ -1,0 +1,168 @@
+#include "kits/diagnostics/DiagUpload.h"
+
+#include "kits/diagnostics/DiagBundle.h"
+#include "kits/diagnostics/DiagConfiguring.h"
+#include "kits/diagnostics/DiagDevice.h"
+#include "kits/diagnostics/DiagRedact.h"
+#include "platform/ServiceEndpoints.h"
+#include "platform/TextCut.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QUrl>
+
+namespace tessel {
+
+namespace DiagServer {
+
+namespace {
+QMutex &diagServerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+QString &diagServerBase()
+{
+    static QString base;
+    return base;
+}
+} // namespace
+
+QString base()
+{
+    QMutexLocker lock(&diagServerMutex());
+    return diagServerBase().isEmpty() ? ServiceEndpoints::feedback() : diagServerBase();
+}
+
+void setBase(const QString &value)
+{
+    QMutexLocker lock(&diagServerMutex());
+    diagServerBase() = value;
+}
+
+} // namespace DiagServer
+
+namespace DiagUpload {
+
+namespace {
+// The network thread and its client, made on first use and kept for the process.
+QObject *diagUploadContext()
+{
+    static QObject *context = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("diag.upload"));
+        thread->start();
+        auto *object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return context;
+}
+
+QNetworkAccessManager *diagUploadClient()
+{
+    // Only touched on the network thread.
+    static QNetworkAccessManager *client = new QNetworkAccessManager;
+    return client;
+}
+
+std::optional<QUrl> diagUploadUrl(const QString &path)
+{
+    const QUrl url(DiagServer::base() + path);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Completion completion)
+{
+    QMetaObject::invokeMethod(diagUploadContext(), [request, body, member, completion] {
+        QNetworkReply *reply = diagUploadClient()->post(request, body);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, member, completion] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray answer = reply->readAll();
+            if (reply->error() != QNetworkReply::NoError && status == 0) {
+                completion(std::nullopt);
+                return;
+            }
+            completion(answerMember(status, answer, member));
+        });
+    });
+}
+} // namespace
+
+std::optional<QString> answerMember(int status, const QByteArray &body, const QString &member)
+{
+    if (status < 200 || status > 299 || body.isEmpty()) return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) return std::nullopt;
+    const QJsonValue value = document.object().value(member);
+    if (!value.isString()) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QNetworkRequest> bundleRequest(const QString &reason, const QByteArray &)
+{
+    const auto url = diagUploadUrl(QStringLiteral("/diagnostics"));
+    if (!url) return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(bundleTimeoutMs);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("X-App", DiagConfiguring::current().app().toUtf8());
+    request.setRawHeader("X-Device-ID", DiagDevice::installID().toUtf8());
+    request.setRawHeader("X-App-Version", DiagBundle::appVersionLabel().toUtf8());
+    request.setRawHeader("X-Platform", DiagDevice::platform().toUtf8());
+    request.setRawHeader("X-Diag-Scrub", "1");
+    request.setRawHeader("X-Diag-Reason",
+                         TextCut::prefix(DiagRedact::scrub(reason), reasonHeaderCap).toUtf8());
+    return request;
+}
+
+std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const QString &screen,
+                                                 const std::optional<QString> &supportCode)
+{
+    const auto url = diagUploadUrl(QStringLiteral("/screenshot"));
+    if (!url) return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(screenshotTimeoutMs);
+    request.setRawHeader("Content-Type", "image/png");
+    request.setRawHeader("X-App", DiagConfiguring::current().app().toUtf8());
+    request.setRawHeader("X-Purpose", purpose.toUtf8());
+    request.setRawHeader("X-Screen", screen.toUtf8());
+    request.setRawHeader("X-Device-ID", DiagDevice::installID().toUtf8());
+    request.setRawHeader("X-App-Version", DiagBundle::appVersionLabel().toUtf8());
+    request.setRawHeader("X-Platform", DiagDevice::platform().toUtf8());
+    if (supportCode) request.setRawHeader("X-Support-Code", supportCode->toUtf8());
+    return request;
+}
+
+void sendBundle(const QString &reason, Completion completion)
+{
+    const QByteArray body = DiagBundle::json(reason);
+    const auto request = bundleRequest(reason, body);
+    if (!request) {
+        completion(std::nullopt);
+        return;
+    }
+    diagUploadPost(*request, body, QStringLiteral("code"), std::move(completion));
+}
+
+void sendScreenshot(const QByteArray &png, const QString &purpose, const QString &screen,
+                    const std::optional<QString> &supportCode, Completion completion)
+{
+    const auto request = screenshotRequest(purpose, screen, supportCode);
+    if (!request) {
+        completion(std::nullopt);
+        return;
+    }
+    diagUploadPost(*request, png, QStringLiteral("id"), std::move(completion));
+}
+
+} // namespace DiagUpload
+
+} // namespace tessel

@@ -1,0 +1,92 @@
+#include "platform/SerialQueue.h"
+
+#include <pthread.h>
+
+namespace tessel {
+
+SerialQueue::SerialQueue(const QString &label) : m_label(label)
+{
+    m_thread = std::thread([this] { run(); });
+    // Thread names are at most 15 bytes; the tail of the label tells the queues apart best.
+    const QByteArray name = label.toUtf8().right(15);
+    pthread_setname_np(m_thread.native_handle(), name.constData());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        if (isCurrent())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+}
+
+void SerialQueue::async(std::function<void()> work)
+{
+    asyncAfter(std::chrono::milliseconds(0), std::move(work));
+}
+
+void SerialQueue::asyncAfter(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto due = delay.count() > 0 ? Clock::now() + delay : Clock::time_point::min();
+        m_work.emplace(std::make_pair(due, m_sequence++), std::move(work));
+    }
+    m_wake.notify_all();
+}
+
+void SerialQueue::sync(const std::function<void()> &work)
+{
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    async([&] {
+        work();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneWake.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneWake.wait(lock, [&] { return done; });
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
+
+void SerialQueue::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        if (m_stopping) return;
+        if (m_work.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        auto first = m_work.begin();
+        const auto due = first->first.first;
+        if (due != Clock::time_point::min() && due > Clock::now()) {
+            m_wake.wait_until(lock, due);
+            continue;
+        }
+        std::function<void()> work = std::move(first->second);
+        m_work.erase(first);
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+} // namespace tessel

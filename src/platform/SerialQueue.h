@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tessel {
+
+// A serial work queue: one worker thread that runs submitted work one item at a time, in order of
+// submission (delayed work in order of its due time). Stands in for a labelled serial dispatch queue.
+// Owned by whoever makes it; the shared queues of the kits live for the whole process. Work may be
+// submitted from any thread. `sync` blocks the caller until the work has run and must not be called
+// from work already running on the same queue (it then runs the work inline rather than deadlock).
+class SerialQueue
+{
+public:
+    explicit SerialQueue(const QString &label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue &) = delete;
+    SerialQueue &operator=(const SerialQueue &) = delete;
+
+    [[nodiscard]] QString label() const { return m_label; }
+    void async(std::function<void()> work);
+    void asyncAfter(std::chrono::milliseconds delay, std::function<void()> work);
+    void sync(const std::function<void()> &work);
+    // True on the queue's own worker thread.
+    [[nodiscard]] bool isCurrent() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void run();
+
+    QString m_label;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Due time and submission number keep the order stable for equal times.
+    std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> m_work;
+    quint64 m_sequence = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace tessel

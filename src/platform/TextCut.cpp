@@ -1,0 +1,24 @@
+#include "platform/TextCut.h"
+
+#include <QTextBoundaryFinder>
+
+namespace tessel::TextCut {
+
+QString prefix(const QString &text, qsizetype characters)
+{
+    if (characters <= 0) return {};
+    // A character is at least one UTF-16 unit, so a text no longer than the limit in units is whole.
+    if (text.size() <= characters) return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    qsizetype position = 0;
+    while (count < characters) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0) return text;
+        position = next;
+        ++count;
+    }
+    return text.left(position);
+}
+
+} // namespace tessel::TextCut

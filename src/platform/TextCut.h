@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tessel {
+
+// Cuts texts to a number of characters as a person counts them (grapheme clusters), so a cut never
+// splits an accented letter, an emoji or a surrogate pair.
+namespace TextCut {
+[[nodiscard]] QString prefix(const QString &text, qsizetype characters);
+} // namespace TextCut
+
+} // namespace tessel

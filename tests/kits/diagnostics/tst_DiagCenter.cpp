@@ -1,0 +1,244 @@
+#include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/DiagLog.h"
+#include "menubar/shell/DiagConfig.h"
+#include "platform/Defaults.h"
+#include "support/FakeServer.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+
+using namespace tessel;
+
+namespace {
+const QStringList recordKeys{QStringLiteral("diag_pending_crash"), QStringLiteral("diag_crash_text"),
+                             QStringLiteral("diag_crash_log"), QStringLiteral("diag_crash_attempts")};
+
+QStringList frameLinesOf(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n'));
+}
+
+bool logHas(const QString &line)
+{
+    return Diag::lines().contains(line);
+}
+
+double nowSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+} // namespace
+
+class TestDiagCenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { menubar::DiagConfig::install(); }
+
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_server = std::make_unique<test::FakeServer>();
+        QVERIFY(m_server->listening());
+        qputenv("TESSEL_FEEDBACK_URL", m_server->baseUrl().toUtf8());
+        DiagCenter::shared()._resetForTests();
+        DiagCenter::setCrashUploadDelay(3600);
+        DiagLog::shared().clearForTests();
+    }
+
+    void cleanup()
+    {
+        qunsetenv("TESSEL_FEEDBACK_URL");
+        m_server.reset();
+        m_home.reset();
+    }
+
+    void uncaughtExceptionLeavesARecord_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addRow("runtime_error") << "throw"
+                                       << "std::runtime_error: boom in the helper";
+        QTest::addRow("no reason") << "throw-int"
+                                   << "int: ";
+    }
+    void uncaughtExceptionLeavesARecord()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, firstLine);
+        QProcess helper;
+        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {mode});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+        Defaults::reopenAll();
+        Defaults &defaults = Defaults::standard();
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+        QCOMPARE(defaults.intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(0));
+        const QString text = defaults.stringOr(QStringLiteral("diag_crash_text"), QString());
+        QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), firstLine);
+        // More than 100 frames deep; 60 are kept.
+        QCOMPARE(frameLinesOf(text).size(), DiagCenter::crashFrameCap);
+        const QStringList log =
+            defaults.stringOr(QStringLiteral("diag_crash_log"), QString()).split(QLatin1Char('\n'));
+        QCOMPARE(log.size(), DiagCenter::crashLogLines);
+        QVERIFY(log.last().endsWith(QStringLiteral("  helper line 299")));
+        QVERIFY(log.first().endsWith(QStringLiteral("  helper line 220")));
+        // The terminate record is the whole story: the abort after it writes no signal report.
+        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+    }
+
+    void fatalSignalLeavesAReportTheNextStartTurnsIntoARecord()
+    {
+        QProcess helper;
+        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QFile report(DiagCenter::crashReportPath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray written = report.readAll();
+        report.close();
+        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 11\n"), written.left(80).constData());
+        QVERIFY(written.count('\n') > 3);
+
+        m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json("{}", 500));
+        Defaults::reopenAll();
+        DiagCenter::shared().start();
+        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+        Defaults &defaults = Defaults::standard();
+        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+        QCOMPARE(defaults.stringOr(QStringLiteral("diag_crash_log"), QString()),
+                 QStringLiteral("(reported by the crash handler after relaunch)"));
+        // The record goes out at once; a failed send keeps it for the next launch.
+        QVERIFY(m_server->waitForRequests(1, 10000));
+        const QJsonObject bundle = QJsonDocument::fromJson(m_server->requests().first().body).object();
+        QVERIFY(bundle.value(QStringLiteral("prior_crash"))
+                    .toString()
+                    .startsWith(QStringLiteral("Crash report: ")));
+        QCOMPARE(bundle.value(QStringLiteral("reason")).toString(), QStringLiteral("crash"));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload failed; kept for the next launch")),
+                                 10000);
+        QCOMPARE(defaults.intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(1));
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+    }
+
+    void signalReportIsCutAndAnExceptionRecordWins()
+    {
+        const QString report =
+            QStringLiteral("Crash report: v1 (1) signal 6\n") + QString(13000, QLatin1Char('f'));
+        const QString text = DiagCenter::signalReportText(report);
+        QCOMPARE(text.size(), QStringLiteral("Crash report: v1 (1) signal 6\n").size() + 12000);
+
+        DiagCenter::storeExceptionRecord(QStringLiteral("std::logic_error"), QStringLiteral("bad"), {}, {});
+        QFile file(DiagCenter::crashReportPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Crash report: v1 (1) signal 11\nframe\n");
+        file.close();
+        DiagCenter::shared().start();
+        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+        QCOMPARE(Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString()),
+                 QStringLiteral("std::logic_error: bad\n"));
+    }
+
+    void successfulUploadClearsTheRecord()
+    {
+        QStringList frames;
+        for (int i = 0; i < 100; ++i)
+            frames.append(QStringLiteral("frame %1").arg(i));
+        QStringList log;
+        for (int i = 0; i < 10; ++i)
+            log.append(QStringLiteral("log %1").arg(i));
+        DiagCenter::storeExceptionRecord(QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"),
+                                         frames, log);
+        QCOMPARE(
+            frameLinesOf(Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString())).size(),
+            60);
+        QCOMPARE(Defaults::standard()
+                     .stringOr(QStringLiteral("diag_crash_log"), QString())
+                     .split(QLatin1Char('\n'))
+                     .size(),
+                 10);
+
+        m_server->on("POST", QStringLiteral("/diagnostics"),
+                     test::FakeReply::json(R"({"code":"K7Q2M9XP"})", 201));
+        DiagCenter::setCrashUploadDelay(0.05);
+        DiagCenter::shared().start();
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload OK code=K7Q2M9XP")), 10000);
+        QVERIFY(logHas(QStringLiteral("prior crash detected, uploading (attempt 1)")));
+        for (const QString &key : recordKeys)
+            QVERIFY2(!Defaults::standard().contains(key), qPrintable(key));
+        QVERIFY(Defaults::standard().doubleOr(QStringLiteral("diag_crash_last_upload"), 0) > 0);
+        QCOMPARE(DiagCenter::shared().lastAutoCode(), std::optional<QString>(QStringLiteral("K7Q2M9XP")));
+        QVERIFY(DiagCenter::shared().lastCrash()->contains(
+            QStringLiteral("frame 59\n--- log at crash ---\nlog 0")));
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/diagnostics")).size(), 1);
+    }
+
+    void spacingAndAttemptLimit()
+    {
+        Defaults &defaults = Defaults::standard();
+        DiagCenter::storeExceptionRecord(QStringLiteral("E"), QString(), {}, {});
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds() - 30);
+        DiagCenter::shared().uploadPriorCrashIfNeeded(now);
+        QCOMPARE(defaults.intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(0));
+
+        defaults.setValue(QStringLiteral("diag_crash_attempts"), 3);
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds() - 61);
+        DiagCenter::shared().uploadPriorCrashIfNeeded(now);
+        QVERIFY(!defaults.contains(QStringLiteral("diag_pending_crash")));
+        QVERIFY(defaults.contains(QStringLiteral("diag_crash_last_upload")));
+        QTest::qWait(200);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void twoCallersCountOneAttempt()
+    {
+        m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json("{}", 503));
+        DiagCenter::storeExceptionRecord(QStringLiteral("E"), QString(), {}, {});
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::thread other([now] { DiagCenter::shared().uploadPriorCrashIfNeeded(now); });
+        DiagCenter::shared().uploadPriorCrashIfNeeded(now);
+        other.join();
+        QCOMPARE(Defaults::standard().intValue(QStringLiteral("diag_crash_attempts")),
+                 std::optional<qint64>(1));
+        QVERIFY(m_server->waitForRequests(1));
+        QTest::qWait(200);
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void startTwiceLogsOneLaunchLine()
+    {
+        DiagCenter::shared().start();
+        DiagCenter::shared().start();
+        int launches = 0;
+        for (const QString &line : Diag::lines())
+            if (line.startsWith(QStringLiteral("launch v1.0.0 (1) [tessel-calendar-mac]"))) ++launches;
+        QCOMPARE(launches, 1);
+    }
+
+    void recordErrorKeepsAndLogsIt()
+    {
+        DiagCenter::shared().recordError(QStringLiteral("feed refused"));
+        QCOMPARE(DiagCenter::shared().lastError(), std::optional<QString>(QStringLiteral("feed refused")));
+        QVERIFY(logHas(QStringLiteral("error: feed refused")));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<test::FakeServer> m_server;
+};
+
+QTEST_MAIN(TestDiagCenter)
+#include "tst_DiagCenter.moc"
