@@ -12,8 +12,7 @@ constexpr int desktopAppsTimeoutMs = 3000;
 QString defaultHandler(const QString &mimeType)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return {};
+    if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!process.waitForFinished(desktopAppsTimeoutMs)) {
@@ -21,8 +20,7 @@ QString defaultHandler(const QString &mimeType)
         process.waitForFinished(200);
         return {};
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

@@ -21,8 +21,7 @@ const EventSoundCanberra &eventSoundCanberra()
     static const EventSoundCanberra loaded = [] {
         EventSoundCanberra c;
         void *lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return c;
+        if (!lib) return c;
         auto create = reinterpret_cast<CaContextCreate>(dlsym(lib, "ca_context_create"));
         auto play = reinterpret_cast<CaContextPlay>(dlsym(lib, "ca_context_play"));
         if (!create || !play || create(&c.context) != 0 || !c.context) {
@@ -40,8 +39,7 @@ const EventSoundCanberra &eventSoundCanberra()
 bool play(const QString &eventId, const QString &description)
 {
     const EventSoundCanberra &c = eventSoundCanberra();
-    if (!c.context || !c.play)
-        return false;
+    if (!c.context || !c.play) return false;
     const QByteArray id = eventId.toUtf8();
     const QByteArray text = description.isEmpty() ? id : description.toUtf8();
     // Property names of libcanberra's proplist, then the terminating null.

@@ -20,8 +20,7 @@ constexpr int microphonePactlTimeoutMs = 1500;
 std::optional<QJsonArray> microphonePactlList(const QString &what)
 {
     const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
-    if (pactl.isEmpty())
-        return std::nullopt;
+    if (pactl.isEmpty()) return std::nullopt;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(pactl, {QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), what});
@@ -30,11 +29,9 @@ std::optional<QJsonArray> microphonePactlList(const QString &what)
         process.waitForFinished(200);
         return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(process.readAllStandardOutput());
-    if (!doc.isArray())
-        return std::nullopt;
+    if (!doc.isArray()) return std::nullopt;
     return doc.array();
 }
 
@@ -43,29 +40,24 @@ std::optional<QJsonArray> microphonePactlList(const QString &what)
 std::optional<bool> serverCaptureRunning()
 {
     const std::optional<QJsonArray> outputs = microphonePactlList(QStringLiteral("source-outputs"));
-    if (!outputs)
-        return std::nullopt;
+    if (!outputs) return std::nullopt;
     QSet<qint64> recorded;
     for (const QJsonValue &value : *outputs) {
         const QJsonObject output = value.toObject();
-        if (output.value(QStringLiteral("corked")).toBool(true))
-            continue;
+        if (output.value(QStringLiteral("corked")).toBool(true)) continue;
         recorded.insert(output.value(QStringLiteral("source")).toInteger(-1));
     }
-    if (recorded.isEmpty())
-        return false;
+    if (recorded.isEmpty()) return false;
     const std::optional<QJsonArray> sources = microphonePactlList(QStringLiteral("sources"));
-    if (!sources)
-        return std::nullopt;
+    if (!sources) return std::nullopt;
     for (const QJsonValue &value : *sources) {
         const QJsonObject source = value.toObject();
-        if (!recorded.contains(source.value(QStringLiteral("index")).toInteger(-1)))
-            continue;
+        if (!recorded.contains(source.value(QStringLiteral("index")).toInteger(-1))) continue;
         // A monitor of an output names that output here; a real input leaves it empty.
-        const bool monitor = !source.value(QStringLiteral("monitor_source")).toString().isEmpty() ||
-                             source.value(QStringLiteral("name")).toString().endsWith(QStringLiteral(".monitor"));
-        if (!monitor)
-            return true;
+        const bool monitor =
+            !source.value(QStringLiteral("monitor_source")).toString().isEmpty() ||
+            source.value(QStringLiteral("name")).toString().endsWith(QStringLiteral(".monitor"));
+        if (!monitor) return true;
     }
     return false;
 }
@@ -80,12 +72,10 @@ bool alsaCaptureRunning(const QString &root)
             QDirIterator subs(pcms.next(), {QStringLiteral("sub*")}, QDir::Dirs | QDir::NoDotAndDotDot);
             while (subs.hasNext()) {
                 QFile status(subs.next() + QStringLiteral("/status"));
-                if (!status.open(QIODevice::ReadOnly))
-                    continue;
+                if (!status.open(QIODevice::ReadOnly)) continue;
                 const QByteArray text = status.read(4096);
                 for (const QByteArray &line : text.split('\n')) {
-                    if (line.trimmed().startsWith("state:") && line.contains("RUNNING"))
-                        return true;
+                    if (line.trimmed().startsWith("state:") && line.contains("RUNNING")) return true;
                 }
             }
         }
@@ -95,8 +85,7 @@ bool alsaCaptureRunning(const QString &root)
 
 bool inUse()
 {
-    if (const std::optional<bool> server = serverCaptureRunning())
-        return *server;
+    if (const std::optional<bool> server = serverCaptureRunning()) return *server;
     return alsaCaptureRunning();
 }
 

@@ -26,8 +26,7 @@ int runQuietly(const QString &program, const QStringList &args)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForFinished(10000))
-        return -1;
+    if (!process.waitForFinished(10000)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -54,16 +53,16 @@ public:
     }
     bool start()
     {
-        const int status = runQuietly(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("--daemonize=yes"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--load=module-native-protocol-unix"),
-             QStringLiteral("--load=module-null-source source_name=mic"),
-             QStringLiteral("--load=module-null-sink sink_name=spk")});
+        const int status = runQuietly(QStringLiteral("pulseaudio"),
+                                      {QStringLiteral("--daemonize=yes"), QStringLiteral("-n"),
+                                       QStringLiteral("--exit-idle-time=-1"),
+                                       QStringLiteral("--load=module-native-protocol-unix"),
+                                       QStringLiteral("--load=module-null-source source_name=mic"),
+                                       QStringLiteral("--load=module-null-sink sink_name=spk")});
         m_started = status == 0;
-        return m_started && QTest::qWaitFor([] {
-                   return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0;
-               }, 5000);
+        return m_started &&
+               QTest::qWaitFor(
+                   [] { return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }, 5000);
     }
 
 private:
@@ -78,17 +77,16 @@ class Recorder
 public:
     explicit Recorder(const QString &device)
     {
-        m_process.start(QStringLiteral("parecord"), {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
+        m_process.start(QStringLiteral("parecord"),
+                        {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
         m_process.waitForStarted();
     }
     ~Recorder() { stop(); }
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
+        if (m_process.state() == QProcess::NotRunning) return;
         m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
+        if (!m_process.waitForFinished(3000)) m_process.kill();
         m_process.waitForFinished(1000);
     }
 
@@ -148,10 +146,11 @@ void tst_Microphone::alsaSubstreams_data()
     QTest::addColumn<bool>("running");
     QTest::addRow("capture running") << "card0/pcm0c/sub0/status"
                                      << QByteArray("state: RUNNING\nowner_pid   : 42\n") << true;
-    QTest::addRow("capture prepared") << "card0/pcm0c/sub0/status" << QByteArray("state: PREPARED\n") << false;
+    QTest::addRow("capture prepared")
+        << "card0/pcm0c/sub0/status" << QByteArray("state: PREPARED\n") << false;
     QTest::addRow("capture closed") << "card1/pcm3c/sub1/status" << QByteArray("closed\n") << false;
-    QTest::addRow("playback running is not capture") << "card0/pcm0p/sub0/status"
-                                                     << QByteArray("state: RUNNING\n") << false;
+    QTest::addRow("playback running is not capture")
+        << "card0/pcm0p/sub0/status" << QByteArray("state: RUNNING\n") << false;
 }
 
 void tst_Microphone::alsaSubstreams()

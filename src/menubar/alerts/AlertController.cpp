@@ -33,8 +33,7 @@ bool controllerStrictBool(const QString &key, bool fallback)
 
 bool AlertController::macOnOverrideForShots = false;
 
-AlertController::AlertController(CalendarFeed *feed)
-    : m_engine(std::make_unique<AlertEngine>()), m_feed(feed)
+AlertController::AlertController(CalendarFeed *feed) : m_engine(std::make_unique<AlertEngine>()), m_feed(feed)
 {
 }
 
@@ -56,30 +55,61 @@ std::unique_ptr<AlertController> AlertController::makeForTesting(CalendarFeed *f
     return std::unique_ptr<AlertController>(new AlertController(feed));
 }
 
-bool AlertController::macOn() { return Defaults::standard().boolOr(controllerMacOnKey, false); }
-void AlertController::setMacOn(bool on) { Defaults::standard().setValue(controllerMacOnKey, on); }
-bool AlertController::quietOnCall() { return controllerStrictBool(controllerQuietOnCallKey, true); }
-void AlertController::setQuietOnCall(bool on) { Defaults::standard().setValue(controllerQuietOnCallKey, on); }
-bool AlertController::openZoomInApp() { return controllerStrictBool(controllerZoomKey, true); }
-void AlertController::setOpenZoomInApp(bool on) { Defaults::standard().setValue(controllerZoomKey, on); }
+bool AlertController::macOn()
+{
+    return Defaults::standard().boolOr(controllerMacOnKey, false);
+}
+void AlertController::setMacOn(bool on)
+{
+    Defaults::standard().setValue(controllerMacOnKey, on);
+}
+bool AlertController::quietOnCall()
+{
+    return controllerStrictBool(controllerQuietOnCallKey, true);
+}
+void AlertController::setQuietOnCall(bool on)
+{
+    Defaults::standard().setValue(controllerQuietOnCallKey, on);
+}
+bool AlertController::openZoomInApp()
+{
+    return controllerStrictBool(controllerZoomKey, true);
+}
+void AlertController::setOpenZoomInApp(bool on)
+{
+    Defaults::standard().setValue(controllerZoomKey, on);
+}
 QString AlertController::style()
 {
     return Defaults::standard().stringOr(controllerStyleKey, QStringLiteral("card"));
 }
-void AlertController::setStyle(const QString &style) { Defaults::standard().setValue(controllerStyleKey, style); }
+void AlertController::setStyle(const QString &style)
+{
+    Defaults::standard().setValue(controllerStyleKey, style);
+}
 
-CalendarFeed &AlertController::feed() const { return m_feed ? *m_feed : CalendarFeed::shared(); }
+CalendarFeed &AlertController::feed() const
+{
+    return m_feed ? *m_feed : CalendarFeed::shared();
+}
 
-QVariantMap AlertController::rules() const { return feed().alertPrefs(); }
+QVariantMap AlertController::rules() const
+{
+    return feed().alertPrefs();
+}
 
-QDateTime AlertController::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+QDateTime AlertController::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
 
 QList<AlertController::Screen> AlertController::systemScreens()
 {
     QList<Screen> list;
     const QScreen *primary = QGuiApplication::primaryScreen();
     for (QScreen *screen : QGuiApplication::screens())
-        list.append(Screen{screen->name(), screen->geometry(), screen->availableGeometry(), screen == primary});
+        list.append(
+            Screen{screen->name(), screen->geometry(), screen->availableGeometry(), screen == primary});
     return list;
 }
 
@@ -100,7 +130,8 @@ void AlertController::start()
 
     // Displays that come, go or change size present an open alert again.
     auto watch = [this](QScreen *screen) {
-        connect(screen, &QScreen::geometryChanged, this, &AlertController::screensChanged, Qt::QueuedConnection);
+        connect(screen, &QScreen::geometryChanged, this, &AlertController::screensChanged,
+                Qt::QueuedConnection);
         connect(screen, &QScreen::availableGeometryChanged, this, &AlertController::screensChanged,
                 Qt::QueuedConnection);
     };
@@ -110,7 +141,8 @@ void AlertController::start()
         watch(screen);
         QMetaObject::invokeMethod(this, &AlertController::screensChanged, Qt::QueuedConnection);
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AlertController::screensChanged, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AlertController::screensChanged,
+            Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &AlertController::screensChanged,
             Qt::QueuedConnection);
 }
@@ -125,16 +157,14 @@ void AlertController::screensChanged()
 
 void AlertController::setCurrent(const std::optional<DueAlert> &alert)
 {
-    if (m_current == alert)
-        return;
+    if (m_current == alert) return;
     m_current = alert;
     emit currentChanged();
 }
 
 void AlertController::clearTestEvent()
 {
-    if (!m_testEvent)
-        return;
+    if (!m_testEvent) return;
     m_testEvent.reset();
     // The next pass hands the events over again, without the sample.
     m_lastRevision = -1;
@@ -178,8 +208,8 @@ void AlertController::tick(const QDateTime &now)
 
     // 4. Alerts handled on other computers, while a real alert is due.
     const bool realDue = std::any_of(due.begin(), due.end(), [](const DueAlert &a) { return !a.isTest; });
-    if (realDue &&
-        (!m_lastHandledPull.isValid() || m_lastHandledPull.msecsTo(now) > qint64(handledPullSeconds * 1000))) {
+    if (realDue && (!m_lastHandledPull.isValid() ||
+                    m_lastHandledPull.msecsTo(now) > qint64(handledPullSeconds * 1000))) {
         m_lastHandledPull = now;
         pullHandled();
     }
@@ -219,11 +249,13 @@ void AlertController::tick(const QDateTime &now)
     if (m_testEvent) {
         const std::optional<QDateTime> start =
             CalendarFeed::parseDate(QJsonValue::fromVariant(m_testEvent->value(QStringLiteral("start"))));
-        if (start && start->msecsTo(now) > qint64(sampleLifeSeconds * 1000))
-            clearTestEvent();
+        if (start && start->msecsTo(now) > qint64(sampleLifeSeconds * 1000)) clearTestEvent();
     }
 }
 
-void AlertController::pullHandled() { feed().pullHandled(); }
+void AlertController::pullHandled()
+{
+    feed().pullHandled();
+}
 
 } // namespace tessel::menubar

@@ -192,7 +192,8 @@ private:
     void chime();
     [[nodiscard]] std::optional<Screen> targetScreen(const QList<Screen> &screens) const;
     AlertPanel *makeCardPanel(const DueAlert &alert, int more, double nowMs, const Screen &target);
-    AlertPanel *makeFullPanel(const DueAlert &alert, int more, double nowMs, const Screen &screen, bool primary);
+    AlertPanel *makeFullPanel(const DueAlert &alert, int more, double nowMs, const Screen &screen,
+                              bool primary);
     std::function<bool(QKeyEvent *)> keyHandler(const DueAlert &alert);
 
     // Actions (AlertControllerActions.cpp)

@@ -28,7 +28,10 @@ constexpr double actionsAtStartMinimumMs = 90000;
 // Opening the event snoozes the alert for two minutes.
 constexpr double actionsOpenSnoozeMs = 120000;
 
-bool actionsIsTrue(const QVariant &value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
+bool actionsIsTrue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
 
 // The entries younger than the age limit at `nowMs`; a missing or non-numeric "t" counts as 0.
 QVariantMap actionsPruned(const QVariantMap &state, double nowMs)
@@ -36,8 +39,7 @@ QVariantMap actionsPruned(const QVariantMap &state, double nowMs)
     QVariantMap kept;
     for (auto it = state.begin(); it != state.end(); ++it) {
         const double t = AlertController::numberOf(it.value().toMap().value(actionsMarkTime)).value_or(0);
-        if (nowMs - t < AlertController::stateAgeLimitMs)
-            kept.insert(it.key(), it.value());
+        if (nowMs - t < AlertController::stateAgeLimitMs) kept.insert(it.key(), it.value());
     }
     return kept;
 }
@@ -74,20 +76,16 @@ AlertActions AlertController::actions(const DueAlert &alert)
     QPointer<AlertController> self(this);
     AlertActions act;
     act.join = [self, alert] {
-        if (self)
-            self->join(alert);
+        if (self) self->join(alert);
     };
     act.snooze = [self, alert](double until) {
-        if (self)
-            self->snooze(alert, until);
+        if (self) self->snooze(alert, until);
     };
     act.open = [self, alert] {
-        if (self)
-            self->openEvent(alert);
+        if (self) self->openEvent(alert);
     };
     act.dismiss = [self, alert] {
-        if (self)
-            self->dismiss(alert);
+        if (self) self->dismiss(alert);
     };
     return act;
 }
@@ -102,10 +100,10 @@ AlertCardModel AlertController::model(const DueAlert &alert, int more, double no
     m.place = alert.place;
     m.calendarName = alert.calendarName;
     m.calendarColor = alert.calendarColor;
-    if (alert.join)
-        m.joinLabel = QStringLiteral("Join ") + alert.join->name;
+    if (alert.join) m.joinLabel = QStringLiteral("Join ") + alert.join->name;
     for (int minutes : {1, 5, 10})
-        m.snoozes.append(AlertSnooze{QString::number(minutes) + QStringLiteral(" min"), nowMs + minutes * 60000.0});
+        m.snoozes.append(
+            AlertSnooze{QString::number(minutes) + QStringLiteral(" min"), nowMs + minutes * 60000.0});
     if (alert.startMs - nowMs > actionsAtStartMinimumMs)
         m.snoozes.append(AlertSnooze{QStringLiteral("At the start"), alert.startMs});
     m.snoozeMinutes = snoozeMinutes();
@@ -118,15 +116,12 @@ AlertCardModel AlertController::model(const DueAlert &alert, int more, double no
 bool AlertController::handleKey(QKeyEvent *event, const DueAlert &alert)
 {
     // Keys pressed while the alert appears were meant for something else.
-    if (!m_shownAt.isValid() || m_shownAt.msecsTo(now()) < qint64(keyGrace * 1000))
-        return true;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
+    if (!m_shownAt.isValid() || m_shownAt.msecsTo(now()) < qint64(keyGrace * 1000)) return true;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (alert.join)
-            join(alert);
+        if (alert.join) join(alert);
         return true;
     case Qt::Key_Escape:
         dismiss(alert);
@@ -156,17 +151,14 @@ void AlertController::closeAlert()
 
 void AlertController::join(const DueAlert &alert)
 {
-    if (!alert.join)
-        return;
+    if (!alert.join) return;
     mark(alert.key, alert.isTest ? QString() : alert.share, {{actionsDismissed, true}});
     Stats::record(QStringLiteral("alert.join"), now());
     if (!alert.isTest) {
-        if (const std::optional<QUrl> url = joinURL(*alert.join))
-            open(*url);
+        if (const std::optional<QUrl> url = joinURL(*alert.join)) open(*url);
     }
     closeAlert();
-    if (alert.isTest)
-        clearTestEvent();
+    if (alert.isTest) clearTestEvent();
 }
 
 void AlertController::snooze(const DueAlert &alert, double until)
@@ -179,7 +171,8 @@ void AlertController::snooze(const DueAlert &alert, double until)
 
 void AlertController::openEvent(const DueAlert &alert)
 {
-    mark(alert.key, QString(), {{actionsSnoozeUntil, double(now().toMSecsSinceEpoch()) + actionsOpenSnoozeMs}});
+    mark(alert.key, QString(),
+         {{actionsSnoozeUntil, double(now().toMSecsSinceEpoch()) + actionsOpenSnoozeMs}});
     closeAlert();
     if (alert.isTest) {
         clearTestEvent();
@@ -189,8 +182,7 @@ void AlertController::openEvent(const DueAlert &alert)
                                 ? alert.htmlLink
                                 : ServiceEndpoints::web() + QStringLiteral("/calendar");
     const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && !url.isEmpty())
-        open(url);
+    if (url.isValid() && !url.isEmpty()) open(url);
 }
 
 void AlertController::dismiss(const DueAlert &alert)
@@ -198,8 +190,7 @@ void AlertController::dismiss(const DueAlert &alert)
     mark(alert.key, alert.isTest ? QString() : alert.share, {{actionsDismissed, true}});
     Stats::record(QStringLiteral("alert.dismiss"), now());
     closeAlert();
-    if (alert.isTest)
-        clearTestEvent();
+    if (alert.isTest) clearTestEvent();
 }
 
 void AlertController::mark(const QString &key, const QString &share, QVariantMap entry)
@@ -208,21 +199,18 @@ void AlertController::mark(const QString &key, const QString &share, QVariantMap
     entry.insert(actionsMarkTime, double(at.toMSecsSinceEpoch()));
     m_state.insert(key, entry);
     saveState(m_state, at);
-    if (actionsIsTrue(entry.value(actionsDismissed)) && !share.isEmpty())
-        feed().recordHandled(share);
+    if (actionsIsTrue(entry.value(actionsDismissed)) && !share.isEmpty()) feed().recordHandled(share);
 }
 
 void AlertController::mergeHandled(const QHash<QString, double> &handled)
 {
     bool changed = false;
     for (auto it = handled.begin(); it != handled.end(); ++it) {
-        if (actionsIsTrue(m_state.value(it.key()).toMap().value(actionsDismissed)))
-            continue;
+        if (actionsIsTrue(m_state.value(it.key()).toMap().value(actionsDismissed))) continue;
         m_state.insert(it.key(), QVariantMap{{actionsDismissed, true}, {actionsMarkTime, it.value()}});
         changed = true;
     }
-    if (!changed)
-        return;
+    if (!changed) return;
     const QDateTime at = now();
     saveState(m_state, at);
     Stats::record(QStringLiteral("alert.handledElsewhere"), at);
@@ -232,15 +220,12 @@ void AlertController::mergeHandled(const QHash<QString, double> &handled)
 QVariantMap AlertController::loadState(const QDateTime &now)
 {
     const QVariant stored = Defaults::standard().value(actionsStateKey);
-    if (stored.typeId() != QMetaType::QString)
-        return {};
+    if (stored.typeId() != QMetaType::QString) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8());
-    if (!doc.isObject())
-        return {};
+    if (!doc.isObject()) return {};
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it)
-        if (!it.value().isObject())
-            return {};
+        if (!it.value().isObject()) return {};
     return actionsPruned(object.toVariantMap(), double(now.toMSecsSinceEpoch()));
 }
 

@@ -34,8 +34,7 @@ bool linksPlainPasscode(const QString &text)
 QStringList linksPathComponents(const QString &path)
 {
     QStringList parts;
-    if (path.startsWith(u'/'))
-        parts.append(QStringLiteral("/"));
+    if (path.startsWith(u'/')) parts.append(QStringLiteral("/"));
     for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
         parts.append(part);
     return parts;
@@ -50,28 +49,22 @@ bool AlertController::zoomAppPresent()
 std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
 {
     const QUrl url(link.url, QUrl::StrictMode);
-    if (link.url.isEmpty() || !url.isValid())
-        return std::nullopt;
+    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
     // The scheme exactly as written: only https opens.
     if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
         return std::nullopt;
     const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return std::nullopt;
+    if (host.isEmpty()) return std::nullopt;
 
     const bool present = zoomInstalled ? *zoomInstalled : zoomAppPresent();
-    if (!openZoomInApp() || !present)
-        return url;
+    if (!openZoomInApp() || !present) return url;
 
     const QString domain = QString::fromLatin1(zoomDomain);
-    if (host != domain && !host.endsWith(QLatin1Char('.') + domain))
-        return url;
+    if (host != domain && !host.endsWith(QLatin1Char('.') + domain)) return url;
     const QStringList parts = linksPathComponents(url.path());
-    if (parts.size() <= 2 || parts.at(1) != QStringLiteral("j"))
-        return url;
+    if (parts.size() <= 2 || parts.at(1) != QStringLiteral("j")) return url;
     const QString meeting = parts.at(2);
-    if (meeting.size() < 9 || meeting.size() > 12 || !linksAsciiDigits(meeting))
-        return url;
+    if (meeting.size() < 9 || meeting.size() > 12 || !linksAsciiDigits(meeting)) return url;
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("action"), QStringLiteral("join"));
@@ -79,16 +72,14 @@ std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional
     const QUrlQuery given(url);
     if (given.hasQueryItem(QStringLiteral("pwd"))) {
         const QString pwd = given.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded);
-        if (linksPlainPasscode(pwd))
-            query.addQueryItem(QStringLiteral("pwd"), pwd);
+        if (linksPlainPasscode(pwd)) query.addQueryItem(QStringLiteral("pwd"), pwd);
     }
     QUrl app;
     app.setScheme(QStringLiteral("zoommtg"));
     app.setHost(domain);
     app.setPath(QStringLiteral("/join"));
     app.setQuery(query);
-    if (!app.isValid())
-        return url;
+    if (!app.isValid()) return url;
     return app;
 }
 
@@ -97,7 +88,8 @@ void AlertController::showTest()
     const QDateTime at = now();
     const double lead = numberOf(rules().value(QStringLiteral("lead"))).value_or(linksDefaultLeadMinutes);
     const double startSeconds = std::max(lead, 1.0) * 60 - 20;
-    const QString start = at.addMSecs(qint64(std::llround(startSeconds * 1000))).toUTC().toString(Qt::ISODate);
+    const QString start =
+        at.addMSecs(qint64(std::llround(startSeconds * 1000))).toUTC().toString(Qt::ISODate);
     const QString end = at.addSecs(linksSampleEndSeconds).toUTC().toString(Qt::ISODate);
     m_testEvent = QVariantMap{
         {QStringLiteral("id"), QStringLiteral("alert-test")},
@@ -105,9 +97,11 @@ void AlertController::showTest()
         {QStringLiteral("title"), QStringLiteral("TEST: Sample meeting")},
         {QStringLiteral("start"), start},
         {QStringLiteral("end"), end},
-        {QStringLiteral("where"), QStringLiteral("https://") + QString::fromLatin1(zoomDomain) + QStringLiteral("/test")},
+        {QStringLiteral("where"),
+         QStringLiteral("https://") + QString::fromLatin1(zoomDomain) + QStringLiteral("/test")},
         {QStringLiteral("attendeeCount"), 2},
-        {QStringLiteral("attendees"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Test Guest")}}}},
+        {QStringLiteral("attendees"),
+         QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Test Guest")}}}},
         {QStringLiteral("calendarName"), QStringLiteral("Test calendar")},
         {QStringLiteral("layer"), QStringLiteral("going")},
     };
@@ -118,6 +112,9 @@ void AlertController::showTest()
     tick(at);
 }
 
-bool AlertController::microphoneInUse() { return Microphone::inUse(); }
+bool AlertController::microphoneInUse()
+{
+    return Microphone::inUse();
+}
 
 } // namespace tessel::menubar

@@ -24,8 +24,7 @@ QList<AlertPanel *> AlertController::panels() const
 {
     QList<AlertPanel *> list;
     for (const QPointer<AlertPanel> &panel : m_panels)
-        if (panel)
-            list.append(panel.data());
+        if (panel) list.append(panel.data());
     return list;
 }
 
@@ -33,20 +32,16 @@ std::optional<AlertController::Screen> AlertController::screenUnderPointer() con
 {
     const QPoint pointer = m_pointerSource ? m_pointerSource() : QCursor::pos();
     for (const Screen &screen : screens())
-        if (screen.geometry.contains(pointer))
-            return screen;
+        if (screen.geometry.contains(pointer)) return screen;
     return std::nullopt;
 }
 
 std::optional<AlertController::Screen> AlertController::targetScreen(const QList<Screen> &list) const
 {
-    if (const std::optional<Screen> under = screenUnderPointer())
-        return under;
+    if (const std::optional<Screen> under = screenUnderPointer()) return under;
     for (const Screen &screen : list)
-        if (screen.primary)
-            return screen;
-    if (!list.isEmpty())
-        return list.first();
+        if (screen.primary) return screen;
+    if (!list.isEmpty()) return list.first();
     return std::nullopt;
 }
 
@@ -56,7 +51,8 @@ std::function<bool(QKeyEvent *)> AlertController::keyHandler(const DueAlert &ale
     return [self, alert](QKeyEvent *event) { return self ? self->handleKey(event, alert) : false; };
 }
 
-AlertPanel *AlertController::makeCardPanel(const DueAlert &alert, int more, double nowMs, const Screen &target)
+AlertPanel *AlertController::makeCardPanel(const DueAlert &alert, int more, double nowMs,
+                                           const Screen &target)
 {
     auto *view = new AlertCardView(model(alert, more, nowMs, true), actions(alert), true);
     const QSize size = view->sizeHint();
@@ -73,8 +69,8 @@ AlertPanel *AlertController::makeCardPanel(const DueAlert &alert, int more, doub
     return panel;
 }
 
-AlertPanel *AlertController::makeFullPanel(const DueAlert &alert, int more, double nowMs, const Screen &screen,
-                                           bool primary)
+AlertPanel *AlertController::makeFullPanel(const DueAlert &alert, int more, double nowMs,
+                                           const Screen &screen, bool primary)
 {
     AlertPanel *panel = AlertPanel::make(screen.geometry, false, false);
     panel->setContent(new AlertCardView(model(alert, more, nowMs, primary), actions(alert), false));
@@ -82,8 +78,7 @@ AlertPanel *AlertController::makeFullPanel(const DueAlert &alert, int more, doub
     panel->onKey = keyHandler(alert);
     panel->setGeometry(screen.geometry);
     panel->orderFront();
-    if (primary)
-        panel->makeKey();
+    if (primary) panel->makeKey();
     return panel;
 }
 
@@ -98,12 +93,13 @@ void AlertController::present(const DueAlert &alert, int more, double nowMs)
     QString line;
     if (centered() && target) {
         m_panels.append(makeCardPanel(alert, more, nowMs, *target));
-        line = QStringLiteral("alert shown as the centered card: ") + alert.level + QStringLiteral(", ") + link;
+        line =
+            QStringLiteral("alert shown as the centered card: ") + alert.level + QStringLiteral(", ") + link;
     } else {
         for (const Screen &screen : list)
             m_panels.append(makeFullPanel(alert, more, nowMs, screen, target && screen == *target));
-        line = QStringLiteral("alert shown on ") + QString::number(list.size()) + QStringLiteral(" display(s): ") +
-               alert.level + QStringLiteral(", ") + link;
+        line = QStringLiteral("alert shown on ") + QString::number(list.size()) +
+               QStringLiteral(" display(s): ") + alert.level + QStringLiteral(", ") + link;
     }
     if (m_panels.isEmpty()) {
         // Nothing to show on; `openKey` stays, so a display that appears presents the alert.
@@ -128,16 +124,14 @@ void AlertController::repaint(const DueAlert &alert, int more, double nowMs)
     const bool asCard = centered();
     for (AlertPanel *panel : open) {
         auto *view = qobject_cast<AlertCardView *>(panel->content());
-        if (!view)
-            continue;
+        if (!view) continue;
         const AlertCardModel m = model(alert, more, nowMs, panel == keyPanel || asCard);
         if (view->centered() != asCard)
             panel->setContent(new AlertCardView(m, actions(alert), asCard));
         else
             view->setModel(m);
     }
-    if (keyPanel || open.isEmpty())
-        return;
+    if (keyPanel || open.isEmpty()) return;
     // Another window took the keyboard: give it back to the panel under the pointer.
     const std::optional<Screen> under = screenUnderPointer();
     AlertPanel *pick = open.first();
@@ -164,8 +158,7 @@ void AlertController::showBanner(const DueAlert &alert, double nowMs)
     }
     if (!m_banner) {
         if (!main) {
-            if (!m_bannerUnplaced)
-                Diag::note(QStringLiteral("alert not shown: no display"));
+            if (!m_bannerUnplaced) Diag::note(QStringLiteral("alert not shown: no display"));
             m_bannerUnplaced = true;
             return;
         }
@@ -178,29 +171,26 @@ void AlertController::showBanner(const DueAlert &alert, double nowMs)
         view->setActions(actions(alert));
     }
     m_bannerUnplaced = false;
-    if (!main)
-        return;
-    const QSize size = m_banner->content() ? m_banner->content()->sizeHint() : QSize(bannerWidth, bannerHeight);
+    if (!main) return;
+    const QSize size =
+        m_banner->content() ? m_banner->content()->sizeHint() : QSize(bannerWidth, bannerHeight);
     const QRect &area = main->available;
-    m_banner->setGeometry(area.x() + area.width() - size.width() - bannerRightMargin, area.y() + bannerTopMargin,
-                          size.width(), size.height());
-    if (!m_banner->isVisible())
-        m_banner->orderFront();
+    m_banner->setGeometry(area.x() + area.width() - size.width() - bannerRightMargin,
+                          area.y() + bannerTopMargin, size.width(), size.height());
+    if (!m_banner->isVisible()) m_banner->orderFront();
 }
 
 void AlertController::hidePanels()
 {
     for (const QPointer<AlertPanel> &panel : std::as_const(m_panels))
-        if (panel)
-            panel->orderOut();
+        if (panel) panel->orderOut();
     m_panels.clear();
     m_openKey.reset();
 }
 
 void AlertController::dropBanner()
 {
-    if (m_banner)
-        m_banner->orderOut();
+    if (m_banner) m_banner->orderOut();
     m_banner = nullptr;
     m_bannerUnplaced = false;
 }
@@ -215,10 +205,8 @@ void AlertController::hideAll()
 void AlertController::chime()
 {
     const QVariant chime = rules().value(QStringLiteral("chime"));
-    if (chime.typeId() == QMetaType::Bool && !chime.toBool())
-        return;
-    if (silent)
-        return;
+    if (chime.typeId() == QMetaType::Bool && !chime.toBool()) return;
+    if (silent) return;
     if (m_player)
         m_player();
     else

@@ -8,20 +8,15 @@
 
 namespace tessel::menubar {
 
-AlertPanel::AlertPanel(bool banner, bool card)
-    : QWidget(nullptr), m_banner(banner), m_card(card)
-{
-}
+AlertPanel::AlertPanel(bool banner, bool card) : QWidget(nullptr), m_banner(banner), m_card(card) {}
 
 AlertPanel *AlertPanel::make(const QRect &frame, bool banner, bool card)
 {
     auto *panel = new AlertPanel(banner, card);
     const bool fullScreen = !banner && !card;
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    if (fullScreen)
-        flags |= Qt::X11BypassWindowManagerHint;
-    if (banner)
-        flags |= Qt::WindowDoesNotAcceptFocus;
+    if (fullScreen) flags |= Qt::X11BypassWindowManagerHint;
+    if (banner) flags |= Qt::WindowDoesNotAcceptFocus;
     panel->setWindowFlags(flags);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -39,8 +34,7 @@ AlertPanel *AlertPanel::make(const QRect &frame, bool banner, bool card)
     panel->setFocusPolicy(banner ? Qt::NoFocus : Qt::StrongFocus);
     panel->setWindowTitle(QStringLiteral("Meeting alert"));
     panel->setGeometry(frame);
-    if (banner)
-        panel->setWindowLevel(bannerLevel);
+    if (banner) panel->setWindowLevel(bannerLevel);
     // The window manager reads these when the window is first mapped.
     panel->winId();
     WindowHints::markStickyAbove(panel->windowHandle(), fullScreen);
@@ -49,13 +43,10 @@ AlertPanel *AlertPanel::make(const QRect &frame, bool banner, bool card)
 
 void AlertPanel::setContent(QWidget *content)
 {
-    if (m_content == content)
-        return;
-    if (m_content)
-        m_content->deleteLater();
+    if (m_content == content) return;
+    if (m_content) m_content->deleteLater();
     m_content = content;
-    if (!content)
-        return;
+    if (!content) return;
     content->setParent(this);
     content->setGeometry(rect());
     content->show();
@@ -64,30 +55,29 @@ void AlertPanel::setContent(QWidget *content)
 void AlertPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_content)
-        m_content->setGeometry(rect());
+    if (m_content) m_content->setGeometry(rect());
 }
 
 void AlertPanel::orderFront()
 {
-    if (!isVisible())
-        show();
+    if (!isVisible()) show();
     raise();
 }
 
 void AlertPanel::makeKey()
 {
-    if (m_banner)
-        return;
+    if (m_banner) return;
     raise();
     activateWindow();
     // No window manager hands focus to the full-screen panel: take it directly.
-    if (!m_card && windowHandle() && windowHandle()->isExposed())
-        WindowHints::takeInputFocus(windowHandle());
+    if (!m_card && windowHandle() && windowHandle()->isExposed()) WindowHints::takeInputFocus(windowHandle());
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
-bool AlertPanel::isKey() const { return isVisible() && isActiveWindow(); }
+bool AlertPanel::isKey() const
+{
+    return isVisible() && isActiveWindow();
+}
 
 void AlertPanel::orderOut()
 {

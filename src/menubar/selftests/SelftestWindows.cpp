@@ -60,7 +60,10 @@ WindowsRecipeFacts windowsFactsOf(const QWidget *window)
 // The menu bar font's size when nobody changed it.
 constexpr double windowsBarDefaultPoints = 13;
 
-QString windowsShortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+QString windowsShortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 struct WindowsJoinCase
 {
@@ -74,8 +77,7 @@ struct WindowsJoinCase
 QStringList recipeHolds(const QWidget *window)
 {
     QStringList problems;
-    if (!window)
-        return {QStringLiteral("no window")};
+    if (!window) return {QStringLiteral("no window")};
     const WindowsRecipeFacts facts = windowsFactsOf(window);
     if (facts.level < AlertPanel::level)
         problems.append(QStringLiteral("level ") + QString::number(facts.level) +
@@ -88,14 +90,10 @@ QStringList recipeHolds(const QWidget *window)
         problems.append(QStringLiteral("missing stationary"));
     if (!(facts.behavior & AlertPanel::behaviorIgnoresCycle))
         problems.append(QStringLiteral("missing ignoresCycle"));
-    if (facts.sharing != 0)
-        problems.append(QStringLiteral("visible to screen sharing"));
-    if (!facts.canTakeKeyboard)
-        problems.append(QStringLiteral("cannot take the keyboard"));
-    if (!facts.nonActivating)
-        problems.append(QStringLiteral("activates the app"));
-    if (facts.restorable)
-        problems.append(QStringLiteral("restorable"));
+    if (facts.sharing != 0) problems.append(QStringLiteral("visible to screen sharing"));
+    if (!facts.canTakeKeyboard) problems.append(QStringLiteral("cannot take the keyboard"));
+    if (!facts.nonActivating) problems.append(QStringLiteral("activates the app"));
+    if (facts.restorable) problems.append(QStringLiteral("restorable"));
     return problems;
 }
 
@@ -153,8 +151,8 @@ int windows(QTextStream &out)
         DateTile::contrast(StackedClock::quietDark(), darkBar) < 4.5)
         problems.append(QStringLiteral("two-line clock: the date's gray is under 4.5:1 on a bar"));
     if (DateTile::contrast(QColor::fromRgbF(0.4f, 0.4f, 0.4f), lightBar) >= 4.5)
-        problems.append(
-            QStringLiteral("decoy: half-alpha black (#666) passed 4.5:1 on the light bar, so the contrast check cannot fail"));
+        problems.append(QStringLiteral("decoy: half-alpha black (#666) passed 4.5:1 on the light bar, so the "
+                                       "contrast check cannot fail"));
 
     // 8. Always printed, before the verdict.
     out << QStringLiteral("two-line clock: ink %1pt (line boxes were %2pt)")
@@ -167,21 +165,26 @@ int windows(QTextStream &out)
         return AlertController::joinURL(JoinLink{c.url, c.name}, c.zoom);
     };
     const WindowsJoinCase j1{regional, QStringLiteral("Zoom"), true};
-    const QString j1Expected = QStringLiteral("zoommtg://zoom.us/join?action=join&confno=81234567890&pwd=Qz7.k-m");
+    const QString j1Expected =
+        QStringLiteral("zoommtg://zoom.us/join?action=join&confno=81234567890&pwd=Qz7.k-m");
     if (const auto got = url(j1); !got || got->toString() != j1Expected) {
         const auto again = url(j1);
-        problems.append(QStringLiteral("zoom app link: ") + (again ? again->toString() : QStringLiteral("nil")));
+        problems.append(QStringLiteral("zoom app link: ") +
+                        (again ? again->toString() : QStringLiteral("nil")));
     }
-    if (const auto got = url({regional, QStringLiteral("Zoom"), false}); !got || got->scheme() != QStringLiteral("https"))
+    if (const auto got = url({regional, QStringLiteral("Zoom"), false});
+        !got || got->scheme() != QStringLiteral("https"))
         problems.append(QStringLiteral("zoom without the app must stay https"));
     if (const auto got = url({QStringLiteral("https://zoom.us/w/81234567890"), QStringLiteral("Zoom"), true});
         !got || got->scheme() != QStringLiteral("https"))
         problems.append(QStringLiteral("a Zoom webinar link must stay https"));
-    if (const auto got = url({QStringLiteral("https://zoom.us/j/81234567890?pwd=r%27s%4Fv"), QStringLiteral("Zoom"), true});
+    if (const auto got = url(
+            {QStringLiteral("https://zoom.us/j/81234567890?pwd=r%27s%4Fv"), QStringLiteral("Zoom"), true});
         got && got->toString().contains(QStringLiteral("pwd")))
         problems.append(QStringLiteral("an odd password must be dropped, not passed on"));
-    for (const QString &refused : {QStringLiteral("file:///etc/passwd"), QStringLiteral("ssh://zoom.us"),
-                                   QStringLiteral("http://zoom.us/j/1"), QStringLiteral("zoommtg://zoom.us/join?confno=1")}) {
+    for (const QString &refused :
+         {QStringLiteral("file:///etc/passwd"), QStringLiteral("ssh://zoom.us"),
+          QStringLiteral("http://zoom.us/j/1"), QStringLiteral("zoommtg://zoom.us/join?confno=1")}) {
         if (url({refused, QStringLiteral("x"), true}))
             problems.append(QStringLiteral("opened a non-https link: ") + refused);
     }
@@ -190,7 +193,8 @@ int windows(QTextStream &out)
     for (const QString &problem : problems)
         out << QStringLiteral("FAIL windows: ") << problem << '\n';
     if (problems.isEmpty())
-        out << QStringLiteral("PASS windows: alert recipe holds (decoy refused), join links stay on https or the Zoom app")
+        out << QStringLiteral("PASS windows: alert recipe holds (decoy refused), join links stay on https or "
+                              "the Zoom app")
             << '\n';
     out.flush();
     return problems.isEmpty() ? 0 : 1;

@@ -29,7 +29,8 @@ struct AlertWorld
     menubar::CalendarFeed feed;
     std::unique_ptr<menubar::AlertController> controller;
     QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), Qt::UTC);
-    QList<Screen> screens{Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
+    QList<Screen> screens{
+        Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
     QPoint pointer{100, 100};
     bool microphone = false;
     int microphoneAsked = 0;
@@ -60,8 +61,8 @@ struct AlertWorld
     // An event of the feed's JSON form starting `minutes` after 11:00 UTC, 30 minutes long.
     static QJsonObject event(const QString &id, double minutes, const QJsonObject &extra = {})
     {
-        const QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(11, 0), Qt::UTC)
-                                    .addMSecs(qint64(minutes * 60000));
+        const QDateTime start =
+            QDateTime(QDate(2026, 3, 14), QTime(11, 0), Qt::UTC).addMSecs(qint64(minutes * 60000));
         QJsonObject o{{QStringLiteral("id"), id},
                       {QStringLiteral("title"), QStringLiteral("Meeting ") + id},
                       {QStringLiteral("start"), start.toString(Qt::ISODate)},

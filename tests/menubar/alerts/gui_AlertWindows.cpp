@@ -33,8 +33,7 @@ int run(const QString &program, const QStringList &args)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForFinished(10000))
-        return -1;
+    if (!process.waitForFinished(10000)) return -1;
     return process.exitCode();
 }
 
@@ -63,8 +62,9 @@ QJsonObject meeting(const QString &id, qint64 inSeconds, const QJsonObject &extr
                   {QStringLiteral("calendarName"), QStringLiteral("Work")},
                   {QStringLiteral("calendarColor"), QStringLiteral("#4F7CAC")},
                   {QStringLiteral("where"), QStringLiteral("Room 4, North building")},
-                  {QStringLiteral("attendees"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada Byron")}},
-                                                           QJsonObject{{QStringLiteral("name"), QStringLiteral("Grace Hopper")}}}},
+                  {QStringLiteral("attendees"),
+                   QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada Byron")}},
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("Grace Hopper")}}}},
                   {QStringLiteral("meetLink"), QStringLiteral("https://zoom.us/j/812345678?pwd=abc")}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         o.insert(it.key(), it.value());
@@ -74,8 +74,7 @@ QJsonObject meeting(const QString &id, qint64 inSeconds, const QJsonObject &extr
 QScreen *screenNamed(const QString &name)
 {
     for (QScreen *screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
+        if (screen->name() == name) return screen;
     return nullptr;
 }
 
@@ -118,12 +117,14 @@ private:
 void gui_AlertWindows::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("left"),
-                                            QStringLiteral("800/211x1000/264+0+0"), QStringLiteral("screen")}),
-             0);
-    QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
-                                            QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
-             0);
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("left"),
+                                       QStringLiteral("800/211x1000/264+0+0"), QStringLiteral("screen")}),
+        0);
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                                       QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
+        0);
     QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
     QVERIFY(screenNamed(QStringLiteral("left")));
     QVERIFY(screenNamed(QStringLiteral("right")));
@@ -214,9 +215,10 @@ void gui_AlertWindows::monitorRemovedAndAddedPresentsAgain()
     QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("right")}), 0);
     QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 1; }, 5000));
     QCOMPARE(m_controller->panels().first()->geometry(), QRect(0, 0, 800, 1000));
-    QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
-                                            QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
-             0);
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                                       QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
+        0);
     QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 2; }, 5000));
     QVERIFY(Stats::recorded().count(QStringLiteral("alert.shown")) >= 3);
     QCOMPARE(m_controller->panels().at(1)->geometry(), QRect(800, 0, 800, 1000));
@@ -236,7 +238,8 @@ void gui_AlertWindows::cardCentresOnThePointersMonitor()
     const QRect area = screenNamed(QStringLiteral("right"))->availableGeometry();
     QVERIFY(qAbs(card->geometry().center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(card->geometry().center().y() - area.center().y()) <= 1);
-    QCOMPARE(m_controller->windowReport().first().value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
+    QCOMPARE(m_controller->windowReport().first().value(QStringLiteral("screen")).toString(),
+             QStringLiteral("right"));
     const QStringList state = WindowHints::netWmState(card->windowHandle()).value_or(QStringList());
     QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
     QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
@@ -295,9 +298,10 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
 
 void gui_AlertWindows::bannerInTheCorner()
 {
-    m_feed->ingest({meeting(QStringLiteral("b1"), 100,
-                            {{QStringLiteral("meetLink"), QString()}, {QStringLiteral("attendees"), QJsonArray()}})},
-                   std::nullopt);
+    m_feed->ingest(
+        {meeting(QStringLiteral("b1"), 100,
+                 {{QStringLiteral("meetLink"), QString()}, {QStringLiteral("attendees"), QJsonArray()}})},
+        std::nullopt);
     QCursor::setPos(300, 500);
     QWidget other;
     other.setGeometry(200, 200, 300, 200);

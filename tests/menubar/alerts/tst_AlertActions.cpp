@@ -77,30 +77,30 @@ void tst_AlertActions::keys_data()
     QTest::addColumn<double>("snoozeMs");
 
     const int none = Qt::NoModifier;
-    QTest::addRow("Return at 1.2 s is swallowed") << true << 1.2 << int(Qt::Key_Return) << none << "\r" << true
-                                                   << "" << 0.0;
-    QTest::addRow("Return at 1.6 s joins") << true << 1.6 << int(Qt::Key_Return) << none << "\r" << true
-                                           << "joined" << 0.0;
-    QTest::addRow("keypad Enter joins") << true << 1.6 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r"
-                                        << true << "joined" << 0.0;
+    QTest::addRow("Return at 1.2 s is swallowed")
+        << true << 1.2 << int(Qt::Key_Return) << none << "\r" << true << "" << 0.0;
+    QTest::addRow("Return at 1.6 s joins")
+        << true << 1.6 << int(Qt::Key_Return) << none << "\r" << true << "joined" << 0.0;
+    QTest::addRow("keypad Enter joins")
+        << true << 1.6 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << true << "joined" << 0.0;
     QTest::addRow("Return without a link does nothing, consumed")
         << false << 1.6 << int(Qt::Key_Return) << none << "\r" << true << "" << 0.0;
-    QTest::addRow("Escape dismisses") << true << 2.0 << int(Qt::Key_Escape) << none << "\x1b" << true
-                                      << "dismissed" << 0.0;
-    QTest::addRow("Escape at 1.2 s is swallowed") << true << 1.2 << int(Qt::Key_Escape) << none << "\x1b" << true
-                                                  << "" << 0.0;
-    QTest::addRow("s snoozes by the setting") << true << 1.6 << int(Qt::Key_S) << none << "s" << true << "snoozed"
-                                              << 600000.0;
-    QTest::addRow("Shift+S snoozes too") << true << 1.6 << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S" << true
-                                         << "snoozed" << 600000.0;
-    QTest::addRow("Ctrl+S passes on") << true << 1.6 << int(Qt::Key_S) << int(Qt::ControlModifier) << "\x13"
-                                      << false << "" << 0.0;
-    QTest::addRow("Alt+Return passes on") << true << 1.6 << int(Qt::Key_Return) << int(Qt::AltModifier) << "\r"
-                                          << false << "" << 0.0;
-    QTest::addRow("Meta+Escape passes on") << true << 1.6 << int(Qt::Key_Escape) << int(Qt::MetaModifier)
-                                           << "\x1b" << false << "" << 0.0;
-    QTest::addRow("another key is swallowed") << true << 1.6 << int(Qt::Key_X) << none << "x" << true << ""
-                                              << 0.0;
+    QTest::addRow("Escape dismisses")
+        << true << 2.0 << int(Qt::Key_Escape) << none << "\x1b" << true << "dismissed" << 0.0;
+    QTest::addRow("Escape at 1.2 s is swallowed")
+        << true << 1.2 << int(Qt::Key_Escape) << none << "\x1b" << true << "" << 0.0;
+    QTest::addRow("s snoozes by the setting")
+        << true << 1.6 << int(Qt::Key_S) << none << "s" << true << "snoozed" << 600000.0;
+    QTest::addRow("Shift+S snoozes too")
+        << true << 1.6 << int(Qt::Key_S) << int(Qt::ShiftModifier) << "S" << true << "snoozed" << 600000.0;
+    QTest::addRow("Ctrl+S passes on")
+        << true << 1.6 << int(Qt::Key_S) << int(Qt::ControlModifier) << "\x13" << false << "" << 0.0;
+    QTest::addRow("Alt+Return passes on")
+        << true << 1.6 << int(Qt::Key_Return) << int(Qt::AltModifier) << "\r" << false << "" << 0.0;
+    QTest::addRow("Meta+Escape passes on")
+        << true << 1.6 << int(Qt::Key_Escape) << int(Qt::MetaModifier) << "\x1b" << false << "" << 0.0;
+    QTest::addRow("another key is swallowed")
+        << true << 1.6 << int(Qt::Key_X) << none << "x" << true << "" << 0.0;
 }
 
 void tst_AlertActions::keys()
@@ -117,8 +117,9 @@ void tst_AlertActions::keys()
     AlertWorld world;
     AlertController::setMacOn(true);
     world.setPrefs({{QStringLiteral("snooze"), 10}});
-    world.setEvents({withLink ? AlertWorld::call(QStringLiteral("m1"), 1)
-                              : AlertWorld::event(QStringLiteral("m1"), 1, {{QStringLiteral("attendeeCount"), 3}})});
+    world.setEvents(
+        {withLink ? AlertWorld::call(QStringLiteral("m1"), 1)
+                  : AlertWorld::event(QStringLiteral("m1"), 1, {{QStringLiteral("attendeeCount"), 3}})});
     world.tick();
     QCOMPARE(world.controller->panelCount(), 1);
     const DueAlert alert = *world.controller->current();
@@ -145,14 +146,14 @@ void tst_AlertActions::keys()
         QVERIFY(world.opened.isEmpty());
         QCOMPARE(world.recorded(QStringLiteral("alert.dismiss")), 1);
     } else {
-        QCOMPARE(entry, (QVariantMap{{QStringLiteral("snoozeUntil"), nowMs + snoozeMs}, {QStringLiteral("t"), nowMs}}));
+        QCOMPARE(entry, (QVariantMap{{QStringLiteral("snoozeUntil"), nowMs + snoozeMs},
+                                     {QStringLiteral("t"), nowMs}}));
         QCOMPARE(world.recorded(QStringLiteral("alert.snooze")), 1);
         QCOMPARE(world.controller->panelCount(), 0);
     }
 
     // Through the panel itself: what the handler leaves is the window's own handling.
-    if (!effect.isEmpty())
-        return;
+    if (!effect.isEmpty()) return;
     QKeyEvent again(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
     again.ignore();
     QCoreApplication::sendEvent(panel, &again);
@@ -213,11 +214,15 @@ void tst_AlertActions::stateKeepsFortyEightHours()
     const double ms = double(now.toMSecsSinceEpoch());
     const double hour = 3600000;
     const QVariantMap written{
-        {QStringLiteral("old"), QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), ms - 49 * hour}}},
-        {QStringLiteral("kept"), QVariantMap{{QStringLiteral("snoozeUntil"), ms}, {QStringLiteral("t"), ms - 47 * hour}}},
-        {QStringLiteral("edge"), QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), ms - 48 * hour}}},
+        {QStringLiteral("old"),
+         QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), ms - 49 * hour}}},
+        {QStringLiteral("kept"),
+         QVariantMap{{QStringLiteral("snoozeUntil"), ms}, {QStringLiteral("t"), ms - 47 * hour}}},
+        {QStringLiteral("edge"),
+         QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), ms - 48 * hour}}},
         {QStringLiteral("no time"), QVariantMap{{QStringLiteral("dismissed"), true}}},
-        {QStringLiteral("text time"), QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), QStringLiteral("1")}}},
+        {QStringLiteral("text time"),
+         QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), QStringLiteral("1")}}},
     };
     Defaults::standard().setValue(stateKey, AlertEngine::json(written));
     const QVariantMap loaded = AlertController::loadState(now);
@@ -267,8 +272,7 @@ void tst_AlertActions::cardModelOffersTheSnoozes()
     QFETCH(bool, atStart);
     QFETCH(int, minutes);
     AlertWorld world;
-    if (snooze.isValid())
-        world.setPrefs({{QStringLiteral("snooze"), snooze}});
+    if (snooze.isValid()) world.setPrefs({{QStringLiteral("snooze"), snooze}});
     DueAlert alert;
     alert.key = QStringLiteral("x|1");
     alert.title = QStringLiteral("Planning");
@@ -283,13 +287,11 @@ void tst_AlertActions::cardModelOffersTheSnoozes()
     for (const AlertSnooze &s : m.snoozes)
         labels << s.label;
     QStringList expected{QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("10 min")};
-    if (atStart)
-        expected << QStringLiteral("At the start");
+    if (atStart) expected << QStringLiteral("At the start");
     QCOMPARE(labels, expected);
     QCOMPARE(m.snoozes.at(0).until, world.nowMs() + 60000);
     QCOMPARE(m.snoozes.at(2).until, world.nowMs() + 600000);
-    if (atStart)
-        QCOMPARE(m.snoozes.at(3).until, alert.startMs);
+    if (atStart) QCOMPARE(m.snoozes.at(3).until, alert.startMs);
     QCOMPARE(m.snoozeMinutes, minutes);
     QCOMPARE(m.more, 0);
     QCOMPARE(m.kicker, QStringLiteral("Meeting alert"));
@@ -325,8 +327,8 @@ void tst_AlertActions::openEventSnoozesAndOpens_data()
     QTest::addColumn<QString>("opened");
     QTest::addRow("https link") << QStringLiteral("https://calendar.example.com/event?id=1")
                                 << QStringLiteral("https://calendar.example.com/event?id=1");
-    QTest::addRow("http link: the web calendar") << QStringLiteral("http://calendar.example.com/e")
-                                                 << QStringLiteral("WEB/calendar");
+    QTest::addRow("http link: the web calendar")
+        << QStringLiteral("http://calendar.example.com/e") << QStringLiteral("WEB/calendar");
     QTest::addRow("no link: the web calendar") << QString() << QStringLiteral("WEB/calendar");
 }
 
@@ -338,22 +340,23 @@ void tst_AlertActions::openEventSnoozesAndOpens()
     AlertWorld world;
     AlertController::setMacOn(true);
     QJsonObject extra{{QStringLiteral("attendeeCount"), 2}};
-    if (!htmlLink.isEmpty())
-        extra.insert(QStringLiteral("htmlLink"), htmlLink);
+    if (!htmlLink.isEmpty()) extra.insert(QStringLiteral("htmlLink"), htmlLink);
     world.setEvents({AlertWorld::event(QStringLiteral("m1"), 1, extra)});
     world.tick();
     const DueAlert alert = *world.controller->current();
     world.controller->openEvent(alert);
     qunsetenv("TESSEL_WEB_URL");
     QCOMPARE(world.controller->state().value(alert.key).toMap(),
-             (QVariantMap{{QStringLiteral("snoozeUntil"), world.nowMs() + 120000}, {QStringLiteral("t"), world.nowMs()}}));
+             (QVariantMap{{QStringLiteral("snoozeUntil"), world.nowMs() + 120000},
+                          {QStringLiteral("t"), world.nowMs()}}));
     QCOMPARE(world.opened.size(), 1);
     QCOMPARE(world.opened.first().toString(),
              QString(opened).replace(QStringLiteral("WEB"), QStringLiteral("https://web.example.test")));
     QVERIFY(!world.controller->current());
     QCOMPARE(world.controller->panelCount(), 0);
     QVERIFY(outbox().isEmpty());
-    for (const QString &event : {QStringLiteral("alert.snooze"), QStringLiteral("alert.dismiss"), QStringLiteral("alert.join")})
+    for (const QString &event :
+         {QStringLiteral("alert.snooze"), QStringLiteral("alert.dismiss"), QStringLiteral("alert.join")})
         QCOMPARE(world.recorded(event), 0);
 }
 
@@ -362,10 +365,11 @@ void tst_AlertActions::joinOpensTheVettedLink()
     AlertWorld world;
     AlertController::setMacOn(true);
     AlertController::setOpenZoomInApp(false);
-    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1),
-                     AlertWorld::event(QStringLiteral("m2"), 1.5,
-                                       {{QStringLiteral("meetLink"), QStringLiteral("http://meet.example.com/x")},
-                                        {QStringLiteral("attendeeCount"), 2}})});
+    world.setEvents(
+        {AlertWorld::call(QStringLiteral("m1"), 1),
+         AlertWorld::event(QStringLiteral("m2"), 1.5,
+                           {{QStringLiteral("meetLink"), QStringLiteral("http://meet.example.com/x")},
+                            {QStringLiteral("attendeeCount"), 2}})});
     world.tick();
     world.controller->join(*world.controller->current());
     QCOMPARE(world.opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
@@ -407,7 +411,8 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     auto controller = AlertController::makeForTesting(&world.feed);
     controller->setClock([&] { return world.now; });
     controller->setScreensSource([] {
-        return QList<AlertController::Screen>{{QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
+        return QList<AlertController::Screen>{
+            {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
     });
     controller->setOpener([](const QUrl &) {});
     controller->setPlayer([] {});
@@ -433,8 +438,7 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "POST") >= 1; }));
     test::RecordedRequest post;
     for (const auto &request : world.web.requestsTo(handledPath))
-        if (request.method == "POST")
-            post = request;
+        if (request.method == "POST") post = request;
     QCOMPARE(QJsonDocument::fromJson(post.body).object().value(QStringLiteral("keys")).toArray(),
              QJsonArray{third.share});
 
@@ -517,8 +521,9 @@ void tst_AlertActions::cardButtonsCallTheActions()
     const DueAlert alert = *world.controller->current();
     AlertActions act = world.controller->actions(alert);
     act.snooze(world.nowMs() + 300000);
-    QCOMPARE(world.controller->state().value(alert.key).toMap().value(QStringLiteral("snoozeUntil")).toDouble(),
-             world.nowMs() + 300000);
+    QCOMPARE(
+        world.controller->state().value(alert.key).toMap().value(QStringLiteral("snoozeUntil")).toDouble(),
+        world.nowMs() + 300000);
     // Actions outliving their controller do nothing.
     world.controller.reset();
     act.dismiss();

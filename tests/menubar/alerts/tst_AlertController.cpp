@@ -14,7 +14,10 @@ using namespace tessel::menubar;
 using tessel::test::AlertWorld;
 
 namespace {
-AlertCardView *cardOf(AlertPanel *panel) { return qobject_cast<AlertCardView *>(panel->content()); }
+AlertCardView *cardOf(AlertPanel *panel)
+{
+    return qobject_cast<AlertCardView *>(panel->content());
+}
 } // namespace
 
 // The pass: gate, split, quiet on call, presentation and repaint, the banner, displays.
@@ -108,16 +111,16 @@ void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners_data()
     QTest::addColumn<bool>("asBanner");
     QTest::addColumn<int>("asked");
 
-    QTest::addRow("unset quiet, recording: the earlier banner") << QVariant() << true << false
-                                                                << QStringLiteral("Meeting b1") << true << 1;
-    QTest::addRow("quiet on, silent microphone: full") << QVariant(true) << false << false
-                                                       << QStringLiteral("Meeting m1") << false << 1;
+    QTest::addRow("unset quiet, recording: the earlier banner")
+        << QVariant() << true << false << QStringLiteral("Meeting b1") << true << 1;
+    QTest::addRow("quiet on, silent microphone: full")
+        << QVariant(true) << false << false << QStringLiteral("Meeting m1") << false << 1;
     QTest::addRow("quiet off, recording: full, microphone not asked")
         << QVariant(false) << true << false << QStringLiteral("Meeting m1") << false << 0;
-    QTest::addRow("quiet stored as text counts as on") << QVariant(QStringLiteral("no")) << true << false
-                                                       << QStringLiteral("Meeting b1") << true << 1;
-    QTest::addRow("the sample is never quieted") << QVariant(true) << true << true
-                                                 << QStringLiteral("TEST: Sample meeting") << false << 0;
+    QTest::addRow("quiet stored as text counts as on")
+        << QVariant(QStringLiteral("no")) << true << false << QStringLiteral("Meeting b1") << true << 1;
+    QTest::addRow("the sample is never quieted")
+        << QVariant(true) << true << true << QStringLiteral("TEST: Sample meeting") << false << 0;
 }
 
 void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners()
@@ -131,8 +134,7 @@ void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners()
 
     AlertWorld world;
     AlertController::setMacOn(true);
-    if (quiet.isValid())
-        Defaults::standard().setValue(QStringLiteral("quietOnCall"), quiet);
+    if (quiet.isValid()) Defaults::standard().setValue(QStringLiteral("quietOnCall"), quiet);
     world.microphone = microphone;
     // The banner starts before both full alerts.
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::solo(QStringLiteral("b1"), 0.5)});
@@ -195,8 +197,7 @@ void tst_AlertController::chimeFollowsTheSettingAndSilent()
     QFETCH(int, chimes);
     AlertWorld world;
     AlertController::setMacOn(true);
-    if (chime.isValid())
-        world.setPrefs({{QStringLiteral("chime"), chime}});
+    if (chime.isValid()) world.setPrefs({{QStringLiteral("chime"), chime}});
     world.controller->silent = silent;
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     world.tick();
@@ -273,8 +274,10 @@ void tst_AlertController::fullStyleCoversEveryDisplay()
         QCOMPARE(entry.value(QStringLiteral("sharing")).toUInt(), 0u);
         QCOMPARE(entry.value(QStringLiteral("visible")).toBool(), true);
     }
-    QCOMPARE(report.at(0).value(QStringLiteral("frame")).toString(), QStringLiteral("{{0, 0}, {1600, 1000}}"));
-    QCOMPARE(report.at(1).value(QStringLiteral("frame")).toString(), QStringLiteral("{{1600, 0}, {1280, 800}}"));
+    QCOMPARE(report.at(0).value(QStringLiteral("frame")).toString(),
+             QStringLiteral("{{0, 0}, {1600, 1000}}"));
+    QCOMPARE(report.at(1).value(QStringLiteral("frame")).toString(),
+             QStringLiteral("{{1600, 0}, {1280, 800}}"));
     QCOMPARE(report.at(0).value(QStringLiteral("screen")).toString(), QStringLiteral("left"));
     QCOMPARE(report.at(1).value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
     QCOMPARE(report.at(0).value(QStringLiteral("key")).toBool(), false);
@@ -422,7 +425,8 @@ void tst_AlertController::engineWithoutRulesClosesEverything()
     world.tick();
     QCOMPARE(world.controller->panelCount(), 1);
     // The rules throw on every call from now on.
-    world.controller->engine().evaluateForSelftest(QStringLiteral("TCAlerts.due = function () { throw new Error('x') };"));
+    world.controller->engine().evaluateForSelftest(
+        QStringLiteral("TCAlerts.due = function () { throw new Error('x') };"));
     world.advance(1);
     QCOMPARE(world.controller->panelCount(), 0);
     QVERIFY(!world.controller->current());

@@ -45,52 +45,59 @@ void tst_AlertLinks::joinURL_data()
     QTest::addColumn<QString>("expected"); // "nil" for none
 
     const QString app = QStringLiteral("zoommtg://zoom.us/join?action=join&confno=");
-    QTest::addRow("9 digits with a passcode") << "https://zoom.us/j/812345678?pwd=Ab12cd" << QVariant(true) << true
-                                              << app + "812345678&pwd=Ab12cd";
-    QTest::addRow("12 digits, passcode with . - _") << "https://zoom.us/j/812345678901?pwd=a.b-c_d" << QVariant(true)
-                                                    << true << app + "812345678901&pwd=a.b-c_d";
-    QTest::addRow("no passcode") << "https://zoom.us/j/812345678" << QVariant(true) << true << app + "812345678";
-    QTest::addRow("first pwd item wins") << "https://zoom.us/j/812345678?x=1&pwd=one&pwd=two" << QVariant(true)
-                                         << true << app + "812345678&pwd=one";
-    QTest::addRow("trailing slash") << "https://zoom.us/j/812345678/" << QVariant(true) << true << app + "812345678";
-    QTest::addRow("regional subdomain") << "https://us02web.zoom.us/j/81234567890?pwd=Qz7.k-m" << QVariant(true)
-                                        << true << app + "81234567890&pwd=Qz7.k-m";
-    QTest::addRow("host in capitals") << "https://ZOOM.US/j/812345678" << QVariant(true) << true
-                                      << app + "812345678";
-    QTest::addRow("8 digits unchanged") << "https://zoom.us/j/81234567" << QVariant(true) << true
-                                        << "https://zoom.us/j/81234567";
-    QTest::addRow("13 digits unchanged") << "https://zoom.us/j/8123456789012" << QVariant(true) << true
-                                         << "https://zoom.us/j/8123456789012";
-    QTest::addRow("letters in the number unchanged") << "https://zoom.us/j/81234567a" << QVariant(true) << true
-                                                     << "https://zoom.us/j/81234567a";
-    QTest::addRow("non-ASCII digits unchanged") << QString::fromUtf8("https://zoom.us/j/８１２３４５６７８")
-                                                << QVariant(true) << true
-                                                << "https://zoom.us/j/%EF%BC%98%EF%BC%91%EF%BC%92%EF%BC%93%EF%BC%94%EF%BC%95%EF%BC%96%EF%BC%97%EF%BC%98";
-    QTest::addRow("host merely ending in the letters") << "https://notzoom.us/j/812345678" << QVariant(true) << true
-                                                       << "https://notzoom.us/j/812345678";
-    QTest::addRow("webinar unchanged") << "https://zoom.us/w/812345678" << QVariant(true) << true
-                                       << "https://zoom.us/w/812345678";
-    QTest::addRow("only /j unchanged") << "https://zoom.us/j" << QVariant(true) << true << "https://zoom.us/j";
-    QTest::addRow("plus in the passcode: left out") << "https://zoom.us/j/812345678?pwd=a%2Bb" << QVariant(true)
-                                                    << true << app + "812345678";
-    QTest::addRow("percent in the passcode: left out") << "https://zoom.us/j/812345678?pwd=a%25b" << QVariant(true)
-                                                       << true << app + "812345678";
-    QTest::addRow("quote in the passcode: left out") << "https://zoom.us/j/81234567890?pwd=r%27s%4Fv"
-                                                     << QVariant(true) << true << app + "81234567890";
-    QTest::addRow("empty passcode: left out") << "https://zoom.us/j/812345678?pwd=" << QVariant(true) << true
-                                              << app + "812345678";
-    QTest::addRow("app absent: https unchanged") << "https://zoom.us/j/812345678?pwd=abc" << QVariant(false) << true
-                                                 << "https://zoom.us/j/812345678?pwd=abc";
-    QTest::addRow("setting off: https unchanged") << "https://zoom.us/j/812345678?pwd=abc" << QVariant(true) << false
-                                                  << "https://zoom.us/j/812345678?pwd=abc";
-    QTest::addRow("other https link unchanged") << "https://meet.google.com/abc-defg-hij" << QVariant(true) << true
-                                                << "https://meet.google.com/abc-defg-hij";
+    QTest::addRow("9 digits with a passcode")
+        << "https://zoom.us/j/812345678?pwd=Ab12cd" << QVariant(true) << true << app + "812345678&pwd=Ab12cd";
+    QTest::addRow("12 digits, passcode with . - _")
+        << "https://zoom.us/j/812345678901?pwd=a.b-c_d" << QVariant(true) << true
+        << app + "812345678901&pwd=a.b-c_d";
+    QTest::addRow("no passcode") << "https://zoom.us/j/812345678" << QVariant(true) << true
+                                 << app + "812345678";
+    QTest::addRow("first pwd item wins") << "https://zoom.us/j/812345678?x=1&pwd=one&pwd=two"
+                                         << QVariant(true) << true << app + "812345678&pwd=one";
+    QTest::addRow("trailing slash") << "https://zoom.us/j/812345678/" << QVariant(true) << true
+                                    << app + "812345678";
+    QTest::addRow("regional subdomain") << "https://us02web.zoom.us/j/81234567890?pwd=Qz7.k-m"
+                                        << QVariant(true) << true << app + "81234567890&pwd=Qz7.k-m";
+    QTest::addRow("host in capitals")
+        << "https://ZOOM.US/j/812345678" << QVariant(true) << true << app + "812345678";
+    QTest::addRow("8 digits unchanged")
+        << "https://zoom.us/j/81234567" << QVariant(true) << true << "https://zoom.us/j/81234567";
+    QTest::addRow("13 digits unchanged")
+        << "https://zoom.us/j/8123456789012" << QVariant(true) << true << "https://zoom.us/j/8123456789012";
+    QTest::addRow("letters in the number unchanged")
+        << "https://zoom.us/j/81234567a" << QVariant(true) << true << "https://zoom.us/j/81234567a";
+    QTest::addRow("non-ASCII digits unchanged")
+        << QString::fromUtf8("https://zoom.us/j/８１２３４５６７８") << QVariant(true) << true
+        << "https://zoom.us/j/"
+           "%EF%BC%98%EF%BC%91%EF%BC%92%EF%BC%93%EF%BC%94%EF%BC%95%EF%BC%96%EF%BC%97%EF%BC%98";
+    QTest::addRow("host merely ending in the letters")
+        << "https://notzoom.us/j/812345678" << QVariant(true) << true << "https://notzoom.us/j/812345678";
+    QTest::addRow("webinar unchanged")
+        << "https://zoom.us/w/812345678" << QVariant(true) << true << "https://zoom.us/w/812345678";
+    QTest::addRow("only /j unchanged")
+        << "https://zoom.us/j" << QVariant(true) << true << "https://zoom.us/j";
+    QTest::addRow("plus in the passcode: left out")
+        << "https://zoom.us/j/812345678?pwd=a%2Bb" << QVariant(true) << true << app + "812345678";
+    QTest::addRow("percent in the passcode: left out")
+        << "https://zoom.us/j/812345678?pwd=a%25b" << QVariant(true) << true << app + "812345678";
+    QTest::addRow("quote in the passcode: left out")
+        << "https://zoom.us/j/81234567890?pwd=r%27s%4Fv" << QVariant(true) << true << app + "81234567890";
+    QTest::addRow("empty passcode: left out")
+        << "https://zoom.us/j/812345678?pwd=" << QVariant(true) << true << app + "812345678";
+    QTest::addRow("app absent: https unchanged") << "https://zoom.us/j/812345678?pwd=abc" << QVariant(false)
+                                                 << true << "https://zoom.us/j/812345678?pwd=abc";
+    QTest::addRow("setting off: https unchanged") << "https://zoom.us/j/812345678?pwd=abc" << QVariant(true)
+                                                  << false << "https://zoom.us/j/812345678?pwd=abc";
+    QTest::addRow("other https link unchanged") << "https://meet.google.com/abc-defg-hij" << QVariant(true)
+                                                << true << "https://meet.google.com/abc-defg-hij";
     QTest::addRow("http refused") << "http://zoom.us/j/812345678" << QVariant(true) << true << "nil";
-    QTest::addRow("HTTPS in capitals refused") << "HTTPS://zoom.us/j/812345678" << QVariant(true) << true << "nil";
+    QTest::addRow("HTTPS in capitals refused")
+        << "HTTPS://zoom.us/j/812345678" << QVariant(true) << true << "nil";
     QTest::addRow("file refused") << "file:///etc/passwd" << QVariant(true) << true << "nil";
     QTest::addRow("ssh refused") << "ssh://zoom.us" << QVariant(true) << true << "nil";
     QTest::addRow("zoommtg refused") << "zoommtg://zoom.us/join?confno=1" << QVariant(true) << true << "nil";
-    QTest::addRow("calendar scheme refused") << "webcal://example.com/cal.ics" << QVariant(true) << true << "nil";
+    QTest::addRow("calendar scheme refused")
+        << "webcal://example.com/cal.ics" << QVariant(true) << true << "nil";
     QTest::addRow("no scheme refused") << "zoom.us/j/812345678" << QVariant(true) << true << "nil";
     QTest::addRow("no host refused") << "https:///j/812345678" << QVariant(true) << true << "nil";
     QTest::addRow("not a URL refused") << "https://zoom us/j/1" << QVariant(true) << true << "nil";
@@ -147,13 +154,14 @@ void tst_AlertLinks::showTestStartsByTheLead()
     QFETCH(QVariant, lead);
     QFETCH(int, ahead);
     AlertWorld world;
-    if (lead.isValid())
-        world.setPrefs({{QStringLiteral("lead"), lead}});
+    if (lead.isValid()) world.setPrefs({{QStringLiteral("lead"), lead}});
     world.controller->showTest();
     const QVariantMap sample = *world.controller->testEvent();
-    const QDateTime start = QDateTime::fromString(sample.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    const QDateTime start =
+        QDateTime::fromString(sample.value(QStringLiteral("start")).toString(), Qt::ISODate);
     QCOMPARE(world.now.secsTo(start), ahead);
-    QCOMPARE(sample.value(QStringLiteral("start")).toString(), world.now.addSecs(ahead).toString(Qt::ISODate));
+    QCOMPARE(sample.value(QStringLiteral("start")).toString(),
+             world.now.addSecs(ahead).toString(Qt::ISODate));
     QCOMPARE(sample.value(QStringLiteral("end")).toString(), world.now.addSecs(1800).toString(Qt::ISODate));
     QCOMPARE(sample.size(), 10);
     QCOMPARE(sample.value(QStringLiteral("id")).toString(), QStringLiteral("alert-test"));
@@ -228,7 +236,8 @@ void tst_AlertLinks::sampleActions()
         world.controller->snooze(sample, world.nowMs() + 60000);
     QCOMPARE(bool(world.controller->testEvent()), armed);
     QVERIFY(world.opened.isEmpty());
-    QVERIFY(Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()).isEmpty());
+    QVERIFY(
+        Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()).isEmpty());
     QVERIFY(!world.controller->current());
     world.advance(61);
     // A snoozed sample comes back when its snooze ends; a disarmed one is gone.

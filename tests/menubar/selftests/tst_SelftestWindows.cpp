@@ -30,14 +30,16 @@ void tst_SelftestWindows::recipe_data()
     QTest::addColumn<unsigned>("behavior");
     QTest::addColumn<QStringList>("problems");
     QTest::addRow("the panel holds") << 1000 << 337u << QStringList{};
-    QTest::addRow("level 999") << 999 << 337u << QStringList{QStringLiteral("level 999 is below the screen saver level")};
+    QTest::addRow("level 999") << 999 << 337u
+                               << QStringList{QStringLiteral("level 999 is below the screen saver level")};
     QTest::addRow("two behaviours missing, in table order")
         << 1000 << (337u & ~1u & ~16u)
         << QStringList{QStringLiteral("missing canJoinAllSpaces"), QStringLiteral("missing stationary")};
     QTest::addRow("no behaviour at all")
         << 2000 << 0u
-        << QStringList{QStringLiteral("missing canJoinAllSpaces"), QStringLiteral("missing fullScreenAuxiliary"),
-                       QStringLiteral("missing stationary"), QStringLiteral("missing ignoresCycle")};
+        << QStringList{QStringLiteral("missing canJoinAllSpaces"),
+                       QStringLiteral("missing fullScreenAuxiliary"), QStringLiteral("missing stationary"),
+                       QStringLiteral("missing ignoresCycle")};
 }
 
 void tst_SelftestWindows::recipe()
@@ -79,8 +81,10 @@ void tst_SelftestWindows::windowsPassesWithTheInformationLineFirst()
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines.at(0).startsWith(QStringLiteral("two-line clock: ink ")), qPrintable(lines.at(0)));
-    QCOMPARE(lines.at(1),
-             QStringLiteral("PASS windows: alert recipe holds (decoy refused), join links stay on https or the Zoom app"));
+    QCOMPARE(
+        lines.at(1),
+        QStringLiteral(
+            "PASS windows: alert recipe holds (decoy refused), join links stay on https or the Zoom app"));
 }
 
 void tst_SelftestWindows::zoomSettingOffFailsTheAppLink()
@@ -92,10 +96,11 @@ void tst_SelftestWindows::zoomSettingOffFailsTheAppLink()
     QCOMPARE(Selftests::windows(out), 1);
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     // The passcode case fails too: the unchanged https link still carries its passcode.
-    QCOMPARE(lines.mid(1),
-             (QStringList{
-                 QStringLiteral("FAIL windows: zoom app link: https://us02web.zoom.us/j/81234567890?pwd=Qz7.k-m"),
-                 QStringLiteral("FAIL windows: an odd password must be dropped, not passed on")}));
+    QCOMPARE(
+        lines.mid(1),
+        (QStringList{
+            QStringLiteral("FAIL windows: zoom app link: https://us02web.zoom.us/j/81234567890?pwd=Qz7.k-m"),
+            QStringLiteral("FAIL windows: an odd password must be dropped, not passed on")}));
 }
 
 QTEST_MAIN(tst_SelftestWindows)
