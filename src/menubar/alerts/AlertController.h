@@ -150,8 +150,10 @@ public:
     // nothing: looked up.
     [[nodiscard]] static std::optional<QUrl> joinURL(const JoinLink &link,
                                                      std::optional<bool> zoomInstalled = std::nullopt);
-    // Whether an application opens "zoommtg" links.
+    // Whether an application opens "zoommtg" links: `zoomLookup()` when set (tests), else the desktop's
+    // handler for the scheme.
     [[nodiscard]] static bool zoomAppPresent();
+    static std::function<bool()> &zoomLookup();
     // Arms the sample alert "TEST: Sample meeting" and runs a pass at once.
     void showTest();
     [[nodiscard]] const std::optional<QVariantMap> &testEvent() const { return m_testEvent; }

@@ -41,8 +41,16 @@ QStringList linksPathComponents(const QString &path)
 }
 } // namespace
 
+std::function<bool()> &AlertController::zoomLookup()
+{
+    static std::function<bool()> lookup;
+    return lookup;
+}
+
 bool AlertController::zoomAppPresent()
 {
+    if (zoomLookup())
+        return zoomLookup()();
     return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
 }
 

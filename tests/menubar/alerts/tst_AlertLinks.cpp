@@ -135,6 +135,17 @@ void tst_AlertLinks::joinURLAsksForTheZoomAppOnlyWhenNotTold()
     QCOMPARE(AlertController::joinURL(link)->toString(),
              QStringLiteral("zoommtg://zoom.us/join?action=join&confno=812345678"));
     QCOMPARE(AlertController::joinURL(link, false)->scheme(), QStringLiteral("https"));
+
+    // A preset lookup answers instead of the desktop, and only when no answer is given.
+    int asked = 0;
+    AlertController::zoomLookup() = [&asked] {
+        ++asked;
+        return false;
+    };
+    QCOMPARE(AlertController::joinURL(link)->scheme(), QStringLiteral("https"));
+    QCOMPARE(AlertController::joinURL(link, true)->scheme(), QStringLiteral("zoommtg"));
+    QCOMPARE(asked, 1);
+    AlertController::zoomLookup() = nullptr;
 }
 
 void tst_AlertLinks::showTestStartsByTheLead_data()
