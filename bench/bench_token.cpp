@@ -51,13 +51,13 @@ int benchOutside(const QString &self)
     QProcess inner;
     inner.setProcessEnvironment(env);
     inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    inner.start(QStringLiteral("dbus-run-session"),
-                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets "
-                                ">/dev/null && exec \"$0\""),
-                 self});
-    if (!inner.waitForFinished(120000))
-        return 1;
+    inner.start(
+        QStringLiteral("dbus-run-session"),
+        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets "
+                        ">/dev/null && exec \"$0\""),
+         self});
+    if (!inner.waitForFinished(120000)) return 1;
     return inner.exitCode();
 }
 } // namespace
@@ -70,13 +70,13 @@ int main(int argc, char **argv)
 
     KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
     KestranoAccountGate::openForTheRunningApp();
-    const QJsonObject reply{{"account_token", "eyJpYXQiOjE3MDAwMDAwMDB9.c2ln"}, {"email", "bench@example.com"}};
+    const QJsonObject reply{{"account_token", "eyJpYXQiOjE3MDAwMDAwMDB9.c2ln"},
+                            {"email", "bench@example.com"}};
 
     std::shared_ptr<KeychainBackend> service;
     for (int i = 0; i < 50 && !service; ++i) {
         service = Keychain::secretServiceBackend();
-        if (!service)
-            QThread::msleep(100);
+        if (!service) QThread::msleep(100);
     }
     if (service) {
         Keychain::setBackend(service);

@@ -30,8 +30,7 @@ QJsonObject appInfoManifest()
     static const QJsonObject manifest = [] {
         QFile file(QStringLiteral(":/AppInfo.json"));
         QJsonObject object;
-        if (file.open(QIODevice::ReadOnly))
-            object = QJsonDocument::fromJson(file.readAll()).object();
+        if (file.open(QIODevice::ReadOnly)) object = QJsonDocument::fromJson(file.readAll()).object();
         object.insert(QStringLiteral("CFBundleIdentifier"), AppBundle::identifier());
         object.insert(QStringLiteral("CFBundleName"), AppBundle::displayName());
         object.insert(QStringLiteral("CFBundleExecutable"), AppBundle::executableName());
@@ -48,8 +47,7 @@ QJsonValue value(const QString &key)
 {
     {
         QMutexLocker lock(&appInfoMutex());
-        if (appInfoOverrides().contains(key))
-            return appInfoOverrides().value(key);
+        if (appInfoOverrides().contains(key)) return appInfoOverrides().value(key);
     }
     return appInfoManifest().value(key);
 }
@@ -58,15 +56,12 @@ QStringList urlSchemes()
 {
     QStringList schemes;
     const QJsonValue types = value(QStringLiteral("CFBundleURLTypes"));
-    if (!types.isArray())
-        return schemes;
+    if (!types.isArray()) return schemes;
     for (const QJsonValue &entry : types.toArray()) {
         const QJsonValue list = entry.toObject().value(QStringLiteral("CFBundleURLSchemes"));
-        if (!list.isArray())
-            continue;
+        if (!list.isArray()) continue;
         for (const QJsonValue &scheme : list.toArray()) {
-            if (scheme.isString())
-                schemes.append(scheme.toString().toLower());
+            if (scheme.isString()) schemes.append(scheme.toString().toLower());
         }
     }
     return schemes;

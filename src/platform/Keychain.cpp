@@ -46,35 +46,30 @@ public:
     KeychainResult read(const KeychainItem &item) override
     {
         const Outcome out = run(Op::Read, item, {});
-        if (out.error == QKeychain::NoError && !out.data.isEmpty())
-            return {Keychain::success, out.data, {}};
+        if (out.error == QKeychain::NoError && !out.data.isEmpty()) return {Keychain::success, out.data, {}};
         // Not found, locked, refused or silent: the item reads as absent.
         return {Keychain::itemNotFound, {}, {}};
     }
 
     KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &) override
     {
-        if (read(item).ok())
-            return {Keychain::duplicateItem, {}, {}};
+        if (read(item).ok()) return {Keychain::duplicateItem, {}, {}};
         const Outcome out = run(Op::Write, item, data);
         return {statusOf(out.error), {}, {}};
     }
 
     int update(const KeychainItem &item, const QByteArray &data) override
     {
-        if (!read(item).ok())
-            return Keychain::itemNotFound;
+        if (!read(item).ok()) return Keychain::itemNotFound;
         return statusOf(run(Op::Write, item, data).error);
     }
 
     int remove(const KeychainItem &item) override
     {
         // The service answers a delete of nothing as done; the keychain's answer is "not found".
-        if (!read(item).ok())
-            return Keychain::itemNotFound;
+        if (!read(item).ok()) return Keychain::itemNotFound;
         const Outcome out = run(Op::Delete, item, {});
-        if (out.error == QKeychain::EntryNotFound)
-            return Keychain::itemNotFound;
+        if (out.error == QKeychain::EntryNotFound) return Keychain::itemNotFound;
         return statusOf(out.error);
     }
 
@@ -134,8 +129,7 @@ private:
             });
             job->start();
         });
-        if (!pending->done.tryAcquire(1, keychainBudgetMs))
-            return {QKeychain::OtherError, {}};
+        if (!pending->done.tryAcquire(1, keychainBudgetMs)) return {QKeychain::OtherError, {}};
         return pending->outcome;
     }
 
@@ -158,11 +152,9 @@ private:
 bool keychainSecretServiceRuns()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
+    if (!bus.isConnected() || !bus.interface()) return false;
     const QString name = QStringLiteral("org.freedesktop.secrets");
-    if (bus.interface()->isServiceRegistered(name).value())
-        return true;
+    if (bus.interface()->isServiceRegistered(name).value()) return true;
     const QStringList activatable = bus.interface()->activatableServiceNames().value();
     return activatable.contains(name);
 }
@@ -174,8 +166,7 @@ bool keychainSecretServiceRuns()
 std::shared_ptr<KeychainBackend> Keychain::secretServiceBackend()
 {
 #ifdef TESSEL_HAVE_KEYCHAIN
-    if (keychainSecretServiceRuns())
-        return std::make_shared<SecretServiceKeychain>();
+    if (keychainSecretServiceRuns()) return std::make_shared<SecretServiceKeychain>();
 #endif
     return nullptr;
 }
@@ -186,8 +177,7 @@ std::shared_ptr<KeychainBackend> Keychain::backend()
     auto &slot = keychainBackendSlot();
     if (!slot) {
         slot = secretServiceBackend();
-        if (!slot)
-            slot = std::make_shared<MemoryKeychain>();
+        if (!slot) slot = std::make_shared<MemoryKeychain>();
     }
     return slot;
 }
@@ -198,14 +188,29 @@ void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
     keychainBackendSlot() = std::move(backend);
 }
 
-KeychainResult Keychain::read(const KeychainItem &item) { return backend()->read(item); }
+KeychainResult Keychain::read(const KeychainItem &item)
+{
+    return backend()->read(item);
+}
 KeychainResult Keychain::add(const KeychainItem &item, const QByteArray &data, const QString &label)
 {
     return backend()->add(item, data, label);
 }
-int Keychain::update(const KeychainItem &item, const QByteArray &data) { return backend()->update(item, data); }
-int Keychain::remove(const KeychainItem &item) { return backend()->remove(item); }
-bool Keychain::persistent() { return backend()->persistent(); }
-QString Keychain::backendName() { return backend()->name(); }
+int Keychain::update(const KeychainItem &item, const QByteArray &data)
+{
+    return backend()->update(item, data);
+}
+int Keychain::remove(const KeychainItem &item)
+{
+    return backend()->remove(item);
+}
+bool Keychain::persistent()
+{
+    return backend()->persistent();
+}
+QString Keychain::backendName()
+{
+    return backend()->name();
+}
 
 } // namespace tessel

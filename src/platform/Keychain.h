@@ -23,8 +23,8 @@ struct KeychainItem
 struct KeychainResult
 {
     int status = 0;
-    QByteArray data;          // the value, for reads
-    QString accessGroup;      // the group the item lives in, for reads and adds (empty when none)
+    QByteArray data;     // the value, for reads
+    QString accessGroup; // the group the item lives in, for reads and adds (empty when none)
     [[nodiscard]] bool ok() const { return status == 0; }
 };
 
@@ -51,8 +51,8 @@ public:
 // one worker thread with a time budget while the caller waits (no nested event loop).
 namespace Keychain {
 inline constexpr int success = 0;
-inline constexpr int itemNotFound = -25300;         // errSecItemNotFound
-inline constexpr int duplicateItem = -25299;        // errSecDuplicateItem
+inline constexpr int itemNotFound = -25300;          // errSecItemNotFound
+inline constexpr int duplicateItem = -25299;         // errSecDuplicateItem
 inline constexpr int interactionNotAllowed = -25308; // errSecInteractionNotAllowed
 
 KeychainResult read(const KeychainItem &item);

@@ -24,12 +24,12 @@ private slots:
         QProcess daemon;
         daemon.start(QStringLiteral("sh"),
                      {QStringLiteral("-c"),
-                      QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
+                      QStringLiteral(
+                          "printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
         QVERIFY(daemon.waitForFinished(10000));
         for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
             const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                qputenv(line.left(eq).constData(), line.mid(eq + 1));
+            if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
         }
         QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 5000));
         m_backend = Keychain::secretServiceBackend();
@@ -40,7 +40,8 @@ private slots:
 
     void itemsRoundTrip()
     {
-        const KeychainItem item{QStringLiteral("tessel.test.roundtrip"), QStringLiteral("acct"), std::nullopt};
+        const KeychainItem item{QStringLiteral("tessel.test.roundtrip"), QStringLiteral("acct"),
+                                std::nullopt};
         QCOMPARE(Keychain::read(item).status, Keychain::itemNotFound);
         QCOMPARE(Keychain::update(item, "x"), Keychain::itemNotFound);
         QVERIFY(Keychain::add(item, "first", QStringLiteral("Kestrano account")).ok());
@@ -49,7 +50,8 @@ private slots:
         QCOMPARE(Keychain::update(item, "second"), Keychain::success);
         QCOMPARE(Keychain::read(item).data, QByteArray("second"));
         // Another account under the same service is another item.
-        QCOMPARE(Keychain::read({item.service, QStringLiteral("other"), std::nullopt}).status, Keychain::itemNotFound);
+        QCOMPARE(Keychain::read({item.service, QStringLiteral("other"), std::nullopt}).status,
+                 Keychain::itemNotFound);
         QCOMPARE(Keychain::remove(item), Keychain::success);
         QCOMPARE(Keychain::read(item).status, Keychain::itemNotFound);
         QCOMPARE(Keychain::remove(item), Keychain::itemNotFound);

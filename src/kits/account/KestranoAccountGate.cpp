@@ -51,7 +51,8 @@ void openForTheRunningApp()
         gateState().open = true;
     }
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { KestranoPro::keyringLaunchCheck(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { KestranoPro::keyringLaunchCheck(); }, Qt::QueuedConnection);
 }
 
 bool admit(const std::function<QString()> &label)
@@ -59,14 +60,12 @@ bool admit(const std::function<QString()> &label)
     bool wasWarned = false;
     {
         QMutexLocker lock(&gateState().lock);
-        if (gateState().open)
-            return true;
+        if (gateState().open) return true;
         ++gateState().refusals;
         wasWarned = gateState().warned;
         gateState().warned = true;
     }
-    if (wasWarned)
-        return false;
+    if (wasWarned) return false;
     KestranoLog::write(
         QStringLiteral("KestranoAccount: the account gate is shut in this process, so \"%1\" was answered as "
                        "signed out and the keychain was not read. That is correct for a CLI, selftest or "
@@ -87,10 +86,8 @@ int selfTest(const std::function<void(const QString &label, bool passed)> &check
 {
     int failed = 0;
     auto report = [&](const QString &label, bool passed) {
-        if (!passed)
-            ++failed;
-        if (check)
-            check(label, passed);
+        if (!passed) ++failed;
+        if (check) check(label, passed);
     };
 
     if (!KestranoPro::isConfigured())
@@ -98,16 +95,20 @@ int selfTest(const std::function<void(const QString &label, bool passed)> &check
                                QStringLiteral("kestranogateselftest"));
 
     const bool openAtFirst = isOpen();
-    report(QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"), !openAtFirst);
+    report(QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"),
+           !openAtFirst);
     if (isOpen()) {
-        report(QStringLiteral("NOT MEASURED: the gate is open, so the closed-path checks were not run"), false);
+        report(QStringLiteral("NOT MEASURED: the gate is open, so the closed-path checks were not run"),
+               false);
         return openAtFirst ? 2 : 1;
     }
 
     const qint64 k0 = keychainCalls();
     (void)KestranoPro::absentKeychainProbeForSelfTest();
     const qint64 k1 = keychainCalls();
-    report(QStringLiteral("the control reaches SecItemCopyMatching and the counter moves (%1 -> %2)").arg(k0).arg(k1),
+    report(QStringLiteral("the control reaches SecItemCopyMatching and the counter moves (%1 -> %2)")
+               .arg(k0)
+               .arg(k1),
            k1 == k0 + 1);
 
     const qint64 k2 = keychainCalls();
@@ -141,13 +142,16 @@ int selfTest(const std::function<void(const QString &label, bool passed)> &check
     }
 
     const qint64 n = refusals();
-    report(QStringLiteral("the refusal count is exactly what the reads above cost (%1 of %2)").arg(n).arg(r0 + 6),
+    report(QStringLiteral("the refusal count is exactly what the reads above cost (%1 of %2)")
+               .arg(n)
+               .arg(r0 + 6),
            n == r0 + 6);
     const qint64 d = keychainCalls() - k2;
-    report(QStringLiteral("NOTHING above touched the account keychain (%1 calls; this goes red if the gate is "
-                          "removed from kcLoad/kcSave)")
-               .arg(d),
-           d == 0);
+    report(
+        QStringLiteral("NOTHING above touched the account keychain (%1 calls; this goes red if the gate is "
+                       "removed from kcLoad/kcSave)")
+            .arg(d),
+        d == 0);
     return failed;
 }
 

@@ -15,25 +15,20 @@ constexpr double jsonTimeMinSeconds = -62135596800.0;
 
 std::optional<QDateTime> time(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
+    if (!value.isDouble()) return std::nullopt;
     double seconds = value.toDouble();
-    if (!std::isfinite(seconds))
-        return std::nullopt;
+    if (!std::isfinite(seconds)) return std::nullopt;
     seconds = std::clamp(seconds, jsonTimeMinSeconds, jsonTimeMaxSeconds);
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
 std::optional<qint64> integer(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
+    if (!value.isDouble()) return std::nullopt;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number))
-        return std::nullopt;
+    if (!std::isfinite(number) || number != std::trunc(number)) return std::nullopt;
     // 2^63 itself does not fit; every double below it that is whole does.
-    if (number >= 9223372036854775808.0 || number < -9223372036854775808.0)
-        return std::nullopt;
+    if (number >= 9223372036854775808.0 || number < -9223372036854775808.0) return std::nullopt;
     return qint64(number);
 }
 
@@ -41,8 +36,7 @@ QJsonObject object(const QByteArray &body)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
     return document.object();
 }
 

@@ -29,8 +29,7 @@ void write(const QString &line)
     }
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
-    if (capture)
-        capture(line);
+    if (capture) capture(line);
 }
 
 void setCapture(std::function<void(const QString &)> capture)

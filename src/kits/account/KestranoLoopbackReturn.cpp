@@ -60,8 +60,7 @@ QList<LoopbackQueryItem> loopbackQueryItems(const QString &query)
 const LoopbackQueryItem *loopbackFirst(const QList<LoopbackQueryItem> &items, const QString &name)
 {
     for (const LoopbackQueryItem &item : items) {
-        if (item.name == name)
-            return &item;
+        if (item.name == name) return &item;
     }
     return nullptr;
 }
@@ -116,8 +115,9 @@ KestranoLoopbackReturn::~KestranoLoopbackReturn()
 }
 
 std::shared_ptr<KestranoLoopbackReturn> KestranoLoopbackReturn::create(const QString &state,
-                                                                       const QString &appName, double lifetime,
-                                                                       OnCode onCode, Answer answer)
+                                                                       const QString &appName,
+                                                                       double lifetime, OnCode onCode,
+                                                                       Answer answer)
 {
     return std::shared_ptr<KestranoLoopbackReturn>(
         new KestranoLoopbackReturn(state, appName, lifetime, std::move(onCode), std::move(answer)));
@@ -126,8 +126,7 @@ std::shared_ptr<KestranoLoopbackReturn> KestranoLoopbackReturn::create(const QSt
 bool KestranoLoopbackReturn::markDone()
 {
     QMutexLocker lock(&m_doneLock);
-    if (m_done)
-        return false;
+    if (m_done) return false;
     m_done = true;
     return true;
 }
@@ -143,8 +142,7 @@ void KestranoLoopbackReturn::start(std::function<void(std::optional<QString>)> r
     if (previous && previous.get() != this) {
         const bool ended = previous->markDone();
         previous->close();
-        if (ended && previous->m_answer)
-            previous->m_answer(std::nullopt, std::nullopt);
+        if (ended && previous->m_answer) previous->m_answer(std::nullopt, std::nullopt);
     }
     std::weak_ptr<KestranoLoopbackReturn> weak = weak_from_this();
     QMetaObject::invokeMethod(m_context, [weak, ready] {
@@ -172,28 +170,26 @@ void KestranoLoopbackReturn::open(std::function<void(std::optional<QString>)> re
     std::weak_ptr<KestranoLoopbackReturn> weak = weak_from_this();
     QObject::connect(m_server, &QTcpServer::newConnection, m_context, [weak] {
         auto self = weak.lock();
-        if (!self || !self->m_server)
-            return;
+        if (!self || !self->m_server) return;
         while (QTcpSocket *socket = self->m_server->nextPendingConnection())
             self->serve(socket);
     });
     QObject::connect(m_server, &QTcpServer::acceptError, m_context, [weak](QAbstractSocket::SocketError) {
         auto self = weak.lock();
-        if (!self || !self->m_reported)
-            return;
+        if (!self || !self->m_reported) return;
         if (self->markDone()) {
             self->close();
             if (self->m_answer)
-                self->m_answer(std::nullopt,
-                               QStringLiteral("The sign-in stopped listening. Choose Continue with Kestrano again."));
+                self->m_answer(
+                    std::nullopt,
+                    QStringLiteral("The sign-in stopped listening. Choose Continue with Kestrano again."));
         }
     });
     QTimer::singleShot(qint64(m_lifetime * 1000.0), m_context, [weak] {
         auto self = weak.lock();
         if (self && self->markDone()) {
             self->close();
-            if (self->m_answer)
-                self->m_answer(std::nullopt, std::nullopt);
+            if (self->m_answer) self->m_answer(std::nullopt, std::nullopt);
         }
     });
     const bool listening = m_server->listen(QHostAddress::LocalHost, 0);
@@ -227,8 +223,7 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
     QObject::connect(socket, &QTcpSocket::disconnected, m_context, [weak, socket] {
         if (auto self = weak.lock()) {
             self->m_connections.remove(socket);
-            if (self->m_held == socket)
-                self->m_held = nullptr;
+            if (self->m_held == socket) self->m_held = nullptr;
         }
     });
     QObject::connect(socket, &QTcpSocket::readyRead, m_context, [weak, socket] {
@@ -240,19 +235,16 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
     QPointer<QTcpSocket> guarded(socket);
     QTimer::singleShot(idleLimitMs, m_context, [weak, guarded] {
         auto self = weak.lock();
-        if (!guarded || (self && self->m_held == guarded.data()))
-            return;
+        if (!guarded || (self && self->m_held == guarded.data())) return;
         guarded->abort();
     });
-    if (socket->bytesAvailable() > 0)
-        read(socket);
+    if (socket->bytesAvailable() > 0) read(socket);
 }
 
 void KestranoLoopbackReturn::read(QTcpSocket *socket)
 {
     auto it = m_connections.find(socket);
-    if (it == m_connections.end())
-        return; // already judged or dropped: the connection is not read again
+    if (it == m_connections.end()) return; // already judged or dropped: the connection is not read again
     while (socket->bytesAvailable() > 0) {
         it.value().append(socket->read(maxHeadBytes));
         const qsizetype end = it.value().indexOf("\r\n\r\n");
@@ -286,16 +278,14 @@ void KestranoLoopbackReturn::respond(QTcpSocket *socket, const QByteArray &head)
         QPointer<QTcpSocket> held(socket);
         Reply reply = [self, held](bool signedIn) {
             QMetaObject::invokeMethod(self->m_context, [self, held, signedIn] {
-                if (!held)
-                    return;
+                if (!held) return;
                 if (signedIn)
                     self->send(held, 200, page(Page::signedIn, self->m_appName));
                 else
                     self->send(held, 400, page(Page::failed, self->m_appName));
             });
         };
-        if (m_onCode)
-            m_onCode(request.text, reply);
+        if (m_onCode) m_onCode(request.text, reply);
         return;
     }
     case RequestKind::hubError:
@@ -303,8 +293,7 @@ void KestranoLoopbackReturn::respond(QTcpSocket *socket, const QByteArray &head)
         send(socket, 400, page(Page::failed, m_appName));
         if (markDone()) {
             close();
-            if (m_answer)
-                m_answer(std::nullopt, request.text);
+            if (m_answer) m_answer(std::nullopt, request.text);
         }
         return;
     case RequestKind::wrongState:
@@ -319,8 +308,7 @@ void KestranoLoopbackReturn::respond(QTcpSocket *socket, const QByteArray &head)
 void KestranoLoopbackReturn::send(QTcpSocket *socket, int status, const QString &body)
 {
     socket->write(response(status, body));
-    if (m_held == socket)
-        m_held = nullptr;
+    if (m_held == socket) m_held = nullptr;
     m_connections.remove(socket); // answered: closing it is no longer ours to cut short
     // Flushes what was written, then closes; `disconnected` drops it from the table.
     socket->disconnectFromHost();
@@ -336,7 +324,8 @@ QByteArray KestranoLoopbackReturn::response(int status, const QString &body)
     out += "Cache-Control: no-store\r\n";
     out += "Referrer-Policy: no-referrer\r\n";
     out += "X-Content-Type-Options: nosniff\r\n";
-    out += "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'\r\n";
+    out += "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; script-src "
+           "'unsafe-inline'\r\n";
     out += "Connection: close\r\n";
     out += "\r\n";
     return out + bytes;
@@ -346,16 +335,14 @@ void KestranoLoopbackReturn::close()
 {
     {
         QMutexLocker lock(&loopbackClassLock());
-        if (loopbackCurrent().get() == this)
-            loopbackCurrent().reset();
+        if (loopbackCurrent().get() == this) loopbackCurrent().reset();
     }
     std::weak_ptr<KestranoLoopbackReturn> weak = weak_from_this();
     QMetaObject::invokeMethod(
         m_context,
         [weak] {
             auto self = weak.lock();
-            if (!self)
-                return;
+            if (!self) return;
             if (self->m_server) {
                 self->m_server->close();
                 self->m_server->deleteLater();
@@ -363,8 +350,7 @@ void KestranoLoopbackReturn::close()
             }
             const QList<QTcpSocket *> open = self->m_connections.keys();
             for (QTcpSocket *socket : open) {
-                if (socket == self->m_held)
-                    continue;
+                if (socket == self->m_held) continue;
                 self->m_connections.remove(socket);
                 socket->abort();
             }
@@ -372,13 +358,15 @@ void KestranoLoopbackReturn::close()
         Qt::QueuedConnection);
 }
 
-bool KestranoLoopbackReturn::isCurrent() const { return liveAndCurrent(); }
+bool KestranoLoopbackReturn::isCurrent() const
+{
+    return liveAndCurrent();
+}
 
 bool KestranoLoopbackReturn::liveAndCurrent() const
 {
     QMutexLocker lock(&loopbackClassLock());
-    if (loopbackCurrent().get() != this)
-        return false;
+    if (loopbackCurrent().get() != this) return false;
     QMutexLocker done(&m_doneLock);
     return !m_done;
 }
@@ -393,11 +381,9 @@ bool KestranoLoopbackReturn::abandonIfCurrent()
 {
     {
         QMutexLocker lock(&loopbackClassLock());
-        if (loopbackCurrent().get() != this)
-            return false;
+        if (loopbackCurrent().get() != this) return false;
         QMutexLocker done(&m_doneLock);
-        if (m_done)
-            return false;
+        if (m_done) return false;
         m_done = true;
     }
     close();
@@ -406,11 +392,9 @@ bool KestranoLoopbackReturn::abandonIfCurrent()
 
 void KestranoLoopbackReturn::finish(std::optional<QString> token, std::optional<QString> error)
 {
-    if (!markDone())
-        return;
+    if (!markDone()) return;
     close();
-    if (m_answer)
-        m_answer(token, error);
+    if (m_answer) m_answer(token, error);
 }
 
 void KestranoLoopbackReturn::retireCurrent()
@@ -421,12 +405,10 @@ void KestranoLoopbackReturn::retireCurrent()
         current = std::move(loopbackCurrent());
         loopbackCurrent().reset();
     }
-    if (!current)
-        return;
+    if (!current) return;
     if (current->markDone()) {
         current->close();
-        if (current->m_answer)
-            current->m_answer(std::nullopt, std::nullopt);
+        if (current->m_answer) current->m_answer(std::nullopt, std::nullopt);
     }
 }
 
@@ -436,13 +418,13 @@ KestranoLoopbackReturn::Request KestranoLoopbackReturn::verdict(const QString &r
 {
     const QStringList lines = requestHead.split(QStringLiteral("\r\n"));
     const QStringList parts = lines.value(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 3 || parts.at(0) != QLatin1String("GET") || !parts.at(2).startsWith(QLatin1String("HTTP/1.")))
+    if (parts.size() != 3 || parts.at(0) != QLatin1String("GET") ||
+        !parts.at(2).startsWith(QLatin1String("HTTP/1.")))
         return {};
     QString target = parts.at(1);
     target.replace(QLatin1Char('+'), QStringLiteral("%20"));
     const QUrl url(QStringLiteral("http://127.0.0.1") + target, QUrl::StrictMode);
-    if (!url.isValid() || url.path(QUrl::FullyDecoded) != QLatin1String(path))
-        return {};
+    if (!url.isValid() || url.path(QUrl::FullyDecoded) != QLatin1String(path)) return {};
     std::optional<QString> host;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i).toLower().startsWith(QLatin1String("host:"))) {
@@ -450,15 +432,12 @@ KestranoLoopbackReturn::Request KestranoLoopbackReturn::verdict(const QString &r
             break;
         }
     }
-    if (!host || *host != expectedHost.toLower())
-        return {};
+    if (!host || *host != expectedHost.toLower()) return {};
     const QList<LoopbackQueryItem> items = loopbackQueryItems(url.query(QUrl::FullyEncoded));
     const LoopbackQueryItem *state = loopbackFirst(items, QStringLiteral("state"));
-    if (!state || !state->value || *state->value != expectedState)
-        return {RequestKind::wrongState, {}};
+    if (!state || !state->value || *state->value != expectedState) return {RequestKind::wrongState, {}};
     const LoopbackQueryItem *code = loopbackFirst(items, QStringLiteral("code"));
-    if (code && code->value && !code->value->isEmpty())
-        return {RequestKind::code, *code->value};
+    if (code && code->value && !code->value->isEmpty()) return {RequestKind::code, *code->value};
     std::optional<QString> error;
     const LoopbackQueryItem *description = loopbackFirst(items, QStringLiteral("error_description"));
     if (description && description->value) {
@@ -466,8 +445,7 @@ KestranoLoopbackReturn::Request KestranoLoopbackReturn::verdict(const QString &r
     } else if (const LoopbackQueryItem *plain = loopbackFirst(items, QStringLiteral("error"))) {
         error = plain->value;
     }
-    if (error && !error->isEmpty())
-        return {RequestKind::hubError, *error};
+    if (error && !error->isEmpty()) return {RequestKind::hubError, *error};
     return {};
 }
 
@@ -498,7 +476,8 @@ QString KestranoLoopbackReturn::page(Page which, const QString &appName)
         break;
     case Page::failed:
         title = QStringLiteral("Sign-in didn\u2019t finish");
-        paragraph = QStringLiteral("Go back to ") + name + QStringLiteral(" and choose Continue with Kestrano again.");
+        paragraph = QStringLiteral("Go back to ") + name +
+                    QStringLiteral(" and choose Continue with Kestrano again.");
         mark = QStringLiteral("M16 16l13 13M29 16L16 29");
         break;
     case Page::notThisWindow:
@@ -507,15 +486,16 @@ QString KestranoLoopbackReturn::page(Page which, const QString &appName)
         mark = QStringLiteral("M22.5 14v10M22.5 30v.5");
         break;
     }
-    return QStringLiteral("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-                          "<meta name=\"color-scheme\" content=\"light dark\">"
-                          "<meta name=\"referrer\" content=\"no-referrer\">"
-                          "<title>%1</title><style>%2</style></head>"
-                          "<body class=\"%3\"><main>"
-                          "<svg viewBox=\"0 0 45 45\" aria-hidden=\"true\"><circle cx=\"22.5\" cy=\"22.5\" r=\"22.5\"/>"
-                          "<path d=\"%4\"/></svg><h1>%1</h1><p>%5</p><footer>Kestrano account</footer></main>"
-                          "<script>history.replaceState(null,\"\",\"/kestrano-auth\")</script></body></html>")
+    return QStringLiteral(
+               "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+               "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+               "<meta name=\"color-scheme\" content=\"light dark\">"
+               "<meta name=\"referrer\" content=\"no-referrer\">"
+               "<title>%1</title><style>%2</style></head>"
+               "<body class=\"%3\"><main>"
+               "<svg viewBox=\"0 0 45 45\" aria-hidden=\"true\"><circle cx=\"22.5\" cy=\"22.5\" r=\"22.5\"/>"
+               "<path d=\"%4\"/></svg><h1>%1</h1><p>%5</p><footer>Kestrano account</footer></main>"
+               "<script>history.replaceState(null,\"\",\"/kestrano-auth\")</script></body></html>")
         .arg(title, QString::fromLatin1(loopbackStyle), bodyClass, mark, paragraph);
 }
 

@@ -48,7 +48,18 @@ void doorways(const QString &hubBase, const QString &accountToken,
 void holdOff(const QString &key, const QDateTime &now, Defaults &defaults);
 [[nodiscard]] bool isHeldOff(const QString &key, const QDateTime &now, Defaults &defaults);
 void clearHoldOff(const QString &key, Defaults &defaults);
-[[nodiscard]] QStringList selftest();
+// The functions the self-test judges; a test hands in a decoy to prove the self-test catches it.
+struct SelftestSubject
+{
+    std::function<std::optional<QString>(const QString &)> cid;
+    std::function<Verdict(std::optional<QString>, std::optional<QString>, const QString &,
+                          std::optional<QString>, std::optional<QStringList>)>
+        compare;
+    std::function<std::optional<QStringList>(const QByteArray &)> parseDoorways;
+    std::function<std::optional<Verdict>(int, const std::optional<QJsonObject> &)> hubVerdict;
+};
+[[nodiscard]] SelftestSubject realSubject();
+[[nodiscard]] QStringList selftest(const SelftestSubject &subject = realSubject());
 } // namespace KestranoPerson
 
 } // namespace tessel

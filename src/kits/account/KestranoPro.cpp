@@ -28,8 +28,7 @@ KestranoAccountEvents &KestranoAccountEvents::shared()
 {
     static KestranoAccountEvents *events = [] {
         auto *created = new KestranoAccountEvents;
-        if (QCoreApplication *app = QCoreApplication::instance())
-            created->moveToThread(app->thread());
+        if (QCoreApplication *app = QCoreApplication::instance()) created->moveToThread(app->thread());
         return created;
     }();
     return *events;
@@ -67,8 +66,7 @@ std::function<QDateTime()> &proClock()
 void proNoteKeychainBackendOnce()
 {
     static std::atomic<bool> noted{false};
-    if (noted.exchange(true))
-        return;
+    if (noted.exchange(true)) return;
     if (!Keychain::persistent())
         Diag::note(QStringLiteral("account: no secret service is running, so the sign-in lives in memory "
                                   "until the app quits"));
@@ -86,28 +84,41 @@ void configure(const QString &product, const QString &urlScheme)
 
 QString product()
 {
-    if (proConfig().product)
-        return *proConfig().product;
+    if (proConfig().product) return *proConfig().product;
     KestranoLog::write(QStringLiteral("KestranoAccount: product read before configure(). Call "
                                       "KestranoPro.configure(product:urlScheme:) at launch."));
     const QString id = AppBundle::identifier();
     return QStringLiteral("UNCONFIGURED-") + (id.isEmpty() ? QStringLiteral("unknown") : id);
 }
 
-void setProduct(const QString &product) { proConfig().product = product; }
+void setProduct(const QString &product)
+{
+    proConfig().product = product;
+}
 
 QString urlScheme()
 {
-    if (proConfig().urlScheme)
-        return *proConfig().urlScheme;
+    if (proConfig().urlScheme) return *proConfig().urlScheme;
     KestranoLog::write(QStringLiteral("KestranoAccount: urlScheme read before configure()."));
     return QStringLiteral("unconfigured");
 }
 
-void setUrlScheme(const QString &scheme) { proConfig().urlScheme = scheme; }
-bool isConfigured() { return proConfig().product.has_value() && proConfig().urlScheme.has_value(); }
-std::optional<QString> configuredProduct() { return proConfig().product; }
-std::optional<QString> configuredUrlScheme() { return proConfig().urlScheme; }
+void setUrlScheme(const QString &scheme)
+{
+    proConfig().urlScheme = scheme;
+}
+bool isConfigured()
+{
+    return proConfig().product.has_value() && proConfig().urlScheme.has_value();
+}
+std::optional<QString> configuredProduct()
+{
+    return proConfig().product;
+}
+std::optional<QString> configuredUrlScheme()
+{
+    return proConfig().urlScheme;
+}
 
 void restoreConfiguration(std::optional<QString> product, std::optional<QString> scheme)
 {
@@ -115,8 +126,14 @@ void restoreConfiguration(std::optional<QString> product, std::optional<QString>
     proConfig().urlScheme = std::move(scheme);
 }
 
-QString hub() { return proConfig().hub.value_or(ServiceEndpoints::hub()); }
-void setHub(const QString &hub) { proConfig().hub = hub; }
+QString hub()
+{
+    return proConfig().hub.value_or(ServiceEndpoints::hub());
+}
+void setHub(const QString &hub)
+{
+    proConfig().hub = hub;
+}
 
 // ---- Clock
 
@@ -147,26 +164,31 @@ QString service()
 std::optional<QString> token()
 {
     const std::optional<QString> stored = detail::kcLoad(QStringLiteral("token"));
-    if (!stored)
-        return std::nullopt;
+    if (!stored) return std::nullopt;
     const std::optional<QDateTime> expires = expiry(*stored);
-    if (!expires)
-        return stored;
-    if (now().msecsTo(*expires) > 60 * 1000)
-        return stored;
+    if (!expires) return stored;
+    if (now().msecsTo(*expires) > 60 * 1000) return stored;
     return std::nullopt;
 }
 
-QString email() { return detail::kcLoad(QStringLiteral("email")).value_or(QString()); }
-std::optional<QString> syncToken() { return detail::kcLoad(QStringLiteral("sync")); }
-bool signedIn() { return token().has_value(); }
+QString email()
+{
+    return detail::kcLoad(QStringLiteral("email")).value_or(QString());
+}
+std::optional<QString> syncToken()
+{
+    return detail::kcLoad(QStringLiteral("sync"));
+}
+bool signedIn()
+{
+    return token().has_value();
+}
 
 QString signedInLine()
 {
     if (!KestranoAccountGate::admit([] { return QStringLiteral("signedInLine"); }))
         return QString::fromLatin1(notSignedInLine);
-    if (!token())
-        return QString::fromLatin1(notSignedInLine);
+    if (!token()) return QString::fromLatin1(notSignedInLine);
     const QString address = email();
     if (!address.isEmpty())
         return QStringLiteral("Signed into your Kestrano account with ") + address + QLatin1Char('.');
@@ -200,14 +222,12 @@ bool storeSignIn(const QJsonObject &reply, std::optional<quint64> attempt)
     };
     {
         QMutexLocker lock(&detail::renewLock());
-        if (attempt && *attempt != detail::ledger())
-            return false;
+        if (attempt && *attempt != detail::ledger()) return false;
         detail::kcSave(QStringLiteral("token"), text("account_token"));
         detail::kcSave(QStringLiteral("email"), text("email"));
         detail::kcSave(QStringLiteral("sync"), text("sync_token"));
         const QString keyring = text("keyring_token");
-        if (!keyring.isEmpty())
-            keyringSave(keyring);
+        if (!keyring.isEmpty()) keyringSave(keyring);
         Defaults::standard().remove(QString::fromLatin1(declinedDefaultsKey));
         ++detail::ledger();
     }
@@ -218,8 +238,7 @@ bool storeSignIn(const QJsonObject &reply, std::optional<quint64> attempt)
 
 void signOut()
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("sign out"); }))
-        return;
+    if (!KestranoAccountGate::admit([] { return QStringLiteral("sign out"); })) return;
     {
         QMutexLocker lock(&detail::renewLock());
         detail::kcSave(QStringLiteral("token"), QString());
@@ -234,7 +253,10 @@ void signOut()
 
 // ---- Account pages
 
-QUrl accountURL() { return QUrl(hub() + QStringLiteral("/account")); }
+QUrl accountURL()
+{
+    return QUrl(hub() + QStringLiteral("/account"));
+}
 
 QUrl yourDataURL()
 {
@@ -255,8 +277,7 @@ QUrl yourDataBrowserURL()
 
 bool openDownloadMyData()
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("download my data"); }))
-        return false;
+    if (!KestranoAccountGate::admit([] { return QStringLiteral("download my data"); })) return false;
     return QDesktopServices::openUrl(yourDataBrowserURL());
 }
 
@@ -264,9 +285,9 @@ bool openDownloadMyData()
 
 std::optional<KestranoSignInMethod> lastSignInMethod()
 {
-    const std::optional<QString> raw = Defaults::standard().stringValue(QString::fromLatin1(lastSignInMethodKey));
-    if (!raw)
-        return std::nullopt;
+    const std::optional<QString> raw =
+        Defaults::standard().stringValue(QString::fromLatin1(lastSignInMethodKey));
+    if (!raw) return std::nullopt;
     return KestranoSignInMethods::fromRawValue(*raw);
 }
 
@@ -306,12 +327,10 @@ std::optional<QString> kcRead(const QString &service, const QString &account)
     KestranoAccountGate::noteKeychainCall();
     proNoteKeychainBackendOnce();
     const KeychainResult result = Keychain::read({service, account, std::nullopt});
-    if (!result.ok() || result.data.isEmpty())
-        return std::nullopt;
+    if (!result.ok() || result.data.isEmpty()) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(result.data);
-    if (decoder.hasError() || text.isEmpty())
-        return std::nullopt;
+    if (decoder.hasError() || text.isEmpty()) return std::nullopt;
     return text;
 }
 
@@ -330,23 +349,21 @@ void kcSave(const QString &account, const QString &value)
     proNoteKeychainBackendOnce();
     const KeychainItem item{service(), account, std::nullopt};
     (void)Keychain::remove(item);
-    if (value.isEmpty())
-        return;
+    if (value.isEmpty()) return;
     const KeychainResult added = Keychain::add(item, value.toUtf8());
     if (!added.ok())
-        KestranoLog::write(QStringLiteral("Kestrano account keychain write failed: OSStatus %1").arg(added.status));
+        KestranoLog::write(
+            QStringLiteral("Kestrano account keychain write failed: OSStatus %1").arg(added.status));
 }
 
 void publishSignedInAddress()
 {
-    if (!KestranoAccountGate::isOpen())
-        return;
+    if (!KestranoAccountGate::isOpen()) return;
     const QString address = kcLoad(QStringLiteral("email")).value_or(QString());
     const QString key = QString::fromLatin1(emailDefaultsKey);
     Defaults &defaults = Defaults::standard();
     if (!address.isEmpty()) {
-        if (defaults.stringValue(key) != address)
-            defaults.setValue(key, address);
+        if (defaults.stringValue(key) != address) defaults.setValue(key, address);
     } else if (defaults.contains(key)) {
         defaults.remove(key);
     }
@@ -360,8 +377,7 @@ void postAccountDidChange()
 void onMain(std::function<void()> work)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
+    if (!app) return;
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
@@ -413,8 +429,7 @@ void send(const QNetworkRequest &request, const QByteArray &verb, const QByteArr
           const HttpOptions &options, std::function<void(const HttpAnswer &)> done)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
+    if (!app) return;
     if (QThread::currentThread() == app->thread()) {
         proSendOnMain(request, verb, body, options, std::move(done));
         return;

@@ -44,8 +44,8 @@ public:
     };
     // Exactly one of the two is set when the session ends.
     using Completion = std::function<void(std::optional<QUrl> callback, std::optional<Error> error)>;
-    using Factory = std::function<std::unique_ptr<WebAuthSession>(const QUrl &url, const QString &callbackScheme,
-                                                                  bool ephemeral, Completion completion)>;
+    using Factory = std::function<std::unique_ptr<WebAuthSession>(
+        const QUrl &url, const QString &callbackScheme, bool ephemeral, Completion completion)>;
     virtual ~WebAuthSession() = default;
     virtual bool start() = 0;
     virtual void cancel() = 0;
@@ -78,7 +78,8 @@ inline constexpr const char *notSignedInLine = "Not signed in on this computer."
 inline constexpr const char *accountLinkTitle = "Open your Kestrano account";
 inline constexpr const char *downloadMyDataTitle = "Download my data";
 inline constexpr const char *deleteMyAccountTitle = "Delete my account";
-inline constexpr const char *accountDeletedLine = "Your Kestrano account is deleted and this app is signed out.";
+inline constexpr const char *accountDeletedLine =
+    "Your Kestrano account is deleted and this app is signed out.";
 inline constexpr const char *emailDefaultsKey = "kestrano.account.email";
 inline constexpr const char *declinedDefaultsKey = "kestrano.account.keyringHandoffDeclined";
 
@@ -132,7 +133,8 @@ struct RenewResult
 using RenewCompletion = std::function<void(const RenewResult &)>;
 void renewToken(RenewCompletion completion);
 void renewIfOlder(double ageSeconds, RenewCompletion completion);
-[[nodiscard]] bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now, std::optional<double> age);
+[[nodiscard]] bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now,
+                            std::optional<double> age);
 [[nodiscard]] std::optional<double> autoRenewAge();
 void setAutoRenewAge(std::optional<double> age);
 // Main thread.
@@ -182,7 +184,8 @@ void retireBrowserAttempt();
 bool handleBrowserCallback(const QUrl &url);
 [[nodiscard]] QStringList browserCallbackSelftest();
 // Trades an authorization code for the session at "/native/token".
-void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt, SignInCompletion completion);
+void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt,
+              SignInCompletion completion);
 // The sheet factory (default: sessions that fail to start).
 void setWebAuthSessionFactory(WebAuthSession::Factory factory);
 [[nodiscard]] bool sheetIsLive();

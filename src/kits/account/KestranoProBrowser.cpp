@@ -35,8 +35,8 @@ struct BrowserState
     std::optional<BrowserAttempt> attempt; // main thread
     std::shared_ptr<WebAuthSession> live;  // main thread
     std::shared_ptr<Anchor> liveAnchor;
-    bool returnWired = false;              // under wiredLock
-    bool loopback = false;                 // under wiredLock
+    bool returnWired = false; // under wiredLock
+    bool loopback = false;    // under wiredLock
     WebAuthSession::Factory factory;
 };
 
@@ -67,16 +67,19 @@ std::shared_ptr<WebAuthSession> browserMakeSession(const QUrl &url, const QStrin
 
 QString browserUrlSafe(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString browserNewState() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString browserNewState()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 std::optional<QString> browserFirstItem(const QUrlQuery &query, const QString &name)
 {
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (item.first == name)
-            return item.second;
+        if (item.first == name) return item.second;
     }
     return std::nullopt;
 }
@@ -87,8 +90,7 @@ SignInCompletion browserOnceRelay(SignInCompletion completion)
     auto used = std::make_shared<bool>(false);
     return [completion, used](std::optional<QString> token, std::optional<QString> error) {
         detail::onMain([completion, used, token, error] {
-            if (*used)
-                return;
+            if (*used) return;
             *used = true;
             completion(token, error);
         });
@@ -171,8 +173,7 @@ void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoS
             browserState().live.reset();
             browserState().liveAnchor.reset();
         }
-        if (browserState().attempt && browserState().attempt->state == state)
-            browserState().attempt.reset();
+        if (browserState().attempt && browserState().attempt->state == state) browserState().attempt.reset();
         relay(std::nullopt, QStringLiteral("Could not open the sign-in window"));
     }
 }
@@ -193,13 +194,10 @@ void browserFallback(QWidget *from, std::optional<KestranoSignInMethod> method, 
 
 QWidget *Anchor::resolved() const
 {
-    if (window)
-        return window;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
+    if (window) return window;
+    if (QWidget *active = QApplication::activeWindow()) return active;
     const QWidgetList windows = QApplication::topLevelWidgets();
-    if (!windows.isEmpty())
-        return windows.first();
+    if (!windows.isEmpty()) return windows.first();
     return nullptr;
 }
 
@@ -229,14 +227,22 @@ void setLoopbackReturn(bool on)
     browserState().loopback = on;
 }
 
-void setWebAuthSessionFactory(WebAuthSession::Factory factory) { browserState().factory = std::move(factory); }
-bool sheetIsLive() { return browserState().live != nullptr; }
-bool prefersBrowserTab(bool wired, bool schemeRegistered) { return wired && schemeRegistered; }
+void setWebAuthSessionFactory(WebAuthSession::Factory factory)
+{
+    browserState().factory = std::move(factory);
+}
+bool sheetIsLive()
+{
+    return browserState().live != nullptr;
+}
+bool prefersBrowserTab(bool wired, bool schemeRegistered)
+{
+    return wired && schemeRegistered;
+}
 
 bool callbackSchemeRegistered()
 {
-    if (!isConfigured())
-        return false;
+    if (!isConfigured()) return false;
     return AppInfo::urlSchemes().contains(configuredUrlScheme()->toLower());
 }
 
@@ -245,8 +251,9 @@ QStringList macOneClickProblems(std::optional<QString> scheme)
     QString examined = scheme.value_or(isConfigured() ? *configuredUrlScheme() : QString()).toLower();
     QStringList problems;
     if (!browserReturnWired())
-        problems << QStringLiteral("browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, "
-                                   "which this system does not have");
+        problems << QStringLiteral(
+            "browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, "
+            "which this system does not have");
     if (examined.isEmpty())
         problems << QStringLiteral("no callback scheme: call configure(...) first or pass scheme:");
     else if (!AppInfo::urlSchemes().contains(examined))
@@ -284,11 +291,11 @@ std::optional<QUrl> authorizeURL(const QString &state, const QString &verifier,
                                  std::optional<KestranoSignInMethod> method, std::optional<QString> callback)
 {
     QUrl url(hub() + QStringLiteral("/native/authorize"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
+    if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("app"), product());
-    query.addQueryItem(QStringLiteral("callback"), callback.value_or(urlScheme() + QStringLiteral("://auth")));
+    query.addQueryItem(QStringLiteral("callback"),
+                       callback.value_or(urlScheme() + QStringLiteral("://auth")));
     query.addQueryItem(QStringLiteral("state"), state);
     query.addQueryItem(QStringLiteral("code_challenge"), pkceChallenge(verifier));
     query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
@@ -299,28 +306,28 @@ std::optional<QUrl> authorizeURL(const QString &state, const QString &verifier,
     // Encode every reserved character of the values ("://" in the callback included).
     QString encoded;
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (!encoded.isEmpty())
-            encoded += QLatin1Char('&');
+        if (!encoded.isEmpty()) encoded += QLatin1Char('&');
         encoded += QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=') +
                    QString::fromLatin1(QUrl::toPercentEncoding(item.second));
     }
     url.setQuery(encoded, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
+    if (!url.isValid()) return std::nullopt;
     return url;
 }
 
 // ---- Starting a sign-in
 
-void signIn(QWidget *from, SignInCompletion completion) { signIn(from, std::nullopt, std::move(completion)); }
+void signIn(QWidget *from, SignInCompletion completion)
+{
+    signIn(from, std::nullopt, std::move(completion));
+}
 
 void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion)
 {
     if (loopbackReturn()) {
         QPointer<QWidget> window(from);
-        signInViaLoopback(method, completion, [window, method, completion] {
-            browserFallback(window, method, completion);
-        });
+        signInViaLoopback(method, completion,
+                          [window, method, completion] { browserFallback(window, method, completion); });
         return;
     }
     browserFallback(from, method, std::move(completion));
@@ -339,7 +346,8 @@ void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletio
 void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
 {
     if (!KestranoAccountGate::admit([] { return QStringLiteral("browser sign-in"); })) {
-        browserAnswerOnMain(completion, std::nullopt, QString::fromLatin1(KestranoAccountGate::closedMessage));
+        browserAnswerOnMain(completion, std::nullopt,
+                            QString::fromLatin1(KestranoAccountGate::closedMessage));
         return;
     }
     retireBrowserAttempt();
@@ -353,8 +361,7 @@ void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInC
     }
     browserState().attempt = BrowserAttempt{state, verifier, n, completion};
     if (!QDesktopServices::openUrl(*address)) {
-        if (browserState().attempt && browserState().attempt->state == state)
-            browserState().attempt.reset();
+        if (browserState().attempt && browserState().attempt->state == state) browserState().attempt.reset();
         browserAnswerOnMain(completion, std::nullopt, QStringLiteral("Could not open your browser"));
     }
 }
@@ -364,8 +371,7 @@ void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInC
 void retireBrowserAttempt()
 {
     KestranoLoopbackReturn::retireCurrent();
-    if (!browserState().attempt)
-        return;
+    if (!browserState().attempt) return;
     const SignInCompletion completion = browserState().attempt->completion;
     browserState().attempt.reset();
     browserAnswerOnMain(completion, std::nullopt, std::nullopt);
@@ -373,21 +379,15 @@ void retireBrowserAttempt()
 
 bool handleBrowserCallback(const QUrl &url)
 {
-    if (!isConfigured() || url.scheme().isEmpty())
-        return false;
-    if (url.scheme().compare(*configuredUrlScheme(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (url.host().compare(QLatin1String("auth"), Qt::CaseInsensitive) != 0)
-        return false;
-    if (!browserState().attempt)
-        return true;
+    if (!isConfigured() || url.scheme().isEmpty()) return false;
+    if (url.scheme().compare(*configuredUrlScheme(), Qt::CaseInsensitive) != 0) return false;
+    if (url.host().compare(QLatin1String("auth"), Qt::CaseInsensitive) != 0) return false;
+    if (!browserState().attempt) return true;
     const QUrlQuery query(url);
     const auto state = browserFirstItem(query, QStringLiteral("state"));
-    if (!state || *state != browserState().attempt->state)
-        return true;
+    if (!state || *state != browserState().attempt->state) return true;
     const auto code = browserFirstItem(query, QStringLiteral("code"));
-    if (!code || code->isEmpty())
-        return true;
+    if (!code || code->isEmpty()) return true;
     const BrowserAttempt pending = *browserState().attempt;
     browserState().attempt.reset();
     exchange(*code, pending.verifier, pending.attempt, pending.completion);
@@ -396,13 +396,13 @@ bool handleBrowserCallback(const QUrl &url)
 
 // ---- The token exchange
 
-void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt, SignInCompletion completion)
+void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt,
+              SignInCompletion completion)
 {
     QNetworkRequest request = detail::hubRequest(QStringLiteral("/native/token"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QJsonObject body{{QStringLiteral("code"), code}, {QStringLiteral("app"), product()}};
-    if (verifier)
-        body.insert(QStringLiteral("code_verifier"), *verifier);
+    if (verifier) body.insert(QStringLiteral("code_verifier"), *verifier);
     detail::send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), {30000, false, false},
                  [attempt, completion](const detail::HttpAnswer &answer) {
                      if (answer.transportError) {
@@ -425,9 +425,9 @@ void exchange(const QString &code, std::optional<QString> verifier, quint64 atte
                          return;
                      }
                      const QJsonValue error = reply.value(QStringLiteral("error"));
-                     completion(std::nullopt, error.isString()
-                                                  ? error.toString()
-                                                  : QStringLiteral("The account service refused the sign-in"));
+                     completion(std::nullopt,
+                                error.isString() ? error.toString()
+                                                 : QStringLiteral("The account service refused the sign-in"));
                  });
 }
 
@@ -477,16 +477,13 @@ QStringList browserCallbackSelftest()
     const auto savedProduct = configuredProduct();
     const auto savedScheme = configuredUrlScheme();
     const std::optional<BrowserAttempt> savedAttempt = browserState().attempt;
-    if (!savedProduct)
-        setProduct(QStringLiteral("selftest"));
-    if (!savedScheme)
-        setUrlScheme(QStringLiteral("selftest"));
+    if (!savedProduct) setProduct(QStringLiteral("selftest"));
+    if (!savedScheme) setUrlScheme(QStringLiteral("selftest"));
     const QString scheme = *configuredUrlScheme();
     auto answered = std::make_shared<bool>(false);
-    browserState().attempt = BrowserAttempt{QStringLiteral("S1"), QStringLiteral("v"), 0,
-                                            [answered](std::optional<QString>, std::optional<QString>) {
-                                                *answered = true;
-                                            }};
+    browserState().attempt =
+        BrowserAttempt{QStringLiteral("S1"), QStringLiteral("v"), 0,
+                       [answered](std::optional<QString>, std::optional<QString>) { *answered = true; }};
 
     if (handleBrowserCallback(QUrl(QStringLiteral("https://example.com/auth?state=S1&code=c"))))
         problems << QStringLiteral("an https URL was taken as the callback");
@@ -496,8 +493,7 @@ QStringList browserCallbackSelftest()
         problems << QStringLiteral("a wrong-state callback was passed on to the app");
     if (!browserState().attempt || browserState().attempt->state != QLatin1String("S1"))
         problems << QStringLiteral("a wrong-state callback ended the real attempt");
-    if (*answered)
-        problems << QStringLiteral("a wrong-state callback answered the caller");
+    if (*answered) problems << QStringLiteral("a wrong-state callback answered the caller");
     browserState().attempt.reset();
     if (!handleBrowserCallback(QUrl(scheme + QStringLiteral("://auth?state=S1&code=c"))))
         problems << QStringLiteral("a stale callback with no attempt was passed on to the app");

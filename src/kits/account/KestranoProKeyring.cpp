@@ -39,8 +39,7 @@ KeyringGroupCache &keyringGroupCache()
 // One keychain call on the keyring or probe item: asks the gate, counts the call, or answers -25308.
 template <typename Call> auto keyringStep(Call call, decltype(call()) refused) -> decltype(call())
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("keyring keychain call"); }))
-        return refused;
+    if (!KestranoAccountGate::admit([] { return QStringLiteral("keyring keychain call"); })) return refused;
     KestranoAccountGate::noteKeychainCall();
     return call();
 }
@@ -63,14 +62,14 @@ std::optional<QString> keyringLookUpGroup()
         result = keyringStep([&] { return Keychain::add(probe, QByteArrayLiteral("probe")); },
                              KeychainResult{Keychain::interactionNotAllowed, {}, {}});
     if (!result.ok()) {
-        KestranoLog::write(QStringLiteral("Kestrano keyring off in this build (keychain OSStatus %1): the app "
-                                          "signs in on its own.")
-                               .arg(result.status));
+        KestranoLog::write(
+            QStringLiteral("Kestrano keyring off in this build (keychain OSStatus %1): the app "
+                           "signs in on its own.")
+                .arg(result.status));
         return std::nullopt;
     }
     const qsizetype dot = result.accessGroup.indexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return std::nullopt;
+    if (dot <= 0) return std::nullopt;
     return result.accessGroup.left(dot) + QLatin1String(keyringGroupSuffix);
 }
 
@@ -79,10 +78,10 @@ QString keyringPrettyHostName()
     QFile file(QStringLiteral("/etc/machine-info"));
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.startsWith("PRETTY_HOSTNAME="))
-                continue;
+            if (!line.startsWith("PRETTY_HOSTNAME=")) continue;
             QString value = QString::fromUtf8(line.mid(16)).trimmed();
-            if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
+            if (value.size() >= 2 &&
+                (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
                 value = value.mid(1, value.size() - 2);
             return value.trimmed();
         }
@@ -112,63 +111,60 @@ void forgetKeyringAccessGroupForTests()
 
 std::optional<QString> keyringLoad()
 {
-    if (!KestranoAccountGate::isOpen())
-        return std::nullopt;
+    if (!KestranoAccountGate::isOpen()) return std::nullopt;
     const std::optional<QString> group = keyringAccessGroup();
-    if (!group)
-        return std::nullopt;
+    if (!group) return std::nullopt;
     const KeychainResult result = keyringStep([&] { return Keychain::read(keyringQuery(*group)); },
                                               KeychainResult{Keychain::interactionNotAllowed, {}, {}});
-    if (!result.ok())
-        return std::nullopt;
+    if (!result.ok()) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(result.data);
-    if (decoder.hasError() || !text.startsWith(QLatin1String(keyringTokenPrefix)))
-        return std::nullopt;
+    if (decoder.hasError() || !text.startsWith(QLatin1String(keyringTokenPrefix))) return std::nullopt;
     return text;
 }
 
 void keyringSave(const QString &token)
 {
-    if (!KestranoAccountGate::isOpen())
-        return;
+    if (!KestranoAccountGate::isOpen()) return;
     const std::optional<QString> group = keyringAccessGroup();
-    if (!group)
-        return;
+    if (!group) return;
     const QByteArray data = token.toUtf8();
     const KeychainItem query = keyringQuery(*group);
     int status = keyringStep([&] { return Keychain::update(query, data); }, Keychain::interactionNotAllowed);
     if (status == Keychain::itemNotFound) {
-        status = keyringStep([&] { return Keychain::add(query, data, QString::fromLatin1(keyringLabel)).status; },
-                             Keychain::interactionNotAllowed);
+        status =
+            keyringStep([&] { return Keychain::add(query, data, QString::fromLatin1(keyringLabel)).status; },
+                        Keychain::interactionNotAllowed);
         if (status == Keychain::duplicateItem)
-            status = keyringStep([&] { return Keychain::update(query, data); }, Keychain::interactionNotAllowed);
+            status =
+                keyringStep([&] { return Keychain::update(query, data); }, Keychain::interactionNotAllowed);
     }
     if (status != Keychain::success)
         KestranoLog::write(
-            QStringLiteral("Kestrano keyring not saved (OSStatus %1); other apps will ask for a sign-in.").arg(status));
+            QStringLiteral("Kestrano keyring not saved (OSStatus %1); other apps will ask for a sign-in.")
+                .arg(status));
 }
 
 void keyringDelete()
 {
-    if (!KestranoAccountGate::isOpen())
-        return;
+    if (!KestranoAccountGate::isOpen()) return;
     const std::optional<QString> group = keyringAccessGroup();
-    if (!group)
-        return;
-    (void)keyringStep([&] { return Keychain::remove(keyringQuery(*group)); }, Keychain::interactionNotAllowed);
+    if (!group) return;
+    (void)keyringStep([&] { return Keychain::remove(keyringQuery(*group)); },
+                      Keychain::interactionNotAllowed);
 }
 
-bool keyringAvailable() { return keyringLoad().has_value(); }
+bool keyringAvailable()
+{
+    return keyringLoad().has_value();
+}
 
 QString deviceLabel()
 {
     const QString pretty = keyringPrettyHostName();
-    if (!pretty.isEmpty())
-        return pretty;
+    if (!pretty.isEmpty()) return pretty;
     const QString host = QSysInfo::machineHostName();
-    if (!host.isEmpty())
-        return host;
+    if (!host.isEmpty()) return host;
     return QStringLiteral("computer");
 }
 
@@ -199,10 +195,10 @@ void signInFromKeyring(std::function<void(bool)> completion)
                      const QJsonObject object = KestranoJson::object(reply.body);
                      if (reply.status == 401) {
                          const QString reason = object.value(QStringLiteral("reason")).toString();
-                         if (reason == QLatin1String("revoked") || reason == QLatin1String("max_session_age") ||
+                         if (reason == QLatin1String("revoked") ||
+                             reason == QLatin1String("max_session_age") ||
                              reason == QLatin1String("unknown")) {
-                             if (keyringLoad() == sent)
-                                 keyringDelete();
+                             if (keyringLoad() == sent) keyringDelete();
                          }
                          completion(false);
                          return;
@@ -224,17 +220,16 @@ void forgetKeyring(std::function<void()> completion)
 {
     const std::optional<QString> keyring = keyringLoad();
     if (!keyring) {
-        if (completion)
-            completion();
+        if (completion) completion();
         return;
     }
     keyringDelete();
     QNetworkRequest request = detail::hubRequest(QStringLiteral("/native/keyring/revoke"));
     request.setRawHeader("Authorization", "Bearer " + keyring->toUtf8());
-    detail::send(request, "POST", QByteArray(), {15000, false, false}, [completion](const detail::HttpAnswer &) {
-        if (completion)
-            completion();
-    });
+    detail::send(request, "POST", QByteArray(), {15000, false, false},
+                 [completion](const detail::HttpAnswer &) {
+                     if (completion) completion();
+                 });
 }
 
 } // namespace tessel::KestranoPro

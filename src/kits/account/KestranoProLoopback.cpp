@@ -30,16 +30,17 @@ LoopbackFlowState &loopbackFlowState()
     return state;
 }
 
-QString loopbackKey(const QString &hub, const QString &product) { return hub + QLatin1Char(' ') + product; }
+QString loopbackKey(const QString &hub, const QString &product)
+{
+    return hub + QLatin1Char(' ') + product;
+}
 
 QString loopbackAppName()
 {
     const QJsonValue display = AppInfo::value(QStringLiteral("CFBundleDisplayName"));
-    if (display.isString() && !display.toString().isEmpty())
-        return display.toString();
+    if (display.isString() && !display.toString().isEmpty()) return display.toString();
     const QJsonValue name = AppInfo::value(QStringLiteral("CFBundleName"));
-    if (name.isString() && !name.toString().isEmpty())
-        return name.toString();
+    if (name.isString() && !name.toString().isEmpty()) return name.toString();
     return QStringLiteral("the app");
 }
 
@@ -49,8 +50,7 @@ int loopbackLiveGet(const QString &address, const QString &query, int timeoutMs)
     const QUrl url(address);
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(url.port()));
-    if (!socket.waitForConnected(timeoutMs))
-        return 0;
+    if (!socket.waitForConnected(timeoutMs)) return 0;
     socket.write("GET " + url.path().toUtf8() + query.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                  QByteArray::number(url.port()) + "\r\nAccept: */*\r\n\r\n");
     socket.flush();
@@ -58,8 +58,7 @@ int loopbackLiveGet(const QString &address, const QString &query, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (!received.contains("\r\n") && clock.elapsed() < timeoutMs + 1000) {
-        if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs + 1000 - clock.elapsed()))))
-            break;
+        if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs + 1000 - clock.elapsed())))) break;
         received += socket.readAll();
     }
     const QList<QByteArray> parts = received.left(received.indexOf("\r\n")).split(' ');
@@ -80,7 +79,10 @@ QString loopbackPreflightName(LoopbackPreflight reading)
     return {};
 }
 
-void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook) { loopbackFlowState().openHook = std::move(hook); }
+void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook)
+{
+    loopbackFlowState().openHook = std::move(hook);
+}
 
 void setLoopbackPreflightHook(
     std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook)
@@ -109,23 +111,18 @@ void forgetLoopbackAllowed()
 LoopbackPreflight loopbackPreflightVerdict(int status, std::optional<QString> location, const QString &hub,
                                            const QString &callback)
 {
-    if (status == 400)
-        return LoopbackPreflight::refused;
-    if (status < 300 || status > 399 || !location)
-        return LoopbackPreflight::unknown;
+    if (status == 400) return LoopbackPreflight::refused;
+    if (status < 300 || status > 399 || !location) return LoopbackPreflight::unknown;
     const QUrl base(hub, QUrl::StrictMode);
-    if (!base.isValid() || base.scheme().isEmpty())
-        return LoopbackPreflight::unknown;
+    if (!base.isValid() || base.scheme().isEmpty()) return LoopbackPreflight::unknown;
     const QUrl relative(*location, QUrl::StrictMode);
-    if (!relative.isValid())
-        return LoopbackPreflight::unknown;
+    if (!relative.isValid()) return LoopbackPreflight::unknown;
     const QUrl resolved = base.resolved(relative);
-    if (!resolved.isValid())
-        return LoopbackPreflight::unknown;
+    if (!resolved.isValid()) return LoopbackPreflight::unknown;
     if (resolved.toString(QUrl::FullyEncoded).startsWith(callback + QLatin1Char('?')))
         return LoopbackPreflight::allowed;
-    if (resolved.scheme() == base.scheme() && resolved.host() == base.host() && resolved.port() == base.port() &&
-        resolved.path() == QLatin1String("/login"))
+    if (resolved.scheme() == base.scheme() && resolved.host() == base.host() &&
+        resolved.port() == base.port() && resolved.path() == QLatin1String("/login"))
         return LoopbackPreflight::allowed;
     return LoopbackPreflight::unknown;
 }
@@ -138,8 +135,7 @@ void loopbackPreflight(const QUrl &authorize, const QUrl &callback,
     detail::send(QNetworkRequest(authorize), "GET", QByteArray(), {4000, true, true},
                  [base, callbackText, completion](const detail::HttpAnswer &answer) {
                      std::optional<QString> location;
-                     if (!answer.location.isEmpty())
-                         location = QString::fromUtf8(answer.location);
+                     if (!answer.location.isEmpty()) location = QString::fromUtf8(answer.location);
                      completion(loopbackPreflightVerdict(answer.status, location, base, callbackText));
                  });
 }
@@ -161,10 +157,11 @@ void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInComplet
     const QString verifier = pkceVerifier();
 
     auto onCode = [verifier, n, completion](const QString &code, KestranoLoopbackReturn::Reply reply) {
-        exchange(code, verifier, n, [reply, completion](std::optional<QString> token, std::optional<QString> error) {
-            reply(token.has_value());
-            completion(token, error);
-        });
+        exchange(code, verifier, n,
+                 [reply, completion](std::optional<QString> token, std::optional<QString> error) {
+                     reply(token.has_value());
+                     completion(token, error);
+                 });
     };
     auto answer = [completion](std::optional<QString> token, std::optional<QString> error) {
         detail::onMain([completion, token, error] { completion(token, error); });
@@ -176,21 +173,17 @@ void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInComplet
     auto fallback = [weak, otherwise] {
         detail::onMain([weak, otherwise] {
             const auto self = weak.lock();
-            if (!self || !self->abandonIfCurrent())
-                return;
-            if (otherwise)
-                otherwise();
+            if (!self || !self->abandonIfCurrent()) return;
+            if (otherwise) otherwise();
         });
     };
     auto openStep = [weak](const QUrl &address) {
         detail::onMain([weak, address] {
             const auto self = weak.lock();
-            if (!self || !self->liveAndCurrent())
-                return;
+            if (!self || !self->liveAndCurrent()) return;
             const auto hook = loopbackFlowState().openHook;
             const bool opened = hook ? hook(address) : QDesktopServices::openUrl(address);
-            if (!opened)
-                self->finish(std::nullopt, QStringLiteral("Could not open your browser"));
+            if (!opened) self->finish(std::nullopt, QStringLiteral("Could not open your browser"));
         });
     };
     listener->start([state, verifier, method, fallback, openStep](std::optional<QString> callback) {
@@ -232,7 +225,8 @@ QStringList loopbackReturnSelftest()
     auto head = [](const QString &line, const QString &hostHeader = QStringLiteral("127.0.0.1:50123")) {
         return line + QStringLiteral("\r\nHost: ") + hostHeader + QStringLiteral("\r\nAccept: */*");
     };
-    auto check = [&](const QString &requestHead, KestranoLoopbackReturn::Request expected, const char *failure) {
+    auto check = [&](const QString &requestHead, KestranoLoopbackReturn::Request expected,
+                     const char *failure) {
         if (KestranoLoopbackReturn::verdict(requestHead, state, host) != expected)
             failures << QString::fromLatin1(failure);
     };
@@ -246,8 +240,8 @@ QStringList loopbackReturnSelftest()
           "a POST was taken as the return trip");
     check(head(QStringLiteral("GET /kestrano-authx?state=S1&code=c HTTP/1.1")), {Kind::other, {}},
           "a look-alike path was taken as the return trip");
-    if (KestranoLoopbackReturn::verdict(head(QStringLiteral("GET /kestrano-auth?state=S1&error=access_denied HTTP/1.1")),
-                                        state, host)
+    if (KestranoLoopbackReturn::verdict(
+            head(QStringLiteral("GET /kestrano-auth?state=S1&error=access_denied HTTP/1.1")), state, host)
             .kind != Kind::hubError)
         failures << QStringLiteral("a hub error on the return trip was not reported");
 
@@ -286,8 +280,10 @@ QStringList loopbackReturnSelftest()
 
     check(head(QStringLiteral("GET /kestrano-auth?state=S1 HTTP/1.1")), {Kind::other, {}},
           "a request with this state but no code or error ended the sign-in");
-    check(head(QStringLiteral("GET /kestrano-auth?state=S1&error=x&error_description=The+user+said+no HTTP/1.1")),
-          {Kind::hubError, QStringLiteral("The user said no")}, "a form-encoded hub error was not read as words");
+    check(head(QStringLiteral(
+              "GET /kestrano-auth?state=S1&error=x&error_description=The+user+said+no HTTP/1.1")),
+          {Kind::hubError, QStringLiteral("The user said no")},
+          "a form-encoded hub error was not read as words");
     if (KestranoLoopbackReturn::page(KestranoLoopbackReturn::Page::signedIn, QStringLiteral("<b>x</b>"))
             .contains(QLatin1String("<b>")))
         failures << QStringLiteral("the app name reached the page unescaped");
@@ -333,19 +329,20 @@ QStringList loopbackLiveSelftest(double timeoutSeconds)
     QStringList failures;
     if (loopbackLiveGet(*shared->address, QStringLiteral("?state=SOMEONE-ELSE&code=x"), timeoutMs) != 400)
         failures << QStringLiteral("a hand-back carrying another sign-in's state was not refused");
-    const int status = loopbackLiveGet(*shared->address, QStringLiteral("?state=LIVE-SELFTEST&code=") + testCode,
-                                       timeoutMs);
+    const int status =
+        loopbackLiveGet(*shared->address, QStringLiteral("?state=LIVE-SELFTEST&code=") + testCode, timeoutMs);
     if (status != 200)
-        failures << QStringLiteral("the real hand-back got %1, not 200: the listener does not answer inside this "
-                                   "process")
+        failures << QStringLiteral(
+                        "the real hand-back got %1, not 200: the listener does not answer inside this "
+                        "process")
                         .arg(status);
     if (!shared->codeArrived.tryAcquire(1, timeoutMs))
         failures << QStringLiteral("the code never reached the sign-in");
     {
         QMutexLocker lock(&shared->lock);
         if (shared->codes != QStringList{testCode})
-            failures << QStringLiteral("the sign-in received ") + QLatin1Char('[') + shared->codes.join(", ") +
-                            QStringLiteral("], not exactly the one code");
+            failures << QStringLiteral("the sign-in received ") + QLatin1Char('[') +
+                            shared->codes.join(", ") + QStringLiteral("], not exactly the one code");
         if (shared->answers != 0)
             failures << QStringLiteral("a successful hand-back also answered as a cancel");
     }

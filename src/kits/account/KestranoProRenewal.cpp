@@ -47,11 +47,9 @@ LaunchState &launchState()
 std::optional<QByteArray> renewalStrictBase64(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
-    if (text.size() != bytes.size())
-        return std::nullopt;
+    if (text.size() != bytes.size()) return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
+    if (!decoded) return std::nullopt;
     return *decoded;
 }
 
@@ -91,7 +89,8 @@ void renewalTakeAnswer(const QString &sent, quint64 ledgerAtStart, const detail:
             QMutexLocker lock(&detail::renewLock());
             if (!renewalSameSignIn(ledgerAtStart, sent)) {
                 lock.unlock();
-                renewalFinish(sent, RenewResult::failed(QStringLiteral("The sign-in changed while renewing")));
+                renewalFinish(sent,
+                              RenewResult::failed(QStringLiteral("The sign-in changed while renewing")));
                 return;
             }
             detail::kcSave(QStringLiteral("token"), QString());
@@ -111,14 +110,13 @@ void renewalTakeAnswer(const QString &sent, quint64 ledgerAtStart, const detail:
             QMutexLocker lock(&detail::renewLock());
             if (!renewalSameSignIn(ledgerAtStart, sent)) {
                 lock.unlock();
-                renewalFinish(sent, RenewResult::failed(
-                                        QStringLiteral("The sign-in changed while renewing; nothing was saved")));
+                renewalFinish(sent, RenewResult::failed(QStringLiteral(
+                                        "The sign-in changed while renewing; nothing was saved")));
                 return;
             }
             detail::kcSave(QStringLiteral("token"), *fresh);
             const std::optional<QString> address = text("email");
-            if (address && !address->isEmpty())
-                detail::kcSave(QStringLiteral("email"), *address);
+            if (address && !address->isEmpty()) detail::kcSave(QStringLiteral("email"), *address);
         }
         detail::publishSignedInAddress();
         renewalFinish(sent, RenewResult::renewed());
@@ -131,8 +129,7 @@ void renewalTakeAnswer(const QString &sent, quint64 ledgerAtStart, const detail:
 void renewalKeyringAttempt()
 {
     LaunchState &state = launchState();
-    if (state.keyringHandoffInFlight)
-        return;
+    if (state.keyringHandoffInFlight) return;
     state.keyringHandoffInFlight = true;
     signInFromKeyring([](bool) { launchState().keyringHandoffInFlight = false; });
 }
@@ -149,19 +146,16 @@ void renewalLookAgain()
 std::optional<QJsonObject> claims(const QString &token)
 {
     const qsizetype dot = token.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return std::nullopt;
+    if (dot <= 0) return std::nullopt;
     QString part = token.left(dot);
     part.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (part.size() % 4 != 0)
         part.append(QLatin1Char('='));
     const std::optional<QByteArray> bytes = renewalStrictBase64(part);
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }
 
@@ -182,19 +176,16 @@ std::optional<QString> cid(const QString &token)
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{8,128}$"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     const auto c = claims(token);
-    if (!c)
-        return std::nullopt;
+    if (!c) return std::nullopt;
     const QJsonValue value = c->value(QStringLiteral("cid"));
-    if (!value.isString() || !pattern.match(value.toString()).hasMatch())
-        return std::nullopt;
+    if (!value.isString() || !pattern.match(value.toString()).hasMatch()) return std::nullopt;
     return value.toString();
 }
 
 std::optional<QString> loginEmail(const QString &token)
 {
     const auto c = claims(token);
-    if (!c)
-        return std::nullopt;
+    if (!c) return std::nullopt;
     QString address;
     const QJsonValue login = c->value(QStringLiteral("login_email"));
     const QJsonValue plain = c->value(QStringLiteral("email"));
@@ -203,8 +194,7 @@ std::optional<QString> loginEmail(const QString &token)
     else if (plain.isString())
         address = plain.toString();
     address = address.trimmed().toLower();
-    if (address.isEmpty())
-        return std::nullopt;
+    if (address.isEmpty()) return std::nullopt;
     return address;
 }
 
@@ -247,7 +237,8 @@ void renewToken(RenewCompletion completion)
     QNetworkRequest request = detail::hubRequest(QStringLiteral("/native/renew"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + current->toUtf8());
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("app"), product()}}).toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("app"), product()}}).toJson(QJsonDocument::Compact);
     const QString sent = *current;
     detail::send(request, "POST", body, {30000, false, false},
                  [sent, ledgerAtStart](const detail::HttpAnswer &answer) {
@@ -267,22 +258,25 @@ void renewIfOlder(double ageSeconds, RenewCompletion completion)
 
 bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now, std::optional<double> age)
 {
-    if (!age || !issuedAt)
-        return false;
+    if (!age || !issuedAt) return false;
     return *age * 1000.0 <= double(issuedAt->msecsTo(now));
 }
 
-std::optional<double> autoRenewAge() { return launchState().autoRenewAge; }
-void setAutoRenewAge(std::optional<double> age) { launchState().autoRenewAge = age; }
+std::optional<double> autoRenewAge()
+{
+    return launchState().autoRenewAge;
+}
+void setAutoRenewAge(std::optional<double> age)
+{
+    launchState().autoRenewAge = age;
+}
 
 void keepSignInFresh()
 {
     LaunchState &state = launchState();
-    if (state.autoRenewInFlight)
-        return;
+    if (state.autoRenewInFlight) return;
     const std::optional<QDateTime> issued = tokenIssuedAt();
-    if (!renewDue(issued, now(), state.autoRenewAge))
-        return;
+    if (!renewDue(issued, now(), state.autoRenewAge)) return;
     state.autoRenewInFlight = true;
     renewToken([](const RenewResult &) { launchState().autoRenewInFlight = false; });
 }

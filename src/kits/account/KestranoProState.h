@@ -34,17 +34,17 @@ void onMain(std::function<void()> work);
 
 struct HttpAnswer
 {
-    int status = 0;             // 0 when no HTTP response came
+    int status = 0; // 0 when no HTTP response came
     QByteArray body;
     bool transportError = false;
-    QString errorText;          // the transport error's description
-    QByteArray location;        // the "Location" header
+    QString errorText;   // the transport error's description
+    QByteArray location; // the "Location" header
 };
 struct HttpOptions
 {
     int timeoutMs = 30000;
-    bool noRedirects = false;   // answer the first response, redirects included
-    bool ephemeral = false;     // no cookies, no cache
+    bool noRedirects = false; // answer the first response, redirects included
+    bool ephemeral = false;   // no cookies, no cache
 };
 // Sends one request from the main thread's network access; `done` runs on the main thread.
 void send(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,

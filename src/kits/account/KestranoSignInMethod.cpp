@@ -28,8 +28,7 @@ QString rawValue(KestranoSignInMethod method)
 std::optional<KestranoSignInMethod> fromRawValue(const QString &text)
 {
     for (KestranoSignInMethod method : allCases()) {
-        if (rawValue(method) == text)
-            return method;
+        if (rawValue(method) == text) return method;
     }
     return std::nullopt;
 }
@@ -90,11 +89,9 @@ QList<KestranoSignInMethod> ordered(std::optional<KestranoSignInMethod> last,
 {
     QList<KestranoSignInMethod> rows;
     for (KestranoSignInMethod method : allCases()) {
-        if (available.contains(method) && method != last)
-            rows.append(method);
+        if (available.contains(method) && method != last) rows.append(method);
     }
-    if (last && available.contains(*last))
-        rows.prepend(*last);
+    if (last && available.contains(*last)) rows.prepend(*last);
     return rows;
 }
 

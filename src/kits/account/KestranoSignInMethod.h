@@ -26,7 +26,7 @@ using QueryItem = QPair<QString, QString>;
 [[nodiscard]] QList<QueryItem> hubHint(KestranoSignInMethod method);
 // The methods to show: the fixed order, filtered to `available`, with `last` first when available.
 [[nodiscard]] QList<KestranoSignInMethod> ordered(std::optional<KestranoSignInMethod> last,
-                                                 const QList<KestranoSignInMethod> &available = allCases());
+                                                  const QList<KestranoSignInMethod> &available = allCases());
 } // namespace KestranoSignInMethods
 
 } // namespace tessel

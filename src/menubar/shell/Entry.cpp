@@ -2,6 +2,7 @@
 
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
@@ -12,6 +13,8 @@
 #include "menubar/shell/StatsConfig.h"
 #include "menubar/shell/TemporaryDelegate.h"
 #include "platform/Activation.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlHandoff.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -80,10 +83,21 @@ int main(int argc, char **argv)
     if (auto status = Selftests::run(arguments))
         return *status;
 
+    // Opened with the app's URL (the browser's sign-in return): a running instance takes it and this
+    // launch ends; otherwise this instance listens for later launches and reads its own URLs.
+    const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
+    if (!launchUrls.isEmpty() && UrlHandoff::forward(launchUrls))
+        return 0;
+
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
+    QObject::connect(&UrlHandoff::shared(), &UrlHandoff::urlReceived, &application,
+                     [](const QUrl &url) { KestranoPro::handleBrowserCallback(url); });
+    UrlHandoff::shared().listen();
+    for (const QUrl &url : launchUrls)
+        QTimer::singleShot(0, &application, [url] { KestranoPro::handleBrowserCallback(url); });
 
     static TemporaryDelegate delegate;
     Activation::shared().setPolicy(Activation::Policy::accessory);

@@ -20,13 +20,16 @@ namespace tessel::test {
 // A two-piece token "<base64url claims>.<signature>".
 inline QString accountToken(const QJsonObject &claims, const QString &signature = QStringLiteral("c2ln"))
 {
-    return QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+    return QString::fromLatin1(
+               QJsonDocument(claims)
+                   .toJson(QJsonDocument::Compact)
+                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            QLatin1Char('.') + signature;
 }
 
 // Installs an empty in-memory keychain whose default access group is `group`.
-inline std::shared_ptr<MemoryKeychain> freshKeychain(const QString &group = QStringLiteral("ABCDE12345.com.x"))
+inline std::shared_ptr<MemoryKeychain>
+freshKeychain(const QString &group = QStringLiteral("ABCDE12345.com.x"))
 {
     auto keychain = std::make_shared<MemoryKeychain>(group);
     Keychain::setBackend(keychain);

@@ -44,8 +44,7 @@ inline RawReply rawRequest(quint16 port, const QByteArray &bytes, int timeoutMs 
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     reply.connected = socket.waitForConnected(2000);
-    if (!reply.connected)
-        return reply;
+    if (!reply.connected) return reply;
     socket.write(bytes);
     socket.waitForBytesWritten(2000);
     readToClose(socket, reply, timeoutMs);
@@ -83,7 +82,8 @@ struct AsyncRawRequest
             r->bytes += s->readAll();
             *d = true;
         });
-        QObject::connect(s.get(), &QTcpSocket::errorOccurred, s.get(), [d](QAbstractSocket::SocketError) { *d = true; });
+        QObject::connect(s.get(), &QTcpSocket::errorOccurred, s.get(),
+                         [d](QAbstractSocket::SocketError) { *d = true; });
         s->connectToHost(QStringLiteral("127.0.0.1"), port);
     }
 };

@@ -39,14 +39,18 @@ private slots:
         QCOMPARE(KestranoPro::product(), QStringLiteral("kestrano-account-gate-selftest"));
         QCOMPARE(KestranoPro::urlScheme(), QStringLiteral("kestranogateselftest"));
         QCOMPARE(labels.size(), 1 + 1 + 12 + 2);
-        QCOMPARE(labels.first(), QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"));
-        QVERIFY(labels.at(1).startsWith(QStringLiteral("the control reaches SecItemCopyMatching and the counter moves (")));
+        QCOMPARE(labels.first(),
+                 QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"));
+        QVERIFY(labels.at(1).startsWith(
+            QStringLiteral("the control reaches SecItemCopyMatching and the counter moves (")));
         QCOMPARE(labels.at(2), QStringLiteral("a shut gate answers signedIn without the keychain"));
         QCOMPARE(labels.at(3), QStringLiteral("and counted 1 refusal for signedIn (got 1)"));
         QCOMPARE(labels.at(12), QStringLiteral("a shut gate answers signOut without the keychain"));
-        QVERIFY(labels.at(14).startsWith(QStringLiteral("the refusal count is exactly what the reads above cost (")));
-        QCOMPARE(labels.at(15), QStringLiteral("NOTHING above touched the account keychain (0 calls; this goes red if "
-                                               "the gate is removed from kcLoad/kcSave)"));
+        QVERIFY(labels.at(14).startsWith(
+            QStringLiteral("the refusal count is exactly what the reads above cost (")));
+        QCOMPARE(labels.at(15),
+                 QStringLiteral("NOTHING above touched the account keychain (0 calls; this goes red if "
+                                "the gate is removed from kcLoad/kcSave)"));
         // The control really reached the store; nothing else did.
         QCOMPARE(m_keychain->calls(), 1);
     }
@@ -59,7 +63,8 @@ private slots:
         QVERIFY(m_log.first().startsWith(QStringLiteral(
             "KestranoAccount: the account gate is shut in this process, so \"keychain read of token\" was "
             "answered as signed out and the keychain was not read.")));
-        QVERIFY(m_log.first().endsWith(QStringLiteral("after the command-line dispatch and before the app object is created.")));
+        QVERIFY(m_log.first().endsWith(
+            QStringLiteral("after the command-line dispatch and before the app object is created.")));
         (void)KestranoPro::token();
         (void)KestranoPro::email();
         QCOMPARE(m_log.size(), 1);
@@ -83,12 +88,24 @@ private slots:
         const qint64 k0 = KestranoAccountGate::keychainCalls();
         std::optional<KestranoPro::RenewResult> renewed;
         switch (which) {
-        case 0: QVERIFY(!KestranoPro::signedIn()); break;
-        case 1: QVERIFY(KestranoPro::email().isEmpty()); break;
-        case 2: QVERIFY(!KestranoPro::token()); break;
-        case 3: QVERIFY(!KestranoPro::syncToken()); break;
-        case 4: QCOMPARE(KestranoPro::signedInLine(), QStringLiteral("Not signed in on this computer.")); break;
-        case 5: KestranoPro::signOut(); break;
+        case 0:
+            QVERIFY(!KestranoPro::signedIn());
+            break;
+        case 1:
+            QVERIFY(KestranoPro::email().isEmpty());
+            break;
+        case 2:
+            QVERIFY(!KestranoPro::token());
+            break;
+        case 3:
+            QVERIFY(!KestranoPro::syncToken());
+            break;
+        case 4:
+            QCOMPARE(KestranoPro::signedInLine(), QStringLiteral("Not signed in on this computer."));
+            break;
+        case 5:
+            KestranoPro::signOut();
+            break;
         case 6:
             KestranoPro::renewToken([&](const KestranoPro::RenewResult &r) { renewed = r; });
             QVERIFY(test::waitUntil([&] { return renewed.has_value(); }));
@@ -128,11 +145,12 @@ private slots:
     {
         std::optional<QString> error;
         bool called = false;
-        KestranoPro::signInInBrowserByScheme(std::nullopt, [&](std::optional<QString> token, std::optional<QString> e) {
-            QVERIFY(!token);
-            error = e;
-            called = true;
-        });
+        KestranoPro::signInInBrowserByScheme(std::nullopt,
+                                             [&](std::optional<QString> token, std::optional<QString> e) {
+                                                 QVERIFY(!token);
+                                                 error = e;
+                                                 called = true;
+                                             });
         QVERIFY(!called); // answered later, on the main thread
         QVERIFY(test::waitUntil([&] { return called; }));
         QCOMPARE(*error, QStringLiteral("Sign-in is only available in the running app."));
@@ -155,13 +173,14 @@ private slots:
     {
         QStringList failedLabels;
         const int result = KestranoAccountGate::selfTest([&](const QString &label, bool passed) {
-            if (!passed)
-                failedLabels << label;
+            if (!passed) failedLabels << label;
         });
         QCOMPARE(result, 2);
-        QCOMPARE(failedLabels,
-                 (QStringList{QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"),
-                              QStringLiteral("NOT MEASURED: the gate is open, so the closed-path checks were not run")}));
+        QCOMPARE(
+            failedLabels,
+            (QStringList{
+                QStringLiteral("the gate is SHUT on this path (only an app's launch line opens it)"),
+                QStringLiteral("NOT MEASURED: the gate is open, so the closed-path checks were not run")}));
     }
 
     void openReadsCountKeychainCalls()

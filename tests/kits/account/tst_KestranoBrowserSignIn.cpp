@@ -86,14 +86,7 @@ private slots:
         KestranoPro::setHub(m_server.baseUrl());
         KestranoAccountGate::openForTheRunningApp();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-        KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,
-                                                     WebAuthSession::Completion completion) {
-            m_sheet.url = url;
-            m_sheet.scheme = scheme;
-            m_sheet.ephemeral = ephemeral;
-            m_sheet.completion = std::move(completion);
-            return std::make_unique<FakeWebAuthSession>(&m_sheet);
-        });
+        installFakeSheet();
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
@@ -105,7 +98,8 @@ private slots:
         KestranoPro::setBrowserReturnWired(true);
         m_browser.opened.clear();
         m_sheet = FakeSheet();
-        m_server.on("POST", tokenPath, FakeReply::json(R"({"account_token":"acct.s","email":"ada@example.com"})"));
+        m_server.on("POST", tokenPath,
+                    FakeReply::json(R"({"account_token":"acct.s","email":"ada@example.com"})"));
     }
 
     void pkce()
@@ -132,10 +126,10 @@ private slots:
     {
         QTest::addColumn<std::optional<KestranoSignInMethod>>("method");
         QTest::addColumn<QStringList>("tail");
-        QTest::addRow("no method ends with the challenge method") << std::optional<KestranoSignInMethod>()
-                                                                  << QStringList{"code_challenge_method=S256"};
-        QTest::addRow("passkey adds no hint") << std::optional(KestranoSignInMethod::passkey)
-                                              << QStringList{"code_challenge_method=S256"};
+        QTest::addRow("no method ends with the challenge method")
+            << std::optional<KestranoSignInMethod>() << QStringList{"code_challenge_method=S256"};
+        QTest::addRow("passkey adds no hint")
+            << std::optional(KestranoSignInMethod::passkey) << QStringList{"code_challenge_method=S256"};
         QTest::addRow("google") << std::optional(KestranoSignInMethod::google)
                                 << QStringList{"code_challenge_method=S256", "provider=google"};
         QTest::addRow("link") << std::optional(KestranoSignInMethod::link)
@@ -154,8 +148,9 @@ private slots:
         QStringList names;
         for (const auto &item : items)
             names << item.first + QLatin1Char('=') + item.second;
-        QCOMPARE(names.mid(0, 4), (QStringList{"app=tessel-calendar", "callback=tesselcalendar://auth", "state=ST",
-                                               "code_challenge=" + KestranoPro::pkceChallenge("ver")}));
+        QCOMPARE(names.mid(0, 4),
+                 (QStringList{"app=tessel-calendar", "callback=tesselcalendar://auth", "state=ST",
+                              "code_challenge=" + KestranoPro::pkceChallenge("ver")}));
         QCOMPARE(names.mid(4), tail);
     }
 
@@ -186,8 +181,9 @@ private slots:
         const QString verifier = body.value("code_verifier").toString();
         QCOMPARE(verifier.size(), 43);
         QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")),
-                 QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
-                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
         // A repeated return finds no attempt: swallowed.
         const int exchanges = m_server.requestsTo(tokenPath).size();
         QVERIFY(KestranoPro::handleBrowserCallback(
@@ -203,7 +199,8 @@ private slots:
         QTest::addRow("empty code") << QStringLiteral("state=%1&code=");
         QTest::addRow("no code") << QStringLiteral("state=%1");
         QTest::addRow("no state") << QStringLiteral("code=c");
-        QTest::addRow("second state item counts for nothing") << QStringLiteral("state=WRONG&state=%1&code=c");
+        QTest::addRow("second state item counts for nothing")
+            << QStringLiteral("state=WRONG&state=%1&code=c");
     }
     void returnsThatLeaveTheAttemptPending()
     {
@@ -212,7 +209,8 @@ private slots:
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
         const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
         const int exchanges = m_server.requestsTo(tokenPath).size();
-        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?") + query.arg(state))));
+        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(
+            QStringLiteral("tesselcalendar://auth?") + QString(query).replace(QStringLiteral("%1"), state))));
         QTest::qWait(50);
         QVERIFY(!answer.called);
         QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
@@ -227,7 +225,8 @@ private slots:
     {
         QTest::addColumn<QUrl>("url");
         QTest::addRow("https address") << QUrl(QStringLiteral("https://example.com/auth?state=S&code=c"));
-        QTest::addRow("another host under the scheme") << QUrl(QStringLiteral("tesselcalendar://open?path=/x"));
+        QTest::addRow("another host under the scheme")
+            << QUrl(QStringLiteral("tesselcalendar://open?path=/x"));
         QTest::addRow("no scheme") << QUrl(QStringLiteral("auth?state=S"));
     }
     void urlsThatAreNotTheReturn()
@@ -258,10 +257,11 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("error");
-        QTest::addRow("500 with a token is stored") << 500 << QByteArray(R"({"account_token":"t500.s"})")
-                                                    << QStringLiteral("t500.s") << QString();
-        QTest::addRow("empty token falls to the error") << 200 << QByteArray(R"({"account_token":"","error":"Code used"})")
-                                                        << QString() << QStringLiteral("Code used");
+        QTest::addRow("500 with a token is stored")
+            << 500 << QByteArray(R"({"account_token":"t500.s"})") << QStringLiteral("t500.s") << QString();
+        QTest::addRow("empty token falls to the error")
+            << 200 << QByteArray(R"({"account_token":"","error":"Code used"})") << QString()
+            << QStringLiteral("Code used");
         QTest::addRow("no token, no error") << 400 << QByteArray(R"({"error":7})") << QString()
                                             << QStringLiteral("The account service refused the sign-in");
         QTest::addRow("not JSON") << 200 << QByteArray("<html>") << QString()
@@ -277,7 +277,8 @@ private slots:
         QFETCH(QString, error);
         m_server.on("POST", tokenPath, FakeReply::json(body, status));
         Answer answer;
-        KestranoPro::exchange(QStringLiteral("c"), std::nullopt, KestranoPro::beginAuthAttempt(), recordInto(answer));
+        KestranoPro::exchange(QStringLiteral("c"), std::nullopt, KestranoPro::beginAuthAttempt(),
+                              recordInto(answer));
         QVERIFY(test::waitUntil([&] { return answer.called; }));
         QCOMPARE(answer.token.value_or(QString()), token);
         QCOMPARE(answer.error.value_or(QString()), error);
@@ -377,12 +378,24 @@ private slots:
         const QString state = QUrlQuery(m_sheet.url).queryItemValue(QStringLiteral("state"));
         const QString back = QStringLiteral("tesselcalendar://auth?state=");
         switch (ending) {
-        case 0: m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}}); break;
-        case 1: m_sheet.completion(std::nullopt, WebAuthSession::Error{false, "The network went away"}); break;
-        case 2: m_sheet.completion(std::nullopt, std::nullopt); break;
-        case 3: m_sheet.completion(QUrl(back + "OTHER&code=c"), std::nullopt); break;
-        case 4: m_sheet.completion(QUrl(back + state + "&code="), std::nullopt); break;
-        case 5: m_sheet.completion(QUrl(back + state + "&code=c"), std::nullopt); break;
+        case 0:
+            m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
+            break;
+        case 1:
+            m_sheet.completion(std::nullopt, WebAuthSession::Error{false, "The network went away"});
+            break;
+        case 2:
+            m_sheet.completion(std::nullopt, std::nullopt);
+            break;
+        case 3:
+            m_sheet.completion(QUrl(back + "OTHER&code=c"), std::nullopt);
+            break;
+        case 4:
+            m_sheet.completion(QUrl(back + state + "&code="), std::nullopt);
+            break;
+        case 5:
+            m_sheet.completion(QUrl(back + state + "&code=c"), std::nullopt);
+            break;
         }
         QVERIFY(test::waitUntil([&] { return answer.called; }));
         QCOMPARE(answer.token.value_or(QString()), token);
@@ -417,7 +430,8 @@ private slots:
         QCOMPARE(answer.error, QStringLiteral("Could not open the sign-in window"));
         QVERIFY(!KestranoPro::sheetIsLive());
         // The link attempt went with it: a return now finds nothing pending.
-        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
+        QVERIFY(
+            KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
     }
 
     void dataPageRefusesWhileASheetIsUp()
@@ -438,10 +452,12 @@ private slots:
     void dataPageLearnsOfADeletedAccount()
     {
         KestranoPro::storeSignIn({{"account_token", "acct.s"}}, std::nullopt);
-        m_server.on("POST", QStringLiteral("/native/renew"), FakeReply::json(R"({"reason":"account_deleted"})", 401));
+        m_server.on("POST", QStringLiteral("/native/renew"),
+                    FakeReply::json(R"({"reason":"account_deleted"})", 401));
         std::optional<bool> deleted;
         KestranoPro::openYourData(nullptr, [&](bool value) { deleted = value; });
-        QCOMPARE(m_sheet.url.toString(), m_server.baseUrl() + QStringLiteral("/account?app=tessel-calendar#data"));
+        QCOMPARE(m_sheet.url.toString(),
+                 m_server.baseUrl() + QStringLiteral("/account?app=tessel-calendar#data"));
         m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
         QVERIFY(test::waitUntil([&] { return deleted.has_value(); }));
         QCOMPARE(*deleted, true);
@@ -453,13 +469,47 @@ private slots:
         QVERIFY(KestranoPro::macOneClickProblems().isEmpty());
         KestranoPro::setBrowserReturnWired(false);
         AppInfo::setOverride(QStringLiteral("keychain-access-groups"), QJsonArray{"TEAM.com.x"});
-        QCOMPARE(KestranoPro::macOneClickProblems(QStringLiteral("Other")),
-                 (QStringList{
-                     "browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, which this system "
-                     "does not have",
-                     "Info.plist does not claim other://, so the browser cannot hand the code back",
-                     "the signature lacks the app.kestrano.keyring access group: no zero-click sign-in from the "
-                     "keyring"}));
+        QCOMPARE(
+            KestranoPro::macOneClickProblems(QStringLiteral("Other")),
+            (QStringList{
+                "browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, which this "
+                "system "
+                "does not have",
+                "Info.plist does not claim other://, so the browser cannot hand the code back",
+                "the signature lacks the app.kestrano.keyring access group: no zero-click sign-in from the "
+                "keyring"}));
+    }
+
+    void thisSystemsSheetNeverStarts()
+    {
+        KestranoPro::setWebAuthSessionFactory({});
+        KestranoPro::setBrowserReturnWired(false);
+        Answer answer;
+        KestranoPro::signIn(nullptr, recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.error, QStringLiteral("Could not open the sign-in window"));
+        QVERIFY(!KestranoPro::sheetIsLive());
+        installFakeSheet();
+    }
+
+    void browserThatDoesNotOpen()
+    {
+        // The offscreen platform has no desktop services: opening answers false.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        Answer answer;
+        KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
+        // Nothing is left pending.
+        QVERIFY(
+            KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
+    }
+
+    void downloadMyDataOpensTheBrowser()
+    {
+        QVERIFY(KestranoPro::openDownloadMyData());
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server.baseUrl() + QStringLiteral("/account#data"))});
     }
 
     void callbackSelftestPasses() { QCOMPARE(KestranoPro::browserCallbackSelftest(), QStringList()); }
@@ -469,7 +519,8 @@ private slots:
         const auto product = KestranoPro::configuredProduct();
         const auto scheme = KestranoPro::configuredUrlScheme();
         KestranoPro::restoreConfiguration(product, std::nullopt);
-        QVERIFY(!KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
+        QVERIFY(!KestranoPro::handleBrowserCallback(
+            QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
         QVERIFY(!KestranoPro::callbackSchemeRegistered());
         // The self-test fills what is unset and puts it back.
         QCOMPARE(KestranoPro::browserCallbackSelftest(), QStringList());
@@ -478,6 +529,18 @@ private slots:
     }
 
 private:
+    void installFakeSheet()
+    {
+        KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,
+                                                     WebAuthSession::Completion completion) {
+            m_sheet.url = url;
+            m_sheet.scheme = scheme;
+            m_sheet.ephemeral = ephemeral;
+            m_sheet.completion = std::move(completion);
+            return std::make_unique<FakeWebAuthSession>(&m_sheet);
+        });
+    }
+
     test::TempHome m_home;
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;

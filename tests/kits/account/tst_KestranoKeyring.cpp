@@ -55,21 +55,23 @@ private slots:
         QTest::addColumn<QString>("defaultGroup");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("probed");
-        QTest::addRow("plain manifest group, no probe") << QJsonValue(QStringLiteral("TEAM.app.kestrano.keyring"))
-                                                        << QStringLiteral("ABCDE12345.com.x")
-                                                        << QStringLiteral("TEAM.app.kestrano.keyring") << false;
+        QTest::addRow("plain manifest group, no probe")
+            << QJsonValue(QStringLiteral("TEAM.app.kestrano.keyring")) << QStringLiteral("ABCDE12345.com.x")
+            << QStringLiteral("TEAM.app.kestrano.keyring") << false;
         QTest::addRow("unexpanded setting: probe")
             << QJsonValue(QStringLiteral("$(AppIdentifierPrefix)app.kestrano.keyring"))
-            << QStringLiteral("ABCDE12345.com.x") << QStringLiteral("ABCDE12345.app.kestrano.keyring") << true;
-        QTest::addRow("no manifest value: probe") << QJsonValue(QJsonValue::Undefined)
-                                                  << QStringLiteral("ABCDE12345.com.kestrano.tessel.calendar.mac")
-                                                  << QStringLiteral("ABCDE12345.app.kestrano.keyring") << true;
-        QTest::addRow("probe group without a dot") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("nogroup")
-                                                   << QString() << true;
-        QTest::addRow("probe group starting with a dot") << QJsonValue(QJsonValue::Undefined)
-                                                         << QStringLiteral(".com.x") << QString() << true;
-        QTest::addRow("probe with no group (secret service)") << QJsonValue(QJsonValue::Undefined) << QString()
-                                                              << QString() << true;
+            << QStringLiteral("ABCDE12345.com.x") << QStringLiteral("ABCDE12345.app.kestrano.keyring")
+            << true;
+        QTest::addRow("no manifest value: probe")
+            << QJsonValue(QJsonValue::Undefined)
+            << QStringLiteral("ABCDE12345.com.kestrano.tessel.calendar.mac")
+            << QStringLiteral("ABCDE12345.app.kestrano.keyring") << true;
+        QTest::addRow("probe group without a dot")
+            << QJsonValue(QJsonValue::Undefined) << QStringLiteral("nogroup") << QString() << true;
+        QTest::addRow("probe group starting with a dot")
+            << QJsonValue(QJsonValue::Undefined) << QStringLiteral(".com.x") << QString() << true;
+        QTest::addRow("probe with no group (secret service)")
+            << QJsonValue(QJsonValue::Undefined) << QString() << QString() << true;
     }
     void accessGroup()
     {
@@ -93,7 +95,8 @@ private slots:
         AppInfo::setOverride(QStringLiteral("KestranoKeyringAccessGroup"), QJsonValue(QJsonValue::Undefined));
         QCOMPARE(KestranoPro::keyringAccessGroup(), QStringLiteral("ABCDE12345.app.kestrano.keyring"));
         QCOMPARE(m_keychain->calls(), 2); // read (not found), add
-        const auto probe = m_keychain->find(QStringLiteral("app.kestrano.teamprobe"), QStringLiteral("probe"));
+        const auto probe =
+            m_keychain->find(QStringLiteral("app.kestrano.teamprobe"), QStringLiteral("probe"));
         QVERIFY(probe);
         QCOMPARE(probe->data, QByteArray("probe"));
         // Next launch: found, nothing added.
@@ -108,8 +111,9 @@ private slots:
         AppInfo::setOverride(QStringLiteral("KestranoKeyringAccessGroup"), QJsonValue(QJsonValue::Undefined));
         m_keychain->setFailure(-25308);
         QVERIFY(!KestranoPro::keyringAccessGroup());
-        QCOMPARE(m_log, QStringList{QStringLiteral("Kestrano keyring off in this build (keychain OSStatus -25308): "
-                                                   "the app signs in on its own.")});
+        QCOMPARE(m_log,
+                 QStringList{QStringLiteral("Kestrano keyring off in this build (keychain OSStatus -25308): "
+                                            "the app signs in on its own.")});
         m_keychain->setFailure(std::nullopt);
         KestranoPro::keyringSave(QStringLiteral("kes_x"));
         QVERIFY(!KestranoPro::keyringLoad());
@@ -146,8 +150,9 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         QFETCH(bool, found);
-        m_keychain->add({QString::fromLatin1(KestranoPro::keyringService), QStringLiteral("keyring"), keyringGroup},
-                        stored, {});
+        m_keychain->add(
+            {QString::fromLatin1(KestranoPro::keyringService), QStringLiteral("keyring"), keyringGroup},
+            stored, {});
         QCOMPARE(KestranoPro::keyringLoad().has_value(), found);
         QVERIFY(keyringItem(*m_keychain)); // never deleted for being unreadable
     }
@@ -158,8 +163,9 @@ private slots:
         m_keychain->setFailure(-25308);
         KestranoPro::keyringSave(QStringLiteral("kes_x"));
         m_keychain->setFailure(std::nullopt);
-        QCOMPARE(m_log, QStringList{QStringLiteral("Kestrano keyring not saved (OSStatus -25308); other apps will ask "
-                                                   "for a sign-in.")});
+        QCOMPARE(m_log, QStringList{QStringLiteral(
+                            "Kestrano keyring not saved (OSStatus -25308); other apps will ask "
+                            "for a sign-in.")});
     }
 
     // ---- The hand-off
@@ -174,10 +180,8 @@ private slots:
     void handoffSendsNothingWhenItShouldNotRun()
     {
         QFETCH(int, situation);
-        if (situation != 2)
-            KestranoPro::keyringSave(QStringLiteral("kes_shared"));
-        if (situation == 0)
-            KestranoPro::storeSignIn({{"account_token", "mine.s"}}, std::nullopt);
+        if (situation != 2) KestranoPro::keyringSave(QStringLiteral("kes_shared"));
+        if (situation == 0) KestranoPro::storeSignIn({{"account_token", "mine.s"}}, std::nullopt);
         if (situation == 1)
             Defaults::standard().setValue(QString::fromLatin1(KestranoPro::declinedDefaultsKey), true);
         const int before = m_server.requests().size();
@@ -232,8 +236,9 @@ private slots:
         QFETCH(QByteArray, reason);
         QFETCH(bool, deletes);
         KestranoPro::keyringSave(QStringLiteral("kes_shared"));
-        m_server.on("POST", handoffPath,
-                    FakeReply::json(reason.isEmpty() ? QByteArray("{}") : R"({"reason":")" + reason + R"("})", 401));
+        m_server.on(
+            "POST", handoffPath,
+            FakeReply::json(reason.isEmpty() ? QByteArray("{}") : R"({"reason":")" + reason + R"("})", 401));
         std::optional<bool> answer;
         KestranoPro::signInFromKeyring([&](bool ok) { answer = ok; });
         QVERIFY(test::waitUntil([&] { return answer.has_value(); }));

@@ -57,7 +57,8 @@ private slots:
         m_preflights.clear();
         m_openResult = true;
         m_preflightReading = Preflight::allowed;
-        m_server.on("POST", QStringLiteral("/native/token"), FakeReply::json(R"({"account_token":"loop.s"})"));
+        m_server.on("POST", QStringLiteral("/native/token"),
+                    FakeReply::json(R"({"account_token":"loop.s"})"));
     }
     void cleanup()
     {
@@ -71,18 +72,23 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<Preflight>("expected");
         const QString cb = QStringLiteral("http://127.0.0.1:50123/kestrano-auth");
-        QTest::addRow("hub's sign-in page, any query") << 302 << QStringLiteral("/login?x=1") << Preflight::allowed;
-        QTest::addRow("hub's sign-in page, absolute") << 303 << QStringLiteral("https://hub.example.com/login")
-                                                      << Preflight::allowed;
-        QTest::addRow("relative resolves against the hub") << 302 << QStringLiteral("login") << Preflight::allowed;
-        QTest::addRow("straight back with a query") << 302 << cb + QStringLiteral("?code=c&state=S1") << Preflight::allowed;
+        QTest::addRow("hub's sign-in page, any query")
+            << 302 << QStringLiteral("/login?x=1") << Preflight::allowed;
+        QTest::addRow("hub's sign-in page, absolute")
+            << 303 << QStringLiteral("https://hub.example.com/login") << Preflight::allowed;
+        QTest::addRow("relative resolves against the hub")
+            << 302 << QStringLiteral("login") << Preflight::allowed;
+        QTest::addRow("straight back with a query")
+            << 302 << cb + QStringLiteral("?code=c&state=S1") << Preflight::allowed;
         QTest::addRow("the callback without a query") << 302 << cb << Preflight::unknown;
-        QTest::addRow("another path on the hub") << 302 << QStringLiteral("/maintenance") << Preflight::unknown;
-        QTest::addRow("another host") << 302 << QStringLiteral("https://elsewhere.example.org/login") << Preflight::unknown;
-        QTest::addRow("same host, another port") << 302 << QStringLiteral("https://hub.example.com:8443/login")
-                                                 << Preflight::unknown;
-        QTest::addRow("same host, another scheme") << 302 << QStringLiteral("http://hub.example.com/login")
-                                                   << Preflight::unknown;
+        QTest::addRow("another path on the hub")
+            << 302 << QStringLiteral("/maintenance") << Preflight::unknown;
+        QTest::addRow("another host")
+            << 302 << QStringLiteral("https://elsewhere.example.org/login") << Preflight::unknown;
+        QTest::addRow("same host, another port")
+            << 302 << QStringLiteral("https://hub.example.com:8443/login") << Preflight::unknown;
+        QTest::addRow("same host, another scheme")
+            << 302 << QStringLiteral("http://hub.example.com/login") << Preflight::unknown;
         QTest::addRow("redirect without a location") << 302 << QString() << Preflight::unknown;
         QTest::addRow("400") << 400 << QString() << Preflight::refused;
         QTest::addRow("200 page") << 200 << QString() << Preflight::unknown;
@@ -94,7 +100,8 @@ private slots:
         QFETCH(QString, location);
         QFETCH(Preflight, expected);
         const auto got = KestranoPro::loopbackPreflightVerdict(
-            status, location.isEmpty() ? std::nullopt : std::optional(location), QStringLiteral("https://hub.example.com"),
+            status, location.isEmpty() ? std::nullopt : std::optional(location),
+            QStringLiteral("https://hub.example.com"),
             QStringLiteral("http://127.0.0.1:50123/kestrano-auth"));
         QCOMPARE(KestranoPro::loopbackPreflightName(got), KestranoPro::loopbackPreflightName(expected));
     }
@@ -147,7 +154,8 @@ private slots:
         const QString state = query.queryItemValue(QStringLiteral("state"));
         // Be the browser: the listener answers once the exchange is done.
         const quint16 port = quint16(callback.port());
-        test::AsyncRawRequest browser(port, test::getRequest("/kestrano-auth?state=" + state.toUtf8() + "&code=c9", port));
+        test::AsyncRawRequest browser(
+            port, test::getRequest("/kestrano-auth?state=" + state.toUtf8() + "&code=c9", port));
         QVERIFY(test::waitUntil([&] { return answer.calls == 1 && *browser.done; }));
         const test::RawReply page = *browser.reply;
         QCOMPARE(answer.token, QStringLiteral("loop.s"));
@@ -157,7 +165,8 @@ private slots:
         QVERIFY(!otherwise);
         QCOMPARE(KestranoPro::token(), QStringLiteral("loop.s"));
         const QJsonObject sent =
-            QJsonDocument::fromJson(m_server.requestsTo(QStringLiteral("/native/token")).last().body).object();
+            QJsonDocument::fromJson(m_server.requestsTo(QStringLiteral("/native/token")).last().body)
+                .object();
         QCOMPARE(sent.value("code").toString(), QStringLiteral("c9"));
         QCOMPARE(KestranoPro::pkceChallenge(sent.value("code_verifier").toString()),
                  query.queryItemValue(QStringLiteral("code_challenge")));
@@ -165,19 +174,24 @@ private slots:
 
     void failedExchangeShowsTheFailedPage()
     {
-        m_server.on("POST", QStringLiteral("/native/token"), FakeReply::json(R"({"error":"Code expired"})", 400));
+        m_server.on("POST", QStringLiteral("/native/token"),
+                    FakeReply::json(R"({"error":"Code expired"})", 400));
         FlowAnswer answer;
-        KestranoPro::signInViaLoopback(std::nullopt, [&](std::optional<QString> t, std::optional<QString> e) {
-            ++answer.calls;
-            answer.token = t;
-            answer.error = e;
-        }, [] {});
+        KestranoPro::signInViaLoopback(
+            std::nullopt,
+            [&](std::optional<QString> t, std::optional<QString> e) {
+                ++answer.calls;
+                answer.token = t;
+                answer.error = e;
+            },
+            [] {});
         QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
         const QUrlQuery query(m_opened.first());
         const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
         const quint16 port = quint16(callback.port());
         const QByteArray state = query.queryItemValue(QStringLiteral("state")).toUtf8();
-        test::AsyncRawRequest browser(port, test::getRequest("/kestrano-auth?state=" + state + "&code=c", port));
+        test::AsyncRawRequest browser(port,
+                                      test::getRequest("/kestrano-auth?state=" + state + "&code=c", port));
         QVERIFY(test::waitUntil([&] { return answer.calls == 1 && *browser.done; }));
         const test::RawReply page = *browser.reply;
         QCOMPARE(answer.error, QStringLiteral("Code expired"));
@@ -189,7 +203,8 @@ private slots:
     {
         auto run = [this] {
             const int opened = m_opened.size();
-            KestranoPro::signInViaLoopback(std::nullopt, [](std::optional<QString>, std::optional<QString>) {}, [] {});
+            KestranoPro::signInViaLoopback(
+                std::nullopt, [](std::optional<QString>, std::optional<QString>) {}, [] {});
             QVERIFY(test::waitUntil([&] { return m_opened.size() == opened + 1; }));
         };
         run();
@@ -230,16 +245,20 @@ private slots:
     {
         m_openResult = false;
         FlowAnswer answer;
-        KestranoPro::signInViaLoopback(std::nullopt, [&](std::optional<QString> t, std::optional<QString> e) {
-            ++answer.calls;
-            answer.token = t;
-            answer.error = e;
-        }, [] {});
+        KestranoPro::signInViaLoopback(
+            std::nullopt,
+            [&](std::optional<QString> t, std::optional<QString> e) {
+                ++answer.calls;
+                answer.token = t;
+                answer.error = e;
+            },
+            [] {});
         QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QTest::qWait(50);
         QCOMPARE(answer.calls, 1);
         QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
-        const QUrl callback(QUrlQuery(m_opened.first()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
+        const QUrl callback(
+            QUrlQuery(m_opened.first()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
         const quint16 port = quint16(callback.port());
         QTest::qWait(100);
         QVERIFY(test::rawRequest(port, test::getRequest("/kestrano-auth", port), 1000).bytes.isEmpty());
@@ -253,18 +272,22 @@ private slots:
             [&](const QUrl &, const QUrl &, std::function<void(Preflight)> done) { firstDone = done; });
         FlowAnswer first;
         int firstOtherwise = 0;
-        KestranoPro::signInViaLoopback(std::nullopt, [&](std::optional<QString> t, std::optional<QString> e) {
-            ++first.calls;
-            first.token = t;
-            first.error = e;
-        }, [&] { ++firstOtherwise; });
+        KestranoPro::signInViaLoopback(
+            std::nullopt,
+            [&](std::optional<QString> t, std::optional<QString> e) {
+                ++first.calls;
+                first.token = t;
+                first.error = e;
+            },
+            [&] { ++firstOtherwise; });
         QVERIFY(test::waitUntil([&] { return bool(firstDone); }));
         FlowAnswer second;
         KestranoPro::setLoopbackPreflightHook(
-            [this](const QUrl &, const QUrl &, std::function<void(Preflight)> done) { done(m_preflightReading); });
-        KestranoPro::signInViaLoopback(std::nullopt, [&](std::optional<QString>, std::optional<QString>) {
-            ++second.calls;
-        }, [] {});
+            [this](const QUrl &, const QUrl &, std::function<void(Preflight)> done) {
+                done(m_preflightReading);
+            });
+        KestranoPro::signInViaLoopback(
+            std::nullopt, [&](std::optional<QString>, std::optional<QString>) { ++second.calls; }, [] {});
         QVERIFY(test::waitUntil([&] { return first.calls == 1; }));
         QVERIFY(!first.token && !first.error);
         QVERIFY(test::waitUntil([&] { return m_opened.size() == 1; }));
@@ -285,11 +308,14 @@ private slots:
     void gateRefusalAnswersTheClosedMessage()
     {
         FlowAnswer answer;
-        KestranoPro::signInViaLoopback(std::nullopt, [&](std::optional<QString> t, std::optional<QString> e) {
-            ++answer.calls;
-            answer.token = t;
-            answer.error = e;
-        }, [] {}, [] { return false; });
+        KestranoPro::signInViaLoopback(
+            std::nullopt,
+            [&](std::optional<QString> t, std::optional<QString> e) {
+                ++answer.calls;
+                answer.token = t;
+                answer.error = e;
+            },
+            [] {}, [] { return false; });
         QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QCOMPARE(answer.error, QStringLiteral("Sign-in is only available in the running app."));
         QVERIFY(m_preflights.isEmpty());
@@ -300,7 +326,8 @@ private slots:
         KestranoPro::setLoopbackReturn(true);
         KestranoPro::signInInBrowser(std::nullopt, [](std::optional<QString>, std::optional<QString>) {});
         QVERIFY(test::waitUntil([&] { return m_opened.size() == 1; }));
-        QVERIFY(QUrlQuery(m_opened.first()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded)
+        QVERIFY(QUrlQuery(m_opened.first())
+                    .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded)
                     .startsWith(QStringLiteral("http://127.0.0.1:")));
         KestranoPro::setLoopbackReturn(false);
     }

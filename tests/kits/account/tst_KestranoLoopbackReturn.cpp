@@ -31,8 +31,9 @@ struct Owner
     }
 };
 
-std::shared_ptr<KestranoLoopbackReturn> startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
-                                                      const QString &appName = QStringLiteral("Tessel <b>C</b>"))
+std::shared_ptr<KestranoLoopbackReturn>
+startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
+              const QString &appName = QStringLiteral("Tessel <b>C</b>"))
 {
     auto listener = KestranoLoopbackReturn::create(
         QStringLiteral("S1"), appName, lifetime,
@@ -52,14 +53,19 @@ std::shared_ptr<KestranoLoopbackReturn> startListener(const std::shared_ptr<Owne
         owner->address = address;
         owner->ready = true;
     });
-    QTest::qWaitFor([&] {
+    const bool reported = QTest::qWaitFor([&] {
         QMutexLocker l(&owner->lock);
         return owner->ready;
     });
+    if (!reported || !owner->address)
+        qFatal("the loopback listener did not report an address");
     return listener;
 }
 
-quint16 portOf(const Owner &owner) { return quint16(QUrl(*owner.address).port()); }
+quint16 portOf(const Owner &owner)
+{
+    return quint16(QUrl(*owner.address).port());
+}
 } // namespace
 
 // The one-shot loopback listener, driven over raw sockets.
@@ -83,19 +89,30 @@ private slots:
         QTest::addRow("lower-case method") << "get /kestrano-auth?state=S1&code=c HTTP/1.1" + host << other;
         QTest::addRow("POST") << "POST /kestrano-auth?state=S1&code=c HTTP/1.1" + host << other;
         QTest::addRow("HTTP/2") << "GET /kestrano-auth?state=S1&code=c HTTP/2" + host << other;
-        QTest::addRow("Host localhost") << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: localhost:50123") << other;
-        QTest::addRow("Host another port") << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: 127.0.0.1:50124") << other;
-        QTest::addRow("Host another host") << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: example.com:50123") << other;
-        QTest::addRow("no Host") << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nAccept: */*") << other;
+        QTest::addRow("Host localhost")
+            << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: localhost:50123")
+            << other;
+        QTest::addRow("Host another port")
+            << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: 127.0.0.1:50124")
+            << other;
+        QTest::addRow("Host another host")
+            << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: example.com:50123")
+            << other;
+        QTest::addRow("no Host") << QStringLiteral(
+                                        "GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nAccept: */*")
+                                 << other;
         QTest::addRow("HOST in capitals, tabs and spaces")
-            << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHOST: \t127.0.0.1:50123 \t") << code;
+            << QStringLiteral("GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHOST: \t127.0.0.1:50123 \t")
+            << code;
         QTest::addRow("look-alike path") << "GET /kestrano-authx?state=S1&code=c HTTP/1.1" + host << other;
         QTest::addRow("icon") << "GET /favicon.ico HTTP/1.1" + host << other;
-        QTest::addRow("percent-encoded hyphen") << "GET /kestrano%2Dauth?state=S1&code=c HTTP/1.1" + host << code;
+        QTest::addRow("percent-encoded hyphen")
+            << "GET /kestrano%2Dauth?state=S1&code=c HTTP/1.1" + host << code;
         QTest::addRow("no state") << "GET /kestrano-auth?code=c HTTP/1.1" + host << wrong;
         QTest::addRow("empty state") << "GET /kestrano-auth?state=&code=c HTTP/1.1" + host << wrong;
         QTest::addRow("state without value") << "GET /kestrano-auth?state&code=c HTTP/1.1" + host << wrong;
-        QTest::addRow("another sign-in's state") << "GET /kestrano-auth?state=S2&code=c HTTP/1.1" + host << wrong;
+        QTest::addRow("another sign-in's state")
+            << "GET /kestrano-auth?state=S2&code=c HTTP/1.1" + host << wrong;
         QTest::addRow("right state, nothing else") << "GET /kestrano-auth?state=S1 HTTP/1.1" + host << other;
         QTest::addRow("empty code, no error") << "GET /kestrano-auth?state=S1&code= HTTP/1.1" + host << other;
         QTest::addRow("form-encoded error words")
@@ -105,13 +122,16 @@ private slots:
                                     << Request{Kind::hubError, QStringLiteral("access_denied")};
         QTest::addRow("empty description hides the error")
             << "GET /kestrano-auth?state=S1&error_description=&error=access_denied HTTP/1.1" + host << other;
-        QTest::addRow("code wins over an error") << "GET /kestrano-auth?state=S1&error=x&code=c HTTP/1.1" + host << code;
+        QTest::addRow("code wins over an error")
+            << "GET /kestrano-auth?state=S1&error=x&code=c HTTP/1.1" + host << code;
     }
     void verdicts()
     {
         QFETCH(QString, head);
         QFETCH(Request, expected);
-        QCOMPARE(KestranoLoopbackReturn::verdict(head, QStringLiteral("S1"), QStringLiteral("127.0.0.1:50123")), expected);
+        QCOMPARE(
+            KestranoLoopbackReturn::verdict(head, QStringLiteral("S1"), QStringLiteral("127.0.0.1:50123")),
+            expected);
     }
 
     void pagesAndEscaping()
@@ -121,14 +141,17 @@ private slots:
         const QString signedIn = KestranoLoopbackReturn::page(KestranoLoopbackReturn::Page::signedIn, name);
         QVERIFY(signedIn.startsWith(QStringLiteral("<!doctype html><html lang=\"en\">")));
         QVERIFY(!signedIn.contains(QStringLiteral("A<b>")));
-        QVERIFY(signedIn.contains(QStringLiteral("<h1>You\u2019re signed in to A&lt;b&gt;&amp;&quot;&#39;</h1>")));
+        QVERIFY(signedIn.contains(
+            QStringLiteral("<h1>You\u2019re signed in to A&lt;b&gt;&amp;&quot;&#39;</h1>")));
         QVERIFY(signedIn.contains(QStringLiteral("<body class=\"ok\">")));
         QVERIFY(signedIn.contains(QStringLiteral("M14 23.5l6 6 11-13")));
         QVERIFY(signedIn.contains(QStringLiteral("<footer>Kestrano account</footer>")));
         QVERIFY(signedIn.contains(QStringLiteral("history.replaceState(null,\"\",\"/kestrano-auth\")")));
-        const QString failed = KestranoLoopbackReturn::page(KestranoLoopbackReturn::Page::failed, QStringLiteral("T"));
+        const QString failed =
+            KestranoLoopbackReturn::page(KestranoLoopbackReturn::Page::failed, QStringLiteral("T"));
         QVERIFY(failed.contains(QStringLiteral("<h1>Sign-in didn\u2019t finish</h1>")));
-        QVERIFY(failed.contains(QStringLiteral("<p>Go back to T and choose Continue with Kestrano again.</p>")));
+        QVERIFY(
+            failed.contains(QStringLiteral("<p>Go back to T and choose Continue with Kestrano again.</p>")));
         QVERIFY(failed.contains(QStringLiteral("<body class=\"warn\">")));
         const QString elsewhere =
             KestranoLoopbackReturn::page(KestranoLoopbackReturn::Page::notThisWindow, QStringLiteral("T"));
@@ -139,17 +162,20 @@ private slots:
     void responseHeadIsExact()
     {
         const QByteArray response = KestranoLoopbackReturn::response(404, QString());
-        QCOMPARE(response, QByteArray("HTTP/1.1 404 Not Found\r\n"
-                                      "Content-Type: text/html; charset=utf-8\r\n"
-                                      "Content-Length: 0\r\n"
-                                      "Cache-Control: no-store\r\n"
-                                      "Referrer-Policy: no-referrer\r\n"
-                                      "X-Content-Type-Options: nosniff\r\n"
-                                      "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
-                                      "script-src 'unsafe-inline'\r\n"
-                                      "Connection: close\r\n\r\n"));
-        QVERIFY(KestranoLoopbackReturn::response(410, QStringLiteral("\u2019")).startsWith("HTTP/1.1 410 Gone\r\n"));
-        QVERIFY(KestranoLoopbackReturn::response(410, QStringLiteral("\u2019")).contains("Content-Length: 3\r\n"));
+        QCOMPARE(response,
+                 QByteArray("HTTP/1.1 404 Not Found\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n"
+                            "Content-Length: 0\r\n"
+                            "Cache-Control: no-store\r\n"
+                            "Referrer-Policy: no-referrer\r\n"
+                            "X-Content-Type-Options: nosniff\r\n"
+                            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
+                            "script-src 'unsafe-inline'\r\n"
+                            "Connection: close\r\n\r\n"));
+        QVERIFY(KestranoLoopbackReturn::response(410, QStringLiteral("\u2019"))
+                    .startsWith("HTTP/1.1 410 Gone\r\n"));
+        QVERIFY(KestranoLoopbackReturn::response(410, QStringLiteral("\u2019"))
+                    .contains("Content-Length: 3\r\n"));
     }
 
     void readyGivesTheCallbackAddress()
@@ -168,12 +194,15 @@ private slots:
         auto owner = std::make_shared<Owner>();
         auto listener = startListener(owner);
         const quint16 port = portOf(*owner);
-        const test::RawReply wrong = test::rawRequest(port, test::getRequest("/kestrano-auth?state=S2&code=c", port));
+        const test::RawReply wrong =
+            test::rawRequest(port, test::getRequest("/kestrano-auth?state=S2&code=c", port));
         QCOMPARE(wrong.status(), 400);
         QVERIFY(wrong.body().contains(QStringLiteral("This link isn\u2019t for this sign-in")));
         QVERIFY(wrong.body().contains(QStringLiteral("Tessel &lt;b&gt;C&lt;/b&gt;")));
-        QVERIFY(wrong.head().contains("Content-Length: " + QByteArray::number(wrong.body().toUtf8().size()) + "\r\n"));
-        const test::RawReply other = test::rawRequest(port, "GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QVERIFY(wrong.head().contains("Content-Length: " + QByteArray::number(wrong.body().toUtf8().size()) +
+                                      "\r\n"));
+        const test::RawReply other =
+            test::rawRequest(port, "GET /kestrano-auth?state=S1&code=c HTTP/1.1\r\nHost: localhost\r\n\r\n");
         QCOMPARE(other.status(), 404);
         QVERIFY(other.body().isEmpty());
         QVERIFY(listener->isCurrent());
@@ -203,7 +232,8 @@ private slots:
         QVERIFY(!listener->isCurrent());
         QVERIFY(!socket.waitForReadyRead(300)); // held open, no answer yet
         // The listener stopped taking new connections.
-        const test::RawReply late = test::rawRequest(port, test::getRequest("/kestrano-auth?state=S1&code=x", port), 1000);
+        const test::RawReply late =
+            test::rawRequest(port, test::getRequest("/kestrano-auth?state=S1&code=x", port), 1000);
         QVERIFY(late.bytes.isEmpty());
         KestranoLoopbackReturn::Reply reply;
         {
@@ -215,8 +245,9 @@ private slots:
         test::RawReply got;
         test::readToClose(socket, got, 3000);
         QCOMPARE(got.status(), signedIn ? 200 : 400);
-        QVERIFY(got.body().contains(signedIn ? QStringLiteral("You\u2019re signed in to Tessel &lt;b&gt;C&lt;/b&gt;")
-                                             : QStringLiteral("Sign-in didn\u2019t finish")));
+        QVERIFY(got.body().contains(
+            signedIn ? QStringLiteral("You\u2019re signed in to Tessel &lt;b&gt;C&lt;/b&gt;")
+                     : QStringLiteral("Sign-in didn\u2019t finish")));
         QCOMPARE(owner->answerCount(), 0);
     }
 
@@ -226,7 +257,8 @@ private slots:
         auto listener = startListener(owner);
         const quint16 port = portOf(*owner);
         const test::RawReply got = test::rawRequest(
-            port, test::getRequest("/kestrano-auth?state=S1&error=x&error_description=The+user+said+no", port));
+            port,
+            test::getRequest("/kestrano-auth?state=S1&error=x&error_description=The+user+said+no", port));
         QCOMPARE(got.status(), 400);
         QVERIFY(got.body().contains(QStringLiteral("Sign-in didn\u2019t finish")));
         QVERIFY(QTest::qWaitFor([&] { return owner->answerCount() == 1; }));
@@ -248,7 +280,8 @@ private slots:
         }
         QTest::qWait(200);
         // The seventeenth is cut at once, without an answer.
-        const test::RawReply extra = test::rawRequest(port, test::getRequest("/kestrano-auth?state=S2", port), 1500);
+        const test::RawReply extra =
+            test::rawRequest(port, test::getRequest("/kestrano-auth?state=S2", port), 1500);
         QVERIFY(extra.bytes.isEmpty());
         for (auto &socket : idle)
             QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
@@ -273,7 +306,9 @@ private slots:
         auto owner = std::make_shared<Owner>();
         auto listener = startListener(owner);
         const quint16 port = portOf(*owner);
-        QByteArray head = "GET /kestrano-auth?state=S2 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Pad: ";
+        QByteArray head =
+            "GET /kestrano-auth?state=S2 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nX-Pad: ";
         head += QByteArray(headBytes - head.size(), 'x');
         QCOMPARE(head.size(), headBytes);
         QTcpSocket socket;
@@ -313,7 +348,8 @@ private slots:
         QVERIFY(!listener->isCurrent());
         const quint16 port = portOf(*owner);
         QTest::qWait(100);
-        QVERIFY(test::rawRequest(port, test::getRequest("/kestrano-auth?state=S1&code=c", port), 1000).bytes.isEmpty());
+        QVERIFY(test::rawRequest(port, test::getRequest("/kestrano-auth?state=S1&code=c", port), 1000)
+                    .bytes.isEmpty());
     }
 
     void aNewListenerEndsTheOldOne()

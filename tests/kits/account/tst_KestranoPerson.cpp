@@ -4,6 +4,7 @@
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace tessel;
@@ -18,7 +19,8 @@ const QString idA = QStringLiteral("cid-AAAAAAAA");
 // A two-piece token of exactly `bytes` bytes naming person A.
 QString tokenOfSize(int bytes)
 {
-    const QString claims = test::accountToken({{"cid", idA}, {"pad", QString(bytes * 3 / 4 - 100, QLatin1Char('x'))}}, {});
+    const QString claims =
+        test::accountToken({{"cid", idA}, {"pad", QString(bytes * 3 / 4 - 100, QLatin1Char('x'))}}, {});
     const QString payload = claims.left(claims.size() - 1); // drop "."
     return payload + QLatin1Char('.') + QString(bytes - payload.size() - 1, QLatin1Char('s'));
 }
@@ -30,6 +32,44 @@ class tst_KestranoPerson : public QObject
     Q_OBJECT
 private slots:
     void selftestPasses() { QCOMPARE(KestranoPerson::selftest(), QStringList()); }
+
+    void selftestCatchesDecoys()
+    {
+        // A comparison that trusts a matching address over two different person ids.
+        KestranoPerson::SelftestSubject addressFirst = KestranoPerson::realSubject();
+        addressFirst.compare = [](std::optional<QString> previousCid, std::optional<QString> previousEmail,
+                                  const QString &token, std::optional<QString> handedEmail,
+                                  std::optional<QStringList> list) {
+            if (previousEmail && handedEmail &&
+                previousEmail->trimmed().toLower() == handedEmail->trimmed().toLower())
+                return Verdict::same;
+            return KestranoPerson::compare(previousCid, previousEmail, token, handedEmail, list);
+        };
+        QVERIFY(KestranoPerson::selftest(addressFirst)
+                    .contains(QStringLiteral(
+                        "two person ids were treated as one account because the address matched "
+                        "(got same, want different)")));
+        // A reader without the size limit.
+        KestranoPerson::SelftestSubject unbounded = KestranoPerson::realSubject();
+        unbounded.cid = [](const QString &token) -> std::optional<QString> {
+            const QStringList pieces = token.split(QLatin1Char('.'));
+            const QByteArray json = QByteArray::fromBase64(pieces.value(pieces.size() - 2).toLatin1(),
+                                                           QByteArray::Base64UrlEncoding);
+            const QString id = QJsonDocument::fromJson(json).object().value(QStringLiteral("cid")).toString();
+            return id.size() >= 8 ? std::optional(id) : std::nullopt;
+        };
+        QCOMPARE(KestranoPerson::selftest(unbounded),
+                 QStringList{QStringLiteral("an oversized token was decoded")});
+        // A hub reading that takes the number 1 for true.
+        KestranoPerson::SelftestSubject loose = KestranoPerson::realSubject();
+        loose.hubVerdict = [](int status, const std::optional<QJsonObject> &body) -> std::optional<Verdict> {
+            if (status == 200 && body && body->value(QStringLiteral("same_person")).toVariant().toBool())
+                return Verdict::same;
+            return KestranoPerson::hubVerdict(status, body);
+        };
+        QVERIFY(KestranoPerson::selftest(loose).contains(
+            QStringLiteral("the number 1 was read as the hub saying 'same person'")));
+    }
 
     void tokenSizeLimit()
     {
@@ -48,7 +88,8 @@ private slots:
         const QString payload = test::accountToken({{"cid", idA}}).section(QLatin1Char('.'), 0, 0);
         QTest::addRow("one piece") << payload << false;
         QTest::addRow("two pieces: the first is the payload") << payload + QStringLiteral(".sig") << true;
-        QTest::addRow("three pieces: the middle") << QStringLiteral("hdr.") + payload + QStringLiteral(".sig") << true;
+        QTest::addRow("three pieces: the middle")
+            << QStringLiteral("hdr.") + payload + QStringLiteral(".sig") << true;
         QTest::addRow("four pieces") << QStringLiteral("a.") + payload + QStringLiteral(".b.c") << false;
         QTest::addRow("not Base64") << QStringLiteral("hdr.!!!!.sig") << false;
     }
@@ -96,20 +137,22 @@ private slots:
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<Verdict>("expected");
         QTest::addColumn<int>("asked");
-        QTest::addRow("hub says different, local same") << idA << QString() << QString()
-                                                        << std::optional(Verdict::different) << QStringList()
-                                                        << Verdict::different << 0;
-        QTest::addRow("remembered id decides alone") << idA << QString() << QString() << std::optional<Verdict>()
-                                                     << QStringList() << Verdict::same << 0;
-        QTest::addRow("hub says same for an open address") << QString() << QStringLiteral("b@x.org")
-                                                           << QStringLiteral("a@x.org") << std::optional(Verdict::same)
-                                                           << QStringList() << Verdict::same << 0;
+        QTest::addRow("hub says different, local same")
+            << idA << QString() << QString() << std::optional(Verdict::different) << QStringList()
+            << Verdict::different << 0;
+        QTest::addRow("remembered id decides alone")
+            << idA << QString() << QString() << std::optional<Verdict>() << QStringList() << Verdict::same
+            << 0;
+        QTest::addRow("hub says same for an open address")
+            << QString() << QStringLiteral("b@x.org") << QStringLiteral("a@x.org")
+            << std::optional(Verdict::same) << QStringList() << Verdict::same << 0;
         QTest::addRow("open address: the list says same")
             << QString() << QStringLiteral("b@x.org") << QStringLiteral("a@x.org") << std::optional<Verdict>()
             << QStringList{QStringLiteral("a@x.org"), QStringLiteral("B@X.org")} << Verdict::same << 1;
         QTest::addRow("open address: the list says different")
             << QString() << QStringLiteral("c@x.org") << QStringLiteral("a@x.org")
-            << std::optional(Verdict::unknown) << QStringList{QStringLiteral("a@x.org")} << Verdict::different << 1;
+            << std::optional(Verdict::unknown) << QStringList{QStringLiteral("a@x.org")} << Verdict::different
+            << 1;
     }
     void samePersonAsksTheServiceOnlyWhenOpen()
     {
@@ -126,7 +169,8 @@ private slots:
         KestranoPerson::samePerson(
             opt(previousCid), opt(previousEmail), test::accountToken({{"cid", idA}}), opt(handedEmail),
             QStringLiteral("https://hub.example.com"), hub, [&](Verdict v) { got = v; },
-            [&](const QString &base, const QString &token, std::function<void(std::optional<QStringList>)> done) {
+            [&](const QString &base, const QString &token,
+                std::function<void(std::optional<QStringList>)> done) {
                 ++calls;
                 QCOMPARE(base, QStringLiteral("https://hub.example.com"));
                 QVERIFY(!token.isEmpty());
@@ -154,7 +198,8 @@ private slots:
         // Refused or tokenless: no list.
         server.on("GET", QStringLiteral("/api/account"), FakeReply::json("{}", 401));
         got.reset();
-        KestranoPerson::doorways(server.baseUrl(), QStringLiteral("tok"), [&](std::optional<QStringList> l) { got = l; });
+        KestranoPerson::doorways(server.baseUrl(), QStringLiteral("tok"),
+                                 [&](std::optional<QStringList> l) { got = l; });
         QVERIFY(test::waitUntil([&] { return got.has_value(); }));
         QVERIFY(!got->has_value());
         const int before = server.requests().size();

@@ -21,7 +21,8 @@ const QString renewPath = QStringLiteral("/native/renew");
 
 QString b64url(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 } // namespace
 
@@ -64,9 +65,8 @@ private slots:
         QTest::addRow("three pieces: a dot stays in the claims part")
             << QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + claims + QStringLiteral(".sig") << false;
         QTest::addRow("needs two padding characters") << b64url(R"({"a":1})") + QStringLiteral(".s") << true;
-        QTest::addRow("character outside the alphabet") << claims.left(4) + QStringLiteral("*") + claims.mid(5) +
-                                                               QStringLiteral(".s")
-                                                        << false;
+        QTest::addRow("character outside the alphabet")
+            << claims.left(4) + QStringLiteral("*") + claims.mid(5) + QStringLiteral(".s") << false;
         QTest::addRow("JSON array, not an object") << b64url("[1,2]") + QStringLiteral(".s") << false;
     }
     void claimsOfTokenShapes()
@@ -93,8 +93,7 @@ private slots:
         QFETCH(bool, accepted);
         const auto got = KestranoPro::cid(test::accountToken({{"cid", cid}}));
         QCOMPARE(got.has_value(), accepted);
-        if (accepted)
-            QCOMPARE(*got, cid);
+        if (accepted) QCOMPARE(*got, cid);
         QVERIFY(!KestranoPro::cid(test::accountToken({{"cid", 12345678}})));
     }
 
@@ -102,8 +101,8 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("claims");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("trimmed and lower-cased") << QJsonObject{{"login_email", "  Ada@Example.COM \n"}}
-                                                 << QStringLiteral("ada@example.com");
+        QTest::addRow("trimmed and lower-cased")
+            << QJsonObject{{"login_email", "  Ada@Example.COM \n"}} << QStringLiteral("ada@example.com");
         QTest::addRow("non-text login_email falls to email")
             << QJsonObject{{"login_email", 5}, {"email", "B@Example.com"}} << QStringLiteral("b@example.com");
         QTest::addRow("both missing") << QJsonObject{{"cid", "x"}} << QString();
@@ -147,20 +146,21 @@ private slots:
         QTest::addColumn<int>("notices");
         QTest::addRow("401 account_deleted") << 401 << QByteArray(R"({"reason":"account_deleted"})")
                                              << Result::refused("account_deleted") << true << true << 1;
-        QTest::addRow("401 session_revoked") << 401 << QByteArray(R"({"reason":"session_revoked","error":"x"})")
-                                             << Result::refused("session_revoked") << true << true << 1;
+        QTest::addRow("401 session_revoked")
+            << 401 << QByteArray(R"({"reason":"session_revoked","error":"x"})")
+            << Result::refused("session_revoked") << true << true << 1;
         QTest::addRow("401 error text, no reason") << 401 << QByteArray(R"({"error":"token_expired"})")
                                                    << Result::refused("token_expired") << true << false << 1;
-        QTest::addRow("400 with neither") << 400 << QByteArray("not json") << Result::refused("refused") << true
-                                          << false << 1;
-        QTest::addRow("403 without error") << 403 << QByteArray("{}")
-                                           << Result::failed("The account service answered 403") << false << false
-                                           << 0;
+        QTest::addRow("400 with neither")
+            << 400 << QByteArray("not json") << Result::refused("refused") << true << false << 1;
+        QTest::addRow("403 without error")
+            << 403 << QByteArray("{}") << Result::failed("The account service answered 403") << false << false
+            << 0;
         QTest::addRow("500 with error") << 500 << QByteArray(R"({"error":"Try later"})")
                                         << Result::failed("Try later") << false << false << 0;
-        QTest::addRow("200 without account_token") << 200 << QByteArray(R"({"email":"x@example.com"})")
-                                                   << Result::failed("The account service answered 200") << false
-                                                   << false << 0;
+        QTest::addRow("200 without account_token")
+            << 200 << QByteArray(R"({"email":"x@example.com"})")
+            << Result::failed("The account service answered 200") << false << false << 0;
     }
     void renewalAnswers()
     {
@@ -190,7 +190,8 @@ private slots:
         QCOMPARE(noticesAtAnswer, notices); // observers of the notice ran before the waiters
         QCOMPARE(KestranoPro::token().has_value(), !signedOut);
         QCOMPARE(KestranoPro::syncToken().has_value(), !signedOut);
-        QCOMPARE(Defaults::standard().boolOr(QString::fromLatin1(KestranoPro::declinedDefaultsKey), false), declined);
+        QCOMPARE(Defaults::standard().boolOr(QString::fromLatin1(KestranoPro::declinedDefaultsKey), false),
+                 declined);
 
         const QList<test::RecordedRequest> sent = m_server.requests().mid(before);
         QCOMPARE(sent.size(), 1);
@@ -198,7 +199,8 @@ private slots:
         QCOMPARE(sent.first().path, renewPath);
         QCOMPARE(sent.first().headers.value("authorization"), "Bearer " + token.toUtf8());
         QCOMPARE(sent.first().headers.value("content-type"), QByteArray("application/json"));
-        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), (QJsonObject{{"app", "tessel-calendar"}}));
+        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(),
+                 (QJsonObject{{"app", "tessel-calendar"}}));
     }
 
     void successReplacesTokenAndEmailOnly()
@@ -208,9 +210,10 @@ private slots:
                                  std::nullopt);
         test::drainMain();
         const QString fresh = test::accountToken({{"iat", 2}});
-        m_server.on("POST", renewPath,
-                    FakeReply::json(QJsonDocument(QJsonObject{{"account_token", fresh}, {"email", "b@example.com"}})
-                                        .toJson()));
+        m_server.on(
+            "POST", renewPath,
+            FakeReply::json(
+                QJsonDocument(QJsonObject{{"account_token", fresh}, {"email", "b@example.com"}}).toJson()));
         QSignalSpy changed(&KestranoAccountEvents::shared(), &KestranoAccountEvents::accountDidChange);
         std::optional<Result> got;
         KestranoPro::renewToken([&](const Result &r) { got = r; });
@@ -245,8 +248,9 @@ private slots:
         KestranoPro::renewToken([&](const Result &r) { got = r; });
         QVERIFY(test::waitUntil([&] { return got.has_value(); }));
         QCOMPARE(*got, Result::notSignedIn());
-        KestranoPro::storeSignIn({{"account_token", test::accountToken({{"exp", renewNow.toSecsSinceEpoch() + 30}})}},
-                                 std::nullopt);
+        KestranoPro::storeSignIn(
+            {{"account_token", test::accountToken({{"exp", renewNow.toSecsSinceEpoch() + 30}})}},
+            std::nullopt);
         got.reset();
         const int before = m_server.requests().size();
         KestranoPro::renewToken([&](const Result &r) { got = r; });
@@ -284,7 +288,8 @@ private slots:
         for (int i = 0; i < callers; ++i)
             expected << i;
         QCOMPARE(order, expected);
-        QVERIFY(std::all_of(results.begin(), results.end(), [](const Result &r) { return r == Result::renewed(); }));
+        QVERIFY(std::all_of(results.begin(), results.end(),
+                            [](const Result &r) { return r == Result::renewed(); }));
         QCOMPARE(KestranoPro::token(), fresh);
     }
 
@@ -294,17 +299,19 @@ private slots:
         QTest::addColumn<Result>("expected");
         QTest::addRow("200 arrives after a sign-out")
             << 200 << Result::failed("The sign-in changed while renewing; nothing was saved");
-        QTest::addRow("401 arrives after a new sign-in") << 401 << Result::failed("The sign-in changed while renewing");
+        QTest::addRow("401 arrives after a new sign-in")
+            << 401 << Result::failed("The sign-in changed while renewing");
     }
     void signOutMidFlightStoresAndDeletesNothing()
     {
         QFETCH(int, status);
         QFETCH(Result, expected);
         KestranoPro::storeSignIn({{"account_token", test::accountToken({{"iat", 1}})}}, std::nullopt);
-        FakeReply slow = FakeReply::json(
-            QJsonDocument(QJsonObject{{"account_token", test::accountToken({{"iat", 9}})}, {"reason", "revoked"}})
-                .toJson(),
-            status);
+        FakeReply slow =
+            FakeReply::json(QJsonDocument(QJsonObject{{"account_token", test::accountToken({{"iat", 9}})},
+                                                      {"reason", "revoked"}})
+                                .toJson(),
+                            status);
         slow.delayMs = 300;
         m_server.on("POST", renewPath, slow);
         const int before = m_server.requests().size();
@@ -313,8 +320,7 @@ private slots:
         QVERIFY(m_server.waitForRequests(before + 1));
         KestranoPro::signOut();
         const QString newer = test::accountToken({{"iat", 5}});
-        if (status == 401)
-            KestranoPro::storeSignIn({{"account_token", newer}}, std::nullopt);
+        if (status == 401) KestranoPro::storeSignIn({{"account_token", newer}}, std::nullopt);
         QVERIFY(test::waitUntil([&] { return got.has_value(); }));
         QCOMPARE(*got, expected);
         if (status == 401)
@@ -325,8 +331,9 @@ private slots:
 
     void renewIfOlderAnswersAtOnceForAYoungToken()
     {
-        KestranoPro::storeSignIn({{"account_token", test::accountToken({{"iat", renewNow.toSecsSinceEpoch() - 600}})}},
-                                 std::nullopt);
+        KestranoPro::storeSignIn(
+            {{"account_token", test::accountToken({{"iat", renewNow.toSecsSinceEpoch() - 600}})}},
+            std::nullopt);
         const int before = m_server.requests().size();
         std::optional<Result> got;
         KestranoPro::renewIfOlder(3600, [&](const Result &r) { got = r; });
@@ -357,7 +364,8 @@ private slots:
         QFETCH(int, requests);
         KestranoPro::setAutoRenewAge(age);
         KestranoPro::storeSignIn(
-            {{"account_token", test::accountToken({{"iat", renewNow.toSecsSinceEpoch() - issuedAgo}})}}, std::nullopt);
+            {{"account_token", test::accountToken({{"iat", renewNow.toSecsSinceEpoch() - issuedAgo}})}},
+            std::nullopt);
         const int before = m_server.requests().size();
         KestranoPro::keepSignInFresh();
         KestranoPro::keepSignInFresh(); // in flight: the second check does nothing

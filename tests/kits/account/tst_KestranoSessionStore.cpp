@@ -65,7 +65,8 @@ private slots:
         QTest::addRow("expired") << test::accountToken({{"exp", now - 10}}) << false;
         QTest::addRow("fractional 60.5 s") << test::accountToken({{"exp", double(now) + 60.5}}) << true;
         QTest::addRow("no exp claim") << test::accountToken({{"iat", now}}) << true;
-        QTest::addRow("exp written as text") << test::accountToken({{"exp", QString::number(now - 100)}}) << true;
+        QTest::addRow("exp written as text")
+            << test::accountToken({{"exp", QString::number(now - 100)}}) << true;
         QTest::addRow("claims unreadable") << QStringLiteral("plain-opaque-token") << true;
         QTest::addRow("exp 1e300 is a far future") << test::accountToken({{"exp", 1e300}}) << true;
         QTest::addRow("exp -1e300 is long past") << test::accountToken({{"exp", -1e300}}) << false;
@@ -87,7 +88,8 @@ private slots:
         KestranoPro::storeSignIn({{"account_token", "t.s"}}, std::nullopt);
         QCOMPARE(KestranoPro::signedInLine(), QStringLiteral("Signed into your Kestrano account."));
         KestranoPro::storeSignIn({{"account_token", "t.s"}, {"email", "ada@example.com"}}, std::nullopt);
-        QCOMPARE(KestranoPro::signedInLine(), QStringLiteral("Signed into your Kestrano account with ada@example.com."));
+        QCOMPARE(KestranoPro::signedInLine(),
+                 QStringLiteral("Signed into your Kestrano account with ada@example.com."));
     }
 
     void staleAttemptStoresNothing()
@@ -108,14 +110,17 @@ private slots:
 
     void replyFieldsReplaceOrDeleteItems()
     {
-        KestranoPro::storeSignIn({{"account_token", "a.s"}, {"email", "a@example.com"}, {"sync_token", "sy"},
+        KestranoPro::storeSignIn({{"account_token", "a.s"},
+                                  {"email", "a@example.com"},
+                                  {"sync_token", "sy"},
                                   {"keyring_token", "kes_one"}},
                                  std::nullopt);
         QCOMPARE(KestranoPro::syncToken(), QStringLiteral("sy"));
         QCOMPARE(KestranoPro::keyringLoad(), QStringLiteral("kes_one"));
         // No sync token: the old one goes. An empty keyring token leaves the shared item alone. A
         // non-text e-mail counts as missing.
-        KestranoPro::storeSignIn({{"account_token", "b.s"}, {"email", 7}, {"keyring_token", ""}}, std::nullopt);
+        KestranoPro::storeSignIn({{"account_token", "b.s"}, {"email", 7}, {"keyring_token", ""}},
+                                 std::nullopt);
         QVERIFY(!KestranoPro::syncToken());
         QVERIFY(!m_keychain->find(KestranoPro::service(), QStringLiteral("sync")));
         QCOMPARE(KestranoPro::email(), QString());
@@ -130,7 +135,8 @@ private slots:
     {
         Defaults::standard().setValue(QString::fromLatin1(KestranoPro::declinedDefaultsKey), true);
         QSignalSpy changed(&KestranoAccountEvents::shared(), &KestranoAccountEvents::accountDidChange);
-        QVERIFY(KestranoPro::storeSignIn({{"account_token", "a.s"}, {"email", "ada@example.com"}}, std::nullopt));
+        QVERIFY(
+            KestranoPro::storeSignIn({{"account_token", "a.s"}, {"email", "ada@example.com"}}, std::nullopt));
         QCOMPARE(changed.count(), 0); // queued to the main thread
         QVERIFY(changed.wait(2000));
         QCOMPARE(changed.count(), 1);
@@ -139,7 +145,8 @@ private slots:
                  QStringLiteral("ada@example.com"));
         // The same address again writes nothing.
         QSignalSpy defaultsChanged(&Defaults::standard(), &Defaults::changed);
-        QVERIFY(KestranoPro::storeSignIn({{"account_token", "b.s"}, {"email", "ada@example.com"}}, std::nullopt));
+        QVERIFY(
+            KestranoPro::storeSignIn({{"account_token", "b.s"}, {"email", "ada@example.com"}}, std::nullopt));
         test::drainMain();
         for (const QList<QVariant> &args : defaultsChanged)
             QVERIFY(args.value(0).toString() != QLatin1String(KestranoPro::emailDefaultsKey));
@@ -147,7 +154,9 @@ private slots:
 
     void signOutClearsTheSessionButKeepsTheKeyring()
     {
-        KestranoPro::storeSignIn({{"account_token", "a.s"}, {"email", "ada@example.com"}, {"sync_token", "sy"},
+        KestranoPro::storeSignIn({{"account_token", "a.s"},
+                                  {"email", "ada@example.com"},
+                                  {"sync_token", "sy"},
                                   {"keyring_token", "kes_shared"}},
                                  std::nullopt);
         test::drainMain();
@@ -179,7 +188,8 @@ private slots:
 
     void valuesThatAreNotUtf8ReadAsAbsent()
     {
-        m_keychain->add({KestranoPro::service(), QStringLiteral("email"), std::nullopt}, QByteArray("\xff\xfe", 2), {});
+        m_keychain->add({KestranoPro::service(), QStringLiteral("email"), std::nullopt},
+                        QByteArray("\xff\xfe", 2), {});
         QCOMPARE(KestranoPro::email(), QString());
     }
 
@@ -189,7 +199,8 @@ private slots:
         QCOMPARE(KestranoPro::accountURL(), QUrl(QStringLiteral("https://hub.example.com/account")));
         QCOMPARE(KestranoPro::yourDataURL().toString(),
                  QStringLiteral("https://hub.example.com/account?app=tessel-calendar#data"));
-        QCOMPARE(KestranoPro::yourDataBrowserURL().toString(), QStringLiteral("https://hub.example.com/account#data"));
+        QCOMPARE(KestranoPro::yourDataBrowserURL().toString(),
+                 QStringLiteral("https://hub.example.com/account#data"));
         QCOMPARE(QString::fromLatin1(KestranoPro::accountDeletedLine),
                  QStringLiteral("Your Kestrano account is deleted and this app is signed out."));
     }
@@ -211,7 +222,8 @@ private slots:
         QCOMPARE(Defaults::standard().stringValue(QString::fromLatin1(KestranoPro::lastSignInMethodKey)),
                  QStringLiteral("apple"));
         QCOMPARE(KestranoPro::lastSignInMethod(), KestranoSignInMethod::apple);
-        Defaults::standard().setValue(QString::fromLatin1(KestranoPro::lastSignInMethodKey), QStringLiteral("Apple"));
+        Defaults::standard().setValue(QString::fromLatin1(KestranoPro::lastSignInMethodKey),
+                                      QStringLiteral("Apple"));
         QVERIFY(!KestranoPro::lastSignInMethod());
         KestranoPro::setLastSignInMethod(std::nullopt);
         QVERIFY(!Defaults::standard().contains(QString::fromLatin1(KestranoPro::lastSignInMethodKey)));

@@ -16,15 +16,16 @@ private slots:
         QTest::addColumn<std::optional<M>>("last");
         QTest::addColumn<QList<M>>("available");
         QTest::addColumn<QList<M>>("expected");
-        QTest::addRow("no last, password then link") << std::optional<M>() << QList<M>{M::password, M::link}
-                                                     << QList<M>{M::link, M::password};
-        QTest::addRow("apple last, all available") << std::optional(M::apple) << Methods::allCases()
-                                                   << QList<M>{M::apple, M::link, M::google, M::passkey, M::password};
-        QTest::addRow("apple last, not available") << std::optional(M::apple) << QList<M>{M::google, M::link}
-                                                   << QList<M>{M::link, M::google};
-        QTest::addRow("duplicates add nothing") << std::optional(M::password)
-                                                << QList<M>{M::passkey, M::passkey, M::password, M::password}
-                                                << QList<M>{M::password, M::passkey};
+        QTest::addRow("no last, password then link")
+            << std::optional<M>() << QList<M>{M::password, M::link} << QList<M>{M::link, M::password};
+        QTest::addRow("apple last, all available")
+            << std::optional(M::apple) << Methods::allCases()
+            << QList<M>{M::apple, M::link, M::google, M::passkey, M::password};
+        QTest::addRow("apple last, not available")
+            << std::optional(M::apple) << QList<M>{M::google, M::link} << QList<M>{M::link, M::google};
+        QTest::addRow("duplicates add nothing")
+            << std::optional(M::password) << QList<M>{M::passkey, M::passkey, M::password, M::password}
+            << QList<M>{M::password, M::passkey};
         QTest::addRow("nothing available") << std::optional(M::link) << QList<M>{} << QList<M>{};
     }
     void ordered()
