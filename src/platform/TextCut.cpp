@@ -21,4 +21,15 @@ QString prefix(const QString &text, qsizetype characters)
     return text.left(position);
 }
 
+QString trimSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype a = 0, b = text.size();
+    while (a < b && isSpace(text[a]))
+        ++a;
+    while (b > a && isSpace(text[b - 1]))
+        --b;
+    return text.mid(a, b - a);
+}
+
 } // namespace tessel::TextCut

@@ -8,11 +8,15 @@ namespace tessel::calendar {
 
 // The calendar window's preference facade: the one door through which the menu bar face reaches the
 // calendar window's settings and cloud fill. Main thread.
-// Minimal for now: keeps the last cloud rows and their range in memory and writes a small readout of
-// them, until the window's shell and cloud fill are built.
+// Minimal for now: hands the feed's rows to the cloud fill, judges them with a calendar store of its
+// own, keeps the last rows and their range in memory and writes a small readout of them, until the
+// window's shell is built.
 namespace TesselCalendarPrefs {
-// The account feed's event objects, as the web service sent them, over [from, to).
+// The account feed's event objects, as the web service sent them, over [from, to): parsed into the
+// shared cloud fill.
 void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const QDateTime &to);
+// With full calendar access, reloads a store kept for this so the rows are merged while no window is
+// open, and writes the readout 5 seconds later; without it, nothing.
 void judgeFillInBackground();
 // Writes "settings-readout.json" (pretty, sorted keys) in the program's data folder.
 void writeReadout();

@@ -1,31 +1,230 @@
 #pragma once
 
+#include "calendar/store/Agenda.h"
 #include "calendar/store/AttendanceLayers.h"
+#include "calendar/store/CalendarSource.h"
 #include "calendar/store/EventRecord.h"
 #include "calendar/store/Occurrence.h"
+#include "calendar/settings/Diagnostics.h"
 
-#include <QObject>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tessel {
+class NetworkPath;
+}
 
 namespace tessel::calendar {
 
-// The calendar window's model over the event store. Minimal for now: the mapping of event-store
-// records to occurrences, which the store's fetch runs on its worker thread and event detail runs
-// on the main thread; every mapping function is static, keeps no state and runs on any thread.
-class CalendarStore : public QObject
+class CloudFill;
+class EventStore;
+
+// The calendar window's model of the user's calendars. It reads the calendar permission, loads the
+// occurrences of the visible calendars for a moving window of days (`windowStart` to `windowEnd`)
+// on the worker thread "tessel.calendar.eventkit", gives each its attendance layer, drops hidden
+// events and folds identical copies there, puts the account feed's events in place of calendars
+// that lag behind it, and publishes the list whole on the main thread; a superseded load never
+// publishes. It stays current on event-store change notices (debounced 0.35 s) and on setting
+// changes, and answers grid marks, search, range queries, event look-up and the calendar for new
+// events.
+//
+// Owned by the calendar window's shell (or a short-lived job); used on the main thread only.
+// Loads still running when it goes are dropped. Under "-fixtureCalendar" it serves the fixture
+// calendar synchronously instead of the event store.
+class CalendarStore : public CalendarSource
 {
     Q_OBJECT
-public:
-    using QObject::QObject;
+    Q_PROPERTY(Access access READ access NOTIFY accessChanged)
+    Q_PROPERTY(QList<tessel::calendar::Occurrence> occurrences READ occurrences NOTIFY occurrencesChanged)
+    Q_PROPERTY(QDateTime windowStart READ windowStart NOTIFY windowStartChanged)
+    Q_PROPERTY(QDateTime windowEnd READ windowEnd NOTIFY windowEndChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(qint64 loadCount READ loadCount NOTIFY loadCountChanged)
+    Q_PROPERTY(qint64 syncCount READ syncCount NOTIFY syncCountChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(bool showDeclined READ showDeclined WRITE setShowDeclined NOTIFY showDeclinedChanged)
 
-    // One record to its occurrence (layer left at `going`).
+public:
+    enum class Access { notDetermined, denied, restricted, writeOnly, full };
+    Q_ENUM(Access)
+    using Range = std::pair<QDateTime, QDateTime>;
+    using Dots = QHash<QString, Agenda::Dots>;
+
+    static constexpr const char *hiddenKey = "calendars.hidden";
+    static constexpr const char *declinedKey = "agenda.showDeclined";
+    static constexpr int debounceMs = 350;
+
+    // What the store works with; anything left empty is made by the store (its own event store,
+    // the system's network path, the shared cloud fill, the system clock).
+    struct Setup
+    {
+        EventStore *events = nullptr;
+        NetworkPath *network = nullptr;
+        CloudFill *cloud = nullptr;
+        std::function<QDateTime()> now;
+        // The first loading window; by default 14 days before to 75 days after today's start.
+        std::optional<Range> window;
+    };
+
+    explicit CalendarStore(QObject *parent = nullptr);
+    explicit CalendarStore(const Setup &setup, QObject *parent = nullptr);
+    ~CalendarStore() override;
+
+    [[nodiscard]] static QString rawValue(Access access);
+    [[nodiscard]] static std::optional<Access> accessFromRaw(const QString &raw);
+
+    // Every calendar of the event store in calendar order (fixture mode: the three fixture
+    // calendars), and those not hidden.
+    [[nodiscard]] QList<CalendarRef> calendars() const override { return m_calendars; }
+    [[nodiscard]] QList<CalendarRef> visibleCalendars() const override;
+    [[nodiscard]] QSet<QString> hidden() const override { return m_hidden; }
+    // Saves the set, shows the change at once from the cache and reloads; every time, also when
+    // the set is unchanged.
+    void setHidden(const QSet<QString> &ids) override;
+
+    [[nodiscard]] Access access() const { return m_access; }
+    [[nodiscard]] const QList<Occurrence> &occurrences() const { return m_occurrences; }
+    [[nodiscard]] QDateTime windowStart() const { return m_windowStart; }
+    [[nodiscard]] QDateTime windowEnd() const { return m_windowEnd; }
+    [[nodiscard]] bool loaded() const { return m_loaded; }
+    [[nodiscard]] std::optional<Range> loadedRange() const { return m_loadedRange; }
+    [[nodiscard]] qint64 loadCount() const { return m_loadCount; }
+    [[nodiscard]] std::optional<QString> lastError() const { return m_lastError; }
+    [[nodiscard]] std::optional<QDateTime> lastSync() const { return m_lastSync; }
+    [[nodiscard]] qint64 syncCount() const { return m_syncCount; }
+    [[nodiscard]] bool offline() const { return m_offline; }
+    [[nodiscard]] const Dots &dots() const { return m_dots; }
+    [[nodiscard]] bool showDeclined() const { return m_showDeclined; }
+    void setShowDeclined(bool on);
+    [[nodiscard]] EventStore &eventStore() const { return *m_events; }
+    // What the support readout tells of the store, taken now.
+    [[nodiscard]] Diagnostics::StoreFacts diagnosticsFacts() const;
+
+    // Re-reads the permission and brings the loaded state in line with it.
+    void readAccess();
+    // Asks for access (creating the calendar folder), counts "access.asked", re-reads access.
+    void requestAccess();
+    // Re-reads the settings that shape the list; reloads for each that changed.
+    void syncPrefs();
+
+    // Moves or widens the window to cover `date` with margin; reloads when it changed.
+    void ensureWindow(const QDateTime &date);
+    // Starts a load of the window (with full access); returns at once.
+    void reload(bool refreshSources = false);
+    // Reloads and calls `done` on the main thread once that load has published or been dropped.
+    void refresh(std::function<void()> done = {});
+    // Records the range and computes its day marks into `dots`.
+    void loadGrid(const QDateTime &from, const QDateTime &to);
+
+    // Every occurrence of the visible calendars a year around today.
+    void searchCorpus(std::function<void(QList<Occurrence>)> done);
+    // The occurrences of the visible calendars in [from, to).
+    void items(const QDateTime &from, const QDateTime &to, std::function<void(QList<Occurrence>)> done);
+    // The event behind an occurrence, or none (fixtures, gone, a moved instance of a series).
+    [[nodiscard]] std::optional<EventRecord> event(const Occurrence &occurrence) const;
+    // The calendar for a new event: the chosen one, the event store's default, or the first
+    // writable visible calendar; none when no visible calendar takes events.
+    [[nodiscard]] std::optional<CalendarRef> preferredNewEventCalendar() const;
+
+    // The mapping of event-store records to occurrences (any thread, no state).
     [[nodiscard]] static Occurrence occurrence(const EventRecord &event);
-    // A whole fetch mapped and given its attendance layers, one occurrence per record in order.
     [[nodiscard]] static QList<Occurrence> layered(const QList<EventRecord> &events);
-    // The user as the fetch tells: a full name and the addresses of participants marked as the user.
     [[nodiscard]] static AttendanceLayers::Owner layerOwner(const QList<EventRecord> &events);
-    // The classifier's input for one record and its occurrence, with `alsoOn` empty.
     [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event,
                                                             const Occurrence &occurrence);
+    // Points the mapping at the calendar colours, the classifier and the user's layer overrides.
+    static void installMappingSeam();
+
+    // One fetch's result: the list to publish and the list before hidden events, markers and
+    // identical copies were dropped (what the cloud fill matches against).
+    struct Fetched
+    {
+        QList<Occurrence> list;
+        QList<Occurrence> unfiltered;
+    };
+    // The fetch work itself, run on the worker thread (benchmarks call it directly).
+    [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
+                                          const QDateTime &from, const QDateTime &to);
+
+signals:
+    void accessChanged();
+    void occurrencesChanged();
+    void windowStartChanged();
+    void windowEndChanged();
+    void loadedChanged();
+    void loadedRangeChanged();
+    void loadCountChanged();
+    void lastErrorChanged();
+    void lastSyncChanged();
+    void syncCountChanged();
+    void offlineChanged();
+    void dotsChanged();
+    void showDeclinedChanged();
+    // A load of this generation published or was dropped.
+    void loadFinished(qint64 generation, bool published);
+
+private:
+    void storeChanged();
+    void quickApply();
+    void remember(const QList<Occurrence> &list, const QStringList &ids, const QDateTime &from,
+                  const QDateTime &to);
+    void fetch(const QStringList &ids, const QDateTime &from, const QDateTime &to,
+               std::function<void(Fetched)> done);
+    void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarRef> &visible,
+                    const QDateTime &from, const QDateTime &to);
+    [[nodiscard]] QDateTime now() const;
+    [[nodiscard]] QList<Occurrence> fixtureVisible() const;
+
+    void setAccess(Access access);
+    void setCalendarList(const QList<CalendarRef> &calendars);
+    void setOccurrences(const QList<Occurrence> &occurrences);
+    void setWindow(const QDateTime &start, const QDateTime &end);
+    void setLoaded(bool loaded);
+    void setLoadedRange(const std::optional<Range> &range);
+    void bumpLoadCount();
+    void setDots(const Dots &dots);
+    void setOffline(bool offline);
+
+    std::shared_ptr<EventStore> m_events;
+    CloudFill *m_cloud = nullptr;
+    NetworkPath *m_network = nullptr;
+    std::function<QDateTime()> m_now;
+
+    Access m_access = Access::notDetermined;
+    QList<CalendarRef> m_calendars;
+    QList<Occurrence> m_occurrences;
+    QDateTime m_windowStart;
+    QDateTime m_windowEnd;
+    bool m_loaded = false;
+    std::optional<Range> m_loadedRange;
+    qint64 m_loadCount = 0;
+    std::optional<QString> m_lastError;
+    std::optional<QDateTime> m_lastSync;
+    qint64 m_syncCount = 0;
+    bool m_offline = false;
+    Dots m_dots;
+    QSet<QString> m_hidden;
+    bool m_showDeclined = false;
+    bool m_combineSeen = true;
+    bool m_workingSeen = false;
+    QMap<QString, qint64> m_colorsSeen;
+    QHash<QString, QList<Occurrence>> m_cache;
+    std::optional<Range> m_cacheRange;
+    std::optional<Range> m_warmedRange;
+    QTimer m_pending;
+    qint64 m_generation = 0;
+    qint64 m_finishedGeneration = 0;
+    qint64 m_gridGeneration = 0;
+    std::optional<Range> m_gridRange;
+    QMultiHash<qint64, std::function<void()>> m_refreshWaiters;
 };
 
 } // namespace tessel::calendar

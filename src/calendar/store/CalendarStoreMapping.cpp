@@ -2,6 +2,7 @@
 #include "calendar/store/CalendarStore.h"
 
 #include "calendar/store/CalendarColors.h"
+#include "calendar/store/CombineIdentical.h"
 #include "calendar/store/MappingSeam.h"
 
 #include <QHash>
@@ -32,19 +33,6 @@ bool mappingOrganizerIsMe(const EventRecord &e)
     return e.organizer && e.organizer->isCurrentUser;
 }
 
-// Trims the space separators and tabs, leaving line breaks.
-QString mappingTrimSpaces(const QString &text)
-{
-    const auto isSpace = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype a = 0, b = text.size();
-    while (a < b && isSpace(text[a]))
-        ++a;
-    while (b > a && isSpace(text[b - 1]))
-        --b;
-    return text.mid(a, b - a);
-}
 } // namespace
 
 Occurrence CalendarStore::occurrence(const EventRecord &e)
@@ -156,11 +144,7 @@ QList<Occurrence> CalendarStore::layered(const QList<EventRecord> &events)
     QHash<QString, QList<qsizetype>> siblings;
     for (qsizetype i = 0; i < occurrences.size(); ++i) {
         const Occurrence &o = occurrences[i];
-        const QString key = mappingTrimSpaces(o.title.toLower()) + QLatin1Char('|') +
-                            QString::number(wholeT(o.start)) + QLatin1Char('|') +
-                            QString::number(wholeT(o.end)) + QLatin1Char('|') +
-                            (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
-        siblings[key].append(i);
+        siblings[CombineIdentical::copyKey(o)].append(i);
     }
     for (const QList<qsizetype> &group : std::as_const(siblings)) {
         if (group.size() < 2) continue;

@@ -2,6 +2,7 @@
 
 #include "calendar/understanding/FoldedCopies.h"
 #include "platform/Defaults.h"
+#include "platform/TextCut.h"
 
 #include <QHash>
 
@@ -14,16 +15,7 @@ bool CombineIdentical::on()
 
 QString CombineIdentical::copyKey(const Occurrence &o)
 {
-    const QString lower = o.title.toLower();
-    const auto isSpace = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype a = 0, b = lower.size();
-    while (a < b && isSpace(lower[a]))
-        ++a;
-    while (b > a && isSpace(lower[b - 1]))
-        --b;
-    return lower.mid(a, b - a) + QLatin1Char('|') + QString::number(wholeT(o.start)) + QLatin1Char('|') +
+    return TextCut::trimSpaces(o.title.toLower()) + QLatin1Char('|') + QString::number(wholeT(o.start)) + QLatin1Char('|') +
            QString::number(wholeT(o.end)) + QLatin1Char('|') +
            (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
 }

@@ -1,6 +1,7 @@
 #include "calendar/store/WorkingLocation.h"
 
 #include "platform/Defaults.h"
+#include "platform/TextCut.h"
 
 namespace tessel::calendar {
 
@@ -25,24 +26,11 @@ const QSet<QString> &WorkingLocation::titles()
     return set;
 }
 
-// Space separators and tabs only: a location that holds a line break is not empty.
-static QString workingLocationTrimSpaces(const QString &text)
-{
-    const auto isSpace = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype a = 0, b = text.size();
-    while (a < b && isSpace(text[a]))
-        ++a;
-    while (b > a && isSpace(text[b - 1]))
-        --b;
-    return text.mid(a, b - a);
-}
-
 bool WorkingLocation::matches(const Occurrence &o)
 {
     if (!o.isAllDay || o.hasAttendees) return false;
-    if (!workingLocationTrimSpaces(o.location.value_or(QString())).isEmpty()) return false;
+    // Space separators and tabs only: a location that holds a line break is not empty.
+    if (!TextCut::trimSpaces(o.location.value_or(QString())).isEmpty()) return false;
     return titles().contains(o.title.trimmed().toLower());
 }
 

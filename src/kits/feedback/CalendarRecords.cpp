@@ -1,5 +1,7 @@
 #include "kits/feedback/CalendarRecords.h"
 
+#include "kits/feedback/Feedback.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -52,6 +54,12 @@ void succeeded(RecordFeature feature)
 void failed(RecordFeature feature, const QString &reason)
 {
     calendarRecordsAdd(QStringLiteral("failed ") + recordFeatureText(feature) + QLatin1Char(' ') + reason);
+}
+
+void accessRefused(const QString &reason)
+{
+    Feedback::failed(recordFeatureText(RecordFeature::permission), reason, std::nullopt,
+                     QStringLiteral("permission_denied"));
 }
 
 QStringList recorded()

@@ -17,6 +17,8 @@ namespace CalendarRecords {
 void tried(RecordFeature feature);
 void succeeded(RecordFeature feature);
 void failed(RecordFeature feature, const QString &reason);
+// A refused calendar permission: a "permission_denied" failure of the permission feature.
+void accessRefused(const QString &reason);
 [[nodiscard]] QStringList recorded();
 void clearRecorded();
 } // namespace CalendarRecords

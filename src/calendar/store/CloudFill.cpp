@@ -1,0 +1,184 @@
+// The parsing half of CloudFill: the account feed's JSON rows to records.
+#include "calendar/store/CloudFill.h"
+
+#include "engine/IsoDate.h"
+
+#include <QJsonArray>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tessel::calendar {
+
+namespace {
+
+// A string value trimmed; none when not a string or empty after trimming.
+std::optional<QString> cloudTrimmed(const QJsonValue &value)
+{
+    if (!value.isString()) return std::nullopt;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+int cloudGraphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// A web address: scheme written exactly "https" or "http", and a host.
+std::optional<QUrl> cloudWebLink(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0) return std::nullopt;
+    const QString scheme = text.left(colon);
+    if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<QDateTime> CloudFill::date(const QJsonValue &value)
+{
+    if (!value.isString() || value.toString().isEmpty()) return std::nullopt;
+    const QString text = value.toString();
+    // Ten user-perceived characters are a day or nothing; the strict reader decides by code units,
+    // which agree for every text that can match.
+    if (cloudGraphemeCount(text) == 10 && text.size() != 10) return std::nullopt;
+    return IsoDate::parseDate(QVariant(text));
+}
+
+std::optional<QUrl> CloudFill::link(const QJsonValue &value)
+{
+    if (!value.isString()) return std::nullopt;
+    return cloudWebLink(value.toString());
+}
+
+std::optional<QList<qint64>> CloudFill::reminders(const QJsonValue &value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue useDefault = object.value(QStringLiteral("useDefault"));
+    if (!useDefault.isBool() || useDefault.toBool()) return std::nullopt;
+    QList<qint64> minutes;
+    const QJsonValue overrides = object.value(QStringLiteral("overrides"));
+    if (overrides.isArray()) {
+        for (const QJsonValue &entry : overrides.toArray()) {
+            if (!entry.isObject()) continue;
+            const QJsonValue m = entry.toObject().value(QStringLiteral("minutes"));
+            // An integer: a JSON number without a fractional part.
+            if (m.isDouble() && m.toDouble() == double(qint64(m.toDouble())))
+                minutes.append(qint64(m.toDouble()));
+        }
+    }
+    std::sort(minutes.begin(), minutes.end());
+    return minutes;
+}
+
+std::optional<CloudFill::Source> CloudFill::Source::parse(const QJsonValue &value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto creator = cloudTrimmed(object.value(QStringLiteral("by")));
+    if (!creator) return std::nullopt;
+    Source s;
+    s.by = friendly(*creator);
+    s.at = CloudFill::date(object.value(QStringLiteral("at")));
+    if (const auto fromText = cloudTrimmed(object.value(QStringLiteral("from")))) {
+        s.from = cloudWebLink(*fromText);
+        if (!s.from) s.fromText = fromText;
+    }
+    s.org = cloudTrimmed(object.value(QStringLiteral("org")));
+    s.why = cloudTrimmed(object.value(QStringLiteral("why")));
+    return s;
+}
+
+QString CloudFill::Source::friendly(const QString &creator)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("tiveris-invite-watch"), QStringLiteral("Tiveris, from an invitation email")},
+        {QStringLiteral("tiveris-write"), QStringLiteral("Tiveris")},
+        {QStringLiteral("tiveris"), QStringLiteral("Tiveris")},
+        {QStringLiteral("rk-daily-brief"), QStringLiteral("Daily Brief")},
+        {QStringLiteral("ostrel-events-sweep"), QStringLiteral("Ostrel events sweep")},
+        {QStringLiteral("ostrel-tech-network-sync"), QStringLiteral("Ostrel Tech Network sync")},
+    };
+    return labels.value(creator.toLower(), creator);
+}
+
+bool CloudFill::Source::isAutomated() const
+{
+    static const QStringList marks{
+        QStringLiteral("tiveris"), QStringLiteral("brief"),   QStringLiteral("sync"),
+        QStringLiteral("sweep"),   QStringLiteral("watcher"), QStringLiteral("claude"),
+        QStringLiteral("ai"),      QStringLiteral("bot"),     QStringLiteral("import")};
+    const QString lower = by.toLower();
+    return std::any_of(marks.cbegin(), marks.cend(), [&](const QString &m) { return lower.contains(m); });
+}
+
+std::optional<CloudFill::Row> CloudFill::row(const QJsonObject &o)
+{
+    const QJsonValue status = o.value(QStringLiteral("status"));
+    if (status.isString() && status.toString() == QStringLiteral("cancelled")) return std::nullopt;
+    Row r;
+    r.allDay = o.value(QStringLiteral("allDay")).toBool(false);
+    const auto start = date(o.value(QStringLiteral("start")));
+    if (!start) return std::nullopt;
+    r.start = *start;
+    r.end = date(o.value(QStringLiteral("end"))).value_or(start->addSecs(3600));
+    r.calendarId = o.value(QStringLiteral("calendarId")).toString();
+    if (r.calendarId.isEmpty()) return std::nullopt;
+    const QJsonValue id = o.value(QStringLiteral("id"));
+    r.id = id.isString() ? id.toString() : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    r.title = o.value(QStringLiteral("title")).toString().trimmed();
+    r.calendarName = o.value(QStringLiteral("calendarName")).toString();
+    const QJsonValue where = o.value(QStringLiteral("where"));
+    const QString place =
+        (where.isString() ? where : o.value(QStringLiteral("location"))).toString().trimmed();
+    if (!place.isEmpty()) r.location = place;
+    r.source = Source::parse(o.value(QStringLiteral("source")));
+    r.organizer = cloudTrimmed(o.value(QStringLiteral("organizer")));
+    r.notes = cloudTrimmed(o.value(QStringLiteral("notes")));
+    const QJsonValue attendees = o.value(QStringLiteral("attendees"));
+    if (attendees.isArray()) {
+        QStringList names;
+        bool allText = true;
+        for (const QJsonValue &a : attendees.toArray()) {
+            if (!a.isString()) {
+                allText = false;
+                break;
+            }
+            names.append(a.toString());
+        }
+        if (allText) r.attendees = names;
+    }
+    r.meetLink = link(o.value(QStringLiteral("meetLink")));
+    r.htmlLink = link(o.value(QStringLiteral("htmlLink")));
+    r.reminders = reminders(o.value(QStringLiteral("reminders")));
+    r.transparent = o.value(QStringLiteral("transparent")).toBool(false);
+    r.isPrivate = o.value(QStringLiteral("private")).toBool(false);
+    r.selfResponse = o.value(QStringLiteral("selfResponse")).toString();
+    const QJsonValue series = o.value(QStringLiteral("recurringEventId"));
+    const QJsonValue recurrence = o.value(QStringLiteral("recurrence"));
+    r.repeats = (series.isString() && !series.toString().isEmpty()) ||
+                (recurrence.isArray() && !recurrence.toArray().isEmpty());
+    return r;
+}
+
+QList<CloudFill::Row> CloudFill::rows(const QList<QJsonObject> &objects)
+{
+    QList<Row> out;
+    for (const QJsonObject &o : objects) {
+        if (auto r = row(o)) out.append(std::move(*r));
+    }
+    return out;
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,361 @@
+#include "calendar/store/CalendarStore.h"
+
+#include "calendar/store/CalendarColors.h"
+#include "calendar/store/CloudFill.h"
+#include "calendar/store/CombineIdentical.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/FixtureCalendar.h"
+#include "kits/diagnostics/Usage.h"
+#include "kits/feedback/Feedback.h"
+#include "platform/Defaults.h"
+#include "platform/NetworkPath.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+
+Q_DECLARE_METATYPE(tessel::calendar::EventStore::Access)
+Q_DECLARE_METATYPE(tessel::calendar::CalendarStore::Access)
+
+namespace {
+class FakePath : public NetworkPath
+{
+public:
+    using NetworkPath::NetworkPath;
+    using NetworkPath::setSatisfied;
+};
+
+QDateTime berlin(int y, int m, int d, int h = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone("Europe/Berlin"));
+}
+} // namespace
+
+class tst_CalendarStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void creationWindow();
+    void fullAtCreationLoads();
+    void refusalEmptiesAndRecordsOnce_data();
+    void refusalEmptiesAndRecordsOnce();
+    void requestCreatesRoot();
+    void failedRequest();
+    void noticesDebounced();
+    void hiddenAssignment();
+    void showDeclinedAssignment();
+    void syncPrefs();
+    void fixtureAccess();
+    void offline();
+
+private:
+    std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<CloudFill> m_cloud;
+    FakePath *m_path = nullptr;
+};
+
+void tst_CalendarStore::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void tst_CalendarStore::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_cloud = std::make_unique<CloudFill>();
+    Feedback::clearRecorded();
+}
+
+void tst_CalendarStore::cleanup()
+{
+    EventStore::setAccessOverride(std::nullopt);
+    FixtureCalendar::overrideOn(std::nullopt);
+    m_cloud.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<CalendarStore> tst_CalendarStore::makeStore(const QDateTime &now)
+{
+    CalendarStore::Setup setup;
+    setup.cloud = m_cloud.get();
+    m_path = new FakePath;
+    setup.network = m_path;
+    setup.now = [now] { return now; };
+    auto store = std::make_unique<CalendarStore>(setup);
+    m_path->setParent(store.get());
+    return store;
+}
+
+void tst_CalendarStore::creationWindow()
+{
+    const auto store = makeStore(berlin(2025, 3, 10, 15));
+    QCOMPARE(store->windowStart(), berlin(2025, 2, 24));
+    QCOMPARE(store->windowEnd(), berlin(2025, 5, 24));
+    // No calendar folder yet: not determined, and nothing loads.
+    QCOMPARE(store->access(), CalendarStore::Access::notDetermined);
+    QVERIFY(!store->loaded());
+    QVERIFY(Feedback::recorded().isEmpty());
+}
+
+void tst_CalendarStore::fullAtCreationLoads()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QCOMPARE(store->access(), CalendarStore::Access::full);
+    QCOMPARE(store->calendars().size(), 3);
+    QVERIFY(!store->loaded()); // the load runs on the worker
+    QTRY_VERIFY(store->loaded());
+    QCOMPARE(store->loadCount(), 1);
+    QVERIFY(store->lastSync());
+    QCOMPARE(store->loadedRange(),
+             std::optional(CalendarStore::Range{store->windowStart(), store->windowEnd()}));
+    QStringList titles;
+    for (const Occurrence &o : store->occurrences())
+        titles.append(o.title);
+    QVERIFY(titles.contains(QStringLiteral("Lunch")));
+    QVERIFY(titles.contains(QStringLiteral("Team review")));
+    QCOMPARE(titles.count(QStringLiteral("Standup")), 4); // six weekly, one excluded, one moved
+
+    store->setHidden({store->calendars()[0].id});
+    const Diagnostics::StoreFacts facts = store->diagnosticsFacts();
+    QCOMPARE(facts.access, QStringLiteral("full"));
+    QCOMPARE(facts.accounts, 2);
+    QCOMPARE(facts.calendars, 3);
+    QCOMPARE(facts.hidden, 1);
+    QCOMPARE(facts.occurrences, int(store->occurrences().size()));
+    QCOMPARE(facts.windowStart, store->windowStart());
+    QCOMPARE(facts.lastSync, store->lastSync());
+    QCOMPARE(facts.lastError, std::nullopt);
+}
+
+void tst_CalendarStore::refusalEmptiesAndRecordsOnce_data()
+{
+    QTest::addColumn<EventStore::Access>("refusal");
+    QTest::addColumn<CalendarStore::Access>("access");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("denied") << EventStore::Access::denied << CalendarStore::Access::denied
+                            << "calendar_denied";
+    QTest::addRow("restricted") << EventStore::Access::restricted << CalendarStore::Access::restricted
+                                << "calendar_restricted";
+    QTest::addRow("write only") << EventStore::Access::writeOnly << CalendarStore::Access::writeOnly
+                                << "calendar_write_only";
+}
+
+void tst_CalendarStore::refusalEmptiesAndRecordsOnce()
+{
+    QFETCH(EventStore::Access, refusal);
+    QFETCH(CalendarStore::Access, access);
+    QFETCH(QString, reason);
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    store->loadGrid(berlin(2026, 3, 1), berlin(2026, 4, 1));
+    QTRY_VERIFY(!store->dots().isEmpty());
+    QSignalSpy calendarsSpy(store.get(), &CalendarSource::calendarsChanged);
+
+    EventStore::setAccessOverride(refusal);
+    store->readAccess();
+    QCOMPARE(store->access(), access);
+    QVERIFY(store->calendars().isEmpty());
+    QVERIFY(store->occurrences().isEmpty());
+    QVERIFY(store->dots().isEmpty());
+    QVERIFY(!store->loaded());
+    QCOMPARE(store->loadedRange(), std::nullopt);
+    QCOMPARE(calendarsSpy.count(), 1);
+    const QList<Feedback::Call> calls = Feedback::recorded();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].hook, QStringLiteral("failed"));
+    QCOMPARE(calls[0].feature, QStringLiteral("permission"));
+    QCOMPARE(calls[0].reason, std::optional<QString>(reason));
+    QCOMPARE(calls[0].event, QStringLiteral("permission_denied"));
+    QCOMPARE(calls[0].error, std::nullopt);
+
+    store->readAccess();
+    QCOMPARE(Feedback::recorded().size(), 1);
+
+    // Granted again: loads anew, and records nothing.
+    EventStore::setAccessOverride(std::nullopt);
+    store->readAccess();
+    QTRY_VERIFY(store->loaded());
+    QCOMPARE(Feedback::recorded().size(), 1);
+}
+
+void tst_CalendarStore::requestCreatesRoot()
+{
+    const auto store = makeStore();
+    QCOMPARE(store->access(), CalendarStore::Access::notDetermined);
+    const int asked = Usage::recorded().count(QStringLiteral("access.asked"));
+    store->requestAccess();
+    QCOMPARE(store->access(), CalendarStore::Access::full);
+    QCOMPARE(store->lastError(), std::nullopt);
+    QCOMPARE(Usage::recorded().count(QStringLiteral("access.asked")), asked + 1);
+    QTRY_VERIFY(store->loaded());
+    QVERIFY(store->occurrences().isEmpty());
+    QVERIFY(Feedback::recorded().isEmpty());
+}
+
+void tst_CalendarStore::failedRequest()
+{
+    // A file where the program's data folder should be: the calendar folder cannot be made.
+    const QString data = QFileInfo(EventStore::mainRoot()).absolutePath();
+    QDir().mkpath(QFileInfo(data).absolutePath());
+    QFile blocker(data);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const auto store = makeStore();
+    QSignalSpy errors(store.get(), &CalendarStore::lastErrorChanged);
+    const int asked = Usage::recorded().count(QStringLiteral("access.asked"));
+    store->requestAccess();
+    QVERIFY(store->lastError());
+    QVERIFY(!store->lastError()->isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(Usage::recorded().count(QStringLiteral("access.asked")), asked + 1);
+    const QList<Feedback::Call> calls = Feedback::recorded();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].feature, QStringLiteral("permission"));
+    QCOMPARE(calls[0].reason, std::nullopt);
+    QCOMPARE(calls[0].event, QStringLiteral("permission_denied"));
+    QVERIFY(calls[0].error);
+    QCOMPARE(calls[0].error->description, *store->lastError());
+    // Access was read again all the same.
+    QVERIFY(store->access() != CalendarStore::Access::full);
+}
+
+void tst_CalendarStore::noticesDebounced()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    QSignalSpy syncs(store.get(), &CalendarStore::syncCountChanged);
+    for (int i = 0; i < 10; ++i) {
+        emit store->eventStore().changed();
+        QTest::qWait(100);
+        QCOMPARE(store->syncCount(), 0);
+    }
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QTRY_COMPARE(store->syncCount(), 1);
+    QVERIFY(sinceLast.elapsed() >= 240); // 350 ms after the last notice, less the last wait's slack
+    QTRY_COMPARE(finished.count(), 1);
+    QTest::qWait(400);
+    QCOMPARE(store->syncCount(), 1);
+    QCOMPARE(syncs.count(), 1);
+    QCOMPARE(store->loadCount(), 2);
+}
+
+void tst_CalendarStore::hiddenAssignment()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    QSignalSpy hiddenSpy(store.get(), &CalendarSource::hiddenChanged);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    const QString key = QString::fromLatin1(CalendarStore::hiddenKey);
+    QVERIFY(!Defaults::standard().contains(key));
+    const qint64 before = store->loadCount();
+
+    store->setHidden(store->hidden());
+    QCOMPARE(hiddenSpy.count(), 0);
+    QVERIFY(Defaults::standard().contains(key)); // written all the same
+    QCOMPARE(store->loadCount(), before + 1);    // re-applied from the cache at once
+    QTRY_COMPARE(finished.count(), 1);           // and reloaded
+    QCOMPARE(store->loadCount(), before + 2);
+
+    const QString work = store->calendars()[1].id;
+    store->setHidden({work});
+    QCOMPARE(hiddenSpy.count(), 1);
+    QCOMPARE(Defaults::standard().arrayValue(key), std::optional(QVariantList{work}));
+    QCOMPARE(store->visibleCalendars().size(), 2);
+    for (const Occurrence &o : store->occurrences())
+        QVERIFY(o.calendarID != work);
+}
+
+void tst_CalendarStore::showDeclinedAssignment()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    QSignalSpy spy(store.get(), &CalendarStore::showDeclinedChanged);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->setShowDeclined(true);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(CalendarStore::declinedKey)),
+             std::optional(true));
+    QTRY_COMPARE(finished.count(), 1);
+    store->setShowDeclined(true);
+    QCOMPARE(spy.count(), 1);
+    QTRY_COMPARE(finished.count(), 2);
+}
+
+void tst_CalendarStore::syncPrefs()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->syncPrefs();
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 0);
+
+    Defaults::standard().setValue(CombineIdentical::key(), false);
+    CalendarColors::set(store->calendars()[0].id, 0x123456);
+    store->syncPrefs();
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished[0][1].toBool(), false); // the first is superseded by the second
+    QCOMPARE(finished[1][1].toBool(), true);
+    store->syncPrefs();
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 2);
+
+    // A hidden set written by another view is taken up.
+    Defaults::standard().setValue(QString::fromLatin1(CalendarStore::hiddenKey), QVariantList{"x"});
+    store->syncPrefs();
+    QCOMPARE(store->hidden(), QSet<QString>{"x"});
+}
+
+void tst_CalendarStore::fixtureAccess()
+{
+    FixtureCalendar::overrideOn(true);
+    const auto store = makeStore();
+    QCOMPARE(store->access(), CalendarStore::Access::full);
+    QCOMPARE(store->calendars().size(), 3);
+    QVERIFY(store->loaded()); // synchronous
+    const QList<CalendarRef> first = store->calendars();
+    store->readAccess();
+    QCOMPARE(store->calendars(), first);
+    QCOMPARE(store->loadCount(), 1);
+    QVERIFY(!QDir(EventStore::mainRoot()).exists());
+}
+
+void tst_CalendarStore::offline()
+{
+    const auto store = makeStore();
+    QSignalSpy spy(store.get(), &CalendarStore::offlineChanged);
+    QVERIFY(!store->offline());
+    m_path->setSatisfied(false);
+    QVERIFY(store->offline());
+    m_path->setSatisfied(false);
+    QCOMPARE(spy.count(), 1);
+    m_path->setSatisfied(true);
+    QVERIFY(!store->offline());
+    QCOMPARE(spy.count(), 2);
+}
+
+QTEST_GUILESS_MAIN(tst_CalendarStore)
+#include "tst_CalendarStore.moc"

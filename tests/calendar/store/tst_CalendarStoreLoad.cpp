@@ -1,0 +1,470 @@
+#include "calendar/store/CalendarStore.h"
+
+#include "calendar/assistant/AddressSuggestStore.h"
+#include "calendar/store/CloudFill.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/FixtureCalendar.h"
+#include "calendar/store/HiddenEvents.h"
+#include "calendar/understanding/EventKindStore.h"
+#include "platform/Defaults.h"
+#include "platform/NetworkPath.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+
+namespace {
+QDateTime berlin(int y, int m, int d, int h = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone("Europe/Berlin"));
+}
+
+QStringList titlesOf(const QList<Occurrence> &list)
+{
+    QStringList out;
+    for (const Occurrence &o : list)
+        out.append(o.title);
+    return out;
+}
+
+// Waits until every read queued so far on the store's worker has come back.
+void drainQueue(CalendarStore &store)
+{
+    bool done = false;
+    store.items(berlin(2026, 1, 1), berlin(2026, 1, 2), [&](const QList<Occurrence> &) { done = true; });
+    QTRY_VERIFY(done);
+}
+} // namespace
+
+class tst_CalendarStoreLoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void ensureWindow_data();
+    void ensureWindow();
+    void quickReloadsPublishOnce();
+    void laterGridWins();
+    void gridWaitsForAccess();
+    void hidingShowsAtOnce();
+    void hiddenSinceLoadShowsAfterPrefetch();
+    void foldedCopyComesBackWithTheLoad();
+    void noVisibleCalendars();
+    void followUps();
+    void refreshReturnsAfterItsLoad();
+    void editedFileReachesOccurrences();
+    void cloudRowsFillLaggingCalendar();
+    void fixtureLoads();
+    void queries();
+    void eventLookUp();
+    void newEventCalendar();
+
+private:
+    std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
+    std::unique_ptr<CalendarStore> loadedStore();
+    QString calendarID(const CalendarStore &store, const QString &title) const;
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<CloudFill> m_cloud;
+};
+
+void tst_CalendarStoreLoad::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void tst_CalendarStoreLoad::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_cloud = std::make_unique<CloudFill>();
+}
+
+void tst_CalendarStoreLoad::cleanup()
+{
+    FixtureCalendar::overrideOn(std::nullopt);
+    m_cloud.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::makeStore(const QDateTime &now)
+{
+    CalendarStore::Setup setup;
+    setup.cloud = m_cloud.get();
+    setup.network = new NetworkPath;
+    setup.now = [now] { return now; };
+    auto store = std::make_unique<CalendarStore>(setup);
+    setup.network->setParent(store.get());
+    return store;
+}
+
+std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::loadedStore()
+{
+    if (!test::VdirFixture::install(EventStore::mainRoot())) return {};
+    auto store = makeStore();
+    if (!QTest::qWaitFor([&] { return store->loaded(); })) return {};
+    return store;
+}
+
+QString tst_CalendarStoreLoad::calendarID(const CalendarStore &store, const QString &title) const
+{
+    for (const CalendarRef &c : store.calendars())
+        if (c.title == title) return c.id;
+    return {};
+}
+
+void tst_CalendarStoreLoad::ensureWindow_data()
+{
+    // Created on 15 March 2025: the window runs from 1 March to 29 May.
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addRow("near the start") << berlin(2025, 3, 5, 10) << berlin(2025, 1, 19) << berlin(2025, 5, 29);
+    QTest::addRow("near the end") << berlin(2025, 5, 20, 10) << berlin(2025, 3, 1) << berlin(2025, 8, 3);
+    QTest::addRow("inside") << berlin(2025, 4, 1, 10) << berlin(2025, 3, 1) << berlin(2025, 5, 29);
+    QTest::addRow("far jump") << berlin(2025, 10, 1, 10) << berlin(2025, 9, 1) << berlin(2025, 12, 15);
+    QTest::addRow("exactly 90 days after the end widens")
+        << berlin(2025, 8, 27) << berlin(2025, 3, 1) << berlin(2025, 11, 10);
+    QTest::addRow("far before") << berlin(2024, 11, 1, 10) << berlin(2024, 10, 2) << berlin(2025, 1, 15);
+}
+
+void tst_CalendarStoreLoad::ensureWindow()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore(berlin(2025, 3, 15, 12));
+    QTRY_VERIFY(store->loaded());
+    QCOMPARE(store->windowStart(), berlin(2025, 3, 1));
+    QCOMPARE(store->windowEnd(), berlin(2025, 5, 29));
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->ensureWindow(date);
+    QCOMPARE(store->windowStart(), start);
+    QCOMPARE(store->windowEnd(), end);
+    const bool moved = start != berlin(2025, 3, 1) || end != berlin(2025, 5, 29);
+    QTest::qWait(150);
+    QCOMPARE(finished.count(), moved ? 1 : 0);
+    if (moved) QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
+}
+
+void tst_CalendarStoreLoad::quickReloadsPublishOnce()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    QSignalSpy published(store.get(), &CalendarStore::occurrencesChanged);
+    const qint64 before = store->loadCount();
+    store->reload();
+    store->reload();
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished[0][1].toBool(), false);
+    QCOMPARE(finished[1][1].toBool(), true);
+    QCOMPARE(store->loadCount(), before + 1);
+    QCOMPARE(published.count(), 0); // the same list again: no change to tell
+}
+
+void tst_CalendarStoreLoad::laterGridWins()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    QSignalSpy dots(store.get(), &CalendarStore::dotsChanged);
+    store->loadGrid(berlin(2026, 3, 2), berlin(2026, 3, 9));
+    store->loadGrid(berlin(2026, 3, 9), berlin(2026, 3, 16));
+    QTRY_COMPARE(dots.count(), 1);
+    drainQueue(*store);
+    QCOMPARE(dots.count(), 1);
+    QVERIFY(!store->dots().isEmpty());
+    for (const QString &key : store->dots().keys())
+        QVERIFY2(key >= QStringLiteral("20260309") && key < QStringLiteral("20260316"), qPrintable(key));
+}
+
+void tst_CalendarStoreLoad::gridWaitsForAccess()
+{
+    const auto store = makeStore();
+    store->loadGrid(berlin(2026, 3, 1), berlin(2026, 4, 1));
+    QVERIFY(store->dots().isEmpty());
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    store->readAccess();
+    QTRY_VERIFY(store->loaded());
+    QTRY_VERIFY(store->dots().contains(QStringLiteral("20260305")));
+}
+
+void tst_CalendarStoreLoad::hidingShowsAtOnce()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    const QString work = calendarID(*store, QStringLiteral("Work"));
+    QVERIFY(titlesOf(store->occurrences()).contains(QStringLiteral("Lunch")));
+    store->setHidden({work});
+    QVERIFY(!titlesOf(store->occurrences()).contains(QStringLiteral("Lunch")));
+    QVERIFY(titlesOf(store->occurrences()).contains(QStringLiteral("Summit")));
+    // Shown again: all were fetched for this window, so it shows from the cache at once.
+    store->setHidden({});
+    QVERIFY(titlesOf(store->occurrences()).contains(QStringLiteral("Lunch")));
+}
+
+void tst_CalendarStoreLoad::hiddenSinceLoadShowsAfterPrefetch()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    {
+        EventStore probe;
+        for (const CalendarRef &c : probe.calendars())
+            if (c.title == QStringLiteral("home"))
+                Defaults::standard().setValue(QString::fromLatin1(CalendarStore::hiddenKey),
+                                              QVariantList{c.id});
+    }
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    QVERIFY(!titlesOf(store->occurrences()).contains(QStringLiteral("Summit")));
+    drainQueue(*store); // the pre-fetch of the hidden calendar has come back
+    store->setHidden({});
+    QVERIFY(titlesOf(store->occurrences()).contains(QStringLiteral("Summit")));
+}
+
+void tst_CalendarStoreLoad::foldedCopyComesBackWithTheLoad()
+{
+    // The same lunch on the home calendar too; the home calendar is the one for new events, so its
+    // copy is the one kept when the two are folded.
+    const QString root = EventStore::mainRoot();
+    QVERIFY(test::VdirFixture::install(root));
+    QByteArray copy = test::VdirFixture::read(root + QStringLiteral("/ann.lee@example.com/work/lunch.ics"));
+    copy.replace("UID:lunch-1@example.com", "UID:lunch-copy@example.com");
+    QVERIFY(test::VdirFixture::write(root + QStringLiteral("/ann.lee@example.com/home/lunch.ics"), copy));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    const QString home = calendarID(*store, QStringLiteral("home"));
+    Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), home);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->reload();
+    QTRY_COMPARE(finished.count(), 1);
+    const auto lunches = [&] {
+        QStringList calendars;
+        for (const Occurrence &o : store->occurrences())
+            if (o.title == QStringLiteral("Lunch")) calendars.append(o.calendarTitle);
+        return calendars;
+    };
+    QCOMPARE(lunches(), QStringList{QStringLiteral("home")});
+
+    store->setHidden({home});
+    QCOMPARE(lunches(), QStringList()); // the cache holds the folded lists
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(lunches(), QStringList{QStringLiteral("Work")});
+}
+
+void tst_CalendarStoreLoad::noVisibleCalendars()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    QSet<QString> all;
+    for (const CalendarRef &c : store->calendars())
+        all.insert(c.id);
+    const qint64 before = store->loadCount();
+    store->setHidden(all);
+    QVERIFY(store->occurrences().isEmpty());
+    QCOMPARE(store->loadCount(), before + 2); // re-applied, then published at once without the worker
+}
+
+void tst_CalendarStoreLoad::followUps()
+{
+    const int fills = AddressSuggestStore::shared().autoFillCalls();
+    const int kinds = EventKindStore::shared().resolveCalls();
+    const auto store = loadedStore();
+    QVERIFY(store);
+    QTRY_COMPARE(AddressSuggestStore::shared().autoFillCalls(), fills + 1);
+    QTRY_COMPARE(EventKindStore::shared().resolveCalls(), kinds + 1);
+}
+
+void tst_CalendarStoreLoad::refreshReturnsAfterItsLoad()
+{
+    const auto store = makeStore();
+    bool done = false;
+    store->refresh([&] { done = true; });
+    QVERIFY(done); // no access: at once
+
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    store->readAccess();
+    QTRY_VERIFY(store->loaded());
+    const qint64 before = store->loadCount();
+    done = false;
+    qint64 countAtDone = -1;
+    store->refresh([&] {
+        done = true;
+        countAtDone = store->loadCount();
+    });
+    QVERIFY(!done);
+    QTRY_VERIFY(done);
+    QCOMPARE(countAtDone, before + 1);
+}
+
+void tst_CalendarStoreLoad::editedFileReachesOccurrences()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    store->eventStore().setDebounceMs(50);
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    const QString path = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work/lunch.ics");
+    QByteArray text = test::VdirFixture::read(path);
+    text.replace("SUMMARY:  Lunch", "SUMMARY:Lunch with Bo");
+    QTest::qWait(1100); // a new modification time
+    QVERIFY(test::VdirFixture::write(path, text));
+    QTRY_VERIFY_WITH_TIMEOUT(titlesOf(store->occurrences()).contains(QStringLiteral("Lunch with Bo")), 5000);
+    QCOMPARE(store->syncCount(), 1);
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_CalendarStoreLoad::cloudRowsFillLaggingCalendar()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    CloudFill::Row row;
+    row.id = QStringLiteral("r1");
+    row.title = QStringLiteral("Made on the phone");
+    row.start = berlin(2026, 3, 5, 15);
+    row.end = berlin(2026, 3, 5, 16);
+    row.calendarId = QStringLiteral("ann.lee@example.com");
+    row.calendarName = QStringLiteral("Work");
+    CloudFill::Row lunch = row;
+    lunch.id = QStringLiteral("r2");
+    lunch.title = QStringLiteral("Lunch");
+    lunch.start = berlin(2026, 3, 5, 12);
+    m_cloud->set({row, lunch}, berlin(2026, 3, 3), berlin(2026, 3, 19));
+    QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
+    store->reload();
+    QTRY_COMPARE(finished.count(), 1);
+    const QStringList titles = titlesOf(store->occurrences());
+    QVERIFY(titles.contains(QStringLiteral("Made on the phone")));
+    QCOMPARE(titles.count(QStringLiteral("Lunch")), 1);
+    QCOMPARE(m_cloud->pending().size(), 1);
+    QCOMPARE(m_cloud->pending().first().count, 1);
+}
+
+void tst_CalendarStoreLoad::fixtureLoads()
+{
+    FixtureCalendar::overrideOn(true);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto store = makeStore(now);
+    QVERIFY(store->loaded());
+    const QList<CalendarRef> cals = store->calendars();
+    QList<Occurrence> expected;
+    for (const Occurrence &o :
+         HiddenEvents::drop(FixtureCalendar::occurrences(cals, now, QTimeZone::systemTimeZone())))
+        if (o.end > store->windowStart() && o.start < store->windowEnd()) expected.append(o);
+    QCOMPARE(store->occurrences(), expected);
+    store->loadGrid(now.addDays(-3), now.addDays(3));
+    QVERIFY(!store->dots().isEmpty()); // at once
+
+    // Hiding works through the synchronous reload (there is no cache to re-apply from).
+    const qint64 before = store->loadCount();
+    store->setHidden({cals[0].id});
+    QCOMPARE(store->loadCount(), before + 1);
+    for (const Occurrence &o : store->occurrences())
+        QVERIFY(o.calendarID != cals[0].id);
+
+    bool answered = false;
+    store->searchCorpus([&](const QList<Occurrence> &all) {
+        answered = true;
+        QVERIFY(!all.isEmpty());
+        for (const Occurrence &o : all)
+            QVERIFY(o.calendarID != cals[0].id);
+    });
+    QVERIFY(answered);
+    answered = false;
+    bool none = false;
+    store->items(now.addYears(5), now.addYears(6), [&](const QList<Occurrence> &list) {
+        answered = true;
+        none = list.isEmpty();
+    });
+    QVERIFY(answered); // at once
+    QVERIFY(none);
+    QCOMPARE(store->event(store->occurrences().first()), std::nullopt);
+}
+
+void tst_CalendarStoreLoad::queries()
+{
+    const auto noAccess = makeStore();
+    bool empty = false;
+    noAccess->searchCorpus([&](const QList<Occurrence> &all) { empty = all.isEmpty(); });
+    QVERIFY(empty);
+
+    const auto store = loadedStore();
+    QVERIFY(store);
+    QList<Occurrence> corpus;
+    bool got = false;
+    store->searchCorpus([&](const QList<Occurrence> &all) {
+        corpus = all;
+        got = true;
+    });
+    QTRY_VERIFY(got);
+    QVERIFY(titlesOf(corpus).contains(QStringLiteral("Team review")));
+    got = false;
+    QList<Occurrence> range;
+    store->items(berlin(2026, 3, 5), berlin(2026, 3, 6), [&](const QList<Occurrence> &list) {
+        range = list;
+        got = true;
+    });
+    QTRY_VERIFY(got);
+    QCOMPARE(titlesOf(range), QStringList{QStringLiteral("Lunch")});
+}
+
+void tst_CalendarStoreLoad::eventLookUp()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    Occurrence lunch, standup;
+    for (const Occurrence &o : store->occurrences()) {
+        if (o.title == QStringLiteral("Lunch")) lunch = o;
+        if (o.title == QStringLiteral("Standup") && standup.id.isEmpty()) standup = o;
+    }
+    QVERIFY(store->event(lunch));
+    QCOMPARE(store->event(lunch)->title.trimmed(), QStringLiteral("Lunch"));
+    QVERIFY(store->event(standup));
+
+    // Moved elsewhere since the occurrence was made: a one-off is still found by its id, an
+    // instance of a series is not.
+    Occurrence staleLunch = lunch;
+    staleLunch.start = lunch.start.addSecs(-7200);
+    staleLunch.end = lunch.end.addSecs(-7200);
+    QVERIFY(store->event(staleLunch));
+    Occurrence staleStandup = standup;
+    staleStandup.start = standup.start.addSecs(-7200);
+    staleStandup.end = standup.end.addSecs(-7200);
+    QCOMPARE(store->event(staleStandup), std::nullopt);
+    Occurrence gone = lunch;
+    gone.eventID = lunch.calendarID + QStringLiteral(":nothing.ics");
+    QCOMPARE(store->event(gone), std::nullopt);
+}
+
+void tst_CalendarStoreLoad::newEventCalendar()
+{
+    const auto store = loadedStore();
+    QVERIFY(store);
+    const QString work = calendarID(*store, QStringLiteral("Work"));
+    const QString home = calendarID(*store, QStringLiteral("home"));
+    const QString team = calendarID(*store, QStringLiteral("Team"));
+    const auto chosen = [&] {
+        const auto c = store->preferredNewEventCalendar();
+        return c ? c->id : QString();
+    };
+    QCOMPARE(chosen(), home); // the event store's default: the first writable calendar
+    Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), work);
+    QCOMPARE(chosen(), work);
+    store->setHidden({work});
+    QCOMPARE(chosen(), home);
+    Defaults::standard().setValue(QStringLiteral("entry.defaultCalendar"), team); // read-only
+    store->setHidden({});
+    QCOMPARE(chosen(), home);
+    store->setHidden({work, home});
+    QCOMPARE(chosen(), QString());
+}
+
+QTEST_GUILESS_MAIN(tst_CalendarStoreLoad)
+#include "tst_CalendarStoreLoad.moc"
