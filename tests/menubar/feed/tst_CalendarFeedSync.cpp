@@ -247,9 +247,11 @@ void tst_CalendarFeedSync::pullSkipsNonNumbersAndMerges()
     const auto gets = world.web.requestsTo(handledPath).last();
     QCOMPARE(gets.method, QByteArray("GET"));
     QCOMPARE(gets.headers.value("accept"), QByteArray("application/json"));
-    const QHash<QString, double> dismissed = AlertController::shared().dismissed();
-    QCOMPARE(dismissed.value(QStringLiteral("feed-one")), 1741946400000.0);
-    QCOMPARE(dismissed.value(QStringLiteral("feed-two")), 1741946400123.5);
+    const QVariantMap dismissed = AlertController::shared().state();
+    const auto markOf = [&](const QString &key) { return dismissed.value(key).toMap(); };
+    QCOMPARE(markOf(QStringLiteral("feed-one")).value(QStringLiteral("t")).toDouble(), 1741946400000.0);
+    QCOMPARE(markOf(QStringLiteral("feed-two")).value(QStringLiteral("t")).toDouble(), 1741946400123.5);
+    QCOMPARE(markOf(QStringLiteral("feed-one")).value(QStringLiteral("dismissed")), QVariant(true));
     QVERIFY(!dismissed.contains(QStringLiteral("feed-text")));
     QVERIFY(!dismissed.contains(QStringLiteral("feed-null")));
     QCOMPARE(AlertController::shared().ticks(), ticks + 1);

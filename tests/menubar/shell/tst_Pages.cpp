@@ -213,9 +213,9 @@ void tst_Pages::firstCardDoesNotSave()
     QVERIFY(!AlertController::quietOnCall());
     qobject_cast<GoldSwitch *>(row(&page, "Open Zoom links in the Zoom app")->trailing())->click();
     QVERIFY(!AlertController::openZoomInApp());
-    const int tests = AlertController::shared().testsShown();
+    const int tests = Stats::recorded().count(QStringLiteral("alert.test"));
     qobject_cast<GoldButton *>(row(&page, "See what it looks like")->trailing())->click();
-    QCOMPARE(AlertController::shared().testsShown(), tests + 1);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")), tests + 1);
     QVERIFY(feed.alertPrefs().isEmpty());
 }
 
