@@ -425,6 +425,26 @@ QString AlertEngine::clock(double ms)
     return call(QStringLiteral("clock"), {ms});
 }
 
+AlertEngine &AlertEngine::sharedForLinks()
+{
+    static AlertEngine *engine = new AlertEngine();
+    return *engine;
+}
+
+std::optional<JoinLink> AlertEngine::joinOf(const QJsonObject &event)
+{
+    const QVariantMap verdict = judge(json(QVariant(event)), {{QStringLiteral("scope"), QStringLiteral("all")}});
+    const QVariant join = verdict.value(QStringLiteral("join"));
+    if (join.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap link = join.toMap();
+    const QVariant url = link.value(QStringLiteral("url"));
+    const QVariant name = link.value(QStringLiteral("name"));
+    if (url.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return JoinLink{url.toString(), name.toString()};
+}
+
 QString AlertEngine::json(const QVariant &value)
 {
     const int type = value.typeId();

@@ -4,6 +4,7 @@
 #include "engine/JoinLink.h"
 
 #include <QJSEngine>
+#include <QJsonObject>
 #include <QJSValue>
 #include <QString>
 #include <QVariant>
@@ -65,6 +66,14 @@ public:
     [[nodiscard]] QString countdown(double startMs, double nowMs);
     [[nodiscard]] QString span(double startMs, double endMs);
     [[nodiscard]] QString clock(double ms);
+
+    // The process's engine for meeting links only, made on first use with the shipped rules and kept
+    // for the process; the alert controller's engine is another one. Main thread.
+    [[nodiscard]] static AlertEngine &sharedForLinks();
+    // The join link the rules find in one event object, judged with the settings {"scope": "all"} so
+    // the person's own alert settings play no part; none when the judgement has no `join` object with
+    // a text `url` and a text `name`.
+    [[nodiscard]] std::optional<JoinLink> joinOf(const QJsonObject &event);
 
     // Compact JSON text of a map or list; "{}" for anything that is not a JSON document.
     [[nodiscard]] static QString json(const QVariant &value);

@@ -8,6 +8,7 @@
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTest>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace tessel::test {
@@ -114,8 +115,11 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
     }
     m_held.append(held);
     QPointer<FakeServer> self(this);
-    QTimer::singleShot(reply.delayMs, this, [self, held, send] {
-        send();
+    // A client that gave up meanwhile has closed its socket: nothing is written to it then.
+    QPointer<QTcpSocket> socket(held->socket());
+    QTimer::singleShot(reply.delayMs, this, [self, held, send, socket] {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            send();
         if (self)
             self->m_held.removeAll(held);
     });

@@ -1,26 +1,84 @@
 #pragma once
 
+#include "engine/AlertEngine.h"
+#include "engine/DueAlert.h"
+#include "engine/JoinLink.h"
+#include "menubar/alerts/AlertActions.h"
+#include "menubar/alerts/AlertCardModel.h"
+#include "menubar/alerts/AlertPanel.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "engine/JoinLink.h"
+class QKeyEvent;
+class QTimer;
 
 namespace tessel::menubar {
 
-// The meeting alert controller: one process-wide instance on the main thread.
-// Holds the stored alert settings; the once-a-second pass is a placeholder that counts its ticks
-// until the controller's windows are built (the test alert only counts, and nothing shows yet).
+class CalendarFeed;
+
+// The menu bar face's live meeting alerts. Once a second it hands the account feed's events to the
+// rules engine when the feed's revision moved, asks which alerts are due, and shows the first full
+// alert as a centred card on the display under the pointer or full-screen on every display, else the
+// first banner in the top-right corner; while the microphone is in use full alerts come as banners
+// when the person asked for quiet on calls. Join, snooze, open and dismiss mark the per-alert state
+// ("tc-alert-state", kept 48 hours) that the rules read back; joins and dismissals reach the person's
+// other computers through the feed, and theirs come back through `mergeHandled`.
+//
+// The timing of alerts is the rules' answer; the controller only gates the pass, splits full alerts
+// from banners, applies quiet-on-call and shows the first of each kind.
+//
+// One process-wide instance, `shared()`, made on first use and never torn down; the application
+// delegate calls `start()` once, right after starting the feed. Tests make their own with
+// `makeForTesting()` and inject the clock, the displays, the pointer, the microphone, the URL opener
+// and the chime. Main thread only.
 class AlertController : public QObject
 {
     Q_OBJECT
 public:
-    static AlertController &shared();
+    // A display as the alert windows see it.
+    struct Screen
+    {
+        QString name;
+        QRect geometry;  // the whole display
+        QRect available; // without panels and docks
+        bool primary = false;
+        bool operator==(const Screen &) const = default;
+    };
 
+    // Seconds after a presentation during which keys are swallowed.
+    static constexpr double keyGrace = 1.5;
+    // Per-alert state entries live this long (ms) after their mark.
+    static constexpr double stateAgeLimitMs = 172800000.0;
+    // A real alert due pulls the alerts handled elsewhere at most this often (seconds).
+    static constexpr double handledPullSeconds = 15;
+    // The sample alert is dropped this long after its start (seconds).
+    static constexpr double sampleLifeSeconds = 600;
+    // The corner banner's place: from the right edge and below the top of the available area.
+    static constexpr int bannerRightMargin = 16;
+    static constexpr int bannerTopMargin = 12;
+    static constexpr int bannerWidth = 380;
+    static constexpr int bannerHeight = 64;
+    // The Zoom service's web domain, the host of its application links and of the sample's link.
+    static constexpr const char *zoomDomain = "zoom.us";
+
+    static AlertController &shared();
+    // A controller of its own, over `feed` (the shared feed when null); not started.
+    static std::unique_ptr<AlertController> makeForTesting(CalendarFeed *feed = nullptr);
+    ~AlertController() override;
+
+    // ---- Settings, read afresh at every use
     // "alertsOnThisMac": false when unset.
     [[nodiscard]] static bool macOn();
     static void setMacOn(bool on);
@@ -33,41 +91,141 @@ public:
     // "alertStyle": "card" when unset; "full" covers every display.
     [[nodiscard]] static QString style();
     static void setStyle(const QString &style);
+    [[nodiscard]] static bool centered() { return style() != QStringLiteral("full"); }
+    // Screenshot runs show alerts even when they are off for this computer.
+    static bool macOnOverrideForShots;
 
+    // The account's alert settings, as the rules receive them.
+    [[nodiscard]] QVariantMap rules() const;
+
+    // Loads the per-alert state, starts the one-second tick and watches the displays. Once.
     void start();
+    // One pass at `now`. Called every second, after a change of alert settings, after a merge of
+    // handled alerts and after arming the sample.
     void tick(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // How many passes ran.
     [[nodiscard]] int ticks() const { return m_ticks; }
 
-    // The alert on screen (its id), none while nothing shows.
-    [[nodiscard]] std::optional<QString> current() const { return m_current; }
-    void setCurrent(const std::optional<QString> &alertId);
-    // A sample meeting "TEST: Sample meeting" a few minutes ahead, shown through one pass now; counts
-    // "alert.test".
-    void showTest();
-    [[nodiscard]] int testsShown() const { return m_testsShown; }
+    // The alert on screen: the full alert the panels show, else the banner's, else nothing.
+    [[nodiscard]] const std::optional<DueAlert> &current() const { return m_current; }
+    // In demo mode presenting plays no chime.
+    bool silent = false;
 
-    // The one gate for opening a meeting's join link: nothing unless it is a URL whose scheme is
-    // exactly "https" and that has a host. A Zoom meeting link ("/j/" and a 9- to 12-digit number on
-    // the Zoom domain or a subdomain) becomes the Zoom application's "zoommtg" join link, with a clean
-    // "pwd" carried over, when `openZoomInApp` is on and the application is present (`zoomInstalled`;
-    // none: ask the desktop for a "zoommtg" handler). Otherwise the link comes back unchanged.
+    // ---- Windows
+    void hideAll();
+    [[nodiscard]] int panelCount() const { return int(m_panels.size()); }
+    [[nodiscard]] QList<AlertPanel *> panels() const;
+    [[nodiscard]] AlertPanel *banner() const { return m_banner; }
+    // One entry per panel: "level", "behavior", "frame" ("{{x, y}, {w, h}}"), "screen", "key",
+    // "visible", "sharing".
+    [[nodiscard]] QList<QVariantMap> windowReport() const;
+    // The display under the pointer, else nothing.
+    [[nodiscard]] std::optional<Screen> screenUnderPointer() const;
+    [[nodiscard]] std::optional<QString> openKey() const { return m_openKey; }
+    // The displays changed: an open alert is presented again on the new set.
+    void screensChanged();
+
+    // ---- Actions
+    void join(const DueAlert &alert);
+    void snooze(const DueAlert &alert, double until);
+    void openEvent(const DueAlert &alert);
+    void dismiss(const DueAlert &alert);
+    // Alerts handled on another computer: share key -> when (ms since 1970).
+    void mergeHandled(const QHash<QString, double> &handled);
+    // The key handling of an alert's panels; true when the key was used or swallowed.
+    bool handleKey(QKeyEvent *event, const DueAlert &alert);
+    [[nodiscard]] AlertActions actions(const DueAlert &alert);
+    [[nodiscard]] AlertCardModel model(const DueAlert &alert, int more, double nowMs, bool primary);
+
+    // ---- Per-alert state
+    [[nodiscard]] const QVariantMap &state() const { return m_state; }
+    // The stored state without the entries 48 hours old at `now`; empty when missing or damaged.
+    [[nodiscard]] static QVariantMap loadState(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // Stores `state` without the entries 48 hours old at `now`.
+    static void saveState(const QVariantMap &state, const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+    // ---- Links, the sample alert, the microphone
+    // The address a join link opens: https only, a Zoom meeting rewritten for the Zoom application
+    // when it is present and wanted; nothing when the link must not be opened. `zoomInstalled`
+    // nothing: looked up.
     [[nodiscard]] static std::optional<QUrl> joinURL(const JoinLink &link,
                                                      std::optional<bool> zoomInstalled = std::nullopt);
-    static constexpr const char *zoomWebDomain = "zoom.us";
-    // Whether the desktop has a handler for "zoommtg" links; `zoomLookup` answers instead when set.
+    // Whether an application opens "zoommtg" links: `zoomLookup()` when set (tests), else the desktop's
+    // handler for the scheme.
     [[nodiscard]] static bool zoomAppPresent();
     static std::function<bool()> &zoomLookup();
+    // Arms the sample alert "TEST: Sample meeting" and runs a pass at once.
+    void showTest();
+    [[nodiscard]] const std::optional<QVariantMap> &testEvent() const { return m_testEvent; }
+    [[nodiscard]] static bool microphoneInUse();
+    // A JSON number (not a boolean or a text) as a finite double.
+    [[nodiscard]] static std::optional<double> numberOf(const QVariant &value);
 
-    bool silent = false;
+    // ---- Test hooks
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setScreensSource(std::function<QList<Screen>()> source) { m_screensSource = std::move(source); }
+    void setPointerSource(std::function<QPoint()> source) { m_pointerSource = std::move(source); }
+    void setMicrophoneProbe(std::function<bool()> probe) { m_microphoneProbe = std::move(probe); }
+    void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
+    void setPlayer(std::function<void()> player) { m_player = std::move(player); }
+    [[nodiscard]] QDateTime now() const;
+    [[nodiscard]] QList<Screen> screens() const;
+    // The displays as Qt knows them, in its order.
+    [[nodiscard]] static QList<Screen> systemScreens();
+    [[nodiscard]] AlertEngine &engine() { return *m_engine; }
+    // Sets the alert on screen; the passes do, and tests of what follows it (the update hold).
+    void setCurrent(const std::optional<DueAlert> &alert);
 
 signals:
     void currentChanged();
 
 private:
-    AlertController() = default;
+    explicit AlertController(CalendarFeed *feed);
+
+    [[nodiscard]] CalendarFeed &feed() const;
+    void clearTestEvent();
+    void pullHandled();
+
+    // Windows (AlertControllerWindows.cpp)
+    void present(const DueAlert &alert, int more, double nowMs);
+    void repaint(const DueAlert &alert, int more, double nowMs);
+    void showBanner(const DueAlert &alert, double nowMs);
+    void hidePanels();
+    void dropBanner();
+    void chime();
+    [[nodiscard]] std::optional<Screen> targetScreen(const QList<Screen> &screens) const;
+    AlertPanel *makeCardPanel(const DueAlert &alert, int more, double nowMs, const Screen &target);
+    AlertPanel *makeFullPanel(const DueAlert &alert, int more, double nowMs, const Screen &screen,
+                              bool primary);
+    std::function<bool(QKeyEvent *)> keyHandler(const DueAlert &alert);
+
+    // Actions (AlertControllerActions.cpp)
+    void mark(const QString &key, const QString &share, QVariantMap entry);
+    void closeAlert();
+    [[nodiscard]] int snoozeMinutes() const;
+    void open(const QUrl &url);
+
+    std::unique_ptr<AlertEngine> m_engine;
+    QPointer<CalendarFeed> m_feed;
+    QList<QPointer<AlertPanel>> m_panels;
+    QPointer<AlertPanel> m_banner;
+    std::optional<QString> m_openKey;
+    QDateTime m_shownAt;
+    qint64 m_lastRevision = -1;
+    QTimer *m_timer = nullptr;
+    std::optional<QVariantMap> m_testEvent;
+    QVariantMap m_state;
+    QDateTime m_lastHandledPull;
+    std::optional<DueAlert> m_current;
+    bool m_bannerUnplaced = false;
     int m_ticks = 0;
-    int m_testsShown = 0;
-    std::optional<QString> m_current;
+
+    std::function<QDateTime()> m_clock;
+    std::function<QList<Screen>()> m_screensSource;
+    std::function<QPoint()> m_pointerSource;
+    std::function<bool()> m_microphoneProbe;
+    std::function<void(const QUrl &)> m_opener;
+    std::function<void()> m_player;
 };
 
 } // namespace tessel::menubar

@@ -1,6 +1,7 @@
 #include "menubar/feed/AccountDoor.h"
 
 #include "kits/account/KestranoPro.h"
+#include "menubar/selftests/Selftests.h"
 
 namespace tessel::menubar::AccountDoor {
 
@@ -15,14 +16,34 @@ bool &doorConfigured()
 void configure()
 {
     // The account kit signs in for this product and takes the browser's return on the URL scheme.
-    KestranoPro::configure(QStringLiteral("tesselcal"), QStringLiteral("tesselcalendar"));
+    KestranoPro::configure(QString::fromLatin1(product), QString::fromLatin1(scheme));
     KestranoPro::setBrowserReturnWired(true);
     doorConfigured() = true;
 }
 
-bool configured()
+bool configured() { return doorConfigured(); }
+
+QStringList selftest(bool forceFail)
 {
-    return doorConfigured();
+    configure();
+    QStringList problems;
+    if (!KestranoPro::isConfigured()) problems << QStringLiteral("the account kit is not configured");
+    const QString expected = forceFail ? QStringLiteral("decoy") : QString::fromLatin1(product);
+    if (KestranoPro::product() != expected)
+        problems << QStringLiteral("product key is ") + KestranoPro::product() +
+                        QStringLiteral(", the hub row is tesselcal");
+    if (KestranoPro::urlScheme() + QStringLiteral("://auth") != QLatin1String(hubCallback))
+        problems << QStringLiteral("callback ") + KestranoPro::urlScheme() +
+                        QStringLiteral("://auth is not the hub's ") + QLatin1String(hubCallback);
+    problems << KestranoPro::macOneClickProblems(QString::fromLatin1(scheme));
+    return problems;
+}
+
+int selftestCLI(const QStringList &args)
+{
+    return Selftests::reportFailures(QStringLiteral("FAIL account door: "),
+                                     QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
+                                     selftest(args.contains(QStringLiteral("--force-fail"))));
 }
 
 } // namespace tessel::menubar::AccountDoor

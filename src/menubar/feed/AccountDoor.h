@@ -1,12 +1,28 @@
 #pragma once
 
+#include <QStringList>
+
 namespace tessel::menubar {
 
-// Configures the account client for this application at launch.
-// Minimal door until the account feed is built: configures the account kit and records it.
+// The application's configuration of the account kit: the product identifier and URL scheme given to
+// it at launch, with the browser sign-in returning through the scheme, and the built-in check of that
+// configuration behind "--selftest-account-door". Main thread.
 namespace AccountDoor {
+inline constexpr const char *product = "tesselcal";
+inline constexpr const char *scheme = "tesselcalendar";
+// The callback that the account hub's row for this product holds.
+inline constexpr const char *hubCallback = "tesselcalendar://auth";
+
+// Called once by the program's entry, before the account gate opens and the session vault is allowed.
 void configure();
+// Whether `configure` ran in this process.
 [[nodiscard]] bool configured();
+// Configures exactly as the launch path does and answers the problems found, empty when sound. With
+// `forceFail` the product check expects "decoy", so a sound build answers exactly that sentence.
+[[nodiscard]] QStringList selftest(bool forceFail);
+// The command-line switch: prints "PASS account door: ..." or one "FAIL account door: " line per
+// problem; answers the exit status.
+int selftestCLI(const QStringList &args);
 } // namespace AccountDoor
 
 } // namespace tessel::menubar

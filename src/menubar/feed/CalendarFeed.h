@@ -1,120 +1,247 @@
 #pragma once
 
 #include "menubar/feed/DayEvent.h"
+#include "menubar/feed/SignIn.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QTimer;
+
 namespace tessel::menubar {
 
-// The feed's sign-in state: signed in (with the account's address, possibly empty), refused by the
-// account service or offline (each with the reason text), not known yet, or no shared keyring on this
-// computer (never connected).
-struct SignIn
-{
-    enum class Kind { signedIn, refused, offline, unknown, noKeyring };
-    Kind kind = Kind::unknown;
-    QString detail; // the address, or the reason
-
-    static SignIn signedInAs(const QString &email) { return {Kind::signedIn, email}; }
-    static SignIn refusedBecause(const QString &reason) { return {Kind::refused, reason}; }
-    static SignIn offlineBecause(const QString &reason) { return {Kind::offline, reason}; }
-    static SignIn notKnown() { return {Kind::unknown, {}}; }
-    static SignIn withoutKeyring() { return {Kind::noKeyring, {}}; }
-    [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }
-    // The person has to act: the keyring was refused or there is none.
-    [[nodiscard]] bool needsSignIn() const { return kind == Kind::refused || kind == Kind::noKeyring; }
-    bool operator==(const SignIn &) const = default;
-};
-
-// One enabled calendar of the account, as the last events reply listed it.
+// One of the account's calendars as the feed lists it (enabled ones only, in the server's order).
 struct FeedCalendar
 {
     QString id;
     QString name;
-    QString color;
+    QString color; // may be empty
     bool operator==(const FeedCalendar &) const = default;
 };
 
-// The account calendar feed of the menu bar face: the account's events of the pulled window, its
-// alert rules and calendars, and the sign-in state. One shared instance on the main thread.
+// The menu bar face's view of the person's account calendar on the product's web service.
 //
-// Minimal for now: the state is settable (the pages and tests set it), the demo mode loads a few demo
-// meetings, and the calls that would reach the web service write to the call log. Pulling from the
-// web service comes with the feed itself.
+// It keeps a product web session in `SessionVault`, trades the shared keyring for one when it has
+// none, and every 120 seconds, when the network comes back and at wake pulls the account's alert
+// settings and the events of a short window around now. It publishes the sign-in state, the events as
+// `DayEvent`s for the panel, the alert settings and the raw events JSON (with `revision`) for the
+// meeting alerts, the account's calendars and the time of the last good pull. It also saves alert
+// settings, carries handled-alert marks both ways, answers the month card with a ten-minute cache, and
+// in demo mode fills itself with fixed data and sends nothing.
+//
+// One process-wide instance, `shared()`, made on first use and never released; tests may make their
+// own. Everything runs on the main thread: each network step continues there when its answer arrives.
 class CalendarFeed : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(tessel::menubar::SignIn signIn READ signIn NOTIFY signInChanged)
+    Q_PROPERTY(QList<tessel::menubar::DayEvent> events READ events NOTIFY eventsChanged)
+    Q_PROPERTY(QVariantMap alertPrefs READ alertPrefs NOTIFY alertPrefsChanged)
+    Q_PROPERTY(QList<tessel::menubar::FeedCalendar> calendars READ calendars NOTIFY calendarsChanged)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
     Q_PROPERTY(bool demo READ demo WRITE setDemo NOTIFY demoChanged)
-    Q_PROPERTY(bool signingIn READ signingIn WRITE setSigningIn NOTIFY signingInChanged)
+
 public:
-    static CalendarFeed &shared();
-    // A feed of its own (tests and renders); the application uses `shared()`.
+    // One answer of the web service: the HTTP status (0 when the request failed or the answer was not
+    // HTTP) and the body when it is a JSON object.
+    struct Reply
+    {
+        int code = 0;
+        std::optional<QJsonObject> json;
+    };
+
+    // What a keyring trade gave (see `exchangeKeyring`).
+    struct Exchange
+    {
+        enum class Kind { ok, refused, transient, noKeyring };
+        Kind kind = Kind::noKeyring;
+        QString token;  // ok: the session token
+        QString email;  // ok: the account's address, may be empty
+        double exp = 0; // ok: expiry in seconds since 1970, 0 when unknown
+        QString reason; // refused, transient
+
+        static Exchange ok(const QString &token, const QString &email, double exp)
+        {
+            return {Kind::ok, token, email, exp, {}};
+        }
+        static Exchange refused(const QString &reason) { return {Kind::refused, {}, {}, 0, reason}; }
+        static Exchange transient(const QString &reason) { return {Kind::transient, {}, {}, 0, reason}; }
+        static Exchange noKeyring() { return {}; }
+        bool operator==(const Exchange &) const = default;
+    };
+
+    // The month card's last answer.
+    struct MonthCache
+    {
+        QString key;
+        QDateTime at;
+        QList<DayEvent> events;
+    };
+
+    // Request time budgets, in milliseconds.
+    static constexpr int requestTimeoutMs = 60000;
+    static constexpr int noDataTimeoutMs = 20000;
+    static constexpr int wholeTransferTimeoutMs = 40000;
+    static constexpr int exchangeTimeoutMs = 12000;
+    static constexpr int refreshIntervalMs = 120000;
+    // A stored session is traded again once it expires within this many seconds.
+    static constexpr double expiryMarginSeconds = 300;
+    // The cloud rows are pulled again only when the last good pull is older than this.
+    static constexpr double cloudRowsAgeSeconds = 540;
+    static constexpr double monthCacheSeconds = 600;
+    static constexpr int handledOutboxLimit = 20;
+
     explicit CalendarFeed(QObject *parent = nullptr);
-
-    [[nodiscard]] QList<DayEvent> events() const { return m_events; }
-    void setEvents(const QList<DayEvent> &events);
-
-    [[nodiscard]] bool demo() const { return m_demo; }
-    // Switching demo mode on fills the events with the demo meetings, relative to now.
-    void setDemo(bool demo);
-    // The demo meetings: a design review 12 minutes after `now`, a standup later in the day and an
-    // all-day holiday.
-    [[nodiscard]] static QList<DayEvent> demoEvents(const QDateTime &now);
+    ~CalendarFeed() override;
+    static CalendarFeed &shared();
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
+    [[nodiscard]] QList<DayEvent> events() const { return m_events; }
+    // Setters of the published state for screenshot runs and tests; the feed's own work goes through
+    // its cycle, the demo data and the account actions.
+    void setEvents(const QList<DayEvent> &events);
     void setSignIn(const SignIn &signIn);
-    [[nodiscard]] bool signingIn() const { return m_signingIn; }
-    void setSigningIn(bool signingIn);
-    [[nodiscard]] QVariantMap alertPrefs() const { return m_alertPrefs; }
+    void setSigningIn(bool on);
     void setAlertPrefs(const QVariantMap &prefs);
-    [[nodiscard]] QList<FeedCalendar> calendars() const { return m_calendars; }
     void setCalendars(const QList<FeedCalendar> &calendars);
+    void setLastSync(const std::optional<QDateTime> &when);
+    [[nodiscard]] QVariantMap alertPrefs() const { return m_alertPrefs; }
+    [[nodiscard]] QList<FeedCalendar> calendars() const { return m_calendars; }
     [[nodiscard]] std::optional<QDateTime> lastSync() const { return m_lastSync; }
-    void setLastSync(const std::optional<QDateTime> &lastSync);
-    [[nodiscard]] int revision() const { return m_revision; }
-    [[nodiscard]] QByteArray rawEvents() const { return m_rawEvents; }
+    [[nodiscard]] qint64 revision() const { return m_revision; }
+    // The events array of the last ingest as compact JSON text, for the rules script.
+    [[nodiscard]] QString rawEventsJSON() const { return m_rawEventsJSON; }
+    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    [[nodiscard]] bool inflight() const { return m_inflight; }
+    [[nodiscard]] bool demo() const { return m_demo; }
+    void setDemo(bool demo);
+    [[nodiscard]] std::optional<MonthCache> monthCache() const { return m_monthCache; }
+    [[nodiscard]] QDateTime lastWindowPull() const { return m_lastWindowPull; }
 
-    // Demo mode: loads the demo events. Otherwise the first refresh (the cycle comes with the feed).
+    // Demo data, or the first cycle and the three refresh triggers (120 s timer, network return,
+    // wake). Called once, after `demo` is set.
     void start();
+    // Starts one cycle unless in demo mode or one runs; a refresh asked meanwhile is dropped.
     void refresh();
-    // Merges the given rules into alertPrefs at once (the post to the web service comes with the feed).
-    void saveAlertPrefs(const QVariantMap &prefs);
-    // Nothing in demo mode or while a sign-in runs; otherwise marks signingIn and counts "signin.start".
+    // The network path changed; a usable one asks for a refresh.
+    void pathReported(bool satisfied);
+
+    // The browser sign-in with the maker's account. A press while one runs starts a fresh one; the
+    // answer of a superseded attempt is ignored.
     void signInWithKestrano();
-    // Forgets this computer's web session: unknown state, no events, raw events "[]", next revision.
+    // Forgets the product web session on this computer (not the maker's account).
     void signOutHere();
-    // The account's events over [from, to) for the month card, answered on a later turn of the event
-    // loop; nothing without a web session. Minimal for now: demo mode answers with the demo events in
-    // the range; otherwise `monthSource` answers when set (tests), else nothing.
+
+    // Sets the given keys on the alert settings at once and saves the whole dictionary.
+    void saveAlertPrefs(const QVariantMap &changes);
+
+    // Handled alerts: queue a share key and post the outbox; post the outbox; pull the map of alerts
+    // handled anywhere and hand it to the alert controller. `done` runs when the work ended.
+    void recordHandled(const QString &key);
+    void flushHandled(std::function<void()> done = {});
+    void pullHandled(std::function<void()> done = {});
+
+    // The account's events over [from, to) for the month card; nothing when there is no session or the
+    // request failed. Answers from a ten-minute cache of the last range.
     void monthEvents(const QDateTime &from, const QDateTime &to,
                      std::function<void(std::optional<QList<DayEvent>>)> done);
-    std::function<std::optional<QList<DayEvent>>(const QDateTime &from, const QDateTime &to)> monthSource;
+    // Stores one events answer: the raw JSON, the calendars when `state` lists them, the shown events
+    // sorted by start, and one more `revision`. The cycle and the demo data call it; public for the
+    // benchmark.
+    void ingest(const QJsonArray &events, const std::optional<QJsonObject> &state);
+    // Replaces the state with the demo data for `now`; sends nothing.
+    void loadDemo(const QDateTime &now);
+    // The signed-out state for screenshots.
+    void shotSignedOut();
+
+    // ---- The wire
+    // Trades the shared keyring for a product web session (hub hand-off, then the web service).
+    static void exchangeKeyring(std::function<void(const Exchange &)> done);
+    // GET or POST of `path` (beginning with "/", query included) under the product's web origin with
+    // the bearer session token.
+    static void get(const QString &path, const QString &token, std::function<void(const Reply &)> done);
+    static void post(const QString &path, const QString &token, const QJsonObject &body,
+                     std::function<void(const Reply &)> done);
+
+    // ---- Pure pieces
+    // One event object as a `DayEvent`, or nothing when it is not shown (no readable start, a hidden
+    // layer, "cancelled").
+    [[nodiscard]] static std::optional<DayEvent> dayEvent(const QJsonObject &event);
+    [[nodiscard]] static std::optional<QDateTime> parseDate(const QJsonValue &value);
+    // The pulled window: from an hour ago to the end of tomorrow, or 30 hours ahead when later.
+    [[nodiscard]] static std::pair<QDateTime, QDateTime> eventsWindow(const QDateTime &now);
+    // The cloud rows' range: yesterday and the next 14 days.
+    [[nodiscard]] static std::pair<QDateTime, QDateTime> cloudRowsWindow(const QDateTime &now);
+    // "/api/calendar/events?start=<UTC>&end=<UTC>", "+" written "%2B".
+    [[nodiscard]] static QString eventsPath(const QDateTime &from, const QDateTime &to);
+    // The six demo event objects for `now`.
+    [[nodiscard]] static QJsonArray demoEventObjects(const QDateTime &now);
+
+    // Test hook: what starts the browser sign-in (nothing: the account kit's, over the active window).
+    using SignInStarter =
+        std::function<void(std::function<void(std::optional<QString> token, std::optional<QString> error)>)>;
+    void setSignInStarter(SignInStarter starter);
+
+    // Test hook: the clock every time check reads (nothing: the system clock).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    [[nodiscard]] QDateTime now() const;
 
 signals:
-    void eventsChanged();
-    void demoChanged();
     void signInChanged();
-    void signingInChanged();
+    void eventsChanged();
     void alertPrefsChanged();
     void calendarsChanged();
     void lastSyncChanged();
+    void revisionChanged();
+    void signingInChanged();
+    void demoChanged();
+    // Every cycle's end, whatever it found (tests and benchmarks wait for it).
+    void cycleFinished();
 
 private:
-    QList<DayEvent> m_events;
-    bool m_demo = false;
+    void cycle(std::function<void()> finished);
+    void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
+    void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
+                    std::function<void()> finished);
+    void pullWindow(const QString &token, std::function<void()> done);
+    void applyPrefsReply(const Reply &reply);
+    void raiseRevision();
+    [[nodiscard]] QStringList handledOutbox() const;
+    void setHandledOutbox(const QStringList &keys);
+
+    static QNetworkAccessManager &session();
+    static void send(QNetworkRequest request, const QByteArray &method, const QByteArray &body, int wholeMs,
+                     std::function<void(const Reply &)> done);
+
     SignIn m_signIn;
-    bool m_signingIn = false;
+    QList<DayEvent> m_events;
     QVariantMap m_alertPrefs;
     QList<FeedCalendar> m_calendars;
     std::optional<QDateTime> m_lastSync;
-    QByteArray m_rawEvents = "[]";
-    int m_revision = 0;
+    qint64 m_revision = 0;
+    QString m_rawEventsJSON = QStringLiteral("[]");
+    QTimer *m_timer = nullptr;
+    bool m_inflight = false;
+    bool m_demo = false;
+    bool m_signingIn = false;
+    quint64 m_signInAttempt = 0;
+    std::optional<MonthCache> m_monthCache;
+    QDateTime m_lastWindowPull;
+    std::function<QDateTime()> m_clock;
+    SignInStarter m_signInStarter;
 };
 
 } // namespace tessel::menubar
+
+Q_DECLARE_METATYPE(tessel::menubar::FeedCalendar)

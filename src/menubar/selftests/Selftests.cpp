@@ -1,6 +1,8 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "menubar/feed/AccountDoor.h"
 #include "menubar/selftests/SelftestEngine.h"
+#include "menubar/selftests/SelftestWindows.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -21,6 +23,13 @@ const QList<Row> &rows()
     static const QList<Row> table = {
         {QStringLiteral("--selftest-engine"), false,
          [](const QStringList &args) { return engine(argAfter(args, QStringLiteral("--selftest-engine"))); }},
+        {QStringLiteral("--selftest-windows"), false,
+         [](const QStringList &) {
+             int status = 1;
+             onMainThread([&status] { status = windows(); });
+             return status;
+         }},
+        {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
     };
     return table;
 }

@@ -28,6 +28,7 @@
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/TempHome.h"
+#include "menubar/feed/FeedTestWorld.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -52,29 +53,57 @@ void click(QAbstractButton *button)
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-// A panel over its own feed and app state at a fixed time, recording its close calls.
+// A panel over its own account feed (with a stored web session and the web service as a fake server on
+// 127.0.0.1) and app state at a fixed time, recording its close calls.
 struct PanelWorld
 {
-    test::TempHome home;
-    CalendarFeed feed;
+    test::FeedWorld world;
+    CalendarFeed &feed = world.feed;
     std::unique_ptr<AppState> state;
     int closes = 0;
-    QList<std::pair<QDateTime, QDateTime>> monthAsks;
-    std::optional<QList<DayEvent>> monthAnswer;
 
     explicit PanelWorld(const QDateTime &now, const QString &layout = QStringLiteral("timeline"), bool signedIn = true)
     {
         PanelView::clock() = [now] { return now; };
         Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
+        world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
         if (signedIn)
             feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
-        feed.monthSource = [this](const QDateTime &from, const QDateTime &to) {
-            monthAsks.append({from, to});
-            return monthAnswer;
-        };
         state = AppState::makeForTesting();
         Stats::clearRecorded();
         CallLog::clear();
+    }
+    // One answer of the web service to a month read: these events, or a failure (the feed answers
+    // nothing), after `delayMs`.
+    static test::FakeReply monthReply(const std::optional<QList<DayEvent>> &events, int delayMs = 0)
+    {
+        QJsonArray list;
+        for (const DayEvent &e : events.value_or(QList<DayEvent>{}))
+            list.append(QJsonObject{{QStringLiteral("id"), e.id},
+                                    {QStringLiteral("title"), e.title},
+                                    {QStringLiteral("start"), e.start.toUTC().toString(Qt::ISODate)},
+                                    {QStringLiteral("end"), e.end.toUTC().toString(Qt::ISODate)},
+                                    {QStringLiteral("allDay"), e.allDay},
+                                    {QStringLiteral("calendarName"), e.calendarName},
+                                    {QStringLiteral("calendarColor"), e.color}});
+        test::FakeReply reply = events ? test::FakeReply::json(test::jsonText({{QStringLiteral("events"), list}}))
+                                       : test::FakeReply::json("{}", 500);
+        reply.delayMs = delayMs;
+        return reply;
+    }
+    // The answers to the next month reads, in order (the last repeats).
+    void answerMonths(const QList<test::FakeReply> &replies)
+    {
+        world.web.onSequence("GET", QStringLiteral("/api/calendar/events"), replies);
+    }
+    // The ranges the panel asked the web service for, in order.
+    [[nodiscard]] QList<std::pair<QDateTime, QDateTime>> monthAsks() const
+    {
+        QList<std::pair<QDateTime, QDateTime>> out;
+        for (const test::RecordedRequest &r : world.web.requestsTo(QStringLiteral("/api/calendar/events")))
+            out.append({QDateTime::fromString(r.query.queryItemValue(QStringLiteral("start")), Qt::ISODate),
+                        QDateTime::fromString(r.query.queryItemValue(QStringLiteral("end")), Qt::ISODate)});
+        return out;
     }
     std::unique_ptr<PanelView> open()
     {
@@ -231,42 +260,50 @@ void tst_PanelView::loadMonthAsksTheGrid()
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     PanelWorld world(at(2026, 2, 10, 9, 0));
-    world.monthAnswer = QList<DayEvent>{ev("x", at(2026, 2, 20, 10), at(2026, 2, 20, 11))};
+    world.answerMonths({PanelWorld::monthReply(QList<DayEvent>{ev("x", at(2026, 2, 20, 10), at(2026, 2, 20, 11))})});
     auto panel = world.open();
-    QCOMPARE(world.monthAsks.size(), 1);
-    QCOMPARE(world.monthAsks.first().first, at(2026, 1, 26));
-    QCOMPARE(world.monthAsks.first().second, at(2026, 3, 9));
     QTRY_COMPARE(panel->monthEvents().size(), 1);
+    QCOMPARE(panel->monthEvents().first().title, QStringLiteral("x"));
+    QCOMPARE(world.monthAsks().size(), 1);
+    QCOMPARE(world.monthAsks().first().first, at(2026, 1, 26));
+    QCOMPARE(world.monthAsks().first().second, at(2026, 3, 9));
     // Signed out: no load.
     PanelWorld out(at(2026, 2, 10, 9, 0), QStringLiteral("timeline"), false);
+    out.answerMonths({PanelWorld::monthReply(QList<DayEvent>{})});
     auto other = out.open();
-    QVERIFY(out.monthAsks.isEmpty());
+    QTest::qWait(100);
+    QVERIFY(out.monthAsks().isEmpty());
     // Signing in while open shows the meeting sections at once, but loads nothing until the month moves.
     out.feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
     QVERIFY(other->sections().contains(QStringLiteral("TimelineCard")));
-    QVERIFY(out.monthAsks.isEmpty());
+    QTest::qWait(100);
+    QVERIFY(out.monthAsks().isEmpty());
     other->setMonth(at(2026, 3, 1));
-    QCOMPARE(out.monthAsks.size(), 1);
+    QTRY_COMPARE(out.monthAsks().size(), 1);
 }
 
 void tst_PanelView::loadMonthKeepsOldOnNothingAndDropsStale()
 {
     PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("month"));
-    world.monthAnswer = QList<DayEvent>{ev("dec", at(2026, 12, 20, 10), at(2026, 12, 20, 11))};
+    // December's events, then a failed read for January, then February late and March at once.
+    world.answerMonths({PanelWorld::monthReply(QList<DayEvent>{ev("dec", at(2026, 12, 20, 10), at(2026, 12, 20, 11))}),
+                        PanelWorld::monthReply(std::nullopt),
+                        PanelWorld::monthReply(QList<DayEvent>{ev("feb", at(2027, 2, 3, 10), at(2027, 2, 3, 11))}, 400),
+                        PanelWorld::monthReply(QList<DayEvent>{ev("mar", at(2027, 3, 3, 10), at(2027, 3, 3, 11))})});
     auto panel = world.open();
     QTRY_COMPARE(panel->monthEvents().size(), 1);
     // No answer: the previous month events stay.
-    world.monthAnswer.reset();
     panel->setMonth(at(2027, 1, 1));
-    QTest::qWait(20);
-    QCOMPARE(panel->monthEvents().first().id, QStringLiteral("dec"));
-    // Two month changes before the answers arrive: only the answer for the shown month is kept.
-    world.monthAnswer = QList<DayEvent>{ev("feb", at(2027, 2, 3, 10), at(2027, 2, 3, 11))};
+    QTRY_COMPARE(world.monthAsks().size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(panel->monthEvents().first().title, QStringLiteral("dec"));
+    // Two month changes before the answers arrive: the late answer for February is dropped.
     panel->setMonth(at(2027, 2, 1));
-    world.monthAnswer = QList<DayEvent>{ev("mar", at(2027, 3, 3, 10), at(2027, 3, 3, 11))};
+    QTRY_COMPARE(world.monthAsks().size(), 3);
     panel->setMonth(at(2027, 3, 1));
-    QTest::qWait(20);
-    QCOMPARE(panel->monthEvents().first().id, QStringLiteral("mar"));
+    QTRY_COMPARE(panel->monthEvents().first().title, QStringLiteral("mar"));
+    QTest::qWait(600);
+    QCOMPARE(panel->monthEvents().first().title, QStringLiteral("mar"));
 }
 
 void tst_PanelView::monthCardNavigation()

@@ -123,8 +123,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     QVERIFY(at("RKUpdate.appKey tessel-calendar") < at("RKUpdateExperience.adopt Tessel Calendar"));
     QVERIFY(at("RKUpdateExperience.adopt") < at("RKUpdate.start"));
     QVERIFY(at("TesselCalendarMenu.importFantasticalAtLaunch") < at("TesselCalendarPrefs.writeReadout"));
-    QVERIFY(at("CalendarFeed.start") < at("AlertController.start"));
-    QVERIFY(at("AlertController.start") < at("QuickEntryHotkey.register"));
+    // The feed and the alert controller are the real ones: their order is the steps' order above.
     QVERIFY(at("QuickEntryHotkey.register") < at("TesselCalendarPrefs.refreshWeather force=false"));
     QCOMPARE(Stats::recorded().value(0), QStringLiteral("app.launch"));
     QVERIFY(RKWindowCommands::installed());
@@ -139,7 +138,9 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     // The update kit holds back while an alert is on screen.
     QCOMPARE(RKUpdate::appKey(), QStringLiteral("tessel-calendar"));
     QVERIFY(!RKUpdateExperience::appInUse());
-    AlertController::shared().setCurrent(QStringLiteral("alert-1"));
+    DueAlert onScreen;
+    onScreen.key = QStringLiteral("alert-1");
+    AlertController::shared().setCurrent(onScreen);
     QVERIFY(RKUpdateExperience::appInUse());
     AlertController::shared().setCurrent(std::nullopt);
     QCOMPARE(RKUpdateExperience::adopted().accent->rgb(), QColor(0xC9, 0xA4, 0x68).rgb());
@@ -192,7 +193,9 @@ void tst_AppDelegate::demoGivesTheDemoFeedAndSilentAlerts()
     QVERIFY(CalendarFeed::shared().demo());
     QVERIFY(!CalendarFeed::shared().events().isEmpty());
     QVERIFY(AlertController::shared().silent);
-    QVERIFY(CallLog::lines().contains(QStringLiteral("CalendarFeed.start demo=true")));
+    // The feed holds the six demo events and is signed in with the demo address.
+    QCOMPARE(CalendarFeed::shared().events().size(), 6);
+    QVERIFY(CalendarFeed::shared().signIn().signedIn());
     CalendarFeed::shared().setDemo(false);
     CalendarFeed::shared().setEvents({});
     AlertController::shared().silent = false;

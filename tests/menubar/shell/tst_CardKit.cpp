@@ -223,14 +223,14 @@ void tst_CardKit::turnOnCardActions()
     column->addWidget(card);
     host.show();
     QCOMPARE(Stats::recorded().count(QStringLiteral("funnel:onboarding:shown")), 1);
-    const int tests = AlertController::shared().testsShown();
+    const int tests = Stats::recorded().count(QStringLiteral("alert.test"));
     card->testButton()->click();
-    QCOMPARE(AlertController::shared().testsShown(), tests + 1);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")), tests + 1);
     QVERIFY(!state->macOn()); // a test alert does not turn alerts on
     QCOMPARE(Stats::recorded().count(QStringLiteral("funnel:onboarding:tested")), 1);
     card->turnOnButton()->click();
     QVERIFY(state->macOn());
-    QCOMPARE(AlertController::shared().testsShown(), tests + 1); // turning on shows no test alert
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")), tests + 1); // turning on shows no test alert
     QCOMPARE(Stats::recorded().count(QStringLiteral("onboarding.turn-on")), 1);
     // Every time it comes on screen, not once per launch.
     host.hide();

@@ -165,7 +165,6 @@ void tst_Pages::ruleChangeSavesCountsAndTicks()
     const int ticks = AlertController::shared().ticks();
     qobject_cast<Segments *>(row(&page, "Alert me")->trailing())->click(4); // 5 min
     QCOMPARE(feed.alertPrefs().value("lead"), QVariant(5.0));
-    QCOMPARE(CallLog::linesStartingWith("CalendarFeed.saveAlertPrefs").size(), 1);
     QCOMPARE(Stats::recorded(), QStringList{"rules.change"});
     QCOMPARE(AlertController::shared().ticks(), ticks + 1);
     // The page redraws with the new value.
@@ -214,11 +213,10 @@ void tst_Pages::firstCardDoesNotSave()
     QVERIFY(!AlertController::quietOnCall());
     qobject_cast<GoldSwitch *>(row(&page, "Open Zoom links in the Zoom app")->trailing())->click();
     QVERIFY(!AlertController::openZoomInApp());
-    const int tests = AlertController::shared().testsShown();
+    const int tests = Stats::recorded().count(QStringLiteral("alert.test"));
     qobject_cast<GoldButton *>(row(&page, "See what it looks like")->trailing())->click();
-    QCOMPARE(AlertController::shared().testsShown(), tests + 1);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")), tests + 1);
     QVERIFY(feed.alertPrefs().isEmpty());
-    QCOMPARE(CallLog::linesStartingWith("CalendarFeed.saveAlertPrefs").size(), 0);
 }
 
 void tst_Pages::flipped_data()

@@ -1,0 +1,128 @@
+// Join links (the one place they are vetted and rewritten for the Zoom application), the sample
+// alert that goes through the whole live path, and the microphone reading of quiet-on-call.
+#include "menubar/alerts/AlertController.h"
+
+#include "kits/diagnostics/Stats.h"
+#include "platform/DesktopApps.h"
+#include "platform/Microphone.h"
+
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel::menubar {
+
+namespace {
+constexpr double linksDefaultLeadMinutes = 2.5;
+constexpr qint64 linksSampleEndSeconds = 1800;
+
+bool linksAsciiDigits(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A passcode the application link may carry: letters, digits, ".", "-" and "_" only.
+bool linksPlainPasscode(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isLetter() || c.isDigit() || c == u'.' || c == u'-' || c == u'_';
+    });
+}
+
+// The path's components the way the platform splits them: "/" first, then each named part.
+QStringList linksPathComponents(const QString &path)
+{
+    QStringList parts;
+    if (path.startsWith(u'/')) parts.append(QStringLiteral("/"));
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
+        parts.append(part);
+    return parts;
+}
+} // namespace
+
+std::function<bool()> &AlertController::zoomLookup()
+{
+    static std::function<bool()> lookup;
+    return lookup;
+}
+
+bool AlertController::zoomAppPresent()
+{
+    if (zoomLookup())
+        return zoomLookup()();
+    return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
+}
+
+std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
+{
+    const QUrl url(link.url, QUrl::StrictMode);
+    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
+    // The scheme exactly as written: only https opens.
+    if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
+        return std::nullopt;
+    const QString host = url.host().toLower();
+    if (host.isEmpty()) return std::nullopt;
+
+    const bool present = zoomInstalled ? *zoomInstalled : zoomAppPresent();
+    if (!openZoomInApp() || !present) return url;
+
+    const QString domain = QString::fromLatin1(zoomDomain);
+    if (host != domain && !host.endsWith(QLatin1Char('.') + domain)) return url;
+    const QStringList parts = linksPathComponents(url.path());
+    if (parts.size() <= 2 || parts.at(1) != QStringLiteral("j")) return url;
+    const QString meeting = parts.at(2);
+    if (meeting.size() < 9 || meeting.size() > 12 || !linksAsciiDigits(meeting)) return url;
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), QStringLiteral("join"));
+    query.addQueryItem(QStringLiteral("confno"), meeting);
+    const QUrlQuery given(url);
+    if (given.hasQueryItem(QStringLiteral("pwd"))) {
+        const QString pwd = given.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded);
+        if (linksPlainPasscode(pwd)) query.addQueryItem(QStringLiteral("pwd"), pwd);
+    }
+    QUrl app;
+    app.setScheme(QStringLiteral("zoommtg"));
+    app.setHost(domain);
+    app.setPath(QStringLiteral("/join"));
+    app.setQuery(query);
+    if (!app.isValid()) return url;
+    return app;
+}
+
+void AlertController::showTest()
+{
+    const QDateTime at = now();
+    const double lead = numberOf(rules().value(QStringLiteral("lead"))).value_or(linksDefaultLeadMinutes);
+    const double startSeconds = std::max(lead, 1.0) * 60 - 20;
+    const QString start =
+        at.addMSecs(qint64(std::llround(startSeconds * 1000))).toUTC().toString(Qt::ISODate);
+    const QString end = at.addSecs(linksSampleEndSeconds).toUTC().toString(Qt::ISODate);
+    m_testEvent = QVariantMap{
+        {QStringLiteral("id"), QStringLiteral("alert-test")},
+        {QStringLiteral("alertTest"), true},
+        {QStringLiteral("title"), QStringLiteral("TEST: Sample meeting")},
+        {QStringLiteral("start"), start},
+        {QStringLiteral("end"), end},
+        {QStringLiteral("where"),
+         QStringLiteral("https://") + QString::fromLatin1(zoomDomain) + QStringLiteral("/test")},
+        {QStringLiteral("attendeeCount"), 2},
+        {QStringLiteral("attendees"),
+         QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Test Guest")}}}},
+        {QStringLiteral("calendarName"), QStringLiteral("Test calendar")},
+        {QStringLiteral("layer"), QStringLiteral("going")},
+    };
+    // An earlier mark of a sample with the same start no longer applies.
+    m_state.remove(QStringLiteral("alert-test|") + start);
+    m_openKey.reset();
+    Stats::record(QStringLiteral("alert.test"), at);
+    tick(at);
+}
+
+bool AlertController::microphoneInUse()
+{
+    return Microphone::inUse();
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,101 @@
+#include "menubar/alerts/AlertPanel.h"
+
+#include "menubar/shell/Theme.h"
+#include "platform/WindowHints.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace tessel::menubar {
+
+AlertPanel::AlertPanel(bool banner, bool card) : QWidget(nullptr), m_banner(banner), m_card(card) {}
+
+AlertPanel *AlertPanel::make(const QRect &frame, bool banner, bool card)
+{
+    auto *panel = new AlertPanel(banner, card);
+    const bool fullScreen = !banner && !card;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (fullScreen) flags |= Qt::X11BypassWindowManagerHint;
+    if (banner) flags |= Qt::WindowDoesNotAcceptFocus;
+    panel->setWindowFlags(flags);
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
+    if (fullScreen) {
+        // Opaque, on the alert palette's ground.
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, Theme::Alert::ground());
+        panel->setPalette(palette);
+        panel->setAutoFillBackground(true);
+    } else {
+        panel->setAttribute(Qt::WA_TranslucentBackground);
+        panel->setAutoFillBackground(false);
+    }
+    panel->setFocusPolicy(banner ? Qt::NoFocus : Qt::StrongFocus);
+    panel->setWindowTitle(QStringLiteral("Meeting alert"));
+    panel->setGeometry(frame);
+    if (banner) panel->setWindowLevel(bannerLevel);
+    // The window manager reads these when the window is first mapped.
+    panel->winId();
+    WindowHints::markStickyAbove(panel->windowHandle(), fullScreen);
+    return panel;
+}
+
+void AlertPanel::setContent(QWidget *content)
+{
+    if (m_content == content) return;
+    if (m_content) m_content->deleteLater();
+    m_content = content;
+    if (!content) return;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+}
+
+void AlertPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content) m_content->setGeometry(rect());
+}
+
+void AlertPanel::orderFront()
+{
+    if (!isVisible()) show();
+    raise();
+}
+
+void AlertPanel::makeKey()
+{
+    if (m_banner) return;
+    raise();
+    activateWindow();
+    // No window manager hands focus to the full-screen panel: take it directly.
+    if (!m_card && windowHandle() && windowHandle()->isExposed()) WindowHints::takeInputFocus(windowHandle());
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool AlertPanel::isKey() const
+{
+    return isVisible() && isActiveWindow();
+}
+
+void AlertPanel::orderOut()
+{
+    onKey = nullptr;
+    hide();
+    deleteLater();
+}
+
+void AlertPanel::keyPressEvent(QKeyEvent *event)
+{
+    // A copy: the handler may close the alert, which clears `onKey`.
+    const std::function<bool(QKeyEvent *)> handler = onKey;
+    if (handler && handler(event)) {
+        event->accept();
+        return;
+    }
+    // Not handled: the key goes on as on any window (Escape-like cancel requests leave it open).
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,162 @@
+// The feed's requests to the product web service and the hub: the plain GET and POST with a bearer
+// session, and the two-request keyring trade.
+#include "menubar/feed/CalendarFeed.h"
+
+#include "kits/account/KestranoJson.h"
+#include "kits/account/KestranoPerson.h"
+#include "kits/account/KestranoPro.h"
+#include "menubar/feed/CalendarOrigin.h"
+#include "menubar/feed/SessionVault.h"
+#include "platform/Defaults.h"
+#include "platform/WebCall.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace tessel::menubar {
+
+namespace {
+const QString wirePersonCidKey = QStringLiteral("personCid");
+
+QString wireOriginText()
+{
+    QString origin = CalendarOrigin::base().toString();
+    while (origin.startsWith(QLatin1Char('/')))
+        origin.remove(0, 1);
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    return origin;
+}
+
+QByteArray wireBody(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> wireText(const std::optional<QJsonObject> &json, const QString &key)
+{
+    if (!json) return std::nullopt;
+    const QJsonValue value = json->value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+QNetworkRequest wireJsonPost(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return request;
+}
+} // namespace
+
+QNetworkAccessManager &CalendarFeed::session()
+{
+    static QNetworkAccessManager *manager = WebCall::makeManager();
+    return *manager;
+}
+
+void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
+                        int wholeMs, std::function<void(const Reply &)> done)
+{
+    WebCall::send(session(), std::move(request), method, body,
+                  WebCall::Budget{noDataTimeoutMs, std::min(wholeMs, wholeTransferTimeoutMs)}, &session(),
+                  [done = std::move(done)](const WebAnswer &answer) {
+                      Reply reply;
+                      reply.code = answer.status;
+                      const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+                      if (answer.http && document.isObject()) reply.json = document.object();
+                      done(reply);
+                  });
+}
+
+void CalendarFeed::get(const QString &path, const QString &token, std::function<void(const Reply &)> done)
+{
+    const QUrl url(CalendarOrigin::base().toString() + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        done(Reply{});
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    send(request, "GET", QByteArray(), requestTimeoutMs, std::move(done));
+}
+
+void CalendarFeed::post(const QString &path, const QString &token, const QJsonObject &body,
+                        std::function<void(const Reply &)> done)
+{
+    QNetworkRequest request(QUrl(CalendarOrigin::base().toString() + path));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    send(request, "POST", wireBody(body), requestTimeoutMs, std::move(done));
+}
+
+void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
+{
+    const std::optional<QString> keyring = KestranoPro::keyringLoad();
+    if (!keyring) {
+        done(Exchange::noKeyring());
+        return;
+    }
+    std::optional<QString> previousEmail;
+    if (const auto stored = SessionVault::load()) previousEmail = stored->email;
+
+    QJsonObject handoff;
+    handoff.insert(QStringLiteral("origin"), wireOriginText());
+    const auto fields =
+        KestranoPerson::handoffFields(Defaults::standard().stringValue(wirePersonCidKey), previousEmail);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        handoff.insert(it.key(), it.value());
+
+    QNetworkRequest request = wireJsonPost(CalendarOrigin::hub());
+    request.setRawHeader("Authorization", "Bearer " + keyring->toUtf8());
+    send(request, "POST", wireBody(handoff), exchangeTimeoutMs, [done](const Reply &hub) {
+        if (hub.code == 0) {
+            done(Exchange::transient(QStringLiteral("account hub unreachable")));
+            return;
+        }
+        const std::optional<QString> sso = wireText(hub.json, QStringLiteral("sso_token"));
+        if (hub.code == 400) {
+            done(Exchange::refused(QStringLiteral("the account hub has no hand-off for Tessel Calendar")));
+            return;
+        }
+        if (hub.code == 401 || hub.code == 409) {
+            done(Exchange::refused(wireText(hub.json, QStringLiteral("reason"))
+                                       .value_or(QStringLiteral("the account hub refused this keyring"))));
+            return;
+        }
+        if (hub.code != 200 || !sso || sso->isEmpty()) {
+            done(Exchange::transient(QStringLiteral("account hub ") + QString::number(hub.code)));
+            return;
+        }
+
+        QJsonObject body;
+        body.insert(QStringLiteral("sso_token"), *sso);
+        const QNetworkRequest request =
+            wireJsonPost(QUrl(CalendarOrigin::base().toString() + QStringLiteral("/auth/kestrano/keyring")));
+        send(request, "POST", wireBody(body), exchangeTimeoutMs, [done, sso = *sso](const Reply &web) {
+            if (web.code == 0) {
+                done(Exchange::transient(QStringLiteral("Tessel Calendar unreachable")));
+                return;
+            }
+            const std::optional<QString> sess = wireText(web.json, QStringLiteral("sess"));
+            if (web.code == 200 && sess && !sess->isEmpty()) {
+                if (const std::optional<QString> cid = KestranoPerson::cid(sso))
+                    Defaults::standard().setValue(wirePersonCidKey, *cid);
+                const QString email = wireText(web.json, QStringLiteral("email")).value_or(QString());
+                const std::optional<QDateTime> exp =
+                    KestranoJson::time(web.json->value(QStringLiteral("exp")));
+                done(Exchange::ok(*sess, email, exp ? double(exp->toMSecsSinceEpoch()) / 1000.0 : 0.0));
+                return;
+            }
+            if (web.code == 401) {
+                done(Exchange::refused(wireText(web.json, QStringLiteral("reason"))
+                                           .value_or(QStringLiteral("Tessel Calendar refused the sign-in"))));
+                return;
+            }
+            done(Exchange::transient(QStringLiteral("Tessel Calendar ") + QString::number(web.code)));
+        });
+    });
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+namespace tessel::menubar {
+
+// The account feed's sign-in state towards the product's web service, as the feed publishes it and the
+// panel and settings pages read it. A plain value: a kind and, for three kinds, a text (the e-mail
+// address of `signedIn`, the reason of `refused` and `offline`). Two values are equal when kind and
+// text are.
+struct SignIn
+{
+    enum class Kind { signedIn, refused, offline, unknown, noKeyring };
+
+    Kind kind = Kind::unknown;
+    // The e-mail address of `signedIn` (may be empty), the reason of `refused` and `offline`.
+    QString detail;
+
+    [[nodiscard]] static SignIn signedIn(const QString &email) { return {Kind::signedIn, email}; }
+    [[nodiscard]] static SignIn refused(const QString &reason) { return {Kind::refused, reason}; }
+    [[nodiscard]] static SignIn offline(const QString &reason) { return {Kind::offline, reason}; }
+    [[nodiscard]] static SignIn unknown() { return {Kind::unknown, {}}; }
+    [[nodiscard]] static SignIn noKeyring() { return {Kind::noKeyring, {}}; }
+
+    // The same values under the names the settings pages and their tests were written with.
+    [[nodiscard]] static SignIn signedInAs(const QString &email) { return signedIn(email); }
+    [[nodiscard]] static SignIn refusedBecause(const QString &reason) { return refused(reason); }
+    [[nodiscard]] static SignIn offlineBecause(const QString &reason) { return offline(reason); }
+    [[nodiscard]] static SignIn notKnown() { return unknown(); }
+    [[nodiscard]] static SignIn withoutKeyring() { return noKeyring(); }
+
+    // The person has to act: the keyring was refused or there is none.
+    [[nodiscard]] bool needsSignIn() const { return kind == Kind::refused || kind == Kind::noKeyring; }
+    [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }
+
+    bool operator==(const SignIn &) const = default;
+};
+
+} // namespace tessel::menubar
+
+Q_DECLARE_METATYPE(tessel::menubar::SignIn)

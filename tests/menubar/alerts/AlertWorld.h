@@ -1,0 +1,102 @@
+#pragma once
+
+// A meeting-alert world for tests: a fresh home, a feed of its own, and an alert controller over it
+// whose clock, displays, pointer, microphone, URL opener and chime are the test's.
+
+#include "support/TempHome.h"
+#include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "platform/Defaults.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <memory>
+
+namespace tessel::test {
+
+struct AlertWorld
+{
+    using Screen = menubar::AlertController::Screen;
+
+    TempHome home;
+    menubar::CalendarFeed feed;
+    std::unique_ptr<menubar::AlertController> controller;
+    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), Qt::UTC);
+    QList<Screen> screens{
+        Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
+    QPoint pointer{100, 100};
+    bool microphone = false;
+    int microphoneAsked = 0;
+    QList<QUrl> opened;
+    int chimes = 0;
+
+    AlertWorld()
+    {
+        Stats::clearRecorded();
+        feed.setClock([this] { return now; });
+        controller = menubar::AlertController::makeForTesting(&feed);
+        controller->setClock([this] { return now; });
+        controller->setScreensSource([this] { return screens; });
+        controller->setPointerSource([this] { return pointer; });
+        controller->setMicrophoneProbe([this] {
+            ++microphoneAsked;
+            return microphone;
+        });
+        controller->setOpener([this](const QUrl &url) { opened.append(url); });
+        controller->setPlayer([this] { ++chimes; });
+    }
+    ~AlertWorld()
+    {
+        controller.reset();
+        menubar::AlertController::macOnOverrideForShots = false;
+    }
+
+    // An event of the feed's JSON form starting `minutes` after 11:00 UTC, 30 minutes long.
+    static QJsonObject event(const QString &id, double minutes, const QJsonObject &extra = {})
+    {
+        const QDateTime start =
+            QDateTime(QDate(2026, 3, 14), QTime(11, 0), Qt::UTC).addMSecs(qint64(minutes * 60000));
+        QJsonObject o{{QStringLiteral("id"), id},
+                      {QStringLiteral("title"), QStringLiteral("Meeting ") + id},
+                      {QStringLiteral("start"), start.toString(Qt::ISODate)},
+                      {QStringLiteral("end"), start.addSecs(1800).toString(Qt::ISODate)},
+                      {QStringLiteral("calendarName"), QStringLiteral("Work")}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            o.insert(it.key(), it.value());
+        return o;
+    }
+    // Full by the default rules: a Zoom link.
+    static QJsonObject call(const QString &id, double minutes)
+    {
+        return event(id, minutes,
+                     {{QStringLiteral("meetLink"), QStringLiteral("https://zoom.us/j/812345678?pwd=abc")}});
+    }
+    // A banner by the default rules: no guests and no link.
+    static QJsonObject solo(const QString &id, double minutes) { return event(id, minutes); }
+
+    void setEvents(const QJsonArray &events) { feed.ingest(events, std::nullopt); }
+    void setPrefs(const QVariantMap &prefs) { feed.saveAlertPrefs(prefs); }
+    void tick() { controller->tick(now); }
+    void advance(double seconds)
+    {
+        now = now.addMSecs(qint64(seconds * 1000));
+        controller->tick(now);
+    }
+    // Lets queued window-system events (activation) arrive.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    [[nodiscard]] qsizetype recorded(const QString &event) const { return Stats::recorded().count(event); }
+    [[nodiscard]] double nowMs() const { return double(now.toMSecsSinceEpoch()); }
+};
+
+} // namespace tessel::test

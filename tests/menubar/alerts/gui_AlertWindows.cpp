@@ -1,0 +1,326 @@
+// The alert windows on a real X session (Xvfb, openbox, two RandR monitors): placement per display,
+// the window-manager hints, the keyboard going back to the alert, keys through X, screen changes,
+// and screenshots of the card, the full-screen alert and the banner.
+#include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertCardView.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/AlertPanel.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "platform/Defaults.h"
+#include "platform/WindowHints.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+
+int run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(10000)) return -1;
+    return process.exitCode();
+}
+
+QString shotsFolder()
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("tessel-alert-shots"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The whole X screen, as a person would see it.
+void shoot(const QString &name)
+{
+    QTest::qWait(300);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1600, 1000);
+    QVERIFY(shot.save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+QJsonObject meeting(const QString &id, qint64 inSeconds, const QJsonObject &extra = {})
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(inSeconds);
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("title"), QStringLiteral("Quarterly planning with the design team")},
+                  {QStringLiteral("start"), start.toString(Qt::ISODate)},
+                  {QStringLiteral("end"), start.addSecs(1800).toString(Qt::ISODate)},
+                  {QStringLiteral("calendarName"), QStringLiteral("Work")},
+                  {QStringLiteral("calendarColor"), QStringLiteral("#4F7CAC")},
+                  {QStringLiteral("where"), QStringLiteral("Room 4, North building")},
+                  {QStringLiteral("attendees"),
+                   QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada Byron")}},
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("Grace Hopper")}}}},
+                  {QStringLiteral("meetLink"), QStringLiteral("https://zoom.us/j/812345678?pwd=abc")}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+QScreen *screenNamed(const QString &name)
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return nullptr;
+}
+
+} // namespace
+
+// Catches the URLs the program opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void handle(const QUrl &url) { urls.append(url); }
+};
+
+class gui_AlertWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void fullScreenOnBothMonitors();
+    void monitorRemovedAndAddedPresentsAgain();
+    void cardCentresOnThePointersMonitor();
+    void keyboardReturnsToTheAlert();
+    void keysThroughTheDisplayServer();
+    void bannerInTheCorner();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<CalendarFeed> m_feed;
+    std::unique_ptr<AlertController> m_controller;
+    UrlCatcher m_catcher;
+    int m_chimes = 0;
+};
+
+void gui_AlertWindows::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("left"),
+                                       QStringLiteral("800/211x1000/264+0+0"), QStringLiteral("screen")}),
+        0);
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                                       QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
+        0);
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+    QVERIFY(screenNamed(QStringLiteral("left")));
+    QVERIFY(screenNamed(QStringLiteral("right")));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "handle");
+    QDesktopServices::setUrlHandler(QStringLiteral("zoommtg"), &m_catcher, "handle");
+}
+
+void gui_AlertWindows::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("zoommtg"));
+}
+
+void gui_AlertWindows::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    Stats::clearRecorded();
+    m_feed = std::make_unique<CalendarFeed>();
+    m_controller = AlertController::makeForTesting(m_feed.get());
+    m_controller->setMicrophoneProbe([] { return false; });
+    m_controller->setPlayer([this] { ++m_chimes; });
+    m_catcher.urls.clear();
+    m_chimes = 0;
+    AlertController::setMacOn(true);
+}
+
+void gui_AlertWindows::cleanup()
+{
+    m_controller.reset();
+    m_feed.reset();
+    m_home.reset();
+}
+
+void gui_AlertWindows::fullScreenOnBothMonitors()
+{
+    AlertController::setStyle(QStringLiteral("full"));
+    QCursor::setPos(1200, 500);
+    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
+    m_feed->ingest({meeting(QStringLiteral("m1"), 90), meeting(QStringLiteral("m2"), 120)}, std::nullopt);
+    m_controller->tick();
+    QCOMPARE(m_controller->panelCount(), 2);
+    const QList<AlertPanel *> panels = m_controller->panels();
+    for (AlertPanel *panel : panels)
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QTest::qWaitFor([&] { return panels.at(1)->isKey(); }, 3000));
+    QCOMPARE(panels.at(0)->geometry(), QRect(0, 0, 800, 1000));
+    QCOMPARE(panels.at(1)->geometry(), QRect(800, 0, 800, 1000));
+    QCOMPARE(panels.at(0)->windowHandle()->screen()->name(), QStringLiteral("left"));
+    QCOMPARE(panels.at(1)->windowHandle()->screen()->name(), QStringLiteral("right"));
+
+    const QList<QVariantMap> report = m_controller->windowReport();
+    QCOMPARE(report.size(), 2);
+    QCOMPARE(report.at(0).value(QStringLiteral("screen")).toString(), QStringLiteral("left"));
+    QCOMPARE(report.at(1).value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
+    QCOMPARE(report.at(0).value(QStringLiteral("key")).toBool(), false);
+    QCOMPARE(report.at(1).value(QStringLiteral("key")).toBool(), true);
+    for (const QVariantMap &entry : report) {
+        QCOMPARE(entry.value(QStringLiteral("level")).toInt(), 1000);
+        QCOMPARE(entry.value(QStringLiteral("behavior")).toUInt(), 337u);
+        QCOMPARE(entry.value(QStringLiteral("sharing")).toUInt(), 0u);
+    }
+    // The window-manager hints travel with the windows.
+    for (AlertPanel *panel : panels) {
+        const QStringList state = WindowHints::netWmState(panel->windowHandle()).value_or(QStringList());
+        for (const char *atom : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_FULLSCREEN"})
+            QVERIFY2(state.contains(QLatin1String(atom)), atom);
+        QCOMPARE(WindowHints::desktop(panel->windowHandle()), std::optional<quint32>(0xFFFFFFFFu));
+    }
+    // Later passes repaint: the primary panel stays the pointer's, nothing is counted again.
+    m_controller->tick();
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(m_chimes, 1);
+    auto *primary = qobject_cast<AlertCardView *>(panels.at(1)->content());
+    QVERIFY(primary->model().primary);
+    QCOMPARE(primary->model().more, 1);
+    QVERIFY(!qobject_cast<AlertCardView *>(panels.at(0)->content())->model().primary);
+    shoot(QStringLiteral("full-screen-two-monitors"));
+}
+
+void gui_AlertWindows::monitorRemovedAndAddedPresentsAgain()
+{
+    AlertController::setStyle(QStringLiteral("full"));
+    m_controller->start();
+    m_feed->ingest({meeting(QStringLiteral("m1"), 90)}, std::nullopt);
+    m_controller->tick();
+    QCOMPARE(m_controller->panelCount(), 2);
+    QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("right")}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 1; }, 5000));
+    QCOMPARE(m_controller->panels().first()->geometry(), QRect(0, 0, 800, 1000));
+    QCOMPARE(
+        run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                                       QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
+        0);
+    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 2; }, 5000));
+    QVERIFY(Stats::recorded().count(QStringLiteral("alert.shown")) >= 3);
+    QCOMPARE(m_controller->panels().at(1)->geometry(), QRect(800, 0, 800, 1000));
+}
+
+void gui_AlertWindows::cardCentresOnThePointersMonitor()
+{
+    AlertController::setStyle(QStringLiteral("card"));
+    QCursor::setPos(1200, 500);
+    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
+    m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
+    m_controller->tick();
+    QCOMPARE(m_controller->panelCount(), 1);
+    AlertPanel *card = m_controller->panels().first();
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    QVERIFY(QTest::qWaitFor([&] { return card->isKey(); }, 3000));
+    const QRect area = screenNamed(QStringLiteral("right"))->availableGeometry();
+    QVERIFY(qAbs(card->geometry().center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(card->geometry().center().y() - area.center().y()) <= 1);
+    QCOMPARE(m_controller->windowReport().first().value(QStringLiteral("screen")).toString(),
+             QStringLiteral("right"));
+    const QStringList state = WindowHints::netWmState(card->windowHandle()).value_or(QStringList());
+    QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+    QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
+    QVERIFY(!state.contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")));
+    shoot(QStringLiteral("card"));
+}
+
+void gui_AlertWindows::keyboardReturnsToTheAlert()
+{
+    for (const QString &style : {QStringLiteral("card"), QStringLiteral("full")}) {
+        AlertController::setStyle(style);
+        QCursor::setPos(300, 500);
+        QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(300, 500); }, 2000));
+        m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
+        m_controller->tick();
+        const QList<AlertPanel *> panels = m_controller->panels();
+        AlertPanel *keyPanel = panels.first();
+        QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
+
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another window"));
+        other.setGeometry(100, 100, 300, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QVERIFY2(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000), qPrintable(style));
+        QVERIFY(!keyPanel->isKey());
+        // The next pass, within a second, gives the keyboard back.
+        m_controller->tick();
+        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 1000), qPrintable(style));
+        m_controller->hideAll();
+    }
+}
+
+void gui_AlertWindows::keysThroughTheDisplayServer()
+{
+    AlertController::setStyle(QStringLiteral("full"));
+    QCursor::setPos(300, 500);
+    m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
+    m_controller->tick();
+    AlertPanel *keyPanel = m_controller->panels().first();
+    QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
+    // Within the grace the key is swallowed.
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QTest::qWait(200);
+    QCOMPARE(m_controller->panelCount(), 2);
+    QVERIFY(m_catcher.urls.isEmpty());
+    // After it Return joins: the https link, as the Zoom application is not installed here.
+    QTest::qWait(1500);
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_catcher.urls.isEmpty(); }, 3000));
+    QCOMPARE(m_catcher.urls.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
+    QCOMPARE(m_controller->panelCount(), 0);
+    QVERIFY(!m_controller->current());
+}
+
+void gui_AlertWindows::bannerInTheCorner()
+{
+    m_feed->ingest(
+        {meeting(QStringLiteral("b1"), 100,
+                 {{QStringLiteral("meetLink"), QString()}, {QStringLiteral("attendees"), QJsonArray()}})},
+        std::nullopt);
+    QCursor::setPos(300, 500);
+    QWidget other;
+    other.setGeometry(200, 200, 300, 200);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000));
+    m_controller->tick();
+    AlertPanel *banner = m_controller->banner();
+    QVERIFY(banner);
+    QVERIFY(QTest::qWaitForWindowExposed(banner));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(banner->geometry().right(), area.right() - 16);
+    QCOMPARE(banner->geometry().top(), area.top() + 12);
+    QTest::qWait(300);
+    QVERIFY(!banner->isKey());
+    QVERIFY(other.isActiveWindow());
+    QCOMPARE(m_chimes, 0);
+    shoot(QStringLiteral("banner"));
+}
+
+QTEST_MAIN(gui_AlertWindows)
+#include "gui_AlertWindows.moc"

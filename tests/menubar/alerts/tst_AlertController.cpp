@@ -1,0 +1,436 @@
+#include "menubar/alerts/AlertCardView.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/AlertPanel.h"
+#include "menubar/alerts/AlertWorld.h"
+#include "menubar/alerts/BannerView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace tessel;
+using namespace tessel::menubar;
+using tessel::test::AlertWorld;
+
+namespace {
+AlertCardView *cardOf(AlertPanel *panel)
+{
+    return qobject_cast<AlertCardView *>(panel->content());
+}
+} // namespace
+
+// The pass: gate, split, quiet on call, presentation and repaint, the banner, displays.
+class tst_AlertController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gateClosedShowsNothingUntilTheSample();
+    void firstFullAlertWinsAndCountsTheOthers();
+    void quietOnCallTurnsFullAlertsIntoBanners_data();
+    void quietOnCallTurnsFullAlertsIntoBanners();
+    void sameAlertRepaintsWithoutChimeOrCount();
+    void chimeFollowsTheSettingAndSilent_data();
+    void chimeFollowsTheSettingAndSilent();
+    void bannerShowsOnceInTheCornerAndFollowsTheArea();
+    void fullStyleCoversEveryDisplay();
+    void cardCentresOnThePointersDisplay();
+    void addedDisplayPresentsAgain();
+    void noDisplayShowsNothingUntilOneAppears();
+    void styleChangeRendersCardsFromTheNextRepaint();
+    void alertLeavesWhenTheRulesStopReportingIt();
+    void engineWithoutRulesClosesEverything();
+};
+
+void tst_AlertController::gateClosedShowsNothingUntilTheSample()
+{
+    AlertWorld world;
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    QSignalSpy changed(world.controller.get(), &AlertController::currentChanged);
+    world.tick();
+    QVERIFY(!world.controller->current());
+    QCOMPARE(world.controller->panelCount(), 0);
+    QVERIFY(!world.controller->banner());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 0);
+
+    // The sample opens the gate although alerts are off for this computer, for every due alert:
+    // the earlier meeting comes first and the sample raises its count.
+    world.controller->showTest();
+    QVERIFY(world.controller->testEvent());
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
+    QCOMPARE(world.recorded(QStringLiteral("alert.test")), 1);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(changed.count(), 1);
+
+    // Alone, the sample shows itself.
+    AlertWorld alone;
+    alone.controller->showTest();
+    QVERIFY(alone.controller->current()->isTest);
+    QCOMPARE(alone.controller->current()->title, QStringLiteral("TEST: Sample meeting"));
+    QCOMPARE(alone.controller->panelCount(), 1);
+
+    // The screenshot override opens it too.
+    AlertWorld shots;
+    shots.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    AlertController::macOnOverrideForShots = true;
+    shots.tick();
+    QVERIFY(shots.controller->current());
+    QCOMPARE(shots.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
+}
+
+void tst_AlertController::firstFullAlertWinsAndCountsTheOthers()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 2),
+                     AlertWorld::solo(QStringLiteral("b1"), 0.5)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    QVERIFY(!world.controller->banner());
+    QCOMPARE(world.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
+    AlertCardView *card = cardOf(world.controller->panels().first());
+    QVERIFY(card);
+    QCOMPARE(card->model().more, 1);
+    QVERIFY(card->centered());
+    QCOMPARE(card->model().title, QStringLiteral("Meeting m1"));
+    QCOMPARE(card->model().joinLabel, std::optional<QString>(QStringLiteral("Join Zoom")));
+    QCOMPARE(Diag::lines().last(), QStringLiteral("alert shown as the centered card: full, Zoom"));
+}
+
+void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners_data()
+{
+    QTest::addColumn<QVariant>("quiet"); // invalid: unset
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<bool>("sample");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<bool>("asBanner");
+    QTest::addColumn<int>("asked");
+
+    QTest::addRow("unset quiet, recording: the earlier banner")
+        << QVariant() << true << false << QStringLiteral("Meeting b1") << true << 1;
+    QTest::addRow("quiet on, silent microphone: full")
+        << QVariant(true) << false << false << QStringLiteral("Meeting m1") << false << 1;
+    QTest::addRow("quiet off, recording: full, microphone not asked")
+        << QVariant(false) << true << false << QStringLiteral("Meeting m1") << false << 0;
+    QTest::addRow("quiet stored as text counts as on")
+        << QVariant(QStringLiteral("no")) << true << false << QStringLiteral("Meeting b1") << true << 1;
+    QTest::addRow("the sample is never quieted")
+        << QVariant(true) << true << true << QStringLiteral("TEST: Sample meeting") << false << 0;
+}
+
+void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners()
+{
+    QFETCH(QVariant, quiet);
+    QFETCH(bool, microphone);
+    QFETCH(bool, sample);
+    QFETCH(QString, shownTitle);
+    QFETCH(bool, asBanner);
+    QFETCH(int, asked);
+
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    if (quiet.isValid()) Defaults::standard().setValue(QStringLiteral("quietOnCall"), quiet);
+    world.microphone = microphone;
+    // The banner starts before both full alerts.
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::solo(QStringLiteral("b1"), 0.5)});
+    if (sample) {
+        // The sample starts 130 seconds ahead, before the real meetings are due.
+        world.now = world.now.addSecs(-60);
+        world.controller->showTest();
+        world.microphoneAsked = 0;
+        world.now = world.now.addSecs(60);
+    }
+    world.tick();
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->current()->title, shownTitle);
+    QCOMPARE(world.controller->panelCount(), asBanner ? 0 : 1);
+    QCOMPARE(bool(world.controller->banner()), asBanner);
+    if (asBanner) {
+        auto *view = qobject_cast<BannerView *>(world.controller->banner()->content());
+        QVERIFY(view);
+        QCOMPARE(view->shownTitle(), shownTitle);
+    }
+    QCOMPARE(world.microphoneAsked, asked);
+}
+
+void tst_AlertController::sameAlertRepaintsWithoutChimeOrCount()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    const QPointer<AlertPanel> first = world.controller->panels().first();
+    const QString countdownBefore = cardOf(first)->model().countdown;
+    for (int i = 0; i < 5; ++i)
+        world.advance(1);
+    QCOMPARE(world.controller->panels().first(), first.data());
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(world.chimes, 1);
+    QCOMPARE(world.controller->ticks(), 6);
+    // The countdown moves with the repaints.
+    world.advance(60);
+    QVERIFY(cardOf(first)->model().countdown != countdownBefore);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+}
+
+void tst_AlertController::chimeFollowsTheSettingAndSilent_data()
+{
+    QTest::addColumn<QVariant>("chime");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("chimes");
+    QTest::addRow("absent") << QVariant() << false << 1;
+    QTest::addRow("true") << QVariant(true) << false << 1;
+    QTest::addRow("false") << QVariant(false) << false << 0;
+    QTest::addRow("not a boolean") << QVariant(QStringLiteral("off")) << false << 1;
+    QTest::addRow("silent (demo)") << QVariant(true) << true << 0;
+}
+
+void tst_AlertController::chimeFollowsTheSettingAndSilent()
+{
+    QFETCH(QVariant, chime);
+    QFETCH(bool, silent);
+    QFETCH(int, chimes);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    if (chime.isValid()) world.setPrefs({{QStringLiteral("chime"), chime}});
+    world.controller->silent = silent;
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    world.advance(1);
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.chimes, chimes);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+}
+
+void tst_AlertController::bannerShowsOnceInTheCornerAndFollowsTheArea()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::solo(QStringLiteral("b1"), 1), AlertWorld::solo(QStringLiteral("b2"), 1.5)});
+    world.tick();
+    const QPointer<AlertPanel> banner = world.controller->banner();
+    QVERIFY(banner);
+    QVERIFY(banner->isBanner());
+    QCOMPARE(banner->windowLevel(), AlertPanel::bannerLevel);
+    QVERIFY(banner->isVisible());
+    QVERIFY(!banner->isKey());
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting b1"));
+    const QSize size = banner->content()->sizeHint();
+    QCOMPARE(banner->geometry(), QRect(1600 - size.width() - 16, 24 + 12, size.width(), size.height()));
+    QCOMPARE(world.chimes, 0);
+    QCOMPARE(Defaults::standard().value(QStringLiteral("tc-alert-state")), QVariant());
+
+    // Later ticks refresh the same panel; the area moves and the banner with it.
+    world.screens.first().available = QRect(0, 40, 1500, 960);
+    world.advance(1);
+    world.advance(1);
+    QCOMPARE(world.controller->banner(), banner.data());
+    QCOMPARE(banner->geometry().topLeft(), QPoint(1500 - size.width() - 16, 52));
+    QCOMPARE(world.recorded(QStringLiteral("banner.shown")), 1);
+
+    // Dismissing the first brings the second into the same banner without a new count.
+    world.controller->dismiss(*world.controller->current());
+    QVERIFY(!world.controller->banner());
+    QVERIFY(!banner || !banner->isVisible());
+    world.advance(1);
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting b2"));
+    QCOMPARE(world.recorded(QStringLiteral("banner.shown")), 2);
+    auto *view = qobject_cast<BannerView *>(world.controller->banner()->content());
+    QCOMPARE(view->shownTitle(), QStringLiteral("Meeting b2"));
+}
+
+void tst_AlertController::fullStyleCoversEveryDisplay()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setStyle(QStringLiteral("full"));
+    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
+                                            QRect(1600, 0, 1280, 800), false});
+    world.pointer = QPoint(2000, 300);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 2);
+    const QList<AlertPanel *> panels = world.controller->panels();
+    QCOMPARE(panels.at(0)->geometry(), QRect(0, 0, 1600, 1000));
+    QCOMPARE(panels.at(1)->geometry(), QRect(1600, 0, 1280, 800));
+    QVERIFY(!cardOf(panels.at(0))->centered());
+    QVERIFY(!cardOf(panels.at(0))->model().primary);
+    QVERIFY(cardOf(panels.at(1))->model().primary);
+    QVERIFY(panels.at(0)->autoFillBackground());
+    QVERIFY(panels.at(0)->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    QCOMPARE(Diag::lines().last(), QStringLiteral("alert shown on 2 display(s): full, Zoom"));
+
+    AlertWorld::settle();
+    const QList<QVariantMap> report = world.controller->windowReport();
+    QCOMPARE(report.size(), 2);
+    for (const QVariantMap &entry : report) {
+        QCOMPARE(entry.value(QStringLiteral("level")).toInt(), 1000);
+        QCOMPARE(entry.value(QStringLiteral("behavior")).toUInt(), 337u);
+        QCOMPARE(entry.value(QStringLiteral("sharing")).toUInt(), 0u);
+        QCOMPARE(entry.value(QStringLiteral("visible")).toBool(), true);
+    }
+    QCOMPARE(report.at(0).value(QStringLiteral("frame")).toString(),
+             QStringLiteral("{{0, 0}, {1600, 1000}}"));
+    QCOMPARE(report.at(1).value(QStringLiteral("frame")).toString(),
+             QStringLiteral("{{1600, 0}, {1280, 800}}"));
+    QCOMPARE(report.at(0).value(QStringLiteral("screen")).toString(), QStringLiteral("left"));
+    QCOMPARE(report.at(1).value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
+    QCOMPARE(report.at(0).value(QStringLiteral("key")).toBool(), false);
+    QCOMPARE(report.at(1).value(QStringLiteral("key")).toBool(), true);
+}
+
+void tst_AlertController::cardCentresOnThePointersDisplay()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
+                                            QRect(1600, 30, 1280, 740), false});
+    world.pointer = QPoint(2000, 300);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    AlertPanel *card = world.controller->panels().first();
+    QVERIFY(card->isCard());
+    const QSize size = card->content()->sizeHint();
+    QCOMPARE(card->geometry().size(), size);
+    QCOMPARE(card->geometry().x(), int(std::lround(1600 + 640 - size.width() * 0.5)));
+    QCOMPARE(card->geometry().y(), int(std::lround(30 + 370 - size.height() * 0.5)));
+    AlertWorld::settle();
+    const QVariantMap entry = world.controller->windowReport().first();
+    QCOMPARE(entry.value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
+    QCOMPARE(entry.value(QStringLiteral("key")).toBool(), true);
+    QCOMPARE(entry.value(QStringLiteral("level")).toInt(), 1000);
+
+    // Pointer off every display: the main display takes the card.
+    AlertWorld other;
+    AlertController::setMacOn(true);
+    other.screens.prepend(AlertWorld::Screen{QStringLiteral("side"), QRect(-800, 0, 800, 600),
+                                             QRect(-800, 0, 800, 600), false});
+    other.pointer = QPoint(-5000, -5000);
+    other.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    other.tick();
+    QCOMPARE(other.controller->windowReport().first().value(QStringLiteral("screen")).toString(),
+             QStringLiteral("left"));
+}
+
+void tst_AlertController::addedDisplayPresentsAgain()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setStyle(QStringLiteral("full"));
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
+                                            QRect(1600, 0, 1280, 800), false});
+    world.controller->screensChanged();
+    QCOMPARE(world.controller->panelCount(), 2);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 2);
+
+    // With nothing open the observer does nothing.
+    world.controller->hideAll();
+    const int ticks = world.controller->ticks();
+    world.controller->screensChanged();
+    QCOMPARE(world.controller->ticks(), ticks);
+}
+
+void tst_AlertController::noDisplayShowsNothingUntilOneAppears()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    const QList<AlertWorld::Screen> display = world.screens;
+    world.screens.clear();
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::solo(QStringLiteral("b1"), 1.5)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 0);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 0);
+    QCOMPARE(world.chimes, 0);
+    QCOMPARE(Diag::lines().last(), QStringLiteral("alert not shown: no display"));
+    QCOMPARE(world.controller->openKey(), std::optional<QString>(QStringLiteral("m1|2026-03-14T11:01:00Z")));
+    QVERIFY(world.controller->current());
+
+    world.screens = display;
+    world.controller->screensChanged();
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(world.chimes, 1);
+
+    // A banner with no main display is neither made nor counted.
+    world.controller->dismiss(*world.controller->current());
+    world.screens.clear();
+    const qsizetype notes = Diag::lines().size();
+    world.advance(1);
+    world.advance(1);
+    QVERIFY(!world.controller->banner());
+    QCOMPARE(world.recorded(QStringLiteral("banner.shown")), 0);
+    QCOMPARE(Diag::lines().mid(notes), QStringList{QStringLiteral("alert not shown: no display")});
+}
+
+void tst_AlertController::styleChangeRendersCardsFromTheNextRepaint()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setStyle(QStringLiteral("full"));
+    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
+                                            QRect(1600, 0, 1280, 800), false});
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    AlertController::setStyle(QStringLiteral("card"));
+    world.advance(1);
+    QCOMPARE(world.controller->panelCount(), 2);
+    for (AlertPanel *panel : world.controller->panels()) {
+        QVERIFY(cardOf(panel)->centered());
+        QVERIFY(cardOf(panel)->model().primary);
+    }
+    QCOMPARE(world.controller->panels().at(1)->geometry(), QRect(1600, 0, 1280, 800));
+}
+
+void tst_AlertController::alertLeavesWhenTheRulesStopReportingIt()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    QPointer<AlertPanel> panel = world.controller->panels().first();
+    // Five minutes after the start the rules let it go.
+    world.advance(8 * 60);
+    QVERIFY(!world.controller->current());
+    QCOMPARE(world.controller->panelCount(), 0);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!panel);
+
+    // Turning alerts off closes what is open.
+    AlertWorld off;
+    AlertController::setMacOn(true);
+    off.setEvents({AlertWorld::solo(QStringLiteral("b1"), 1)});
+    off.tick();
+    QVERIFY(off.controller->banner());
+    AlertController::setMacOn(false);
+    off.advance(1);
+    QVERIFY(!off.controller->banner());
+    QVERIFY(!off.controller->current());
+}
+
+void tst_AlertController::engineWithoutRulesClosesEverything()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    // The rules throw on every call from now on.
+    world.controller->engine().evaluateForSelftest(
+        QStringLiteral("TCAlerts.due = function () { throw new Error('x') };"));
+    world.advance(1);
+    QCOMPARE(world.controller->panelCount(), 0);
+    QVERIFY(!world.controller->current());
+}
+
+QTEST_MAIN(tst_AlertController)
+#include "tst_AlertController.moc"

@@ -1,0 +1,140 @@
+#pragma once
+
+// The world of the feed's tests: a temporary home, an in-memory keychain, the hub and the web service
+// as two fake servers on 127.0.0.1, an open account gate, an allowed session vault and a fixed clock.
+
+#include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoPro.h"
+#include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/Stats.h"
+#include "kits/feedback/CalendarRecords.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/feed/SessionVault.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "platform/MemoryKeychain.h"
+#include "support/FakeServer.h"
+#include "support/TempHome.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+namespace tessel::test {
+
+inline void setTimeZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+// A two-piece token "<base64url claims>.<signature>".
+inline QString feedToken(const QJsonObject &claims)
+{
+    return QString::fromLatin1(
+               QJsonDocument(claims)
+                   .toJson(QJsonDocument::Compact)
+                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QStringLiteral(".c2ln");
+}
+
+// The newest diagnostics line, empty when there is none.
+inline QString lastNote()
+{
+    const QStringList lines = Diag::lines();
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+inline QByteArray jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// 2025-03-14 10:00 UTC unless a test moves it.
+inline QDateTime feedEpoch()
+{
+    return QDateTime(QDate(2025, 3, 14), QTime(10, 0), Qt::UTC);
+}
+
+class FeedWorld
+{
+public:
+    static constexpr const char *keyringToken = "kes_keyring-token-1";
+
+    FeedWorld()
+        : keychain(
+              std::make_shared<MemoryKeychain>(QStringLiteral("KESTRANO01.com.kestrano.tessel.calendar.mac")))
+    {
+        Keychain::setBackend(keychain);
+        KestranoPro::forgetKeyringAccessGroupForTests();
+        qputenv("TESSEL_WEB_URL", web.baseUrl().toUtf8());
+        qputenv("TESSEL_HUB_URL", hub.baseUrl().toUtf8());
+        KestranoAccountGate::openForTheRunningApp();
+        menubar::SessionVault::allowed = true;
+        CalendarRecords::clearRecorded();
+        Stats::clearRecorded();
+        feed.setClock([this] { return now; });
+    }
+    ~FeedWorld()
+    {
+        qunsetenv("TESSEL_WEB_URL");
+        qunsetenv("TESSEL_HUB_URL");
+    }
+
+    void seedKeyring(const QString &token = QString::fromLatin1(keyringToken))
+    {
+        Keychain::add(KeychainItem{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
+                                   QStringLiteral("KESTRANO01.app.kestrano.keyring")},
+                      token.toUtf8());
+    }
+    void seedSession(const QString &token, const QString &email, double exp)
+    {
+        menubar::SessionVault::save(token, email, exp);
+    }
+    [[nodiscard]] double nowSeconds() const { return double(now.toMSecsSinceEpoch()) / 1000.0; }
+
+    // The hub's hand-off and the web service's session answer a good trade.
+    void goodTrade(const QString &sess = QStringLiteral("sess-1"),
+                   const QString &email = QStringLiteral("a@b.example"))
+    {
+        hub.on("POST", QStringLiteral("/native/web-handoff"),
+               FakeReply::json(jsonText({{QStringLiteral("sso_token"), QStringLiteral("sso-1")}})));
+        web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
+               FakeReply::json(jsonText({{QStringLiteral("sess"), sess},
+                                         {QStringLiteral("email"), email},
+                                         {QStringLiteral("exp"), nowSeconds() + 86400}})));
+    }
+    void prefsAnswer(const QJsonObject &alerts, int status = 200)
+    {
+        web.on("GET", QStringLiteral("/api/calendar/prefs"),
+               FakeReply::json(
+                   jsonText({{QStringLiteral("prefs"), QJsonObject{{QStringLiteral("alerts"), alerts}}}}),
+                   status));
+    }
+    void eventsAnswer(const QJsonArray &events, int status = 200, const QJsonObject &state = {})
+    {
+        QJsonObject body{{QStringLiteral("events"), events}};
+        if (!state.isEmpty()) body.insert(QStringLiteral("state"), state);
+        web.on("GET", QStringLiteral("/api/calendar/events"), FakeReply::json(jsonText(body), status));
+    }
+
+    // Runs one cycle to its end.
+    bool cycle(int timeoutMs = 8000)
+    {
+        QSignalSpy finished(&feed, &menubar::CalendarFeed::cycleFinished);
+        feed.refresh();
+        return finished.wait(timeoutMs);
+    }
+
+    TempHome home;
+    std::shared_ptr<MemoryKeychain> keychain;
+    FakeServer hub;
+    FakeServer web;
+    QDateTime now = feedEpoch();
+    menubar::CalendarFeed feed;
+};
+
+} // namespace tessel::test

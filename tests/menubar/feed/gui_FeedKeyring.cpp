@@ -1,0 +1,159 @@
+#include "menubar/feed/SessionVault.h"
+#include "platform/Keychain.h"
+#include "support/FakeServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tessel;
+using tessel::test::FakeReply;
+
+// The whole road through a real Secret Service: the program, started in this test's private D-Bus
+// session with a gnome-keyring daemon holding a shared keyring item, trades it at the fake hub and web
+// service for a product session, keeps that session in the keyring, and pulls the account's settings
+// and events with it.
+class gui_FeedKeyring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void oneFullCycle();
+    void demoSendsNothing_data();
+    void demoSendsNothing();
+    void cleanupTestCase();
+
+private:
+    QProcess m_app;
+};
+
+void gui_FeedKeyring::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty(),
+             "gnome-keyring is installed by scripts/setup");
+    QProcess daemon;
+    daemon.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
+    QVERIFY(daemon.waitForFinished(10000));
+    for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
+    }
+    QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 5000));
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+}
+
+void gui_FeedKeyring::oneFullCycle()
+{
+    const KeychainItem keyring{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
+                               QStringLiteral("KESTRANO01.app.kestrano.keyring")};
+    Keychain::remove(keyring);
+    QVERIFY(Keychain::add(keyring, "kes_integration-keyring", QStringLiteral("Kestrano account")).ok());
+
+    test::FakeServer hub;
+    test::FakeServer web;
+    hub.on("POST", QStringLiteral("/native/web-handoff"), FakeReply::json(R"({"sso_token":"sso-int"})"));
+    web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
+           FakeReply::json(R"({"sess":"sess-int","email":"ada@example.com","exp":0})"));
+    web.on("GET", QStringLiteral("/api/calendar/prefs"),
+           FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
+    web.on("GET", QStringLiteral("/api/calendar/events"),
+           FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
+    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
+    env.remove(QStringLiteral("TC_DEMO"));
+    m_app.setProcessEnvironment(env);
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(m_app.waitForStarted());
+
+    auto pulled = [&](const QString &path) {
+        for (const auto &request : web.requestsTo(path))
+            if (request.headers.value("authorization") == "Bearer sess-int") return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return pulled(QStringLiteral("/api/calendar/prefs")) &&
+                   pulled(QStringLiteral("/api/calendar/events"));
+        },
+        20000));
+    const auto handoff = hub.requestsTo(QStringLiteral("/native/web-handoff"));
+    QCOMPARE(handoff.size(), 1);
+    QCOMPARE(handoff.first().headers.value("authorization"), QByteArray("Bearer kes_integration-keyring"));
+    QCOMPARE(
+        QJsonDocument::fromJson(handoff.first().body).object().value(QStringLiteral("origin")).toString(),
+        web.baseUrl());
+
+    // The program kept its product session in the keyring, where a fresh reader finds it.
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    const KeychainResult vault = Keychain::read(KeychainItem{
+        QString::fromLatin1(menubar::SessionVault::service), QStringLiteral("session"), std::nullopt});
+    QVERIFY(vault.ok());
+    const QJsonObject stored = QJsonDocument::fromJson(vault.data).object();
+    QCOMPARE(stored.value(QStringLiteral("t")).toString(), QStringLiteral("sess-int"));
+    QCOMPARE(stored.value(QStringLiteral("e")).toString(), QStringLiteral("ada@example.com"));
+    QCOMPARE(stored.value(QStringLiteral("x")).toDouble(), 0.0);
+}
+
+void gui_FeedKeyring::demoSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("tcDemo");
+    QTest::addRow("--demo") << QStringList{QStringLiteral("--demo")} << QString();
+    QTest::addRow("TC_DEMO=1") << QStringList{} << QStringLiteral("1");
+}
+
+void gui_FeedKeyring::demoSendsNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, tcDemo);
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(5000));
+    }
+    // A keyring is there, yet the feed in demo mode trades nothing and pulls nothing. (The account kit's
+    // own zero-click hand-off at "/native/handoff" is not the feed's and may run.)
+    const KeychainItem keyring{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
+                               QStringLiteral("KESTRANO01.app.kestrano.keyring")};
+    Keychain::remove(keyring);
+    QVERIFY(Keychain::add(keyring, "kes_integration-keyring", QStringLiteral("Kestrano account")).ok());
+    test::FakeServer hub;
+    test::FakeServer web;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
+    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
+    if (tcDemo.isEmpty())
+        env.remove(QStringLiteral("TC_DEMO"));
+    else
+        env.insert(QStringLiteral("TC_DEMO"), tcDemo);
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TESSEL_APP_BINARY), args);
+    QVERIFY(app.waitForStarted());
+    QTest::qWait(2500);
+    QCOMPARE(app.state(), QProcess::Running);
+    app.terminate();
+    if (!app.waitForFinished(5000)) app.kill();
+    QVERIFY(hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty());
+    QVERIFY(web.requests().isEmpty());
+}
+
+void gui_FeedKeyring::cleanupTestCase()
+{
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.terminate();
+        if (!m_app.waitForFinished(5000)) m_app.kill();
+    }
+}
+
+QTEST_MAIN(gui_FeedKeyring)
+#include "gui_FeedKeyring.moc"

@@ -1,0 +1,154 @@
+#include "kits/account/KestranoPro.h"
+#include "menubar/feed/AccountDoor.h"
+#include "menubar/feed/SessionVault.h"
+#include "menubar/feed/SignIn.h"
+#include "platform/Keychain.h"
+#include "platform/MemoryKeychain.h"
+#include "support/TempHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+const QString vaultService = QString::fromLatin1(SessionVault::service);
+
+void putItem(MemoryKeychain &keychain, const QByteArray &data)
+{
+    keychain.add(KeychainItem{vaultService, QStringLiteral("session"), std::nullopt}, data, {});
+}
+} // namespace
+
+// The session vault's item, its shut switch, the sign-in state values and the account door's check.
+class tst_SessionVault : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_keychain = std::make_shared<MemoryKeychain>();
+        Keychain::setBackend(m_keychain);
+        SessionVault::allowed = true;
+    }
+    void shutVaultNeitherReadsNorWrites();
+    void storedItems_data();
+    void storedItems();
+    void saveReplacesInPlaceOrAdds();
+    void signInValues();
+    void accountDoorSelftest();
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain;
+};
+
+void tst_SessionVault::shutVaultNeitherReadsNorWrites()
+{
+    putItem(*m_keychain, R"({"t":"tok","e":"a@b.example","x":5})");
+    SessionVault::allowed = false;
+    const int calls = m_keychain->calls();
+    QVERIFY(!SessionVault::load());
+    SessionVault::save(QStringLiteral("other"), QString(), 0);
+    SessionVault::clear();
+    QCOMPARE(m_keychain->calls(), calls);
+    QCOMPARE(m_keychain->find(vaultService, QStringLiteral("session"))->data,
+             QByteArray(R"({"t":"tok","e":"a@b.example","x":5})"));
+
+    SessionVault::allowed = true;
+    QCOMPARE(SessionVault::load(),
+             (SessionVault::Session{QStringLiteral("tok"), QStringLiteral("a@b.example"), 5}));
+    SessionVault::clear();
+    QVERIFY(!m_keychain->find(vaultService, QStringLiteral("session")));
+}
+
+void tst_SessionVault::storedItems_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<double>("exp");
+    QTest::addRow("all three") << QByteArray(R"({"t":"tok","e":"a@b.example","x":1760000000.5})") << true
+                               << QStringLiteral("a@b.example") << 1760000000.5;
+    QTest::addRow("no x reads 0") << QByteArray(R"({"t":"tok","e":"a@b.example"})") << true
+                                  << QStringLiteral("a@b.example") << 0.0;
+    QTest::addRow("text x reads 0") << QByteArray(R"({"t":"tok","x":"later"})") << true << QString() << 0.0;
+    QTest::addRow("huge x is clamped")
+        << QByteArray(R"({"t":"tok","x":1e300})") << true << QString() << 253402300799.0;
+    QTest::addRow("number e reads empty")
+        << QByteArray(R"({"t":"tok","e":7,"x":1})") << true << QString() << 1.0;
+    QTest::addRow("empty t is no session")
+        << QByteArray(R"({"t":"","e":"a@b.example","x":1})") << false << QString() << 0.0;
+    QTest::addRow("number t is no session") << QByteArray(R"({"t":5})") << false << QString() << 0.0;
+    QTest::addRow("array is no session") << QByteArray(R"([{"t":"tok"}])") << false << QString() << 0.0;
+    QTest::addRow("not JSON") << QByteArray("tok") << false << QString() << 0.0;
+}
+
+void tst_SessionVault::storedItems()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, present);
+    QFETCH(QString, email);
+    QFETCH(double, exp);
+    putItem(*m_keychain, data);
+    const auto session = SessionVault::load();
+    QCOMPARE(session.has_value(), present);
+    if (session) QCOMPARE(*session, (SessionVault::Session{QStringLiteral("tok"), email, exp}));
+}
+
+void tst_SessionVault::saveReplacesInPlaceOrAdds()
+{
+    SessionVault::save(QStringLiteral("one"), QStringLiteral("a@b.example"), 1760000000);
+    QCOMPARE(m_keychain->items().size(), 1);
+    const QJsonObject first = QJsonDocument::fromJson(m_keychain->items().first().data).object();
+    QCOMPARE(first, QJsonObject({{QStringLiteral("t"), QStringLiteral("one")},
+                                 {QStringLiteral("e"), QStringLiteral("a@b.example")},
+                                 {QStringLiteral("x"), 1760000000.0}}));
+    SessionVault::save(QStringLiteral("two"), QString(), 0);
+    QCOMPARE(m_keychain->items().size(), 1);
+    QCOMPARE(SessionVault::load()->token, QStringLiteral("two"));
+
+    // A failing keychain never surfaces: the vault just reads empty.
+    m_keychain->setFailure(-25308);
+    QVERIFY(!SessionVault::load());
+    SessionVault::save(QStringLiteral("three"), QString(), 0);
+    m_keychain->setFailure(std::nullopt);
+    QCOMPARE(SessionVault::load()->token, QStringLiteral("two"));
+}
+
+void tst_SessionVault::signInValues()
+{
+    QCOMPARE(SignIn::refused(QStringLiteral("r")), SignIn::refused(QStringLiteral("r")));
+    QVERIFY(SignIn::refused(QStringLiteral("r")) != SignIn::offline(QStringLiteral("r")));
+    QVERIFY(SignIn::unknown() != SignIn::noKeyring());
+    QCOMPARE(SignIn(), SignIn::unknown());
+    QVERIFY(SignIn::signedIn(QStringLiteral("a")) != SignIn::signedIn(QStringLiteral("b")));
+    QVERIFY(SignIn::refused(QStringLiteral("r")).needsSignIn());
+    QVERIFY(SignIn::noKeyring().needsSignIn());
+    QVERIFY(!SignIn::offline(QStringLiteral("r")).needsSignIn());
+    QVERIFY(!SignIn::unknown().needsSignIn());
+    QVERIFY(SignIn::signedIn(QString()).signedIn());
+    QVERIFY(!SignIn::refused(QStringLiteral("r")).signedIn());
+}
+
+void tst_SessionVault::accountDoorSelftest()
+{
+    test::TempHome home;
+    QCOMPARE(AccountDoor::selftest(false), QStringList());
+    QCOMPARE(KestranoPro::product(), QStringLiteral("tesselcal"));
+    QCOMPARE(KestranoPro::urlScheme(), QStringLiteral("tesselcalendar"));
+    QVERIFY(KestranoPro::browserReturnWired());
+    QCOMPARE(AccountDoor::selftest(true),
+             QStringList{QStringLiteral("product key is tesselcal, the hub row is tesselcal")});
+
+    // A build whose browser return is not wired, or whose manifest lacks the scheme, says so.
+    KestranoPro::setUrlScheme(QStringLiteral("other"));
+    KestranoPro::setBrowserReturnWired(false);
+    QVERIFY(KestranoPro::macOneClickProblems(QStringLiteral("tesselcalendar")).size() == 1);
+    // selftest configures first, so it mends both and passes again.
+    QCOMPARE(AccountDoor::selftest(false), QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_SessionVault)
+#include "tst_SessionVault.moc"

@@ -1,0 +1,125 @@
+#include "platform/WebCall.h"
+#include "support/FakeServer.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessel;
+using tessel::test::FakeReply;
+
+namespace {
+WebAnswer sendNow(QNetworkAccessManager &manager, const QUrl &url, WebCall::Budget budget,
+                  const QByteArray &method = "GET", const QByteArray &body = QByteArray())
+{
+    std::optional<WebAnswer> answer;
+    WebCall::send(manager, QNetworkRequest(url), method, body, budget, nullptr,
+                  [&](const WebAnswer &a) { answer = a; });
+    QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
+    return answer.value_or(WebAnswer{-1, false, {}});
+}
+} // namespace
+
+// The web plumbing both faces share: statuses and bodies, time budgets, and no cookies kept or sent.
+class tst_WebCall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statusesAndBodies_data();
+    void statusesAndBodies();
+    void budgets_data();
+    void budgets();
+    void cookiesNeitherKeptNorSent();
+    void destroyedContextGetsNoAnswer();
+};
+
+void tst_WebCall::statusesAndBodies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("200") << 200 << QByteArray(R"({"a":1})");
+    QTest::addRow("401 keeps its body") << 401 << QByteArray(R"({"reason":"no"})");
+    QTest::addRow("503 empty") << 503 << QByteArray();
+}
+
+void tst_WebCall::statusesAndBodies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    test::FakeServer server;
+    server.on("POST", QStringLiteral("/x"), FakeReply::json(body, status));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    const WebAnswer answer =
+        sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/x")), {}, "POST", "{}");
+    QVERIFY(answer.http);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.body, body);
+    QCOMPARE(server.requests().first().body, QByteArray("{}"));
+}
+
+void tst_WebCall::budgets_data()
+{
+    QTest::addColumn<int>("delayMs"); // -1: never answers
+    QTest::addColumn<int>("noDataMs");
+    QTest::addColumn<int>("wholeMs");
+    QTest::addColumn<bool>("answered");
+    QTest::addRow("never answers, whole budget") << -1 << 0 << 300 << false;
+    QTest::addRow("never answers, no-data budget") << -1 << 300 << 0 << false;
+    QTest::addRow("late past the whole budget") << 1500 << 0 << 300 << false;
+    QTest::addRow("in time") << 100 << 1000 << 2000 << true;
+}
+
+void tst_WebCall::budgets()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, noDataMs);
+    QFETCH(int, wholeMs);
+    QFETCH(bool, answered);
+    test::FakeServer server;
+    FakeReply reply = delayMs < 0 ? FakeReply::noAnswer() : FakeReply::json("{}");
+    if (delayMs > 0) reply.delayMs = delayMs;
+    server.on("GET", QStringLiteral("/slow"), reply);
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    QElapsedTimer timer;
+    timer.start();
+    const WebAnswer answer =
+        sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/slow")), {noDataMs, wholeMs});
+    QCOMPARE(answer.http, answered);
+    QCOMPARE(answer.status, answered ? 200 : 0);
+    if (!answered) QVERIFY2(timer.elapsed() < 1400, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_WebCall::cookiesNeitherKeptNorSent()
+{
+    test::FakeServer server;
+    FakeReply setter = FakeReply::json("{}");
+    setter.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc; Path=/")));
+    server.on("GET", QStringLiteral("/a"), setter);
+    server.on("GET", QStringLiteral("/b"), FakeReply::json("{}"));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    QCOMPARE(sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/a")), {}).status, 200);
+    QCOMPARE(sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/b")), {}).status, 200);
+    QVERIFY(!server.requestsTo(QStringLiteral("/b")).first().headers.contains("cookie"));
+    QVERIFY(manager->cookieJar()->cookiesForUrl(QUrl(server.baseUrl())).isEmpty());
+}
+
+void tst_WebCall::destroyedContextGetsNoAnswer()
+{
+    test::FakeServer server;
+    server.on("GET", QStringLiteral("/x"), FakeReply::noAnswer());
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    auto context = std::make_unique<QObject>();
+    bool called = false;
+    WebCall::send(*manager, QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/x"))), "GET",
+                  QByteArray(), {}, context.get(), [&](const WebAnswer &) { called = true; });
+    QVERIFY(server.waitForRequests(1));
+    context.reset(); // aborts the transfer; its end reaches nobody
+    QTest::qWait(200);
+    QVERIFY(!called);
+}
+
+QTEST_GUILESS_MAIN(tst_WebCall)
+#include "tst_WebCall.moc"
