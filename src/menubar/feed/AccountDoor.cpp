@@ -5,23 +5,12 @@
 
 namespace tessel::menubar::AccountDoor {
 
-namespace {
-bool &doorConfigured()
-{
-    static bool value = false;
-    return value;
-}
-} // namespace
-
 void configure()
 {
     // The account kit signs in for this product and takes the browser's return on the URL scheme.
     KestranoPro::configure(QString::fromLatin1(product), QString::fromLatin1(scheme));
     KestranoPro::setBrowserReturnWired(true);
-    doorConfigured() = true;
 }
-
-bool configured() { return doorConfigured(); }
 
 QStringList selftest(bool forceFail)
 {

@@ -15,8 +15,6 @@ inline constexpr const char *hubCallback = "tesselcalendar://auth";
 
 // Called once by the program's entry, before the account gate opens and the session vault is allowed.
 void configure();
-// Whether `configure` ran in this process.
-[[nodiscard]] bool configured();
 // Configures exactly as the launch path does and answers the problems found, empty when sound. With
 // `forceFail` the product check expects "decoy", so a sound build answers exactly that sentence.
 [[nodiscard]] QStringList selftest(bool forceFail);

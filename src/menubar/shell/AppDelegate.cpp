@@ -136,6 +136,13 @@ void AppDelegate::applicationWillFinishLaunching()
         AppState::shared().setSupportFailed(failed);
     });
     DiagConfig::setShowAbout([] { SettingsWindow::shared().show(SettingsTab::about); });
+    // Every diagnostics bundle carries the feed's and the rules engine's state.
+    FeatureBox::setSources({
+        [] { return CalendarFeed::shared().signIn().signedIn(); },
+        [] { return int(CalendarFeed::shared().events().size()); },
+        [] { return CalendarFeed::shared().lastSync(); },
+        [] { return AlertController::shared().engine().ready(); },
+    });
 }
 
 void AppDelegate::applicationDidFinishLaunching()

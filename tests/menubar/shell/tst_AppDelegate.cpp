@@ -9,6 +9,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
 #include "menubar/shell/AppDelegate.h"
+#include "menubar/shell/FeatureBox.h"
 #include "menubar/shell/AppPresence.h"
 #include "menubar/shell/MainView.h"
 #include "menubar/shell/MainWindow.h"
@@ -154,6 +155,16 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     });
     QTRY_VERIFY(answered);
     QCOMPARE(token, KestranoPro::token());
+    // The diagnostics facts read the feed and the rules engine.
+    CalendarFeed::shared().setSignIn(SignIn::signedIn(QStringLiteral("a@example.org")));
+    CalendarFeed::shared().setEvents({DayEvent{}, DayEvent{}});
+    FeatureBox::refresh();
+    QCOMPARE(FeatureBox::read().signedIn, true);
+    QCOMPARE(FeatureBox::read().events, 2);
+    QCOMPARE(FeatureBox::read().engine, AlertController::shared().engine().ready());
+    QVERIFY(FeatureBox::read().engine); // the shipped rules script loads
+    CalendarFeed::shared().setSignIn(SignIn::unknown());
+    CalendarFeed::shared().setEvents({});
 }
 
 void tst_AppDelegate::demoSwitch_data()
