@@ -3,6 +3,7 @@
 // rest one-off files): the first load of a 120-day window, a reload with nothing changed, and the
 // reload after one file changed, asked for directly and through the store's own change notice
 // (the event store's watcher debounce plus the store's 0.35 s debounce).
+#include "BenchVdir.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
@@ -25,55 +26,7 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
-constexpr int calendarCount = 8;
-constexpr int seriesCount = 500;
-constexpr int eventCount = 10000;
-
-QString benchStamp(const QDateTime &t)
-{
-    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-}
-
-QString benchLocal(const QDateTime &t)
-{
-    return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-}
-
-void benchWrite(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
-}
-
-QString benchOneOff(int i, const QDateTime &start, const QString &title)
-{
-    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\n"
-                          "UID:one-%1@bench\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:%2\r\nDTEND:%3\r\n"
-                          "SUMMARY:%4\r\nLOCATION:Room %5\r\n"
-                          "ATTENDEE;CN=Ann Lee;PARTSTAT=ACCEPTED:mailto:ann@bench.example\r\n"
-                          "ATTENDEE;CN=Guest %1;PARTSTAT=NEEDS-ACTION:mailto:guest%1@bench.example\r\n"
-                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
-        .arg(i)
-        .arg(benchStamp(start), benchStamp(start.addSecs(3600)), title)
-        .arg(i % 13);
-}
-
-QString benchSeries(int i, const QDateTime &start)
-{
-    const QDateTime moved = start.addDays(7 * 4);
-    const QDateTime skipped = start.addDays(7 * 6);
-    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\n"
-                          "UID:series-%1@bench\r\nDTSTAMP:20260101T000000Z\r\n"
-                          "DTSTART;TZID=Europe/Berlin:%2\r\nDTEND;TZID=Europe/Berlin:%3\r\n"
-                          "RRULE:FREQ=WEEKLY\r\nEXDATE;TZID=Europe/Berlin:%4\r\nSUMMARY:Weekly %1\r\n"
-                          "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:series-%1@bench\r\nDTSTAMP:20260101T000000Z\r\n"
-                          "RECURRENCE-ID;TZID=Europe/Berlin:%5\r\nDTSTART;TZID=Europe/Berlin:%6\r\n"
-                          "DTEND;TZID=Europe/Berlin:%7\r\nSUMMARY:Weekly %1 (moved)\r\nEND:VEVENT\r\n"
-                          "END:VCALENDAR\r\n")
-        .arg(i)
-        .arg(benchLocal(start), benchLocal(start.addSecs(1800)), benchLocal(skipped), benchLocal(moved),
-             benchLocal(moved.addSecs(7200)), benchLocal(moved.addSecs(9000)));
-}
+using namespace benchvdir;
 
 // Runs the event loop until the store publishes a load; the milliseconds it took.
 qint64 benchUntilPublished(CalendarStore &store, const std::function<void()> &start)
@@ -100,23 +53,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
     Defaults::reopenAll();
     const QTimeZone berlin("Europe/Berlin");
-    const QDateTime base(QDate(2026, 1, 5), QTime(9, 0), berlin);
-    const QString root = EventStore::mainRoot();
-    for (int c = 0; c < calendarCount; ++c)
-        QDir().mkpath(QStringLiteral("%1/account%2@bench.example/cal%3").arg(root).arg(c % 2).arg(c));
-    const auto folderOf = [&](int i) {
-        const int c = i % calendarCount;
-        return QStringLiteral("%1/account%2@bench.example/cal%3/").arg(root).arg(c % 2).arg(c);
-    };
-    const auto oneOffStart = [&](int i) {
-        return base.addDays((i * 7) % 730 - 365).addSecs(1800 * (i % 20));
-    };
-    for (int i = 0; i < seriesCount; ++i)
-        benchWrite(folderOf(i) + QStringLiteral("series-%1.ics").arg(i),
-                   benchSeries(i, base.addSecs(3600 * (i % 9)).addDays(i % 5)));
-    for (int i = seriesCount; i < eventCount; ++i)
-        benchWrite(folderOf(i) + QStringLiteral("one-%1.ics").arg(i),
-                   benchOneOff(i, oneOffStart(i), QStringLiteral("Meeting %1").arg(i % 97)));
+    const Tree tree;
+    tree.write();
 
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), berlin);
     CalendarStore::Setup setup;
@@ -139,8 +77,8 @@ int main(int argc, char **argv)
     const int changed = seriesCount + 1;
     QThread::msleep(1100); // a new modification time
     const qint64 directMs = benchUntilPublished(fresh, [&] {
-        benchWrite(folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
-                   benchOneOff(changed, oneOffStart(changed), QStringLiteral("Renamed once")));
+        writeFile(tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
+                  oneOff(changed, tree.oneOffStart(changed), QStringLiteral("Renamed once")));
         fresh.reload();
     });
     // Let the change notice of that write run its course before the next one is timed.
@@ -151,8 +89,8 @@ int main(int argc, char **argv)
     }
     const qint64 syncsBefore = fresh.syncCount();
     const qint64 noticedMs = benchUntilPublished(fresh, [&] {
-        benchWrite(folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
-                   benchOneOff(changed, oneOffStart(changed), QStringLiteral("Renamed twice")));
+        writeFile(tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
+                  oneOff(changed, tree.oneOffStart(changed), QStringLiteral("Renamed twice")));
     });
 
     std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount,

@@ -56,11 +56,14 @@ END:VCALENDAR
 )";
 
 namespace {
-const char *const inviteIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:invite@example.com
+// One VEVENT's lines wrapped in the calendar object every file of the tree uses.
+QByteArray vdirFixtureCalendar(const char *eventLines)
+{
+    return QByteArrayLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\nBEGIN:VEVENT\n") +
+           eventLines + QByteArrayLiteral("END:VEVENT\nEND:VCALENDAR\n");
+}
+
+const char *const inviteEvent = R"(UID:invite@example.com
 DTSTAMP:20260101T000000Z
 DTSTART:20260306T150000Z
 DTEND:20260306T160000Z
@@ -68,76 +71,44 @@ SUMMARY:Design review
 ORGANIZER;CN=Bo Smith:mailto:bo@example.com
 ATTENDEE;CN=Bo Smith;PARTSTAT=ACCEPTED:mailto:bo@example.com
 ATTENDEE;CN=Ann Lee;PARTSTAT=NEEDS-ACTION:MAILTO:Ann.Lee@Example.com
-END:VEVENT
-END:VCALENDAR
 )";
 
-const char *const declinedIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:declined@example.com
+const char *const declinedEvent = R"(UID:declined@example.com
 DTSTAMP:20260101T000000Z
 DTSTART:20260306T170000Z
 DTEND:20260306T180000Z
 SUMMARY:Pitch
 ORGANIZER;CN=Bo Smith:mailto:bo@example.com
 ATTENDEE;CN=Ann Lee;PARTSTAT=DECLINED:mailto:ann.lee@example.com
-END:VEVENT
-END:VCALENDAR
 )";
 
-const char *const cancelledIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:cancelled@example.com
+const char *const cancelledEvent = R"(UID:cancelled@example.com
 DTSTAMP:20260101T000000Z
 DTSTART:20260307T100000Z
 DTEND:20260307T110000Z
 SUMMARY:Old plan
 STATUS:CANCELLED
-END:VEVENT
-END:VCALENDAR
 )";
 
-const char *const floatingIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:floating@example.com
+const char *const floatingEvent = R"(UID:floating@example.com
 DTSTAMP:20260101T000000Z
 DTSTART:20260307T080000
 DTEND:20260307T090000
 SUMMARY:Run
-END:VEVENT
-END:VCALENDAR
 )";
 
-const char *const summitIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:summit@example.com
+const char *const summitEvent = R"(UID:summit@example.com
 DTSTAMP:20260101T000000Z
 DTSTART;VALUE=DATE:20260309
 DTEND;VALUE=DATE:20260312
 SUMMARY:Summit
-END:VEVENT
-END:VCALENDAR
 )";
 
-const char *const reviewIcs = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VEVENT
-UID:review@example.com
+const char *const reviewEvent = R"(UID:review@example.com
 DTSTAMP:20260101T000000Z
 DTSTART:20260310T140000Z
 DTEND:20260310T150000Z
 SUMMARY:Team review
-END:VEVENT
-END:VCALENDAR
 )";
 } // namespace
 
@@ -165,14 +136,14 @@ bool VdirFixture::install(const QString &root)
     ok &= write(work + QStringLiteral("color"), "#0A84FFFF\n");
     ok &= write(work + QStringLiteral("lunch.ics"), lunch);
     ok &= write(work + QStringLiteral("standup.ics"), standup);
-    ok &= write(work + QStringLiteral("invite.ics"), inviteIcs);
-    ok &= write(work + QStringLiteral("declined.ics"), declinedIcs);
-    ok &= write(work + QStringLiteral("cancelled.ics"), cancelledIcs);
-    ok &= write(work + QStringLiteral("floating.ics"), floatingIcs);
-    ok &= write(home + QStringLiteral("summit.ics"), summitIcs);
+    ok &= write(work + QStringLiteral("invite.ics"), vdirFixtureCalendar(inviteEvent));
+    ok &= write(work + QStringLiteral("declined.ics"), vdirFixtureCalendar(declinedEvent));
+    ok &= write(work + QStringLiteral("cancelled.ics"), vdirFixtureCalendar(cancelledEvent));
+    ok &= write(work + QStringLiteral("floating.ics"), vdirFixtureCalendar(floatingEvent));
+    ok &= write(home + QStringLiteral("summit.ics"), vdirFixtureCalendar(summitEvent));
     ok &= write(team + QStringLiteral("displayname"), "Team");
     ok &= write(team + QStringLiteral(".read-only"), "");
-    ok &= write(team + QStringLiteral("review.ics"), reviewIcs);
+    ok &= write(team + QStringLiteral("review.ics"), vdirFixtureCalendar(reviewEvent));
     return ok;
 }
 

@@ -27,7 +27,7 @@ std::optional<bool> &fixtureOverride()
     return value;
 }
 
-// One row of the event table; `h` < 0 marks an all-day row whose length is `allDays`.
+// One row of the event table; a non-zero `allDays` marks an all-day row of that many days.
 struct FixtureRow
 {
     QString title;
@@ -43,6 +43,16 @@ struct FixtureRow
     QStringList people;
     bool raw = false;
 };
+
+// A row of `title` in calendar `cal` on `day`; the callers fill in its time or length.
+FixtureRow fixtureRow(const QString &title, const QString &cal, int day)
+{
+    FixtureRow r;
+    r.title = title;
+    r.cal = cal;
+    r.day = day;
+    return r;
+}
 } // namespace
 
 bool FixtureCalendar::switchIn(const QStringList &arguments)
@@ -107,10 +117,7 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarRef> &calenda
                   travel = QStringLiteral("fixture-travel");
     const auto timed = [](QString title, QString c, int day, double h, double mins,
                           std::optional<QString> place, qint64 guests = 0) {
-        FixtureRow r;
-        r.title = title;
-        r.cal = c;
-        r.day = day;
+        FixtureRow r = fixtureRow(title, c, day);
         r.h = h;
         r.mins = mins;
         r.place = place;
@@ -118,10 +125,7 @@ QList<Occurrence> FixtureCalendar::occurrences(const QList<CalendarRef> &calenda
         return r;
     };
     const auto allDay = [](QString title, QString c, int day, int days, bool raw = false) {
-        FixtureRow r;
-        r.title = title;
-        r.cal = c;
-        r.day = day;
+        FixtureRow r = fixtureRow(title, c, day);
         r.allDays = days;
         r.raw = raw;
         return r;
