@@ -46,6 +46,18 @@ BrowserState &browserState()
     return state;
 }
 
+// The switches that other threads read live under wiredLock.
+bool browserSwitch(bool BrowserState::*which)
+{
+    QMutexLocker lock(&detail::wiredLock());
+    return browserState().*which;
+}
+void browserSetSwitch(bool BrowserState::*which, bool on)
+{
+    QMutexLocker lock(&detail::wiredLock());
+    browserState().*which = on;
+}
+
 constexpr bool sheetIsEphemeral = true;
 
 // The sheet of this system: there is no embedded browser, so it never starts.
@@ -205,26 +217,22 @@ QWidget *Anchor::resolved() const
 
 bool browserReturnWired()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return browserState().returnWired;
+    return browserSwitch(&BrowserState::returnWired);
 }
 
 void setBrowserReturnWired(bool wired)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    browserState().returnWired = wired;
+    browserSetSwitch(&BrowserState::returnWired, wired);
 }
 
 bool loopbackReturn()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return browserState().loopback;
+    return browserSwitch(&BrowserState::loopback);
 }
 
 void setLoopbackReturn(bool on)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    browserState().loopback = on;
+    browserSetSwitch(&BrowserState::loopback, on);
 }
 
 void setWebAuthSessionFactory(WebAuthSession::Factory factory)
