@@ -1,5 +1,4 @@
 #include "AccountTestKit.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLog.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/AppInfo.h"
@@ -32,9 +31,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         KestranoLog::setCapture([this](const QString &line) { m_log << line; });
     }
     void cleanupTestCase() { KestranoLog::setCapture({}); }

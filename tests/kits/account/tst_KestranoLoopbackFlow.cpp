@@ -1,6 +1,5 @@
 #include "AccountTestKit.h"
 #include "LoopbackClient.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoPro.h"
 #include "support/FakeServer.h"
@@ -34,9 +33,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         KestranoPro::setLoopbackOpenHook([this](const QUrl &url) {
             m_opened << url;
             return m_openResult;
