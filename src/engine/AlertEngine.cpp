@@ -85,6 +85,24 @@ void engineWriteString(const QString &text, QString &out)
     out += u'"';
 }
 
+bool engineWriteJson(const QVariant &value, QString &out);
+
+// Writes a QVariantMap or QVariantHash as a JSON object, keys in the container's own order.
+template <typename Container> bool engineWriteJsonObject(const Container &object, QString &out)
+{
+    out += u'{';
+    bool first = true;
+    for (auto it = object.cbegin(); it != object.cend(); ++it) {
+        if (!first) out += u',';
+        first = false;
+        engineWriteString(it.key(), out);
+        out += u':';
+        if (!engineWriteJson(it.value(), out)) return false;
+    }
+    out += u'}';
+    return true;
+}
+
 // Writes `value` as compact JSON; false when it holds anything JSON cannot carry (a date, a
 // number that is not finite, an unknown type), anywhere inside.
 bool engineWriteJson(const QVariant &value, QString &out)
@@ -135,34 +153,10 @@ bool engineWriteJson(const QVariant &value, QString &out)
         out += u']';
         return true;
     }
-    case QMetaType::QVariantMap: {
-        const auto &map = *static_cast<const QVariantMap *>(value.constData());
-        out += u'{';
-        bool first = true;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!first) out += u',';
-            first = false;
-            engineWriteString(it.key(), out);
-            out += u':';
-            if (!engineWriteJson(it.value(), out)) return false;
-        }
-        out += u'}';
-        return true;
-    }
-    case QMetaType::QVariantHash: {
-        const auto &hash = *static_cast<const QVariantHash *>(value.constData());
-        out += u'{';
-        bool first = true;
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
-            if (!first) out += u',';
-            first = false;
-            engineWriteString(it.key(), out);
-            out += u':';
-            if (!engineWriteJson(it.value(), out)) return false;
-        }
-        out += u'}';
-        return true;
-    }
+    case QMetaType::QVariantMap:
+        return engineWriteJsonObject(*static_cast<const QVariantMap *>(value.constData()), out);
+    case QMetaType::QVariantHash:
+        return engineWriteJsonObject(*static_cast<const QVariantHash *>(value.constData()), out);
     case QMetaType::QJsonValue:
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:

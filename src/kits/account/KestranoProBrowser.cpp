@@ -46,6 +46,18 @@ BrowserState &browserState()
     return state;
 }
 
+// The switches that other threads read live under wiredLock.
+bool browserSwitch(bool BrowserState::*which)
+{
+    QMutexLocker lock(&detail::wiredLock());
+    return browserState().*which;
+}
+void browserSetSwitch(bool BrowserState::*which, bool on)
+{
+    QMutexLocker lock(&detail::wiredLock());
+    browserState().*which = on;
+}
+
 constexpr bool sheetIsEphemeral = true;
 
 // The sheet of this system: there is no embedded browser, so it never starts.
@@ -103,23 +115,48 @@ void browserAnswerOnMain(const SignInCompletion &completion, std::optional<QStri
     detail::onMain([completion, token, error] { completion(token, error); });
 }
 
+struct BrowserStart
+{
+    quint64 attempt = 0;
+    QString state;
+    QString verifier;
+    QUrl address;
+};
+
+// Asks the account gate to admit the sign-in named `label`, retires the attempt before it and begins
+// a new one with its authorize address. When it cannot start, hands `refuse` the reason instead.
+std::optional<BrowserStart> browserBeginAttempt(const QString &label,
+                                                std::optional<KestranoSignInMethod> method,
+                                                const std::function<void(const QString &)> &refuse)
+{
+    if (!KestranoAccountGate::admit([label] { return label; })) {
+        refuse(QString::fromLatin1(KestranoAccountGate::closedMessage));
+        return std::nullopt;
+    }
+    retireBrowserAttempt();
+    BrowserStart start;
+    start.attempt = beginAuthAttempt();
+    start.state = browserNewState();
+    start.verifier = pkceVerifier();
+    const std::optional<QUrl> address = authorizeURL(start.state, start.verifier, method);
+    if (!address) {
+        refuse(QStringLiteral("Could not build the sign-in URL"));
+        return std::nullopt;
+    }
+    start.address = *address;
+    return start;
+}
+
 void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoSignInMethod> method,
                   SignInCompletion completion)
 {
     const SignInCompletion relay = browserOnceRelay(std::move(completion));
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("web sign-in"); })) {
-        relay(std::nullopt, QString::fromLatin1(KestranoAccountGate::closedMessage));
-        return;
-    }
-    retireBrowserAttempt();
-    const quint64 n = beginAuthAttempt();
-    const QString state = browserNewState();
-    const QString verifier = pkceVerifier();
-    const std::optional<QUrl> address = authorizeURL(state, verifier, method);
-    if (!address) {
-        relay(std::nullopt, QStringLiteral("Could not build the sign-in URL"));
-        return;
-    }
+    const std::optional<BrowserStart> begun = browserBeginAttempt(
+        QStringLiteral("web sign-in"), method, [&relay](const QString &why) { relay(std::nullopt, why); });
+    if (!begun) return;
+    const quint64 n = begun->attempt;
+    const QString state = begun->state;
+    const QString verifier = begun->verifier;
     auto session = std::make_shared<std::weak_ptr<WebAuthSession>>();
     if (method == KestranoSignInMethod::link) {
         browserState().attempt = BrowserAttempt{
@@ -164,7 +201,7 @@ void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoS
             exchange(*code, verifier, n, relay);
         });
     };
-    const std::shared_ptr<WebAuthSession> created = browserMakeSession(*address, urlScheme(), finished);
+    const std::shared_ptr<WebAuthSession> created = browserMakeSession(begun->address, urlScheme(), finished);
     *session = created;
     browserState().live = created;
     browserState().liveAnchor = anchor;
@@ -205,26 +242,22 @@ QWidget *Anchor::resolved() const
 
 bool browserReturnWired()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return browserState().returnWired;
+    return browserSwitch(&BrowserState::returnWired);
 }
 
 void setBrowserReturnWired(bool wired)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    browserState().returnWired = wired;
+    browserSetSwitch(&BrowserState::returnWired, wired);
 }
 
 bool loopbackReturn()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return browserState().loopback;
+    return browserSwitch(&BrowserState::loopback);
 }
 
 void setLoopbackReturn(bool on)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    browserState().loopback = on;
+    browserSetSwitch(&BrowserState::loopback, on);
 }
 
 void setWebAuthSessionFactory(WebAuthSession::Factory factory)
@@ -345,22 +378,14 @@ void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletio
 
 void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("browser sign-in"); })) {
-        browserAnswerOnMain(completion, std::nullopt,
-                            QString::fromLatin1(KestranoAccountGate::closedMessage));
-        return;
-    }
-    retireBrowserAttempt();
-    const quint64 n = beginAuthAttempt();
-    const QString state = browserNewState();
-    const QString verifier = pkceVerifier();
-    const std::optional<QUrl> address = authorizeURL(state, verifier, method);
-    if (!address) {
-        browserAnswerOnMain(completion, std::nullopt, QStringLiteral("Could not build the sign-in URL"));
-        return;
-    }
-    browserState().attempt = BrowserAttempt{state, verifier, n, completion};
-    if (!QDesktopServices::openUrl(*address)) {
+    const std::optional<BrowserStart> begun =
+        browserBeginAttempt(QStringLiteral("browser sign-in"), method, [&completion](const QString &why) {
+            browserAnswerOnMain(completion, std::nullopt, why);
+        });
+    if (!begun) return;
+    const QString state = begun->state;
+    browserState().attempt = BrowserAttempt{state, begun->verifier, begun->attempt, completion};
+    if (!QDesktopServices::openUrl(begun->address)) {
         if (browserState().attempt && browserState().attempt->state == state) browserState().attempt.reset();
         browserAnswerOnMain(completion, std::nullopt, QStringLiteral("Could not open your browser"));
     }

@@ -69,6 +69,20 @@ void statsEnsurePlacesLocked()
     p.computed = true;
 }
 
+// Reads or writes one of the places under the lock, working them out first if still unset.
+template <typename T> T statsPlace(T StatsPlaces::*field)
+{
+    QMutexLocker lock(&statsPlacesMutex());
+    statsEnsurePlacesLocked();
+    return statsPlaces().*field;
+}
+template <typename T> void statsSetPlace(T StatsPlaces::*field, const T &value)
+{
+    QMutexLocker lock(&statsPlacesMutex());
+    statsEnsurePlacesLocked();
+    statsPlaces().*field = value;
+}
+
 void statsNoteCall(const QString &call)
 {
     QMutexLocker lock(&statsPlacesMutex());
@@ -170,9 +184,7 @@ const StatsConfiguring *config()
 
 QString realHome()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    return statsPlaces().realHome;
+    return statsPlace(&StatsPlaces::realHome);
 }
 
 double secondsOf(const QDateTime &time)
@@ -258,9 +270,12 @@ using statsdetail::statsEventsMaxBytes;
 using statsdetail::statsFlowHasStep;
 using statsdetail::statsFlushIntervalMs;
 using statsdetail::statsNoteCall;
+using statsdetail::statsPlace;
 using statsdetail::statsPlaces;
+using statsdetail::StatsPlaces;
 using statsdetail::statsPlacesMutex;
 using statsdetail::statsReadSelftestFlag;
+using statsdetail::statsSetPlace;
 using statsdetail::StatsState;
 using statsdetail::statsUnderSelftest;
 using statsdetail::timeOf;
@@ -320,15 +335,11 @@ void setUnderSelftest(bool on)
 
 QString sessionToken()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    return statsPlaces().sessionToken;
+    return statsPlace(&StatsPlaces::sessionToken);
 }
 void setSessionToken(const QString &token)
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    statsPlaces().sessionToken = token;
+    statsSetPlace(&StatsPlaces::sessionToken, token);
 }
 
 std::optional<QString> lastWriteError()
@@ -344,15 +355,11 @@ void setLastWriteError(const std::optional<QString> &error)
 
 QString home()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    return statsPlaces().home;
+    return statsPlace(&StatsPlaces::home);
 }
 void setHome(const QString &folder)
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    statsPlaces().home = folder;
+    statsSetPlace(&StatsPlaces::home, folder);
 }
 
 QString path()

@@ -42,14 +42,23 @@ using statsdetail::statsAccepting;
 using statsdetail::statsSpanKeyOf;
 using statsdetail::StatsState;
 
-void begin(const QString &id, const QString &key, const QDateTime &now)
+namespace {
+// Runs `change` on the kit's queue for the span of `id` under `key`, when statistics take `id`.
+template <typename Change>
+void statsChangeSpan(const QString &id, const QString &key, const QDateTime &now, Change change)
 {
     if (!statsAccepting() || !known().contains(id)) return;
     const double t = secondsOf(now);
-    queue().async([id, key, t] {
+    queue().async([id, key, t, change] {
         loadLocked();
-        StatsState &s = state();
-        const QString spanKey = statsSpanKeyOf(id, key);
+        change(state(), statsSpanKeyOf(id, key), t);
+    });
+}
+} // namespace
+
+void begin(const QString &id, const QString &key, const QDateTime &now)
+{
+    statsChangeSpan(id, key, now, [id](StatsState &s, const QString &spanKey, double t) {
         s.suspended.remove(spanKey);
         if (s.openSpans.contains(spanKey)) return;
         s.openSpans.insert(spanKey, OpenSpan{id, t});
@@ -61,12 +70,7 @@ void begin(const QString &id, const QString &key, const QDateTime &now)
 
 void end(const QString &id, const QString &key, const QDateTime &now)
 {
-    if (!statsAccepting() || !known().contains(id)) return;
-    const double t = secondsOf(now);
-    queue().async([id, key, t] {
-        loadLocked();
-        StatsState &s = state();
-        const QString spanKey = statsSpanKeyOf(id, key);
+    statsChangeSpan(id, key, now, [](StatsState &s, const QString &spanKey, double t) {
         if (s.suspended.remove(spanKey) > 0) return;
         const auto found = s.openSpans.constFind(spanKey);
         if (found == s.openSpans.cend()) return;

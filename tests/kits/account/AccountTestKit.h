@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers shared by the account kit's tests: tokens with chosen claims, a fresh in-memory keychain,
-// and waiting for main-thread answers.
+// Helpers shared by the account kit's tests: tokens with chosen claims, the calendar's account set-up,
+// a fresh in-memory keychain, and waiting for main-thread answers.
 
+#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
@@ -34,6 +35,14 @@ freshKeychain(const QString &group = QStringLiteral("ABCDE12345.com.x"))
     auto keychain = std::make_shared<MemoryKeychain>(group);
     Keychain::setBackend(keychain);
     return keychain;
+}
+
+// Sets the account kit up as the calendar's, talking to the hub at `hub`, with the account gate open.
+inline void useCalendarAccount(const QString &hub)
+{
+    KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
+    KestranoPro::setHub(hub);
+    KestranoAccountGate::openForTheRunningApp();
 }
 
 // The stored value of one session item, empty when absent.

@@ -1,5 +1,4 @@
 #include "AccountTestKit.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/AppInfo.h"
 #include "platform/Defaults.h"
@@ -82,9 +81,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         installFakeSheet();
     }

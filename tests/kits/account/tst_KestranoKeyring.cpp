@@ -1,5 +1,4 @@
 #include "AccountTestKit.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLog.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/AppInfo.h"
@@ -32,9 +31,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         KestranoLog::setCapture([this](const QString &line) { m_log << line; });
     }
     void cleanupTestCase() { KestranoLog::setCapture({}); }
@@ -249,47 +246,34 @@ private slots:
 
     void revokedHandoffLeavesANewerKeyring()
     {
-        KestranoPro::keyringSave(QStringLiteral("kes_shared"));
-        FakeReply slow = FakeReply::json(R"({"reason":"revoked"})", 401);
-        slow.delayMs = 300;
-        m_server.on("POST", handoffPath, slow);
-        const int before = m_server.requests().size();
         std::optional<bool> answer;
-        KestranoPro::signInFromKeyring([&](bool ok) { answer = ok; });
-        QVERIFY(m_server.waitForRequests(before + 1));
-        KestranoPro::keyringSave(QStringLiteral("kes_from_another_app"));
-        QVERIFY(test::waitUntil([&] { return answer.has_value(); }));
+        slowHandoff(
+            FakeReply::json(R"({"reason":"revoked"})", 401),
+            [] { KestranoPro::keyringSave(QStringLiteral("kes_from_another_app")); }, answer);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(KestranoPro::keyringLoad(), QStringLiteral("kes_from_another_app"));
     }
 
     void handoffLosesToASignInMeanwhile()
     {
-        KestranoPro::keyringSave(QStringLiteral("kes_shared"));
-        FakeReply slow = FakeReply::json(R"({"account_token":"handoff.s"})");
-        slow.delayMs = 300;
-        m_server.on("POST", handoffPath, slow);
-        const int before = m_server.requests().size();
         std::optional<bool> answer;
-        KestranoPro::signInFromKeyring([&](bool ok) { answer = ok; });
-        QVERIFY(m_server.waitForRequests(before + 1));
-        KestranoPro::storeSignIn({{"account_token", "browser.s"}}, std::nullopt);
-        QVERIFY(test::waitUntil([&] { return answer.has_value(); }));
+        slowHandoff(
+            FakeReply::json(R"({"account_token":"handoff.s"})"),
+            [] {
+                KestranoPro::storeSignIn({{"account_token", "browser.s"}}, std::nullopt);
+            },
+            answer);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(*answer, false);
         QCOMPARE(KestranoPro::token(), QStringLiteral("browser.s"));
     }
 
     void handoffAfterASignOutIsStale()
     {
-        KestranoPro::keyringSave(QStringLiteral("kes_shared"));
-        FakeReply slow = FakeReply::json(R"({"account_token":"handoff.s"})");
-        slow.delayMs = 300;
-        m_server.on("POST", handoffPath, slow);
-        const int before = m_server.requests().size();
         std::optional<bool> answer;
-        KestranoPro::signInFromKeyring([&](bool ok) { answer = ok; });
-        QVERIFY(m_server.waitForRequests(before + 1));
-        KestranoPro::signOut();
-        QVERIFY(test::waitUntil([&] { return answer.has_value(); }));
+        slowHandoff(
+            FakeReply::json(R"({"account_token":"handoff.s"})"), [] { KestranoPro::signOut(); }, answer);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(*answer, false);
         QVERIFY(!KestranoPro::token());
     }
@@ -360,6 +344,20 @@ private slots:
     }
 
 private:
+    // Starts a keyring hand-off from "kes_shared" that the hub answers `reply` to after a pause, runs
+    // `meanwhile` once the request is out, and waits until the hand-off has answered into `answer`.
+    void slowHandoff(FakeReply reply, const std::function<void()> &meanwhile, std::optional<bool> &answer)
+    {
+        KestranoPro::keyringSave(QStringLiteral("kes_shared"));
+        reply.delayMs = 300;
+        m_server.on("POST", handoffPath, reply);
+        const int before = m_server.requests().size();
+        KestranoPro::signInFromKeyring([&answer](bool ok) { answer = ok; });
+        QVERIFY(m_server.waitForRequests(before + 1));
+        meanwhile();
+        QVERIFY(test::waitUntil([&] { return answer.has_value(); }));
+    }
+
     test::TempHome m_home;
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;

@@ -1,6 +1,5 @@
 #include "AccountTestKit.h"
 #include "LoopbackClient.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoPro.h"
 #include "support/FakeServer.h"
@@ -22,6 +21,16 @@ struct FlowAnswer
     int calls = 0;
     std::optional<QString> token;
     std::optional<QString> error;
+
+    // A completion that counts its calls and keeps the last answer here.
+    auto recorder()
+    {
+        return [this](std::optional<QString> t, std::optional<QString> e) {
+            ++calls;
+            token = t;
+            error = e;
+        };
+    }
 };
 } // namespace
 
@@ -34,18 +43,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         KestranoPro::setLoopbackOpenHook([this](const QUrl &url) {
             m_opened << url;
             return m_openResult;
         });
-        KestranoPro::setLoopbackPreflightHook(
-            [this](const QUrl &authorize, const QUrl &, std::function<void(Preflight)> done) {
-                m_preflights << authorize;
-                done(m_preflightReading);
-            });
+        recordPreflights();
     }
 
     void init()
@@ -136,14 +139,8 @@ private slots:
     {
         FlowAnswer answer;
         bool otherwise = false;
-        KestranoPro::signInViaLoopback(
-            KestranoSignInMethod::password,
-            [&](std::optional<QString> token, std::optional<QString> error) {
-                ++answer.calls;
-                answer.token = token;
-                answer.error = error;
-            },
-            [&] { otherwise = true; });
+        KestranoPro::signInViaLoopback(KestranoSignInMethod::password, answer.recorder(),
+                                       [&] { otherwise = true; });
         QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
         const QUrlQuery query(m_opened.first());
         const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
@@ -177,14 +174,7 @@ private slots:
         m_server.on("POST", QStringLiteral("/native/token"),
                     FakeReply::json(R"({"error":"Code expired"})", 400));
         FlowAnswer answer;
-        KestranoPro::signInViaLoopback(
-            std::nullopt,
-            [&](std::optional<QString> t, std::optional<QString> e) {
-                ++answer.calls;
-                answer.token = t;
-                answer.error = e;
-            },
-            [] {});
+        KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
         QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
         const QUrlQuery query(m_opened.first());
         const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
@@ -245,14 +235,7 @@ private slots:
     {
         m_openResult = false;
         FlowAnswer answer;
-        KestranoPro::signInViaLoopback(
-            std::nullopt,
-            [&](std::optional<QString> t, std::optional<QString> e) {
-                ++answer.calls;
-                answer.token = t;
-                answer.error = e;
-            },
-            [] {});
+        KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
         QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QTest::qWait(50);
         QCOMPARE(answer.calls, 1);
@@ -272,14 +255,7 @@ private slots:
             [&](const QUrl &, const QUrl &, std::function<void(Preflight)> done) { firstDone = done; });
         FlowAnswer first;
         int firstOtherwise = 0;
-        KestranoPro::signInViaLoopback(
-            std::nullopt,
-            [&](std::optional<QString> t, std::optional<QString> e) {
-                ++first.calls;
-                first.token = t;
-                first.error = e;
-            },
-            [&] { ++firstOtherwise; });
+        KestranoPro::signInViaLoopback(std::nullopt, first.recorder(), [&] { ++firstOtherwise; });
         QVERIFY(test::waitUntil([&] { return bool(firstDone); }));
         FlowAnswer second;
         KestranoPro::setLoopbackPreflightHook(
@@ -298,24 +274,14 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(firstOtherwise, 0);
         QCOMPARE(first.calls, 1);
-        KestranoPro::setLoopbackPreflightHook(
-            [this](const QUrl &authorize, const QUrl &, std::function<void(Preflight)> done) {
-                m_preflights << authorize;
-                done(m_preflightReading);
-            });
+        recordPreflights();
     }
 
     void gateRefusalAnswersTheClosedMessage()
     {
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(
-            std::nullopt,
-            [&](std::optional<QString> t, std::optional<QString> e) {
-                ++answer.calls;
-                answer.token = t;
-                answer.error = e;
-            },
-            [] {}, [] { return false; });
+            std::nullopt, answer.recorder(), [] {}, [] { return false; });
         QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QCOMPARE(answer.error, QStringLiteral("Sign-in is only available in the running app."));
         QVERIFY(m_preflights.isEmpty());
@@ -343,6 +309,16 @@ private slots:
     }
 
 private:
+    // Preflights answer m_preflightReading at once and are noted in m_preflights.
+    void recordPreflights()
+    {
+        KestranoPro::setLoopbackPreflightHook(
+            [this](const QUrl &authorize, const QUrl &, std::function<void(Preflight)> done) {
+                m_preflights << authorize;
+                done(m_preflightReading);
+            });
+    }
+
     test::TempHome m_home;
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;

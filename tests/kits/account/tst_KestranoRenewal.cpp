@@ -1,5 +1,4 @@
 #include "AccountTestKit.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
@@ -35,9 +34,7 @@ private slots:
     {
         QVERIFY(m_server.listening());
         KestranoPro::setClockForTests([] { return renewNow; });
-        KestranoPro::configure(QStringLiteral("tessel-calendar"), QStringLiteral("tesselcalendar"));
-        KestranoPro::setHub(m_server.baseUrl());
-        KestranoAccountGate::openForTheRunningApp();
+        test::useCalendarAccount(m_server.baseUrl());
         test::drainMain();
     }
 

@@ -1,6 +1,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "kits/diagnostics/StatsSpan.h"
 #include "menubar/shell/StatsConfig.h"
+#include "support/StatsSummaryFile.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -27,13 +28,6 @@ QList<QJsonObject> eventLines(const QString &path)
     for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());
     return lines;
-}
-
-QJsonObject summary()
-{
-    QFile file(Stats::path());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 } // namespace
 
@@ -73,7 +67,7 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0).value(QStringLiteral("e")).toString(), QStringLiteral("panel.open"));
         QCOMPARE(lines.at(1).value(QStringLiteral("t")).toDouble(), 1700000003.0);
-        const QJsonObject feature = summary()
+        const QJsonObject feature = test::statsSummaryOnDisk()
                                         .value(QStringLiteral("features"))
                                         .toObject()
                                         .value(QStringLiteral("panel.open"))
@@ -81,8 +75,9 @@ private slots:
         QCOMPARE(feature.value(QStringLiteral("n")).toInt(), 2);
         QCOMPARE(feature.value(QStringLiteral("first")).toDouble(), 1700000000.0);
         QCOMPARE(feature.value(QStringLiteral("last")).toDouble(), 1700000003.0);
-        QCOMPARE(summary().value(QStringLiteral("schema")).toInt(), 4);
-        QCOMPARE(summary().value(QStringLiteral("app")).toString(), QStringLiteral("tessel-calendar-mac"));
+        QCOMPARE(test::statsSummaryOnDisk().value(QStringLiteral("schema")).toInt(), 4);
+        QCOMPARE(test::statsSummaryOnDisk().value(QStringLiteral("app")).toString(),
+                 QStringLiteral("tessel-calendar-mac"));
     }
 
     void unknownIdsAndStepsDoNothing()
@@ -196,7 +191,7 @@ private slots:
         QCOMPARE(lines.first().value(QStringLiteral("t")).toDouble(), 1700000003.0);
         QCOMPARE(lines.last().value(QStringLiteral("t")).toDouble(), 1700005002.0);
         QVERIFY(!Stats::pendingWrite());
-        QCOMPARE(summary()
+        QCOMPARE(test::statsSummaryOnDisk()
                      .value(QStringLiteral("features"))
                      .toObject()
                      .value(QStringLiteral("panel.open"))
@@ -232,8 +227,11 @@ private slots:
         for (int day = 0; day <= 60; ++day)
             Stats::noteSession(first.addDays(day));
         Stats::flushNow();
-        const QJsonArray days =
-            summary().value(QStringLiteral("activity")).toObject().value(QStringLiteral("days")).toArray();
+        const QJsonArray days = test::statsSummaryOnDisk()
+                                    .value(QStringLiteral("activity"))
+                                    .toObject()
+                                    .value(QStringLiteral("days"))
+                                    .toArray();
         QCOMPARE(days.size(), 60);
         QCOMPARE(days.first().toString(), QStringLiteral("2026-01-02"));
         QCOMPARE(days.last().toString(), QStringLiteral("2026-03-02"));
@@ -296,7 +294,8 @@ private slots:
             spent.insert(entry.id, entry.seconds);
         QCOMPARE(spent.value(QStringLiteral("panel.open")), 10.0 + 10.0 + 4.0);
         QCOMPARE(spent.value(QStringLiteral("app.active")), 10.0 + 10.0);
-        const QJsonObject durations = summary().value(QStringLiteral("durations")).toObject();
+        const QJsonObject durations =
+            test::statsSummaryOnDisk().value(QStringLiteral("durations")).toObject();
         QCOMPARE(durations.value(QStringLiteral("app.active")).toDouble(), 20.0);
     }
 
@@ -332,7 +331,7 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.last().value(QStringLiteral("e")).toString(), QStringLiteral("app.active"));
         QVERIFY(lines.last().value(QStringLiteral("d")).toDouble() >= 5.0);
-        QVERIFY(summary()
+        QVERIFY(test::statsSummaryOnDisk()
                     .value(QStringLiteral("durations"))
                     .toObject()
                     .value(QStringLiteral("app.active"))

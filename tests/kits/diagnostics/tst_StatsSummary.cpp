@@ -1,6 +1,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "kits/diagnostics/StatsConfiguring.h"
 #include "menubar/shell/StatsConfig.h"
+#include "support/StatsSummaryFile.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -43,13 +44,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-QJsonObject readSummary()
-{
-    QFile file(Stats::path());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 } // namespace
 
 class TestStatsSummary : public QObject
@@ -80,8 +74,8 @@ private slots:
         QCOMPARE(Stats::report(writeTime), QStringLiteral("usage stats: nothing recorded yet"));
         Stats::_recordForTests(QStringLiteral("panel.open"), writeTime);
         Stats::_flushForTests(writeTime);
-        QCOMPARE(readSummary().value(QStringLiteral("schema")).toInt(), 4);
-        QCOMPARE(readSummary().value(QStringLiteral("updated")).toDouble(),
+        QCOMPARE(test::statsSummaryOnDisk().value(QStringLiteral("schema")).toInt(), 4);
+        QCOMPARE(test::statsSummaryOnDisk().value(QStringLiteral("updated")).toDouble(),
                  double(writeTime.toSecsSinceEpoch()));
     }
 
@@ -144,7 +138,7 @@ private slots:
         writeFile(Stats::path(), file);
         Stats::_recordForTests(dirtyId, writeTime);
         Stats::_flushForTests(writeTime);
-        QJsonObject written = readSummary().value(section).toObject();
+        QJsonObject written = test::statsSummaryOnDisk().value(section).toObject();
         written.remove(dirtyId);
         QCOMPARE(written, QJsonDocument::fromJson(expected).object());
     }
@@ -185,7 +179,7 @@ private slots:
         QVERIFY(qAbs(seconds - QDateTime::currentSecsSinceEpoch()) < 5);
         QVERIFY(!QFile::exists(Stats::path()));
         Stats::_flushForTests(writeTime);
-        const QJsonObject features = readSummary().value(QStringLiteral("features")).toObject();
+        const QJsonObject features = test::statsSummaryOnDisk().value(QStringLiteral("features")).toObject();
         QCOMPARE(features.keys(), QStringList{QStringLiteral("panel.open")});
         QFile moved(Stats::home() + QLatin1Char('/') + aside.first());
         QVERIFY(moved.open(QIODevice::ReadOnly));
@@ -230,7 +224,7 @@ private slots:
         Stats::_recordForTests(QStringLiteral("panel.join"), writeTime.addDays(-400));
         Stats::_recordForTests(QStringLiteral("panel.event"), writeTime.addDays(3));
         Stats::_flushForTests(writeTime);
-        const QJsonObject daily = readSummary().value(QStringLiteral("daily")).toObject();
+        const QJsonObject daily = test::statsSummaryOnDisk().value(QStringLiteral("daily")).toObject();
         QCOMPARE(daily.value(QStringLiteral("panel.open")).toObject().keys(),
                  QStringList{QStringLiteral("2025-04-28")});
         QVERIFY(!daily.contains(QStringLiteral("panel.join")));
