@@ -68,7 +68,7 @@ struct PanelWorld
         Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
         world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
         if (signedIn)
-            feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+            feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
         state = AppState::makeForTesting();
         Stats::clearRecorded();
         CallLog::clear();
@@ -186,7 +186,7 @@ void tst_PanelView::nextRowOnlyOnToday()
     QVERIFY(!panel->section(QStringLiteral("NextRow")));
     QVERIFY(panel->nextMeeting().has_value());
     // Signing out while open shows the account block at once.
-    world.feed.setSignIn(SignIn::withoutKeyring());
+    world.feed.setSignIn(SignIn::noKeyring());
     QCOMPARE(panel->sections().first(), QStringLiteral("AccountBlock"));
 }
 
@@ -233,8 +233,8 @@ void tst_PanelView::signedOutButton()
     QFETCH(QString, button);
     QFETCH(bool, enabled);
     PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("timeline"), false);
-    const QList<SignIn> states{SignIn::withoutKeyring(), SignIn::refusedBecause(QStringLiteral("no")),
-                               SignIn::offlineBecause(QStringLiteral("net")), SignIn::notKnown()};
+    const QList<SignIn> states{SignIn::noKeyring(), SignIn::refused(QStringLiteral("no")),
+                               SignIn::offline(QStringLiteral("net")), SignIn::unknown()};
     world.feed.setSignIn(states.at(state));
     world.feed.setSigningIn(signingIn);
     auto panel = world.open();
@@ -274,7 +274,7 @@ void tst_PanelView::loadMonthAsksTheGrid()
     QTest::qWait(100);
     QVERIFY(out.monthAsks().isEmpty());
     // Signing in while open shows the meeting sections at once, but loads nothing until the month moves.
-    out.feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    out.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     QVERIFY(other->sections().contains(QStringLiteral("TimelineCard")));
     QTest::qWait(100);
     QVERIFY(out.monthAsks().isEmpty());
