@@ -27,6 +27,7 @@
 #include "menubar/shell/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 #include "menubar/feed/FeedTestWorld.h"
 
@@ -40,18 +41,9 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return test::clockWorldAt(y, mo, d, h, mi); }
-
-DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false)
-{
-    return DayEvent{id, id, start, end, allDay, QStringLiteral("Work"), QStringLiteral("#336699"), std::nullopt, {}};
-}
-
-void click(QAbstractButton *button)
-{
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
+using test::at;
+using test::click;
+using test::ev;
 
 // A panel over its own account feed (with a stored web session and the web service as a fake server on
 // 127.0.0.1) and app state at a fixed time, recording its close calls.
