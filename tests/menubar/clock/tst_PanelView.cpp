@@ -45,6 +45,31 @@ using test::at;
 using test::click;
 using test::ev;
 
+// Records the addresses the panel hands to the URL opener, noting each in the call log, for as long as
+// it lives; then the opener does nothing again.
+struct OpenedUrls
+{
+    QStringList urls;
+    OpenedUrls()
+    {
+        PanelActions::urlOpener() = [this](const QUrl &u) {
+            urls << u.toString();
+            CallLog::note(QStringLiteral("open"));
+        };
+    }
+    ~OpenedUrls() { PanelActions::urlOpener() = [](const QUrl &) {}; }
+    OpenedUrls(const OpenedUrls &) = delete;
+    OpenedUrls &operator=(const OpenedUrls &) = delete;
+};
+
+// A meeting from `ev` with a join link through "Meet".
+DayEvent meetOn(const QString &id, const QDateTime &start, const QDateTime &end, const QString &url)
+{
+    DayEvent meeting = ev(id, start, end);
+    meeting.join = JoinLink{url, QStringLiteral("Meet")};
+    return meeting;
+}
+
 // A panel over its own account feed (with a stored web session and the web service as a fake server on
 // 127.0.0.1) and app state at a fixed time, recording its close calls.
 struct PanelWorld
@@ -460,14 +485,8 @@ void tst_PanelView::join()
     QFETCH(QString, opened);
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, layout);
-    DayEvent meeting = ev("m", now.addSecs(300), now.addSecs(2400));
-    meeting.join = JoinLink{url, QStringLiteral("Meet")};
-    world.feed.setEvents({meeting});
-    QStringList urls;
-    PanelActions::urlOpener() = [&urls](const QUrl &u) {
-        urls << u.toString();
-        CallLog::note(QStringLiteral("open"));
-    };
+    world.feed.setEvents({meetOn("m", now.addSecs(300), now.addSecs(2400), url)});
+    OpenedUrls opener;
     auto panel = world.open();
     panel->show();
     QAbstractButton *button = layout == QLatin1String("month")
@@ -479,24 +498,18 @@ void tst_PanelView::join()
     click(button);
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(world.closes, 1);
-    QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(opener.urls, opened.isEmpty() ? QStringList() : QStringList{opened});
     if (!opened.isEmpty())
         QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
-    PanelActions::urlOpener() = [](const QUrl &) {};
 }
 
 void tst_PanelView::agendaJoinClosesFirst()
 {
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, QStringLiteral("month"));
-    DayEvent meeting = ev("m", now.addSecs(3600), now.addSecs(5400));
-    meeting.join = JoinLink{QStringLiteral("https://meet.example.com/m"), QStringLiteral("Meet")};
-    world.feed.setEvents({meeting});
-    QStringList urls;
-    PanelActions::urlOpener() = [&urls](const QUrl &u) {
-        urls << u.toString();
-        CallLog::note(QStringLiteral("open"));
-    };
+    world.feed.setEvents(
+        {meetOn("m", now.addSecs(3600), now.addSecs(5400), QStringLiteral("https://meet.example.com/m"))});
+    OpenedUrls opener;
     auto panel = world.open();
     panel->show();
     auto *agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
@@ -505,8 +518,7 @@ void tst_PanelView::agendaJoinClosesFirst()
     click(agenda->rows().first()->joinButton());
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
-    QCOMPARE(urls, QStringList{"https://meet.example.com/m"});
-    PanelActions::urlOpener() = [](const QUrl &) {};
+    QCOMPARE(opener.urls, QStringList{"https://meet.example.com/m"});
 }
 
 QTEST_MAIN(tst_PanelView)
