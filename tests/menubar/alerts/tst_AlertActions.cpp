@@ -11,10 +11,10 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::AlertWorld;
+using tessel::test::handledPath;
 
 namespace {
 const QString stateKey = QStringLiteral("tc-alert-state");
-const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
 
 QVariantMap storedState()
 {

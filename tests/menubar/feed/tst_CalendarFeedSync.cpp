@@ -5,14 +5,13 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::FakeReply;
+using tessel::test::eventsPath;
 using tessel::test::FeedWorld;
+using tessel::test::handledPath;
 using tessel::test::jsonText;
+using tessel::test::prefsPath;
 
 namespace {
-const QString prefsPath = QStringLiteral("/api/calendar/prefs");
-const QString eventsPath = QStringLiteral("/api/calendar/events");
-const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
-
 QStringList outbox()
 {
     QStringList keys;
