@@ -66,19 +66,23 @@ qint64 NextMeetingCard::minutesUntil(const DayEvent &e, const QDateTime &now)
     return qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
 }
 
-QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
+QString NextMeetingCard::startsIn(qint64 mins)
 {
-    if (isLive(e, now)) {
-        const qint64 left = qint64(std::ceil(double(now.msecsTo(e.end)) / 60000.0));
-        return QStringLiteral("Under way · ") + QString::number(left) + QStringLiteral(" min left");
-    }
-    const qint64 mins = minutesUntil(e, now);
     if (mins <= 59)
         return QStringLiteral("In ") + QString::number(std::max<qint64>(mins, 1)) + QStringLiteral(" min");
     if (mins % 60 != 0)
         return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr ") + QString::number(mins % 60) +
                QStringLiteral(" min");
     return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr");
+}
+
+QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
+{
+    if (isLive(e, now)) {
+        const qint64 left = qint64(std::ceil(double(now.msecsTo(e.end)) / 60000.0));
+        return QStringLiteral("Under way · ") + QString::number(left) + QStringLiteral(" min left");
+    }
+    return startsIn(minutesUntil(e, now));
 }
 
 bool NextMeetingCard::urgent(const DayEvent &e, const QDateTime &now)

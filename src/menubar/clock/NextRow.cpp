@@ -70,12 +70,7 @@ NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> 
 
 QString NextRow::countdown(qint64 m)
 {
-    if (m <= 59)
-        return QStringLiteral("IN ") + QString::number(std::max<qint64>(m, 1)) + QStringLiteral(" MIN");
-    if (m % 60 != 0)
-        return QStringLiteral("IN ") + QString::number(m / 60) + QStringLiteral(" HR ") + QString::number(m % 60) +
-               QStringLiteral(" MIN");
-    return QStringLiteral("IN ") + QString::number(m / 60) + QStringLiteral(" HR");
+    return NextMeetingCard::startsIn(m).toUpper();
 }
 
 QString NextRow::kicker(const DayEvent &e, const QDateTime &now)
