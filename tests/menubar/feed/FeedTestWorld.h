@@ -11,6 +11,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/AppInfo.h"
+#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
 #include "support/FakeServer.h"
@@ -52,6 +53,16 @@ inline QString lastNote()
 {
     const QStringList lines = Diag::lines();
     return lines.isEmpty() ? QString() : lines.last();
+}
+
+// The handled-alert keys waiting to be sent, as stored.
+inline QStringList handledOutbox()
+{
+    QStringList keys;
+    for (const QVariant &key :
+         Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
+        keys << key.toString();
+    return keys;
 }
 
 inline QByteArray jsonText(const QJsonObject &object)
