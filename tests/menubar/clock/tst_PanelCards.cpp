@@ -50,11 +50,7 @@ class tst_PanelCards : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { test::pinClockWorld(); }
-    void init()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        AlertController::zoomLookup() = [] { return false; };
-    }
+    void init() { test::resetPanelTest(); }
     void monthCardCellLooks();
     void quickAddOutlineFollowsThePointer();
     void worldStrip();

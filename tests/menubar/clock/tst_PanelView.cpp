@@ -139,11 +139,7 @@ class tst_PanelView : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { test::pinClockWorld(); }
-    void init()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        AlertController::zoomLookup() = [] { return false; };
-    }
+    void init() { test::resetPanelTest(); }
     void sections_data();
     void sections();
     void nextRowOnlyOnToday();
