@@ -5,7 +5,6 @@
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/shell/Theme.h"
 
-#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 
@@ -140,10 +139,7 @@ void NextMeetingCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    QLinearGradient gradient(r.topLeft(), r.bottomRight());
-    gradient.setColorAt(0, Theme::accentSoft());
-    gradient.setColorAt(1, Theme::card());
-    PanelPaint::roundRect(p, r, 12, gradient, Theme::line(), 1);
+    PanelPaint::nextMeetingCard(p, r);
 
     const bool live = isLive(m_e, m_now);
     const QFont kickerFont = nextCardKickerFont();

@@ -8,7 +8,6 @@
 #include "menubar/shell/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <cmath>
@@ -95,10 +94,7 @@ void NextRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    QLinearGradient gradient(r.topLeft(), r.bottomRight());
-    gradient.setColorAt(0, Theme::accentSoft());
-    gradient.setColorAt(1, Theme::card());
-    PanelPaint::roundRect(p, r, 12, gradient, Theme::line(), 1);
+    PanelPaint::nextMeetingCard(p, r);
 }
 
 } // namespace tessel::menubar
