@@ -21,9 +21,13 @@ inline void resetPanelTest()
     menubar::AlertController::zoomLookup() = [] { return false; };
 }
 
-inline QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return clockWorldAt(y, mo, d, h, mi); }
+inline QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return clockWorldAt(y, mo, d, h, mi);
+}
 
-inline menubar::DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false)
+inline menubar::DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end,
+                            bool allDay = false)
 {
     return menubar::DayEvent{
         id, id, start, end, allDay, QStringLiteral("Work"), QStringLiteral("#336699"), std::nullopt, {}};

@@ -11,8 +11,14 @@
 namespace tessel::menubar {
 
 namespace {
-QFont panelDayHeaderTitleFont() { return PanelPaint::font(10.5, QFont::Bold, 0.6); }
-QFont panelDayHeaderWeatherFont() { return PanelPaint::font(11.5); }
+QFont panelDayHeaderTitleFont()
+{
+    return PanelPaint::font(10.5, QFont::Bold, 0.6);
+}
+QFont panelDayHeaderWeatherFont()
+{
+    return PanelPaint::font(11.5);
+}
 } // namespace
 
 PanelDayHeader::PanelDayHeader(QString title, std::optional<calendar::TesselCalendarPrefs::Weather> weather,
@@ -41,8 +47,8 @@ void PanelDayHeader::paintEvent(QPaintEvent *)
         PanelSymbols::drawInColour(p, m_weather->symbol, QRectF(right - 13, 0, 13, height()), 12);
         right -= 13 + 6;
     }
-    PanelPaint::line(p, QRectF(2, 0, std::max<qreal>(0, right - 2), height()), m_title, panelDayHeaderTitleFont(),
-                     Theme::accentInk());
+    PanelPaint::line(p, QRectF(2, 0, std::max<qreal>(0, right - 2), height()), m_title,
+                     panelDayHeaderTitleFont(), Theme::accentInk());
 }
 
 } // namespace tessel::menubar

@@ -13,8 +13,8 @@ namespace tessel::menubar {
 class PanelDayHeader : public QWidget
 {
 public:
-    PanelDayHeader(QString title, std::optional<calendar::TesselCalendarPrefs::Weather> weather, int hintHeight,
-                   QWidget *parent);
+    PanelDayHeader(QString title, std::optional<calendar::TesselCalendarPrefs::Weather> weather,
+                   int hintHeight, QWidget *parent);
     // The height that holds both the title and the weather text.
     [[nodiscard]] static int textHeight();
     [[nodiscard]] QSize sizeHint() const override { return {352, m_hintHeight}; }
