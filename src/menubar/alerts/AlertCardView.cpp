@@ -1,5 +1,6 @@
 #include "menubar/alerts/AlertCardView.h"
 
+#include "menubar/alerts/AlertLook.h"
 #include "menubar/alerts/ChipStyle.h"
 #include "menubar/alerts/PressStyle.h"
 #include "menubar/alerts/QuietStyle.h"
@@ -30,14 +31,6 @@ constexpr qreal cardFullGroundRadius = 1100;
 constexpr int cardPulseMillis = 1600;
 
 const QString cardSeparator = QStringLiteral("  \u00b7  ");
-
-QFont cardFont(qreal px, QFont::Weight weight = QFont::Normal)
-{
-    QFont f;
-    f.setPixelSize(qRound(px));
-    f.setWeight(weight);
-    return f;
-}
 
 QColor cardAlpha(QColor c, qreal alpha)
 {
@@ -154,7 +147,7 @@ void AlertCardView::rebuildButtons()
 
     if (m_m.joinLabel) {
         PressStyle::Look look;
-        look.font = cardFont(22, QFont::Bold);
+        look.font = AlertLook::font(22, QFont::Bold);
         look.text = Theme::Alert::onGold();
         look.fill = Theme::Alert::gold();
         look.minFrame = m_centered ? QSizeF(280, 56) : QSizeF(320, 64);
@@ -263,7 +256,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
 
     // 1. The kicker row: the pulse dot and the kicker in capitals.
     {
-        QFont font = cardFont(13, QFont::DemiBold);
+        QFont font = AlertLook::font(13, QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
         const QString kicker = m_m.kicker.toUpper();
         const QFontMetricsF fm(font);
@@ -293,7 +286,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     {
         const QString title = m_m.title.isEmpty() ? QStringLiteral("Meeting") : m_m.title;
         qreal h = 0;
-        auto layout = cardTitleLayout(title, cardFont(m_centered ? 24 : 30, QFont::DemiBold), colW, h);
+        auto layout = cardTitleLayout(title, AlertLook::font(m_centered ? 24 : 30, QFont::DemiBold), colW, h);
         if (place) {
             layout->setPosition(QPointF(colX, y));
             m_title = std::move(layout);
@@ -307,7 +300,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         if (!m_m.who.isEmpty()) details << QStringLiteral("with ") + m_m.who;
         if (!m_m.joinLabel && !m_m.place.isEmpty()) details << m_m.place;
         const QString second = details.isEmpty() ? QString() : cardSeparator + details.join(cardSeparator);
-        const QFont base = cardFont(17);
+        const QFont base = AlertLook::font(17);
         auto layout = std::make_unique<QTextLayout>(m_m.span + second, base);
         QTextCharFormat spanFormat;
         spanFormat.setFontWeight(QFont::Medium);
@@ -328,7 +321,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     }
     // 5. The calendar row, only with a calendar name.
     if (!m_m.calendarName.isEmpty()) {
-        const QFont font = cardFont(14, QFont::Medium);
+        const QFont font = AlertLook::font(14, QFont::Medium);
         const QFontMetricsF fm(font);
         const qreal textW = fm.horizontalAdvance(m_m.calendarName);
         const qreal rowH = std::max<qreal>(10, fm.height());
@@ -363,7 +356,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
             m_joinShadow = {};
         }
 
-        const QFont remindFont = cardFont(13, QFont::Medium);
+        const QFont remindFont = AlertLook::font(13, QFont::Medium);
         const QString remind = tr("Remind me in");
         const qreal remindW = QFontMetricsF(remindFont).horizontalAdvance(remind);
         qreal rowW = remindW;
@@ -403,7 +396,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     if (m_m.more >= 1) {
         const QString more = m_m.more == 1 ? tr("1 more meeting is starting soon")
                                            : tr("%1 more meetings are starting soon").arg(m_m.more);
-        const QFont font = cardFont(14, QFont::Medium);
+        const QFont font = AlertLook::font(14, QFont::Medium);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), more, font, Theme::Alert::ink2());
         if (place) m_shown.more = more;
@@ -417,7 +410,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
                                  : (m_m.joinLabel ? QStringLiteral("Return joins  \u00b7  ") : QString()) +
                                        QStringLiteral("S snoozes ") + QString::number(m_m.snoozeMinutes) +
                                        QStringLiteral(" min  \u00b7  Esc dismisses");
-        const QFont font = cardFont(13);
+        const QFont font = AlertLook::font(13);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), hint, font, Theme::Alert::keys());
         if (place) m_shown.hint = hint;

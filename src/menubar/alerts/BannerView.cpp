@@ -1,5 +1,6 @@
 #include "menubar/alerts/BannerView.h"
 
+#include "menubar/alerts/AlertLook.h"
 #include "menubar/alerts/PressStyle.h"
 #include "menubar/shell/Theme.h"
 
@@ -20,14 +21,6 @@ constexpr qreal bannerSpacing = 12;
 constexpr qreal bannerMinGap = 6;
 constexpr qreal bannerClose = 26;
 constexpr qreal bannerRadius = 16;
-
-QFont bannerFont(qreal px, QFont::Weight weight)
-{
-    QFont f;
-    f.setPixelSize(qRound(px));
-    f.setWeight(weight);
-    return f;
-}
 
 // The close button: the bundled "xmark" symbol in ink2, 26 by 26, no bezel.
 class BannerCloseButton : public QAbstractButton
@@ -95,7 +88,7 @@ void BannerView::setValues(const QString &title, const QString &countdown,
         m_joinLabel = joinLabel;
         if (joinLabel) {
             PressStyle::Look look;
-            look.font = bannerFont(12.5, QFont::DemiBold);
+            look.font = AlertLook::font(12.5, QFont::DemiBold);
             look.text = Theme::Alert::onGold();
             look.fill = Theme::Alert::gold();
             look.padX = 12;
@@ -113,8 +106,8 @@ void BannerView::setValues(const QString &title, const QString &countdown,
 
 QSize BannerView::sizeHint() const
 {
-    const qreal textH = QFontMetricsF(bannerFont(13.5, QFont::DemiBold)).height() + 2 +
-                        QFontMetricsF(bannerFont(12.5, QFont::Normal)).height();
+    const qreal textH = QFontMetricsF(AlertLook::font(13.5, QFont::DemiBold)).height() + 2 +
+                        QFontMetricsF(AlertLook::font(12.5, QFont::Normal)).height();
     qreal h = std::max<qreal>({8, textH, bannerClose});
     if (m_join) h = std::max<qreal>(h, m_join->sizeHint().height());
     return QSize(bannerWidth, int(std::ceil(h + 2 * bannerVertical)));
@@ -147,8 +140,8 @@ void BannerView::relayout()
     m_dot = QPointF(left + 4, mid);
     const qreal textX = left + 8 + bannerSpacing;
     const qreal textW = std::max<qreal>(0, right - textX);
-    const QFont titleFont = bannerFont(13.5, QFont::DemiBold);
-    const QFont countdownFont = bannerFont(12.5, QFont::Normal);
+    const QFont titleFont = AlertLook::font(13.5, QFont::DemiBold);
+    const QFont countdownFont = AlertLook::font(12.5, QFont::Normal);
     const qreal titleH = QFontMetricsF(titleFont).height();
     const qreal countdownH = QFontMetricsF(countdownFont).height();
     const qreal top = mid - (titleH + 2 + countdownH) / 2;
@@ -176,10 +169,10 @@ void BannerView::paintEvent(QPaintEvent *)
     p.setBrush(Theme::Alert::gold());
     p.drawEllipse(m_dot, 4, 4);
 
-    p.setFont(bannerFont(13.5, QFont::DemiBold));
+    p.setFont(AlertLook::font(13.5, QFont::DemiBold));
     p.setPen(Theme::Alert::ink());
     p.drawText(m_titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shownTitle);
-    p.setFont(bannerFont(12.5, QFont::Normal));
+    p.setFont(AlertLook::font(12.5, QFont::Normal));
     p.setPen(Theme::Alert::ink2());
     p.drawText(m_countdownRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_shownCountdown);
 }

@@ -1,11 +1,10 @@
 #include "menubar/alerts/ChipStyle.h"
 
+#include "menubar/alerts/AlertLook.h"
 #include "menubar/shell/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-#include <cmath>
 
 namespace tessel::menubar {
 
@@ -15,26 +14,18 @@ constexpr qreal chipMinHeight = 44;
 
 QFont chipFont()
 {
-    QFont f;
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
-    return f;
+    return AlertLook::font(15, QFont::Medium);
 }
 } // namespace
 
 ChipStyle::ChipStyle(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(label);
-    setAccessibleName(label);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
+    AlertLook::setUpLabelButton(*this, label);
 }
 
 QSize ChipStyle::sizeHint() const
 {
-    const QFontMetricsF fm(chipFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * chipPadX)),
-                 int(std::ceil(std::max(chipMinHeight, fm.height()))));
+    return AlertLook::labelButtonSize(chipFont(), text(), chipPadX, chipMinHeight);
 }
 
 qreal ChipStyle::fillOpacity() const

@@ -1,5 +1,7 @@
 #include "menubar/alerts/PressStyle.h"
 
+#include "menubar/alerts/AlertLook.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,10 +18,7 @@ constexpr qreal pressedDarken = 0.05;
 PressStyle::PressStyle(const QString &label, const Look &look, QWidget *parent)
     : QAbstractButton(parent), m_look(look)
 {
-    setText(label);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
+    AlertLook::setUpLabelButton(*this, label);
     m_press.setDuration(pressMillis);
     m_press.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -1,10 +1,9 @@
 #include "menubar/alerts/QuietStyle.h"
 
+#include "menubar/alerts/AlertLook.h"
 #include "menubar/shell/Theme.h"
 
 #include <QPainter>
-
-#include <cmath>
 
 namespace tessel::menubar {
 
@@ -14,9 +13,7 @@ constexpr qreal quietMinHeight = 44;
 
 QFont quietFont()
 {
-    QFont f;
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
+    QFont f = AlertLook::font(15, QFont::Medium);
     f.setUnderline(true);
     return f;
 }
@@ -24,17 +21,12 @@ QFont quietFont()
 
 QuietStyle::QuietStyle(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(label);
-    setAccessibleName(label);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
+    AlertLook::setUpLabelButton(*this, label);
 }
 
 QSize QuietStyle::sizeHint() const
 {
-    const QFontMetricsF fm(quietFont());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * quietPadX)),
-                 int(std::ceil(std::max(quietMinHeight, fm.height()))));
+    return AlertLook::labelButtonSize(quietFont(), text(), quietPadX, quietMinHeight);
 }
 
 void QuietStyle::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 #include "menubar/clock/MonthGridModel.h"
 #include "menubar/clock/PanelActions.h"
 #include "menubar/clock/PanelButton.h"
+#include "menubar/clock/PanelCardBox.h"
+#include "menubar/clock/PanelDayHeader.h"
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/clock/PanelSymbols.h"
 #include "menubar/shell/EventRow.h"
@@ -18,55 +20,6 @@
 namespace tessel::menubar {
 
 namespace {
-// The agenda's header: the day's title and, on today, the weather.
-class DayAgendaHeader : public QWidget
-{
-public:
-    DayAgendaHeader(QString title, std::optional<calendar::TesselCalendarPrefs::Weather> weather, QWidget *parent)
-        : QWidget(parent), m_title(std::move(title)), m_weather(std::move(weather))
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {352, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        qreal right = width() - 2;
-        if (m_weather) {
-            const QFont f = PanelPaint::font(11.5);
-            const qreal w = PanelPaint::textWidth(m_weather->text, f) + 1;
-            PanelPaint::line(p, QRectF(right - w, 0, w, height()), m_weather->text, f, Theme::ink2());
-            right -= w + 6;
-            PanelSymbols::drawInColour(p, m_weather->symbol, QRectF(right - 13, 0, 13, height()), 12);
-            right -= 19;
-        }
-        PanelPaint::line(p, QRectF(2, 0, std::max<qreal>(0, right - 2), height()), m_title,
-                         PanelPaint::font(10.5, QFont::Bold, 0.6), Theme::accentInk());
-    }
-
-private:
-    QString m_title;
-    std::optional<calendar::TesselCalendarPrefs::Weather> m_weather;
-};
-
-// The card under the header.
-class DayAgendaCard : public QWidget
-{
-public:
-    explicit DayAgendaCard(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        PanelPaint::roundRect(p, QRectF(rect()), 12, Theme::card(), Theme::line(), 1);
-    }
-};
-
 // One all-day row with its rule below.
 class DayAgendaAllDay : public QWidget
 {
@@ -110,10 +63,11 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new DayAgendaHeader(PanelModel::dayTitle(picked, now),
-                                          isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt, this));
+    column->addWidget(new PanelDayHeader(PanelModel::dayTitle(picked, now),
+                                         isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt, 16,
+                                         this));
 
-    auto *card = new DayAgendaCard(this);
+    auto *card = new PanelCardBox(this);
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 0, 12, 0);
     rows->setSpacing(0);

@@ -5,7 +5,6 @@
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/shell/Theme.h"
 
-#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 
@@ -66,19 +65,23 @@ qint64 NextMeetingCard::minutesUntil(const DayEvent &e, const QDateTime &now)
     return qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
 }
 
-QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
+QString NextMeetingCard::startsIn(qint64 mins)
 {
-    if (isLive(e, now)) {
-        const qint64 left = qint64(std::ceil(double(now.msecsTo(e.end)) / 60000.0));
-        return QStringLiteral("Under way · ") + QString::number(left) + QStringLiteral(" min left");
-    }
-    const qint64 mins = minutesUntil(e, now);
     if (mins <= 59)
         return QStringLiteral("In ") + QString::number(std::max<qint64>(mins, 1)) + QStringLiteral(" min");
     if (mins % 60 != 0)
         return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr ") + QString::number(mins % 60) +
                QStringLiteral(" min");
     return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr");
+}
+
+QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
+{
+    if (isLive(e, now)) {
+        const qint64 left = qint64(std::ceil(double(now.msecsTo(e.end)) / 60000.0));
+        return QStringLiteral("Under way · ") + QString::number(left) + QStringLiteral(" min left");
+    }
+    return startsIn(minutesUntil(e, now));
 }
 
 bool NextMeetingCard::urgent(const DayEvent &e, const QDateTime &now)
@@ -136,10 +139,7 @@ void NextMeetingCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    QLinearGradient gradient(r.topLeft(), r.bottomRight());
-    gradient.setColorAt(0, Theme::accentSoft());
-    gradient.setColorAt(1, Theme::card());
-    PanelPaint::roundRect(p, r, 12, gradient, Theme::line(), 1);
+    PanelPaint::nextMeetingCard(p, r);
 
     const bool live = isLive(m_e, m_now);
     const QFont kickerFont = nextCardKickerFont();

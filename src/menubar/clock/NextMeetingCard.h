@@ -25,7 +25,9 @@ public:
     // Whole minutes to the start, rounded up; zero or less once it began.
     [[nodiscard]] static qint64 minutesUntil(const DayEvent &e, const QDateTime &now);
     [[nodiscard]] static bool isLive(const DayEvent &e, const QDateTime &now) { return e.start <= now; }
-    // "Under way · 25 min left", "In 1 min", "In 1 hr 5 min", "In 2 hr".
+    // "In 1 min" (0 and 1 alike), "In 1 hr 5 min", "In 2 hr".
+    [[nodiscard]] static QString startsIn(qint64 minutes);
+    // "Under way · 25 min left", else `startsIn` the minutes to the start.
     [[nodiscard]] static QString countdown(const DayEvent &e, const QDateTime &now);
     // The countdown takes the `now` colour: live, or less than 16 minutes away.
     [[nodiscard]] static bool urgent(const DayEvent &e, const QDateTime &now);

@@ -8,7 +8,6 @@
 #include "menubar/shell/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <cmath>
@@ -70,12 +69,7 @@ NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> 
 
 QString NextRow::countdown(qint64 m)
 {
-    if (m <= 59)
-        return QStringLiteral("IN ") + QString::number(std::max<qint64>(m, 1)) + QStringLiteral(" MIN");
-    if (m % 60 != 0)
-        return QStringLiteral("IN ") + QString::number(m / 60) + QStringLiteral(" HR ") + QString::number(m % 60) +
-               QStringLiteral(" MIN");
-    return QStringLiteral("IN ") + QString::number(m / 60) + QStringLiteral(" HR");
+    return NextMeetingCard::startsIn(m).toUpper();
 }
 
 QString NextRow::kicker(const DayEvent &e, const QDateTime &now)
@@ -100,10 +94,7 @@ void NextRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    QLinearGradient gradient(r.topLeft(), r.bottomRight());
-    gradient.setColorAt(0, Theme::accentSoft());
-    gradient.setColorAt(1, Theme::card());
-    PanelPaint::roundRect(p, r, 12, gradient, Theme::line(), 1);
+    PanelPaint::nextMeetingCard(p, r);
 }
 
 } // namespace tessel::menubar

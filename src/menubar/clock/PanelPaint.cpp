@@ -1,6 +1,9 @@
 #include "menubar/clock/PanelPaint.h"
 
+#include "menubar/shell/Theme.h"
+
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -8,6 +11,14 @@
 #include <cmath>
 
 namespace tessel::menubar::PanelPaint {
+
+void nextMeetingCard(QPainter &painter, const QRectF &rect)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0, Theme::accentSoft());
+    gradient.setColorAt(1, Theme::card());
+    roundRect(painter, rect, 12, gradient, Theme::line(), 1);
+}
 
 QFont font(qreal points, QFont::Weight weight, qreal tracking)
 {

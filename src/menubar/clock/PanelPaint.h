@@ -19,6 +19,9 @@ namespace PanelPaint {
 // outlined inside the rectangle's edge.
 void roundRect(QPainter &painter, const QRectF &rect, qreal radius, const QBrush &fill,
                const QColor &stroke = Qt::transparent, qreal strokeWidth = 0);
+// The next meeting's card: a rounded rectangle of 12 shading from the soft accent at the top left to
+// the card colour at the bottom right, with a thin line inside its edge.
+void nextMeetingCard(QPainter &painter, const QRectF &rect);
 // One line of text, cut with an ellipsis to the width of `box`.
 void line(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);

@@ -4,6 +4,8 @@
 #include "menubar/clock/MonthGridModel.h"
 #include "menubar/clock/PanelActions.h"
 #include "menubar/clock/PanelButton.h"
+#include "menubar/clock/PanelCardBox.h"
+#include "menubar/clock/PanelDayHeader.h"
 #include "menubar/clock/PanelPaint.h"
 #include "menubar/clock/PanelSymbols.h"
 #include "menubar/shell/Theme.h"
@@ -24,58 +26,6 @@ namespace {
 constexpr int timelineScaleHeight = 338;
 // The space above the scale; the first hour label reaches into it.
 constexpr int timelineScaleTop = 8;
-
-// The header: the day's title and, on today, the weather.
-class TimelineHeader : public QWidget
-{
-public:
-    TimelineHeader(QString title, std::optional<calendar::TesselCalendarPrefs::Weather> weather, QWidget *parent)
-        : QWidget(parent), m_title(std::move(title)), m_weather(std::move(weather))
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    static QFont titleFont() { return PanelPaint::font(10.5, QFont::Bold, 0.6); }
-    static QFont weatherFont() { return PanelPaint::font(11.5); }
-    QSize sizeHint() const override
-    {
-        return {352, int(std::ceil(std::max(PanelPaint::lineHeight(titleFont()), PanelPaint::lineHeight(weatherFont()))))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        qreal right = width() - 2;
-        if (m_weather) {
-            const qreal w = PanelPaint::textWidth(m_weather->text, weatherFont()) + 1;
-            PanelPaint::line(p, QRectF(right - w, 0, w, height()), m_weather->text, weatherFont(), Theme::ink2());
-            right -= w + 6;
-            PanelSymbols::drawInColour(p, m_weather->symbol, QRectF(right - 13, 0, 13, height()), 12);
-            right -= 13 + 6;
-        }
-        PanelPaint::line(p, QRectF(2, 0, std::max<qreal>(0, right - 2), height()), m_title, titleFont(), Theme::accentInk());
-    }
-
-private:
-    QString m_title;
-    std::optional<calendar::TesselCalendarPrefs::Weather> m_weather;
-};
-
-// The rounded box that holds the rows and the scale.
-class TimelineBox : public QWidget
-{
-public:
-    explicit TimelineBox(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        PanelPaint::roundRect(p, QRectF(rect()), 12, Theme::card(), Theme::line(), 1);
-    }
-};
 
 // One all-day row: the bar, the title and "All day".
 class TimelineAllDayRow : public QWidget
@@ -201,11 +151,11 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new TimelineHeader(
-        title, isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt, this));
+    column->addWidget(new PanelDayHeader(title, isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt,
+                                         PanelDayHeader::textHeight(), this));
     m_texts.append(title);
 
-    auto *box = new TimelineBox(this);
+    auto *box = new PanelCardBox(this);
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(10, 10, 10, 10);
     rows->setSpacing(4);

@@ -23,13 +23,6 @@ struct SignIn
     [[nodiscard]] static SignIn unknown() { return {Kind::unknown, {}}; }
     [[nodiscard]] static SignIn noKeyring() { return {Kind::noKeyring, {}}; }
 
-    // The same values under the names the settings pages and their tests were written with.
-    [[nodiscard]] static SignIn signedInAs(const QString &email) { return signedIn(email); }
-    [[nodiscard]] static SignIn refusedBecause(const QString &reason) { return refused(reason); }
-    [[nodiscard]] static SignIn offlineBecause(const QString &reason) { return offline(reason); }
-    [[nodiscard]] static SignIn notKnown() { return unknown(); }
-    [[nodiscard]] static SignIn withoutKeyring() { return noKeyring(); }
-
     // The person has to act: the keyring was refused or there is none.
     [[nodiscard]] bool needsSignIn() const { return kind == Kind::refused || kind == Kind::noKeyring; }
     [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }

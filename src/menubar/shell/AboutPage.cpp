@@ -43,26 +43,14 @@ QUrl AboutPage::webCalendarUrl()
 }
 
 AboutPage::AboutPage(AppState &state, CalendarFeed &feed, QWidget *parent)
-    : QWidget(parent), m_state(state), m_feed(feed)
+    : QWidget(parent), m_state(state), m_feed(feed), m_page(this, [this] { rebuild(); })
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&CalendarFeed::signInChanged, &CalendarFeed::lastSyncChanged})
-        connect(&m_feed, signal, this, &AboutPage::scheduleRebuild);
+        connect(&m_feed, signal, this, [this] { m_page.schedule(); });
     for (auto signal :
          {&AppState::supportCodeChanged, &AppState::supportFailedChanged, &AppState::sendingChanged})
-        connect(&m_state, signal, this, &AboutPage::scheduleRebuild);
+        connect(&m_state, signal, this, [this] { m_page.schedule(); });
     rebuild();
-}
-
-void AboutPage::scheduleRebuild()
-{
-    if (m_rebuildQueued) return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
-    });
 }
 
 void AboutPage::open()
@@ -102,30 +90,24 @@ void AboutPage::send()
 
 void AboutPage::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
+    QVBoxLayout *column = m_page.start();
+    QWidget *content = m_page.widget();
 
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
-    header->addWidget(new Mark(56, m_content));
+    header->addWidget(new Mark(56, content));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *name = new KitLabel(QStringLiteral("Tessel Calendar"), 30, QFont::Medium, &Theme::ink, m_content);
+    auto *name = new KitLabel(QStringLiteral("Tessel Calendar"), 30, QFont::Medium, &Theme::ink, content);
     name->setFont(Theme::display(30));
     names->addWidget(name);
     names->addWidget(new KitLabel(QStringLiteral("Meeting alerts for Linux, from your Tessel Calendar"), 12.5,
-                                  QFont::Normal, &Theme::ink2, m_content));
+                                  QFont::Normal, &Theme::ink2, content));
     header->addLayout(names, 1);
     column->addLayout(header);
 
     const bool signedIn = m_feed.signIn().signedIn();
-    auto *account = new Card(QStringLiteral("Account"), std::nullopt, m_content);
+    auto *account = new Card(QStringLiteral("Account"), std::nullopt, content);
     std::optional<QString> readAt;
     if (const auto last = m_feed.lastSync())
         readAt = QStringLiteral("Calendar read at ") + EventRow::clockText(*last);
@@ -140,7 +122,7 @@ void AboutPage::rebuild()
                     true, new GoldButton(QStringLiteral("Disconnect"), false, [this] { disconnect(); })));
     column->addWidget(account);
 
-    auto *news = new Card(QStringLiteral("What's new"), std::nullopt, m_content);
+    auto *news = new Card(QStringLiteral("What's new"), std::nullopt, content);
     news->addContent(
         new Row(QStringLiteral("What's New tour"),
                 QStringLiteral("Rings each control that changed this round, with a place for your notes."),
@@ -151,7 +133,7 @@ void AboutPage::rebuild()
         new Card(QStringLiteral("Support"),
                  QStringLiteral("Diagnostics carry the app version, this computer's model and settings "
                                 "switches, never your events or addresses."),
-                 m_content);
+                 content);
     support->addContent(new Row(
         QStringLiteral("Send diagnostics"), supportLine(m_state.supportCode(), m_state.supportFailed()), true,
         new GoldButton(m_state.sending() ? QStringLiteral("Sending") : QStringLiteral("Send"), false,
@@ -160,9 +142,8 @@ void AboutPage::rebuild()
 
     column->addWidget(new KitLabel(QStringLiteral("v") + AppBundle::shortVersion() + QStringLiteral(" (") +
                                        AppBundle::buildNumber() + QLatin1Char(')'),
-                                   11, QFont::Normal, &Theme::muted, m_content));
-    column->addStretch(1);
-    m_column->addWidget(m_content);
+                                   11, QFont::Normal, &Theme::muted, content));
+    m_page.finish();
 }
 
 } // namespace tessel::menubar

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "menubar/shell/PageContent.h"
 
-class QVBoxLayout;
+#include <QWidget>
 
 namespace tessel::menubar {
 
@@ -32,13 +32,10 @@ public:
 
 private:
     void rebuild();
-    void scheduleRebuild();
 
     AppState &m_state;
     CalendarFeed &m_feed;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_content = nullptr;
-    bool m_rebuildQueued = false;
+    PageContent m_page;
 };
 
 } // namespace tessel::menubar

@@ -99,27 +99,14 @@ QStringList AlertsPage::flipped(const QStringList &off, const QString &id, bool 
 }
 
 AlertsPage::AlertsPage(AppState &state, CalendarFeed &feed, QWidget *parent)
-    : QWidget(parent), m_state(state), m_feed(feed)
+    : QWidget(parent), m_state(state), m_feed(feed), m_page(this, [this] { rebuild(); })
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&CalendarFeed::alertPrefsChanged, &CalendarFeed::calendarsChanged})
-        connect(&m_feed, signal, this, &AlertsPage::scheduleRebuild);
+        connect(&m_feed, signal, this, [this] { m_page.schedule(); });
     for (auto signal : {&AppState::macOnChanged, &AppState::alertStyleChanged, &AppState::quietOnCallChanged,
                         &AppState::zoomInAppChanged})
-        connect(&m_state, signal, this, &AlertsPage::scheduleRebuild);
+        connect(&m_state, signal, this, [this] { m_page.schedule(); });
     rebuild();
-}
-
-void AlertsPage::scheduleRebuild()
-{
-    // Later, not inside the click that caused the change.
-    if (m_rebuildQueued) return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
-    });
 }
 
 void AlertsPage::save(const QString &key, const QVariant &value)
@@ -131,21 +118,15 @@ void AlertsPage::save(const QString &key, const QVariant &value)
 
 void AlertsPage::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    auto *cards = new QVBoxLayout(m_content);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(22);
+    QVBoxLayout *cards = m_page.start();
+    QWidget *content = m_page.widget();
     AppState *st = &m_state;
 
     auto *mine =
         new Card(QStringLiteral("On this computer"),
                  QStringLiteral("Alerts show over full-screen apps. Keys wake a moment after the alert "
                                 "appears, so a word you are typing never snoozes it."),
-                 m_content);
+                 content);
     mine->addContent(new Row(QStringLiteral("Meeting alerts on this computer"),
                              QStringLiteral("A card for meetings, a small one for reminders."), false,
                              alertsPageSwitch(m_state.macOn(), this, [st](bool on) { st->setMacOn(on); })));
@@ -181,7 +162,7 @@ void AlertsPage::rebuild()
                  QStringLiteral("Shared with Tessel Calendar on the web, so every device alerts the same "
                                 "way. All-day events and other people's plans never alert. Tiveris decides "
                                 "which events without guests or a call link deserve the full screen."),
-                 m_content);
+                 content);
     auto segments = [this](const QString &key, const QList<Segments::Option> &options,
                            const QVariant &selected) {
         return new Segments(options, selected, [this, key](const QVariant &v) { save(key, v); });
@@ -225,7 +206,7 @@ void AlertsPage::rebuild()
 
     const QList<FeedCalendar> calendars = m_feed.calendars();
     if (!calendars.isEmpty()) {
-        auto *which = new Card(QStringLiteral("Alert for these calendars"), std::nullopt, m_content);
+        auto *which = new Card(QStringLiteral("Alert for these calendars"), std::nullopt, content);
         const QStringList off = calendarsOff(p);
         for (int i = 0; i < calendars.size(); ++i) {
             const FeedCalendar &calendar = calendars.at(i);
@@ -237,8 +218,7 @@ void AlertsPage::rebuild()
         }
         cards->addWidget(which);
     }
-    cards->addStretch(1);
-    m_column->addWidget(m_content);
+    m_page.finish();
 }
 
 } // namespace tessel::menubar

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "menubar/shell/PageContent.h"
+
 #include <QVariantMap>
 #include <QWidget>
-
-class QVBoxLayout;
 
 namespace tessel::menubar {
 
@@ -35,13 +35,10 @@ public:
 
 private:
     void rebuild();
-    void scheduleRebuild();
 
     AppState &m_state;
     CalendarFeed &m_feed;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_content = nullptr;
-    bool m_rebuildQueued = false;
+    PageContent m_page;
 };
 
 } // namespace tessel::menubar

@@ -188,31 +188,31 @@ void RKWindowCommands::dismiss(QWidget *window, bool)
     if (window->isVisible()) window->hide();
 }
 
-void RKWindowCommands::dismissModal(QWidget *window)
+namespace {
+// A closable window closes, a dialog rejects; returns whether either happened.
+bool rkWindowCloseOrReject(QWidget *window)
 {
-    if (!window) return;
-    if (closable(window)) {
+    if (RKWindowCommands::closable(window)) {
         window->close();
-        return;
+        return true;
     }
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->reject();
-        return;
+        return true;
     }
+    return false;
+}
+} // namespace
+
+void RKWindowCommands::dismissModal(QWidget *window)
+{
+    if (!window || rkWindowCloseOrReject(window)) return;
     if (QAbstractButton *button = escapeButton(window)) button->click();
 }
 
 void RKWindowCommands::close(QWidget *window)
 {
-    if (!window) return;
-    if (closable(window)) {
-        window->close();
-        return;
-    }
-    if (auto *dialog = qobject_cast<QDialog *>(window)) {
-        dialog->reject();
-        return;
-    }
+    if (!window || rkWindowCloseOrReject(window)) return;
     window->hide();
 }
 

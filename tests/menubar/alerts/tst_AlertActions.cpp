@@ -11,25 +11,17 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::AlertWorld;
+using tessel::test::handledOutbox;
+using tessel::test::handledPath;
 
 namespace {
 const QString stateKey = QStringLiteral("tc-alert-state");
-const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
 
 QVariantMap storedState()
 {
     const QJsonDocument doc =
         QJsonDocument::fromJson(Defaults::standard().value(stateKey).toString().toUtf8());
     return doc.isObject() ? doc.object().toVariantMap() : QVariantMap{{QStringLiteral("<damaged>"), true}};
-}
-
-QStringList outbox()
-{
-    QStringList keys;
-    for (const QVariant &key :
-         Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
-        keys << key.toString();
-    return keys;
 }
 
 int requestsOf(const test::FakeServer &server, const QByteArray &method)
@@ -354,7 +346,7 @@ void tst_AlertActions::openEventSnoozesAndOpens()
              QString(opened).replace(QStringLiteral("WEB"), QStringLiteral("https://web.example.test")));
     QVERIFY(!world.controller->current());
     QCOMPARE(world.controller->panelCount(), 0);
-    QVERIFY(outbox().isEmpty());
+    QVERIFY(handledOutbox().isEmpty());
     for (const QString &event :
          {QStringLiteral("alert.snooze"), QStringLiteral("alert.dismiss"), QStringLiteral("alert.join")})
         QCOMPARE(world.recorded(event), 0);
@@ -396,7 +388,7 @@ void tst_AlertActions::joinOpensTheVettedLink()
     sample.controller->join(test);
     QVERIFY(sample.opened.isEmpty());
     QVERIFY(!sample.controller->testEvent());
-    QVERIFY(outbox().isEmpty());
+    QVERIFY(handledOutbox().isEmpty());
     sample.tick();
     QVERIFY(!sample.controller->current());
 }
@@ -429,12 +421,12 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     controller->tick(world.now);
     const DueAlert second = *controller->current();
     controller->openEvent(second);
-    QVERIFY(outbox().isEmpty());
+    QVERIFY(handledOutbox().isEmpty());
 
     controller->tick(world.now);
     const DueAlert third = *controller->current();
     controller->join(third);
-    QCOMPARE(outbox(), QStringList{third.share});
+    QCOMPARE(handledOutbox(), QStringList{third.share});
     QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "POST") >= 1; }));
     test::RecordedRequest post;
     for (const auto &request : world.web.requestsTo(handledPath))
@@ -446,7 +438,7 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     controller->tick(world.now);
     QCOMPARE(controller->current()->key, first.key);
     controller->dismiss(first);
-    QCOMPARE(outbox(), (QStringList{third.share, first.share}));
+    QCOMPARE(handledOutbox(), (QStringList{third.share, first.share}));
 }
 
 void tst_AlertActions::pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue()
@@ -502,7 +494,7 @@ void tst_AlertActions::mergeHandledRemovesAtOnce()
     QCOMPARE(world.recorded(QStringLiteral("alert.handledElsewhere")), 1);
     QCOMPARE(world.controller->state().value(alert.share).toMap(),
              (QVariantMap{{QStringLiteral("dismissed"), true}, {QStringLiteral("t"), 1773485000000.0}}));
-    QVERIFY(outbox().isEmpty());
+    QVERIFY(handledOutbox().isEmpty());
 
     // Again: already dismissed here, so nothing is saved, counted or ticked.
     Defaults::standard().remove(stateKey);

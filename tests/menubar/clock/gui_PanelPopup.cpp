@@ -31,7 +31,7 @@ void gui_PanelPopup::popupUnderTheTrayClosesOnOutsideClick()
     delegate->pointer = [] { return QPoint(400, 300); };
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
-    CalendarFeed::shared().setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    CalendarFeed::shared().setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     QTest::qWait(500); // let the tray host dock the icon
 
     delegate->togglePanel();

@@ -27,6 +27,7 @@
 #include "menubar/shell/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -38,21 +39,9 @@
 using namespace tessel;
 using namespace tessel::menubar;
 
-namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return test::clockWorldAt(y, mo, d, h, mi); }
-
-DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false)
-{
-    return DayEvent{id, id, start, end, allDay, QStringLiteral("Work"), QStringLiteral("#336699"), std::nullopt, {}};
-}
-
-void click(QAbstractButton *button)
-{
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-} // namespace
+using test::at;
+using test::click;
+using test::ev;
 
 // The panel's cards on their own: the month card's pixels, the world clock tiles, the footer's
 // hover and buttons, the agenda's limits and sentences, the timeline's lines and now marker.
@@ -61,11 +50,7 @@ class tst_PanelCards : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { test::pinClockWorld(); }
-    void init()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        AlertController::zoomLookup() = [] { return false; };
-    }
+    void init() { test::resetPanelTest(); }
     void monthCardCellLooks();
     void quickAddOutlineFollowsThePointer();
     void worldStrip();

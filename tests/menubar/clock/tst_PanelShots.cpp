@@ -74,11 +74,11 @@ void tst_PanelShots::shots()
     CalendarFeed feed;
     feed.setEvents(panelShotsEvents());
     if (signIn == 0)
-        feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+        feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     else if (signIn == 3)
-        feed.setSignIn(SignIn::offlineBecause(QStringLiteral("no network")));
+        feed.setSignIn(SignIn::offline(QStringLiteral("no network")));
     else
-        feed.setSignIn(SignIn::withoutKeyring());
+        feed.setSignIn(SignIn::noKeyring());
     feed.setSigningIn(signIn == 2);
     auto state = AppState::makeForTesting();
     PanelView panel(feed, *state, [] {});

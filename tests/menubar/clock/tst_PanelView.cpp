@@ -27,6 +27,7 @@
 #include "menubar/shell/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 #include "menubar/feed/FeedTestWorld.h"
 
@@ -40,17 +41,33 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return test::clockWorldAt(y, mo, d, h, mi); }
+using test::at;
+using test::click;
+using test::ev;
 
-DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false)
+// Records the addresses the panel hands to the URL opener, noting each in the call log, for as long as
+// it lives; then the opener does nothing again.
+struct OpenedUrls
 {
-    return DayEvent{id, id, start, end, allDay, QStringLiteral("Work"), QStringLiteral("#336699"), std::nullopt, {}};
-}
+    QStringList urls;
+    OpenedUrls()
+    {
+        PanelActions::urlOpener() = [this](const QUrl &u) {
+            urls << u.toString();
+            CallLog::note(QStringLiteral("open"));
+        };
+    }
+    ~OpenedUrls() { PanelActions::urlOpener() = [](const QUrl &) {}; }
+    OpenedUrls(const OpenedUrls &) = delete;
+    OpenedUrls &operator=(const OpenedUrls &) = delete;
+};
 
-void click(QAbstractButton *button)
+// A meeting from `ev` with a join link through "Meet".
+DayEvent meetOn(const QString &id, const QDateTime &start, const QDateTime &end, const QString &url)
 {
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    DayEvent meeting = ev(id, start, end);
+    meeting.join = JoinLink{url, QStringLiteral("Meet")};
+    return meeting;
 }
 
 // A panel over its own account feed (with a stored web session and the web service as a fake server on
@@ -68,7 +85,7 @@ struct PanelWorld
         Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
         world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
         if (signedIn)
-            feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+            feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
         state = AppState::makeForTesting();
         Stats::clearRecorded();
         CallLog::clear();
@@ -122,11 +139,7 @@ class tst_PanelView : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { test::pinClockWorld(); }
-    void init()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        AlertController::zoomLookup() = [] { return false; };
-    }
+    void init() { test::resetPanelTest(); }
     void sections_data();
     void sections();
     void nextRowOnlyOnToday();
@@ -186,7 +199,7 @@ void tst_PanelView::nextRowOnlyOnToday()
     QVERIFY(!panel->section(QStringLiteral("NextRow")));
     QVERIFY(panel->nextMeeting().has_value());
     // Signing out while open shows the account block at once.
-    world.feed.setSignIn(SignIn::withoutKeyring());
+    world.feed.setSignIn(SignIn::noKeyring());
     QCOMPARE(panel->sections().first(), QStringLiteral("AccountBlock"));
 }
 
@@ -233,8 +246,8 @@ void tst_PanelView::signedOutButton()
     QFETCH(QString, button);
     QFETCH(bool, enabled);
     PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("timeline"), false);
-    const QList<SignIn> states{SignIn::withoutKeyring(), SignIn::refusedBecause(QStringLiteral("no")),
-                               SignIn::offlineBecause(QStringLiteral("net")), SignIn::notKnown()};
+    const QList<SignIn> states{SignIn::noKeyring(), SignIn::refused(QStringLiteral("no")),
+                               SignIn::offline(QStringLiteral("net")), SignIn::unknown()};
     world.feed.setSignIn(states.at(state));
     world.feed.setSigningIn(signingIn);
     auto panel = world.open();
@@ -274,7 +287,7 @@ void tst_PanelView::loadMonthAsksTheGrid()
     QTest::qWait(100);
     QVERIFY(out.monthAsks().isEmpty());
     // Signing in while open shows the meeting sections at once, but loads nothing until the month moves.
-    out.feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    out.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     QVERIFY(other->sections().contains(QStringLiteral("TimelineCard")));
     QTest::qWait(100);
     QVERIFY(out.monthAsks().isEmpty());
@@ -468,14 +481,8 @@ void tst_PanelView::join()
     QFETCH(QString, opened);
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, layout);
-    DayEvent meeting = ev("m", now.addSecs(300), now.addSecs(2400));
-    meeting.join = JoinLink{url, QStringLiteral("Meet")};
-    world.feed.setEvents({meeting});
-    QStringList urls;
-    PanelActions::urlOpener() = [&urls](const QUrl &u) {
-        urls << u.toString();
-        CallLog::note(QStringLiteral("open"));
-    };
+    world.feed.setEvents({meetOn("m", now.addSecs(300), now.addSecs(2400), url)});
+    OpenedUrls opener;
     auto panel = world.open();
     panel->show();
     QAbstractButton *button = layout == QLatin1String("month")
@@ -487,24 +494,18 @@ void tst_PanelView::join()
     click(button);
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(world.closes, 1);
-    QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(opener.urls, opened.isEmpty() ? QStringList() : QStringList{opened});
     if (!opened.isEmpty())
         QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
-    PanelActions::urlOpener() = [](const QUrl &) {};
 }
 
 void tst_PanelView::agendaJoinClosesFirst()
 {
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, QStringLiteral("month"));
-    DayEvent meeting = ev("m", now.addSecs(3600), now.addSecs(5400));
-    meeting.join = JoinLink{QStringLiteral("https://meet.example.com/m"), QStringLiteral("Meet")};
-    world.feed.setEvents({meeting});
-    QStringList urls;
-    PanelActions::urlOpener() = [&urls](const QUrl &u) {
-        urls << u.toString();
-        CallLog::note(QStringLiteral("open"));
-    };
+    world.feed.setEvents(
+        {meetOn("m", now.addSecs(3600), now.addSecs(5400), QStringLiteral("https://meet.example.com/m"))});
+    OpenedUrls opener;
     auto panel = world.open();
     panel->show();
     auto *agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
@@ -513,8 +514,7 @@ void tst_PanelView::agendaJoinClosesFirst()
     click(agenda->rows().first()->joinButton());
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
-    QCOMPARE(urls, QStringList{"https://meet.example.com/m"});
-    PanelActions::urlOpener() = [](const QUrl &) {};
+    QCOMPARE(opener.urls, QStringList{"https://meet.example.com/m"});
 }
 
 QTEST_MAIN(tst_PanelView)

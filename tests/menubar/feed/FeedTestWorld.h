@@ -11,6 +11,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/AppInfo.h"
+#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
 #include "support/FakeServer.h"
@@ -24,6 +25,12 @@
 #include <memory>
 
 namespace tessel::test {
+
+// Where the feed reads its preferences and events and sends handled alerts, and the hub's hand-off.
+inline const QString prefsPath = QStringLiteral("/api/calendar/prefs");
+inline const QString eventsPath = QStringLiteral("/api/calendar/events");
+inline const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
+inline const QString handoffPath = QStringLiteral("/native/web-handoff");
 
 inline void setTimeZone(const QByteArray &zone)
 {
@@ -46,6 +53,16 @@ inline QString lastNote()
 {
     const QStringList lines = Diag::lines();
     return lines.isEmpty() ? QString() : lines.last();
+}
+
+// The handled-alert keys waiting to be sent, as stored.
+inline QStringList handledOutbox()
+{
+    QStringList keys;
+    for (const QVariant &key :
+         Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
+        keys << key.toString();
+    return keys;
 }
 
 inline QByteArray jsonText(const QJsonObject &object)
@@ -100,7 +117,7 @@ public:
     void goodTrade(const QString &sess = QStringLiteral("sess-1"),
                    const QString &email = QStringLiteral("a@b.example"))
     {
-        hub.on("POST", QStringLiteral("/native/web-handoff"),
+        hub.on("POST", handoffPath,
                FakeReply::json(jsonText({{QStringLiteral("sso_token"), QStringLiteral("sso-1")}})));
         web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
                FakeReply::json(jsonText({{QStringLiteral("sess"), sess},
@@ -109,7 +126,7 @@ public:
     }
     void prefsAnswer(const QJsonObject &alerts, int status = 200)
     {
-        web.on("GET", QStringLiteral("/api/calendar/prefs"),
+        web.on("GET", prefsPath,
                FakeReply::json(
                    jsonText({{QStringLiteral("prefs"), QJsonObject{{QStringLiteral("alerts"), alerts}}}}),
                    status));
@@ -118,7 +135,15 @@ public:
     {
         QJsonObject body{{QStringLiteral("events"), events}};
         if (!state.isEmpty()) body.insert(QStringLiteral("state"), state);
-        web.on("GET", QStringLiteral("/api/calendar/events"), FakeReply::json(jsonText(body), status));
+        web.on("GET", eventsPath, FakeReply::json(jsonText(body), status));
+    }
+
+    // The web service answers the events request with no events, `delayMs` late.
+    void eventsAnswerLate(int delayMs)
+    {
+        FakeReply slow = FakeReply::json(R"({"events":[]})");
+        slow.delayMs = delayMs;
+        web.on("GET", eventsPath, slow);
     }
 
     // Runs one cycle to its end.

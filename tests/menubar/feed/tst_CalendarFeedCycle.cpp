@@ -7,14 +7,13 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::FakeReply;
+using tessel::test::eventsPath;
 using tessel::test::FeedWorld;
+using tessel::test::handoffPath;
 using tessel::test::jsonText;
+using tessel::test::prefsPath;
 
 namespace {
-const QString prefsPath = QStringLiteral("/api/calendar/prefs");
-const QString eventsPath = QStringLiteral("/api/calendar/events");
-const QString handoffPath = QStringLiteral("/native/web-handoff");
-
 QJsonObject meeting(const QString &id, const QString &start)
 {
     return {{QStringLiteral("id"), id},
@@ -257,9 +256,7 @@ void tst_CalendarFeedCycle::triggersDuringACycleStartNothing()
     FeedWorld world;
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.prefsAnswer({});
-    FakeReply slow = FakeReply::json(R"({"events":[]})");
-    slow.delayMs = 400;
-    world.web.on("GET", eventsPath, slow);
+    world.eventsAnswerLate(400);
 
     QSignalSpy finished(&world.feed, &CalendarFeed::cycleFinished);
     world.feed.refresh();
@@ -455,9 +452,7 @@ void tst_CalendarFeedCycle::signInDuringACycleStartsNoSecond()
     FeedWorld world;
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.prefsAnswer({});
-    FakeReply slow = FakeReply::json(R"({"events":[]})");
-    slow.delayMs = 300;
-    world.web.on("GET", eventsPath, slow);
+    world.eventsAnswerLate(300);
     std::function<void(std::optional<QString>, std::optional<QString>)> answer;
     world.feed.setSignInStarter([&](auto completion) { answer = completion; });
 

@@ -5,23 +5,14 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::FakeReply;
+using tessel::test::eventsPath;
 using tessel::test::FeedWorld;
+using tessel::test::handledOutbox;
+using tessel::test::handledPath;
 using tessel::test::jsonText;
+using tessel::test::prefsPath;
 
 namespace {
-const QString prefsPath = QStringLiteral("/api/calendar/prefs");
-const QString eventsPath = QStringLiteral("/api/calendar/events");
-const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
-
-QStringList outbox()
-{
-    QStringList keys;
-    for (const QVariant &key :
-         Defaults::standard().arrayValue(QStringLiteral("handledOutbox")).value_or(QVariantList()))
-        keys << key.toString();
-    return keys;
-}
-
 QList<test::RecordedRequest> posts(const test::FakeServer &server, const QString &path)
 {
     QList<test::RecordedRequest> found;
@@ -176,12 +167,12 @@ void tst_CalendarFeedSync::outboxKeepsTheNewest20()
     FeedWorld world;
     for (int i = 1; i <= 21; ++i)
         world.feed.recordHandled(QStringLiteral("k%1").arg(i));
-    QCOMPARE(outbox().size(), 20);
-    QCOMPARE(outbox().first(), QStringLiteral("k2"));
-    QCOMPARE(outbox().last(), QStringLiteral("k21"));
+    QCOMPARE(handledOutbox().size(), 20);
+    QCOMPARE(handledOutbox().first(), QStringLiteral("k2"));
+    QCOMPARE(handledOutbox().last(), QStringLiteral("k21"));
     world.feed.recordHandled(QStringLiteral("k5"));
-    QCOMPARE(outbox().size(), 20);
-    QCOMPARE(outbox().last(), QStringLiteral("k21"));
+    QCOMPARE(handledOutbox().size(), 20);
+    QCOMPARE(handledOutbox().last(), QStringLiteral("k21"));
     QTest::qWait(50);
     QVERIFY(world.web.requests().isEmpty()); // no session: the keys wait
 }
@@ -194,12 +185,12 @@ void tst_CalendarFeedSync::flushOutcomes()
     world.feed.recordHandled(QStringLiteral("a"));
     QVERIFY(QTest::qWaitFor([&] { return posts(world.web, handledPath).size() == 1; }));
     QTest::qWait(50);
-    QCOMPARE(outbox(), QStringList{QStringLiteral("a")});
+    QCOMPARE(handledOutbox(), QStringList{QStringLiteral("a")});
 
     // Queueing a key already queued changes nothing but still flushes, posting everything waiting.
     world.web.on("POST", handledPath, FakeReply::json("{}"));
     world.feed.recordHandled(QStringLiteral("a"));
-    QVERIFY(QTest::qWaitFor([&] { return outbox().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return handledOutbox().isEmpty(); }));
     QCOMPARE(posts(world.web, handledPath).size(), 2);
     const auto last = posts(world.web, handledPath).last();
     QCOMPARE(QJsonDocument::fromJson(last.body).object(),
@@ -223,7 +214,7 @@ void tst_CalendarFeedSync::keysQueuedMeanwhileSurvive()
     QVERIFY(world.web.waitForRequests(1));
     world.feed.recordHandled(QStringLiteral("c"));
     QVERIFY(QTest::qWaitFor([&] { return flushed; }));
-    QCOMPARE(outbox(), QStringList{QStringLiteral("c")});
+    QCOMPARE(handledOutbox(), QStringList{QStringLiteral("c")});
     QCOMPARE(test::lastNote(), QStringLiteral("handled: sent 2"));
 }
 
@@ -277,7 +268,7 @@ void tst_CalendarFeedSync::demoNeitherPostsNorPulls()
     QVERIFY(pulled);
     QTest::qWait(100);
     QVERIFY(world.web.requests().isEmpty());
-    QCOMPARE(outbox(), QStringList{QStringLiteral("k")});
+    QCOMPARE(handledOutbox(), QStringList{QStringLiteral("k")});
 }
 
 void tst_CalendarFeedSync::monthCache()

@@ -150,24 +150,24 @@ void tst_CardKit::signInFaces_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filled");
     QTest::addColumn<QString>("plain");
-    QTest::addRow("no keyring") << SignIn::withoutKeyring() << false << "Connect your Kestrano account"
+    QTest::addRow("no keyring") << SignIn::noKeyring() << false << "Connect your Kestrano account"
                                 << "Continue with Kestrano"
                                 << "Check again";
     QTest::addRow("no keyring, signing in")
-        << SignIn::withoutKeyring() << true << "Connect your Kestrano account"
+        << SignIn::noKeyring() << true << "Connect your Kestrano account"
         << "Opening sign-in\u2026"
         << "Check again";
-    QTest::addRow("refused") << SignIn::refusedBecause("expired") << false << "Sign-in needs attention"
+    QTest::addRow("refused") << SignIn::refused("expired") << false << "Sign-in needs attention"
                              << "Sign in again"
                              << "Check again";
     QTest::addRow("offline: no buttons")
-        << SignIn::offlineBecause("no network") << false << "Reading your calendar again shortly"
+        << SignIn::offline("no network") << false << "Reading your calendar again shortly"
         << ""
         << "";
-    QTest::addRow("signed in: nothing") << SignIn::signedInAs("a@b.c") << false << ""
+    QTest::addRow("signed in: nothing") << SignIn::signedIn("a@b.c") << false << ""
                                         << ""
                                         << "";
-    QTest::addRow("unknown: nothing") << SignIn::notKnown() << false << ""
+    QTest::addRow("unknown: nothing") << SignIn::unknown() << false << ""
                                       << ""
                                       << "";
 }
@@ -195,7 +195,7 @@ void tst_CardKit::signInCardFollowsTheFeed()
     host.show();
     // Unknown: no space at all.
     QVERIFY(!card->isVisible());
-    feed.setSignIn(SignIn::refusedBecause(QString()));
+    feed.setSignIn(SignIn::refused(QString()));
     QVERIFY(card->isVisible());
     QCOMPARE(card->bodyText(),
              QStringLiteral("Your Kestrano account answered: . Sign in again to keep your alerts coming."));
@@ -206,11 +206,11 @@ void tst_CardKit::signInCardFollowsTheFeed()
     QVERIFY(!card->filledButton()->isEnabled());
     QVERIFY(card->plainButton()->isEnabled());
     QCOMPARE(Stats::recorded().count(QStringLiteral("signin.start")), 1);
-    feed.setSignIn(SignIn::offlineBecause(QStringLiteral("timed out")));
+    feed.setSignIn(SignIn::offline(QStringLiteral("timed out")));
     QVERIFY(!card->filledButton()->isVisible());
     QVERIFY(!card->plainButton()->isVisible());
     QVERIFY(card->bodyText().contains(QStringLiteral("(timed out)")));
-    feed.setSignIn(SignIn::signedInAs(QStringLiteral("a@b.c")));
+    feed.setSignIn(SignIn::signedIn(QStringLiteral("a@b.c")));
     QVERIFY(!card->isVisible());
 }
 
@@ -242,13 +242,13 @@ void tst_CardKit::accountText_data()
 {
     QTest::addColumn<SignIn>("signIn");
     QTest::addColumn<QString>("text");
-    QTest::addRow("signed in") << SignIn::signedInAs("ada@example.com") << "Signed in with ada@example.com";
+    QTest::addRow("signed in") << SignIn::signedIn("ada@example.com") << "Signed in with ada@example.com";
     QTest::addRow("signed in, no address")
-        << SignIn::signedInAs("") << "Signed in with your Kestrano account";
-    QTest::addRow("refused") << SignIn::refusedBecause("x") << "Sign-in needs attention";
-    QTest::addRow("offline") << SignIn::offlineBecause("x") << "Offline, showing what was last read";
-    QTest::addRow("no keyring") << SignIn::withoutKeyring() << "Waiting for your Kestrano sign-in";
-    QTest::addRow("unknown") << SignIn::notKnown() << "Connecting to your calendar";
+        << SignIn::signedIn("") << "Signed in with your Kestrano account";
+    QTest::addRow("refused") << SignIn::refused("x") << "Sign-in needs attention";
+    QTest::addRow("offline") << SignIn::offline("x") << "Offline, showing what was last read";
+    QTest::addRow("no keyring") << SignIn::noKeyring() << "Waiting for your Kestrano sign-in";
+    QTest::addRow("unknown") << SignIn::unknown() << "Connecting to your calendar";
 }
 
 void tst_CardKit::accountText()
@@ -264,7 +264,7 @@ void tst_CardKit::accountLineDotAndWrap()
     AccountLine line(feed);
     QVERIFY(!line.dotIsOk());
     feed.setSignIn(
-        SignIn::signedInAs(QStringLiteral("a.very.long.address.that.wraps@an-example-domain.example.com")));
+        SignIn::signedIn(QStringLiteral("a.very.long.address.that.wraps@an-example-domain.example.com")));
     QVERIFY(line.dotIsOk());
     QVERIFY(line.text().startsWith(QStringLiteral("Signed in with a.very")));
     line.setFixedWidth(140);

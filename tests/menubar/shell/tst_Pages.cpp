@@ -271,7 +271,7 @@ void tst_Pages::aboutRowsFollowTheFeed()
     QVERIFY(!row(&page, "Open Tessel Calendar on the web")->hasDivider());
     QVERIFY(!row(&page, "Disconnect this computer"));
 
-    feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     feed.setLastSync(QDateTime(QDate(2026, 11, 28), QTime(9, 0), Qt::LocalTime));
     QTRY_VERIFY(row(&page, "Signed in with ada@example.com"));
     QCOMPARE(row(&page, "Signed in with ada@example.com")->detailWidget()->text(),

@@ -132,7 +132,7 @@ void tst_Screens::panel()
 {
     CalendarFeed feed;
     feed.setEvents(screensEvents());
-    feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     PanelView view(feed, AppState::shared(), [] {});
     const QImage image = shoot(&view, QStringLiteral("panel"));
     QCOMPARE(image.width() / image.devicePixelRatio(), PanelView::panelWidth);
@@ -142,7 +142,7 @@ void tst_Screens::panel()
 void tst_Screens::pages()
 {
     CalendarFeed feed;
-    feed.setSignIn(SignIn::signedInAs(QStringLiteral("ada@example.com")));
+    feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
     feed.setCalendars({{"w", "Work", "#4A7BD0"}, {"h", "Home", "#2E6B4F"}});
     feed.setLastSync(QDateTime(QDate(2026, 11, 28), QTime(9, 0)));
     auto state = AppState::makeForTesting();
@@ -164,9 +164,9 @@ void tst_Screens::cardStates()
     column->addWidget(card);
     host.setFixedWidth(560);
     const QList<QPair<QString, SignIn>> states = {
-        {"signin-nokeyring", SignIn::withoutKeyring()},
-        {"signin-refused", SignIn::refusedBecause(QStringLiteral("the token expired"))},
-        {"signin-offline", SignIn::offlineBecause(QStringLiteral("no network"))},
+        {"signin-nokeyring", SignIn::noKeyring()},
+        {"signin-refused", SignIn::refused(QStringLiteral("the token expired"))},
+        {"signin-offline", SignIn::offline(QStringLiteral("no network"))},
     };
     for (const auto &[name, signIn] : states) {
         feed.setSignIn(signIn);
@@ -174,7 +174,7 @@ void tst_Screens::cardStates()
         shoot(&host, name);
         QVERIFY(card->isVisibleTo(&host));
     }
-    feed.setSignIn(SignIn::withoutKeyring());
+    feed.setSignIn(SignIn::noKeyring());
     feed.setSigningIn(true);
     host.resize(560, host.heightForWidth(560));
     shoot(&host, QStringLiteral("signin-opening"));
