@@ -5,6 +5,9 @@
 
 #include "calendar/store/EventStore.h"
 
+#include "platform/Defaults.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,14 @@
 #include <QTimeZone>
 
 namespace benchvdir {
+
+// Points the data and config folders into `dir` and reopens the settings there.
+inline void useFolders(const QString &dir)
+{
+    qputenv("XDG_DATA_HOME", dir.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    tessel::Defaults::reopenAll();
+}
 constexpr int calendarCount = 8;
 constexpr int seriesCount = 500;
 constexpr int eventCount = 10000;

@@ -49,9 +49,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-    Defaults::reopenAll();
+    benchvdir::useFolders(dir.path());
     const QTimeZone berlin("Europe/Berlin");
     const Tree tree;
     tree.write();

@@ -1,13 +1,13 @@
 #include "engine/AlertEngine.h"
 
 #include "engine/UrlFacility.h"
+#include "platform/TextCut.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -34,20 +34,6 @@ const char *const engineTrampolines = R"JS((function (G) {
     }
   ];
 })(this))JS";
-
-QString engineFirstClusters(const QString &text, int clusters)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype position = 0;
-    while (count < clusters) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) return text;
-        position = next;
-        ++count;
-    }
-    return text.left(position);
-}
 
 void engineWriteString(const QString &text, QString &out)
 {
@@ -298,7 +284,7 @@ void AlertEngine::handleException(const QJSValue &value)
     }
     if (!m_lastRunError || *m_lastRunError != message) {
         if (const RunErrorSink report = sink())
-            report(engineRunErrorPrefix + engineFirstClusters(message, engineReportedClusters));
+            report(engineRunErrorPrefix + TextCut::prefix(message, engineReportedClusters));
     }
     m_lastRunError = message;
 }

@@ -444,20 +444,31 @@ void funnel(const QString &flow, const QString &step, const QDateTime &now)
     });
 }
 
+namespace {
+// One more launch on the day of `t`; `trim` keeps only the newest active days. On the stats queue.
+void countSessionLocked(double t, bool trim)
+{
+    loadLocked();
+    StatsState &s = state();
+    s.memLaunches += 1;
+    const QString day = dayKey(timeOf(t));
+    if (!s.memDays.contains(day)) {
+        s.memDays.append(day);
+        s.memDays.sort();
+        if (trim && s.memDays.size() > activeDayWindow)
+            s.memDays.remove(0, s.memDays.size() - activeDayWindow);
+    }
+}
+
+} // namespace
+
 void noteSession(const QDateTime &now)
 {
     if (!statsAccepting()) return;
     const double t = secondsOf(now);
     queue().async([t] {
-        loadLocked();
+        countSessionLocked(t, true);
         StatsState &s = state();
-        s.memLaunches += 1;
-        const QString day = dayKey(timeOf(t));
-        if (!s.memDays.contains(day)) {
-            s.memDays.append(day);
-            s.memDays.sort();
-            if (s.memDays.size() > activeDayWindow) s.memDays.remove(0, s.memDays.size() - activeDayWindow);
-        }
         appendEventLocked(QStringLiteral("app.launch"), t, std::nullopt);
         const QString sessionKey = QStringLiteral("app.active#");
         if (!s.openSpans.contains(sessionKey))
@@ -531,15 +542,8 @@ void _noteSessionForTests(const QDateTime &now)
 {
     const double t = secondsOf(now);
     queue().sync([t] {
-        loadLocked();
-        StatsState &s = state();
-        s.memLaunches += 1;
-        const QString day = dayKey(timeOf(t));
-        if (!s.memDays.contains(day)) {
-            s.memDays.append(day);
-            s.memDays.sort();
-        }
-        s.dirty = true;
+        countSessionLocked(t, false);
+        state().dirty = true;
     });
 }
 
