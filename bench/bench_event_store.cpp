@@ -4,9 +4,9 @@
 // changes, and the peak resident memory.
 #include "BenchVdir.h"
 #include "calendar/store/CalendarStore.h"
-#include "calendar/store/CombineIdentical.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/EventStore.h"
-#include "calendar/store/HiddenEvents.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 //   tray click (the delegate's toggle) -> panel painted, over several openings.
 // Runs offscreen unless a display is given; HOME and the XDG folders point at a temporary folder.
 #include "menubar/clock/MenuBarClock.h"
-#include "menubar/clock/PanelView.h"
+#include "menubar/panel/PanelView.h"
 #include "menubar/shell/AppDelegate.h"
 #include "menubar/shell/MainView.h"
 #include "menubar/shell/MainWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/CalendarSource.h"
+#include "calendar/model/CalendarSource.h"
 
 namespace tessel::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/EventRecord.h"
+#include "calendar/model/EventRecord.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "calendar/invites/Reconnect.h"
 
-#include "calendar/shell/HandledSync.h"
+#include "calendar/alerts/HandledSync.h"
 #include "platform/WebCall.h"
 
 #include <QJsonDocument>

@@ -1,14 +1,14 @@
 // The state half of CalendarStore: creation, access, change notices and settings.
 #include "calendar/store/CalendarStore.h"
 
-#include "calendar/store/CalendarColors.h"
+#include "calendar/look/CalendarColors.h"
 #include "calendar/store/CloudFill.h"
-#include "calendar/store/CombineIdentical.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/store/LayerOverrides.h"
+#include "calendar/rules/LayerOverrides.h"
 #include "calendar/store/MappingSeam.h"
-#include "calendar/store/WorkingLocation.h"
+#include "calendar/rules/WorkingLocation.h"
 #include "kits/diagnostics/Usage.h"
 #include "kits/feedback/CalendarRecords.h"
 #include "kits/feedback/Feedback.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "calendar/store/Agenda.h"
-#include "calendar/store/AttendanceLayers.h"
-#include "calendar/store/CalendarSource.h"
-#include "calendar/store/EventRecord.h"
-#include "calendar/store/Occurrence.h"
+#include "calendar/rules/Agenda.h"
+#include "calendar/rules/AttendanceLayers.h"
+#include "calendar/model/CalendarSource.h"
+#include "calendar/model/EventRecord.h"
+#include "calendar/model/Occurrence.h"
 #include "calendar/settings/Diagnostics.h"
 
 #include <QDateTime>

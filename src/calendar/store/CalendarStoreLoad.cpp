@@ -4,10 +4,10 @@
 
 #include "calendar/assistant/AddressSuggestStore.h"
 #include "calendar/store/CloudFill.h"
-#include "calendar/store/CombineIdentical.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/store/HiddenEvents.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "calendar/understanding/EventKindStore.h"
 #include "platform/Defaults.h"
 #include "platform/SerialQueue.h"

@@ -1,8 +1,8 @@
 // The mapping half of CalendarStore: event-store records to occurrences and classifier inputs.
 #include "calendar/store/CalendarStore.h"
 
-#include "calendar/store/CalendarColors.h"
-#include "calendar/store/CombineIdentical.h"
+#include "calendar/look/CalendarColors.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/MappingSeam.h"
 
 #include <QHash>

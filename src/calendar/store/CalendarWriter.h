@@ -1,9 +1,9 @@
 #pragma once
 
-#include "calendar/store/CalendarRef.h"
-#include "calendar/store/EventRecord.h"
-#include "calendar/store/Occurrence.h"
-#include "calendar/store/Reschedule.h"
+#include "calendar/model/CalendarRef.h"
+#include "calendar/model/EventRecord.h"
+#include "calendar/model/Occurrence.h"
+#include "calendar/rules/Reschedule.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/store/CalendarRef.h"
-#include "calendar/store/Occurrence.h"
+#include "calendar/model/CalendarRef.h"
+#include "calendar/model/Occurrence.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 // the recheck.
 #include "calendar/store/CloudFill.h"
 
-#include "calendar/store/CalendarColors.h"
+#include "calendar/look/CalendarColors.h"
 #include "calendar/understanding/Duplicates.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "calendar/store/EventStore.h"
 
-#include "calendar/store/Agenda.h"
+#include "calendar/rules/Agenda.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "calendar/store/IcsEditor.h"
 #include "calendar/store/IcsSeries.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/store/CalendarRef.h"
-#include "calendar/store/EventRecord.h"
+#include "calendar/model/CalendarRef.h"
+#include "calendar/model/EventRecord.h"
 
 #include <QDateTime>
 #include <QHash>

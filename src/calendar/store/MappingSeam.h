@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/AttendanceLayers.h"
+#include "calendar/rules/AttendanceLayers.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/store/Occurrence.h"
+#include "calendar/model/Occurrence.h"
 
 #include <QHash>
 #include <QList>

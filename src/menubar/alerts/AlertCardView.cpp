@@ -1,11 +1,11 @@
 #include "menubar/alerts/AlertCardView.h"
 
-#include "menubar/alerts/AlertLook.h"
-#include "menubar/alerts/ChipStyle.h"
-#include "menubar/alerts/PressStyle.h"
-#include "menubar/alerts/QuietStyle.h"
+#include "menubar/kit/AlertLook.h"
+#include "menubar/kit/ChipStyle.h"
+#include "menubar/kit/PressStyle.h"
+#include "menubar/kit/QuietStyle.h"
 #include "menubar/alerts/SoftShadow.h"
-#include "menubar/shell/Theme.h"
+#include "menubar/kit/Theme.h"
 #include "platform/MotionPreference.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "menubar/alerts/AlertPanel.h"
 
-#include "menubar/shell/Theme.h"
+#include "menubar/kit/Theme.h"
 #include "platform/WindowHints.h"
 
 #include <QKeyEvent>

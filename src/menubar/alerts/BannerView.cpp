@@ -1,8 +1,8 @@
 #include "menubar/alerts/BannerView.h"
 
-#include "menubar/alerts/AlertLook.h"
-#include "menubar/alerts/PressStyle.h"
-#include "menubar/shell/Theme.h"
+#include "menubar/kit/AlertLook.h"
+#include "menubar/kit/PressStyle.h"
+#include "menubar/kit/Theme.h"
 
 #include <QAbstractButton>
 #include <QPainter>

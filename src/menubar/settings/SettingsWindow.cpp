@@ -2,14 +2,14 @@
 
 #include "kits/diagnostics/Stats.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "menubar/shell/AboutPage.h"
-#include "menubar/shell/AlertsPage.h"
-#include "menubar/shell/AppPresence.h"
-#include "menubar/shell/AppPresencePicker.h"
-#include "menubar/shell/AppState.h"
-#include "menubar/shell/SignInCard.h"
-#include "menubar/shell/Theme.h"
-#include "menubar/shell/TurnOnCard.h"
+#include "menubar/settings/AboutPage.h"
+#include "menubar/settings/AlertsPage.h"
+#include "menubar/presence/AppPresence.h"
+#include "menubar/settings/AppPresencePicker.h"
+#include "menubar/presence/AppState.h"
+#include "menubar/settings/SignInCard.h"
+#include "menubar/kit/Theme.h"
+#include "menubar/settings/TurnOnCard.h"
 #include "platform/Activation.h"
 
 #include <QPainter>

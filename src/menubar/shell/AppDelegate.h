@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/clock/PanelView.h"
+#include "menubar/panel/PanelView.h"
 #include "menubar/shell/MainWindow.h"
 
 #include <QDateTime>

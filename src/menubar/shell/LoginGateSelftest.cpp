@@ -1,7 +1,7 @@
 // The login gate's command-line self-test: which paths count as an installed copy, and that a
 // refused copy never reaches the login service while an installed one reaches it once per call.
 
-#include "menubar/shell/LoginItemGate.h"
+#include "menubar/presence/LoginItemGate.h"
 
 #include <QDir>
 #include <QFileInfo>

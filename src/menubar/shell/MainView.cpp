@@ -3,7 +3,7 @@
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "menubar/settings/SettingsWindow.h"
-#include "menubar/shell/Theme.h"
+#include "menubar/kit/Theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "menubar/shell/RKWindowCommands.h"
 
-#include "menubar/shell/AppPresence.h"
+#include "menubar/presence/AppPresence.h"
 
 #include <QAbstractButton>
 #include <QApplication>

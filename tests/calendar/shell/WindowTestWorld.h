@@ -3,7 +3,7 @@
 // The calendar window's web-session world for tests: a temporary home, an in-memory keychain holding
 // the shared keyring, the hub and the web service as fake servers on 127.0.0.1, and a fixed clock.
 
-#include "calendar/shell/HandledSync.h"
+#include "calendar/alerts/HandledSync.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"

@@ -1,8 +1,8 @@
 #include "calendar/store/CalendarStore.h"
 
-#include "calendar/store/CalendarColors.h"
+#include "calendar/look/CalendarColors.h"
 #include "calendar/store/CloudFill.h"
-#include "calendar/store/CombineIdentical.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
 #include "kits/diagnostics/Usage.h"

@@ -4,7 +4,7 @@
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/store/HiddenEvents.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "calendar/understanding/EventKindStore.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"

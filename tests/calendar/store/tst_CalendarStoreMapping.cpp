@@ -1,4 +1,4 @@
-#include "calendar/store/CalendarColors.h"
+#include "calendar/look/CalendarColors.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/MappingSeam.h"
 #include "support/TempHome.h"

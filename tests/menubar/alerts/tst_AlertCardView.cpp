@@ -1,8 +1,8 @@
 #include "menubar/alerts/AlertCardView.h"
-#include "menubar/alerts/ChipStyle.h"
-#include "menubar/alerts/PressStyle.h"
-#include "menubar/alerts/QuietStyle.h"
-#include "menubar/shell/Theme.h"
+#include "menubar/kit/ChipStyle.h"
+#include "menubar/kit/PressStyle.h"
+#include "menubar/kit/QuietStyle.h"
+#include "menubar/kit/Theme.h"
 
 #include <QApplication>
 #include <QDir>

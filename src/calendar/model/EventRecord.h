@@ -1,0 +1,71 @@
+#pragma once
+
+#include "calendar/model/CalendarRef.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessel::calendar {
+
+// One person on an event: an ATTENDEE or the ORGANIZER of an iCalendar event.
+struct Participant
+{
+    enum class Status { unknown, pending, accepted, declined, tentative, delegated, completed, inProcess };
+    QString name; // CN
+    QString url;  // the calendar address as written ("mailto:ann@example.com")
+    Status status = Status::unknown;
+    bool isCurrentUser = false;
+
+    // The address without "mailto:", lower-cased.
+    [[nodiscard]] QString address() const;
+    friend bool operator==(const Participant &, const Participant &) = default;
+};
+
+// One alarm of an event: a trigger relative to the start (or an absolute instant) and its action.
+struct Alarm
+{
+    std::optional<qint64> offsetSeconds; // relative to the start; negative is before
+    QDateTime absolute;                  // when the trigger names an instant
+    QString action;                      // "DISPLAY", "AUDIO", ...
+    friend bool operator==(const Alarm &, const Alarm &) = default;
+};
+
+// One event instance as the event store hands it to every subsystem: a one-off event, or one
+// instance of a repeating series (with its occurrence date), read from a vdir calendar. Saving one
+// back goes through `EventStore::save`, which checks the file has not changed since `fileDigest`.
+struct EventRecord
+{
+    enum class Status { none, tentative, confirmed, canceled };
+
+    QString eventID;  // calendar id, ":", file name; empty for a new event
+    QString seriesID; // UID
+    CalendarRef calendar;
+    QString title;
+    QString location;
+    QString notes;
+    QString url;
+    Status status = Status::none;
+    QDateTime start;
+    QDateTime end; // all-day: the exclusive end minus one second
+    bool isAllDay = false;
+    std::optional<QString> timeZoneID; // none for floating and all-day events
+    std::optional<std::pair<double, double>> geo;
+    std::optional<Participant> organizer;
+    QList<Participant> attendees;
+    QList<Alarm> alarms;
+    bool transparent = false;   // TRANSP:TRANSPARENT
+    QString recurrenceRule;     // the first RRULE's text; empty when none
+    QDateTime occurrenceDate;   // the date the series scheduled this instance for (else the start)
+    bool isDetached = false;    // an override (RECURRENCE-ID) of a series
+    bool hasRecurrence = false; // the series has RRULE or RDATE
+    QByteArray fileDigest;      // the file's content digest when this record was read
+
+    [[nodiscard]] bool isNew() const { return eventID.isEmpty(); }
+    // The file name part of `eventID`.
+    [[nodiscard]] QString fileName() const;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,72 @@
+#include "menubar/kit/PressStyle.h"
+
+#include "menubar/kit/AlertLook.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessel::menubar {
+
+namespace {
+constexpr int pressMillis = 120;
+constexpr qreal pressedScale = 0.97;
+constexpr qreal pressedDarken = 0.05;
+} // namespace
+
+PressStyle::PressStyle(const QString &label, const Look &look, QWidget *parent)
+    : QAbstractButton(parent), m_look(look)
+{
+    AlertLook::setUpLabelButton(*this, label);
+    m_press.setDuration(pressMillis);
+    m_press.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_amount = v.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(1); });
+    connect(this, &QAbstractButton::released, this, [this] { animateTo(0); });
+}
+
+void PressStyle::animateTo(qreal target)
+{
+    m_press.stop();
+    m_press.setStartValue(m_amount);
+    m_press.setEndValue(target);
+    m_press.start();
+}
+
+QSize PressStyle::sizeHint() const
+{
+    const QFontMetricsF fm(m_look.font);
+    const qreal w = std::max(m_look.minFrame.width(), fm.horizontalAdvance(text())) + 2 * m_look.padX;
+    const qreal h = std::max(m_look.minFrame.height(), fm.height()) + 2 * m_look.padY;
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void PressStyle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const qreal scale = 1 - (1 - pressedScale) * m_amount;
+    p.translate(r.center());
+    p.scale(scale, scale);
+    p.translate(-r.center());
+
+    QPainterPath capsule;
+    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(capsule, m_look.fill);
+    p.setFont(m_look.font);
+    p.setPen(m_look.text);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (m_amount > 0) {
+        // Lower the brightness of everything drawn, inside the capsule only.
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(float(pressedDarken * m_amount));
+        p.fillPath(capsule, shade);
+    }
+}
+
+} // namespace tessel::menubar

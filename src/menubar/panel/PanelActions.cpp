@@ -1,0 +1,45 @@
+#include "menubar/panel/PanelActions.h"
+
+#include "calendar/alerts/PanelOpen.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/presence/AppPresence.h"
+
+#include <QDesktopServices>
+
+namespace tessel::menubar::PanelActions {
+
+void openCalendar()
+{
+    Stats::record(QStringLiteral("mainwindow.open"), QDateTime::currentDateTimeUtc());
+    AppPresence &presence = AppPresence::shared();
+    if (presence.openMainWindow)
+        presence.openMainWindow();
+    presence.applyPolicy();
+}
+
+void openInTessel(const DayEvent &e, const std::function<void()> &close)
+{
+    Stats::record(QStringLiteral("panel.event"), QDateTime::currentDateTimeUtc());
+    if (close)
+        close();
+    openCalendar();
+    calendar::PanelOpen::event(e.title, e.start);
+}
+
+void join(const JoinLink &link, const std::function<void()> &close)
+{
+    Stats::record(QStringLiteral("panel.join"), QDateTime::currentDateTimeUtc());
+    if (close)
+        close();
+    if (const auto url = AlertController::joinURL(link, std::nullopt))
+        urlOpener()(*url);
+}
+
+std::function<void(const QUrl &)> &urlOpener()
+{
+    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+} // namespace tessel::menubar::PanelActions

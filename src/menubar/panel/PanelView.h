@@ -1,0 +1,93 @@
+#pragma once
+
+#include "menubar/panel/PanelModel.h"
+#include "menubar/feed/DayEvent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QTimer;
+class QVBoxLayout;
+
+namespace tessel::menubar {
+
+class AppState;
+class CalendarFeed;
+class PanelFooter;
+
+// The dropdown under the tray icon, built fresh at every opening over the account feed and the app
+// state. Two layouts, chosen by "menubar.panel": "timeline" (week strip, the next meeting as a slim
+// row, the picked day's timeline, quick add) and "month" (the next meeting card, quick add, the month
+// card and the picked day's agenda); both end with the world clocks and the footer. Signed out, an
+// account block with the sign-in button replaces the meeting sections.
+//
+// Its own state is the shown month, the picked day, the events loaded for the month's grid and its
+// current time, refreshed every 30 seconds; everything else is derived again on each redraw, which
+// follows every change of the feed and the app state. Main thread; dropped when the panel closes.
+class PanelView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 380;
+    static constexpr int tickMs = 30000;
+
+    PanelView(CalendarFeed &feed, AppState &state, std::function<void()> close, QWidget *parent = nullptr);
+    ~PanelView() override;
+
+    // The clock the panel reads at construction and on each tick; replaceable for tests and renders.
+    static std::function<QDateTime()> &clock();
+
+    [[nodiscard]] bool monthLayout() const { return m_monthLayout; }
+    [[nodiscard]] QDateTime month() const { return m_month; }
+    [[nodiscard]] QDateTime picked() const { return m_picked; }
+    [[nodiscard]] QDateTime now() const { return m_now; }
+    [[nodiscard]] QList<DayEvent> monthEvents() const { return m_monthEvents; }
+    void setMonth(const QDateTime &month);
+    void setPicked(const QDateTime &picked);
+    // The tick: takes the clock's time and redraws.
+    void tick();
+    // Asks the feed for the shown month's grid (not while signed out); an answer for a month no longer
+    // shown is dropped, and no answer keeps the previous month events.
+    void loadMonth();
+
+    // Derived values as the current redraw sees them.
+    [[nodiscard]] std::optional<DayEvent> nextMeeting() const;
+    [[nodiscard]] PanelModel::Dots dots() const;
+    [[nodiscard]] PanelModel::DayLists dayAll() const;
+    [[nodiscard]] PanelModel::DayLists dayEvents() const;
+    // The sections shown, top to bottom, by type name ("WeekStrip", "NextRow", "TimelineCard",
+    // "QuickAddRow", "NextMeetingCard", "MonthCard", "DayAgenda", "AccountBlock", "WorldClockStrip").
+    [[nodiscard]] QStringList sections() const;
+    [[nodiscard]] QWidget *section(const QString &name) const;
+    [[nodiscard]] PanelFooter *footer() const { return m_footer; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *accountBlock();
+    void quickAdd();
+
+    CalendarFeed &m_feed;
+    AppState &m_state;
+    std::function<void()> m_close;
+    QString m_quickKey;
+    bool m_monthLayout = false;
+    QDateTime m_month;
+    QDateTime m_picked;
+    QList<DayEvent> m_monthEvents;
+    QDateTime m_now;
+    QTimer *m_tick = nullptr;
+    quint64 m_loadGeneration = 0;
+    QVBoxLayout *m_sections = nullptr;
+    QVBoxLayout *m_root = nullptr;
+    QList<QPointer<QWidget>> m_shown;
+    PanelFooter *m_footer = nullptr;
+};
+
+} // namespace tessel::menubar

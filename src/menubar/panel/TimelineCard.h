@@ -1,0 +1,54 @@
+#pragma once
+
+#include "menubar/panel/TimelineModel.h"
+#include "menubar/feed/DayEvent.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessel::menubar {
+
+class PanelButton;
+
+// The timeline layout's day card: the day's title (and today's weather), up to two all-day events, and
+// an eight-hour slice of the day as an hour scale whose timed events stand as coloured blocks, side by
+// side where they overlap, with a now marker and lines counting the events before and after the slice.
+// Blocks open their meeting in the calendar window; a block with a link that has not ended carries a
+// Join button. Built by the panel on every redraw; keeps no state.
+class TimelineCard : public QWidget
+{
+    Q_OBJECT
+public:
+    TimelineCard(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
+                 const QList<DayEvent> &events, const QDateTime &now, std::function<void()> close,
+                 QWidget *parent = nullptr);
+
+    [[nodiscard]] TimelineModel::Window window() const { return m_window; }
+    [[nodiscard]] const TimelineModel::Split &split() const { return m_split; }
+    // "9 AM": the hour alone with the locale's day-period marker where it has one.
+    [[nodiscard]] static QString hourLabel(const QDateTime &when);
+    // "9:00 to 9:45": fixed 12-hour clock times without a marker.
+    [[nodiscard]] static QString blockTimes(const DayEvent &e);
+    // The texts on screen, top to bottom (tests read the card's sentences and lines here).
+    [[nodiscard]] QStringList texts() const { return m_texts; }
+    [[nodiscard]] QList<PanelButton *> blockButtons() const { return m_blocks; }
+    [[nodiscard]] QList<PanelButton *> joinButtons() const { return m_joins; }
+    [[nodiscard]] QList<PanelButton *> moreButtons() const { return m_more; }
+    [[nodiscard]] bool showsNowMarker() const;
+
+private:
+    PanelButton *moreLine(const QString &text, std::function<void()> close);
+
+    QDateTime m_day;
+    QDateTime m_now;
+    TimelineModel::Window m_window;
+    TimelineModel::Split m_split;
+    QStringList m_texts;
+    QList<PanelButton *> m_blocks;
+    QList<PanelButton *> m_joins;
+    QList<PanelButton *> m_more;
+};
+
+} // namespace tessel::menubar

@@ -1,0 +1,303 @@
+#include "calendar/alerts/NotificationRouter.h"
+#include "calendar/alerts/PanelOpen.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
+#include "menubar/kit/PressStyle.h"
+#include "menubar/panel/DayAgenda.h"
+#include "menubar/panel/MonthCard.h"
+#include "menubar/panel/MonthGridModel.h"
+#include "menubar/panel/NextMeetingCard.h"
+#include "menubar/panel/NextRow.h"
+#include "menubar/panel/PanelActions.h"
+#include "menubar/panel/PanelButton.h"
+#include "menubar/panel/PanelFooter.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/panel/QuickAddRow.h"
+#include "menubar/panel/TimelineCard.h"
+#include "menubar/panel/WeekStrip.h"
+#include "menubar/panel/WorldClockStrip.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/quickentry/QuickEntry.h"
+#include "menubar/presence/AppPresence.h"
+#include "menubar/presence/AppState.h"
+#include "menubar/kit/EventRow.h"
+#include "menubar/kit/GoldButton.h"
+#include "platform/Appearance.h"
+#include "platform/CallLog.h"
+#include "menubar/kit/Theme.h"
+#include "platform/Defaults.h"
+#include "support/ClockWorld.h"
+#include "support/PanelTestKit.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+using test::at;
+using test::click;
+using test::ev;
+
+// The panel's cards on their own: the month card's pixels, the world clock tiles, the footer's
+// hover and buttons, the agenda's limits and sentences, the timeline's lines and now marker.
+class tst_PanelCards : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::pinClockWorld(); }
+    void init() { test::resetPanelTest(); }
+    void monthCardCellLooks();
+    void quickAddOutlineFollowsThePointer();
+    void worldStrip();
+    void footerHover();
+    void footerActions_data();
+    void footerActions();
+    void agenda_data();
+    void agenda();
+    void agendaEmpty();
+    void timelineLinesAndMarker();
+    void timelineAllDayAndJoin();
+    void weekStripShowsThreeDots();
+};
+
+void tst_PanelCards::monthCardCellLooks()
+{
+    test::TempHome home;
+    Appearance::shared().setOverride(false);
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelModel::Dots dots;
+    dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"#FF0000"});
+    dots.insert(at(2026, 12, 17).toMSecsSinceEpoch(), QStringList{"not a colour"});
+    dots.insert(at(2026, 12, 18).toMSecsSinceEpoch(), QStringList{"#00AA00"});
+    MonthCard card(at(2026, 12, 1), at(2026, 12, 10), dots, now, [](const QDateTime &) {}, [](const QDateTime &) {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    const QImage image = card.grab().toImage();
+    const auto cellOf = [&](const QDateTime &day) {
+        PanelButton *cell = card.cells().at(card.cellDays().indexOf(day));
+        return QRect(cell->mapTo(&card, QPoint(0, 0)), cell->size());
+    };
+    const auto dotColour = [&](const QDateTime &day) {
+        const QRect r = cellOf(day);
+        return QColor(image.pixel(r.center().x(), r.bottom() - 4 - 2));
+    };
+    // Today: filled, its dot never drawn (the fill shows where the dot would be).
+    QCOMPARE(dotColour(at(2026, 12, 10)).rgb(), Theme::todayFill().rgb());
+    // A colour text that does not parse is drawn in the accent colour.
+    QCOMPARE(dotColour(at(2026, 12, 17)).rgb(), Theme::accent().rgb());
+    QCOMPARE(dotColour(at(2026, 12, 18)).rgb(), QColor(0x00, 0xAA, 0x00).rgb());
+    // Today is picked but carries no accent outline at its edge.
+    const QRect today = cellOf(at(2026, 12, 10));
+    QCOMPARE(QColor(image.pixel(today.center().x(), today.top())).rgb(), Theme::todayFill().rgb());
+    Appearance::shared().setOverride(std::nullopt);
+}
+
+void tst_PanelCards::worldStrip()
+{
+    test::TempHome home;
+    const QList<WorldClock> clocks{{"London", "Europe/London"}, {"Paris", "Europe/Paris"}, {"Tokyo", "Asia/Tokyo"},
+                                   {"Lima", "America/Lima"}};
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    WorldClockStrip strip(clocks, now);
+    strip.resize(352, strip.sizeHint().height());
+    QCOMPARE(strip.tiles().size(), 4);
+    auto *grid = strip.findChild<QGridLayout *>();
+    QVERIFY(grid);
+    int row = -1, column = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(strip.tiles().at(3)), &row, &column, &rs, &cs);
+    QCOMPARE(row, 1);
+    QCOMPARE(column, 0);
+    QCOMPARE(strip.tiles().at(0)->toolTip(), clocks.at(0).offsetText(now));
+    QCOMPARE(strip.tiles().at(2)->toolTip(), QStringLiteral("14 hours ahead"));
+}
+
+void tst_PanelCards::footerHover()
+{
+    PanelFooter footer([] {}, false, [] {});
+    PanelButton *open = footer.button(QStringLiteral("Open Tessel Calendar"));
+    PanelButton *feedback = footer.button(QStringLiteral("Feedback"));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(open, &enter);
+    QVERIFY(footer.washed(QStringLiteral("Open Tessel Calendar")));
+    // The new button is entered before the old one is left.
+    QCoreApplication::sendEvent(feedback, &enter);
+    QCoreApplication::sendEvent(open, &leave);
+    QVERIFY(footer.washed(QStringLiteral("Feedback")));
+    QVERIFY(!footer.washed(QStringLiteral("Open Tessel Calendar")));
+    QCoreApplication::sendEvent(feedback, &leave);
+    QVERIFY(!footer.hover().has_value());
+    QCOMPARE(PanelFooter::versionLine(), QStringLiteral("Tessel Calendar ") + QCoreApplication::applicationVersion());
+}
+
+void tst_PanelCards::footerActions_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("after"); // what ran after the close (or without one)
+    QTest::addColumn<bool>("closes");
+    QTest::addRow("Open Tessel Calendar") << "Open Tessel Calendar" << "openMainWindow" << true;
+    QTest::addRow("Feedback") << "Feedback" << "TesselCalendarFeedback.open" << true;
+    QTest::addRow("gear") << "gear" << "settings.open" << true;
+    QTest::addRow("Quit") << "Quit" << "quit" << false;
+}
+
+void tst_PanelCards::footerActions()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, after);
+    QFETCH(bool, closes);
+    test::TempHome home;
+    Stats::clearRecorded();
+    CallLog::clear();
+    AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
+    PanelFooter::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
+    const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
+    int closed = 0;
+    bool closedFirst = false;
+    PanelFooter footer(
+        [&] {
+            ++closed;
+            closedFirst = !happened();
+        },
+        false, [] {});
+    footer.show();
+    click(footer.button(key));
+    QVERIFY2(happened(), qPrintable(CallLog::lines().join(',') + QLatin1Char(';') + Stats::recorded().join(',')));
+    QCOMPARE(closed, closes ? 1 : 0);
+    if (closes)
+        QVERIFY(closedFirst);
+    AppPresence::shared().openMainWindow = nullptr;
+}
+
+void tst_PanelCards::agenda_data()
+{
+    QTest::addColumn<int>("timed");
+    QTest::addColumn<int>("allDay");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("lastMarked");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<int>("allDayRows");
+    QTest::addRow("6 timed") << 6 << 0 << 6 << true << "" << 0;
+    QTest::addRow("7 timed") << 7 << 0 << 6 << false << "1 more in Tessel Calendar" << 0;
+    QTest::addRow("10 timed") << 10 << 0 << 6 << false << "4 more in Tessel Calendar" << 0;
+    QTest::addRow("4 all-day") << 1 << 4 << 1 << true << "" << 3;
+}
+
+void tst_PanelCards::agenda()
+{
+    QFETCH(int, timed);
+    QFETCH(int, allDay);
+    QFETCH(int, rows);
+    QFETCH(bool, lastMarked);
+    QFETCH(QString, more);
+    QFETCH(int, allDayRows);
+    test::TempHome home;
+    const QDateTime day = at(2026, 12, 11);
+    PanelModel::DayLists lists;
+    for (int i = 0; i < timed; ++i)
+        lists.timed.append(ev(QString::number(i), day.addSecs(3600 * (8 + i)), day.addSecs(3600 * (8 + i) + 1800)));
+    for (int i = 0; i < allDay; ++i)
+        lists.allDay.append(ev(QStringLiteral("d%1").arg(i), day, day.addDays(1), true));
+    DayAgenda agenda(day, lists, at(2026, 12, 10, 9), [] {});
+    QCOMPARE(agenda.rows().size(), rows);
+    QCOMPARE(!agenda.rows().last()->hasDivider(), lastMarked);
+    QCOMPARE(agenda.moreButton() ? agenda.moreButton()->text() : QString(), more);
+    QCOMPARE(agenda.allDayTitles().size(), allDayRows);
+}
+
+void tst_PanelCards::agendaEmpty()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 15);
+    PanelModel::DayLists onlyAllDay;
+    onlyAllDay.allDay.append(ev("holiday", at(2026, 12, 10), at(2026, 12, 11), true));
+    QCOMPARE(DayAgenda(at(2026, 12, 10), onlyAllDay, now, [] {}).emptyText(), QStringLiteral("Nothing else today."));
+    QCOMPARE(DayAgenda(at(2026, 12, 12), {}, now, [] {}).emptyText(), QStringLiteral("Nothing on the calendar."));
+}
+
+void tst_PanelCards::timelineLinesAndMarker()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 12, 30);
+    const QList<DayEvent> timed{ev("early", at(2026, 12, 10, 7), at(2026, 12, 10, 8)),
+                                ev("late", at(2026, 12, 10, 21), at(2026, 12, 10, 22))};
+    TimelineCard today(at(2026, 12, 10), QStringLiteral("TODAY · THU, DEC 10"), {}, timed, now, [] {});
+    QCOMPARE(today.texts(), (QStringList{"TODAY · THU, DEC 10", "1 earlier today · open Tessel Calendar",
+                                         "Nothing else in the next few hours.", "1 later · open Tessel Calendar"}));
+    QVERIFY(today.showsNowMarker());
+    TimelineCard other(at(2026, 12, 12), QStringLiteral("SAT, DEC 12"), {}, {}, now, [] {});
+    QCOMPARE(other.texts(), (QStringList{"SAT, DEC 12", "Nothing on the calendar."}));
+    QVERIFY(!other.showsNowMarker());
+    QCOMPARE(other.window().start, at(2026, 12, 12, 8));
+    // On today with `now` exactly at the slice's start there is no marker.
+    TimelineCard atStart(at(2026, 12, 10), QString(), {}, {}, at(2026, 12, 10, 0, 0), [] {});
+    QVERIFY(!atStart.showsNowMarker());
+    QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')), QStringLiteral("9 AM"));
+    QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))), QStringLiteral("9:00 to 9:45"));
+}
+
+void tst_PanelCards::quickAddOutlineFollowsThePointer()
+{
+    test::TempHome home;
+    Appearance::shared().setOverride(false);
+    int clicks = 0;
+    QuickAddRow row(QStringLiteral("⌃⌥Space"), [&clicks] { ++clicks; });
+    row.resize(352, 44);
+    row.show();
+    const auto edge = [&row] { return QColor(row.grab().toImage().pixel(176, 0)).rgb(); };
+    QCOMPARE(edge(), Theme::line().rgb());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&row, &enter);
+    QCOMPARE(edge(), Theme::accent().rgb());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    QCOMPARE(edge(), Theme::line().rgb());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(200, 22));
+    QCOMPARE(clicks, 1);
+    Appearance::shared().setOverride(std::nullopt);
+}
+
+void tst_PanelCards::timelineAllDayAndJoin()
+{
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 10, 0);
+    const QList<DayEvent> allDay{ev("one", at(2026, 12, 10), at(2026, 12, 11), true),
+                                 ev("two", at(2026, 12, 10), at(2026, 12, 11), true),
+                                 ev("three", at(2026, 12, 10), at(2026, 12, 11), true)};
+    DayEvent running = ev("running", at(2026, 12, 10, 9, 30), at(2026, 12, 10, 10, 30));
+    running.join = JoinLink{QStringLiteral("https://meet.example.com/r"), QStringLiteral("Meet")};
+    DayEvent past = ev("past", at(2026, 12, 10, 9, 0), at(2026, 12, 10, 9, 20));
+    past.join = running.join;
+    // Alone in its group the running meeting is wide: "Rejoin".
+    TimelineCard wide(at(2026, 12, 10), QString(), allDay, {past, running}, now, [] {});
+    QCOMPARE(wide.texts(), (QStringList{QString(), "one", "two"}));
+    QCOMPARE(wide.blockButtons().size(), 2);
+    QCOMPARE(wide.joinButtons().size(), 1); // the past meeting has none
+    QCOMPARE(wide.joinButtons().first()->text(), QStringLiteral("Rejoin"));
+    QCOMPARE(wide.joinButtons().first()->accessibleName(), QStringLiteral("Join running on Meet"));
+    // Three overlapping meetings make narrow lanes: the camera symbol, no word.
+    DayEvent a = running, b = running, c = running;
+    a.id = "a";
+    b.id = "b";
+    c.id = "c";
+    TimelineCard narrow(at(2026, 12, 10), QString(), {}, {a, b, c}, now, [] {});
+    QCOMPARE(narrow.joinButtons().size(), 3);
+    QVERIFY(narrow.joinButtons().first()->text().isEmpty());
+    QCOMPARE(narrow.joinButtons().first()->toolTip(), QStringLiteral("Join on Meet"));
+}
+
+void tst_PanelCards::weekStripShowsThreeDots()
+{
+    PanelModel::Dots dots;
+    dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"a", "b", "c", "d", "e"});
+    QCOMPARE(WeekStrip::tileDots(dots, at(2026, 12, 10, 15)), (QStringList{"a", "b", "c"}));
+    QVERIFY(WeekStrip::tileDots(dots, at(2026, 12, 11)).isEmpty());
+}
+
+QTEST_MAIN(tst_PanelCards)
+#include "tst_PanelCards.moc"
