@@ -11,6 +11,7 @@ namespace CalendarColors {
 
 const QList<PaletteColor> &palette()
 {
+    // clang-format off
     static const QList<PaletteColor> colors{
         {QStringLiteral("Red"), 0xE0463A},    {QStringLiteral("Orange"), 0xF08A24},
         {QStringLiteral("Yellow"), 0xE3B505}, {QStringLiteral("Green"), 0x46A758},
@@ -19,6 +20,7 @@ const QList<PaletteColor> &palette()
         {QStringLiteral("Pink"), 0xD6458F},   {QStringLiteral("Brown"), 0x9A6B3E},
         {QStringLiteral("Graphite"), 0x6E7681}, {QStringLiteral("Gold"), 0xB8902F},
     };
+    // clang-format on
     return colors;
 }
 

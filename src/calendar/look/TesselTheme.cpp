@@ -37,12 +37,14 @@ DynamicColor tesselDynamic(const TesselTheme::Pair &pair)
     return Platform::dynamic(pair.light, pair.dark);
 }
 
+// clang-format off
 constexpr std::array<TesselTheme::Pair, 5> tesselHeatTable{
     {{0xFBF7EE, 0x121110}, {0xF6EEDC, 0x2A2419}, {0xEFDDB3, 0x3D311D}, {0xE6C78A, 0x544120}, {0xDAAE66, 0x6D5424}}};
 constexpr std::array<double, 5> tesselHeatLight{0.0, 0.1, 0.22, 0.36, 0.52};
 constexpr std::array<double, 5> tesselHeatDark{0.0, 0.12, 0.24, 0.36, 0.48};
 constexpr std::array<double, 5> paperHeatLight{0.0, 0.06, 0.12, 0.19, 0.27};
 constexpr std::array<double, 5> paperHeatDark{0.0, 0.07, 0.13, 0.19, 0.25};
+// clang-format on
 
 } // namespace
 
@@ -66,6 +68,7 @@ TesselTheme::TesselTheme(const QString &id, const QString &name, const QString &
 
 const QList<TesselTheme> &TesselTheme::all()
 {
+    // clang-format off
     static const QList<TesselTheme> themes{
         TesselTheme(QStringLiteral("classic"), QString::fromUtf8("Classic"), QStringLiteral("White, blue and red"),
                     {{{0xFFFFFF, 0x1E1E1E}, {0xFFFFFF, 0x262626}, {0xF2F2F5, 0x2E2E30}, {0x1D1D1F, 0xF5F5F7},
@@ -104,6 +107,7 @@ const QList<TesselTheme> &TesselTheme::all()
           {0x1F1F1F, 0xE6E6E6}, {0x3D3D3D, 0xC7C7C7}, {0x8A8A8A, 0x7A7A7A}, {0x0040C1, 0x7FB0FF},
           {0xDCE6FA, 0x102445}, {0x00329A, 0xA8C8FF}, {0xFFFFFF, 0x000000}, {0xB00020, 0xFF6B6B}}}),
     };
+    // clang-format on
     return themes;
 }
 
