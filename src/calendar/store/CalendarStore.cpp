@@ -155,9 +155,9 @@ QList<CalendarRef> CalendarStore::visibleCalendars() const
     return out;
 }
 
-Diagnostics::StoreFacts CalendarStore::diagnosticsFacts() const
+StoreFacts CalendarStore::diagnosticsFacts() const
 {
-    Diagnostics::StoreFacts facts;
+    StoreFacts facts;
     facts.access = rawValue(m_access);
     QSet<QString> accounts;
     for (const CalendarRef &c : m_calendars)

@@ -5,7 +5,7 @@
 #include "calendar/model/CalendarSource.h"
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
-#include "calendar/settings/Diagnostics.h"
+#include "calendar/store/StoreFacts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -106,7 +106,7 @@ public:
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }
     // What the support readout tells of the store, taken now.
-    [[nodiscard]] Diagnostics::StoreFacts diagnosticsFacts() const;
+    [[nodiscard]] StoreFacts diagnosticsFacts() const;
 
     // Re-reads the permission and brings the loaded state in line with it.
     void readAccess();

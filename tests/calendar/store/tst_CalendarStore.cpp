@@ -3,6 +3,7 @@
 #include "calendar/look/CalendarColors.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/rules/CombineIdentical.h"
+#include "calendar/settings/Diagnostics.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
 #include "kits/diagnostics/Usage.h"
