@@ -381,8 +381,8 @@ QList<Occurrence> CalendarStore::fixtureVisible() const
     const QStringList visible = storeIDs(visibleCalendars());
     const QSet<QString> ids(visible.cbegin(), visible.cend());
     QList<Occurrence> out;
-    for (const Occurrence &o :
-         HiddenEvents::drop(FixtureCalendar::occurrences(m_calendars, Clock::now(), QTimeZone::systemTimeZone())))
+    for (const Occurrence &o : HiddenEvents::drop(
+             FixtureCalendar::occurrences(m_calendars, Clock::now(), QTimeZone::systemTimeZone())))
         if (ids.contains(o.calendarID)) out.append(o);
     return out;
 }
@@ -410,8 +410,9 @@ void CalendarStore::reload(bool refreshSources)
     // The event store's sources are local folders that its watcher keeps current: refreshing them
     // is nothing to do, so the flag changes nothing here.
     Q_UNUSED(refreshSources);
-    m_loader->fetch(this, storeIDs(visible), s, e,
-          [this, g, visible, s, e](const Fetched &fetched) { finishLoad(g, fetched, visible, s, e); });
+    m_loader->fetch(this, storeIDs(visible), s, e, [this, g, visible, s, e](const Fetched &fetched) {
+        finishLoad(g, fetched, visible, s, e);
+    });
 }
 
 void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
@@ -515,10 +516,10 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
     const bool declined = m_showDeclined;
     const qint64 gg = ++m_gridGeneration;
     m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
-          [this, gg, from, to, zone, declined](const Fetched &fetched) {
-              if (gg != m_gridGeneration) return;
-              setDots(Agenda::density(fetched.list, from, to, zone, declined));
-          });
+                    [this, gg, from, to, zone, declined](const Fetched &fetched) {
+                        if (gg != m_gridGeneration) return;
+                        setDots(Agenda::density(fetched.list, from, to, zone, declined));
+                    });
 }
 
 void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
@@ -532,8 +533,9 @@ void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
         return;
     }
     const QDate today = Clock::now().toLocalTime().date();
-    m_loader->fetch(this, storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(), today.addYears(1).startOfDay(),
-          [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+    m_loader->fetch(this, storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(),
+                    today.addYears(1).startOfDay(),
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
 void CalendarStore::items(const QDateTime &from, const QDateTime &to,
@@ -551,7 +553,7 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to,
         return;
     }
     m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
-          [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
 std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) const
