@@ -1,10 +1,7 @@
 #include "calendar/store/CalendarStore.h"
 
 #include "calendar/assistant/AddressSuggestStore.h"
-#include "calendar/look/CalendarColors.h"
-#include "calendar/rules/CombineIdentical.h"
 #include "calendar/rules/HiddenEvents.h"
-#include "calendar/rules/WorkingLocation.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
@@ -20,21 +17,6 @@
 namespace tessel::calendar {
 
 namespace {
-
-QSet<QString> storeHiddenStored()
-{
-    QSet<QString> out;
-    for (const QVariant &v : Defaults::standard()
-                                 .arrayValue(QString::fromLatin1(CalendarStore::hiddenKey))
-                                 .value_or(QVariantList{}))
-        if (v.typeId() == QMetaType::QString) out.insert(v.toString());
-    return out;
-}
-
-bool storeDeclinedStored()
-{
-    return Defaults::standard().boolOr(QString::fromLatin1(CalendarStore::declinedKey), false);
-}
 
 CalendarStore::Access storeAccessFrom(EventStore::Access a)
 {
@@ -112,10 +94,6 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
     m_loader = std::make_unique<CalendarLoader>(m_events);
     m_cloud = setup.cloud ? setup.cloud : &CloudFill::shared();
 
-    m_combineSeen = CombineIdentical::on();
-    m_workingSeen = WorkingLocation::shown();
-    m_colorsSeen = CalendarColors::overrides();
-
     const QDate today = Clock::now().toLocalTime().date();
     m_windowStart = today.addDays(-14).startOfDay();
     m_windowEnd = today.addDays(75).startOfDay();
@@ -124,8 +102,8 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
         m_windowEnd = setup.window->second;
     }
 
-    m_hidden = storeHiddenStored();
-    m_showDeclined = storeDeclinedStored();
+    m_hidden = StorePrefs::storedHidden();
+    m_showDeclined = StorePrefs::storedDeclined();
 
     m_pending.setSingleShot(true);
     m_pending.setTimerType(Qt::PreciseTimer);
@@ -323,10 +301,7 @@ void CalendarStore::setHidden(const QSet<QString> &ids)
     const bool changed = m_hidden != ids;
     m_hidden = ids;
     if (changed) emit hiddenChanged();
-    QVariantList stored;
-    for (const QString &id : ids)
-        stored.append(id);
-    Defaults::standard().setValue(QString::fromLatin1(hiddenKey), stored);
+    StorePrefs::storeHidden(ids);
     quickApply();
     reload(false);
 }
@@ -337,26 +312,17 @@ void CalendarStore::setShowDeclined(bool on)
         m_showDeclined = on;
         emit showDeclinedChanged();
     }
-    Defaults::standard().setValue(QString::fromLatin1(declinedKey), on);
+    StorePrefs::storeDeclined(on);
     reload(false);
 }
 
 void CalendarStore::syncPrefs()
 {
-    if (const bool d = storeDeclinedStored(); d != m_showDeclined) setShowDeclined(d);
-    if (const QSet<QString> h = storeHiddenStored(); h != m_hidden) setHidden(h);
-    if (const bool combine = CombineIdentical::on(); combine != m_combineSeen) {
-        m_combineSeen = combine;
+    if (const bool d = StorePrefs::storedDeclined(); d != m_showDeclined) setShowDeclined(d);
+    if (const QSet<QString> h = StorePrefs::storedHidden(); h != m_hidden) setHidden(h);
+    // One reload for each watched setting that changed, as when each changes on its own.
+    for (int changes = m_prefs.takeWatchedChanges(); changes > 0; --changes)
         reload(false);
-    }
-    if (const bool working = WorkingLocation::shown(); working != m_workingSeen) {
-        m_workingSeen = working;
-        reload(false);
-    }
-    if (const auto colors = CalendarColors::overrides(); colors != m_colorsSeen) {
-        m_colorsSeen = colors;
-        reload(false);
-    }
 }
 
 void CalendarStore::ensureWindow(const QDateTime &date)

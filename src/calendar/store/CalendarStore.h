@@ -8,10 +8,10 @@
 #include "calendar/store/CalendarLoader.h"
 #include "calendar/store/OccurrenceCache.h"
 #include "calendar/store/StoreFacts.h"
+#include "calendar/store/StorePrefs.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -39,8 +39,8 @@ class EventStore;
 // events.
 //
 // This is the face: the reads on the worker are `CalendarLoader`'s, the mapping of records to
-// occurrences `OccurrenceMapping`'s and the per-calendar cache `OccurrenceCache`'s. Time is the
-// shared clock's.
+// occurrences `OccurrenceMapping`'s, the per-calendar cache `OccurrenceCache`'s and the settings
+// that shape the list `StorePrefs`'. Time is the shared clock's.
 //
 // Owned by the calendar window's shell (or a short-lived job); used on the main thread only.
 // Loads still running when it goes are dropped. Under "-fixtureCalendar" it serves the fixture
@@ -64,8 +64,8 @@ public:
     using Range = std::pair<QDateTime, QDateTime>;
     using Dots = QHash<QString, Agenda::Dots>;
 
-    static constexpr const char *hiddenKey = "calendars.hidden";
-    static constexpr const char *declinedKey = "agenda.showDeclined";
+    static constexpr const char *hiddenKey = StorePrefs::hiddenKey;
+    static constexpr const char *declinedKey = StorePrefs::declinedKey;
     static constexpr int debounceMs = 350;
 
     // What the store works with; anything left empty is made by the store (its own event store,
@@ -209,9 +209,7 @@ private:
     Dots m_dots;
     QSet<QString> m_hidden;
     bool m_showDeclined = false;
-    bool m_combineSeen = true;
-    bool m_workingSeen = false;
-    QMap<QString, qint64> m_colorsSeen;
+    StorePrefs m_prefs;
     OccurrenceCache m_cache;
     QTimer m_pending;
     qint64 m_generation = 0;
