@@ -7,6 +7,7 @@
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     CalendarStore::Setup setup;
     setup.network = new NetworkPath;
     setup.window = CalendarStore::Range{from, from.addDays(120)};
-    setup.now = [from] { return from.addDays(10); };
+    const Clock::Override clock([from] { return from.addDays(10); });
     // The store reads access and starts its load while it is made: timed from its creation.
     QElapsedTimer cold;
     cold.start();

@@ -2,6 +2,7 @@
 
 #include "kits/account/KestranoJson.h"
 #include "platform/AppInfo.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Platform.h"
 #include "platform/ServiceEndpoints.h"
@@ -38,12 +39,6 @@ std::shared_ptr<HandledFlight> &handledAccountMinting()
     static std::shared_ptr<HandledFlight> flight;
     return flight;
 }
-std::function<QDateTime()> &handledClock()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
 double handledSeconds(const QDateTime &when)
 {
     return double(when.toMSecsSinceEpoch()) / 1000.0;
@@ -147,15 +142,6 @@ QNetworkAccessManager &HandledSync::session()
     return *manager;
 }
 
-void HandledSync::setClock(std::function<QDateTime()> clock)
-{
-    handledClock() = std::move(clock);
-}
-QDateTime HandledSync::now()
-{
-    return handledClock() ? handledClock()() : QDateTime::currentDateTimeUtc();
-}
-
 // ---- Keychain items
 
 KeychainItem HandledSync::KC::base(const QString &account)
@@ -198,7 +184,7 @@ void HandledSync::sessionToken(TokenAnswer done)
         bool parsed = false;
         const double exp =
             KC::read(QString::fromLatin1(sessionExpAccount)).value_or(QString()).toDouble(&parsed);
-        if (parsed && std::isfinite(exp) && exp > handledSeconds(now()) + expiryMarginSeconds) {
+        if (parsed && std::isfinite(exp) && exp > handledSeconds(Clock::now()) + expiryMarginSeconds) {
             done(*token);
             return;
         }
@@ -297,7 +283,7 @@ void HandledSync::mint(TokenAnswer done)
                     return;
                 }
                 const std::optional<QDateTime> exp = KestranoJson::time(reply->value(QStringLiteral("exp")));
-                const double expiry = exp ? handledSeconds(*exp) : handledSeconds(now()) + 3600;
+                const double expiry = exp ? handledSeconds(*exp) : handledSeconds(Clock::now()) + 3600;
                 KC::write(QString::fromLatin1(sessionAccount), sess.toString());
                 KC::write(QString::fromLatin1(sessionExpAccount), expiryText(expiry));
                 done(sess.toString());
@@ -325,7 +311,7 @@ void HandledSync::accountToken(TokenAnswer done)
     const std::optional<QString> stored = KC::read(QString::fromLatin1(accountTokenAccount));
     if (stored && KC::read(QString::fromLatin1(accountKeyringAccount)) == print) {
         const std::optional<double> exp = tokenExpiry(*stored);
-        if (exp && *exp > handledSeconds(now()) + expiryMarginSeconds) {
+        if (exp && *exp > handledSeconds(Clock::now()) + expiryMarginSeconds) {
             done(*stored);
             return;
         }
@@ -375,7 +361,7 @@ QHash<QString, double> HandledSync::cached()
 {
     const auto stored = Defaults::standard().dictionaryValue(QString::fromLatin1(cacheKey));
     if (!stored) return {};
-    const double threshold = (handledSeconds(now()) - cacheSeconds) * 1000.0;
+    const double threshold = (handledSeconds(Clock::now()) - cacheSeconds) * 1000.0;
     QHash<QString, double> kept;
     for (auto it = stored->begin(); it != stored->end(); ++it) {
         if (!handledIsNumber(it.value())) return {};
@@ -405,7 +391,7 @@ void HandledSync::record(const QString &key, std::function<void()> done)
         finish();
         return;
     }
-    remember({{key, double(now().toMSecsSinceEpoch())}});
+    remember({{key, double(Clock::nowMs())}});
     QStringList outbox = handledOutbox();
     if (!outbox.contains(key)) {
         outbox.append(key);
@@ -462,7 +448,7 @@ void HandledSync::pull(std::function<void(QSet<QString>)> done)
                             const QJsonValue handled =
                                 body ? body->value(QStringLiteral("handled")) : QJsonValue();
                             if (answer.http && answer.status == 200 && handled.isObject()) {
-                                const double nowMs = double(now().toMSecsSinceEpoch());
+                                const double nowMs = double(Clock::nowMs());
                                 QHash<QString, double> map;
                                 const QJsonObject object = handled.toObject();
                                 for (auto it = object.begin(); it != object.end(); ++it) {

@@ -87,9 +87,6 @@ public:
 
     // The window's manager: no cookies, no cache.
     static QNetworkAccessManager &session();
-    // Test hook: the clock every time check reads (nothing: the system clock).
-    static void setClock(std::function<QDateTime()> clock);
-    [[nodiscard]] static QDateTime now();
 
 private:
     static void mint(TokenAnswer done);

@@ -39,7 +39,7 @@ DynamicColor ok()
     return Platform::dynamic(0x2E6B4F, 0x4E9E7A);
 }
 
-QFont display(qreal pointSize, TextStyle)
+QFont display(qreal pointSize)
 {
     QFont font = QGuiApplication::font();
     font.setPointSizeF(pointSize);

@@ -34,10 +34,8 @@ namespace Theme {
 
 inline constexpr int radius = 16;
 
-// Text styles are kept for the phone build's sake; on the desktop only the size counts.
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, caption };
-// The bold application font of exactly `pointSize`, whatever the style.
-[[nodiscard]] QFont display(qreal pointSize, TextStyle style = TextStyle::title);
+// The bold application font of exactly `pointSize`.
+[[nodiscard]] QFont display(qreal pointSize);
 // The semibold application font at 11 points.
 [[nodiscard]] QFont label();
 } // namespace Theme

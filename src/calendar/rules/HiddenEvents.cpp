@@ -1,6 +1,6 @@
 #include "calendar/rules/HiddenEvents.h"
 
-#include "calendar/store/FixtureCalendar.h"
+#include "calendar/model/FixtureSwitch.h"
 #include "calendar/rules/WorkingLocation.h"
 #include "platform/Defaults.h"
 
@@ -8,7 +8,7 @@ namespace tessel::calendar {
 
 QString HiddenEvents::key()
 {
-    return FixtureCalendar::on() ? QStringLiteral("hidden.events.qa") : QStringLiteral("hidden.events");
+    return FixtureSwitch::on() ? QStringLiteral("hidden.events.qa") : QStringLiteral("hidden.events");
 }
 
 QHash<QString, QString> HiddenEvents::all()

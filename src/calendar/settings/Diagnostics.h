@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/store/StoreFacts.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,21 +16,7 @@ namespace tessel::calendar {
 // writer counters come from providers set at start-up, which by default read their stored keys.
 namespace Diagnostics {
 
-struct StoreFacts
-{
-    QString access =
-        QStringLiteral("notDetermined"); // "notDetermined", "denied", "restricted", "writeOnly", "full"
-    int accounts = 0;                    // distinct account sources among the calendars
-    int calendars = 0;
-    int hidden = 0;
-    int occurrences = 0;
-    QDateTime windowStart;
-    QDateTime windowEnd;
-    int syncCount = 0;
-    std::optional<QDateTime> lastSync;
-    bool offline = false;
-    std::optional<QString> lastError;
-};
+using StoreFacts = calendar::StoreFacts;
 
 struct Counters
 {

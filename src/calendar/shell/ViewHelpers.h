@@ -8,8 +8,8 @@ class QWidget;
 
 namespace tessel::calendar {
 
-// Small touches that the calendar window's views share with the phone build. On the desktop some of
-// them do nothing; they stay so that the views read alike.
+// Small touches that the calendar window's views share, so that every view sets up its bars, fields,
+// lists and sheets alike. Some do nothing here; calling them keeps the views' set-up in one place.
 
 // Title bars belong to the window manager here: the widget is returned as it is.
 QWidget *tesselNavBar(QWidget *widget);

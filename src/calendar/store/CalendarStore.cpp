@@ -1,40 +1,22 @@
-// The state half of CalendarStore: creation, access, change notices and settings.
 #include "calendar/store/CalendarStore.h"
 
-#include "calendar/look/CalendarColors.h"
+#include "calendar/assistant/AddressSuggestStore.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "calendar/store/CloudFill.h"
-#include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/rules/LayerOverrides.h"
-#include "calendar/store/MappingSeam.h"
-#include "calendar/rules/WorkingLocation.h"
+#include "calendar/store/OccurrenceMapping.h"
+#include "calendar/understanding/EventKindStore.h"
 #include "kits/diagnostics/Usage.h"
 #include "kits/feedback/CalendarRecords.h"
 #include "kits/feedback/Feedback.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
-
-#include <mutex>
 
 namespace tessel::calendar {
 
 namespace {
-
-QSet<QString> storeHiddenStored()
-{
-    QSet<QString> out;
-    for (const QVariant &v : Defaults::standard()
-                                 .arrayValue(QString::fromLatin1(CalendarStore::hiddenKey))
-                                 .value_or(QVariantList{}))
-        if (v.typeId() == QMetaType::QString) out.insert(v.toString());
-    return out;
-}
-
-bool storeDeclinedStored()
-{
-    return Defaults::standard().boolOr(QString::fromLatin1(CalendarStore::declinedKey), false);
-}
 
 CalendarStore::Access storeAccessFrom(EventStore::Access a)
 {
@@ -53,20 +35,50 @@ CalendarStore::Access storeAccessFrom(EventStore::Access a)
     return CalendarStore::Access::denied;
 }
 
+QStringList storeIDs(const QList<CalendarRef> &calendars)
+{
+    QStringList out;
+    for (const CalendarRef &c : calendars)
+        out.append(c.id);
+    return out;
+}
+
+QDateTime storeDayPlus(const QDateTime &date, int days)
+{
+    return date.toLocalTime().date().addDays(days).startOfDay();
+}
+
 } // namespace
 
 void CalendarStore::installMappingSeam()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        MappingSeam seam;
-        seam.isMeetingLink = [](const QString &text) { return AttendanceLayers::isMeetingLink(text); };
-        seam.readAll = [](const QList<AttendanceLayers::Input> &inputs,
-                          const AttendanceLayers::Owner &owner) {
-            return AttendanceLayers::readAll(inputs, owner, LayerOverrides::all());
-        };
-        MappingSeam::set(seam);
-    });
+    OccurrenceMapping::installSeam();
+}
+
+Occurrence CalendarStore::occurrence(const EventRecord &event)
+{
+    return OccurrenceMapping::occurrence(event);
+}
+
+QList<Occurrence> CalendarStore::layered(const QList<EventRecord> &events)
+{
+    return OccurrenceMapping::layered(events);
+}
+
+AttendanceLayers::Owner CalendarStore::layerOwner(const QList<EventRecord> &events)
+{
+    return OccurrenceMapping::layerOwner(events);
+}
+
+AttendanceLayers::Input CalendarStore::layerInput(const EventRecord &event, const Occurrence &occurrence)
+{
+    return OccurrenceMapping::layerInput(event, occurrence);
+}
+
+CalendarStore::Fetched CalendarStore::fetchNow(const EventStore &events, const QStringList &calendarIDs,
+                                               const QDateTime &from, const QDateTime &to)
+{
+    return CalendarLoader::fetchNow(events, calendarIDs, from, to);
 }
 
 CalendarStore::CalendarStore(QObject *parent) : CalendarStore(Setup{}, parent) {}
@@ -79,14 +91,10 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
     else
         // Fetches still running on the worker hold it; it goes on the main thread after the last.
         m_events = std::shared_ptr<EventStore>(new EventStore, [](EventStore *e) { e->deleteLater(); });
+    m_loader = std::make_unique<CalendarLoader>(m_events);
     m_cloud = setup.cloud ? setup.cloud : &CloudFill::shared();
-    m_now = setup.now ? setup.now : [] { return QDateTime::currentDateTime(); };
 
-    m_combineSeen = CombineIdentical::on();
-    m_workingSeen = WorkingLocation::shown();
-    m_colorsSeen = CalendarColors::overrides();
-
-    const QDate today = now().toLocalTime().date();
+    const QDate today = Clock::now().toLocalTime().date();
     m_windowStart = today.addDays(-14).startOfDay();
     m_windowEnd = today.addDays(75).startOfDay();
     if (setup.window) {
@@ -94,8 +102,8 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
         m_windowEnd = setup.window->second;
     }
 
-    m_hidden = storeHiddenStored();
-    m_showDeclined = storeDeclinedStored();
+    m_hidden = StorePrefs::storedHidden();
+    m_showDeclined = StorePrefs::storedDeclined();
 
     m_pending.setSingleShot(true);
     m_pending.setTimerType(Qt::PreciseTimer);
@@ -142,11 +150,6 @@ std::optional<CalendarStore::Access> CalendarStore::accessFromRaw(const QString 
     return std::nullopt;
 }
 
-QDateTime CalendarStore::now() const
-{
-    return m_now();
-}
-
 QList<CalendarRef> CalendarStore::visibleCalendars() const
 {
     QList<CalendarRef> out;
@@ -155,9 +158,9 @@ QList<CalendarRef> CalendarStore::visibleCalendars() const
     return out;
 }
 
-Diagnostics::StoreFacts CalendarStore::diagnosticsFacts() const
+StoreFacts CalendarStore::diagnosticsFacts() const
 {
-    Diagnostics::StoreFacts facts;
+    StoreFacts facts;
     facts.access = rawValue(m_access);
     QSet<QString> accounts;
     for (const CalendarRef &c : m_calendars)
@@ -298,10 +301,7 @@ void CalendarStore::setHidden(const QSet<QString> &ids)
     const bool changed = m_hidden != ids;
     m_hidden = ids;
     if (changed) emit hiddenChanged();
-    QVariantList stored;
-    for (const QString &id : ids)
-        stored.append(id);
-    Defaults::standard().setValue(QString::fromLatin1(hiddenKey), stored);
+    StorePrefs::storeHidden(ids);
     quickApply();
     reload(false);
 }
@@ -312,26 +312,248 @@ void CalendarStore::setShowDeclined(bool on)
         m_showDeclined = on;
         emit showDeclinedChanged();
     }
-    Defaults::standard().setValue(QString::fromLatin1(declinedKey), on);
+    StorePrefs::storeDeclined(on);
     reload(false);
 }
 
 void CalendarStore::syncPrefs()
 {
-    if (const bool d = storeDeclinedStored(); d != m_showDeclined) setShowDeclined(d);
-    if (const QSet<QString> h = storeHiddenStored(); h != m_hidden) setHidden(h);
-    if (const bool combine = CombineIdentical::on(); combine != m_combineSeen) {
-        m_combineSeen = combine;
+    if (const bool d = StorePrefs::storedDeclined(); d != m_showDeclined) setShowDeclined(d);
+    if (const QSet<QString> h = StorePrefs::storedHidden(); h != m_hidden) setHidden(h);
+    // One reload for each watched setting that changed, as when each changes on its own.
+    for (int changes = m_prefs.takeWatchedChanges(); changes > 0; --changes)
         reload(false);
-    }
-    if (const bool working = WorkingLocation::shown(); working != m_workingSeen) {
-        m_workingSeen = working;
+}
+
+void CalendarStore::ensureWindow(const QDateTime &date)
+{
+    const double t = dateT(date);
+    constexpr double farSeconds = 7776000;
+    if (t < dateT(m_windowStart) - farSeconds || t > dateT(m_windowEnd) + farSeconds) {
+        setWindow(storeDayPlus(date, -30), storeDayPlus(date, 75));
         reload(false);
+        return;
     }
-    if (const auto colors = CalendarColors::overrides(); colors != m_colorsSeen) {
-        m_colorsSeen = colors;
-        reload(false);
+    QDateTime start = m_windowStart, end = m_windowEnd;
+    if (t < dateT(m_windowStart) + 604800) start = storeDayPlus(date, -45);
+    if (t > dateT(m_windowEnd) - 1209600) end = storeDayPlus(date, 75);
+    if (start == m_windowStart && end == m_windowEnd) return;
+    setWindow(start, end);
+    reload(false);
+}
+
+QList<Occurrence> CalendarStore::fixtureVisible() const
+{
+    const QStringList visible = storeIDs(visibleCalendars());
+    const QSet<QString> ids(visible.cbegin(), visible.cend());
+    QList<Occurrence> out;
+    for (const Occurrence &o : HiddenEvents::drop(
+             FixtureCalendar::occurrences(m_calendars, Clock::now(), QTimeZone::systemTimeZone())))
+        if (ids.contains(o.calendarID)) out.append(o);
+    return out;
+}
+
+void CalendarStore::reload(bool refreshSources)
+{
+    if (m_access != Access::full) return;
+    if (FixtureCalendar::on()) {
+        QList<Occurrence> list;
+        for (const Occurrence &o : fixtureVisible())
+            if (o.end > m_windowStart && o.start < m_windowEnd) list.append(o);
+        setOccurrences(list);
+        setLoadedRange(Range{m_windowStart, m_windowEnd});
+        bumpLoadCount();
+        setLoaded(true);
+        m_lastSync = Clock::now();
+        emit lastSyncChanged();
+        if (m_gridRange) loadGrid(m_gridRange->first, m_gridRange->second);
+        return;
     }
+    setCalendarList(m_events->calendars());
+    const QList<CalendarRef> visible = visibleCalendars();
+    const QDateTime s = m_windowStart, e = m_windowEnd;
+    const qint64 g = ++m_generation;
+    // The event store's sources are local folders that its watcher keeps current: refreshing them
+    // is nothing to do, so the flag changes nothing here.
+    Q_UNUSED(refreshSources);
+    m_loader->fetch(this, storeIDs(visible), s, e, [this, g, visible, s, e](const Fetched &fetched) {
+        finishLoad(g, fetched, visible, s, e);
+    });
+}
+
+void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
+                               const QDateTime &s, const QDateTime &e)
+{
+    m_finishedGeneration = std::max(m_finishedGeneration, g);
+    const auto waiters = m_refreshWaiters.values(g);
+    m_refreshWaiters.remove(g);
+    const auto notify = [&](bool published) {
+        emit loadFinished(g, published);
+        for (const auto &done : waiters)
+            if (done) done();
+    };
+    if (g != m_generation) {
+        notify(false);
+        return;
+    }
+    const QStringList ids = storeIDs(visible);
+    m_cache.remember(fetched.list, ids, Range{s, e});
+
+    if (m_cache.firstWarmingOf(Range{s, e})) {
+        QStringList others;
+        for (const CalendarRef &c : m_calendars)
+            if (!ids.contains(c.id)) others.append(c.id);
+        if (!others.isEmpty()) {
+            m_loader->fetch(this, others, s, e, [this, others, s, e](const Fetched &warm) {
+                if (m_cache.holds(Range{s, e})) m_cache.remember(warm.list, others, Range{s, e});
+            });
+        }
+    }
+
+    const QSet<QString> shown(ids.cbegin(), ids.cend());
+    const QList<Occurrence> merged =
+        m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
+    setOccurrences(HiddenEvents::drop(merged));
+    setLoadedRange(Range{s, e});
+    bumpLoadCount();
+    setLoaded(true);
+    m_lastSync = Clock::now();
+    emit lastSyncChanged();
+    if (m_gridRange) loadGrid(m_gridRange->first, m_gridRange->second);
+
+    const QPointer<CalendarStore> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) AddressSuggestStore::shared().autoFill(*self);
+        },
+        Qt::QueuedConnection);
+    const double t = dateT(Clock::now());
+    QList<Occurrence> soon;
+    for (const Occurrence &o : m_occurrences) {
+        const double st = dateT(o.start);
+        if (st > t - 3600 && st < t + 129600) soon.append(o);
+    }
+    QMetaObject::invokeMethod(
+        this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
+    notify(true);
+}
+
+void CalendarStore::refresh(std::function<void()> done)
+{
+    if (m_access != Access::full) {
+        if (done) done();
+        return;
+    }
+    reload(false);
+    if (FixtureCalendar::on() || m_finishedGeneration >= m_generation) {
+        if (done) done();
+        return;
+    }
+    m_refreshWaiters.insert(m_generation, std::move(done));
+}
+
+void CalendarStore::quickApply()
+{
+    if (!m_cache.holds(Range{m_windowStart, m_windowEnd})) return;
+    const QStringList ids = storeIDs(visibleCalendars());
+    const std::optional<QList<Occurrence>> cached = m_cache.of(ids);
+    if (!cached) {
+        QList<Occurrence> kept;
+        for (const Occurrence &o : m_occurrences)
+            if (ids.contains(o.calendarID)) kept.append(o);
+        setOccurrences(kept);
+        bumpLoadCount();
+        return;
+    }
+    setOccurrences(HiddenEvents::drop(*cached));
+    bumpLoadCount();
+}
+
+void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
+{
+    m_gridRange = Range{from, to};
+    if (m_access != Access::full) return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (FixtureCalendar::on()) {
+        setDots(Agenda::density(fixtureVisible(), from, to, zone, m_showDeclined));
+        return;
+    }
+    const bool declined = m_showDeclined;
+    const qint64 gg = ++m_gridGeneration;
+    m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
+                    [this, gg, from, to, zone, declined](const Fetched &fetched) {
+                        if (gg != m_gridGeneration) return;
+                        setDots(Agenda::density(fetched.list, from, to, zone, declined));
+                    });
+}
+
+void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
+{
+    if (m_access != Access::full) {
+        done({});
+        return;
+    }
+    if (FixtureCalendar::on()) {
+        done(fixtureVisible());
+        return;
+    }
+    const QDate today = Clock::now().toLocalTime().date();
+    m_loader->fetch(this, storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(),
+                    today.addYears(1).startOfDay(),
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+}
+
+void CalendarStore::items(const QDateTime &from, const QDateTime &to,
+                          std::function<void(QList<Occurrence>)> done)
+{
+    if (m_access != Access::full) {
+        done({});
+        return;
+    }
+    if (FixtureCalendar::on()) {
+        QList<Occurrence> out;
+        for (const Occurrence &o : fixtureVisible())
+            if (o.end > from && o.start < to) out.append(o);
+        done(out);
+        return;
+    }
+    m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+}
+
+std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) const
+{
+    if (FixtureCalendar::on()) return std::nullopt;
+    QStringList ids;
+    for (const CalendarRef &c : m_calendars)
+        if (c.id == occurrence.calendarID) ids.append(c.id);
+    // Without its calendar the search finds nothing (an empty list would read every calendar).
+    if (!ids.isEmpty()) {
+        const double t = dateT(occurrence.start);
+        for (const EventRecord &e :
+             m_events->events(occurrence.start.addSecs(-1), occurrence.end.addSecs(1), ids))
+            if (e.eventID == occurrence.eventID && dateT(e.start) == t) return e;
+    }
+    const auto found = m_events->event(occurrence.eventID);
+    if (found && found->hasRecurrence) return std::nullopt;
+    return found;
+}
+
+std::optional<CalendarRef> CalendarStore::preferredNewEventCalendar() const
+{
+    QList<CalendarRef> writable;
+    for (const CalendarRef &c : visibleCalendars())
+        if (!c.readOnly) writable.append(c);
+    const QString chosen = Defaults::standard().stringOr(QStringLiteral("entry.defaultCalendar"), QString());
+    if (!chosen.isEmpty())
+        for (const CalendarRef &c : writable)
+            if (c.id == chosen) return c;
+    if (const auto system = m_events->defaultCalendarForNewEvents())
+        for (const CalendarRef &c : writable)
+            if (c.id == system->id) return c;
+    if (writable.isEmpty()) return std::nullopt;
+    return writable.first();
 }
 
 } // namespace tessel::calendar

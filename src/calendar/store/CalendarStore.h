@@ -5,11 +5,13 @@
 #include "calendar/model/CalendarSource.h"
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
-#include "calendar/settings/Diagnostics.h"
+#include "calendar/store/CalendarLoader.h"
+#include "calendar/store/OccurrenceCache.h"
+#include "calendar/store/StoreFacts.h"
+#include "calendar/store/StorePrefs.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -36,6 +38,10 @@ class EventStore;
 // changes, and answers grid marks, search, range queries, event look-up and the calendar for new
 // events.
 //
+// This is the face: the reads on the worker are `CalendarLoader`'s, the mapping of records to
+// occurrences `OccurrenceMapping`'s, the per-calendar cache `OccurrenceCache`'s and the settings
+// that shape the list `StorePrefs`'. Time is the shared clock's.
+//
 // Owned by the calendar window's shell (or a short-lived job); used on the main thread only.
 // Loads still running when it goes are dropped. Under "-fixtureCalendar" it serves the fixture
 // calendar synchronously instead of the event store.
@@ -58,18 +64,17 @@ public:
     using Range = std::pair<QDateTime, QDateTime>;
     using Dots = QHash<QString, Agenda::Dots>;
 
-    static constexpr const char *hiddenKey = "calendars.hidden";
-    static constexpr const char *declinedKey = "agenda.showDeclined";
+    static constexpr const char *hiddenKey = StorePrefs::hiddenKey;
+    static constexpr const char *declinedKey = StorePrefs::declinedKey;
     static constexpr int debounceMs = 350;
 
     // What the store works with; anything left empty is made by the store (its own event store,
-    // the system's network path, the shared cloud fill, the system clock).
+    // the system's network path, the shared cloud fill).
     struct Setup
     {
         EventStore *events = nullptr;
         NetworkPath *network = nullptr;
         CloudFill *cloud = nullptr;
-        std::function<QDateTime()> now;
         // The first loading window; by default 14 days before to 75 days after today's start.
         std::optional<Range> window;
     };
@@ -106,7 +111,7 @@ public:
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }
     // What the support readout tells of the store, taken now.
-    [[nodiscard]] Diagnostics::StoreFacts diagnosticsFacts() const;
+    [[nodiscard]] StoreFacts diagnosticsFacts() const;
 
     // Re-reads the permission and brings the loaded state in line with it.
     void readAccess();
@@ -145,11 +150,7 @@ public:
 
     // One fetch's result: the list to publish and the list before hidden events, markers and
     // identical copies were dropped (what the cloud fill matches against).
-    struct Fetched
-    {
-        QList<Occurrence> list;
-        QList<Occurrence> unfiltered;
-    };
+    using Fetched = CalendarLoader::Fetched;
     // The fetch work itself, run on the worker thread (benchmarks call it directly).
     [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
                                           const QDateTime &from, const QDateTime &to);
@@ -174,13 +175,8 @@ signals:
 private:
     void storeChanged();
     void quickApply();
-    void remember(const QList<Occurrence> &list, const QStringList &ids, const QDateTime &from,
-                  const QDateTime &to);
-    void fetch(const QStringList &ids, const QDateTime &from, const QDateTime &to,
-               std::function<void(Fetched)> done);
     void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarRef> &visible,
                     const QDateTime &from, const QDateTime &to);
-    [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QList<Occurrence> fixtureVisible() const;
 
     void setAccess(Access access);
@@ -194,9 +190,9 @@ private:
     void setOffline(bool offline);
 
     std::shared_ptr<EventStore> m_events;
+    std::unique_ptr<CalendarLoader> m_loader;
     CloudFill *m_cloud = nullptr;
     NetworkPath *m_network = nullptr;
-    std::function<QDateTime()> m_now;
 
     Access m_access = Access::notDetermined;
     QList<CalendarRef> m_calendars;
@@ -213,12 +209,8 @@ private:
     Dots m_dots;
     QSet<QString> m_hidden;
     bool m_showDeclined = false;
-    bool m_combineSeen = true;
-    bool m_workingSeen = false;
-    QMap<QString, qint64> m_colorsSeen;
-    QHash<QString, QList<Occurrence>> m_cache;
-    std::optional<Range> m_cacheRange;
-    std::optional<Range> m_warmedRange;
+    StorePrefs m_prefs;
+    OccurrenceCache m_cache;
     QTimer m_pending;
     qint64 m_generation = 0;
     qint64 m_finishedGeneration = 0;

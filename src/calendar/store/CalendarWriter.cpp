@@ -7,6 +7,7 @@
 #include "calendar/look/Format.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Defaults.h"
+#include "platform/Guarded.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -37,21 +38,22 @@ std::atomic<bool> &writerForce()
     return force;
 }
 
-QMutex &writerLock()
+// Held across the read, trim and write of the dry-run log so two writers never drop each other's entry.
+QMutex &writerLogLock()
 {
     static QMutex lock;
     return lock;
 }
 
-std::optional<QString> &writerLastCreated()
+Guarded<std::optional<QString>> &writerLastCreated()
 {
-    static std::optional<QString> id;
+    static Guarded<std::optional<QString>> id;
     return id;
 }
 
-std::optional<QStringList> &writerArguments()
+Guarded<std::optional<QStringList>> &writerArguments()
 {
-    static std::optional<QStringList> arguments;
+    static Guarded<std::optional<QStringList>> arguments;
     return arguments;
 }
 
@@ -71,8 +73,7 @@ int writerGraphemes(const QString &text)
 
 void writerSetLastCreated(const std::optional<QString> &id)
 {
-    QMutexLocker lock(&writerLock());
-    writerLastCreated() = id;
+    writerLastCreated().set(id);
 }
 
 Feedback::Error writerError(const EventStore::Result &result)
@@ -116,25 +117,19 @@ void CalendarWriter::setForceDryRun(bool on)
 
 void CalendarWriter::setLaunchArguments(const std::optional<QStringList> &arguments)
 {
-    QMutexLocker lock(&writerLock());
-    writerArguments() = arguments;
+    writerArguments().set(arguments);
 }
 
 bool CalendarWriter::dryRun()
 {
     if (FixtureCalendar::on() || forceDryRun()) return true;
-    QStringList arguments;
-    {
-        QMutexLocker lock(&writerLock());
-        arguments = writerArguments().value_or(QCoreApplication::arguments());
-    }
+    const QStringList arguments = writerArguments().get().value_or(QCoreApplication::arguments());
     return arguments.contains(QStringLiteral("-calendarDryRun"));
 }
 
 std::optional<QString> CalendarWriter::lastCreated()
 {
-    QMutexLocker lock(&writerLock());
-    return writerLastCreated();
+    return writerLastCreated().get();
 }
 
 QStringList CalendarWriter::held()
@@ -148,7 +143,7 @@ QStringList CalendarWriter::held()
 
 void CalendarWriter::logHeld(const QString &entry)
 {
-    QMutexLocker lock(&writerLock());
+    QMutexLocker lock(&writerLogLock());
     QVariantList log = Defaults::standard().arrayValue(QString::fromLatin1(logKey)).value_or(QVariantList{});
     log.append(entry);
     if (log.size() > heldLimit) log = log.mid(log.size() - heldLimit);

@@ -1,13 +1,17 @@
-// The parsing half of CloudFill: the account feed's JSON rows to records.
 #include "calendar/store/CloudFill.h"
 
+#include "calendar/store/CloudFillMerge.h"
 #include "engine/IsoDate.h"
 
 #include <QJsonArray>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel::calendar {
 
@@ -43,7 +47,134 @@ std::optional<QUrl> cloudWebLink(const QString &text)
     return url;
 }
 
+QString cloudWordsJoined(const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral(R"(\s+)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    return text.toLower().split(space, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
 } // namespace
+
+CloudFill::CloudFill(QObject *parent) : QObject(parent), m_merge(std::make_unique<CloudFillMerge>()) {}
+
+CloudFill::~CloudFill() = default;
+
+CloudFill &CloudFill::shared()
+{
+    static CloudFill *fill = new CloudFill; // lives for the process
+    return *fill;
+}
+
+QString CloudFill::fullUserName()
+{
+    return CloudFillMerge::fullUserName();
+}
+
+void CloudFill::setFullUserNameForTesting(const std::optional<QString> &name)
+{
+    CloudFillMerge::setFullUserNameForTesting(name);
+}
+
+bool CloudFill::fixtureCloudBehind()
+{
+    return CloudFillMerge::fixtureCloudBehind();
+}
+
+void CloudFill::overrideFixtureCloudBehind(std::optional<bool> on)
+{
+    CloudFillMerge::overrideFixtureCloudBehind(on);
+}
+
+void CloudFill::bumpGeneration()
+{
+    ++m_generation;
+    emit generationChanged();
+}
+
+void CloudFill::assignBehind(const AccountList &accounts)
+{
+    m_behind = accounts;
+    emit behindChanged();
+}
+
+void CloudFill::assignPending(const AccountList &accounts)
+{
+    m_pending = accounts;
+    emit pendingChanged();
+}
+
+void CloudFill::set(const QList<Row> &rows, const QDateTime &from, const QDateTime &to)
+{
+    if (rows == m_rows && m_range && m_range->first == from && m_range->second == to) return;
+    if (rows != m_rows) {
+        m_rows = rows;
+        emit rowsChanged();
+    }
+    m_range = Range{from, to};
+    emit rangeChanged();
+    bumpGeneration();
+}
+
+void CloudFill::setFixtureBehind(const std::optional<AccountList> &accounts)
+{
+    m_fixtureBehind = accounts;
+    assignBehind(accounts.value_or(AccountList{}));
+    bumpGeneration();
+}
+
+std::optional<CloudFill::Row> CloudFill::origin(const QString &title, const QDateTime &start) const
+{
+    const QString wanted = cloudWordsJoined(title);
+    for (const Row &r : m_rows) {
+        if (std::abs(dateT(r.start) - dateT(start)) < 60 && cloudWordsJoined(r.title) == wanted) return r;
+    }
+    return std::nullopt;
+}
+
+std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<CalendarRef> &calendars)
+{
+    return CloudFillMerge::calendar(row, calendars);
+}
+
+Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
+{
+    return CloudFillMerge::occurrence(row, calendar);
+}
+
+QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
+                                   const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
+                                   const QDateTime &now, const std::optional<QList<Occurrence>> &unfiltered)
+{
+    if (m_fixtureBehind) {
+        assignBehind(*m_fixtureBehind);
+        return occurrences;
+    }
+    if (m_rows.isEmpty() || !m_range) {
+        assignBehind({});
+        assignPending({});
+        return occurrences;
+    }
+    CloudFillMerge::Outcome outcome =
+        m_merge->run(m_rows, *m_range, occurrences, calendars, shown, from, to, now, unfiltered);
+    if (!outcome.windowsMeet) {
+        assignBehind({});
+        assignPending({});
+        return outcome.occurrences;
+    }
+    assignPending(outcome.pending);
+    if (outcome.newAccount && !m_recheckArmed) {
+        m_recheckArmed = true;
+        QPointer<CloudFill> self(this);
+        QTimer::singleShot(m_recheckMs, Qt::PreciseTimer, this, [self] {
+            if (!self) return;
+            self->m_recheckArmed = false;
+            self->bumpGeneration();
+        });
+    }
+    assignBehind(outcome.behind);
+    return outcome.occurrences;
+}
 
 std::optional<QDateTime> CloudFill::date(const QJsonValue &value)
 {

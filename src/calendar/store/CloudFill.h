@@ -13,17 +13,22 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace tessel::calendar {
 
+class CloudFillMerge;
+
 // The account feed's events standing in for calendars that lag behind the account. The feed hands
 // its event rows over (`set`); every load of the calendar store hands its fetched occurrences to
 // `merge`, which replaces each shown calendar that misses feed events by the feed's version of
 // that calendar, and keeps per account the events the computer lacks (`pending`) and the accounts
-// that have lagged for 900 seconds (`behind`). One shared instance, on the main thread, for the
-// life of the process; the parsing rules are pure statics usable anywhere.
+// that have lagged for 900 seconds (`behind`). The matching itself is `CloudFillMerge`'s; this face
+// holds the rows, publishes what a merge found and looks again when an account may have fallen
+// behind. One shared instance, on the main thread, for the life of the process; the parsing rules
+// are pure statics usable anywhere.
 class CloudFill : public QObject
 {
     Q_OBJECT
@@ -136,6 +141,7 @@ public:
     [[nodiscard]] bool recheckArmed() const { return m_recheckArmed; }
 
     explicit CloudFill(QObject *parent = nullptr);
+    ~CloudFill() override;
 
 signals:
     void rowsChanged();
@@ -153,7 +159,7 @@ private:
     std::optional<Range> m_range;
     qint64 m_generation = 0;
     AccountList m_behind;
-    QHash<QString, QDateTime> m_firstSeenBehind;
+    std::unique_ptr<CloudFillMerge> m_merge;
     AccountList m_pending;
     bool m_recheckArmed = false;
     std::optional<AccountList> m_fixtureBehind;

@@ -1,16 +1,11 @@
-// The merging half of CloudFill: rows into the calendar store's occurrences, the lag counts and
-// the recheck.
-#include "calendar/store/CloudFill.h"
+#include "calendar/store/CloudFillMerge.h"
 
 #include "calendar/look/CalendarColors.h"
 #include "calendar/understanding/Duplicates.h"
+#include "platform/Guarded.h"
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QMutex>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,31 +22,20 @@ QString cloudNormalised(const QString &text)
     return text.toLower().trimmed();
 }
 
-QString cloudWordsJoined(const QString &text)
-{
-    static const QRegularExpression space(QStringLiteral(R"(\s+)"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    return text.toLower().split(space, Qt::SkipEmptyParts).join(QLatin1Char(' '));
-}
-
 bool cloudOverlaps(const QDateTime &start, const QDateTime &end, double lo, double hi)
 {
     return lo < dateT(end) && dateT(start) < hi;
 }
 
-QMutex &cloudTestLock()
+Guarded<std::optional<QString>> &cloudFullNameOverride()
 {
-    static QMutex lock;
-    return lock;
-}
-std::optional<QString> &cloudFullNameOverride()
-{
-    static std::optional<QString> name;
+    static Guarded<std::optional<QString>> name;
     return name;
 }
-std::optional<bool> &cloudBehindOverride()
+
+Guarded<std::optional<bool>> &cloudBehindOverride()
 {
-    static std::optional<bool> on;
+    static Guarded<std::optional<bool>> on;
     return on;
 }
 
@@ -68,95 +52,34 @@ CloudFill::AccountList cloudSorted(const QHash<QString, qint64> &counts)
 
 } // namespace
 
-CloudFill::CloudFill(QObject *parent) : QObject(parent) {}
-
-CloudFill &CloudFill::shared()
+QString CloudFillMerge::fullUserName()
 {
-    static CloudFill *fill = new CloudFill; // lives for the process
-    return *fill;
-}
-
-QString CloudFill::fullUserName()
-{
-    {
-        QMutexLocker lock(&cloudTestLock());
-        if (cloudFullNameOverride()) return *cloudFullNameOverride();
-    }
+    if (const auto name = cloudFullNameOverride().get()) return *name;
     const passwd *pw = getpwuid(getuid());
     if (!pw || !pw->pw_gecos) return {};
     return QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0);
 }
 
-void CloudFill::setFullUserNameForTesting(const std::optional<QString> &name)
+void CloudFillMerge::setFullUserNameForTesting(const std::optional<QString> &name)
 {
-    QMutexLocker lock(&cloudTestLock());
-    cloudFullNameOverride() = name;
+    cloudFullNameOverride().set(name);
 }
 
-bool CloudFill::fixtureCloudBehind()
+bool CloudFillMerge::fixtureCloudBehind()
 {
-    {
-        QMutexLocker lock(&cloudTestLock());
-        if (cloudBehindOverride()) return *cloudBehindOverride();
-    }
+    if (const auto on = cloudBehindOverride().get()) return *on;
     static const bool launched =
         QCoreApplication::arguments().contains(QStringLiteral("-fixtureCloudBehind"));
     return launched;
 }
 
-void CloudFill::overrideFixtureCloudBehind(std::optional<bool> on)
+void CloudFillMerge::overrideFixtureCloudBehind(std::optional<bool> on)
 {
-    QMutexLocker lock(&cloudTestLock());
-    cloudBehindOverride() = on;
+    cloudBehindOverride().set(on);
 }
 
-void CloudFill::bumpGeneration()
-{
-    ++m_generation;
-    emit generationChanged();
-}
-
-void CloudFill::assignBehind(const AccountList &accounts)
-{
-    m_behind = accounts;
-    emit behindChanged();
-}
-
-void CloudFill::assignPending(const AccountList &accounts)
-{
-    m_pending = accounts;
-    emit pendingChanged();
-}
-
-void CloudFill::set(const QList<Row> &rows, const QDateTime &from, const QDateTime &to)
-{
-    if (rows == m_rows && m_range && m_range->first == from && m_range->second == to) return;
-    if (rows != m_rows) {
-        m_rows = rows;
-        emit rowsChanged();
-    }
-    m_range = Range{from, to};
-    emit rangeChanged();
-    bumpGeneration();
-}
-
-void CloudFill::setFixtureBehind(const std::optional<AccountList> &accounts)
-{
-    m_fixtureBehind = accounts;
-    assignBehind(accounts.value_or(AccountList{}));
-    bumpGeneration();
-}
-
-std::optional<CloudFill::Row> CloudFill::origin(const QString &title, const QDateTime &start) const
-{
-    const QString wanted = cloudWordsJoined(title);
-    for (const Row &r : m_rows) {
-        if (std::abs(dateT(r.start) - dateT(start)) < 60 && cloudWordsJoined(r.title) == wanted) return r;
-    }
-    return std::nullopt;
-}
-
-std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<CalendarRef> &calendars)
+std::optional<CalendarRef> CloudFillMerge::calendar(const CloudFill::Row &row,
+                                                    const QList<CalendarRef> &calendars)
 {
     const QString account = cloudNormalised(row.calendarId);
     const QString name = cloudNormalised(row.calendarName);
@@ -185,7 +108,7 @@ std::optional<CalendarRef> CloudFill::calendar(const Row &row, const QList<Calen
     return std::nullopt;
 }
 
-Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
+Occurrence CloudFillMerge::occurrence(const CloudFill::Row &row, const CalendarRef &calendar)
 {
     Occurrence o;
     o.id = QStringLiteral("cloud|") + calendar.id + QLatin1Char('/') + row.id + QLatin1Char('@') +
@@ -212,36 +135,31 @@ Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
     return o;
 }
 
-QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
-                                   const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
-                                   const QDateTime &now, const std::optional<QList<Occurrence>> &unfiltered)
+CloudFillMerge::Outcome CloudFillMerge::run(const QList<CloudFill::Row> &rows, const CloudFill::Range &range,
+                                            const QList<Occurrence> &occurrences,
+                                            const QList<CalendarRef> &calendars, const QSet<QString> &shown,
+                                            const QDateTime &from, const QDateTime &to, const QDateTime &now,
+                                            const std::optional<QList<Occurrence>> &unfiltered)
 {
-    if (m_fixtureBehind) {
-        assignBehind(*m_fixtureBehind);
-        return occurrences;
-    }
-    if (m_rows.isEmpty() || !m_range) {
-        assignBehind({});
-        assignPending({});
-        return occurrences;
-    }
+    using Row = CloudFill::Row;
+    Outcome outcome;
 
     // Rows by the local calendar that holds them, in row order.
     QMap<QString, QList<const Row *>> groups;
     QHash<QString, CalendarRef> calendarOf;
-    for (const Row &r : m_rows) {
+    for (const Row &r : rows) {
         const auto c = calendar(r, calendars);
         if (!c) continue;
         groups[c->id].append(&r);
         calendarOf.insert(c->id, *c);
     }
 
-    const double lo = std::max(dateT(from), dateT(m_range->first));
-    const double hi = std::min(dateT(to), dateT(m_range->second));
+    const double lo = std::max(dateT(from), dateT(range.first));
+    const double hi = std::min(dateT(to), dateT(range.second));
     if (!(lo < hi)) {
-        assignBehind({});
-        assignPending({});
-        return occurrences;
+        outcome.windowsMeet = false;
+        outcome.occurrences = occurrences;
+        return outcome;
     }
 
     const QList<Occurrence> &matchPool = unfiltered ? *unfiltered : occurrences;
@@ -280,23 +198,13 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
         counts[c.sourceTitle.isEmpty() ? c.id : c.sourceTitle] += missing;
     }
 
-    bool newAccount = false;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (!m_firstSeenBehind.contains(it.key())) {
             m_firstSeenBehind.insert(it.key(), now);
-            newAccount = true;
+            outcome.newAccount = true;
         }
     }
-    assignPending(cloudSorted(counts));
-    if (newAccount && !m_recheckArmed) {
-        m_recheckArmed = true;
-        QPointer<CloudFill> self(this);
-        QTimer::singleShot(m_recheckMs, Qt::PreciseTimer, this, [self] {
-            if (!self) return;
-            self->m_recheckArmed = false;
-            self->bumpGeneration();
-        });
-    }
+    outcome.pending = cloudSorted(counts);
     for (auto it = m_firstSeenBehind.begin(); it != m_firstSeenBehind.end();) {
         if (!counts.contains(it.key()))
             it = m_firstSeenBehind.erase(it);
@@ -306,14 +214,18 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
     QHash<QString, qint64> late;
     const bool allAtOnce = fixtureCloudBehind();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (allAtOnce || dateT(now) - dateT(m_firstSeenBehind.value(it.key())) >= behindAfterSeconds)
+        if (allAtOnce ||
+            dateT(now) - dateT(m_firstSeenBehind.value(it.key())) >= CloudFill::behindAfterSeconds)
             late.insert(it.key(), it.value());
     }
-    assignBehind(cloudSorted(late));
+    outcome.behind = cloudSorted(late);
 
-    if (lagging.isEmpty()) return occurrences;
+    if (lagging.isEmpty()) {
+        outcome.occurrences = occurrences;
+        return outcome;
+    }
 
-    QList<Occurrence> out;
+    QList<Occurrence> &out = outcome.occurrences;
     for (const Occurrence &o : occurrences) {
         if (!(lagging.contains(o.calendarID) && cloudOverlaps(o.start, o.end, lo, hi))) out.append(o);
     }
@@ -329,7 +241,7 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
         if (ta != tb) return ta < tb;
         return ordinalCompare(a.title, b.title) < 0;
     });
-    return out;
+    return outcome;
 }
 
 } // namespace tessel::calendar

@@ -5,6 +5,7 @@
 #include "calendar/store/IcsEditor.h"
 #include "calendar/store/IcsSeries.h"
 #include "platform/Defaults.h"
+#include "platform/Guarded.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -23,15 +24,9 @@ const QString extraRootsKey = QStringLiteral("calendar.extraRoots");
 const QString myAddressesKey = QStringLiteral("calendar.myAddresses");
 const QString readOnlyMarker = QStringLiteral(".read-only");
 
-QMutex &storeOverrideLock()
+Guarded<std::optional<EventStore::Access>> &storeAccessOverride()
 {
-    static QMutex lock;
-    return lock;
-}
-
-std::optional<EventStore::Access> &storeAccessOverride()
-{
-    static std::optional<EventStore::Access> access;
+    static Guarded<std::optional<EventStore::Access>> access;
     return access;
 }
 
@@ -121,16 +116,12 @@ void EventStore::setDebounceMs(int ms)
 
 void EventStore::setAccessOverride(std::optional<Access> access)
 {
-    QMutexLocker lock(&storeOverrideLock());
-    storeAccessOverride() = access;
+    storeAccessOverride().set(access);
 }
 
 EventStore::Access EventStore::authorizationStatus() const
 {
-    {
-        QMutexLocker lock(&storeOverrideLock());
-        if (storeAccessOverride()) return *storeAccessOverride();
-    }
+    if (const auto access = storeAccessOverride().get()) return *access;
     const QFileInfo root(mainRoot());
     if (!root.exists() && !root.isSymLink()) return Access::notDetermined;
     if (!root.isDir() || !root.isReadable() || !root.isExecutable()) return Access::denied;

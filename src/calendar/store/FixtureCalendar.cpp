@@ -1,7 +1,7 @@
 #include "calendar/store/FixtureCalendar.h"
 
-#include <QCoreApplication>
-#include <QMutex>
+#include "calendar/model/FixtureSwitch.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -9,23 +9,10 @@
 namespace tessel::calendar {
 
 namespace {
-const QString fixtureSwitch = QStringLiteral("-fixtureCalendar");
 const QString fixtureTravelTitle = QStringLiteral("TEST Travel");
 const QString fixtureTova = QStringLiteral("test tova brenn");
 const QString fixtureTovaMail = QStringLiteral("tova.brenn@example.com");
 const QString fixtureIda = QStringLiteral("test ida marsh");
-
-QMutex &fixtureLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::optional<bool> &fixtureOverride()
-{
-    static std::optional<bool> value;
-    return value;
-}
 
 // One row of the event table; a non-zero `allDays` marks an all-day row of that many days.
 struct FixtureRow
@@ -57,20 +44,17 @@ FixtureRow fixtureRow(const QString &title, const QString &cal, int day)
 
 bool FixtureCalendar::switchIn(const QStringList &arguments)
 {
-    return arguments.contains(fixtureSwitch);
+    return FixtureSwitch::switchIn(arguments);
 }
 
 bool FixtureCalendar::on()
 {
-    static const bool fromLaunch = switchIn(QCoreApplication::arguments());
-    QMutexLocker lock(&fixtureLock());
-    return fixtureOverride().value_or(fromLaunch);
+    return FixtureSwitch::on();
 }
 
 void FixtureCalendar::overrideOn(std::optional<bool> value)
 {
-    QMutexLocker lock(&fixtureLock());
-    fixtureOverride() = value;
+    FixtureSwitch::overrideOn(value);
 }
 
 const QList<FixtureCalendar::Cal> &FixtureCalendar::cals()

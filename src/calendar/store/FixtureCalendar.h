@@ -14,7 +14,7 @@ namespace tessel::calendar {
 
 // The calendar window's built-in test data behind the launch switch "-fixtureCalendar": three
 // in-memory calendars and 26 events placed around the current day. Stateless apart from the
-// switch, which is read once from the launch arguments; every function runs on any thread.
+// switch, which `FixtureSwitch` keeps; every function runs on any thread.
 class FixtureCalendar
 {
 public:

@@ -1,34 +1,23 @@
 #include "calendar/store/MappingSeam.h"
 
-#include <QMutex>
+#include "platform/Guarded.h"
 
 namespace tessel::calendar {
 
-static QMutex &mappingSeamLock()
+static Guarded<MappingSeam> &mappingSeamValue()
 {
-    static QMutex lock;
-    return lock;
-}
-
-static MappingSeam &mappingSeamValue()
-{
-    static MappingSeam seam;
+    static Guarded<MappingSeam> seam;
     return seam;
 }
 
 void MappingSeam::set(const MappingSeam &seam)
 {
-    QMutexLocker lock(&mappingSeamLock());
-    mappingSeamValue() = seam;
+    mappingSeamValue().set(seam);
 }
 
 MappingSeam MappingSeam::current()
 {
-    MappingSeam seam;
-    {
-        QMutexLocker lock(&mappingSeamLock());
-        seam = mappingSeamValue();
-    }
+    MappingSeam seam = mappingSeamValue().get();
     if (!seam.isMeetingLink) seam.isMeetingLink = [](const QString &) { return false; };
     if (!seam.readAll)
         seam.readAll = [](const QList<AttendanceLayers::Input> &inputs, const AttendanceLayers::Owner &) {

@@ -1,45 +1,40 @@
 #include "calendar/understanding/FoldedCopies.h"
 
-#include <QMutex>
+#include "platform/Guarded.h"
 
 namespace tessel::calendar {
 
 namespace {
-QMutex &foldedCopiesLock()
-{
-    static QMutex lock;
-    return lock;
-}
+using FoldedRecord = QHash<QString, QList<FoldedCopies::Copy>>;
 
-QHash<QString, QList<FoldedCopies::Copy>> &foldedCopiesRecord()
+Guarded<FoldedRecord> &foldedCopiesRecord()
 {
-    static QHash<QString, QList<FoldedCopies::Copy>> record;
+    static Guarded<FoldedRecord> record;
     return record;
 }
 } // namespace
 
 void FoldedCopies::noteIdentical(const Occurrence &kept, const Occurrence &absorbed)
 {
-    QMutexLocker lock(&foldedCopiesLock());
-    QList<Copy> &list = foldedCopiesRecord()[kept.id];
-    for (const Copy &c : list) {
-        if (c.id == absorbed.id) return;
-    }
-    const QString detail =
-        absorbed.location ? absorbed.title + QStringLiteral(" · ") + *absorbed.location : absorbed.title;
-    list.append(Copy{absorbed.id, absorbed.calendarTitle, detail});
+    foldedCopiesRecord().with([&](FoldedRecord &record) {
+        QList<Copy> &list = record[kept.id];
+        for (const Copy &c : list) {
+            if (c.id == absorbed.id) return;
+        }
+        const QString detail =
+            absorbed.location ? absorbed.title + QStringLiteral(" · ") + *absorbed.location : absorbed.title;
+        list.append(Copy{absorbed.id, absorbed.calendarTitle, detail});
+    });
 }
 
 QList<FoldedCopies::Copy> FoldedCopies::copies(const QString &keptID)
 {
-    QMutexLocker lock(&foldedCopiesLock());
-    return foldedCopiesRecord().value(keptID);
+    return foldedCopiesRecord().with([&](const FoldedRecord &record) { return record.value(keptID); });
 }
 
 void FoldedCopies::clear()
 {
-    QMutexLocker lock(&foldedCopiesLock());
-    foldedCopiesRecord().clear();
+    foldedCopiesRecord().with([](FoldedRecord &record) { record.clear(); });
 }
 
 } // namespace tessel::calendar

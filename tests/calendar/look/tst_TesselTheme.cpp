@@ -37,7 +37,7 @@ private slots:
     void mixEnds();
     void textPairs();
     void fixedTokens();
-    void displayIgnoresTheTextStyle();
+    void displayIsTheBoldAppFontOfTheSize();
 
 private:
     test::TempHome m_home;
@@ -167,10 +167,13 @@ void tst_TesselTheme::fixedTokens()
     QCOMPARE(Theme::label().weight(), QFont::DemiBold);
 }
 
-void tst_TesselTheme::displayIgnoresTheTextStyle()
+void tst_TesselTheme::displayIsTheBoldAppFontOfTheSize()
 {
-    const QFont title = Theme::display(28, Theme::TextStyle::title);
-    QCOMPARE(Theme::display(28, Theme::TextStyle::caption), title);
+    const QFont title = Theme::display(28);
+    QFont expected = QGuiApplication::font();
+    expected.setPointSizeF(28);
+    expected.setWeight(QFont::Bold);
+    QCOMPARE(title, expected);
     QCOMPARE(title.pointSizeF(), 28.0);
     QCOMPARE(title.weight(), QFont::Bold);
 }

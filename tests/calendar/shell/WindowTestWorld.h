@@ -5,6 +5,7 @@
 
 #include "calendar/alerts/HandledSync.h"
 #include "platform/AppInfo.h"
+#include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
 #include "support/FakeServer.h"
@@ -29,11 +30,11 @@ public:
         AppInfo::clearOverrides();
         qputenv("TESSEL_WEB_URL", web.baseUrl().toUtf8());
         qputenv("TESSEL_HUB_URL", hub.baseUrl().toUtf8());
-        calendar::HandledSync::setClock([this] { return now; });
+        Clock::setForTests([this] { return now; });
     }
     ~WindowWorld()
     {
-        calendar::HandledSync::setClock({});
+        Clock::setForTests({});
         AppInfo::clearOverrides();
         qunsetenv("TESSEL_WEB_URL");
         qunsetenv("TESSEL_HUB_URL");

@@ -3,10 +3,12 @@
 #include "calendar/look/CalendarColors.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/rules/CombineIdentical.h"
+#include "calendar/settings/Diagnostics.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
 #include "kits/diagnostics/Usage.h"
 #include "kits/feedback/Feedback.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 #include "support/TempHome.h"
@@ -82,6 +84,7 @@ void tst_CalendarStore::init()
 
 void tst_CalendarStore::cleanup()
 {
+    Clock::setForTests({});
     EventStore::setAccessOverride(std::nullopt);
     FixtureCalendar::overrideOn(std::nullopt);
     m_cloud.reset();
@@ -94,7 +97,7 @@ std::unique_ptr<CalendarStore> tst_CalendarStore::makeStore(const QDateTime &now
     setup.cloud = m_cloud.get();
     m_path = new FakePath;
     setup.network = m_path;
-    setup.now = [now] { return now; };
+    Clock::setForTests([now] { return now; });
     auto store = std::make_unique<CalendarStore>(setup);
     m_path->setParent(store.get());
     return store;

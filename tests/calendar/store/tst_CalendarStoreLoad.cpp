@@ -6,6 +6,7 @@
 #include "calendar/store/FixtureCalendar.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/understanding/EventKindStore.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 #include "support/TempHome.h"
@@ -90,6 +91,7 @@ void tst_CalendarStoreLoad::init()
 
 void tst_CalendarStoreLoad::cleanup()
 {
+    Clock::setForTests({});
     FixtureCalendar::overrideOn(std::nullopt);
     m_cloud.reset();
     m_home.reset();
@@ -100,7 +102,7 @@ std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::makeStore(const QDateTime 
     CalendarStore::Setup setup;
     setup.cloud = m_cloud.get();
     setup.network = new NetworkPath;
-    setup.now = [now] { return now; };
+    Clock::setForTests([now] { return now; });
     auto store = std::make_unique<CalendarStore>(setup);
     setup.network->setParent(store.get());
     return store;

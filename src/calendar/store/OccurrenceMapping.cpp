@@ -1,12 +1,15 @@
-// The mapping half of CalendarStore: event-store records to occurrences and classifier inputs.
-#include "calendar/store/CalendarStore.h"
+#include "calendar/store/OccurrenceMapping.h"
 
 #include "calendar/look/CalendarColors.h"
 #include "calendar/rules/CombineIdentical.h"
+#include "calendar/rules/LayerOverrides.h"
 #include "calendar/store/MappingSeam.h"
+#include "platform/Clock.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <mutex>
 
 namespace tessel::calendar {
 
@@ -35,10 +38,24 @@ bool mappingOrganizerIsMe(const EventRecord &e)
 
 } // namespace
 
-Occurrence CalendarStore::occurrence(const EventRecord &e)
+void OccurrenceMapping::installSeam()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        MappingSeam seam;
+        seam.isMeetingLink = [](const QString &text) { return AttendanceLayers::isMeetingLink(text); };
+        seam.readAll = [](const QList<AttendanceLayers::Input> &inputs,
+                          const AttendanceLayers::Owner &owner) {
+            return AttendanceLayers::readAll(inputs, owner, LayerOverrides::all());
+        };
+        MappingSeam::set(seam);
+    });
+}
+
+Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
 {
     Occurrence o;
-    o.start = e.start.isValid() ? e.start : QDateTime::currentDateTimeUtc();
+    o.start = e.start.isValid() ? e.start : Clock::now().toUTC();
     o.end = e.end.isValid() ? e.end : o.start;
     o.id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
     if (e.hasRecurrence || e.isDetached)
@@ -72,7 +89,7 @@ Occurrence CalendarStore::occurrence(const EventRecord &e)
     return o;
 }
 
-AttendanceLayers::Owner CalendarStore::layerOwner(const QList<EventRecord> &events)
+AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &events)
 {
     AttendanceLayers::Owner owner;
     QStringList addresses;
@@ -91,7 +108,7 @@ AttendanceLayers::Owner CalendarStore::layerOwner(const QList<EventRecord> &even
     return owner;
 }
 
-AttendanceLayers::Input CalendarStore::layerInput(const EventRecord &e, const Occurrence &o)
+AttendanceLayers::Input OccurrenceMapping::layerInput(const EventRecord &e, const Occurrence &o)
 {
     using AttendanceLayers::Answer;
     AttendanceLayers::Input in;
@@ -129,7 +146,7 @@ AttendanceLayers::Input CalendarStore::layerInput(const EventRecord &e, const Oc
     return in;
 }
 
-QList<Occurrence> CalendarStore::layered(const QList<EventRecord> &events)
+QList<Occurrence> OccurrenceMapping::layered(const QList<EventRecord> &events)
 {
     QList<Occurrence> occurrences;
     occurrences.reserve(events.size());
