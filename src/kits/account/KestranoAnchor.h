@@ -6,8 +6,9 @@ class QWidget;
 
 namespace tessel {
 
-// The window a sign-in sheet is presented from, kept weakly while the sheet is live; resolves to it,
-// else the active window, else the first one. Main thread.
+// The window a sign-in sheet is presented from. Made by a sign-in on the main thread and held by the
+// browser sign-in while its sheet is live; it keeps the window weakly, so it resolves to it, else the
+// active window, else the first one.
 struct KestranoAnchor
 {
     QPointer<QWidget> window;
