@@ -1,27 +1,22 @@
 #include "platform/AppInfo.h"
 
 #include "platform/AppBundle.h"
+#include "platform/Guarded.h"
 
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <optional>
 
 namespace tessel::AppInfo {
 
 namespace {
-QMutex &appInfoMutex()
+Guarded<QHash<QString, QJsonValue>> &appInfoOverrides()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-QHash<QString, QJsonValue> &appInfoOverrides()
-{
-    static QHash<QString, QJsonValue> overrides;
+    static Guarded<QHash<QString, QJsonValue>> overrides;
     return overrides;
 }
 
@@ -45,10 +40,13 @@ QJsonObject appInfoManifest()
 
 QJsonValue value(const QString &key)
 {
-    {
-        QMutexLocker lock(&appInfoMutex());
-        if (appInfoOverrides().contains(key)) return appInfoOverrides().value(key);
-    }
+    const std::optional<QJsonValue> overridden = appInfoOverrides().with(
+        [&key](const QHash<QString, QJsonValue> &overrides) -> std::optional<QJsonValue> {
+            const auto found = overrides.constFind(key);
+            if (found == overrides.cend()) return std::nullopt;
+            return *found;
+        });
+    if (overridden) return *overridden;
     return appInfoManifest().value(key);
 }
 
@@ -69,14 +67,12 @@ QStringList urlSchemes()
 
 void setOverride(const QString &key, const QJsonValue &value)
 {
-    QMutexLocker lock(&appInfoMutex());
-    appInfoOverrides().insert(key, value);
+    appInfoOverrides().with([&](QHash<QString, QJsonValue> &overrides) { overrides.insert(key, value); });
 }
 
 void clearOverrides()
 {
-    QMutexLocker lock(&appInfoMutex());
-    appInfoOverrides().clear();
+    appInfoOverrides().with([](QHash<QString, QJsonValue> &overrides) { overrides.clear(); });
 }
 
 } // namespace tessel::AppInfo

@@ -1,11 +1,10 @@
 #include "platform/Keychain.h"
 
+#include "platform/Guarded.h"
 #include "platform/MemoryKeychain.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
 
@@ -17,15 +16,9 @@ namespace tessel {
 
 namespace {
 
-QMutex &keychainBackendMutex()
+Guarded<std::shared_ptr<KeychainBackend>> &keychainBackendSlot()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<KeychainBackend> &keychainBackendSlot()
-{
-    static std::shared_ptr<KeychainBackend> slot;
+    static Guarded<std::shared_ptr<KeychainBackend>> slot;
     return slot;
 }
 
@@ -173,19 +166,18 @@ std::shared_ptr<KeychainBackend> Keychain::secretServiceBackend()
 
 std::shared_ptr<KeychainBackend> Keychain::backend()
 {
-    QMutexLocker lock(&keychainBackendMutex());
-    auto &slot = keychainBackendSlot();
-    if (!slot) {
-        slot = secretServiceBackend();
-        if (!slot) slot = std::make_shared<MemoryKeychain>();
-    }
-    return slot;
+    return keychainBackendSlot().with([](std::shared_ptr<KeychainBackend> &slot) {
+        if (!slot) {
+            slot = secretServiceBackend();
+            if (!slot) slot = std::make_shared<MemoryKeychain>();
+        }
+        return slot;
+    });
 }
 
 void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
 {
-    QMutexLocker lock(&keychainBackendMutex());
-    keychainBackendSlot() = std::move(backend);
+    keychainBackendSlot().set(std::move(backend));
 }
 
 KeychainResult Keychain::read(const KeychainItem &item)

@@ -1,5 +1,7 @@
 #include "platform/SystemLog.h"
 
+#include "platform/Guarded.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -15,9 +17,9 @@ QMutex &systemLogMutex()
     static QMutex mutex;
     return mutex;
 }
-std::function<void(const QString &)> &systemLogTap()
+Guarded<std::function<void(const QString &)>> &systemLogTap()
 {
-    static std::function<void(const QString &)> tap;
+    static Guarded<std::function<void(const QString &)>> tap;
     return tap;
 }
 Capture &systemLogCapture()
@@ -45,11 +47,7 @@ void systemLogEmitLocked(const QByteArray &ident, const QByteArray &line)
 
 void systemLogTapLine(const QString &line)
 {
-    std::function<void(const QString &)> tap;
-    {
-        QMutexLocker lock(&systemLogMutex());
-        tap = systemLogTap();
-    }
+    const std::function<void(const QString &)> tap = systemLogTap().get();
     if (tap) tap(line);
 }
 } // namespace
@@ -80,8 +78,7 @@ void write(const QString &subsystem, const QString &category, const QString &tex
 
 void setTap(std::function<void(const QString &)> tap)
 {
-    QMutexLocker lock(&systemLogMutex());
-    systemLogTap() = std::move(tap);
+    systemLogTap().set(std::move(tap));
 }
 
 void setCaptureForTests(Capture capture)

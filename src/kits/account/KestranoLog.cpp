@@ -1,32 +1,22 @@
 #include "kits/account/KestranoLog.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "platform/Guarded.h"
 
 #include <cstdio>
 
 namespace tessel::KestranoLog {
 
 namespace {
-QMutex &kestranoLogMutex()
+Guarded<std::function<void(const QString &)>> &kestranoLogCapture()
 {
-    static QMutex mutex;
-    return mutex;
-}
-std::function<void(const QString &)> &kestranoLogCapture()
-{
-    static std::function<void(const QString &)> capture;
+    static Guarded<std::function<void(const QString &)>> capture;
     return capture;
 }
 } // namespace
 
 void write(const QString &line)
 {
-    std::function<void(const QString &)> capture;
-    {
-        QMutexLocker lock(&kestranoLogMutex());
-        capture = kestranoLogCapture();
-    }
+    const std::function<void(const QString &)> capture = kestranoLogCapture().get();
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
     if (capture) capture(line);
@@ -34,8 +24,7 @@ void write(const QString &line)
 
 void setCapture(std::function<void(const QString &)> capture)
 {
-    QMutexLocker lock(&kestranoLogMutex());
-    kestranoLogCapture() = std::move(capture);
+    kestranoLogCapture().set(std::move(capture));
 }
 
 } // namespace tessel::KestranoLog

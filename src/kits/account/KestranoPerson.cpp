@@ -1,6 +1,6 @@
 #include "kits/account/KestranoPerson.h"
 
-#include "kits/account/KestranoProState.h"
+#include "kits/account/KestranoHubClient.h"
 #include "platform/Defaults.h"
 
 #include <QFile>
@@ -137,9 +137,7 @@ void samePerson(std::optional<QString> previousCid, std::optional<QString> previ
                 const QString &handedToken, std::optional<QString> handedEmail, const QString &hubBase,
                 std::optional<Verdict> hub, std::function<void(Verdict)> done, AddressList addressList)
 {
-    auto answer = [done](Verdict verdict) {
-        KestranoPro::detail::onMain([done, verdict] { done(verdict); });
-    };
+    auto answer = [done](Verdict verdict) { KestranoHubClient::onMain([done, verdict] { done(verdict); }); };
     const Verdict local = personLocal(previousCid, previousEmail, handedToken, handedEmail);
     if (hub == Verdict::different) {
         answer(Verdict::different);
@@ -169,18 +167,18 @@ void doorways(const QString &hubBase, const QString &accountToken,
     if (base.endsWith(QLatin1Char('/'))) base.chop(1);
     const QUrl url(base + QStringLiteral("/api/account?slices=emails"), QUrl::StrictMode);
     if (accountToken.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
-        KestranoPro::detail::onMain([done] { done(std::nullopt); });
+        KestranoHubClient::onMain([done] { done(std::nullopt); });
         return;
     }
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + accountToken.toUtf8());
-    KestranoPro::detail::send(request, "GET", QByteArray(), {12000, false, false},
-                              [done](const KestranoPro::detail::HttpAnswer &reply) {
-                                  if (reply.transportError || reply.status != 200)
-                                      done(std::nullopt);
-                                  else
-                                      done(parseDoorways(reply.body));
-                              });
+    KestranoHubClient::send(request, "GET", QByteArray(), {12000, false, false},
+                            [done](const KestranoHubClient::Answer &reply) {
+                                if (reply.transportError || reply.status != 200)
+                                    done(std::nullopt);
+                                else
+                                    done(parseDoorways(reply.body));
+                            });
 }
 
 std::optional<QStringList> parseDoorways(const QByteArray &body)

@@ -1,284 +1,391 @@
 #include "kits/account/KestranoPro.h"
 
-#include "kits/account/KestranoAccountGate.h"
-#include "kits/account/KestranoLog.h"
-#include "kits/account/KestranoProState.h"
-#include "kits/diagnostics/Diag.h"
-#include "platform/AppBundle.h"
+#include "kits/account/KestranoAccountPages.h"
+#include "kits/account/KestranoBrowserSignIn.h"
+#include "kits/account/KestranoClaims.h"
+#include "kits/account/KestranoConfiguration.h"
+#include "kits/account/KestranoHubClient.h"
+#include "kits/account/KestranoKeyringHandoff.h"
+#include "kits/account/KestranoSignInUpkeep.h"
 #include "platform/Defaults.h"
-#include "platform/Keychain.h"
-#include "platform/ServiceEndpoints.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QStringDecoder>
-#include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QThread>
-#include <QTimer>
-#include <QUrlQuery>
-#include <QUuid>
-
-#include <atomic>
-
-namespace tessel {
-
-KestranoAccountEvents &KestranoAccountEvents::shared()
-{
-    static KestranoAccountEvents *events = [] {
-        auto *created = new KestranoAccountEvents;
-        if (QCoreApplication *app = QCoreApplication::instance()) created->moveToThread(app->thread());
-        return created;
-    }();
-    return *events;
-}
-
-namespace KestranoPro {
-
-namespace {
-struct ProConfig
-{
-    std::optional<QString> product;
-    std::optional<QString> urlScheme;
-    std::optional<QString> hub;
-};
-
-ProConfig &proConfig()
-{
-    static ProConfig config;
-    return config;
-}
-
-QMutex &proClockMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::function<QDateTime()> &proClock()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
-// Says once per process that the session cannot outlive the process.
-void proNoteKeychainBackendOnce()
-{
-    static std::atomic<bool> noted{false};
-    if (noted.exchange(true)) return;
-    if (!Keychain::persistent())
-        Diag::note(QStringLiteral("account: no secret service is running, so the sign-in lives in memory "
-                                  "until the app quits"));
-}
-} // namespace
+namespace tessel::KestranoPro {
 
 // ---- Configuration
 
 void configure(const QString &product, const QString &urlScheme)
 {
-    proConfig().product = product;
-    proConfig().urlScheme = urlScheme;
-    detail::onMain([] { keyringLaunchCheck(); });
+    KestranoConfiguration::configure(product, urlScheme);
+    KestranoHubClient::onMain([] { KestranoSignInUpkeep::launchCheck(); });
 }
 
 QString product()
 {
-    if (proConfig().product) return *proConfig().product;
-    KestranoLog::write(QStringLiteral("KestranoAccount: product read before configure(). Call "
-                                      "KestranoPro.configure(product:urlScheme:) at launch."));
-    const QString id = AppBundle::identifier();
-    return QStringLiteral("UNCONFIGURED-") + (id.isEmpty() ? QStringLiteral("unknown") : id);
+    return KestranoConfiguration::product();
 }
-
 void setProduct(const QString &product)
 {
-    proConfig().product = product;
+    KestranoConfiguration::setProduct(product);
 }
-
 QString urlScheme()
 {
-    if (proConfig().urlScheme) return *proConfig().urlScheme;
-    KestranoLog::write(QStringLiteral("KestranoAccount: urlScheme read before configure()."));
-    return QStringLiteral("unconfigured");
+    return KestranoConfiguration::urlScheme();
 }
-
 void setUrlScheme(const QString &scheme)
 {
-    proConfig().urlScheme = scheme;
+    KestranoConfiguration::setUrlScheme(scheme);
 }
 bool isConfigured()
 {
-    return proConfig().product.has_value() && proConfig().urlScheme.has_value();
+    return KestranoConfiguration::isConfigured();
 }
-std::optional<QString> configuredProduct()
-{
-    return proConfig().product;
-}
-std::optional<QString> configuredUrlScheme()
-{
-    return proConfig().urlScheme;
-}
-
-void restoreConfiguration(std::optional<QString> product, std::optional<QString> scheme)
-{
-    proConfig().product = std::move(product);
-    proConfig().urlScheme = std::move(scheme);
-}
-
 QString hub()
 {
-    return proConfig().hub.value_or(ServiceEndpoints::hub());
+    return KestranoConfiguration::hub();
 }
 void setHub(const QString &hub)
 {
-    proConfig().hub = hub;
+    KestranoConfiguration::setHub(hub);
 }
-
-// ---- Clock
-
-void setClockForTests(std::function<QDateTime()> clock)
+std::optional<QString> configuredProduct()
 {
-    QMutexLocker lock(&proClockMutex());
-    proClock() = std::move(clock);
+    return KestranoConfiguration::configuredProduct();
 }
-
-QDateTime now()
+std::optional<QString> configuredUrlScheme()
 {
-    std::function<QDateTime()> clock;
-    {
-        QMutexLocker lock(&proClockMutex());
-        clock = proClock();
-    }
-    return clock ? clock() : QDateTime::currentDateTimeUtc();
+    return KestranoConfiguration::configuredUrlScheme();
+}
+void restoreConfiguration(std::optional<QString> product, std::optional<QString> scheme)
+{
+    KestranoConfiguration::restore(std::move(product), std::move(scheme));
 }
 
 // ---- Session store
 
 QString service()
 {
-    const QString id = AppBundle::identifier();
-    return (id.isEmpty() ? QStringLiteral("com.kestrano.app") : id) + QStringLiteral(".account");
+    return KestranoSessionStore::service();
 }
-
 std::optional<QString> token()
 {
-    const std::optional<QString> stored = detail::kcLoad(QStringLiteral("token"));
-    if (!stored) return std::nullopt;
-    const std::optional<QDateTime> expires = expiry(*stored);
-    if (!expires) return stored;
-    if (now().msecsTo(*expires) > 60 * 1000) return stored;
-    return std::nullopt;
+    return KestranoSessionStore::token();
 }
-
 QString email()
 {
-    return detail::kcLoad(QStringLiteral("email")).value_or(QString());
+    return KestranoSessionStore::email();
 }
 std::optional<QString> syncToken()
 {
-    return detail::kcLoad(QStringLiteral("sync"));
+    return KestranoSessionStore::syncToken();
 }
 bool signedIn()
 {
-    return token().has_value();
+    return KestranoSessionStore::signedIn();
 }
-
 QString signedInLine()
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("signedInLine"); }))
-        return QString::fromLatin1(notSignedInLine);
-    if (!token()) return QString::fromLatin1(notSignedInLine);
-    const QString address = email();
-    if (!address.isEmpty())
-        return QStringLiteral("Signed into your Kestrano account with ") + address + QLatin1Char('.');
-    return QStringLiteral("Signed into your Kestrano account.");
+    return KestranoSessionStore::signedInLine();
 }
-
 std::optional<QString> absentKeychainProbeForSelfTest()
 {
-    return detail::kcRead(QStringLiteral("app.kestrano.gate-selftest-") +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                          QStringLiteral("control"));
+    return KestranoSessionStore::absentKeychainProbeForSelfTest();
 }
-
-quint64 beginAuthAttempt()
-{
-    QMutexLocker lock(&detail::renewLock());
-    return ++detail::ledger();
-}
-
-quint64 ledgerCurrent()
-{
-    QMutexLocker lock(&detail::renewLock());
-    return detail::ledger();
-}
-
 bool storeSignIn(const QJsonObject &reply, std::optional<quint64> attempt)
 {
-    auto text = [&reply](const char *key) {
-        const QJsonValue value = reply.value(QLatin1String(key));
-        return value.isString() ? value.toString() : QString();
-    };
-    {
-        QMutexLocker lock(&detail::renewLock());
-        if (attempt && *attempt != detail::ledger()) return false;
-        detail::kcSave(QStringLiteral("token"), text("account_token"));
-        detail::kcSave(QStringLiteral("email"), text("email"));
-        detail::kcSave(QStringLiteral("sync"), text("sync_token"));
-        const QString keyring = text("keyring_token");
-        if (!keyring.isEmpty()) keyringSave(keyring);
-        Defaults::standard().remove(QString::fromLatin1(declinedDefaultsKey));
-        ++detail::ledger();
-    }
-    detail::publishSignedInAddress();
-    detail::postAccountDidChange();
-    return true;
+    return KestranoSessionStore::storeSignIn(reply, attempt);
 }
-
 void signOut()
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("sign out"); })) return;
-    {
-        QMutexLocker lock(&detail::renewLock());
-        detail::kcSave(QStringLiteral("token"), QString());
-        detail::kcSave(QStringLiteral("email"), QString());
-        detail::kcSave(QStringLiteral("sync"), QString());
-        ++detail::ledger();
-        Defaults::standard().setValue(QString::fromLatin1(declinedDefaultsKey), true);
-    }
-    detail::publishSignedInAddress();
-    detail::postAccountDidChange();
+    KestranoSessionStore::signOut();
+}
+quint64 beginAuthAttempt()
+{
+    return KestranoSessionStore::beginAuthAttempt();
+}
+quint64 ledgerCurrent()
+{
+    return KestranoSessionStore::ledgerCurrent();
 }
 
 // ---- Account pages
 
 QUrl accountURL()
 {
-    return QUrl(hub() + QStringLiteral("/account"));
+    return KestranoAccountPages::accountURL();
 }
-
 QUrl yourDataURL()
 {
-    QUrl url(hub() + QStringLiteral("/account"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("app"), product());
-    url.setQuery(query);
-    url.setFragment(QStringLiteral("data"));
-    return url;
+    return KestranoAccountPages::yourDataURL();
 }
-
 QUrl yourDataBrowserURL()
 {
-    QUrl url(hub() + QStringLiteral("/account"));
-    url.setFragment(QStringLiteral("data"));
-    return url;
+    return KestranoAccountPages::yourDataBrowserURL();
 }
-
 bool openDownloadMyData()
 {
-    if (!KestranoAccountGate::admit([] { return QStringLiteral("download my data"); })) return false;
-    return QDesktopServices::openUrl(yourDataBrowserURL());
+    return KestranoAccountPages::openDownloadMyData();
+}
+void openYourData(QWidget *from, std::function<void(bool)> completion)
+{
+    KestranoBrowserSignIn::openYourData(from, std::move(completion));
+}
+
+// ---- Claims
+
+std::optional<QJsonObject> claims(const QString &token)
+{
+    return KestranoClaims::claims(token);
+}
+std::optional<QDateTime> expiry(const QString &token)
+{
+    return KestranoClaims::expiry(token);
+}
+std::optional<QDateTime> issuedAt(const QString &token)
+{
+    return KestranoClaims::issuedAt(token);
+}
+std::optional<QString> cid(const QString &token)
+{
+    return KestranoClaims::cid(token);
+}
+std::optional<QString> loginEmail(const QString &token)
+{
+    return KestranoClaims::loginEmail(token);
+}
+std::optional<QDateTime> tokenIssuedAt()
+{
+    return KestranoSessionStore::tokenIssuedAt();
+}
+std::optional<QString> cid()
+{
+    return KestranoSessionStore::storedCid();
+}
+
+// ---- Renewal
+
+void renewToken(RenewCompletion completion)
+{
+    KestranoRenewal::renewToken(std::move(completion));
+}
+void renewIfOlder(double ageSeconds, RenewCompletion completion)
+{
+    KestranoRenewal::renewIfOlder(ageSeconds, std::move(completion));
+}
+bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now, std::optional<double> age)
+{
+    return KestranoRenewal::renewDue(std::move(issuedAt), now, age);
+}
+std::optional<double> autoRenewAge()
+{
+    return KestranoSignInUpkeep::autoRenewAge();
+}
+void setAutoRenewAge(std::optional<double> age)
+{
+    KestranoSignInUpkeep::setAutoRenewAge(age);
+}
+void keepSignInFresh()
+{
+    KestranoSignInUpkeep::keepSignInFresh();
+}
+void keyringLaunchCheck()
+{
+    KestranoSignInUpkeep::launchCheck();
+}
+void resetLaunchCheckForTests()
+{
+    KestranoSignInUpkeep::resetForTests();
+}
+
+// ---- Shared keyring
+
+std::optional<QString> keyringAccessGroup()
+{
+    return KestranoSharedKeyring::accessGroup();
+}
+std::optional<QString> keyringLoad()
+{
+    return KestranoSharedKeyring::load();
+}
+void keyringSave(const QString &token)
+{
+    KestranoSharedKeyring::save(token);
+}
+void keyringDelete()
+{
+    KestranoSharedKeyring::remove();
+}
+bool keyringAvailable()
+{
+    return KestranoSharedKeyring::available();
+}
+void forgetKeyringAccessGroupForTests()
+{
+    KestranoSharedKeyring::forgetAccessGroupForTests();
+}
+void signInFromKeyring(std::function<void(bool)> completion)
+{
+    KestranoKeyringHandoff::signIn(std::move(completion));
+}
+void forgetKeyring(std::function<void()> completion)
+{
+    KestranoKeyringHandoff::forget(std::move(completion));
+}
+QString deviceLabel()
+{
+    return KestranoKeyringHandoff::deviceLabel();
+}
+
+// ---- Browser sign-in
+
+void signIn(QWidget *from, SignInCompletion completion)
+{
+    signIn(from, std::nullopt, std::move(completion));
+}
+
+// The loopback comes first when it is on; whatever keeps it from working hands over to the browser.
+void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion)
+{
+    if (KestranoBrowserSignIn::loopbackReturn()) {
+        QPointer<QWidget> window(from);
+        KestranoLoopbackSignIn::signIn(method, completion, [window, method, completion] {
+            KestranoBrowserSignIn::signInFrom(window, method, completion);
+        });
+        return;
+    }
+    KestranoBrowserSignIn::signInFrom(from, method, std::move(completion));
+}
+
+void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
+{
+    if (KestranoBrowserSignIn::loopbackReturn()) {
+        KestranoLoopbackSignIn::signIn(method, completion, [method, completion] {
+            KestranoBrowserSignIn::signInByScheme(method, completion);
+        });
+        return;
+    }
+    KestranoBrowserSignIn::signInByScheme(method, std::move(completion));
+}
+
+void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
+{
+    KestranoBrowserSignIn::signInByScheme(method, std::move(completion));
+}
+bool prefersBrowserTab(bool wired, bool schemeRegistered)
+{
+    return KestranoBrowserSignIn::prefersBrowserTab(wired, schemeRegistered);
+}
+bool browserReturnWired()
+{
+    return KestranoBrowserSignIn::returnWired();
+}
+void setBrowserReturnWired(bool wired)
+{
+    KestranoBrowserSignIn::setReturnWired(wired);
+}
+bool loopbackReturn()
+{
+    return KestranoBrowserSignIn::loopbackReturn();
+}
+void setLoopbackReturn(bool on)
+{
+    KestranoBrowserSignIn::setLoopbackReturn(on);
+}
+bool callbackSchemeRegistered()
+{
+    return KestranoBrowserSignIn::callbackSchemeRegistered();
+}
+QStringList macOneClickProblems(std::optional<QString> scheme)
+{
+    return KestranoBrowserSignIn::oneClickProblems(std::move(scheme));
+}
+QString pkceVerifier()
+{
+    return KestranoAuthorization::pkceVerifier();
+}
+QString pkceChallenge(const QString &verifier)
+{
+    return KestranoAuthorization::pkceChallenge(verifier);
+}
+std::optional<QUrl> authorizeURL(const QString &state, const QString &verifier,
+                                 std::optional<KestranoSignInMethod> method, std::optional<QString> callback)
+{
+    return KestranoAuthorization::authorizeURL(state, verifier, method, std::move(callback));
+}
+void retireBrowserAttempt()
+{
+    KestranoBrowserSignIn::retireAttempt();
+}
+bool handleBrowserCallback(const QUrl &url)
+{
+    return KestranoBrowserSignIn::handleCallback(url);
+}
+QStringList browserCallbackSelftest()
+{
+    return KestranoBrowserSignIn::callbackSelftest();
+}
+void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt,
+              SignInCompletion completion)
+{
+    KestranoAuthorization::exchange(code, std::move(verifier), attempt, std::move(completion));
+}
+void setWebAuthSessionFactory(WebAuthSession::Factory factory)
+{
+    KestranoBrowserSignIn::setSessionFactory(std::move(factory));
+}
+bool sheetIsLive()
+{
+    return KestranoBrowserSignIn::sheetIsLive();
+}
+
+// ---- Loopback sign-in
+
+QString loopbackPreflightName(LoopbackPreflight reading)
+{
+    return KestranoLoopbackSignIn::preflightName(reading);
+}
+void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInCompletion completion,
+                       std::function<void()> otherwise, std::function<bool()> gate)
+{
+    KestranoLoopbackSignIn::signIn(method, std::move(completion), std::move(otherwise), std::move(gate));
+}
+void loopbackPreflight(const QUrl &authorize, const QUrl &callback,
+                       std::function<void(LoopbackPreflight)> completion)
+{
+    KestranoLoopbackSignIn::preflight(authorize, callback, std::move(completion));
+}
+LoopbackPreflight loopbackPreflightVerdict(int status, std::optional<QString> location, const QString &hub,
+                                           const QString &callback)
+{
+    return KestranoLoopbackSignIn::preflightVerdict(status, std::move(location), hub, callback);
+}
+bool loopbackHubAllows(const QString &hub, const QString &product)
+{
+    return KestranoLoopbackSignIn::hubAllows(hub, product);
+}
+void rememberLoopbackAllowed(const QString &hub, const QString &product)
+{
+    KestranoLoopbackSignIn::rememberAllowed(hub, product);
+}
+void forgetLoopbackAllowed()
+{
+    KestranoLoopbackSignIn::forgetAllowed();
+}
+QStringList loopbackReturnSelftest()
+{
+    return KestranoLoopbackSignIn::returnSelftest();
+}
+QStringList loopbackLiveSelftest(double timeoutSeconds)
+{
+    return KestranoLoopbackSignIn::liveSelftest(timeoutSeconds);
+}
+void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook)
+{
+    KestranoLoopbackSignIn::setOpenHook(std::move(hook));
+}
+void setLoopbackPreflightHook(
+    std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook)
+{
+    KestranoLoopbackSignIn::setPreflightHook(std::move(hook));
 }
 
 // ---- Sign-in method memory
@@ -300,147 +407,4 @@ void setLastSignInMethod(std::optional<KestranoSignInMethod> method)
         Defaults::standard().remove(QString::fromLatin1(lastSignInMethodKey));
 }
 
-// ---- Internals
-
-namespace detail {
-
-QMutex &renewLock()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-quint64 &ledger()
-{
-    static quint64 current = 0;
-    return current;
-}
-
-QMutex &wiredLock()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::optional<QString> kcRead(const QString &service, const QString &account)
-{
-    KestranoAccountGate::noteKeychainCall();
-    proNoteKeychainBackendOnce();
-    const KeychainResult result = Keychain::read({service, account, std::nullopt});
-    if (!result.ok() || result.data.isEmpty()) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(result.data);
-    if (decoder.hasError() || text.isEmpty()) return std::nullopt;
-    return text;
-}
-
-std::optional<QString> kcLoad(const QString &account)
-{
-    if (!KestranoAccountGate::admit([account] { return QStringLiteral("keychain read of ") + account; }))
-        return std::nullopt;
-    return kcRead(service(), account);
-}
-
-void kcSave(const QString &account, const QString &value)
-{
-    if (!KestranoAccountGate::admit([account] { return QStringLiteral("keychain write of ") + account; }))
-        return;
-    KestranoAccountGate::noteKeychainCall();
-    proNoteKeychainBackendOnce();
-    const KeychainItem item{service(), account, std::nullopt};
-    (void)Keychain::remove(item);
-    if (value.isEmpty()) return;
-    const KeychainResult added = Keychain::add(item, value.toUtf8());
-    if (!added.ok())
-        KestranoLog::write(
-            QStringLiteral("Kestrano account keychain write failed: OSStatus %1").arg(added.status));
-}
-
-void publishSignedInAddress()
-{
-    if (!KestranoAccountGate::isOpen()) return;
-    const QString address = kcLoad(QStringLiteral("email")).value_or(QString());
-    const QString key = QString::fromLatin1(emailDefaultsKey);
-    Defaults &defaults = Defaults::standard();
-    if (!address.isEmpty()) {
-        if (defaults.stringValue(key) != address) defaults.setValue(key, address);
-    } else if (defaults.contains(key)) {
-        defaults.remove(key);
-    }
-}
-
-void postAccountDidChange()
-{
-    onMain([] { emit KestranoAccountEvents::shared().accountDidChange(); });
-}
-
-void onMain(std::function<void()> work)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
-QNetworkRequest hubRequest(const QString &path)
-{
-    QNetworkRequest request(QUrl(hub() + path));
-    return request;
-}
-
-namespace {
-QNetworkAccessManager &proNetwork()
-{
-    // Created and used on the main thread only.
-    static QNetworkAccessManager *manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
-void proSendOnMain(QNetworkRequest request, const QByteArray &verb, const QByteArray &body,
-                   const HttpOptions &options, std::function<void(const HttpAnswer &)> done)
-{
-    request.setTransferTimeout(options.timeoutMs);
-    if (options.noRedirects)
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (options.ephemeral) {
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    }
-    QNetworkReply *reply = proNetwork().sendCustomRequest(request, verb, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        HttpAnswer answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            answer.status = status.toInt();
-            answer.body = reply->readAll();
-            answer.location = reply->rawHeader("Location");
-        } else {
-            answer.transportError = true;
-            answer.errorText = reply->errorString();
-        }
-        reply->deleteLater();
-        done(answer);
-    });
-}
-} // namespace
-
-void send(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body,
-          const HttpOptions &options, std::function<void(const HttpAnswer &)> done)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) return;
-    if (QThread::currentThread() == app->thread()) {
-        proSendOnMain(request, verb, body, options, std::move(done));
-        return;
-    }
-    onMain([request, verb, body, options, done = std::move(done)]() mutable {
-        proSendOnMain(request, verb, body, options, std::move(done));
-    });
-}
-
-} // namespace detail
-
-} // namespace KestranoPro
-
-} // namespace tessel
+} // namespace tessel::KestranoPro

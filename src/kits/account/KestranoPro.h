@@ -1,6 +1,14 @@
 #pragma once
 
+#include "kits/account/KestranoAccountEvents.h"
+#include "kits/account/KestranoAnchor.h"
+#include "kits/account/KestranoAuthorization.h"
+#include "kits/account/KestranoLoopbackSignIn.h"
+#include "kits/account/KestranoRenewal.h"
+#include "kits/account/KestranoSessionStore.h"
+#include "kits/account/KestranoSharedKeyring.h"
 #include "kits/account/KestranoSignInMethod.h"
+#include "kits/account/WebAuthSession.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,48 +26,18 @@ class QWidget;
 
 namespace tessel {
 
-// Carries the account-change notice of the account kit. It lives on the main thread; the notice is
-// queued there after the kit's lock is released and carries nothing: observers read the accessors.
-class KestranoAccountEvents : public QObject
-{
-    Q_OBJECT
-public:
-    static KestranoAccountEvents &shared();
-signals:
-    void accountDidChange();
-
-private:
-    KestranoAccountEvents() = default;
-};
-
-// One in-app browser sheet that returns through a callback scheme. This system has no embedded
-// browser: the default factory makes sessions that fail to start. Tests install a fake.
-class WebAuthSession
-{
-public:
-    struct Error
-    {
-        bool cancelledLogin = false; // the person closed the sheet
-        QString description;
-    };
-    // Exactly one of the two is set when the session ends.
-    using Completion = std::function<void(std::optional<QUrl> callback, std::optional<Error> error)>;
-    using Factory = std::function<std::unique_ptr<WebAuthSession>(
-        const QUrl &url, const QString &callbackScheme, bool ephemeral, Completion completion)>;
-    virtual ~WebAuthSession() = default;
-    virtual bool start() = 0;
-    virtual void cancel() = 0;
-};
-
 // The client of the maker's account service (the hub): configuration, the session store behind the
 // account gate, token claims and single-flight renewal, the shared keyring and its zero-click hand-off,
 // and the browser sign-in with PKCE returning through the URL scheme or the loopback listener.
-// A namespace of process-wide state; functions are safe from any thread unless they say "main thread".
+// The face of the kit: each call hands its work to the collaborator that owns it (configuration,
+// session store, claims, renewal and upkeep, shared keyring and hand-off, browser and loopback
+// sign-in, account pages), so callers need only this header.
+// Functions are safe from any thread unless they say "main thread".
 // Every sign-in ends in one SignInCompletion call on the main thread: a token (signed in and stored), a
 // sentence for the person (failed), or neither (cancelled, superseded or stale).
 namespace KestranoPro {
 
-using SignInCompletion = std::function<void(std::optional<QString> token, std::optional<QString> error)>;
+using SignInCompletion = KestranoAuthorization::Completion;
 
 // ---- Configuration
 void configure(const QString &product, const QString &urlScheme);
@@ -74,14 +52,14 @@ void setUrlScheme(const QString &scheme);
 void setHub(const QString &hub);
 
 // ---- Session store
-inline constexpr const char *notSignedInLine = "Not signed in on this computer.";
+inline constexpr const char *notSignedInLine = KestranoSessionStore::notSignedInLine;
 inline constexpr const char *accountLinkTitle = "Open your Kestrano account";
 inline constexpr const char *downloadMyDataTitle = "Download my data";
 inline constexpr const char *deleteMyAccountTitle = "Delete my account";
 inline constexpr const char *accountDeletedLine =
     "Your Kestrano account is deleted and this app is signed out.";
-inline constexpr const char *emailDefaultsKey = "kestrano.account.email";
-inline constexpr const char *declinedDefaultsKey = "kestrano.account.keyringHandoffDeclined";
+inline constexpr const char *emailDefaultsKey = KestranoSessionStore::emailDefaultsKey;
+inline constexpr const char *declinedDefaultsKey = KestranoSessionStore::declinedDefaultsKey;
 
 // The keychain service of the session items: the bundle identifier followed by ".account".
 [[nodiscard]] QString service();
@@ -119,18 +97,8 @@ void openYourData(QWidget *from, std::function<void(bool)> completion);
 [[nodiscard]] std::optional<QString> cid();
 
 // ---- Renewal
-struct RenewResult
-{
-    enum class Kind { refused, failed, renewed, notSignedIn };
-    Kind kind = Kind::notSignedIn;
-    QString text;
-    static RenewResult refused(const QString &reason) { return {Kind::refused, reason}; }
-    static RenewResult failed(const QString &sentence) { return {Kind::failed, sentence}; }
-    static RenewResult renewed() { return {Kind::renewed, {}}; }
-    static RenewResult notSignedIn() { return {Kind::notSignedIn, {}}; }
-    bool operator==(const RenewResult &) const = default;
-};
-using RenewCompletion = std::function<void(const RenewResult &)>;
+using RenewResult = KestranoRenewal::Result;
+using RenewCompletion = KestranoRenewal::Completion;
 void renewToken(RenewCompletion completion);
 void renewIfOlder(double ageSeconds, RenewCompletion completion);
 [[nodiscard]] bool renewDue(std::optional<QDateTime> issuedAt, const QDateTime &now,
@@ -142,11 +110,11 @@ void keepSignInFresh();
 void keyringLaunchCheck();
 
 // ---- Shared keyring
-inline constexpr const char *keyringService = "app.kestrano.keyring";
-inline constexpr const char *keyringAccount = "keyring";
-inline constexpr const char *keyringLabel = "Kestrano account";
+inline constexpr const char *keyringService = KestranoSharedKeyring::service;
+inline constexpr const char *keyringAccount = KestranoSharedKeyring::account;
+inline constexpr const char *keyringLabel = KestranoSharedKeyring::label;
 // Every keyring token the hub issues begins with this.
-inline constexpr const char *keyringTokenPrefix = "kes_";
+inline constexpr const char *keyringTokenPrefix = KestranoSharedKeyring::tokenPrefix;
 [[nodiscard]] std::optional<QString> keyringAccessGroup();
 [[nodiscard]] std::optional<QString> keyringLoad();
 void keyringSave(const QString &token);
@@ -159,11 +127,7 @@ void forgetKeyring(std::function<void()> completion = {});
 
 // ---- Browser sign-in
 // Keeps a presentation window weakly; resolves to it, else the active window, else the first one.
-struct Anchor
-{
-    QPointer<QWidget> window;
-    [[nodiscard]] QWidget *resolved() const;
-};
+using Anchor = KestranoAnchor;
 void signIn(QWidget *from, SignInCompletion completion);
 void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion);
 void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion);
@@ -191,7 +155,7 @@ void setWebAuthSessionFactory(WebAuthSession::Factory factory);
 [[nodiscard]] bool sheetIsLive();
 
 // ---- Loopback sign-in
-enum class LoopbackPreflight { allowed, refused, unknown };
+using LoopbackPreflight = KestranoLoopbackSignIn::Preflight;
 [[nodiscard]] QString loopbackPreflightName(LoopbackPreflight reading);
 void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInCompletion completion,
                        std::function<void()> otherwise, std::function<bool()> gate = {});
@@ -217,9 +181,6 @@ inline constexpr const char *lastSignInMethodKey = "KestranoLastSignInMethod";
 void setLastSignInMethod(std::optional<KestranoSignInMethod> method);
 
 // ---- Test hooks
-// The clock every expiry and age check reads (nothing: the system clock).
-void setClockForTests(std::function<QDateTime()> clock);
-[[nodiscard]] QDateTime now();
 // Forgets the looked-up keyring access group so the next use looks it up again.
 void forgetKeyringAccessGroupForTests();
 // Clears the once-per-process launch check and its in-flight flags.

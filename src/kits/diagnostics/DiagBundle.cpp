@@ -7,6 +7,7 @@
 #include "kits/diagnostics/DiagNet.h"
 #include "kits/diagnostics/DiagRedact.h"
 #include "platform/AppBundle.h"
+#include "platform/Clock.h"
 #include "platform/TextCut.h"
 
 #include <QJsonArray>
@@ -95,7 +96,7 @@ QByteArray json(const Inputs &inputs)
     QJsonObject document{
         {QStringLiteral("schema_version"), 2},
         {QStringLiteral("app"), DiagConfiguring::current().app()},
-        {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("created_at"), Clock::now().toUTC().toString(Qt::ISODate)},
         {QStringLiteral("reason"), DiagRedact::scrub(inputs.reason)},
         {QStringLiteral("platform"), DiagDevice::platform()},
         {QStringLiteral("device"), QJsonObject{{QStringLiteral("model_id"), DiagDevice::modelID()},
@@ -138,9 +139,9 @@ QString text(const Inputs &inputs)
 {
     QStringList lines;
     lines.append(DiagConfiguring::current().title().toUpper() + QStringLiteral(" diagnostics"));
-    lines.append(QStringLiteral("generated ") +
-                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                 QLocale().toString(QTime::currentTime(), QLocale::LongFormat));
+    const QDateTime generated = Clock::now();
+    lines.append(QStringLiteral("generated ") + QLocale().toString(generated.date(), QLocale::ShortFormat) +
+                 QLatin1Char(' ') + QLocale().toString(generated.time(), QLocale::LongFormat));
     lines.append(QStringLiteral("reason   ") + inputs.reason);
     lines.append(QString());
     lines.append(QStringLiteral("App      ") + appVersionLabel() + QStringLiteral("   [") +

@@ -6,6 +6,7 @@
 #include "kits/diagnostics/DiagLog.h"
 #include "kits/diagnostics/DiagNet.h"
 #include "kits/diagnostics/DiagUpload.h"
+#include "platform/Clock.h"
 #include "platform/CrashSignals.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
@@ -140,7 +141,7 @@ void DiagCenter::start()
     if (signalReport) noteMetricKitCrash(*signalReport);
 
     centerUtilityQueue().asyncAfter(std::chrono::milliseconds(centerUploadDelayMs.load()), [] {
-        DiagCenter::shared().uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
+        DiagCenter::shared().uploadPriorCrashIfNeeded(Clock::now().toUTC());
     });
 }
 
@@ -206,7 +207,7 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
         defaults.setValue(centerKey(centerKeyLog), QString::fromLatin1(centerSignalLogText));
         defaults.sync();
     }
-    uploadPriorCrashIfNeeded(QDateTime::currentDateTimeUtc());
+    uploadPriorCrashIfNeeded(Clock::now().toUTC());
 }
 
 void DiagCenter::clearPendingCrash()
@@ -261,7 +262,7 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
     defaults.setValue(centerKey(centerKeyPending), true);
     defaults.setValue(centerKey(centerKeyAttempts), 0);
     defaults.setValue(centerKey(centerKeyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
-                                              frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
+                                                    frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
     defaults.setValue(centerKey(centerKeyLog),
                       log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
     // The process is about to end: the record must be on disk now.

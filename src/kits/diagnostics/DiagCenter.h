@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
@@ -31,7 +33,7 @@ public:
 
     void start();
     void recordError(const QString &text);
-    void uploadPriorCrashIfNeeded(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    void uploadPriorCrashIfNeeded(const QDateTime &now = Clock::now().toUTC());
     // Turns a crash report of the previous run into a pending record unless one is pending already.
     void noteMetricKitCrash(const QString &text);
     static void clearPendingCrash();

@@ -1,6 +1,7 @@
 #include "kits/diagnostics/DiagDevice.h"
 
 #include "platform/Defaults.h"
+#include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 
@@ -10,8 +11,6 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStorageInfo>
 #include <QUuid>
 
@@ -65,19 +64,19 @@ QString productID()
 
 QString installID()
 {
-    static QMutex mutex;
-    static QString id;
-    QMutexLocker lock(&mutex);
-    if (!id.isEmpty()) return id;
-    Defaults &defaults = Defaults::standard();
-    const std::optional<QString> stored = defaults.stringValue(QLatin1String(deviceInstallIdKey));
-    if (stored && !stored->isEmpty()) {
-        id = *stored;
-    } else {
-        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        defaults.setValue(QLatin1String(deviceInstallIdKey), id);
-    }
-    return id;
+    static Guarded<QString> installId;
+    return installId.with([](QString &id) {
+        if (!id.isEmpty()) return id;
+        Defaults &defaults = Defaults::standard();
+        const std::optional<QString> stored = defaults.stringValue(QLatin1String(deviceInstallIdKey));
+        if (stored && !stored->isEmpty()) {
+            id = *stored;
+        } else {
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            defaults.setValue(QLatin1String(deviceInstallIdKey), id);
+        }
+        return id;
+    });
 }
 
 qint64 ramGigabytes(qint64 bytes)

@@ -2,6 +2,7 @@
 
 #include "kits/diagnostics/DiagConfiguring.h"
 #include "kits/diagnostics/DiagRedact.h"
+#include "platform/Clock.h"
 #include "platform/SystemLog.h"
 #include "platform/TextCut.h"
 
@@ -21,7 +22,7 @@ void DiagLog::add(const QString &text)
     const QString clean = DiagRedact::scrub(TextCut::prefix(text, maxLine));
     SystemLog::write(DiagConfiguring::current().subsystem(), QStringLiteral("diag"), clean);
     QMutexLocker lock(&m_lock);
-    m_lines.append(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") +
+    m_lines.append(Clock::now().time().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") +
                    clean);
     if (m_lines.size() > cap) m_lines.remove(0, m_lines.size() - cap);
 }

@@ -4,13 +4,12 @@
 #include "kits/diagnostics/DiagConfiguring.h"
 #include "kits/diagnostics/DiagDevice.h"
 #include "kits/diagnostics/DiagRedact.h"
+#include "platform/Guarded.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/TextCut.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
@@ -21,28 +20,22 @@ namespace tessel {
 namespace DiagServer {
 
 namespace {
-QMutex &diagServerMutex()
+Guarded<QString> &diagServerBase()
 {
-    static QMutex mutex;
-    return mutex;
-}
-QString &diagServerBase()
-{
-    static QString base;
+    static Guarded<QString> base;
     return base;
 }
 } // namespace
 
 QString base()
 {
-    QMutexLocker lock(&diagServerMutex());
-    return diagServerBase().isEmpty() ? ServiceEndpoints::feedback() : diagServerBase();
+    const QString base = diagServerBase().get();
+    return base.isEmpty() ? ServiceEndpoints::feedback() : base;
 }
 
 void setBase(const QString &value)
 {
-    QMutexLocker lock(&diagServerMutex());
-    diagServerBase() = value;
+    diagServerBase().set(value);
 }
 
 } // namespace DiagServer

@@ -1,514 +1,432 @@
 #include "kits/diagnostics/Stats.h"
 
-#include "kits/diagnostics/StatsConfiguring.h"
+#include "kits/diagnostics/StatsEventLog.h"
+#include "kits/diagnostics/StatsPlaces.h"
+#include "kits/diagnostics/StatsTimedSpans.h"
 #include "kits/diagnostics/StatsState.h"
-#include "platform/AppBundle.h"
-#include "platform/Paths.h"
+#include "kits/diagnostics/StatsSummary.h"
+#include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSaveFile>
-#include <QUuid>
+#include <QHash>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 
 namespace tessel {
 
-namespace statsdetail {
+namespace Stats {
 
 namespace {
-std::atomic<const StatsConfiguring *> statsConfigPointer{nullptr};
-std::atomic<qint64> statsFlushIntervalMs{5000};
-std::atomic<qint64> statsEventsMaxBytes{1000000};
-std::atomic<int> statsUnderSelftest{-1}; // -1: not yet read from the command line
-
-QMutex &statsPlacesMutex()
+double statsSecondsOf(const QDateTime &time)
 {
-    static QMutex mutex;
-    return mutex;
-}
-struct StatsPlaces
-{
-    QString realHome;
-    QString home;
-    bool computed = false;
-    QString sessionToken;
-    std::optional<QString> lastWriteError;
-    QStringList recorded;
-};
-StatsPlaces &statsPlaces()
-{
-    static StatsPlaces places;
-    return places;
+    return StatsState::secondsOf(time);
 }
 
-QString statsComputeRealHome()
+SerialQueue &statsQueue()
 {
-    const StatsConfiguring *c = statsConfigPointer.load();
-    if (c && !c->homeOverride().isEmpty()) return c->homeOverride();
-    const QString name = c ? c->supportName() : QString::fromLatin1(Paths::appFolderName);
-    return Paths::dataHome() + QLatin1Char('/') + name;
+    return StatsState::queue();
 }
 
-// Callers hold statsPlacesMutex().
-void statsEnsurePlacesLocked()
+// On the queue: closes the spans when the application quits, once, and only for the real folder.
+void statsObserveLifecycleLocked(StatsState &s)
 {
-    StatsPlaces &p = statsPlaces();
-    if (p.computed) return;
-    p.realHome = statsComputeRealHome();
-    p.home = p.realHome;
-    p.sessionToken = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
-    p.computed = true;
-}
-
-// Reads or writes one of the places under the lock, working them out first if still unset.
-template <typename T> T statsPlace(T StatsPlaces::*field)
-{
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    return statsPlaces().*field;
-}
-template <typename T> void statsSetPlace(T StatsPlaces::*field, const T &value)
-{
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    statsPlaces().*field = value;
-}
-
-void statsNoteCall(const QString &call)
-{
-    QMutexLocker lock(&statsPlacesMutex());
-    QStringList &list = statsPlaces().recorded;
-    list.append(call);
-    if (list.size() > 1000) list.removeFirst();
-}
-
-bool statsReadSelftestFlag()
-{
-    QFile file(QStringLiteral("/proc/self/cmdline"));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> args = file.readAll().split('\0');
-    for (const QByteArray &arg : args)
-        if (arg.startsWith("--selftest")) return true;
-    return false;
-}
-
-bool statsFlowHasStep(const QString &flow, const QString &step)
-{
-    for (const auto &entry : Stats::knownFlows())
-        if (entry.first == flow) return entry.second.contains(step);
-    return false;
-}
-
-} // namespace
-
-bool statsAccepting()
-{
-    return statsConfigPointer.load() != nullptr && !Stats::muted();
-}
-
-void scheduleFlushLocked()
-{
-    StatsState &s = state();
-    if (s.flushScheduled) return;
-    s.flushScheduled = true;
-    const quint64 generation = s.generation;
-    queue().asyncAfter(std::chrono::milliseconds(statsFlushIntervalMs.load()), [generation] {
-        StatsState &st = state();
-        if (st.generation != generation) return;
-        st.flushScheduled = false;
-        flushLocked(secondsOf(QDateTime::currentDateTimeUtc()));
-    });
-}
-
-namespace {
-
-void writeEventsLocked()
-{
-    StatsState &s = state();
-    if (s.memEvents.isEmpty()) return;
-    const QByteArray bytes = s.memEvents.join(QLatin1Char('\n')).toUtf8() + '\n';
-    const QString folder = Stats::home();
-    auto fail = [&s](const QString &why) { s.lastEventWriteError = why; };
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        return fail(QStringLiteral("could not create the folder ") + folder);
-    const QString events = Stats::eventsPath();
-    const QFileInfo info(events);
-    if (info.exists() && info.size() >= statsEventsMaxBytes.load()) {
-        QFile::remove(Stats::eventsRotatedPath());
-        if (!QFile::rename(events, Stats::eventsRotatedPath()))
-            return fail(QStringLiteral("could not move ") + events + QStringLiteral(" aside"));
-    }
-    if (QFileInfo::exists(events)) {
-        QFile file(events);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return fail(file.errorString());
-        if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-        file.close();
-    } else {
-        QSaveFile file(events);
-        if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-        file.write(bytes);
-        if (!file.commit()) return fail(file.errorString());
-    }
-    s.memEvents.clear();
-    s.lastEventWriteError.reset();
-}
-
-} // namespace
-
-StatsState &state()
-{
-    static StatsState *s = new StatsState;
-    return *s;
-}
-
-SerialQueue &queue()
-{
-    // Made on first use and kept for the process; its worker runs until exit.
-    static SerialQueue *q = new SerialQueue(Stats::appKey() + QStringLiteral(".stats"));
-    return *q;
-}
-
-const StatsConfiguring *config()
-{
-    return statsConfigPointer.load();
-}
-
-QString realHome()
-{
-    return statsPlace(&StatsPlaces::realHome);
-}
-
-double secondsOf(const QDateTime &time)
-{
-    return double(time.toMSecsSinceEpoch()) / 1000.0;
-}
-
-QDateTime timeOf(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
-}
-
-void appendEventLocked(const QString &id, double time, std::optional<double> seconds)
-{
-    StatsState &s = state();
-    QJsonObject line;
-    line.insert(QStringLiteral("b"), AppBundle::buildNumber());
-    if (seconds) line.insert(QStringLiteral("d"), std::round(*seconds * 10.0) / 10.0);
-    line.insert(QStringLiteral("e"), id);
-    line.insert(QStringLiteral("s"), Stats::sessionToken());
-    line.insert(QStringLiteral("t"), std::round(time * 1000.0) / 1000.0);
-    line.insert(QStringLiteral("v"), AppBundle::shortVersion());
-    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    if (bytes.isEmpty()) return;
-    s.memEvents.append(QString::fromUtf8(bytes));
-    if (s.memEvents.size() > Stats::pendingEventCap)
-        s.memEvents.remove(0, s.memEvents.size() - Stats::pendingEventCap);
-    s.dirty = true;
-}
-
-void countUseLocked(const QString &id, double time)
-{
-    StatsState &s = state();
-    auto found = s.mem.find(id);
-    if (found == s.mem.end()) {
-        s.mem.insert(id, FeatureCount{1, time, time});
-    } else {
-        found->n += 1;
-        found->last = time;
-    }
-    s.memDaily[id][Stats::dayKey(timeOf(time))] += 1;
-}
-
-void observeLifecycleLocked()
-{
-    StatsState &s = state();
-    if (s.observing || Stats::home() != realHome()) return;
+    if (s.observing || home() != StatsPlaces::realHome()) return;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) return;
     s.observing = true;
     QObject::connect(
-        app, &QCoreApplication::aboutToQuit, app, [] { Stats::appDidLeave(QDateTime::currentDateTimeUtc()); },
+        app, &QCoreApplication::aboutToQuit, app, [] { Stats::appDidLeave(Clock::now().toUTC()); },
         Qt::DirectConnection);
 }
 
-void flushLocked(double now)
+// On the queue: the state with the summary file read into it.
+StatsState &statsLoadedLocked()
 {
-    writeEventsLocked();
-    if (state().dirty && !state().writeBlocked) writeSummaryLocked(now);
+    StatsState &s = StatsState::shared();
+    if (!s.loaded) statsObserveLifecycleLocked(s);
+    StatsSummary::load(s);
+    return s;
 }
 
-} // namespace statsdetail
+void statsFlushLocked(double now)
+{
+    StatsState &s = StatsState::shared();
+    StatsEventLog::write(s);
+    if (s.dirty && !s.writeBlocked) StatsSummary::write(s, now);
+}
 
-namespace Stats {
-
-using statsdetail::appendEventLocked;
-using statsdetail::config;
-using statsdetail::countUseLocked;
-using statsdetail::FeatureCount;
-using statsdetail::flushLocked;
-using statsdetail::loadLocked;
-using statsdetail::OpenSpan;
-using statsdetail::queue;
-using statsdetail::realHome;
-using statsdetail::scheduleFlushLocked;
-using statsdetail::secondsOf;
-using statsdetail::state;
-using statsdetail::statsAccepting;
-using statsdetail::statsComputeRealHome;
-using statsdetail::statsConfigPointer;
-using statsdetail::statsEnsurePlacesLocked;
-using statsdetail::statsEventsMaxBytes;
-using statsdetail::statsFlowHasStep;
-using statsdetail::statsFlushIntervalMs;
-using statsdetail::statsNoteCall;
-using statsdetail::statsPlace;
-using statsdetail::statsPlaces;
-using statsdetail::StatsPlaces;
-using statsdetail::statsPlacesMutex;
-using statsdetail::statsReadSelftestFlag;
-using statsdetail::statsSetPlace;
-using statsdetail::StatsState;
-using statsdetail::statsUnderSelftest;
-using statsdetail::timeOf;
+// On the queue: one flush `flushInterval` after the first change of a burst.
+void statsScheduleFlushLocked()
+{
+    StatsState &s = StatsState::shared();
+    if (s.flushScheduled) return;
+    s.flushScheduled = true;
+    const quint64 generation = s.generation;
+    statsQueue().asyncAfter(std::chrono::milliseconds(StatsPlaces::flushIntervalMs()), [generation] {
+        StatsState &st = StatsState::shared();
+        if (st.generation != generation) return;
+        st.flushScheduled = false;
+        statsFlushLocked(statsSecondsOf(Clock::now().toUTC()));
+    });
+}
+} // namespace
 
 qint64 FeatureStat::daysSinceLast() const
 {
-    const qint64 seconds = last.secsTo(QDateTime::currentDateTimeUtc());
+    const qint64 seconds = last.secsTo(Clock::now().toUTC());
     return seconds / 86400;
 }
 
 QStringList builtIn()
 {
-    return {QStringLiteral("app.launch"), QStringLiteral("app.active")};
+    return StatsPlaces::builtIn();
 }
 
-void configure(const StatsConfiguring *c)
+void configure(const StatsConfiguring *config)
 {
-    statsConfigPointer.store(c);
-    QMutexLocker lock(&statsPlacesMutex());
-    statsEnsurePlacesLocked();
-    statsPlaces().realHome = statsComputeRealHome();
-    statsPlaces().home = statsPlaces().realHome;
+    StatsPlaces::configure(config);
 }
 
 double flushInterval()
 {
-    return double(statsFlushIntervalMs.load()) / 1000.0;
+    return double(StatsPlaces::flushIntervalMs()) / 1000.0;
 }
 void setFlushInterval(double seconds)
 {
-    statsFlushIntervalMs.store(qint64(std::llround(seconds * 1000.0)));
+    StatsPlaces::setFlushIntervalMs(qint64(std::llround(seconds * 1000.0)));
 }
 qint64 eventsMaxBytes()
 {
-    return statsEventsMaxBytes.load();
+    return StatsPlaces::eventsMaxBytes();
 }
 void setEventsMaxBytes(qint64 bytes)
 {
-    statsEventsMaxBytes.store(bytes);
+    StatsPlaces::setEventsMaxBytes(bytes);
 }
-
 bool underSelftest()
 {
-    int flag = statsUnderSelftest.load();
-    if (flag < 0) {
-        flag = statsReadSelftestFlag() ? 1 : 0;
-        int expected = -1;
-        statsUnderSelftest.compare_exchange_strong(expected, flag);
-        flag = statsUnderSelftest.load();
-    }
-    return flag == 1;
+    return StatsPlaces::underSelftest();
 }
 void setUnderSelftest(bool on)
 {
-    statsUnderSelftest.store(on ? 1 : 0);
+    StatsPlaces::setUnderSelftest(on);
 }
-
 QString sessionToken()
 {
-    return statsPlace(&StatsPlaces::sessionToken);
+    return StatsPlaces::sessionToken();
 }
 void setSessionToken(const QString &token)
 {
-    statsSetPlace(&StatsPlaces::sessionToken, token);
+    StatsPlaces::setSessionToken(token);
 }
-
 std::optional<QString> lastWriteError()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    return statsPlaces().lastWriteError;
+    return StatsPlaces::lastWriteError();
 }
 void setLastWriteError(const std::optional<QString> &error)
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsPlaces().lastWriteError = error;
+    StatsPlaces::setLastWriteError(error);
 }
 
 QString home()
 {
-    return statsPlace(&StatsPlaces::home);
+    return StatsPlaces::home();
 }
 void setHome(const QString &folder)
 {
-    statsSetPlace(&StatsPlaces::home, folder);
+    StatsPlaces::setHome(folder);
 }
-
 QString path()
 {
-    const StatsConfiguring *c = config();
-    return home() + QLatin1Char('/') + (c ? c->fileName() : QStringLiteral("usage-stats.json"));
+    return StatsPlaces::path();
 }
 QString eventsPath()
 {
-    return home() + QLatin1Char('/') + QLatin1String(eventsFileName);
+    return StatsPlaces::eventsPath();
 }
 QString eventsRotatedPath()
 {
-    return home() + QStringLiteral("/usage-events.1.jsonl");
+    return StatsPlaces::eventsRotatedPath();
 }
 QString appKey()
 {
-    const StatsConfiguring *c = config();
-    return c ? c->appKey() : QString();
+    return StatsPlaces::appKey();
 }
 QSet<QString> known()
 {
-    const StatsConfiguring *c = config();
-    return c ? c->known() : QSet<QString>();
+    return StatsPlaces::known();
 }
 QList<QPair<QString, QStringList>> knownFlows()
 {
-    const StatsConfiguring *c = config();
-    return c ? c->knownFlows() : QList<QPair<QString, QStringList>>();
+    return StatsPlaces::knownFlows();
 }
 bool muted()
 {
-    return underSelftest() && home() == realHome();
+    return StatsPlaces::muted();
 }
 
 QString dayKey(const QDateTime &time)
 {
-    return time.toLocalTime().date().toString(Qt::ISODate);
+    return StatsSummary::dayKey(time);
 }
-
 QString windowStart(int days, const QDateTime &now)
 {
-    const QDate today = now.toLocalTime().date();
-    const QDate start = today.addDays(-(std::max(days, 1) - 1));
-    return start.isValid() ? start.toString(Qt::ISODate) : today.toString(Qt::ISODate);
+    return StatsSummary::windowStart(days, now);
 }
-
 bool isDayKey(const QString &text)
 {
-    if (text.size() != 10) return false;
-    for (QChar c : text)
-        if (!(c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))) return false;
-    return true;
+    return StatsSummary::isDayKey(text);
 }
+
+// ---- Recording
 
 void record(const QString &event, const QDateTime &now)
 {
-    statsNoteCall(event);
-    if (!known().contains(event) || !statsAccepting()) return;
-    const double t = secondsOf(now);
-    queue().async([event, t] {
-        loadLocked();
-        countUseLocked(event, t);
-        appendEventLocked(event, t, std::nullopt);
-        state().dirty = true;
-        scheduleFlushLocked();
+    StatsPlaces::noteCall(event);
+    if (!known().contains(event) || !StatsPlaces::accepting()) return;
+    const double t = statsSecondsOf(now);
+    statsQueue().async([event, t] {
+        StatsState &s = statsLoadedLocked();
+        StatsSummary::countUse(s, event, t);
+        StatsEventLog::append(s, event, t, std::nullopt);
+        s.dirty = true;
+        statsScheduleFlushLocked();
     });
 }
 
 void funnel(const QString &flow, const QString &step, const QDateTime &now)
 {
-    statsNoteCall(QStringLiteral("funnel:") + flow + QLatin1Char(':') + step);
-    if (!statsFlowHasStep(flow, step) || !statsAccepting()) return;
-    const double t = secondsOf(now);
+    StatsPlaces::noteCall(QStringLiteral("funnel:") + flow + QLatin1Char(':') + step);
+    if (!StatsPlaces::flowHasStep(flow, step) || !StatsPlaces::accepting()) return;
+    const double t = statsSecondsOf(now);
     const QString joined = flow + QLatin1Char('.') + step;
-    queue().async([joined, t] {
-        loadLocked();
-        state().memFunnel[joined] += 1;
-        appendEventLocked(joined, t, std::nullopt);
-        state().dirty = true;
-        scheduleFlushLocked();
+    statsQueue().async([joined, t] {
+        StatsState &s = statsLoadedLocked();
+        s.memFunnel[joined] += 1;
+        StatsEventLog::append(s, joined, t, std::nullopt);
+        s.dirty = true;
+        statsScheduleFlushLocked();
     });
 }
-
-namespace {
-// One more launch on the day of `t`; `trim` keeps only the newest active days. On the stats queue.
-void countSessionLocked(double t, bool trim)
-{
-    loadLocked();
-    StatsState &s = state();
-    s.memLaunches += 1;
-    const QString day = dayKey(timeOf(t));
-    if (!s.memDays.contains(day)) {
-        s.memDays.append(day);
-        s.memDays.sort();
-        if (trim && s.memDays.size() > activeDayWindow)
-            s.memDays.remove(0, s.memDays.size() - activeDayWindow);
-    }
-}
-
-} // namespace
 
 void noteSession(const QDateTime &now)
 {
-    if (!statsAccepting()) return;
-    const double t = secondsOf(now);
-    queue().async([t] {
-        countSessionLocked(t, true);
-        StatsState &s = state();
-        appendEventLocked(QStringLiteral("app.launch"), t, std::nullopt);
-        const QString sessionKey = QStringLiteral("app.active#");
-        if (!s.openSpans.contains(sessionKey))
-            s.openSpans.insert(sessionKey, OpenSpan{QStringLiteral("app.active"), t});
+    if (!StatsPlaces::accepting()) return;
+    const double t = statsSecondsOf(now);
+    statsQueue().async([t] {
+        StatsState &s = statsLoadedLocked();
+        StatsSummary::countSession(s, t, true);
+        StatsEventLog::append(s, QStringLiteral("app.launch"), t, std::nullopt);
+        StatsTimedSpans::openSession(s, t);
         s.dirty = true;
-        scheduleFlushLocked();
+        statsScheduleFlushLocked();
     });
 }
 
+// ---- Spans
+
+namespace {
+// Runs `change` on the kit's queue for the span of `id` under `key`, when statistics take `id`.
+template <typename Change>
+void statsChangeSpan(const QString &id, const QString &key, const QDateTime &now, Change change)
+{
+    if (!StatsPlaces::accepting() || !known().contains(id)) return;
+    const double t = statsSecondsOf(now);
+    statsQueue().async([id, key, t, change] {
+        StatsState &s = statsLoadedLocked();
+        if (change(s, StatsTimedSpans::keyOf(id, key), t)) statsScheduleFlushLocked();
+    });
+}
+} // namespace
+
+void begin(const QString &id, const QString &key, const QDateTime &now)
+{
+    statsChangeSpan(id, key, now, [id](StatsState &s, const QString &spanKey, double t) {
+        return StatsTimedSpans::begin(s, id, spanKey, t);
+    });
+}
+
+void end(const QString &id, const QString &key, const QDateTime &now)
+{
+    statsChangeSpan(id, key, now, [](StatsState &s, const QString &spanKey, double t) {
+        return StatsTimedSpans::end(s, spanKey, t);
+    });
+}
+
+void appDidLeave(const QDateTime &now)
+{
+    if (!StatsPlaces::accepting()) return;
+    const double t = statsSecondsOf(now);
+    statsQueue().sync([t] {
+        StatsTimedSpans::leave(statsLoadedLocked(), t);
+        statsFlushLocked(t);
+    });
+}
+
+void appDidReturn(const QDateTime &now)
+{
+    if (!StatsPlaces::accepting()) return;
+    const double t = statsSecondsOf(now);
+    statsQueue().async([t] { StatsTimedSpans::comeBack(statsLoadedLocked(), t); });
+}
+
+// ---- Synchronous
+
 void flushNow()
 {
-    queue().sync([] { flushLocked(secondsOf(QDateTime::currentDateTimeUtc())); });
+    statsQueue().sync([] { statsFlushLocked(statsSecondsOf(Clock::now().toUTC())); });
 }
 
 bool pendingWrite()
 {
     bool dirty = false;
-    queue().sync([&dirty] { dirty = state().dirty; });
+    statsQueue().sync([&dirty] { dirty = StatsState::shared().dirty; });
     return dirty;
 }
 
 int pendingEvents()
 {
     int count = 0;
-    queue().sync([&count] { count = int(state().memEvents.size()); });
+    statsQueue().sync([&count] { count = int(StatsState::shared().memEvents.size()); });
     return count;
 }
 
 std::optional<QString> lastEventError()
 {
     std::optional<QString> error;
-    queue().sync([&error] { error = state().lastEventWriteError; });
+    statsQueue().sync([&error] { error = StatsState::shared().lastEventWriteError; });
     return error;
 }
 
+// ---- Read-outs
+
+QList<FeatureStat> snapshot()
+{
+    QList<FeatureStat> list;
+    statsQueue().sync([&list] {
+        const auto &mem = statsLoadedLocked().mem;
+        for (auto it = mem.cbegin(); it != mem.cend(); ++it)
+            list.append(
+                FeatureStat{it.key(), it->n, StatsState::timeOf(it->first), StatsState::timeOf(it->last)});
+    });
+    std::sort(list.begin(), list.end(), [](const FeatureStat &a, const FeatureStat &b) {
+        return a.count != b.count ? a.count > b.count : a.id < b.id;
+    });
+    return list;
+}
+
+QList<TimeSpent> timeSpent()
+{
+    QList<TimeSpent> list;
+    statsQueue().sync([&list] {
+        const auto &dur = statsLoadedLocked().memDur;
+        for (auto it = dur.cbegin(); it != dur.cend(); ++it)
+            list.append(TimeSpent{it.key(), it.value()});
+    });
+    std::sort(list.begin(), list.end(),
+              [](const TimeSpent &a, const TimeSpent &b) { return a.seconds > b.seconds; });
+    return list;
+}
+
+Activity activity(int days, const QDateTime &now)
+{
+    Activity result;
+    const QString from = windowStart(days, now);
+    const QString to = dayKey(now);
+    statsQueue().sync([&] {
+        const StatsState &s = statsLoadedLocked();
+        result.launches = s.memLaunches;
+        for (const QString &day : s.memDays)
+            if (day >= from && day <= to) ++result.activeDays;
+    });
+    return result;
+}
+
+qint64 uses(const QString &id, int days, const QDateTime &now)
+{
+    qint64 total = 0;
+    const QString from = windowStart(days, now);
+    const QString to = dayKey(now);
+    statsQueue().sync([&] {
+        const auto &daily = statsLoadedLocked().memDaily;
+        const auto found = daily.constFind(id);
+        if (found == daily.cend()) return;
+        for (auto day = found->cbegin(); day != found->cend(); ++day)
+            if (day.key() >= from && day.key() <= to) total += day.value();
+    });
+    return total;
+}
+
+QList<FunnelStep> funnelReport(const QString &flow)
+{
+    QStringList steps;
+    for (const auto &entry : knownFlows())
+        if (entry.first == flow) steps = entry.second;
+    QList<FunnelStep> report;
+    if (steps.isEmpty()) return report;
+    statsQueue().sync([&] {
+        const auto &funnels = statsLoadedLocked().memFunnel;
+        for (const QString &step : steps)
+            report.append(FunnelStep{step, funnels.value(flow + QLatin1Char('.') + step, 0), 0});
+    });
+    const qint64 base = report.first().count;
+    for (FunnelStep &step : report)
+        step.pct = base < 1 ? 0 : qint64(double(step.count) / double(base) * 100.0);
+    return report;
+}
+
+QStringList unusedSince(int days, const QDateTime &now)
+{
+    const QList<FeatureStat> stats = snapshot();
+    QHash<QString, QDateTime> last;
+    for (const FeatureStat &stat : stats)
+        last.insert(stat.id, stat.last);
+    const double limit = double(days) * 86400.0;
+    QStringList unused;
+    for (const QString &id : known()) {
+        const auto found = last.constFind(id);
+        if (found == last.cend() || statsSecondsOf(now) - statsSecondsOf(*found) > limit) unused.append(id);
+    }
+    unused.sort();
+    return unused;
+}
+
+QString report(const QDateTime &now)
+{
+    const QList<FeatureStat> stats = snapshot();
+    if (stats.isEmpty()) return QStringLiteral("usage stats: nothing recorded yet");
+    QStringList lines;
+    lines.append(QStringLiteral("Feature usage (") + appKey() + QStringLiteral("), most used first:"));
+    for (const FeatureStat &stat : stats) {
+        const qint64 days = StatsSummary::wholeDays(statsSecondsOf(stat.last), statsSecondsOf(now));
+        const QString id =
+            stat.id.size() <= 25 ? stat.id.leftJustified(26, QLatin1Char(' ')) : stat.id + QLatin1Char(' ');
+        const QString age =
+            days == 0 ? QStringLiteral("today") : QString::number(days) + QStringLiteral("d ago");
+        lines.append(QStringLiteral("  ") + id +
+                     QString::number(stat.count).rightJustified(4, QLatin1Char(' ')) +
+                     QStringLiteral(" uses   last ") + age);
+    }
+    const QStringList unused = unusedSince(30, now);
+    if (!unused.isEmpty()) {
+        lines.append(QString());
+        lines.append(QStringLiteral("Not used in 30+ days (") + QString::number(unused.size()) +
+                     QStringLiteral("), candidates to remove:"));
+        for (const QString &id : unused)
+            lines.append(QStringLiteral("  ") + id);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Test hooks
+
 void _resetForTests(const QString &folder)
 {
-    queue().sync([folder] {
+    statsQueue().sync([folder] {
         setHome(folder);
-        StatsState &s = state();
+        StatsState &s = StatsState::shared();
         const quint64 generation = s.generation + 1;
         const bool observing = s.observing;
         s = StatsState{};
@@ -521,14 +439,13 @@ void _resetForTests(const QString &folder)
 void _recordForTests(const QString &id, const QDateTime &now)
 {
     if (!known().contains(id)) return;
-    const double t = secondsOf(now);
+    const double t = statsSecondsOf(now);
     const QString day = dayKey(now);
-    queue().sync([id, t, day] {
-        loadLocked();
-        StatsState &s = state();
+    statsQueue().sync([id, t, day] {
+        StatsState &s = statsLoadedLocked();
         auto found = s.mem.find(id);
         if (found == s.mem.end()) {
-            s.mem.insert(id, FeatureCount{1, t, t});
+            s.mem.insert(id, StatsState::FeatureCount{1, t, t});
         } else {
             found->n += 1;
             found->last = t;
@@ -540,34 +457,33 @@ void _recordForTests(const QString &id, const QDateTime &now)
 
 void _noteSessionForTests(const QDateTime &now)
 {
-    const double t = secondsOf(now);
-    queue().sync([t] {
-        countSessionLocked(t, false);
-        state().dirty = true;
+    const double t = statsSecondsOf(now);
+    statsQueue().sync([t] {
+        StatsState &s = statsLoadedLocked();
+        StatsSummary::countSession(s, t, false);
+        s.dirty = true;
     });
 }
 
 void _flushForTests(const QDateTime &now)
 {
-    const double t = secondsOf(now);
-    queue().sync([t] { flushLocked(t); });
+    const double t = statsSecondsOf(now);
+    statsQueue().sync([t] { statsFlushLocked(t); });
 }
 
 QString _realHomeForTests()
 {
-    return realHome();
+    return StatsPlaces::realHome();
 }
 
 QStringList recorded()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    return statsPlaces().recorded;
+    return StatsPlaces::recorded();
 }
 
 void clearRecorded()
 {
-    QMutexLocker lock(&statsPlacesMutex());
-    statsPlaces().recorded.clear();
+    StatsPlaces::clearRecorded();
 }
 
 } // namespace Stats

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "kits/diagnostics/StatsEventLog.h"
+#include "kits/diagnostics/StatsPlaces.h"
+#include "kits/diagnostics/StatsSummary.h"
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -16,6 +21,10 @@ class StatsConfiguring;
 // of the configured funnels, launches and active days, and timed spans. Every event becomes one JSON
 // line in "usage-events.jsonl"; the counts live in the summary file (`path`). Nothing leaves the
 // machine.
+//
+// The face of the kit: it hops onto the queue and hands the work to its collaborators, the places and
+// settings (`StatsPlaces`), the queue's state (`StatsState`), the event log (`StatsEventLog`), the
+// summary file (`StatsSummary`) and the timed spans (`StatsTimedSpans`).
 //
 // All state lives on one serial queue ("<appKey>.stats"). Recording calls may come from any thread
 // and return at once; the synchronous calls and read-outs wait for the queue and must not be made
@@ -56,11 +65,11 @@ struct FunnelStep
     bool operator==(const FunnelStep &) const = default;
 };
 
-inline constexpr int pendingEventCap = 5000;
-inline constexpr int dailyWindow = 400;
-inline constexpr int activeDayWindow = 60;
-inline constexpr qint64 countCap = qint64(1) << 40;
-inline constexpr const char *eventsFileName = "usage-events.jsonl";
+inline constexpr int pendingEventCap = StatsEventLog::pendingEventCap;
+inline constexpr int dailyWindow = StatsSummary::dailyWindow;
+inline constexpr int activeDayWindow = StatsSummary::activeDayWindow;
+inline constexpr qint64 countCap = StatsSummary::countCap;
+inline constexpr const char *eventsFileName = StatsPlaces::eventsFileName;
 // The ids the kit records by itself.
 [[nodiscard]] QStringList builtIn();
 
@@ -98,15 +107,15 @@ void setHome(const QString &folder);
 [[nodiscard]] bool isDayKey(const QString &text);
 
 // Recording; any thread, returns at once.
-void record(const QString &event, const QDateTime &now = QDateTime::currentDateTimeUtc());
-void funnel(const QString &flow, const QString &step, const QDateTime &now = QDateTime::currentDateTimeUtc());
-void noteSession(const QDateTime &now = QDateTime::currentDateTimeUtc());
-void begin(const QString &id, const QString &key, const QDateTime &now = QDateTime::currentDateTimeUtc());
-void end(const QString &id, const QString &key, const QDateTime &now = QDateTime::currentDateTimeUtc());
-void appDidReturn(const QDateTime &now = QDateTime::currentDateTimeUtc());
+void record(const QString &event, const QDateTime &now = Clock::now().toUTC());
+void funnel(const QString &flow, const QString &step, const QDateTime &now = Clock::now().toUTC());
+void noteSession(const QDateTime &now = Clock::now().toUTC());
+void begin(const QString &id, const QString &key, const QDateTime &now = Clock::now().toUTC());
+void end(const QString &id, const QString &key, const QDateTime &now = Clock::now().toUTC());
+void appDidReturn(const QDateTime &now = Clock::now().toUTC());
 
 // Synchronous; wait for the queue.
-void appDidLeave(const QDateTime &now = QDateTime::currentDateTimeUtc());
+void appDidLeave(const QDateTime &now = Clock::now().toUTC());
 void flushNow();
 [[nodiscard]] bool pendingWrite();
 [[nodiscard]] int pendingEvents();
@@ -115,12 +124,11 @@ void flushNow();
 // Read-outs; synchronous.
 [[nodiscard]] QList<FeatureStat> snapshot();
 [[nodiscard]] QList<TimeSpent> timeSpent();
-[[nodiscard]] Activity activity(int days = 30, const QDateTime &now = QDateTime::currentDateTimeUtc());
-[[nodiscard]] qint64 uses(const QString &id, int days,
-                          const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] Activity activity(int days = 30, const QDateTime &now = Clock::now().toUTC());
+[[nodiscard]] qint64 uses(const QString &id, int days, const QDateTime &now = Clock::now().toUTC());
 [[nodiscard]] QList<FunnelStep> funnelReport(const QString &flow);
-[[nodiscard]] QStringList unusedSince(int days, const QDateTime &now = QDateTime::currentDateTimeUtc());
-[[nodiscard]] QString report(const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] QStringList unusedSince(int days, const QDateTime &now = Clock::now().toUTC());
+[[nodiscard]] QString report(const QDateTime &now = Clock::now().toUTC());
 
 // Test hooks.
 void _resetForTests(const QString &home);

@@ -1,10 +1,6 @@
 #pragma once
 
-// Private to the usage statistics kit: the state its queue owns and the helpers shared by the
-// recording side (Stats.cpp) and the summary file (StatsSummary.cpp).
-
-#include "kits/diagnostics/Stats.h"
-
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -13,28 +9,26 @@
 #include <optional>
 
 namespace tessel {
+
 class SerialQueue;
-class StatsConfiguring;
-} // namespace tessel
 
-namespace tessel::statsdetail {
-
-struct FeatureCount
-{
-    qint64 n = 0;
-    double first = 0;
-    double last = 0;
-};
-
-struct OpenSpan
-{
-    QString id;
-    double start = 0;
-};
-
-// Everything below is read and written only on the kit's queue.
+// The counts, open spans and pending event lines of the usage statistics. The one instance is made on
+// first use, kept for the process and read and written only on the kit's serial queue (`queue`), so
+// nothing in it needs a lock.
 struct StatsState
 {
+    struct FeatureCount
+    {
+        qint64 n = 0;
+        double first = 0;
+        double last = 0;
+    };
+    struct OpenSpan
+    {
+        QString id;
+        double start = 0;
+    };
+
     QHash<QString, FeatureCount> mem;
     QHash<QString, QMap<QString, qint64>> memDaily;
     QMap<QString, qint64> memFunnel;
@@ -51,27 +45,15 @@ struct StatsState
     bool flushScheduled = false;
     quint64 generation = 0;
     std::optional<QString> lastEventWriteError;
+
+    // On the queue only.
+    [[nodiscard]] static StatsState &shared();
+    // "<appKey>.stats"; its worker runs until exit.
+    [[nodiscard]] static SerialQueue &queue();
+
+    // Seconds since 1970 and back.
+    [[nodiscard]] static double secondsOf(const QDateTime &time);
+    [[nodiscard]] static QDateTime timeOf(double seconds);
 };
 
-StatsState &state();
-SerialQueue &queue();
-const StatsConfiguring *config();
-QString realHome();
-
-// Seconds since 1970 and back.
-double secondsOf(const QDateTime &time);
-QDateTime timeOf(double seconds);
-
-void loadLocked();
-void flushLocked(double now);
-void writeSummaryLocked(double now);
-void appendEventLocked(const QString &id, double time, std::optional<double> seconds);
-void countUseLocked(const QString &id, double time);
-void observeLifecycleLocked();
-void scheduleFlushLocked();
-void closeSpanLocked(const QString &id, double start, double endTime);
-QString statsSpanKeyOf(const QString &id, const QString &key);
-// Recording is off without a configuration and while muted.
-bool statsAccepting();
-
-} // namespace tessel::statsdetail
+} // namespace tessel

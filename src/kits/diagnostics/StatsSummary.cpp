@@ -1,11 +1,10 @@
-// The summary file of the usage statistics: reading it once, rewriting it at each flush, and the
-// read-outs that answer from the counts. Runs on the kit's queue (see Stats.cpp).
+#include "kits/diagnostics/StatsSummary.h"
 
-#include "kits/diagnostics/Stats.h"
 #include "kits/diagnostics/StatsConfiguring.h"
+#include "kits/diagnostics/StatsPlaces.h"
 #include "kits/diagnostics/StatsState.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tessel::statsdetail {
+namespace tessel {
 
 namespace {
 bool summaryIsWhole(const QJsonValue &value)
@@ -30,7 +29,7 @@ bool summaryIsWhole(const QJsonValue &value)
 
 qint64 summaryCapped(double value)
 {
-    return value >= double(Stats::countCap) ? Stats::countCap : qint64(value);
+    return value >= double(StatsSummary::countCap) ? StatsSummary::countCap : qint64(value);
 }
 
 // Every member of `object` passes `test`.
@@ -48,13 +47,12 @@ void carryUsageFile(const QString &from, const QString &to)
     if (!QFile::rename(from, to)) QFile::copy(from, to);
 }
 
-void summaryReadFeatures(const QJsonValue &section, double now)
+void summaryReadFeatures(StatsState &s, const QJsonValue &section, double now)
 {
-    StatsState &s = state();
     const QJsonObject features = section.toObject();
     if (!section.isObject() || !summaryAllMembers(features, [](const QJsonValue &v) { return v.isObject(); }))
         return;
-    const QSet<QString> known = Stats::known();
+    const QSet<QString> known = StatsPlaces::known();
     for (auto it = features.constBegin(); it != features.constEnd(); ++it) {
         if (!known.contains(it.key())) continue;
         const QJsonObject entry = it.value().toObject();
@@ -62,7 +60,7 @@ void summaryReadFeatures(const QJsonValue &section, double now)
         if (!summaryIsWhole(n) || n.toDouble() < 0) continue;
         const QJsonValue first = entry.value(QStringLiteral("first"));
         const QJsonValue last = entry.value(QStringLiteral("last"));
-        FeatureCount count;
+        StatsState::FeatureCount count;
         count.n = summaryCapped(n.toDouble());
         count.first = first.isDouble() ? first.toDouble() : now;
         count.last = last.isDouble() ? last.toDouble() : count.first;
@@ -70,33 +68,31 @@ void summaryReadFeatures(const QJsonValue &section, double now)
     }
 }
 
-void summaryReadDaily(const QJsonValue &section)
+void summaryReadDaily(StatsState &s, const QJsonValue &section)
 {
-    StatsState &s = state();
     const QJsonObject daily = section.toObject();
     const bool shaped = section.isObject() && summaryAllMembers(daily, [](const QJsonValue &v) {
                             return v.isObject() && summaryAllMembers(v.toObject(), summaryIsWhole);
                         });
     if (!shaped) return;
-    const QSet<QString> known = Stats::known();
+    const QSet<QString> known = StatsPlaces::known();
     for (auto it = daily.constBegin(); it != daily.constEnd(); ++it) {
         if (!known.contains(it.key())) continue;
         QMap<QString, qint64> days;
         const QJsonObject perDay = it.value().toObject();
         for (auto day = perDay.constBegin(); day != perDay.constEnd(); ++day) {
             const double count = day.value().toDouble();
-            if (Stats::isDayKey(day.key()) && count >= 0) days.insert(day.key(), summaryCapped(count));
+            if (StatsSummary::isDayKey(day.key()) && count >= 0) days.insert(day.key(), summaryCapped(count));
         }
         s.memDaily.insert(it.key(), days);
     }
 }
 
-void summaryReadFunnels(const QJsonValue &section)
+void summaryReadFunnels(StatsState &s, const QJsonValue &section)
 {
-    StatsState &s = state();
     const QJsonObject funnels = section.toObject();
     if (!section.isObject() || !summaryAllMembers(funnels, summaryIsWhole)) return;
-    const auto flows = Stats::knownFlows();
+    const auto flows = StatsPlaces::knownFlows();
     for (auto it = funnels.constBegin(); it != funnels.constEnd(); ++it) {
         const QStringList parts = it.key().split(QLatin1Char('.'), Qt::SkipEmptyParts);
         const qsizetype dot = it.key().indexOf(QLatin1Char('.'));
@@ -117,15 +113,14 @@ void summaryReadFunnels(const QJsonValue &section)
     }
 }
 
-void summaryReadDurations(const QJsonValue &section)
+void summaryReadDurations(StatsState &s, const QJsonValue &section)
 {
-    StatsState &s = state();
     const QJsonObject durations = section.toObject();
     if (!section.isObject() ||
         !summaryAllMembers(durations, [](const QJsonValue &v) { return v.isDouble(); }))
         return;
-    const QSet<QString> known = Stats::known();
-    const QStringList builtIn = Stats::builtIn();
+    const QSet<QString> known = StatsPlaces::known();
+    const QStringList builtIn = StatsPlaces::builtIn();
     for (auto it = durations.constBegin(); it != durations.constEnd(); ++it) {
         const double seconds = it.value().toDouble();
         if ((known.contains(it.key()) || builtIn.contains(it.key())) && std::isfinite(seconds) &&
@@ -134,9 +129,8 @@ void summaryReadDurations(const QJsonValue &section)
     }
 }
 
-void summaryReadActivity(const QJsonValue &section)
+void summaryReadActivity(StatsState &s, const QJsonValue &section)
 {
-    StatsState &s = state();
     if (!section.isObject()) return;
     const QJsonObject activity = section.toObject();
     const QJsonValue launches = activity.value(QStringLiteral("launches"));
@@ -150,35 +144,29 @@ void summaryReadActivity(const QJsonValue &section)
             allText = allText && v.isString();
         if (allText)
             for (const QJsonValue &v : array)
-                if (Stats::isDayKey(v.toString()) && !keys.contains(v.toString())) keys.append(v.toString());
+                if (StatsSummary::isDayKey(v.toString()) && !keys.contains(v.toString()))
+                    keys.append(v.toString());
     }
     keys.sort();
-    if (keys.size() > Stats::activeDayWindow) keys.remove(0, keys.size() - Stats::activeDayWindow);
+    if (keys.size() > StatsSummary::activeDayWindow)
+        keys.remove(0, keys.size() - StatsSummary::activeDayWindow);
     s.memDays = keys;
 }
 
-qint64 summaryWholeDays(double fromSeconds, double toSeconds)
-{
-    const double days = std::trunc((toSeconds - fromSeconds) / 86400.0);
-    if (!std::isfinite(days)) return 0;
-    return qint64(std::clamp(days, -1e15, 1e15));
-}
 } // namespace
 
-void loadLocked()
+void StatsSummary::load(StatsState &s)
 {
-    StatsState &s = state();
     if (s.loaded) return;
     s.loaded = true;
-    observeLifecycleLocked();
-    const StatsConfiguring *c = config();
-    const QString home = Stats::home();
-    if (c && home == realHome() && c->homeOverride().isEmpty() && !c->legacySupportName().isEmpty() &&
-        c->legacySupportName() != c->supportName())
+    const StatsConfiguring *c = StatsPlaces::config();
+    const QString home = StatsPlaces::home();
+    if (c && home == StatsPlaces::realHome() && c->homeOverride().isEmpty() &&
+        !c->legacySupportName().isEmpty() && c->legacySupportName() != c->supportName())
         carryUsageFile(Paths::dataHome() + QLatin1Char('/') + c->legacySupportName() + QLatin1Char('/') +
                            c->fileName(),
-                       Stats::path());
-    const QString file = Stats::path();
+                       StatsPlaces::path());
+    const QString file = StatsPlaces::path();
     if (!QFileInfo::exists(file)) return;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -192,28 +180,27 @@ void loadLocked()
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    const double now = secondsOf(QDateTime::currentDateTimeUtc());
+    const double now = StatsState::secondsOf(Clock::now().toUTC());
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         QFile::rename(file, file + QStringLiteral(".unreadable-") + QString::number(qint64(std::trunc(now))));
         return;
     }
     const QJsonObject top = document.object();
-    summaryReadFeatures(top.value(QStringLiteral("features")), now);
-    summaryReadDaily(top.value(QStringLiteral("daily")));
-    summaryReadFunnels(top.value(QStringLiteral("funnels")));
-    summaryReadDurations(top.value(QStringLiteral("durations")));
-    summaryReadActivity(top.value(QStringLiteral("activity")));
+    summaryReadFeatures(s, top.value(QStringLiteral("features")), now);
+    summaryReadDaily(s, top.value(QStringLiteral("daily")));
+    summaryReadFunnels(s, top.value(QStringLiteral("funnels")));
+    summaryReadDurations(s, top.value(QStringLiteral("durations")));
+    summaryReadActivity(s, top.value(QStringLiteral("activity")));
 }
 
-void writeSummaryLocked(double now)
+void StatsSummary::write(StatsState &s, double now)
 {
-    StatsState &s = state();
     QJsonObject features;
     for (auto it = s.mem.cbegin(); it != s.mem.cend(); ++it)
         features.insert(it.key(), QJsonObject{{QStringLiteral("n"), double(it->n)},
                                               {QStringLiteral("first"), it->first},
                                               {QStringLiteral("last"), it->last}});
-    const QString start = Stats::windowStart(Stats::dailyWindow, timeOf(now));
+    const QString start = windowStart(dailyWindow, StatsState::timeOf(now));
     for (auto it = s.memDaily.begin(); it != s.memDaily.end();) {
         for (auto day = it->begin(); day != it->end();)
             day = day.key() < start ? it->erase(day) : std::next(day);
@@ -236,7 +223,7 @@ void writeSummaryLocked(double now)
         {QStringLiteral("activity"),
          QJsonObject{{QStringLiteral("days"), QJsonArray::fromStringList(s.memDays)},
                      {QStringLiteral("launches"), double(s.memLaunches)}}},
-        {QStringLiteral("app"), Stats::appKey()},
+        {QStringLiteral("app"), StatsPlaces::appKey()},
         {QStringLiteral("daily"), daily},
         {QStringLiteral("durations"), durations},
         {QStringLiteral("features"), features},
@@ -246,151 +233,73 @@ void writeSummaryLocked(double now)
     };
     const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
     if (bytes.isEmpty()) return;
-    const QString folder = Stats::home();
+    const QString folder = StatsPlaces::home();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        Stats::setLastWriteError(QStringLiteral("could not create the folder ") + folder);
+        StatsPlaces::setLastWriteError(QStringLiteral("could not create the folder ") + folder);
         return;
     }
-    QSaveFile out(Stats::path());
+    QSaveFile out(StatsPlaces::path());
     if (!out.open(QIODevice::WriteOnly)) {
-        Stats::setLastWriteError(out.errorString());
+        StatsPlaces::setLastWriteError(out.errorString());
         return;
     }
     out.write(bytes);
     if (!out.commit()) {
-        Stats::setLastWriteError(out.errorString());
+        StatsPlaces::setLastWriteError(out.errorString());
         return;
     }
     s.dirty = !s.memEvents.isEmpty();
 }
 
-} // namespace tessel::statsdetail
-
-namespace tessel::Stats {
-
-QList<FeatureStat> snapshot()
+void StatsSummary::countUse(StatsState &state, const QString &id, double time)
 {
-    QList<FeatureStat> list;
-    statsdetail::queue().sync([&list] {
-        statsdetail::loadLocked();
-        const auto &mem = statsdetail::state().mem;
-        for (auto it = mem.cbegin(); it != mem.cend(); ++it)
-            list.append(
-                FeatureStat{it.key(), it->n, statsdetail::timeOf(it->first), statsdetail::timeOf(it->last)});
-    });
-    std::sort(list.begin(), list.end(), [](const FeatureStat &a, const FeatureStat &b) {
-        return a.count != b.count ? a.count > b.count : a.id < b.id;
-    });
-    return list;
-}
-
-QList<TimeSpent> timeSpent()
-{
-    QList<TimeSpent> list;
-    statsdetail::queue().sync([&list] {
-        statsdetail::loadLocked();
-        const auto &dur = statsdetail::state().memDur;
-        for (auto it = dur.cbegin(); it != dur.cend(); ++it)
-            list.append(TimeSpent{it.key(), it.value()});
-    });
-    std::sort(list.begin(), list.end(),
-              [](const TimeSpent &a, const TimeSpent &b) { return a.seconds > b.seconds; });
-    return list;
-}
-
-Activity activity(int days, const QDateTime &now)
-{
-    Activity result;
-    const QString from = windowStart(days, now);
-    const QString to = dayKey(now);
-    statsdetail::queue().sync([&] {
-        statsdetail::loadLocked();
-        const auto &s = statsdetail::state();
-        result.launches = s.memLaunches;
-        for (const QString &day : s.memDays)
-            if (day >= from && day <= to) ++result.activeDays;
-    });
-    return result;
-}
-
-qint64 uses(const QString &id, int days, const QDateTime &now)
-{
-    qint64 total = 0;
-    const QString from = windowStart(days, now);
-    const QString to = dayKey(now);
-    statsdetail::queue().sync([&] {
-        statsdetail::loadLocked();
-        const auto &daily = statsdetail::state().memDaily;
-        const auto found = daily.constFind(id);
-        if (found == daily.cend()) return;
-        for (auto day = found->cbegin(); day != found->cend(); ++day)
-            if (day.key() >= from && day.key() <= to) total += day.value();
-    });
-    return total;
-}
-
-QList<FunnelStep> funnelReport(const QString &flow)
-{
-    QStringList steps;
-    for (const auto &entry : knownFlows())
-        if (entry.first == flow) steps = entry.second;
-    QList<FunnelStep> report;
-    if (steps.isEmpty()) return report;
-    statsdetail::queue().sync([&] {
-        statsdetail::loadLocked();
-        const auto &funnels = statsdetail::state().memFunnel;
-        for (const QString &step : steps)
-            report.append(FunnelStep{step, funnels.value(flow + QLatin1Char('.') + step, 0), 0});
-    });
-    const qint64 base = report.first().count;
-    for (FunnelStep &step : report)
-        step.pct = base < 1 ? 0 : qint64(double(step.count) / double(base) * 100.0);
-    return report;
-}
-
-QStringList unusedSince(int days, const QDateTime &now)
-{
-    const QList<FeatureStat> stats = snapshot();
-    QHash<QString, QDateTime> last;
-    for (const FeatureStat &stat : stats)
-        last.insert(stat.id, stat.last);
-    const double limit = double(days) * 86400.0;
-    QStringList unused;
-    for (const QString &id : known()) {
-        const auto found = last.constFind(id);
-        if (found == last.cend() || statsdetail::secondsOf(now) - statsdetail::secondsOf(*found) > limit)
-            unused.append(id);
+    auto found = state.mem.find(id);
+    if (found == state.mem.end()) {
+        state.mem.insert(id, StatsState::FeatureCount{1, time, time});
+    } else {
+        found->n += 1;
+        found->last = time;
     }
-    unused.sort();
-    return unused;
+    state.memDaily[id][dayKey(StatsState::timeOf(time))] += 1;
 }
 
-QString report(const QDateTime &now)
+void StatsSummary::countSession(StatsState &state, double time, bool trim)
 {
-    const QList<FeatureStat> stats = snapshot();
-    if (stats.isEmpty()) return QStringLiteral("usage stats: nothing recorded yet");
-    QStringList lines;
-    lines.append(QStringLiteral("Feature usage (") + appKey() + QStringLiteral("), most used first:"));
-    for (const FeatureStat &stat : stats) {
-        const qint64 days =
-            statsdetail::summaryWholeDays(statsdetail::secondsOf(stat.last), statsdetail::secondsOf(now));
-        const QString id =
-            stat.id.size() <= 25 ? stat.id.leftJustified(26, QLatin1Char(' ')) : stat.id + QLatin1Char(' ');
-        const QString age =
-            days == 0 ? QStringLiteral("today") : QString::number(days) + QStringLiteral("d ago");
-        lines.append(QStringLiteral("  ") + id +
-                     QString::number(stat.count).rightJustified(4, QLatin1Char(' ')) +
-                     QStringLiteral(" uses   last ") + age);
+    state.memLaunches += 1;
+    const QString day = dayKey(StatsState::timeOf(time));
+    if (!state.memDays.contains(day)) {
+        state.memDays.append(day);
+        state.memDays.sort();
+        if (trim && state.memDays.size() > activeDayWindow)
+            state.memDays.remove(0, state.memDays.size() - activeDayWindow);
     }
-    const QStringList unused = unusedSince(30, now);
-    if (!unused.isEmpty()) {
-        lines.append(QString());
-        lines.append(QStringLiteral("Not used in 30+ days (") + QString::number(unused.size()) +
-                     QStringLiteral("), candidates to remove:"));
-        for (const QString &id : unused)
-            lines.append(QStringLiteral("  ") + id);
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace tessel::Stats
+QString StatsSummary::dayKey(const QDateTime &time)
+{
+    return time.toLocalTime().date().toString(Qt::ISODate);
+}
+
+QString StatsSummary::windowStart(int days, const QDateTime &now)
+{
+    const QDate today = now.toLocalTime().date();
+    const QDate start = today.addDays(-(std::max(days, 1) - 1));
+    return start.isValid() ? start.toString(Qt::ISODate) : today.toString(Qt::ISODate);
+}
+
+bool StatsSummary::isDayKey(const QString &text)
+{
+    if (text.size() != 10) return false;
+    for (QChar c : text)
+        if (!(c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))) return false;
+    return true;
+}
+
+qint64 StatsSummary::wholeDays(double fromSeconds, double toSeconds)
+{
+    const double days = std::trunc((toSeconds - fromSeconds) / 86400.0);
+    if (!std::isfinite(days)) return 0;
+    return qint64(std::clamp(days, -1e15, 1e15));
+}
+
+} // namespace tessel

@@ -1,5 +1,7 @@
 #include "kits/diagnostics/Usage.h"
 
+#include "platform/Clock.h"
+#include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/SerialQueue.h"
@@ -11,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -122,15 +122,18 @@ UsageState &usageState()
     return *s;
 }
 
-QMutex &usageRecordedMutex()
+Guarded<QStringList> &usageRecordedCalls()
 {
-    static QMutex mutex;
-    return mutex;
-}
-QStringList &usageRecordedCalls()
-{
-    static QStringList list;
+    static Guarded<QStringList> list;
     return list;
+}
+
+void usageNoteCall(const QString &call)
+{
+    usageRecordedCalls().with([&call](QStringList &list) {
+        list.append(call);
+        if (list.size() > 1000) list.removeFirst();
+    });
 }
 
 void usageTrim(QList<Event> &events)
@@ -183,8 +186,7 @@ std::optional<QList<Event>> usageLoad()
         return s.cache;
     }
     // Readable but not ours to understand: keep it beside, start afresh.
-    const QString aside =
-        path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString aside = path + QStringLiteral(".unreadable-") + QString::number(Clock::nowMs() / 1000);
     if (!QFile::rename(path, aside)) return std::nullopt;
     s.cache = QList<Event>();
     return s.cache;
@@ -243,17 +245,13 @@ QString filePath()
 
 void record(Feature feature)
 {
-    record(feature, QDateTime::currentDateTimeUtc());
+    record(feature, Clock::now().toUTC());
 }
 
 void record(Feature feature, const QDateTime &at)
 {
     const Event event{rawValue(feature), at};
-    {
-        QMutexLocker lock(&usageRecordedMutex());
-        usageRecordedCalls().append(event.id);
-        if (usageRecordedCalls().size() > 1000) usageRecordedCalls().removeFirst();
-    }
+    usageNoteCall(event.id);
     usageQueue().async([event] {
         UsageState &s = usageState();
         std::optional<QList<Event>> events = usageLoad();
@@ -277,9 +275,7 @@ void record(const QString &feature)
         record(*known);
         return;
     }
-    QMutexLocker lock(&usageRecordedMutex());
-    usageRecordedCalls().append(feature);
-    if (usageRecordedCalls().size() > 1000) usageRecordedCalls().removeFirst();
+    usageNoteCall(feature);
 }
 
 QList<QPair<QString, int>> counts(const QDateTime &since)
@@ -330,8 +326,7 @@ void _resetForTests()
 
 QStringList recorded()
 {
-    QMutexLocker lock(&usageRecordedMutex());
-    return usageRecordedCalls();
+    return usageRecordedCalls().get();
 }
 
 } // namespace tessel::Usage

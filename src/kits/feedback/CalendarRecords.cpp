@@ -1,9 +1,7 @@
 #include "kits/feedback/CalendarRecords.h"
 
 #include "kits/feedback/Feedback.h"
-
-#include <QMutex>
-#include <QMutexLocker>
+#include "platform/Guarded.h"
 
 namespace tessel {
 
@@ -27,24 +25,21 @@ QString recordFeatureText(RecordFeature feature)
 namespace CalendarRecords {
 
 namespace {
-QMutex &calendarRecordsMutex()
+Guarded<QStringList> &calendarRecordsList()
 {
-    static QMutex mutex;
-    return mutex;
-}
-QStringList &calendarRecordsList()
-{
-    static QStringList list;
+    static Guarded<QStringList> list;
     return list;
 }
 void calendarRecordsAdd(const QString &line)
 {
-    QMutexLocker lock(&calendarRecordsMutex());
-    calendarRecordsList().append(line);
+    calendarRecordsList().with([&line](QStringList &list) { list.append(line); });
 }
 } // namespace
 
-void tried(RecordFeature feature) { calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature)); }
+void tried(RecordFeature feature)
+{
+    calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature));
+}
 
 void succeeded(RecordFeature feature)
 {
@@ -64,14 +59,12 @@ void accessRefused(const QString &reason)
 
 QStringList recorded()
 {
-    QMutexLocker lock(&calendarRecordsMutex());
-    return calendarRecordsList();
+    return calendarRecordsList().get();
 }
 
 void clearRecorded()
 {
-    QMutexLocker lock(&calendarRecordsMutex());
-    calendarRecordsList().clear();
+    calendarRecordsList().with([](QStringList &list) { list.clear(); });
 }
 
 } // namespace CalendarRecords

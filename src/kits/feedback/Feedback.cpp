@@ -1,24 +1,18 @@
 #include "kits/feedback/Feedback.h"
 
-#include <QMutex>
+#include "platform/Guarded.h"
 
 namespace tessel::Feedback {
 
 namespace {
-QMutex &feedbackCallsLock()
+Guarded<QList<Call>> &feedbackCalls()
 {
-    static QMutex lock;
-    return lock;
-}
-QList<Call> &feedbackCalls()
-{
-    static QList<Call> calls;
+    static Guarded<QList<Call>> calls;
     return calls;
 }
 void feedbackAdd(const Call &call)
 {
-    QMutexLocker lock(&feedbackCallsLock());
-    feedbackCalls().append(call);
+    feedbackCalls().with([&call](QList<Call> &calls) { calls.append(call); });
 }
 } // namespace
 
@@ -40,14 +34,12 @@ void succeeded(const QString &feature)
 
 QList<Call> recorded()
 {
-    QMutexLocker lock(&feedbackCallsLock());
-    return feedbackCalls();
+    return feedbackCalls().get();
 }
 
 void clearRecorded()
 {
-    QMutexLocker lock(&feedbackCallsLock());
-    feedbackCalls().clear();
+    feedbackCalls().with([](QList<Call> &calls) { calls.clear(); });
 }
 
 } // namespace tessel::Feedback

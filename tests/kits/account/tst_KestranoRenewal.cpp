@@ -1,5 +1,6 @@
 #include "AccountTestKit.h"
 #include "kits/account/KestranoPro.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
@@ -33,7 +34,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listening());
-        KestranoPro::setClockForTests([] { return renewNow; });
+        Clock::setForTests([] { return renewNow; });
         test::useCalendarAccount(m_server.baseUrl());
         test::drainMain();
     }

@@ -2,6 +2,7 @@
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLog.h"
 #include "kits/account/KestranoPro.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 
@@ -22,7 +23,7 @@ class tst_KestranoSessionStore : public QObject
 private slots:
     void initTestCase()
     {
-        KestranoPro::setClockForTests([] { return storeNow; });
+        Clock::setForTests([] { return storeNow; });
         KestranoAccountGate::openForTheRunningApp();
     }
 

@@ -1,25 +1,23 @@
-// The browser sign-in with PKCE: the return path, the pending URL-scheme attempt, the in-app sheet
-// slot, the token exchange and the account data page.
+#include "kits/account/KestranoBrowserSignIn.h"
 
 #include "kits/account/KestranoAccountGate.h"
-#include "kits/account/KestranoJson.h"
+#include "kits/account/KestranoAccountPages.h"
+#include "kits/account/KestranoAnchor.h"
+#include "kits/account/KestranoConfiguration.h"
+#include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoLoopbackReturn.h"
-#include "kits/account/KestranoPro.h"
-#include "kits/account/KestranoProState.h"
+#include "kits/account/KestranoRenewal.h"
+#include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
+#include "platform/Guarded.h"
 
-#include <QApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QMutexLocker>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWidget>
 
-namespace tessel::KestranoPro {
+namespace tessel {
 
 namespace {
 struct BrowserAttempt
@@ -27,16 +25,14 @@ struct BrowserAttempt
     QString state;
     QString verifier;
     quint64 attempt = 0;
-    SignInCompletion completion;
+    KestranoBrowserSignIn::Completion completion;
 };
 
 struct BrowserState
 {
     std::optional<BrowserAttempt> attempt; // main thread
     std::shared_ptr<WebAuthSession> live;  // main thread
-    std::shared_ptr<Anchor> liveAnchor;
-    bool returnWired = false; // under wiredLock
-    bool loopback = false;    // under wiredLock
+    std::shared_ptr<KestranoAnchor> liveAnchor;
     WebAuthSession::Factory factory;
 };
 
@@ -46,16 +42,17 @@ BrowserState &browserState()
     return state;
 }
 
-// The switches that other threads read live under wiredLock.
-bool browserSwitch(bool BrowserState::*which)
+// The return-path switches, which other threads read.
+struct BrowserSwitches
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return browserState().*which;
-}
-void browserSetSwitch(bool BrowserState::*which, bool on)
+    bool returnWired = false;
+    bool loopback = false;
+};
+
+Guarded<BrowserSwitches> &browserSwitches()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    browserState().*which = on;
+    static Guarded<BrowserSwitches> switches;
+    return switches;
 }
 
 constexpr bool sheetIsEphemeral = true;
@@ -77,12 +74,6 @@ std::shared_ptr<WebAuthSession> browserMakeSession(const QUrl &url, const QStrin
     return std::make_shared<NoWebAuthSession>();
 }
 
-QString browserUrlSafe(const QByteArray &bytes)
-{
-    return QString::fromLatin1(
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
 QString browserNewState()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -97,11 +88,11 @@ std::optional<QString> browserFirstItem(const QUrlQuery &query, const QString &n
 }
 
 // Posts each answer to the main thread; the first to arrive there passes, later ones are dropped.
-SignInCompletion browserOnceRelay(SignInCompletion completion)
+KestranoBrowserSignIn::Completion browserOnceRelay(KestranoBrowserSignIn::Completion completion)
 {
     auto used = std::make_shared<bool>(false);
     return [completion, used](std::optional<QString> token, std::optional<QString> error) {
-        detail::onMain([completion, used, token, error] {
+        KestranoHubClient::onMain([completion, used, token, error] {
             if (*used) return;
             *used = true;
             completion(token, error);
@@ -109,10 +100,10 @@ SignInCompletion browserOnceRelay(SignInCompletion completion)
     };
 }
 
-void browserAnswerOnMain(const SignInCompletion &completion, std::optional<QString> token,
+void browserAnswerOnMain(const KestranoBrowserSignIn::Completion &completion, std::optional<QString> token,
                          std::optional<QString> error)
 {
-    detail::onMain([completion, token, error] { completion(token, error); });
+    KestranoHubClient::onMain([completion, token, error] { completion(token, error); });
 }
 
 struct BrowserStart
@@ -133,12 +124,13 @@ std::optional<BrowserStart> browserBeginAttempt(const QString &label,
         refuse(QString::fromLatin1(KestranoAccountGate::closedMessage));
         return std::nullopt;
     }
-    retireBrowserAttempt();
+    KestranoBrowserSignIn::retireAttempt();
     BrowserStart start;
-    start.attempt = beginAuthAttempt();
+    start.attempt = KestranoSessionStore::beginAuthAttempt();
     start.state = browserNewState();
-    start.verifier = pkceVerifier();
-    const std::optional<QUrl> address = authorizeURL(start.state, start.verifier, method);
+    start.verifier = KestranoAuthorization::pkceVerifier();
+    const std::optional<QUrl> address =
+        KestranoAuthorization::authorizeURL(start.state, start.verifier, method);
     if (!address) {
         refuse(QStringLiteral("Could not build the sign-in URL"));
         return std::nullopt;
@@ -147,10 +139,10 @@ std::optional<BrowserStart> browserBeginAttempt(const QString &label,
     return start;
 }
 
-void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoSignInMethod> method,
-                  SignInCompletion completion)
+void signInShared(const std::shared_ptr<KestranoAnchor> &anchor, std::optional<KestranoSignInMethod> method,
+                  KestranoBrowserSignIn::Completion completion)
 {
-    const SignInCompletion relay = browserOnceRelay(std::move(completion));
+    const KestranoBrowserSignIn::Completion relay = browserOnceRelay(std::move(completion));
     const std::optional<BrowserStart> begun = browserBeginAttempt(
         QStringLiteral("web sign-in"), method, [&relay](const QString &why) { relay(std::nullopt, why); });
     if (!begun) return;
@@ -172,7 +164,7 @@ void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoS
     }
     auto finished = [state, verifier, n, relay, session](std::optional<QUrl> callback,
                                                          std::optional<WebAuthSession::Error> error) {
-        detail::onMain([state, verifier, n, relay, session, callback, error] {
+        KestranoHubClient::onMain([state, verifier, n, relay, session, callback, error] {
             const auto running = session->lock();
             if (running && browserState().live == running) {
                 browserState().live.reset();
@@ -198,10 +190,11 @@ void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoS
                 relay(std::nullopt, QStringLiteral("Sign-in could not be verified"));
                 return;
             }
-            exchange(*code, verifier, n, relay);
+            KestranoAuthorization::exchange(*code, verifier, n, relay);
         });
     };
-    const std::shared_ptr<WebAuthSession> created = browserMakeSession(begun->address, urlScheme(), finished);
+    const std::shared_ptr<WebAuthSession> created =
+        browserMakeSession(begun->address, KestranoConfiguration::urlScheme(), finished);
     *session = created;
     browserState().live = created;
     browserState().liveAnchor = anchor;
@@ -215,75 +208,75 @@ void signInShared(const std::shared_ptr<Anchor> &anchor, std::optional<KestranoS
     }
 }
 
-void browserFallback(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion)
+void browserFallback(QWidget *from, std::optional<KestranoSignInMethod> method,
+                     KestranoBrowserSignIn::Completion completion)
 {
-    if (browserReturnWired() && callbackSchemeRegistered()) {
-        signInInBrowserByScheme(method, std::move(completion));
+    if (KestranoBrowserSignIn::returnWired() && KestranoBrowserSignIn::callbackSchemeRegistered()) {
+        KestranoBrowserSignIn::signInByScheme(method, std::move(completion));
         return;
     }
-    auto anchor = std::make_shared<Anchor>();
+    auto anchor = std::make_shared<KestranoAnchor>();
     anchor->window = from;
     signInShared(anchor, method, std::move(completion));
 }
 } // namespace
 
-// ---- Anchor
-
-QWidget *Anchor::resolved() const
+void KestranoBrowserSignIn::signInFrom(QWidget *from, std::optional<KestranoSignInMethod> method,
+                                       Completion completion)
 {
-    if (window) return window;
-    if (QWidget *active = QApplication::activeWindow()) return active;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    if (!windows.isEmpty()) return windows.first();
-    return nullptr;
+    browserFallback(from, method, std::move(completion));
 }
 
 // ---- Switches
 
-bool browserReturnWired()
+bool KestranoBrowserSignIn::returnWired()
 {
-    return browserSwitch(&BrowserState::returnWired);
+    return browserSwitches().get().returnWired;
 }
 
-void setBrowserReturnWired(bool wired)
+void KestranoBrowserSignIn::setReturnWired(bool wired)
 {
-    browserSetSwitch(&BrowserState::returnWired, wired);
+    browserSwitches().with([wired](BrowserSwitches &switches) { switches.returnWired = wired; });
 }
 
-bool loopbackReturn()
+bool KestranoBrowserSignIn::loopbackReturn()
 {
-    return browserSwitch(&BrowserState::loopback);
+    return browserSwitches().get().loopback;
 }
 
-void setLoopbackReturn(bool on)
+void KestranoBrowserSignIn::setLoopbackReturn(bool on)
 {
-    browserSetSwitch(&BrowserState::loopback, on);
+    browserSwitches().with([on](BrowserSwitches &switches) { switches.loopback = on; });
 }
 
-void setWebAuthSessionFactory(WebAuthSession::Factory factory)
+void KestranoBrowserSignIn::setSessionFactory(WebAuthSession::Factory factory)
 {
     browserState().factory = std::move(factory);
 }
-bool sheetIsLive()
+bool KestranoBrowserSignIn::sheetIsLive()
 {
     return browserState().live != nullptr;
 }
-bool prefersBrowserTab(bool wired, bool schemeRegistered)
+bool KestranoBrowserSignIn::prefersBrowserTab(bool wired, bool schemeRegistered)
 {
     return wired && schemeRegistered;
 }
 
-bool callbackSchemeRegistered()
+bool KestranoBrowserSignIn::callbackSchemeRegistered()
 {
-    if (!isConfigured()) return false;
-    return AppInfo::urlSchemes().contains(configuredUrlScheme()->toLower());
+    if (!KestranoConfiguration::isConfigured()) return false;
+    return AppInfo::urlSchemes().contains(KestranoConfiguration::configuredUrlScheme()->toLower());
 }
 
-QStringList macOneClickProblems(std::optional<QString> scheme)
+QStringList KestranoBrowserSignIn::oneClickProblems(std::optional<QString> scheme)
 {
-    QString examined = scheme.value_or(isConfigured() ? *configuredUrlScheme() : QString()).toLower();
+    QString examined =
+        scheme
+            .value_or(KestranoConfiguration::isConfigured() ? *KestranoConfiguration::configuredUrlScheme()
+                                                            : QString())
+            .toLower();
     QStringList problems;
-    if (!browserReturnWired())
+    if (!returnWired())
         problems << QStringLiteral(
             "browserReturnWired is false: Continue with Kestrano opens the sign-in sheet, "
             "which this system does not have");
@@ -306,77 +299,9 @@ QStringList macOneClickProblems(std::optional<QString> scheme)
     return problems;
 }
 
-// ---- PKCE and the authorize address
-
-QString pkceVerifier()
-{
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return browserUrlSafe(bytes);
-}
-
-QString pkceChallenge(const QString &verifier)
-{
-    return browserUrlSafe(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
-}
-
-std::optional<QUrl> authorizeURL(const QString &state, const QString &verifier,
-                                 std::optional<KestranoSignInMethod> method, std::optional<QString> callback)
-{
-    QUrl url(hub() + QStringLiteral("/native/authorize"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("app"), product());
-    query.addQueryItem(QStringLiteral("callback"),
-                       callback.value_or(urlScheme() + QStringLiteral("://auth")));
-    query.addQueryItem(QStringLiteral("state"), state);
-    query.addQueryItem(QStringLiteral("code_challenge"), pkceChallenge(verifier));
-    query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-    if (method) {
-        for (const auto &item : KestranoSignInMethods::hubHint(*method))
-            query.addQueryItem(item.first, item.second);
-    }
-    // Encode every reserved character of the values ("://" in the callback included).
-    QString encoded;
-    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (!encoded.isEmpty()) encoded += QLatin1Char('&');
-        encoded += QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=') +
-                   QString::fromLatin1(QUrl::toPercentEncoding(item.second));
-    }
-    url.setQuery(encoded, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
-    return url;
-}
-
 // ---- Starting a sign-in
 
-void signIn(QWidget *from, SignInCompletion completion)
-{
-    signIn(from, std::nullopt, std::move(completion));
-}
-
-void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCompletion completion)
-{
-    if (loopbackReturn()) {
-        QPointer<QWidget> window(from);
-        signInViaLoopback(method, completion,
-                          [window, method, completion] { browserFallback(window, method, completion); });
-        return;
-    }
-    browserFallback(from, method, std::move(completion));
-}
-
-void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
-{
-    if (loopbackReturn()) {
-        signInViaLoopback(method, completion,
-                          [method, completion] { signInInBrowserByScheme(method, completion); });
-        return;
-    }
-    signInInBrowserByScheme(method, std::move(completion));
-}
-
-void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
+void KestranoBrowserSignIn::signInByScheme(std::optional<KestranoSignInMethod> method, Completion completion)
 {
     const std::optional<BrowserStart> begun =
         browserBeginAttempt(QStringLiteral("browser sign-in"), method, [&completion](const QString &why) {
@@ -393,19 +318,20 @@ void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInC
 
 // ---- The return
 
-void retireBrowserAttempt()
+void KestranoBrowserSignIn::retireAttempt()
 {
     KestranoLoopbackReturn::retireCurrent();
     if (!browserState().attempt) return;
-    const SignInCompletion completion = browserState().attempt->completion;
+    const KestranoBrowserSignIn::Completion completion = browserState().attempt->completion;
     browserState().attempt.reset();
     browserAnswerOnMain(completion, std::nullopt, std::nullopt);
 }
 
-bool handleBrowserCallback(const QUrl &url)
+bool KestranoBrowserSignIn::handleCallback(const QUrl &url)
 {
-    if (!isConfigured() || url.scheme().isEmpty()) return false;
-    if (url.scheme().compare(*configuredUrlScheme(), Qt::CaseInsensitive) != 0) return false;
+    if (!KestranoConfiguration::isConfigured() || url.scheme().isEmpty()) return false;
+    if (url.scheme().compare(*KestranoConfiguration::configuredUrlScheme(), Qt::CaseInsensitive) != 0)
+        return false;
     if (url.host().compare(QLatin1String("auth"), Qt::CaseInsensitive) != 0) return false;
     if (!browserState().attempt) return true;
     const QUrlQuery query(url);
@@ -415,117 +341,81 @@ bool handleBrowserCallback(const QUrl &url)
     if (!code || code->isEmpty()) return true;
     const BrowserAttempt pending = *browserState().attempt;
     browserState().attempt.reset();
-    exchange(*code, pending.verifier, pending.attempt, pending.completion);
+    KestranoAuthorization::exchange(*code, pending.verifier, pending.attempt, pending.completion);
     return true;
-}
-
-// ---- The token exchange
-
-void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt,
-              SignInCompletion completion)
-{
-    QNetworkRequest request = detail::hubRequest(QStringLiteral("/native/token"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QJsonObject body{{QStringLiteral("code"), code}, {QStringLiteral("app"), product()}};
-    if (verifier) body.insert(QStringLiteral("code_verifier"), *verifier);
-    detail::send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), {30000, false, false},
-                 [attempt, completion](const detail::HttpAnswer &answer) {
-                     if (answer.transportError) {
-                         completion(std::nullopt, answer.errorText);
-                         return;
-                     }
-                     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-                     if (!document.isObject()) {
-                         completion(std::nullopt,
-                                    QStringLiteral("The account service returned an unreadable response"));
-                         return;
-                     }
-                     const QJsonObject reply = document.object();
-                     const QJsonValue token = reply.value(QStringLiteral("account_token"));
-                     if (token.isString() && !token.toString().isEmpty()) {
-                         if (storeSignIn(reply, attempt))
-                             completion(token.toString(), std::nullopt);
-                         else
-                             completion(std::nullopt, std::nullopt);
-                         return;
-                     }
-                     const QJsonValue error = reply.value(QStringLiteral("error"));
-                     completion(std::nullopt,
-                                error.isString() ? error.toString()
-                                                 : QStringLiteral("The account service refused the sign-in"));
-                 });
 }
 
 // ---- The account data page
 
-void openYourData(QWidget *from, std::function<void(bool)> completion)
+void KestranoBrowserSignIn::openYourData(QWidget *from, std::function<void(bool)> completion)
 {
-    auto anchor = std::make_shared<Anchor>();
+    auto anchor = std::make_shared<KestranoAnchor>();
     anchor->window = from;
     if (!KestranoAccountGate::admit([] { return QStringLiteral("your data"); }) || browserState().live) {
-        detail::onMain([completion] { completion(false); });
+        KestranoHubClient::onMain([completion] { completion(false); });
         return;
     }
     auto session = std::make_shared<std::weak_ptr<WebAuthSession>>();
     auto ended = [completion, session](std::optional<QUrl>, std::optional<WebAuthSession::Error>) {
-        detail::onMain([completion, session] {
+        KestranoHubClient::onMain([completion, session] {
             const auto running = session->lock();
             if (running && browserState().live == running) {
                 browserState().live.reset();
                 browserState().liveAnchor.reset();
             }
-            if (!token()) {
+            if (!KestranoSessionStore::token()) {
                 completion(false);
                 return;
             }
-            renewToken([completion](const RenewResult &result) {
-                completion(result == RenewResult::refused(QStringLiteral("account_deleted")));
+            KestranoRenewal::renewToken([completion](const KestranoRenewal::Result &result) {
+                completion(result == KestranoRenewal::Result::refused(QStringLiteral("account_deleted")));
             });
         });
     };
-    const std::shared_ptr<WebAuthSession> created = browserMakeSession(yourDataURL(), urlScheme(), ended);
+    const std::shared_ptr<WebAuthSession> created =
+        browserMakeSession(KestranoAccountPages::yourDataURL(), KestranoConfiguration::urlScheme(), ended);
     *session = created;
     browserState().live = created;
     browserState().liveAnchor = anchor;
     if (!created->start()) {
         browserState().live.reset();
         browserState().liveAnchor.reset();
-        detail::onMain([completion] { completion(false); });
+        KestranoHubClient::onMain([completion] { completion(false); });
     }
 }
 
 // ---- Self-test
 
-QStringList browserCallbackSelftest()
+QStringList KestranoBrowserSignIn::callbackSelftest()
 {
     QStringList problems;
-    const auto savedProduct = configuredProduct();
-    const auto savedScheme = configuredUrlScheme();
+    const auto savedProduct = KestranoConfiguration::configuredProduct();
+    const auto savedScheme = KestranoConfiguration::configuredUrlScheme();
     const std::optional<BrowserAttempt> savedAttempt = browserState().attempt;
-    if (!savedProduct) setProduct(QStringLiteral("selftest"));
-    if (!savedScheme) setUrlScheme(QStringLiteral("selftest"));
-    const QString scheme = *configuredUrlScheme();
+    if (!savedProduct) KestranoConfiguration::setProduct(QStringLiteral("selftest"));
+    if (!savedScheme) KestranoConfiguration::setUrlScheme(QStringLiteral("selftest"));
+    const QString scheme = *KestranoConfiguration::configuredUrlScheme();
     auto answered = std::make_shared<bool>(false);
     browserState().attempt =
         BrowserAttempt{QStringLiteral("S1"), QStringLiteral("v"), 0,
                        [answered](std::optional<QString>, std::optional<QString>) { *answered = true; }};
 
-    if (handleBrowserCallback(QUrl(QStringLiteral("https://example.com/auth?state=S1&code=c"))))
+    if (handleCallback(QUrl(QStringLiteral("https://example.com/auth?state=S1&code=c"))))
         problems << QStringLiteral("an https URL was taken as the callback");
-    if (handleBrowserCallback(QUrl(scheme + QStringLiteral("://open?path=/x"))))
+    if (handleCallback(QUrl(scheme + QStringLiteral("://open?path=/x"))))
         problems << QStringLiteral("an ordinary app link was taken as the callback");
-    if (!handleBrowserCallback(QUrl(scheme + QStringLiteral("://auth?state=WRONG&code=c"))))
+    if (!handleCallback(QUrl(scheme + QStringLiteral("://auth?state=WRONG&code=c"))))
         problems << QStringLiteral("a wrong-state callback was passed on to the app");
     if (!browserState().attempt || browserState().attempt->state != QLatin1String("S1"))
         problems << QStringLiteral("a wrong-state callback ended the real attempt");
     if (*answered) problems << QStringLiteral("a wrong-state callback answered the caller");
     browserState().attempt.reset();
-    if (!handleBrowserCallback(QUrl(scheme + QStringLiteral("://auth?state=S1&code=c"))))
+    if (!handleCallback(QUrl(scheme + QStringLiteral("://auth?state=S1&code=c"))))
         problems << QStringLiteral("a stale callback with no attempt was passed on to the app");
 
     browserState().attempt = savedAttempt;
-    restoreConfiguration(savedProduct, savedScheme);
+    KestranoConfiguration::restore(savedProduct, savedScheme);
     return problems;
 }
 
-} // namespace tessel::KestranoPro
+} // namespace tessel

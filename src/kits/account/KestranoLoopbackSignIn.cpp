@@ -1,33 +1,44 @@
-// The loopback sign-in flow: a listener on 127.0.0.1 as the callback, a once-per-hub preflight that
-// the hub accepts such a callback, and the hand-over to another return path when it cannot be used.
+#include "kits/account/KestranoLoopbackSignIn.h"
 
 #include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoBrowserSignIn.h"
+#include "kits/account/KestranoConfiguration.h"
+#include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoLoopbackReturn.h"
-#include "kits/account/KestranoPro.h"
-#include "kits/account/KestranoProState.h"
+#include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
+#include "platform/Guarded.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QSet>
 #include <QTcpSocket>
 #include <QUuid>
 
-namespace tessel::KestranoPro {
+namespace tessel {
 
 namespace {
 struct LoopbackFlowState
 {
-    QSet<QString> allowedKeys; // under wiredLock
     std::function<bool(const QUrl &)> openHook;
-    std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> preflightHook;
+    std::function<void(const QUrl &, const QUrl &, std::function<void(KestranoLoopbackSignIn::Preflight)>)>
+        preflightHook;
 };
 
 LoopbackFlowState &loopbackFlowState()
 {
     static LoopbackFlowState state;
     return state;
+}
+
+// The hubs and products whose preflight allowed the loopback callback, read from any thread.
+Guarded<QSet<QString>> &loopbackAllowedKeys()
+{
+    static Guarded<QSet<QString>> keys;
+    return keys;
 }
 
 QString loopbackKey(const QString &hub, const QString &product)
@@ -66,119 +77,120 @@ int loopbackLiveGet(const QString &address, const QString &query, int timeoutMs)
 }
 } // namespace
 
-QString loopbackPreflightName(LoopbackPreflight reading)
+QString KestranoLoopbackSignIn::preflightName(Preflight reading)
 {
     switch (reading) {
-    case LoopbackPreflight::allowed:
+    case KestranoLoopbackSignIn::Preflight::allowed:
         return QStringLiteral("allowed");
-    case LoopbackPreflight::refused:
+    case KestranoLoopbackSignIn::Preflight::refused:
         return QStringLiteral("refused");
-    case LoopbackPreflight::unknown:
+    case KestranoLoopbackSignIn::Preflight::unknown:
         return QStringLiteral("unknown");
     }
     return {};
 }
 
-void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook)
+void KestranoLoopbackSignIn::setOpenHook(std::function<bool(const QUrl &)> hook)
 {
     loopbackFlowState().openHook = std::move(hook);
 }
 
-void setLoopbackPreflightHook(
-    std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook)
+void KestranoLoopbackSignIn::setPreflightHook(
+    std::function<void(const QUrl &, const QUrl &, std::function<void(KestranoLoopbackSignIn::Preflight)>)>
+        hook)
 {
     loopbackFlowState().preflightHook = std::move(hook);
 }
 
-bool loopbackHubAllows(const QString &hub, const QString &product)
+bool KestranoLoopbackSignIn::hubAllows(const QString &hub, const QString &product)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    return loopbackFlowState().allowedKeys.contains(loopbackKey(hub, product));
+    return loopbackAllowedKeys().get().contains(loopbackKey(hub, product));
 }
 
-void rememberLoopbackAllowed(const QString &hub, const QString &product)
+void KestranoLoopbackSignIn::rememberAllowed(const QString &hub, const QString &product)
 {
-    QMutexLocker lock(&detail::wiredLock());
-    loopbackFlowState().allowedKeys.insert(loopbackKey(hub, product));
+    loopbackAllowedKeys().with([&](QSet<QString> &keys) { keys.insert(loopbackKey(hub, product)); });
 }
 
-void forgetLoopbackAllowed()
+void KestranoLoopbackSignIn::forgetAllowed()
 {
-    QMutexLocker lock(&detail::wiredLock());
-    loopbackFlowState().allowedKeys.clear();
+    loopbackAllowedKeys().with([](QSet<QString> &keys) { keys.clear(); });
 }
 
-LoopbackPreflight loopbackPreflightVerdict(int status, std::optional<QString> location, const QString &hub,
-                                           const QString &callback)
+KestranoLoopbackSignIn::Preflight KestranoLoopbackSignIn::preflightVerdict(int status,
+                                                                           std::optional<QString> location,
+                                                                           const QString &hub,
+                                                                           const QString &callback)
 {
-    if (status == 400) return LoopbackPreflight::refused;
-    if (status < 300 || status > 399 || !location) return LoopbackPreflight::unknown;
+    if (status == 400) return KestranoLoopbackSignIn::Preflight::refused;
+    if (status < 300 || status > 399 || !location) return KestranoLoopbackSignIn::Preflight::unknown;
     const QUrl base(hub, QUrl::StrictMode);
-    if (!base.isValid() || base.scheme().isEmpty()) return LoopbackPreflight::unknown;
+    if (!base.isValid() || base.scheme().isEmpty()) return KestranoLoopbackSignIn::Preflight::unknown;
     const QUrl relative(*location, QUrl::StrictMode);
-    if (!relative.isValid()) return LoopbackPreflight::unknown;
+    if (!relative.isValid()) return KestranoLoopbackSignIn::Preflight::unknown;
     const QUrl resolved = base.resolved(relative);
-    if (!resolved.isValid()) return LoopbackPreflight::unknown;
+    if (!resolved.isValid()) return KestranoLoopbackSignIn::Preflight::unknown;
     if (resolved.toString(QUrl::FullyEncoded).startsWith(callback + QLatin1Char('?')))
-        return LoopbackPreflight::allowed;
+        return KestranoLoopbackSignIn::Preflight::allowed;
     if (resolved.scheme() == base.scheme() && resolved.host() == base.host() &&
         resolved.port() == base.port() && resolved.path() == QLatin1String("/login"))
-        return LoopbackPreflight::allowed;
-    return LoopbackPreflight::unknown;
+        return KestranoLoopbackSignIn::Preflight::allowed;
+    return KestranoLoopbackSignIn::Preflight::unknown;
 }
 
-void loopbackPreflight(const QUrl &authorize, const QUrl &callback,
-                       std::function<void(LoopbackPreflight)> completion)
+void KestranoLoopbackSignIn::preflight(const QUrl &authorize, const QUrl &callback,
+                                       std::function<void(Preflight)> completion)
 {
-    const QString base = hub();
+    const QString base = KestranoConfiguration::hub();
     const QString callbackText = callback.toString(QUrl::FullyEncoded);
-    detail::send(QNetworkRequest(authorize), "GET", QByteArray(), {4000, true, true},
-                 [base, callbackText, completion](const detail::HttpAnswer &answer) {
-                     std::optional<QString> location;
-                     if (!answer.location.isEmpty()) location = QString::fromUtf8(answer.location);
-                     completion(loopbackPreflightVerdict(answer.status, location, base, callbackText));
-                 });
+    KestranoHubClient::send(QNetworkRequest(authorize), "GET", QByteArray(), {4000, true, true},
+                            [base, callbackText, completion](const KestranoHubClient::Answer &answer) {
+                                std::optional<QString> location;
+                                if (!answer.location.isEmpty()) location = QString::fromUtf8(answer.location);
+                                completion(preflightVerdict(answer.status, location, base, callbackText));
+                            });
 }
 
-void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInCompletion completion,
-                       std::function<void()> otherwise, std::function<bool()> gate)
+void KestranoLoopbackSignIn::signIn(std::optional<KestranoSignInMethod> method, Completion completion,
+                                    std::function<void()> otherwise, std::function<bool()> gate)
 {
     const bool admitted =
         gate ? gate() : KestranoAccountGate::admit([] { return QStringLiteral("browser sign-in"); });
     if (!admitted) {
-        detail::onMain([completion] {
+        KestranoHubClient::onMain([completion] {
             completion(std::nullopt, QString::fromLatin1(KestranoAccountGate::closedMessage));
         });
         return;
     }
-    retireBrowserAttempt();
-    const quint64 n = beginAuthAttempt();
+    KestranoBrowserSignIn::retireAttempt();
+    const quint64 n = KestranoSessionStore::beginAuthAttempt();
     const QString state = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString verifier = pkceVerifier();
+    const QString verifier = KestranoAuthorization::pkceVerifier();
 
     auto onCode = [verifier, n, completion](const QString &code, KestranoLoopbackReturn::Reply reply) {
-        exchange(code, verifier, n,
-                 [reply, completion](std::optional<QString> token, std::optional<QString> error) {
-                     reply(token.has_value());
-                     completion(token, error);
-                 });
+        KestranoAuthorization::exchange(
+            code, verifier, n,
+            [reply, completion](std::optional<QString> token, std::optional<QString> error) {
+                reply(token.has_value());
+                completion(token, error);
+            });
     };
     auto answer = [completion](std::optional<QString> token, std::optional<QString> error) {
-        detail::onMain([completion, token, error] { completion(token, error); });
+        KestranoHubClient::onMain([completion, token, error] { completion(token, error); });
     };
     const std::shared_ptr<KestranoLoopbackReturn> listener =
         KestranoLoopbackReturn::create(state, loopbackAppName(), 600, onCode, answer);
     const std::weak_ptr<KestranoLoopbackReturn> weak = listener;
 
     auto fallback = [weak, otherwise] {
-        detail::onMain([weak, otherwise] {
+        KestranoHubClient::onMain([weak, otherwise] {
             const auto self = weak.lock();
             if (!self || !self->abandonIfCurrent()) return;
             if (otherwise) otherwise();
         });
     };
     auto openStep = [weak](const QUrl &address) {
-        detail::onMain([weak, address] {
+        KestranoHubClient::onMain([weak, address] {
             const auto self = weak.lock();
             if (!self || !self->liveAndCurrent()) return;
             const auto hook = loopbackFlowState().openHook;
@@ -191,18 +203,19 @@ void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInComplet
             fallback();
             return;
         }
-        const std::optional<QUrl> address = authorizeURL(state, verifier, method, *callback);
+        const std::optional<QUrl> address =
+            KestranoAuthorization::authorizeURL(state, verifier, method, *callback);
         if (!address) {
             fallback();
             return;
         }
-        if (loopbackHubAllows(hub(), product())) {
+        if (hubAllows(KestranoConfiguration::hub(), KestranoConfiguration::product())) {
             openStep(*address);
             return;
         }
-        auto take = [address, fallback, openStep](LoopbackPreflight reading) {
-            if (reading == LoopbackPreflight::allowed) {
-                rememberLoopbackAllowed(hub(), product());
+        auto take = [address, fallback, openStep](KestranoLoopbackSignIn::Preflight reading) {
+            if (reading == KestranoLoopbackSignIn::Preflight::allowed) {
+                rememberAllowed(KestranoConfiguration::hub(), KestranoConfiguration::product());
                 openStep(*address);
             } else {
                 fallback();
@@ -212,11 +225,11 @@ void signInViaLoopback(std::optional<KestranoSignInMethod> method, SignInComplet
         if (hook)
             hook(*address, QUrl(*callback), take);
         else
-            loopbackPreflight(*address, QUrl(*callback), take);
+            preflight(*address, QUrl(*callback), take);
     });
 }
 
-QStringList loopbackReturnSelftest()
+QStringList KestranoLoopbackSignIn::returnSelftest()
 {
     using Kind = KestranoLoopbackReturn::RequestKind;
     QStringList failures;
@@ -249,33 +262,33 @@ QStringList loopbackReturnSelftest()
     {
         int status;
         std::optional<QString> location;
-        LoopbackPreflight expected;
+        KestranoLoopbackSignIn::Preflight expected;
         const char *label;
     };
     const QString hubBase = QStringLiteral("https://hub.example.com");
     const QString callback = QStringLiteral("http://127.0.0.1:50123/kestrano-auth");
     const QList<Row> rows = {
-        {302, QStringLiteral("/login?callbackURL=%2Fnative%2Fauthorize"), LoopbackPreflight::allowed,
-         "the hub's own sign-in page"},
-        {302, callback + QStringLiteral("?code=c&state=S1"), LoopbackPreflight::allowed,
+        {302, QStringLiteral("/login?callbackURL=%2Fnative%2Fauthorize"),
+         KestranoLoopbackSignIn::Preflight::allowed, "the hub's own sign-in page"},
+        {302, callback + QStringLiteral("?code=c&state=S1"), KestranoLoopbackSignIn::Preflight::allowed,
          "straight back to this callback"},
-        {302, QStringLiteral("https://elsewhere.example.org/down"), LoopbackPreflight::unknown,
-         "a redirect somewhere else"},
-        {302, hubBase + QStringLiteral("/maintenance"), LoopbackPreflight::unknown,
+        {302, QStringLiteral("https://elsewhere.example.org/down"),
+         KestranoLoopbackSignIn::Preflight::unknown, "a redirect somewhere else"},
+        {302, hubBase + QStringLiteral("/maintenance"), KestranoLoopbackSignIn::Preflight::unknown,
          "a redirect to another page on the hub"},
-        {302, std::nullopt, LoopbackPreflight::unknown, "a redirect with no Location"},
-        {400, std::nullopt, LoopbackPreflight::refused, "the hub refusing the callback"},
-        {200, std::nullopt, LoopbackPreflight::unknown, "a page instead of a redirect"},
-        {503, std::nullopt, LoopbackPreflight::unknown, "an outage"},
-        {0, std::nullopt, LoopbackPreflight::unknown, "no answer"},
+        {302, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "a redirect with no Location"},
+        {400, std::nullopt, KestranoLoopbackSignIn::Preflight::refused, "the hub refusing the callback"},
+        {200, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "a page instead of a redirect"},
+        {503, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "an outage"},
+        {0, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "no answer"},
     };
     for (const Row &row : rows) {
-        const LoopbackPreflight got = loopbackPreflightVerdict(row.status, row.location, hubBase, callback);
+        const Preflight got = preflightVerdict(row.status, row.location, hubBase, callback);
         if (got != row.expected)
             failures << QStringLiteral("the hub preflight read %1 (%2) as %3, not %4")
                             .arg(QString::fromLatin1(row.label))
                             .arg(row.status)
-                            .arg(loopbackPreflightName(got), loopbackPreflightName(row.expected));
+                            .arg(preflightName(got), preflightName(row.expected));
     }
 
     check(head(QStringLiteral("GET /kestrano-auth?state=S1 HTTP/1.1")), {Kind::other, {}},
@@ -290,7 +303,7 @@ QStringList loopbackReturnSelftest()
     return failures;
 }
 
-QStringList loopbackLiveSelftest(double timeoutSeconds)
+QStringList KestranoLoopbackSignIn::liveSelftest(double timeoutSeconds)
 {
     const int timeoutMs = int(timeoutSeconds * 1000);
     struct Shared
@@ -350,4 +363,4 @@ QStringList loopbackLiveSelftest(double timeoutSeconds)
     return failures;
 }
 
-} // namespace tessel::KestranoPro
+} // namespace tessel
