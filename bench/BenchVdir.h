@@ -4,7 +4,6 @@
 #pragma once
 
 #include "calendar/store/EventStore.h"
-
 #include "platform/Defaults.h"
 
 #include <QByteArray>
@@ -53,8 +52,8 @@ inline QString oneOff(int i, const QDateTime &start, const QString &title, const
                           "ATTENDEE;CN=Guest %1;PARTSTAT=NEEDS-ACTION:mailto:guest%1@bench.example\r\n")
                .arg(i)
                .arg(stamp(start), stamp(start.addSecs(3600)), title)
-               .arg(i % 13)
-        + extraLines + QStringLiteral("END:VEVENT\r\nEND:VCALENDAR\r\n");
+               .arg(i % 13) +
+           extraLines + QStringLiteral("END:VEVENT\r\nEND:VCALENDAR\r\n");
 }
 
 // A weekly half-hour series `i` from `start`, its fifth instance moved and its seventh skipped.
@@ -71,8 +70,8 @@ inline QString series(int i, const QDateTime &start)
                           "DTEND;TZID=Europe/Berlin:%7\r\nSUMMARY:Weekly %1 (moved)\r\nEND:VEVENT\r\n"
                           "END:VCALENDAR\r\n")
         .arg(i)
-        .arg(local(start), local(start.addSecs(1800)), local(skipped), local(moved), local(moved.addSecs(7200)),
-             local(moved.addSecs(9000)));
+        .arg(local(start), local(start.addSecs(1800)), local(skipped), local(moved),
+             local(moved.addSecs(7200)), local(moved.addSecs(9000)));
 }
 
 // The tree under EventStore::mainRoot(): where each event's file lives and when it starts.

@@ -3,10 +3,10 @@
 // a 120-day window (parse and expansion, then mapping and filters), the reload after one file
 // changes, and the peak resident memory.
 #include "BenchVdir.h"
-#include "calendar/store/CalendarStore.h"
 #include "calendar/rules/CombineIdentical.h"
-#include "calendar/store/EventStore.h"
 #include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/EventStore.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>

@@ -413,15 +413,14 @@ AlertEngine &AlertEngine::sharedForLinks()
 
 std::optional<JoinLink> AlertEngine::joinOf(const QJsonObject &event)
 {
-    const QVariantMap verdict = judge(json(QVariant(event)), {{QStringLiteral("scope"), QStringLiteral("all")}});
+    const QVariantMap verdict =
+        judge(json(QVariant(event)), {{QStringLiteral("scope"), QStringLiteral("all")}});
     const QVariant join = verdict.value(QStringLiteral("join"));
-    if (join.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
+    if (join.typeId() != QMetaType::QVariantMap) return std::nullopt;
     const QVariantMap link = join.toMap();
     const QVariant url = link.value(QStringLiteral("url"));
     const QVariant name = link.value(QStringLiteral("name"));
-    if (url.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (url.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString) return std::nullopt;
     return JoinLink{url.toString(), name.toString()};
 }
 

@@ -4,8 +4,8 @@
 #include "engine/JoinLink.h"
 
 #include <QJSEngine>
-#include <QJsonObject>
 #include <QJSValue>
+#include <QJsonObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>

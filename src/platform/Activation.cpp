@@ -23,8 +23,7 @@ Activation::Activation() = default;
 void Activation::watchApplication()
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (m_watching || !app)
-        return;
+    if (m_watching || !app) return;
     m_watching = true;
     connect(app, &QGuiApplication::applicationStateChanged, this, [this, app](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
@@ -33,31 +32,30 @@ void Activation::watchApplication()
         }
     });
     connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
-        if (!window)
-            return;
+        if (!window) return;
         // A widget's top-level window carries the widget's marks.
         QObject *subject = window;
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->windowHandle() == window)
-                subject = widget;
+            if (widget->windowHandle() == window) subject = widget;
         emit windowDidBecomeKey(subject);
     });
 }
 
 void Activation::setPolicy(Policy policy)
 {
-    if (m_policy == policy)
-        return;
+    if (m_policy == policy) return;
     m_policy = policy;
     emit policyChanged(policy);
 }
 
-void Activation::setInterceptor(std::function<bool(Door)> interceptor) { m_interceptor = std::move(interceptor); }
+void Activation::setInterceptor(std::function<bool(Door)> interceptor)
+{
+    m_interceptor = std::move(interceptor);
+}
 
 void Activation::activateApp(bool ignoringOtherApps)
 {
-    if (m_interceptor && m_interceptor(ignoringOtherApps ? Door::appIgnoringOtherApps : Door::app))
-        return;
+    if (m_interceptor && m_interceptor(ignoringOtherApps ? Door::appIgnoringOtherApps : Door::app)) return;
     if (QWidget *window = QApplication::activeWindow())
         window->activateWindow();
     else if (!QApplication::topLevelWidgets().isEmpty())
@@ -71,26 +69,22 @@ void Activation::activateApp(bool ignoringOtherApps)
 
 bool Activation::activateRunningApp()
 {
-    if (m_interceptor && m_interceptor(Door::runningApp))
-        return false;
+    if (m_interceptor && m_interceptor(Door::runningApp)) return false;
     activateApp(true);
     return true;
 }
 
 void Activation::activateWindow(QWidget *window)
 {
-    if (!window)
-        return;
-    if (m_interceptor && m_interceptor(Door::window))
-        return;
+    if (!window) return;
+    if (m_interceptor && m_interceptor(Door::window)) return;
     window->raise();
     window->activateWindow();
 }
 
 void Activation::markNonActivatingPanel(QWidget *window)
 {
-    if (window)
-        window->setProperty(nonActivatingProperty, true);
+    if (window) window->setProperty(nonActivatingProperty, true);
 }
 
 bool Activation::isNonActivatingPanel(const QObject *window)
@@ -98,8 +92,14 @@ bool Activation::isNonActivatingPanel(const QObject *window)
     return window && window->property(nonActivatingProperty).toBool();
 }
 
-void Activation::postAppDidBecomeActive(QObject *sender) { emit appDidBecomeActive(sender); }
+void Activation::postAppDidBecomeActive(QObject *sender)
+{
+    emit appDidBecomeActive(sender);
+}
 
-void Activation::postWindowBecameKey(QObject *window) { emit windowDidBecomeKey(window); }
+void Activation::postWindowBecameKey(QObject *window)
+{
+    emit windowDidBecomeKey(window);
+}
 
 } // namespace tessel

@@ -10,20 +10,37 @@
 
 namespace tessel::AppBundle {
 
-QString shortVersion() { return QString::fromLatin1(build::shortVersion); }
-QString buildNumber() { return QString::fromLatin1(build::buildNumber); }
-QString identifier() { return QString::fromLatin1(build::identifier); }
-QString executableName() { return QString::fromLatin1(build::executable); }
-QString displayName() { return QString::fromLatin1(build::displayName); }
-QString versionLabel() { return shortVersion() + QStringLiteral(" (") + buildNumber() + QLatin1Char(')'); }
+QString shortVersion()
+{
+    return QString::fromLatin1(build::shortVersion);
+}
+QString buildNumber()
+{
+    return QString::fromLatin1(build::buildNumber);
+}
+QString identifier()
+{
+    return QString::fromLatin1(build::identifier);
+}
+QString executableName()
+{
+    return QString::fromLatin1(build::executable);
+}
+QString displayName()
+{
+    return QString::fromLatin1(build::displayName);
+}
+QString versionLabel()
+{
+    return shortVersion() + QStringLiteral(" (") + buildNumber() + QLatin1Char(')');
+}
 
 QString executablePath()
 {
     // Works before the application object exists (the login self-tests run then).
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
     const QString target = self.canonicalFilePath();
-    if (!target.isEmpty())
-        return target;
+    if (!target.isEmpty()) return target;
     return QCoreApplication::applicationFilePath();
 }
 
@@ -34,8 +51,7 @@ QString appFolderOf(const QString &path)
         if (QFileInfo::exists(dir.filePath(QStringLiteral("manifest.json"))) &&
             QFileInfo::exists(dir.filePath(QStringLiteral("bin"))))
             return dir.absolutePath();
-        if (!dir.cdUp())
-            break;
+        if (!dir.cdUp()) break;
     }
     return {};
 }

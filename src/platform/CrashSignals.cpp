@@ -3,12 +3,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <atomic>
-#include <csignal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -41,20 +41,23 @@ bool variantsEqual(const QVariant &a, const QVariant &b)
 }
 } // namespace
 
-Defaults &Defaults::standard() { return suite(QString::fromLatin1(standardSuite)); }
+Defaults &Defaults::standard()
+{
+    return suite(QString::fromLatin1(standardSuite));
+}
 
 Defaults &Defaults::suite(const QString &name)
 {
     QMutexLocker lock(&registryMutex());
     auto &suites = registry();
     auto found = suites.find(name);
-    if (found != suites.end())
-        return *found->second;
+    if (found != suites.end()) return *found->second;
     // Suites are never torn down: callers keep references for the life of the process. Pending
     // writes are flushed at exit by the guard below.
     auto *created = new Defaults(name);
     suites.emplace(name, created);
-    static const struct FlushAtExit {
+    static const struct FlushAtExit
+    {
         ~FlushAtExit()
         {
             QMutexLocker lock(&registryMutex());
@@ -76,12 +79,14 @@ void Defaults::reopenAll()
 
 Defaults::Defaults(const QString &suite) : m_suite(suite)
 {
-    if (auto *app = QCoreApplication::instance())
-        moveToThread(app->thread());
+    if (auto *app = QCoreApplication::instance()) moveToThread(app->thread());
     load();
 }
 
-Defaults::~Defaults() { sync(); }
+Defaults::~Defaults()
+{
+    sync();
+}
 
 QString Defaults::filePath() const
 {
@@ -128,56 +133,49 @@ QStringList Defaults::keys() const
 std::optional<bool> Defaults::boolValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
     return std::nullopt;
 }
 
 std::optional<qint64> Defaults::intValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::LongLong)
-        return v.toLongLong();
+    if (v.typeId() == QMetaType::LongLong) return v.toLongLong();
     return std::nullopt;
 }
 
 std::optional<double> Defaults::doubleValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-        return v.toDouble();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) return v.toDouble();
     return std::nullopt;
 }
 
 std::optional<QString> Defaults::stringValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
+    if (v.typeId() == QMetaType::QString) return v.toString();
     return std::nullopt;
 }
 
 std::optional<QByteArray> Defaults::dataValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray();
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
     return std::nullopt;
 }
 
 std::optional<QVariantList> Defaults::arrayValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QVariantList)
-        return v.toList();
+    if (v.typeId() == QMetaType::QVariantList) return v.toList();
     return std::nullopt;
 }
 
 std::optional<QVariantMap> Defaults::dictionaryValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QVariantMap)
-        return v.toMap();
+    if (v.typeId() == QMetaType::QVariantMap) return v.toMap();
     return std::nullopt;
 }
 
@@ -244,8 +242,7 @@ void Defaults::setValue(const QString &key, const QVariant &value)
     {
         QMutexLocker lock(&m_mutex);
         auto found = m_values.constFind(key);
-        if (found != m_values.constEnd() && variantsEqual(*found, stored))
-            return;
+        if (found != m_values.constEnd() && variantsEqual(*found, stored)) return;
         m_values.insert(key, stored);
         m_dirty = true;
     }
@@ -257,8 +254,7 @@ void Defaults::remove(const QString &key)
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_values.remove(key))
-            return;
+        if (!m_values.remove(key)) return;
         m_dirty = true;
     }
     scheduleWrite();
@@ -274,29 +270,26 @@ void Defaults::scheduleWrite()
     }
     {
         QMutexLocker lock(&m_mutex);
-        if (m_writeScheduled)
-            return;
+        if (m_writeScheduled) return;
         m_writeScheduled = true;
     }
-    QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { sync(); }, Qt::QueuedConnection);
 }
 
 bool Defaults::sync()
 {
     QMutexLocker lock(&m_mutex);
     m_writeScheduled = false;
-    if (!m_dirty)
-        return true;
+    if (!m_dirty) return true;
     QJsonObject object;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         object.insert(it.key(), toJson(it.value()));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return false;
+    if (!file.commit()) return false;
     m_dirty = false;
     return true;
 }

@@ -47,8 +47,14 @@ public:
     [[nodiscard]] std::optional<QVariantList> arrayValue(const QString &key) const;
     [[nodiscard]] std::optional<QVariantMap> dictionaryValue(const QString &key) const;
 
-    [[nodiscard]] bool boolOr(const QString &key, bool fallback) const { return boolValue(key).value_or(fallback); }
-    [[nodiscard]] qint64 intOr(const QString &key, qint64 fallback) const { return intValue(key).value_or(fallback); }
+    [[nodiscard]] bool boolOr(const QString &key, bool fallback) const
+    {
+        return boolValue(key).value_or(fallback);
+    }
+    [[nodiscard]] qint64 intOr(const QString &key, qint64 fallback) const
+    {
+        return intValue(key).value_or(fallback);
+    }
     [[nodiscard]] double doubleOr(const QString &key, double fallback) const
     {
         return doubleValue(key).value_or(fallback);

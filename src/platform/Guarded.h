@@ -8,8 +8,7 @@ namespace tessel {
 // A value that several threads read and write, kept together with the mutex that guards it, for the
 // process-wide settings and hooks that a kit keeps in a function-local static. Reads hand out a copy;
 // `with` runs a function on the value under the lock for read-modify-write.
-template <typename T>
-class Guarded
+template <typename T> class Guarded
 {
 public:
     Guarded() = default;
@@ -27,8 +26,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_value = std::move(value);
     }
-    template <typename Function>
-    decltype(auto) with(Function &&function)
+    template <typename Function> decltype(auto) with(Function &&function)
     {
         std::lock_guard lock(m_mutex);
         return std::forward<Function>(function)(m_value);

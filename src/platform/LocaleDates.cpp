@@ -1,12 +1,11 @@
 #include "platform/LocaleDates.h"
 
+#include <memory>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
-
-#include <memory>
 
 namespace tessel::LocaleDates {
 

@@ -19,8 +19,7 @@ struct AutostartEntry
 std::optional<AutostartEntry> readAutostartEntry(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
     AutostartEntry entry;
     bool inMainGroup = false;
     while (!file.atEnd()) {
@@ -29,19 +28,18 @@ std::optional<AutostartEntry> readAutostartEntry(const QString &path)
             inMainGroup = line == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (!inMainGroup)
-            continue;
+        if (!inMainGroup) continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QLatin1String("Exec"))
             entry.exec = value;
         else if (key == QLatin1String("Hidden") || key == QLatin1String("X-GNOME-Autostart-enabled"))
-            entry.hidden = entry.hidden || (key == QLatin1String("Hidden")
-                                                ? value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                                                : value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+            entry.hidden =
+                entry.hidden || (key == QLatin1String("Hidden")
+                                     ? value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                                     : value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
     }
     return entry;
 }
@@ -57,8 +55,7 @@ QString execProgram(const QString &exec)
                 out.append(exec.at(++i));
                 continue;
             }
-            if (c == QLatin1Char('"'))
-                break;
+            if (c == QLatin1Char('"')) break;
             out.append(c);
         }
         return out;
@@ -86,13 +83,11 @@ QString entryPath(const QString &serviceName)
 Status status(const QString &serviceName, const QString &executable)
 {
     const auto entry = readAutostartEntry(entryPath(serviceName));
-    if (!entry)
-        return Status::notRegistered;
+    if (!entry) return Status::notRegistered;
     const QString program = execProgram(entry->exec);
     if (entry->hidden || QDir::cleanPath(program) != QDir::cleanPath(executable))
         return Status::requiresApproval;
-    if (!QFileInfo(program).isExecutable())
-        return Status::notFound;
+    if (!QFileInfo(program).isExecutable()) return Status::notFound;
     return Status::enabled;
 }
 
@@ -122,10 +117,8 @@ std::optional<Error> registerEntry(const QString &serviceName, const QString &ex
 std::optional<Error> unregisterEntry(const QString &serviceName)
 {
     const QString path = entryPath(serviceName);
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    if (!QFile::remove(path))
-        return Error{QStringLiteral("Could not remove ") + path};
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    if (!QFile::remove(path)) return Error{QStringLiteral("Could not remove ") + path};
     return std::nullopt;
 }
 

@@ -9,8 +9,7 @@ QString xdgOr(const char *variable, const QString &fallbackUnderHome)
 {
     const QString value = qEnvironmentVariable(variable);
     // The XDG rules ignore relative values.
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
     return QDir::cleanPath(home() + QLatin1Char('/') + fallbackUnderHome);
 }
 
@@ -28,14 +27,38 @@ QString home()
     return value.isEmpty() ? QDir::homePath() : QDir::cleanPath(value);
 }
 
-QString configHome() { return xdgOr("XDG_CONFIG_HOME", QStringLiteral(".config")); }
-QString dataHome() { return xdgOr("XDG_DATA_HOME", QStringLiteral(".local/share")); }
-QString stateHome() { return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state")); }
-QString cacheHome() { return xdgOr("XDG_CACHE_HOME", QStringLiteral(".cache")); }
+QString configHome()
+{
+    return xdgOr("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+QString dataHome()
+{
+    return xdgOr("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+QString stateHome()
+{
+    return xdgOr("XDG_STATE_HOME", QStringLiteral(".local/state"));
+}
+QString cacheHome()
+{
+    return xdgOr("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
 
-QString configDir() { return ensured(configHome()); }
-QString dataDir() { return ensured(dataHome()); }
-QString stateDir() { return ensured(stateHome()); }
-QString cacheDir() { return ensured(cacheHome()); }
+QString configDir()
+{
+    return ensured(configHome());
+}
+QString dataDir()
+{
+    return ensured(dataHome());
+}
+QString stateDir()
+{
+    return ensured(stateHome());
+}
+QString cacheDir()
+{
+    return ensured(cacheHome());
+}
 
 } // namespace tessel::Paths

@@ -31,10 +31,10 @@ OsRelease readOsRelease()
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine()).trimmed();
             const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0)
-                continue;
+            if (eq <= 0) continue;
             QString value = line.mid(eq + 1);
-            if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
+            if (value.size() >= 2 &&
+                (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
                 value = value.mid(1, value.size() - 2);
             const QString key = line.left(eq);
             if (key == QLatin1String("NAME"))
@@ -45,10 +45,8 @@ OsRelease readOsRelease()
                 result.version = value;
         }
     }
-    if (result.name.isEmpty())
-        result.name = QSysInfo::kernelType();
-    if (result.version.isEmpty())
-        result.version = QSysInfo::kernelVersion();
+    if (result.name.isEmpty()) result.name = QSysInfo::kernelType();
+    if (result.version.isEmpty()) result.version = QSysInfo::kernelVersion();
     return result;
 }
 
@@ -59,9 +57,18 @@ const OsRelease &osRelease()
 }
 } // namespace
 
-QString osName() { return osRelease().name; }
-QString osVersion() { return osRelease().version; }
-QString osLine() { return osName() + QLatin1Char(' ') + osVersion(); }
+QString osName()
+{
+    return osRelease().name;
+}
+QString osVersion()
+{
+    return osRelease().version;
+}
+QString osLine()
+{
+    return osName() + QLatin1Char(' ') + osVersion();
+}
 
 namespace {
 QPointer<QLabel> &platformAnnouncementLabel()
@@ -86,23 +93,20 @@ QUrl privacySettingsTarget()
     // The root's existence and permissions are what access means, so opening the settings must not
     // create it: while it is missing, the folder that would hold it is shown instead.
     const QUrl root = privacySettingsUrl();
-    if (QFileInfo::exists(root.toLocalFile()))
-        return root;
+    if (QFileInfo::exists(root.toLocalFile())) return root;
     return QUrl::fromLocalFile(Paths::dataDir());
 }
 
 void openPrivacySettings()
 {
     const QUrl url = privacySettingsTarget();
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    if (url.isValid()) QDesktopServices::openUrl(url);
 }
 
 void copy(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
+    if (!clipboard) return;
     clipboard->clear();
     clipboard->setText(text);
 }
@@ -115,8 +119,7 @@ void setAnnouncementLabel(QLabel *label)
 void announce(const QString &text)
 {
     QLabel *label = platformAnnouncementLabel();
-    if (!label)
-        return;
+    if (!label) return;
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setAccessibleName(text);

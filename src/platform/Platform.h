@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/DynamicColor.h"
+
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
-
-#include "platform/DynamicColor.h"
 
 class QLabel;
 

@@ -23,7 +23,9 @@ QString prefix(const QString &text, qsizetype characters)
 
 QString trimSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     qsizetype a = 0, b = text.size();
     while (a < b && isSpace(text[a]))
         ++a;

@@ -4,9 +4,8 @@
 #include <QWindow>
 
 #ifdef TESSEL_HAVE_XCB
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <xcb/xcb.h>
 #endif
 
 namespace tessel::WindowHints {

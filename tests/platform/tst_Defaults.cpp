@@ -87,7 +87,7 @@ void tst_Defaults::oneChangedSignalPerChange()
     d.setValue(QStringLiteral("a"), 1);   // no change: no signal
     d.setValue(QStringLiteral("a"), 1.0); // a double is another value
     d.remove(QStringLiteral("a"));
-    d.remove(QStringLiteral("a"));        // already gone
+    d.remove(QStringLiteral("a")); // already gone
     QCOMPARE(spy.count(), 3);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("a"));
 }
@@ -130,8 +130,7 @@ static int writerMain()
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--writer") == 0)
-        return writerMain();
+    if (argc > 1 && qstrcmp(argv[1], "--writer") == 0) return writerMain();
     QCoreApplication app(argc, argv);
     tst_Defaults t;
     return QTest::qExec(&t, argc, argv);

@@ -22,10 +22,7 @@ public:
     explicit DynamicSwatch(DynamicColor color) : m_color(color) { resize(8, 8); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), m_color.resolve(palette()));
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color.resolve(palette())); }
 
 private:
     DynamicColor m_color;

@@ -16,8 +16,7 @@ public:
     {
         QList<CalendarRef> visible;
         for (const CalendarRef &calendar : m_calendars) {
-            if (!m_hidden.contains(calendar.id))
-                visible.append(calendar);
+            if (!m_hidden.contains(calendar.id)) visible.append(calendar);
         }
         return visible;
     }
@@ -25,16 +24,14 @@ public:
     void setHidden(const QSet<QString> &ids) override
     {
         ++hiddenWrites;
-        if (m_hidden == ids)
-            return;
+        if (m_hidden == ids) return;
         m_hidden = ids;
         emit hiddenChanged();
     }
 
     void setCalendars(const QList<CalendarRef> &calendars)
     {
-        if (m_calendars == calendars)
-            return;
+        if (m_calendars == calendars) return;
         m_calendars = calendars;
         emit calendarsChanged();
     }

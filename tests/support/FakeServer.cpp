@@ -2,13 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMetaEnum>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QMetaEnum>
 #include <QPointer>
-#include <QTest>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace tessel::test {
@@ -59,7 +59,10 @@ FakeServer::FakeServer() : m_server(std::make_unique<QHttpServer>())
 
 FakeServer::~FakeServer() = default;
 
-QString FakeServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString FakeServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void FakeServer::on(const QByteArray &method, const QString &path, const FakeReply &reply)
 {
@@ -75,8 +78,7 @@ QList<RecordedRequest> FakeServer::requestsTo(const QString &path) const
 {
     QList<RecordedRequest> found;
     for (const RecordedRequest &request : m_requests)
-        if (request.path == path)
-            found.append(request);
+        if (request.path == path) found.append(request);
     return found;
 }
 
@@ -94,8 +96,7 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
         reply = FakeReply::text("not found", 404);
     } else {
         reply = found->first();
-        if (found->size() > 1)
-            found->removeFirst();
+        if (found->size() > 1) found->removeFirst();
     }
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     if (reply.never) {
@@ -118,10 +119,8 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
     // A client that gave up meanwhile has closed its socket: nothing is written to it then.
     QPointer<QTcpSocket> socket(held->socket());
     QTimer::singleShot(reply.delayMs, this, [self, held, send, socket] {
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            send();
-        if (self)
-            self->m_held.removeAll(held);
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) send();
+        if (self) self->m_held.removeAll(held);
     });
 }
 

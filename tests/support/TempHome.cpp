@@ -39,7 +39,10 @@ TempHome::~TempHome()
     Defaults::reopenAll();
 }
 
-QString TempHome::home() const { return m_dir.path() + QStringLiteral("/home"); }
+QString TempHome::home() const
+{
+    return m_dir.path() + QStringLiteral("/home");
+}
 
 QString TempHome::file(const QString &relative) const
 {

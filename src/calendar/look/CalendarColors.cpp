@@ -28,11 +28,9 @@ QMap<QString, qint64> overrides()
 {
     QMap<QString, qint64> result;
     const std::optional<QVariantMap> stored = Defaults::standard().dictionaryValue(QString::fromLatin1(key));
-    if (!stored)
-        return result;
+    if (!stored) return result;
     for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        if (it.value().typeId() != QMetaType::LongLong && it.value().typeId() != QMetaType::Int)
-            return {};
+        if (it.value().typeId() != QMetaType::LongLong && it.value().typeId() != QMetaType::Int) return {};
         result.insert(it.key(), it.value().toLongLong());
     }
     return result;
@@ -53,11 +51,9 @@ void set(const QString &calendarId, std::optional<quint32> hex)
 
 quint32 hex(const QColor &color)
 {
-    if (!color.isValid())
-        return fallback;
+    if (!color.isValid()) return fallback;
     const QColor rgb = color.toRgb();
-    if (!rgb.isValid())
-        return fallback;
+    if (!rgb.isValid()) return fallback;
     const auto channel = [](float component) {
         return quint32(qBound(0.0, std::round(double(component) * 255.0), 255.0));
     };
@@ -66,8 +62,7 @@ quint32 hex(const QColor &color)
 
 quint32 hex(const CalendarRef *calendar)
 {
-    if (!calendar)
-        return fallback;
+    if (!calendar) return fallback;
     const QMap<QString, qint64> record = overrides();
     const auto found = record.constFind(calendar->id);
     if (found != record.cend() && found.value() >= 0 && found.value() <= 0xFFFFFF)
@@ -79,8 +74,7 @@ quint32 hex(const CalendarRef *calendar)
 
 std::optional<QString> nilIfEmpty(const QString &text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     return text;
 }
 

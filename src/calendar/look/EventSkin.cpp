@@ -28,7 +28,8 @@ DynamicColor eventSkinSolidText(quint32 hex)
 
 double lum(quint32 hex)
 {
-    return 0.2126 * eventSkinLinear(hex >> 16) + 0.7152 * eventSkinLinear(hex >> 8) + 0.0722 * eventSkinLinear(hex);
+    return 0.2126 * eventSkinLinear(hex >> 16) + 0.7152 * eventSkinLinear(hex >> 8) +
+           0.0722 * eventSkinLinear(hex);
 }
 
 bool blackOn(quint32 hex)
@@ -39,31 +40,26 @@ bool blackOn(quint32 hex)
 
 DynamicColor fill(quint32 hex, const QString &style, bool tentative, double base)
 {
-    if (style == QLatin1String("solid"))
-        return eventSkinFixed(hex, tentative ? 0.6 : 1.0);
-    if (style == QLatin1String("outline"))
-        return Theme::card();
+    if (style == QLatin1String("solid")) return eventSkinFixed(hex, tentative ? 0.6 : 1.0);
+    if (style == QLatin1String("outline")) return Theme::card();
     return eventSkinFixed(hex, tentative ? base * 0.55 : base);
 }
 
 DynamicColor ink(quint32 hex, const QString &style)
 {
-    if (style == QLatin1String("solid"))
-        return eventSkinSolidText(hex);
+    if (style == QLatin1String("solid")) return eventSkinSolidText(hex);
     return Theme::ink();
 }
 
 DynamicColor ink2(quint32 hex, const QString &style)
 {
-    if (style == QLatin1String("solid"))
-        return eventSkinSolidText(hex);
+    if (style == QLatin1String("solid")) return eventSkinSolidText(hex);
     return Theme::ink2();
 }
 
 DynamicColor edge(quint32 hex, const QString &style)
 {
-    if (style == QLatin1String("outline"))
-        return eventSkinFixed(hex);
+    if (style == QLatin1String("outline")) return eventSkinFixed(hex);
     if (style == QLatin1String("tinted") && TesselTheme::active().id == QLatin1String("contrast"))
         return eventSkinFixed(hex, 0.9);
     return eventSkinFixed(hex, 0.0);

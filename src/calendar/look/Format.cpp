@@ -21,8 +21,7 @@ QList<FormatPatternPiece> formatSplitPattern(const QString &pattern)
     QList<FormatPatternPiece> pieces;
     QString literal;
     const auto flushLiteral = [&] {
-        if (!literal.isEmpty())
-            pieces.append({literal, QChar()});
+        if (!literal.isEmpty()) pieces.append({literal, QChar()});
         literal.clear();
     };
     for (qsizetype i = 0; i < pattern.size();) {
@@ -70,8 +69,7 @@ QString formatQuote(const QString &literal)
 // Which date fields a pattern piece shows: 'E' weekday name, 'd' day number, 'M' month, 'y' year.
 QChar formatFieldKind(const FormatPatternPiece &piece)
 {
-    if (piece.field == QLatin1Char('d'))
-        return piece.text.size() >= 3 ? QLatin1Char('E') : QLatin1Char('d');
+    if (piece.field == QLatin1Char('d')) return piece.text.size() >= 3 ? QLatin1Char('E') : QLatin1Char('d');
     return piece.field;
 }
 
@@ -92,8 +90,7 @@ QString formatLongDateFields(const QDate &date, const QString &keep)
         if (!keep.contains(formatFieldKind(piece))) {
             continue;
         }
-        if (anyKept && !pendingLiteral.isEmpty())
-            pattern += formatQuote(pendingLiteral);
+        if (anyKept && !pendingLiteral.isEmpty()) pattern += formatQuote(pendingLiteral);
         pattern += piece.text;
         pendingLiteral.clear();
         anyKept = true;
@@ -109,8 +106,7 @@ bool twelveHour()
 {
     const QList<FormatPatternPiece> pieces = formatSplitPattern(QLocale().timeFormat(QLocale::ShortFormat));
     for (const FormatPatternPiece &piece : pieces) {
-        if (piece.field == QLatin1Char('a') || piece.field == QLatin1Char('A'))
-            return true;
+        if (piece.field == QLatin1Char('a') || piece.field == QLatin1Char('A')) return true;
     }
     return false;
 }
@@ -134,21 +130,19 @@ QString span(const QDateTime &start, const QDateTime &end, const QTimeZone &zone
 {
     QString a = clock(start, zone);
     const QString b = clock(end, zone);
-    const bool crossesMidnight = start.secsTo(end) > 1
-        && start.toTimeZone(zone).date() != end.addSecs(-1).toTimeZone(zone).date();
+    const bool crossesMidnight =
+        start.secsTo(end) > 1 && start.toTimeZone(zone).date() != end.addSecs(-1).toTimeZone(zone).date();
     if (crossesMidnight) {
         const QString day = QLocale().toString(end.toTimeZone(zone).date(), QStringLiteral("ddd"));
         return a + QStringLiteral(" to ") + day + QLatin1Char(' ') + b;
     }
-    if (twelveHour() && a.size() >= 3 && b.size() >= 3 && a.right(3) == b.right(3))
-        a.chop(3);
+    if (twelveHour() && a.size() >= 3 && b.size() >= 3 && a.right(3) == b.right(3)) a.chop(3);
     return a + QStringLiteral(" to ") + b;
 }
 
 QString duration(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return QStringLiteral("0 min");
+    if (!std::isfinite(seconds)) return QStringLiteral("0 min");
     // Keep the minute count well inside 64 bits.
     constexpr double limit = double(std::numeric_limits<qint64>::max() / 2);
     const double rounded = std::round(seconds / 60.0);
@@ -156,9 +150,9 @@ QString duration(double seconds)
     if (minutes > 59) {
         const qint64 hours = minutes / 60;
         const qint64 rest = minutes % 60;
-        if (rest == 0)
-            return QString::number(hours) + QStringLiteral(" hr");
-        return QString::number(hours) + QStringLiteral(" hr ") + QString::number(rest) + QStringLiteral(" min");
+        if (rest == 0) return QString::number(hours) + QStringLiteral(" hr");
+        return QString::number(hours) + QStringLiteral(" hr ") + QString::number(rest) +
+               QStringLiteral(" min");
     }
     return QString::number(minutes) + QStringLiteral(" min");
 }
@@ -167,12 +161,9 @@ std::optional<QString> relative(const QDateTime &date, const QDateTime &now, con
 {
     const QDate day = date.toTimeZone(zone).date();
     const QDate today = now.toTimeZone(zone).date();
-    if (day == today)
-        return QStringLiteral("Today");
-    if (day == today.addDays(1))
-        return QStringLiteral("Tomorrow");
-    if (day == today.addDays(-1))
-        return QStringLiteral("Yesterday");
+    if (day == today) return QStringLiteral("Today");
+    if (day == today.addDays(1)) return QStringLiteral("Tomorrow");
+    if (day == today.addDays(-1)) return QStringLiteral("Yesterday");
     return std::nullopt;
 }
 

@@ -49,12 +49,13 @@ constexpr std::array<double, 5> paperHeatDark{0.0, 0.07, 0.13, 0.19, 0.25};
 } // namespace
 
 TesselColors::TesselColors(const TesselTheme &theme)
-    : ground(tesselDynamic(theme.ground)), card(tesselDynamic(theme.card)), raised(tesselDynamic(theme.raised)),
-      ink(tesselDynamic(theme.ink)), ink2(tesselDynamic(theme.ink2)), muted(tesselDynamic(theme.muted)),
-      line(tesselDynamic(theme.line)), accent(tesselDynamic(theme.accent)),
+    : ground(tesselDynamic(theme.ground)), card(tesselDynamic(theme.card)),
+      raised(tesselDynamic(theme.raised)), ink(tesselDynamic(theme.ink)), ink2(tesselDynamic(theme.ink2)),
+      muted(tesselDynamic(theme.muted)), line(tesselDynamic(theme.line)), accent(tesselDynamic(theme.accent)),
       accentSoft(tesselDynamic(theme.accentSoft)), accentInk(tesselDynamic(theme.accentInk)),
-      onAccent(tesselDynamic(theme.onAccent)), now(tesselDynamic(theme.now)), heat1(tesselDynamic(theme.heat(1))),
-      heat2(tesselDynamic(theme.heat(2))), heat3(tesselDynamic(theme.heat(3))), heat4(tesselDynamic(theme.heat(4)))
+      onAccent(tesselDynamic(theme.onAccent)), now(tesselDynamic(theme.now)),
+      heat1(tesselDynamic(theme.heat(1))), heat2(tesselDynamic(theme.heat(2))),
+      heat3(tesselDynamic(theme.heat(3))), heat4(tesselDynamic(theme.heat(4)))
 {
 }
 
@@ -115,8 +116,7 @@ const TesselTheme &TesselTheme::active()
 {
     const QString &id = tesselActiveId();
     for (const TesselTheme &theme : all()) {
-        if (theme.id == id)
-            return theme;
+        if (theme.id == id) return theme;
     }
     return all().first();
 }
@@ -129,8 +129,7 @@ QString TesselTheme::activeId()
 void TesselTheme::activate(const QString &id)
 {
     QString &current = tesselActiveId();
-    if (current == id)
-        return;
+    if (current == id) return;
     current = id;
     tesselThemeState().cache.reset();
 }
@@ -144,8 +143,7 @@ TesselColors TesselTheme::colors()
 {
     TesselThemeState &state = tesselThemeState();
     const QString &id = tesselActiveId();
-    if (state.cache && state.cache->first == id)
-        return state.cache->second;
+    if (state.cache && state.cache->first == id) return state.cache->second;
     state.cache.emplace(id, TesselColors(active()));
     ++state.builds;
     return state.cache->second;
@@ -187,8 +185,7 @@ QList<TesselTheme::TextPair> TesselTheme::textPairs() const
 TesselTheme::Pair TesselTheme::heat(int level) const
 {
     const std::size_t clamped = std::size_t(qBound(0, level, 4));
-    if (id == QLatin1String("tessel"))
-        return tesselHeatTable[clamped];
+    if (id == QLatin1String("tessel")) return tesselHeatTable[clamped];
     const bool paper = id == QLatin1String("paper");
     const double lightFraction = (paper ? paperHeatLight : tesselHeatLight)[clamped];
     const double darkFraction = (paper ? paperHeatDark : tesselHeatDark)[clamped];

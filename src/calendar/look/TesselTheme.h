@@ -45,7 +45,8 @@ struct TesselTheme
     QString blurb;
     Pair ground, card, raised, ink, ink2, muted, line, accent, accentSoft, accentInk, onAccent, now;
 
-    TesselTheme(const QString &id, const QString &name, const QString &blurb, const std::array<Pair, 12> &pairs);
+    TesselTheme(const QString &id, const QString &name, const QString &blurb,
+                const std::array<Pair, 12> &pairs);
     bool operator==(const TesselTheme &) const = default;
 
     static constexpr const char *key = "theme.id";

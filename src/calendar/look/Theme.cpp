@@ -7,22 +7,70 @@
 
 namespace tessel::calendar::Theme {
 
-DynamicColor ground() { return TesselTheme::colors().ground; }
-DynamicColor card() { return TesselTheme::colors().card; }
-DynamicColor raised() { return TesselTheme::colors().raised; }
-DynamicColor ink() { return TesselTheme::colors().ink; }
-DynamicColor ink2() { return TesselTheme::colors().ink2; }
-DynamicColor muted() { return TesselTheme::colors().muted; }
-DynamicColor line() { return TesselTheme::colors().line; }
-DynamicColor accent() { return TesselTheme::colors().accent; }
-DynamicColor accentSoft() { return TesselTheme::colors().accentSoft; }
-DynamicColor accentInk() { return TesselTheme::colors().accentInk; }
-DynamicColor onAccent() { return TesselTheme::colors().onAccent; }
-DynamicColor now() { return TesselTheme::colors().now; }
-DynamicColor heat1() { return TesselTheme::colors().heat1; }
-DynamicColor heat2() { return TesselTheme::colors().heat2; }
-DynamicColor heat3() { return TesselTheme::colors().heat3; }
-DynamicColor heat4() { return TesselTheme::colors().heat4; }
+DynamicColor ground()
+{
+    return TesselTheme::colors().ground;
+}
+DynamicColor card()
+{
+    return TesselTheme::colors().card;
+}
+DynamicColor raised()
+{
+    return TesselTheme::colors().raised;
+}
+DynamicColor ink()
+{
+    return TesselTheme::colors().ink;
+}
+DynamicColor ink2()
+{
+    return TesselTheme::colors().ink2;
+}
+DynamicColor muted()
+{
+    return TesselTheme::colors().muted;
+}
+DynamicColor line()
+{
+    return TesselTheme::colors().line;
+}
+DynamicColor accent()
+{
+    return TesselTheme::colors().accent;
+}
+DynamicColor accentSoft()
+{
+    return TesselTheme::colors().accentSoft;
+}
+DynamicColor accentInk()
+{
+    return TesselTheme::colors().accentInk;
+}
+DynamicColor onAccent()
+{
+    return TesselTheme::colors().onAccent;
+}
+DynamicColor now()
+{
+    return TesselTheme::colors().now;
+}
+DynamicColor heat1()
+{
+    return TesselTheme::colors().heat1;
+}
+DynamicColor heat2()
+{
+    return TesselTheme::colors().heat2;
+}
+DynamicColor heat3()
+{
+    return TesselTheme::colors().heat3;
+}
+DynamicColor heat4()
+{
+    return TesselTheme::colors().heat4;
+}
 
 DynamicColor today()
 {

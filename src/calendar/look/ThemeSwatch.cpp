@@ -17,7 +17,9 @@ ThemeSwatch::ThemeSwatch(const TesselTheme &theme, QWidget *parent) : QWidget(pa
 void ThemeSwatch::paintEvent(QPaintEvent *)
 {
     const bool dark = DynamicColor::isDark(palette());
-    const auto colour = [dark](const TesselTheme::Pair &pair) { return Platform::rgb(dark ? pair.dark : pair.light); };
+    const auto colour = [dark](const TesselTheme::Pair &pair) {
+        return Platform::rgb(dark ? pair.dark : pair.light);
+    };
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -60,7 +62,8 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     QFont font = Theme::label();
     painter.setFont(font);
     painter.setPen(colour(m_theme.ink));
-    painter.drawText(QRectF(12, height() - 26, width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter, m_theme.name);
+    painter.drawText(QRectF(12, height() - 26, width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                     m_theme.name);
 }
 
 } // namespace tessel::calendar

@@ -23,18 +23,15 @@ QSet<QString> calendarSetsIds(const QList<CalendarRef> &calendars)
 
 std::optional<CalendarSet> calendarSetsDecode(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
+    if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
     const QJsonValue id = object.value(QStringLiteral("id"));
     const QJsonValue name = object.value(QStringLiteral("name"));
     const QJsonValue shown = object.value(QStringLiteral("shown"));
-    if (!id.isString() || !name.isString() || !shown.isArray())
-        return std::nullopt;
+    if (!id.isString() || !name.isString() || !shown.isArray()) return std::nullopt;
     CalendarSet set{id.toString(), name.toString(), {}};
     for (const QJsonValue &item : shown.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
+        if (!item.isString()) return std::nullopt;
         set.shown.append(item.toString());
     }
     return set;
@@ -44,17 +41,14 @@ std::optional<CalendarSet> calendarSetsDecode(const QJsonValue &value)
 QList<CalendarSet> saved()
 {
     const std::optional<QByteArray> data = Defaults::standard().dataValue(QString::fromLatin1(key));
-    if (!data)
-        return {};
+    if (!data) return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return {};
     QList<CalendarSet> sets;
     for (const QJsonValue &value : document.array()) {
         const std::optional<CalendarSet> set = calendarSetsDecode(value);
-        if (!set)
-            return {};
+        if (!set) return {};
         sets.append(*set);
     }
     return sets;
@@ -70,7 +64,8 @@ void setSaved(const QList<CalendarSet> &sets)
         object.insert(QStringLiteral("shown"), QJsonArray::fromStringList(set.shown));
         array.append(object);
     }
-    Defaults::standard().setValue(QString::fromLatin1(key), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    Defaults::standard().setValue(QString::fromLatin1(key),
+                                  QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 bool isReserved(const QString &name)
@@ -85,13 +80,11 @@ QString label(const CalendarSource &store, const QList<CalendarSet> &sets)
     if (!visible.isEmpty()) {
         for (const CalendarSet &set : sets) {
             QSet<QString> shown(set.shown.cbegin(), set.shown.cend());
-            if (shown.intersect(all) == visible)
-                return set.name;
+            if (shown.intersect(all) == visible) return set.name;
         }
     }
     // Ids of calendars that were deleted still sit in the hidden set; they choose nothing.
-    if (QSet<QString>(store.hidden()).intersect(all).isEmpty())
-        return QString::fromLatin1(allName);
+    if (QSet<QString>(store.hidden()).intersect(all).isEmpty()) return QString::fromLatin1(allName);
     return QString::fromLatin1(customName);
 }
 
@@ -110,11 +103,11 @@ void apply(const CalendarSet *set, CalendarSource &store)
 QList<CalendarSet> saveCurrent(const QString &name, const CalendarSource &store)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || isReserved(trimmed))
-        return saved();
+    if (trimmed.isEmpty() || isReserved(trimmed)) return saved();
     Usage::record(QStringLiteral("sets.save"));
     QList<CalendarSet> sets = saved();
-    sets.removeIf([&](const CalendarSet &set) { return set.name.compare(trimmed, Qt::CaseInsensitive) == 0; });
+    sets.removeIf(
+        [&](const CalendarSet &set) { return set.name.compare(trimmed, Qt::CaseInsensitive) == 0; });
     CalendarSet fresh{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), trimmed, {}};
     for (const CalendarRef &calendar : store.visibleCalendars())
         fresh.shown.append(calendar.id);

@@ -11,7 +11,7 @@ class CalendarSource;
 // A named choice of shown calendars: showing it hides every other calendar.
 struct CalendarSet
 {
-    QString id;        // an upper-case UUID text when saved from the window
+    QString id; // an upper-case UUID text when saved from the window
     QString name;
     QStringList shown; // calendar ids, in the order the visible calendars had when it was saved
     bool operator==(const CalendarSet &) const = default;

@@ -118,7 +118,10 @@ QString layerCapitalised(const QString &word)
 
 } // namespace
 
-QString graphemePrefix(const QString &text, int count) { return TextCut::prefix(text, count); }
+QString graphemePrefix(const QString &text, int count)
+{
+    return TextCut::prefix(text, count);
+}
 
 bool isMeetingLink(const QString &text)
 {

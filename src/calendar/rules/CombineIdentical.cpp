@@ -15,8 +15,8 @@ bool CombineIdentical::on()
 
 QString CombineIdentical::copyKey(const Occurrence &o)
 {
-    return TextCut::trimSpaces(o.title.toLower()) + QLatin1Char('|') + QString::number(wholeT(o.start)) + QLatin1Char('|') +
-           QString::number(wholeT(o.end)) + QLatin1Char('|') +
+    return TextCut::trimSpaces(o.title.toLower()) + QLatin1Char('|') + QString::number(wholeT(o.start)) +
+           QLatin1Char('|') + QString::number(wholeT(o.end)) + QLatin1Char('|') +
            (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
 }
 

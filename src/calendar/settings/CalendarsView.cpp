@@ -1,11 +1,11 @@
 #include "calendar/settings/CalendarsView.h"
 
 #include "calendar/look/CalendarColors.h"
-#include "calendar/model/CalendarSource.h"
 #include "calendar/look/EventSkin.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/look/ThemedShape.h"
+#include "calendar/model/CalendarSource.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Platform.h"
 
@@ -36,12 +36,9 @@ constexpr const char *calendarsColorProperty = "calendarColor";
 
 DynamicColor calendarsRoleColor(const QString &role)
 {
-    if (role == QLatin1String("ink2"))
-        return Theme::ink2();
-    if (role == QLatin1String("accent"))
-        return Theme::accent();
-    if (role == QLatin1String("muted"))
-        return Theme::muted();
+    if (role == QLatin1String("ink2")) return Theme::ink2();
+    if (role == QLatin1String("accent")) return Theme::accent();
+    if (role == QLatin1String("muted")) return Theme::muted();
     return Theme::ink();
 }
 
@@ -65,8 +62,7 @@ QFont calendarsFont(qreal delta, QFont::Weight weight)
 QPixmap calendarsLockPixmap(const QColor &color, int size, qreal ratio)
 {
     QPixmap pixmap = QIcon(QStringLiteral(":/icons/lock.svg")).pixmap(QSize(size, size), ratio);
-    if (pixmap.isNull())
-        return pixmap;
+    if (pixmap.isNull()) return pixmap;
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
@@ -179,8 +175,7 @@ QStringList CalendarsView::sectionTitles() const
 void CalendarsView::toggleAll()
 {
     Usage::record(QStringLiteral("calendars.toggle"));
-    if (!m_store)
-        return;
+    if (!m_store) return;
     if (buttonTitle() == QLatin1String("Show all")) {
         m_store->setHidden({});
         return;
@@ -194,8 +189,7 @@ void CalendarsView::toggleAll()
 void CalendarsView::setShown(const QString &calendarId, bool shown)
 {
     Usage::record(QStringLiteral("calendars.toggle"));
-    if (!m_store)
-        return;
+    if (!m_store) return;
     QSet<QString> hidden = m_store->hidden();
     if (shown)
         hidden.remove(calendarId);
@@ -221,8 +215,7 @@ void CalendarsView::rebuild()
     for (const CalendarRef &calendar : calendars) {
         const QString account =
             calendar.sourceTitle.isEmpty() ? QString::fromLatin1(otherAccount) : calendar.sourceTitle;
-        if (!accounts.contains(account))
-            accounts.append(account);
+        if (!accounts.contains(account)) accounts.append(account);
     }
     QCollator collator;
     // Letters first, then case: the C locale's collator would otherwise put "work" after "Zeta".
@@ -258,8 +251,7 @@ void CalendarsView::rebuild()
         for (const CalendarRef &calendar : calendars) {
             const QString rowAccount =
                 calendar.sourceTitle.isEmpty() ? QString::fromLatin1(otherAccount) : calendar.sourceTitle;
-            if (rowAccount != account)
-                continue;
+            if (rowAccount != account) continue;
             if (!first) {
                 auto *separator = new ThemedShape([] { return Theme::line(); }, card);
                 separator->setObjectName(QStringLiteral("separator"));
@@ -348,8 +340,7 @@ void CalendarsView::restyle()
 
     for (QLabel *label : m_page->findChildren<QLabel *>()) {
         const QString role = label->property(calendarsRoleProperty).toString();
-        if (role.isEmpty())
-            continue;
+        if (role.isEmpty()) continue;
         const QColor colour = calendarsRoleColor(role).resolve(dark);
         if (label->objectName() == QLatin1String("lock")) {
             const int side = QFontMetrics(calendarsFont(0, QFont::Normal)).height();
@@ -373,8 +364,7 @@ void CalendarsView::showEvent(QShowEvent *event)
 void CalendarsView::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_page)
-        m_page->update();
+    if (event->type() == QEvent::PaletteChange && m_page) m_page->update();
 }
 
 bool CalendarsView::eventFilter(QObject *watched, QEvent *event)
@@ -383,20 +373,19 @@ bool CalendarsView::eventFilter(QObject *watched, QEvent *event)
         // Views follow the stored theme as they paint; restyle only when the look really changed.
         TesselTheme::activateStored();
         const bool dark = DynamicColor::isDark(palette());
-        if (!m_styled || m_styledTheme != TesselTheme::activeId() || m_styledDark != dark)
-            restyle();
+        if (!m_styled || m_styledTheme != TesselTheme::activeId() || m_styledDark != dark) restyle();
         QPainter painter(m_page);
         painter.fillRect(m_page->rect(), Theme::ground().resolve(dark));
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("calendarRow"))
         return true; // the release toggles
-    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("calendarRow")) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        watched->objectName() == QLatin1String("calendarRow")) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *row = static_cast<QWidget *>(watched);
         if (mouse->button() == Qt::LeftButton && row->rect().contains(mouse->position().toPoint())) {
-            if (auto *toggle = row->findChild<QCheckBox *>(QStringLiteral("toggle")))
-                toggle->click();
+            if (auto *toggle = row->findChild<QCheckBox *>(QStringLiteral("toggle"))) toggle->click();
             return true;
         }
     }

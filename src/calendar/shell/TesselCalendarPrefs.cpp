@@ -97,6 +97,9 @@ void refreshWeather(bool force, std::function<void()> done)
     if (done) QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
 }
 
-std::optional<Weather> weatherToday() { return std::nullopt; }
+std::optional<Weather> weatherToday()
+{
+    return std::nullopt;
+}
 
 } // namespace tessel::calendar::TesselCalendarPrefs

@@ -12,8 +12,7 @@ constexpr std::array<const char *, 9> tesselCommandNames{"today",  "search",    
 std::optional<TesselCommand> tesselCommandFromRaw(const QString &raw)
 {
     for (std::size_t i = 0; i < tesselCommandNames.size(); ++i) {
-        if (raw == QLatin1String(tesselCommandNames[i]))
-            return TesselCommand(i);
+        if (raw == QLatin1String(tesselCommandNames[i])) return TesselCommand(i);
     }
     return std::nullopt;
 }
@@ -41,8 +40,7 @@ void TesselCommandBus::post(const QVariant &object)
 
 std::optional<TesselCommand> TesselCommandBus::command(const QVariant &object)
 {
-    if (object.typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (object.typeId() != QMetaType::QString) return std::nullopt;
     return tesselCommandFromRaw(object.toString());
 }
 

@@ -20,15 +20,14 @@ QWidget *tesselNoAutocaps(QWidget *widget)
 
 QAbstractItemView *tesselGroupedList(QAbstractItemView *view)
 {
-    if (!view)
-        return view;
+    if (!view) return view;
     view->setFrameShape(QFrame::NoFrame);
     view->setContentsMargins(16, 8, 16, 8);
-    if (auto *list = qobject_cast<QListView *>(view))
-        list->setSpacing(2);
+    if (auto *list = qobject_cast<QListView *>(view)) list->setSpacing(2);
     view->setProperty("tesselGroupedList", true);
-    view->setStyleSheet(QStringLiteral("QAbstractItemView[tesselGroupedList=\"true\"] { background: transparent; }"
-                                       "QAbstractItemView::item { border-radius: 10px; padding: 8px 12px; }"));
+    view->setStyleSheet(
+        QStringLiteral("QAbstractItemView[tesselGroupedList=\"true\"] { background: transparent; }"
+                       "QAbstractItemView::item { border-radius: 10px; padding: 8px 12px; }"));
     return view;
 }
 
@@ -40,8 +39,7 @@ QDialog *tesselCover(QWidget *parent, QWidget *content)
     dialog->setMinimumSize(tesselCoverMinWidth, tesselCoverMinHeight);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (content)
-        layout->addWidget(content);
+    if (content) layout->addWidget(content);
     if (parent) {
         const QSize size = dialog->sizeHint().expandedTo(dialog->minimumSize());
         const QPoint centre = parent->mapToGlobal(parent->rect().center());

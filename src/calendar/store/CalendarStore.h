@@ -1,10 +1,10 @@
 #pragma once
 
-#include "calendar/rules/Agenda.h"
-#include "calendar/rules/AttendanceLayers.h"
 #include "calendar/model/CalendarSource.h"
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/rules/Agenda.h"
+#include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/CalendarLoader.h"
 #include "calendar/store/OccurrenceCache.h"
 #include "calendar/store/StoreFacts.h"

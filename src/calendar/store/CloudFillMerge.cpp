@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <pwd.h>
 #include <unistd.h>
 

@@ -18,9 +18,8 @@
 #include <QMutexLocker>
 
 #include <atomic>
-#include <exception>
-
 #include <cxxabi.h>
+#include <exception>
 #include <execinfo.h>
 
 namespace tessel {

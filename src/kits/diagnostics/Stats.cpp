@@ -2,9 +2,9 @@
 
 #include "kits/diagnostics/StatsEventLog.h"
 #include "kits/diagnostics/StatsPlaces.h"
-#include "kits/diagnostics/StatsTimedSpans.h"
 #include "kits/diagnostics/StatsState.h"
 #include "kits/diagnostics/StatsSummary.h"
+#include "kits/diagnostics/StatsTimedSpans.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 

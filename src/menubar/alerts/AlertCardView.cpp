@@ -1,10 +1,10 @@
 #include "menubar/alerts/AlertCardView.h"
 
+#include "menubar/alerts/SoftShadow.h"
 #include "menubar/kit/AlertLook.h"
 #include "menubar/kit/ChipStyle.h"
 #include "menubar/kit/PressStyle.h"
 #include "menubar/kit/QuietStyle.h"
-#include "menubar/alerts/SoftShadow.h"
 #include "menubar/kit/Theme.h"
 #include "platform/MotionPreference.h"
 

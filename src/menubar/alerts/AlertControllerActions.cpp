@@ -1,9 +1,8 @@
 // What the person can do with an alert (join, snooze, open, dismiss, the panel's keys), the card's
 // content, and the per-alert state that the rules read back: kept in "tc-alert-state" for 48 hours
 // and shared with the person's other computers through the feed's handled-alert marks.
-#include "menubar/alerts/AlertController.h"
-
 #include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceEndpoints.h"

@@ -1,8 +1,7 @@
 // Join links (the one place they are vetted and rewritten for the Zoom application), the sample
 // alert that goes through the whole live path, and the microphone reading of quiet-on-call.
-#include "menubar/alerts/AlertController.h"
-
 #include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertController.h"
 #include "platform/DesktopApps.h"
 #include "platform/Microphone.h"
 
@@ -49,8 +48,7 @@ std::function<bool()> &AlertController::zoomLookup()
 
 bool AlertController::zoomAppPresent()
 {
-    if (zoomLookup())
-        return zoomLookup()();
+    if (zoomLookup()) return zoomLookup()();
     return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
 }
 

@@ -1,10 +1,9 @@
 // The alert controller's windows: the full-screen panels on every display or the centred card, their
 // once-a-second refresh, the corner banner, and the report the self-tests read.
-#include "menubar/alerts/AlertController.h"
-
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertCardView.h"
+#include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/BannerView.h"
 #include "platform/EventSound.h"

@@ -1,11 +1,10 @@
 // The feed's events: the window and its query, the ingest of an events answer, one event as a
 // `DayEvent`, the cloud-rows pull for the calendar window, the month card and the demo data.
-#include "menubar/feed/CalendarFeed.h"
-
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "engine/AlertEngine.h"
 #include "engine/IsoDate.h"
 #include "kits/diagnostics/Diag.h"
+#include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/SessionVault.h"
 
 #include <QJsonDocument>

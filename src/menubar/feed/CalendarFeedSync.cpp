@@ -1,9 +1,8 @@
 // What the feed carries back and forth besides the cycle's pulls: alert settings saved by the person,
 // and handled-alert marks shared with the person's other computers.
-#include "menubar/feed/CalendarFeed.h"
-
 #include "kits/diagnostics/Diag.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Defaults.h"
 

@@ -1,10 +1,9 @@
 // The feed's requests to the product web service and the hub: the plain GET and POST with a bearer
 // session, and the two-request keyring trade.
-#include "menubar/feed/CalendarFeed.h"
-
 #include "kits/account/KestranoJson.h"
 #include "kits/account/KestranoPerson.h"
 #include "kits/account/KestranoPro.h"
+#include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/CalendarOrigin.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Defaults.h"

@@ -1,6 +1,8 @@
 #include "menubar/panel/DayAgenda.h"
 
 #include "calendar/shell/TesselCalendarPrefs.h"
+#include "menubar/kit/EventRow.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelButton.h"
@@ -8,8 +10,6 @@
 #include "menubar/panel/PanelDayHeader.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/EventRow.h"
-#include "menubar/kit/Theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -63,9 +63,9 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new PanelDayHeader(PanelModel::dayTitle(picked, now),
-                                         isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt, 16,
-                                         this));
+    column->addWidget(
+        new PanelDayHeader(PanelModel::dayTitle(picked, now),
+                           isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt, 16, this));
 
     auto *card = new PanelCardBox(this);
     auto *rows = new QVBoxLayout(card);
@@ -90,13 +90,15 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
     } else {
         for (int i = 0; i < shown.size(); ++i) {
             const DayEvent e = shown.at(i);
-            auto *row = new EventRow(e, i == shown.size() - 1 && more == 0, true, false, false,
-                                     [e, close] { PanelActions::openInTessel(e, close); }, card);
+            auto *row = new EventRow(
+                e, i == shown.size() - 1 && more == 0, true, false, false,
+                [e, close] { PanelActions::openInTessel(e, close); }, card);
             // The panel's Join sequence: record, close the panel, then open what the join rule allows.
             if (QAbstractButton *join = row->joinButton(); join && e.join) {
                 QObject::disconnect(join, &QAbstractButton::clicked, nullptr, nullptr);
                 const JoinLink link = *e.join;
-                connect(join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
+                connect(join, &QAbstractButton::clicked, this,
+                        [link, close] { PanelActions::join(link, close); });
             }
             rows->addWidget(row);
             m_rows.append(row);
@@ -110,8 +112,7 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
                 PanelPaint::line(p, QRectF(b.rect()), text, PanelPaint::font(11.5), Theme::accentInk());
             },
             [close] {
-                if (close)
-                    close();
+                if (close) close();
                 PanelActions::openCalendar();
             },
             card);

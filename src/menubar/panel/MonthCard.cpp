@@ -1,11 +1,11 @@
 #include "menubar/panel/MonthCard.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 #include "platform/LocaleDates.h"
 
 #include <QGridLayout>
@@ -22,7 +22,8 @@ namespace tessel::menubar {
 
 namespace {
 // The arrow buttons of the card's header.
-PanelButton *monthCardArrow(const QString &symbol, const QString &label, std::function<void()> action, QWidget *parent)
+PanelButton *monthCardArrow(const QString &symbol, const QString &label, std::function<void()> action,
+                            QWidget *parent)
 {
     auto *button = new PanelButton(
         QSize(32, 32),
@@ -55,13 +56,13 @@ MonthCard::MonthCard(const QDateTime &month, const QDateTime &picked, const Pane
     heading->setPalette(palette);
     header->addWidget(heading);
     header->addStretch(1);
-    m_previous = monthCardArrow(QStringLiteral("chevron.left"), tr("Previous month"),
-                                [this] {
-                                    const QDateTime to = step(m_month, -1);
-                                    if (to.isValid())
-                                        m_setMonth(to);
-                                },
-                                this);
+    m_previous = monthCardArrow(
+        QStringLiteral("chevron.left"), tr("Previous month"),
+        [this] {
+            const QDateTime to = step(m_month, -1);
+            if (to.isValid()) m_setMonth(to);
+        },
+        this);
     header->addWidget(m_previous);
     const QString todayWord = tr("Today");
     const QFont todayFont = PanelPaint::font(12, QFont::Medium);
@@ -77,13 +78,13 @@ MonthCard::MonthCard(const QDateTime &month, const QDateTime &picked, const Pane
         this);
     m_today->setText(todayWord);
     header->addWidget(m_today);
-    m_next = monthCardArrow(QStringLiteral("chevron.right"), tr("Next month"),
-                            [this] {
-                                const QDateTime to = step(m_month, 1);
-                                if (to.isValid())
-                                    m_setMonth(to);
-                            },
-                            this);
+    m_next = monthCardArrow(
+        QStringLiteral("chevron.right"), tr("Next month"),
+        [this] {
+            const QDateTime to = step(m_month, 1);
+            if (to.isValid()) m_setMonth(to);
+        },
+        this);
     header->addWidget(m_next);
     column->addLayout(header);
 
@@ -131,8 +132,7 @@ PanelButton *MonthCard::cell(const QDateTime &day, const PanelModel::Dots &dots)
             const QColor ink = isToday ? QColor(Qt::white) : inMonth ? Theme::ink() : Theme::muted();
             PanelPaint::line(p, r, number, PanelPaint::font(12.5, isToday ? QFont::Bold : QFont::Normal), ink,
                              Qt::AlignCenter);
-            if (dayDots.isEmpty())
-                return;
+            if (dayDots.isEmpty()) return;
             const qreal total = dayDots.size() * 5 + (dayDots.size() - 1) * 2;
             qreal x = (r.width() - total) / 2;
             p.setPen(Qt::NoPen);
@@ -145,8 +145,7 @@ PanelButton *MonthCard::cell(const QDateTime &day, const PanelModel::Dots &dots)
         [this, day, inMonth] {
             Stats::record(QStringLiteral("panel.day"), QDateTime::currentDateTimeUtc());
             m_setPicked(MonthGridModel::startOfDay(day));
-            if (!inMonth)
-                m_setMonth(MonthGridModel::startOfMonth(day));
+            if (!inMonth) m_setMonth(MonthGridModel::startOfMonth(day));
         },
         this);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -157,7 +156,8 @@ PanelButton *MonthCard::cell(const QDateTime &day, const PanelModel::Dots &dots)
 
 QString MonthCard::title(const QDateTime &month)
 {
-    return LocaleDates::formatSkeleton(month, QStringLiteral("MMMM yyyy"), QTimeZone::systemTimeZone(), QLocale());
+    return LocaleDates::formatSkeleton(month, QStringLiteral("MMMM yyyy"), QTimeZone::systemTimeZone(),
+                                       QLocale());
 }
 
 QStringList MonthCard::weekdays()
@@ -173,8 +173,7 @@ QStringList MonthCard::weekdays()
 QDateTime MonthCard::step(const QDateTime &month, int months)
 {
     const QDate date = MonthGridModel::startOfMonth(month).date().addMonths(months);
-    if (!date.isValid())
-        return {};
+    if (!date.isValid()) return {};
     return MonthGridModel::startOfMonth(date.startOfDay());
 }
 

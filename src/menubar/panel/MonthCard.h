@@ -20,8 +20,8 @@ class MonthCard : public QWidget
     Q_OBJECT
 public:
     using Setter = std::function<void(const QDateTime &)>;
-    MonthCard(const QDateTime &month, const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now,
-              Setter setMonth, Setter setPicked, QWidget *parent = nullptr);
+    MonthCard(const QDateTime &month, const QDateTime &picked, const PanelModel::Dots &dots,
+              const QDateTime &now, Setter setMonth, Setter setPicked, QWidget *parent = nullptr);
 
     // "MMMM yyyy" in the default locale.
     [[nodiscard]] static QString title(const QDateTime &month);

@@ -48,8 +48,7 @@ QList<QDateTime> MonthGridModel::days(const QDateTime &month)
     out.reserve(gridDays);
     for (int i = 0; i < gridDays; ++i) {
         const QDateTime day = start.addDays(i).startOfDay();
-        if (day.isValid())
-            out.append(day);
+        if (day.isValid()) out.append(day);
     }
     return out;
 }
@@ -62,8 +61,7 @@ QList<QDateTime> MonthGridModel::weekOf(const QDateTime &day)
     QList<QDateTime> out;
     for (int i = 0; i < 7; ++i) {
         const QDateTime d = start.addDays(i).startOfDay();
-        if (d.isValid())
-            out.append(d);
+        if (d.isValid()) out.append(d);
     }
     return out;
 }

@@ -1,9 +1,9 @@
 #include "menubar/panel/NextMeetingCard.h"
 
-#include "menubar/panel/PanelActions.h"
 #include "menubar/kit/PressStyle.h"
-#include "menubar/panel/PanelPaint.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/panel/PanelActions.h"
+#include "menubar/panel/PanelPaint.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -22,11 +22,26 @@ QString nextCardClock(const QDateTime &when)
     return QLocale::c().toString(when.toLocalTime().time(), QStringLiteral("h:mm AP"));
 }
 
-QFont nextCardTitleFont() { return PanelPaint::font(14, QFont::DemiBold); }
-QFont nextCardCountFont() { return PanelPaint::font(12, QFont::Medium); }
-QFont nextCardKickerFont() { return PanelPaint::font(10.5, QFont::Bold, 0.6); }
-QFont nextCardSpanFont() { return PanelPaint::font(11.5); }
-QFont nextCardJoinFont() { return PanelPaint::font(13, QFont::DemiBold); }
+QFont nextCardTitleFont()
+{
+    return PanelPaint::font(14, QFont::DemiBold);
+}
+QFont nextCardCountFont()
+{
+    return PanelPaint::font(12, QFont::Medium);
+}
+QFont nextCardKickerFont()
+{
+    return PanelPaint::font(10.5, QFont::Bold, 0.6);
+}
+QFont nextCardSpanFont()
+{
+    return PanelPaint::font(11.5);
+}
+QFont nextCardJoinFont()
+{
+    return PanelPaint::font(13, QFont::DemiBold);
+}
 } // namespace
 
 NextMeetingCard::NextMeetingCard(const DayEvent &e, const QDateTime &now, std::function<void()> close,
@@ -55,8 +70,7 @@ QString NextMeetingCard::span(const DayEvent &e)
 {
     QString text = nextCardClock(e.start) + QStringLiteral(" to ") + nextCardClock(e.end);
     const QString suffix = e.join ? e.join->name : e.calendarName;
-    if (!suffix.isEmpty())
-        text += QStringLiteral(" · ") + suffix;
+    if (!suffix.isEmpty()) text += QStringLiteral(" · ") + suffix;
     return text;
 }
 
@@ -70,8 +84,8 @@ QString NextMeetingCard::startsIn(qint64 mins)
     if (mins <= 59)
         return QStringLiteral("In ") + QString::number(std::max<qint64>(mins, 1)) + QStringLiteral(" min");
     if (mins % 60 != 0)
-        return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr ") + QString::number(mins % 60) +
-               QStringLiteral(" min");
+        return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr ") +
+               QString::number(mins % 60) + QStringLiteral(" min");
     return QStringLiteral("In ") + QString::number(mins / 60) + QStringLiteral(" hr");
 }
 
@@ -111,9 +125,9 @@ int NextMeetingCard::heightForWidth(int width) const
     const qreal text = PanelPaint::linesHeight(title, nextCardTitleFont(), textWidth(width), 2) + 2 +
                        PanelPaint::lineHeight(nextCardCountFont());
     qreal row2 = std::max(nextCardBarHeight, text);
-    if (m_join)
-        row2 = std::max(row2, nextCardJoinHeight);
-    const qreal row1 = std::max(PanelPaint::lineHeight(nextCardKickerFont()), PanelPaint::lineHeight(nextCardSpanFont()));
+    if (m_join) row2 = std::max(row2, nextCardJoinHeight);
+    const qreal row1 =
+        std::max(PanelPaint::lineHeight(nextCardKickerFont()), PanelPaint::lineHeight(nextCardSpanFont()));
     return int(std::ceil(2 * nextCardPadding + row1 + 6 + row2));
 }
 
@@ -124,9 +138,9 @@ QSize NextMeetingCard::sizeHint() const
 
 void NextMeetingCard::resizeEvent(QResizeEvent *)
 {
-    if (!m_join)
-        return;
-    const qreal row1 = std::max(PanelPaint::lineHeight(nextCardKickerFont()), PanelPaint::lineHeight(nextCardSpanFont()));
+    if (!m_join) return;
+    const qreal row1 =
+        std::max(PanelPaint::lineHeight(nextCardKickerFont()), PanelPaint::lineHeight(nextCardSpanFont()));
     const qreal top = nextCardPadding + row1 + 6;
     const qreal row2 = height() - nextCardPadding - top;
     const QSize hint = m_join->sizeHint();
@@ -144,19 +158,21 @@ void NextMeetingCard::paintEvent(QPaintEvent *)
     const bool live = isLive(m_e, m_now);
     const QFont kickerFont = nextCardKickerFont();
     const QString kicker = live ? tr("NOW") : tr("NEXT");
-    const qreal row1 = std::max(PanelPaint::lineHeight(kickerFont), PanelPaint::lineHeight(nextCardSpanFont()));
+    const qreal row1 =
+        std::max(PanelPaint::lineHeight(kickerFont), PanelPaint::lineHeight(nextCardSpanFont()));
     const qreal kickerWidth = PanelPaint::textWidth(kicker, kickerFont) + 1;
     PanelPaint::line(p, QRectF(nextCardPadding, nextCardPadding, kickerWidth, row1), kicker, kickerFont,
                      Theme::accentInk());
     const qreal spanX = nextCardPadding + kickerWidth + 6;
-    PanelPaint::line(p, QRectF(spanX, nextCardPadding, width() - spanX - nextCardPadding - 4, row1), span(m_e),
-                     nextCardSpanFont(), Theme::ink2());
+    PanelPaint::line(p, QRectF(spanX, nextCardPadding, width() - spanX - nextCardPadding - 4, row1),
+                     span(m_e), nextCardSpanFont(), Theme::ink2());
 
     const qreal top = nextCardPadding + row1 + 6;
     const qreal row2 = height() - nextCardPadding - top;
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::hex(m_e.color, Theme::accent()));
-    p.drawRoundedRect(QRectF(nextCardPadding, top + (row2 - nextCardBarHeight) / 2, 4, nextCardBarHeight), 2, 2);
+    p.drawRoundedRect(QRectF(nextCardPadding, top + (row2 - nextCardBarHeight) / 2, 4, nextCardBarHeight), 2,
+                      2);
 
     const qreal textX = nextCardPadding + 4 + 10;
     const qreal tw = textWidth(width());
@@ -164,9 +180,11 @@ void NextMeetingCard::paintEvent(QPaintEvent *)
     const qreal titleHeight = PanelPaint::linesHeight(title, nextCardTitleFont(), tw, 2);
     const qreal textHeight = titleHeight + 2 + PanelPaint::lineHeight(nextCardCountFont());
     const qreal textTop = top + (row2 - textHeight) / 2;
-    PanelPaint::lines(p, QRectF(textX, textTop, tw, titleHeight), title, nextCardTitleFont(), Theme::ink(), 2);
-    PanelPaint::line(p, QRectF(textX, textTop + titleHeight + 2, tw, PanelPaint::lineHeight(nextCardCountFont())),
-                     countdown(m_e, m_now), nextCardCountFont(), urgent(m_e, m_now) ? Theme::now() : Theme::ink2());
+    PanelPaint::lines(p, QRectF(textX, textTop, tw, titleHeight), title, nextCardTitleFont(), Theme::ink(),
+                      2);
+    PanelPaint::line(
+        p, QRectF(textX, textTop + titleHeight + 2, tw, PanelPaint::lineHeight(nextCardCountFont())),
+        countdown(m_e, m_now), nextCardCountFont(), urgent(m_e, m_now) ? Theme::now() : Theme::ink2());
 }
 
 } // namespace tessel::menubar

@@ -18,7 +18,8 @@ class NextMeetingCard : public QWidget
 {
     Q_OBJECT
 public:
-    NextMeetingCard(const DayEvent &e, const QDateTime &now, std::function<void()> close, QWidget *parent = nullptr);
+    NextMeetingCard(const DayEvent &e, const QDateTime &now, std::function<void()> close,
+                    QWidget *parent = nullptr);
 
     // "9:00 AM to 9:30 AM · Video call": fixed 12-hour times, then the link's name or the calendar.
     [[nodiscard]] static QString span(const DayEvent &e);

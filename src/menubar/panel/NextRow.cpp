@@ -1,11 +1,11 @@
 #include "menubar/panel/NextRow.h"
 
 #include "menubar/kit/PressStyle.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/NextMeetingCard.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
-#include "menubar/kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,9 +15,18 @@
 namespace tessel::menubar {
 
 namespace {
-QFont nextRowKickerFont() { return PanelPaint::font(10.5, QFont::Bold, 0.5); }
-QFont nextRowTitleFont() { return PanelPaint::font(13.5, QFont::DemiBold); }
-QFont nextRowJoinFont() { return PanelPaint::font(13, QFont::DemiBold); }
+QFont nextRowKickerFont()
+{
+    return PanelPaint::font(10.5, QFont::Bold, 0.5);
+}
+QFont nextRowTitleFont()
+{
+    return PanelPaint::font(13.5, QFont::DemiBold);
+}
+QFont nextRowJoinFont()
+{
+    return PanelPaint::font(13, QFont::DemiBold);
+}
 } // namespace
 
 NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> close, QWidget *parent)
@@ -74,8 +83,7 @@ QString NextRow::countdown(qint64 m)
 
 QString NextRow::kicker(const DayEvent &e, const QDateTime &now)
 {
-    if (NextMeetingCard::isLive(e, now))
-        return QStringLiteral("NOW");
+    if (NextMeetingCard::isLive(e, now)) return QStringLiteral("NOW");
     return QStringLiteral("NEXT · ") + countdown(NextMeetingCard::minutesUntil(e, now));
 }
 

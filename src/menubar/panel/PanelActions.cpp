@@ -13,16 +13,14 @@ void openCalendar()
 {
     Stats::record(QStringLiteral("mainwindow.open"), QDateTime::currentDateTimeUtc());
     AppPresence &presence = AppPresence::shared();
-    if (presence.openMainWindow)
-        presence.openMainWindow();
+    if (presence.openMainWindow) presence.openMainWindow();
     presence.applyPolicy();
 }
 
 void openInTessel(const DayEvent &e, const std::function<void()> &close)
 {
     Stats::record(QStringLiteral("panel.event"), QDateTime::currentDateTimeUtc());
-    if (close)
-        close();
+    if (close) close();
     openCalendar();
     calendar::PanelOpen::event(e.title, e.start);
 }
@@ -30,10 +28,8 @@ void openInTessel(const DayEvent &e, const std::function<void()> &close)
 void join(const JoinLink &link, const std::function<void()> &close)
 {
     Stats::record(QStringLiteral("panel.join"), QDateTime::currentDateTimeUtc());
-    if (close)
-        close();
-    if (const auto url = AlertController::joinURL(link, std::nullopt))
-        urlOpener()(*url);
+    if (close) close();
+    if (const auto url = AlertController::joinURL(link, std::nullopt)) urlOpener()(*url);
 }
 
 std::function<void(const QUrl &)> &urlOpener()

@@ -10,8 +10,7 @@ PanelButton::PanelButton(QSize hint, Painter painter, std::function<void()> acti
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    if (action)
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
 void PanelButton::setHint(QSize hint)
@@ -30,29 +29,24 @@ void PanelButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (m_painter)
-        m_painter(painter, *this);
+    if (m_painter) m_painter(painter, *this);
 }
 
 void PanelButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    if (m_hovered)
-        return;
+    if (m_hovered) return;
     m_hovered = true;
-    if (onHover)
-        onHover(true);
+    if (onHover) onHover(true);
     update();
 }
 
 void PanelButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
-    if (!m_hovered)
-        return;
+    if (!m_hovered) return;
     m_hovered = false;
-    if (onHover)
-        onHover(false);
+    if (onHover) onHover(false);
     update();
 }
 

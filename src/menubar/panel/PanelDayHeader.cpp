@@ -1,8 +1,8 @@
 #include "menubar/panel/PanelDayHeader.h"
 
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 
 #include <QPainter>
 

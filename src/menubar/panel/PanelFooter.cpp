@@ -1,14 +1,14 @@
 #include "menubar/panel/PanelFooter.h"
 
 #include "kits/feedback/TesselCalendarFeedback.h"
+#include "menubar/kit/Mark.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/settings/SettingsWindow.h"
 #include "menubar/presence/AppPresence.h"
-#include "menubar/kit/Mark.h"
-#include "menubar/kit/Theme.h"
+#include "menubar/settings/SettingsWindow.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -20,7 +20,10 @@
 namespace tessel::menubar {
 
 namespace {
-QFont panelFooterVerbFont() { return PanelPaint::font(12.5, QFont::DemiBold); }
+QFont panelFooterVerbFont()
+{
+    return PanelPaint::font(12.5, QFont::DemiBold);
+}
 
 void panelFooterWash(QPainter &p, const QRectF &r)
 {
@@ -49,7 +52,8 @@ protected:
         const QString maker = QStringLiteral("Kestrano Studios");
         const qreal makerWidth = PanelPaint::textWidth(maker, right) + 1;
         const qreal x = 8 + 12 + 6;
-        PanelPaint::line(p, QRectF(width() - 8 - makerWidth, 0, makerWidth, height()), maker, right, Theme::muted());
+        PanelPaint::line(p, QRectF(width() - 8 - makerWidth, 0, makerWidth, height()), maker, right,
+                         Theme::muted());
         PanelPaint::line(p, QRectF(x, 0, std::max<qreal>(0, width() - 8 - makerWidth - 6 - x), height()),
                          PanelFooter::versionLine(), left, Theme::muted());
     }
@@ -77,7 +81,8 @@ protected:
 };
 } // namespace
 
-PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::function<void()> turnOn, QWidget *parent)
+PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::function<void()> turnOn,
+                         QWidget *parent)
     : QWidget(parent), m_alertsOff(alertsOff)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -94,7 +99,8 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
         auto *button = new PanelButton(
             QSize(int(std::ceil(PanelPaint::textWidth(word, font))) + 24, 26),
             [word, font](QPainter &p, const PanelButton &b) {
-                PanelPaint::roundRect(p, QRectF(b.rect()), 8, b.isDown() ? Theme::accent().darker(108) : Theme::accent());
+                PanelPaint::roundRect(p, QRectF(b.rect()), 8,
+                                      b.isDown() ? Theme::accent().darker(108) : Theme::accent());
                 PanelPaint::line(p, QRectF(b.rect()), word, font, Theme::onAccent(), Qt::AlignCenter);
             },
             std::move(turnOn), m_notice);
@@ -112,13 +118,11 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(2);
     buttons->addWidget(verb(QStringLiteral("Open Tessel Calendar"), [close] {
-        if (close)
-            close();
+        if (close) close();
         PanelActions::openCalendar();
     }));
     buttons->addWidget(verb(QStringLiteral("Feedback"), [close] {
-        if (close)
-            close();
+        if (close) close();
         TesselCalendarFeedback::open();
     }));
     buttons->addWidget(verb(QStringLiteral("Quit"), [] { quitAction()(); }));
@@ -127,13 +131,11 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
     auto *gear = new PanelButton(
         QSize(32, 30),
         [this, gearKey](QPainter &p, const PanelButton &b) {
-            if (washed(gearKey))
-                panelFooterWash(p, QRectF(b.rect()));
+            if (washed(gearKey)) panelFooterWash(p, QRectF(b.rect()));
             PanelSymbols::draw(p, QStringLiteral("gearshape"), QRectF(b.rect()), 15, Theme::accentInk());
         },
         [close] {
-            if (close)
-                close();
+            if (close) close();
             SettingsWindow::shared().show();
         },
         block);
@@ -154,8 +156,7 @@ PanelButton *PanelFooter::verb(const QString &title, std::function<void()> actio
     auto *button = new PanelButton(
         QSize(int(std::ceil(PanelPaint::textWidth(title, font))) + 16, 30),
         [this, title, font](QPainter &p, const PanelButton &b) {
-            if (washed(title))
-                panelFooterWash(p, QRectF(b.rect()));
+            if (washed(title)) panelFooterWash(p, QRectF(b.rect()));
             PanelPaint::line(p, QRectF(b.rect()), title, font, Theme::accentInk(), Qt::AlignCenter);
         },
         std::move(action), this);
@@ -181,8 +182,7 @@ void PanelFooter::hoverChanged(const QString &key, bool inside)
 PanelButton *PanelFooter::button(const QString &key) const
 {
     for (PanelButton *b : m_buttons)
-        if (b->objectName() == key)
-            return b;
+        if (b->objectName() == key) return b;
     return nullptr;
 }
 

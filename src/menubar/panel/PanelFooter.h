@@ -18,7 +18,8 @@ class PanelFooter : public QWidget
 {
     Q_OBJECT
 public:
-    PanelFooter(std::function<void()> close, bool alertsOff, std::function<void()> turnOn, QWidget *parent = nullptr);
+    PanelFooter(std::function<void()> close, bool alertsOff, std::function<void()> turnOn,
+                QWidget *parent = nullptr);
 
     // The application's version ("" when it has none).
     [[nodiscard]] static QString version();

@@ -18,16 +18,13 @@ QList<DayEvent> panelModelEventsOfDay(const QList<DayEvent> &pool, const QDateTi
 {
     const QDateTime dayStart = MonthGridModel::startOfDay(picked);
     QDateTime dayEnd = MonthGridModel::addDays(dayStart, 1);
-    if (!dayEnd.isValid())
-        dayEnd = dayStart;
+    if (!dayEnd.isValid()) dayEnd = dayStart;
     QList<DayEvent> out;
     QSet<QString> taken;
     for (const DayEvent &e : pool) {
         const QDateTime effectiveEnd = std::max(e.end, e.start.addSecs(1));
-        if (!(e.start < dayEnd && effectiveEnd > dayStart))
-            continue;
-        if (taken.contains(e.id))
-            continue;
+        if (!(e.start < dayEnd && effectiveEnd > dayStart)) continue;
+        if (taken.contains(e.id)) continue;
         taken.insert(e.id);
         out.append(e);
     }
@@ -43,10 +40,8 @@ bool isMonthLayout(const QString &stored)
 std::optional<DayEvent> nextMeeting(const QList<DayEvent> &feed, const QDateTime &now)
 {
     for (const DayEvent &e : feed) {
-        if (e.allDay || !(e.end > now))
-            continue;
-        if (now.secsTo(e.start) < nextMeetingHorizon)
-            return e;
+        if (e.allDay || !(e.end > now)) continue;
+        if (now.secsTo(e.start) < nextMeetingHorizon) return e;
     }
     return std::nullopt;
 }
@@ -57,8 +52,7 @@ Dots dots(const QList<DayEvent> &feed, const QList<DayEvent> &monthEvents)
     Dots out;
     for (const DayEvent &e : source) {
         QStringList &list = out[MonthGridModel::startOfDay(e.start).toMSecsSinceEpoch()];
-        if (list.size() > 2 || list.contains(e.color))
-            continue;
+        if (list.size() > 2 || list.contains(e.color)) continue;
         list.append(e.color);
     }
     return out;
@@ -79,8 +73,7 @@ DayLists dayAll(const QList<DayEvent> &feed, const QList<DayEvent> &monthEvents,
         for (const DayEvent &e : feed)
             feedIds.insert(e.id);
         for (const DayEvent &e : monthEvents)
-            if (!feedIds.contains(e.id) && e.end <= now)
-                pool.append(e);
+            if (!feedIds.contains(e.id) && e.end <= now) pool.append(e);
     } else {
         pool = monthEvents.isEmpty() ? feed : monthEvents;
     }
@@ -114,10 +107,8 @@ QString dayTitle(const QDateTime &day, const QDateTime &now)
             .toUpper();
     const QDate date = day.toLocalTime().date();
     const QDate today = now.toLocalTime().date();
-    if (date == today)
-        return QStringLiteral("TODAY · ") + text;
-    if (date == today.addDays(1))
-        return QStringLiteral("TOMORROW · ") + text;
+    if (date == today) return QStringLiteral("TODAY · ") + text;
+    if (date == today.addDays(1)) return QStringLiteral("TOMORROW · ") + text;
     return text;
 }
 

@@ -25,8 +25,7 @@ QFont font(qreal points, QFont::Weight weight, qreal tracking)
     QFont f;
     f.setPointSizeF(points * 0.75); // design points are logical pixels at 96 dots per inch
     f.setWeight(weight);
-    if (tracking != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    if (tracking != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return f;
 }
 
@@ -54,7 +53,8 @@ void line(QPainter &painter, const QRectF &box, const QString &text, const QFont
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, int(align) | Qt::TextSingleLine, metrics.elidedText(text, Qt::ElideRight, box.width()));
+    painter.drawText(box, int(align) | Qt::TextSingleLine,
+                     metrics.elidedText(text, Qt::ElideRight, box.width()));
 }
 
 namespace {
@@ -67,19 +67,18 @@ QStringList panelPaintWrap(const QString &text, const QFont &font, qreal width, 
     int consumed = 0;
     for (;;) {
         QTextLine l = layout.createLine();
-        if (!l.isValid())
-            break;
+        if (!l.isValid()) break;
         l.setLineWidth(width);
         if (int(out.size()) == maxLines - 1) {
-            out.append(QFontMetricsF(font).elidedText(text.mid(consumed).simplified(), Qt::ElideRight, width));
+            out.append(
+                QFontMetricsF(font).elidedText(text.mid(consumed).simplified(), Qt::ElideRight, width));
             break;
         }
         out.append(text.mid(l.textStart(), l.textLength()).trimmed());
         consumed = l.textStart() + l.textLength();
     }
     layout.endLayout();
-    if (out.isEmpty())
-        out.append(QString());
+    if (out.isEmpty()) out.append(QString());
     return out;
 }
 } // namespace
@@ -93,8 +92,8 @@ qreal lines(QPainter &painter, const QRectF &box, const QString &text, const QFo
     painter.setPen(color);
     qreal y = box.top();
     for (const QString &part : parts) {
-        painter.drawText(QRectF(box.left(), y, box.width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         part);
+        painter.drawText(QRectF(box.left(), y, box.width(), h),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
         y += h;
     }
     return y - box.top();

@@ -18,11 +18,9 @@ QString panelSymbolPath(const QString &name)
 QImage panelSymbolImage(QPainter &painter, const QString &name, qreal size)
 {
     QSvgRenderer renderer(panelSymbolPath(name));
-    if (!renderer.isValid())
-        return {};
+    if (!renderer.isValid()) return {};
     qreal dpr = 1;
-    if (painter.device())
-        dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
+    if (painter.device()) dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
     const int pixels = std::max(1, int(std::ceil(size * dpr)));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -48,8 +46,7 @@ bool exists(const QString &name)
 void draw(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &tint)
 {
     QImage image = panelSymbolImage(painter, name, size);
-    if (image.isNull())
-        return;
+    if (image.isNull()) return;
     QPainter tinter(&image);
     tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tinter.fillRect(image.rect(), tint);
@@ -60,8 +57,7 @@ void draw(QPainter &painter, const QString &name, const QRectF &box, qreal size,
 void drawInColour(QPainter &painter, const QString &name, const QRectF &box, qreal size)
 {
     const QImage image = panelSymbolImage(painter, name, size);
-    if (!image.isNull())
-        painter.drawImage(panelSymbolTarget(box, size), image);
+    if (!image.isNull()) painter.drawImage(panelSymbolTarget(box, size), image);
 }
 
 } // namespace tessel::menubar::PanelSymbols

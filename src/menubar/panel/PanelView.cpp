@@ -1,6 +1,13 @@
 #include "menubar/panel/PanelView.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/clock/WorldClocks.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/AccountLine.h"
+#include "menubar/kit/GoldButton.h"
+#include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Mark.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
 #include "menubar/panel/MonthCard.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -11,16 +18,9 @@
 #include "menubar/panel/TimelineCard.h"
 #include "menubar/panel/WeekStrip.h"
 #include "menubar/panel/WorldClockStrip.h"
-#include "menubar/clock/WorldClocks.h"
-#include "menubar/feed/CalendarFeed.h"
+#include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/quickentry/TesselQuickEntryModel.h"
-#include "menubar/kit/AccountLine.h"
-#include "menubar/presence/AppState.h"
-#include "menubar/kit/GoldButton.h"
-#include "menubar/kit/KitLabel.h"
-#include "menubar/kit/Mark.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
 
 #include <QHBoxLayout>
@@ -36,7 +36,10 @@ namespace {
 class PanelAccountBlock : public QWidget
 {
 public:
-    explicit PanelAccountBlock(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    explicit PanelAccountBlock(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -61,8 +64,8 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     Defaults &defaults = Defaults::standard();
     m_quickKey = defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
                                    QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
-    m_monthLayout = PanelModel::isMonthLayout(defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey),
-                                                                QStringLiteral("timeline")));
+    m_monthLayout = PanelModel::isMonthLayout(
+        defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey), QStringLiteral("timeline")));
     m_now = clock()();
     m_month = MonthGridModel::startOfMonth(m_now);
     m_picked = MonthGridModel::startOfDay(m_now);
@@ -100,8 +103,7 @@ std::function<QDateTime()> &PanelView::clock()
 
 void PanelView::setMonth(const QDateTime &month)
 {
-    if (month == m_month)
-        return;
+    if (month == m_month) return;
     m_month = month;
     rebuild();
     loadMonth();
@@ -109,8 +111,7 @@ void PanelView::setMonth(const QDateTime &month)
 
 void PanelView::setPicked(const QDateTime &picked)
 {
-    if (picked == m_picked)
-        return;
+    if (picked == m_picked) return;
     m_picked = picked;
     rebuild();
 }
@@ -124,16 +125,13 @@ void PanelView::tick()
 void PanelView::loadMonth()
 {
     const quint64 generation = ++m_loadGeneration;
-    if (!m_feed.signIn().signedIn())
-        return;
+    if (!m_feed.signIn().signedIn()) return;
     const QDateTime start = MonthGridModel::gridStart(m_month);
     const QDateTime end = start.date().addDays(MonthGridModel::gridDays).startOfDay();
-    if (!end.isValid())
-        return;
+    if (!end.isValid()) return;
     QPointer<PanelView> self(this);
     m_feed.monthEvents(start, end, [self, generation](std::optional<QList<DayEvent>> events) {
-        if (!self || generation != self->m_loadGeneration || !events)
-            return;
+        if (!self || generation != self->m_loadGeneration || !events) return;
         self->m_monthEvents = *events;
         self->rebuild();
     });
@@ -162,8 +160,7 @@ PanelModel::DayLists PanelView::dayEvents() const
 void PanelView::quickAdd()
 {
     Stats::record(QStringLiteral("panel.quickadd"), QDateTime::currentDateTimeUtc());
-    if (m_close)
-        m_close();
+    if (m_close) m_close();
     QuickEntry::shared().show();
 }
 
@@ -189,13 +186,13 @@ QWidget *PanelView::accountBlock()
         const bool busy = m_feed.signingIn();
         CalendarFeed *feed = &m_feed;
         auto close = m_close;
-        auto *button = new GoldButton(busy ? tr("Opening sign-in…") : tr("Continue with Kestrano"), true,
-                                      [feed, close] {
-                                          if (close)
-                                              close();
-                                          feed->signInWithKestrano();
-                                      },
-                                      block);
+        auto *button = new GoldButton(
+            busy ? tr("Opening sign-in…") : tr("Continue with Kestrano"), true,
+            [feed, close] {
+                if (close) close();
+                feed->signInWithKestrano();
+            },
+            block);
         button->setObjectName(QStringLiteral("signInButton"));
         button->setEnabled(!busy);
         auto *row = new QHBoxLayout;
@@ -209,8 +206,7 @@ QWidget *PanelView::accountBlock()
 void PanelView::rebuild()
 {
     for (const QPointer<QWidget> &old : std::as_const(m_shown)) {
-        if (!old)
-            continue;
+        if (!old) continue;
         old->hide();
         m_root->removeWidget(old);
         old->deleteLater();
@@ -223,13 +219,13 @@ void PanelView::rebuild()
     const auto setMonthFn = [this](const QDateTime &d) { setMonth(d); };
     const auto setPickedFn = [this](const QDateTime &d) { setPicked(d); };
     const auto add = [this](QWidget *w, const QString &name) {
-        if (w->objectName().isEmpty())
-            w->setObjectName(name);
+        if (w->objectName().isEmpty()) w->setObjectName(name);
         m_sections->addWidget(w);
         m_shown.append(w);
     };
     const auto quickAddRow = [this] {
-        return new QuickAddRow(TesselQuickEntryModel::symbols(m_quickKey), [this] { quickAdd(); }, this);
+        return new QuickAddRow(
+            TesselQuickEntryModel::symbols(m_quickKey), [this] { quickAdd(); }, this);
     };
 
     if (m_monthLayout) {
@@ -237,59 +233,62 @@ void PanelView::rebuild()
             if (next)
                 add(new NextMeetingCard(*next, m_now, m_close, this), QStringLiteral("NextMeetingCard"));
             add(quickAddRow(), QStringLiteral("QuickAddRow"));
-            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this), QStringLiteral("MonthCard"));
+            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this),
+                QStringLiteral("MonthCard"));
             add(new DayAgenda(m_picked, dayEvents(), m_now, m_close, this), QStringLiteral("DayAgenda"));
         } else {
             add(accountBlock(), QStringLiteral("AccountBlock"));
-            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this), QStringLiteral("MonthCard"));
+            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this),
+                QStringLiteral("MonthCard"));
         }
     } else {
         if (signedIn) {
-            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this), QStringLiteral("WeekStrip"));
+            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this),
+                QStringLiteral("WeekStrip"));
             if (next && MonthGridModel::sameDay(m_picked, m_now))
                 add(new NextRow(*next, m_now, m_close, this), QStringLiteral("NextRow"));
             const PanelModel::DayLists lists = dayAll();
-            add(new TimelineCard(m_picked, PanelModel::dayTitle(m_picked, m_now), lists.allDay, lists.timed, m_now,
-                                 m_close, this),
+            add(new TimelineCard(m_picked, PanelModel::dayTitle(m_picked, m_now), lists.allDay, lists.timed,
+                                 m_now, m_close, this),
                 QStringLiteral("TimelineCard"));
             add(quickAddRow(), QStringLiteral("QuickAddRow"));
         } else {
             add(accountBlock(), QStringLiteral("AccountBlock"));
-            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this), QStringLiteral("WeekStrip"));
+            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this),
+                QStringLiteral("WeekStrip"));
         }
     }
-    add(new WorldClockStrip(WorldClocks::load(Defaults::standard()), m_now, this), QStringLiteral("WorldClockStrip"));
+    add(new WorldClockStrip(WorldClocks::load(Defaults::standard()), m_now, this),
+        QStringLiteral("WorldClockStrip"));
 
     AppState *state = &m_state;
-    m_footer = new PanelFooter(m_close, signedIn && !m_state.macOn(), [state] { state->setMacOn(true); }, this);
+    m_footer = new PanelFooter(
+        m_close, signedIn && !m_state.macOn(), [state] { state->setMacOn(true); }, this);
     m_root->addWidget(m_footer);
     m_shown.append(m_footer);
     if (isVisible()) {
         for (const QPointer<QWidget> &w : std::as_const(m_shown))
-            if (w)
-                w->show();
+            if (w) w->show();
     }
     m_root->invalidate();
-    const int height = m_root->hasHeightForWidth() ? m_root->totalHeightForWidth(panelWidth) : m_root->totalSizeHint().height();
+    const int height = m_root->hasHeightForWidth() ? m_root->totalHeightForWidth(panelWidth)
+                                                   : m_root->totalSizeHint().height();
     setFixedHeight(height);
-    if (parentWidget() && parentWidget()->isWindow())
-        parentWidget()->adjustSize();
+    if (parentWidget() && parentWidget()->isWindow()) parentWidget()->adjustSize();
 }
 
 QStringList PanelView::sections() const
 {
     QStringList out;
     for (const QPointer<QWidget> &w : m_shown)
-        if (w && w != m_footer)
-            out.append(w->objectName());
+        if (w && w != m_footer) out.append(w->objectName());
     return out;
 }
 
 QWidget *PanelView::section(const QString &name) const
 {
     for (const QPointer<QWidget> &w : m_shown)
-        if (w && w->objectName() == name)
-            return w;
+        if (w && w->objectName() == name) return w;
     return nullptr;
 }
 

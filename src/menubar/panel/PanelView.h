@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menubar/panel/PanelModel.h"
 #include "menubar/feed/DayEvent.h"
+#include "menubar/panel/PanelModel.h"
 
 #include <QDateTime>
 #include <QList>

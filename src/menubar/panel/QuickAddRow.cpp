@@ -1,8 +1,8 @@
 #include "menubar/panel/QuickAddRow.h"
 
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 
 #include <QPainter>
 
@@ -13,9 +13,11 @@ QuickAddRow::QuickAddRow(const QString &shortcut, std::function<void()> action, 
           QSize(352, 44),
           [shortcut](QPainter &p, const PanelButton &b) {
               const QRectF r = QRectF(b.rect());
-              PanelPaint::roundRect(p, r, 10, Theme::card(), b.hovered() ? Theme::accent() : Theme::line(), 1);
+              PanelPaint::roundRect(p, r, 10, Theme::card(), b.hovered() ? Theme::accent() : Theme::line(),
+                                    1);
               qreal x = 12;
-              PanelSymbols::draw(p, QStringLiteral("plus"), QRectF(x, 0, 14, r.height()), 13, Theme::accentInk());
+              PanelSymbols::draw(p, QStringLiteral("plus"), QRectF(x, 0, 14, r.height()), 13,
+                                 Theme::accentInk());
               x += 14 + 9;
               qreal right = r.width() - 12;
               if (!shortcut.isEmpty()) {

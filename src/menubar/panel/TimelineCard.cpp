@@ -1,6 +1,7 @@
 #include "menubar/panel/TimelineCard.h"
 
 #include "calendar/shell/TesselCalendarPrefs.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelButton.h"
@@ -8,7 +9,6 @@
 #include "menubar/panel/PanelDayHeader.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 #include "platform/LocaleDates.h"
 
 #include <QLabel>
@@ -63,7 +63,8 @@ private:
 class TimelineScale : public QWidget
 {
 public:
-    TimelineScale(TimelineModel::Window w, QList<TimelineModel::Placed> placed, QDateTime now, QWidget *parent)
+    TimelineScale(TimelineModel::Window w, QList<TimelineModel::Placed> placed, QDateTime now,
+                  QWidget *parent)
         : QWidget(parent), m_w(std::move(w)), m_placed(std::move(placed)), m_now(std::move(now))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -77,16 +78,17 @@ public:
     {
         for (int i = 0; i < blocks.size() && i < m_placed.size(); ++i) {
             const TimelineModel::Block b = TimelineModel::block(m_placed.at(i), colW(), m_w, m_now);
-            const QRect area(int(b.x), int(timelineScaleTop + b.top + 1), int(b.width), int(std::ceil(b.height)));
+            const QRect area(int(b.x), int(timelineScaleTop + b.top + 1), int(b.width),
+                             int(std::ceil(b.height)));
             blocks[i].first->setGeometry(area);
             if (PanelButton *join = blocks[i].second) {
                 const QSize hint = join->sizeHint();
                 const int top = b.compact ? std::max(0, int((b.height - hint.height()) / 2)) : 0;
-                join->setGeometry(area.right() + 1 - 2 - hint.width(), area.top() + top, hint.width(), hint.height());
+                join->setGeometry(area.right() + 1 - 2 - hint.width(), area.top() + top, hint.width(),
+                                  hint.height());
             }
         }
-        if (overlay)
-            overlay->setGeometry(rect());
+        if (overlay) overlay->setGeometry(rect());
     }
 
 protected:
@@ -97,8 +99,9 @@ protected:
         const QFont labelFont = PanelPaint::font(10);
         for (int i = 0; i < TimelineModel::hours; ++i) {
             const qreal y = timelineScaleTop + i * TimelineModel::hourHeight;
-            PanelPaint::line(p, QRectF(0, y - 6, 38, 12), TimelineCard::hourLabel(m_w.start.addSecs(i * 3600)), labelFont,
-                             Theme::ink2(), Qt::AlignRight | Qt::AlignVCenter);
+            PanelPaint::line(p, QRectF(0, y - 6, 38, 12),
+                             TimelineCard::hourLabel(m_w.start.addSecs(i * 3600)), labelFont, Theme::ink2(),
+                             Qt::AlignRight | Qt::AlignVCenter);
             p.fillRect(QRectF(TimelineModel::gutter, y, colW(), 1), Theme::line());
         }
     }
@@ -134,8 +137,14 @@ private:
     qreal m_y;
 };
 
-QFont timelineBlockTitleFont() { return PanelPaint::font(11.5, QFont::DemiBold); }
-QFont timelineBlockTimeFont() { return PanelPaint::font(10.5); }
+QFont timelineBlockTitleFont()
+{
+    return PanelPaint::font(11.5, QFont::DemiBold);
+}
+QFont timelineBlockTimeFont()
+{
+    return PanelPaint::font(10.5);
+}
 } // namespace
 
 TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
@@ -151,8 +160,9 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new PanelDayHeader(title, isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt,
-                                         PanelDayHeader::textHeight(), this));
+    column->addWidget(
+        new PanelDayHeader(title, isToday ? calendar::TesselCalendarPrefs::weatherToday() : std::nullopt,
+                           PanelDayHeader::textHeight(), this));
     m_texts.append(title);
 
     auto *box = new PanelCardBox(this);
@@ -184,8 +194,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 p.setClipPath(shape);
                 p.fillPath(shape, PanelPaint::withAlpha(c, 0.16));
                 p.fillRect(QRectF(0, 0, 3, r.height()), c);
-                if (g.near)
-                    PanelPaint::roundRect(p, r, 6, Qt::transparent, Theme::accent(), 1.5);
+                if (g.near) PanelPaint::roundRect(p, r, 6, Qt::transparent, Theme::accent(), 1.5);
                 const qreal trailing = g.showJoin ? (g.wide ? 58 : 28) : 6;
                 const qreal pad = g.compact ? 1 : 4;
                 const qreal w = std::max<qreal>(0, r.width() - 9 - trailing);
@@ -195,7 +204,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 const qreal timesLine = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
                 // Two title lines only where the times still fit under them.
                 const int maxLines =
-                    g.height > 34 && 2 * PanelPaint::lineHeight(tf) + timesLine + 2 * pad <= r.height() ? 2 : 1;
+                    g.height > 34 && 2 * PanelPaint::lineHeight(tf) + timesLine + 2 * pad <= r.height() ? 2
+                                                                                                        : 1;
                 const qreal titleH = PanelPaint::linesHeight(text, tf, w, maxLines);
                 const qreal timesH = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
                 const qreal top = g.compact ? (r.height() - titleH - timesH) / 2 : pad;
@@ -224,14 +234,15 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                     p.setBrush(fill);
                     p.drawRoundedRect(face, face.height() / 2, face.height() / 2);
                     if (gg.wide)
-                        PanelPaint::line(p, face, gg.live ? tr("Rejoin") : tr("Join"), PanelPaint::font(11, QFont::DemiBold),
-                                         ink, Qt::AlignCenter);
+                        PanelPaint::line(p, face, gg.live ? tr("Rejoin") : tr("Join"),
+                                         PanelPaint::font(11, QFont::DemiBold), ink, Qt::AlignCenter);
                     else
                         PanelSymbols::draw(p, QStringLiteral("video.fill"), face, 11, ink);
                 },
                 [link, close] { PanelActions::join(link, close); }, scale);
             joinButton->setToolTip(QStringLiteral("Join on ") + link.name);
-            joinButton->setAccessibleName(QStringLiteral("Join ") + e.title + QStringLiteral(" on ") + link.name);
+            joinButton->setAccessibleName(QStringLiteral("Join ") + e.title + QStringLiteral(" on ") +
+                                          link.name);
             m_joins.append(joinButton);
         }
         scale->blocks.append(std::make_pair(blockButton, joinButton));
@@ -242,8 +253,10 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         if (PanelButton *join = scale->blocks[i].second) {
             const TimelineModel::Block g = TimelineModel::block(placed.at(i), colW, m_window, now);
             const QString word = g.live ? tr("Rejoin") : tr("Join");
-            const int w = g.wide ? int(std::ceil(PanelPaint::textWidth(word, PanelPaint::font(11, QFont::DemiBold)))) + 18 + 8
-                                 : 28;
+            const int w =
+                g.wide ? int(std::ceil(PanelPaint::textWidth(word, PanelPaint::font(11, QFont::DemiBold)))) +
+                             18 + 8
+                       : 28;
             join->setHint(QSize(w, 28));
             join->setText(g.wide ? word : QString());
         }
@@ -255,7 +268,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     rows->addWidget(scale);
 
     if (m_split.visible.isEmpty() && allDay.isEmpty()) {
-        const QString sentence = isToday ? tr("Nothing else in the next few hours.") : tr("Nothing on the calendar.");
+        const QString sentence =
+            isToday ? tr("Nothing else in the next few hours.") : tr("Nothing on the calendar.");
         auto *label = new QLabel(sentence, box);
         label->setTextFormat(Qt::PlainText);
         label->setFont(PanelPaint::font(12));
@@ -279,8 +293,7 @@ PanelButton *TimelineCard::moreLine(const QString &text, std::function<void()> c
             PanelPaint::line(p, QRectF(b.rect()), full, PanelPaint::font(11.5), Theme::accentInk());
         },
         [close] {
-            if (close)
-                close();
+            if (close) close();
             PanelActions::openCalendar();
         },
         this);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menubar/panel/TimelineModel.h"
 #include "menubar/feed/DayEvent.h"
+#include "menubar/panel/TimelineModel.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -26,8 +26,7 @@ Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTim
 {
     const QDateTime dayStart = MonthGridModel::startOfDay(day);
     QDateTime dayEnd = MonthGridModel::addDays(dayStart, 1);
-    if (!dayEnd.isValid())
-        dayEnd = dayStart;
+    if (!dayEnd.isValid()) dayEnd = dayStart;
     QDateTime preferred;
     if (MonthGridModel::sameDay(day, now)) {
         preferred = timelineHourFloor(now).addSecs(-3600);
@@ -35,8 +34,7 @@ Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTim
         preferred = timelineHourFloor(timed.first().start);
     } else {
         preferred = QDateTime(dayStart.date(), QTime(8, 0), dayStart.timeZone());
-        if (!preferred.isValid())
-            preferred = dayStart;
+        if (!preferred.isValid()) preferred = dayStart;
     }
     const QDateTime start = std::max(dayStart, std::min(dayEnd.addSecs(-sliceSeconds), preferred));
     return {start, start.addSecs(sliceSeconds)};
@@ -62,8 +60,7 @@ QList<Placed> lanes(const QList<DayEvent> &events)
         laneEnds.clear();
     };
     for (const DayEvent &e : sorted) {
-        if (e.start >= clusterEnd)
-            flush();
+        if (e.start >= clusterEnd) flush();
         const QDateTime end = timelineEffectiveEnd(e);
         int lane = -1;
         for (int i = 0; i < laneEnds.size(); ++i) {

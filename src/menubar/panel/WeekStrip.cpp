@@ -1,11 +1,11 @@
 #include "menubar/panel/WeekStrip.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -13,9 +13,10 @@
 
 namespace tessel::menubar {
 
-WeekStrip::WeekStrip(const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now, Setter setPicked,
-                     Setter setMonth, QWidget *parent)
-    : QWidget(parent), m_picked(picked), m_now(now), m_setPicked(std::move(setPicked)), m_setMonth(std::move(setMonth))
+WeekStrip::WeekStrip(const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now,
+                     Setter setPicked, Setter setMonth, QWidget *parent)
+    : QWidget(parent), m_picked(picked), m_now(now), m_setPicked(std::move(setPicked)),
+      m_setMonth(std::move(setMonth))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
@@ -47,8 +48,7 @@ PanelButton *WeekStrip::step(const QString &symbol, const QString &label, int da
         },
         [this, days] {
             const QDateTime to = MonthGridModel::addDays(m_picked, days);
-            if (!to.isValid())
-                return;
+            if (!to.isValid()) return;
             m_setPicked(to);
             m_setMonth(MonthGridModel::startOfMonth(to));
         },

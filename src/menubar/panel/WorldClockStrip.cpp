@@ -1,7 +1,7 @@
 #include "menubar/panel/WorldClockStrip.h"
 
-#include "menubar/panel/PanelPaint.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/panel/PanelPaint.h"
 
 #include <QGridLayout>
 #include <QLabel>

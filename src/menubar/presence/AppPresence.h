@@ -2,9 +2,8 @@
 
 #include "menubar/presence/PresenceRules.h"
 
-#include <QMenuBar>
-
 #include <QDateTime>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 

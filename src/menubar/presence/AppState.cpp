@@ -19,61 +19,56 @@ AppState &AppState::shared()
     return state;
 }
 
-std::unique_ptr<AppState> AppState::makeForTesting() { return std::unique_ptr<AppState>(new AppState); }
+std::unique_ptr<AppState> AppState::makeForTesting()
+{
+    return std::unique_ptr<AppState>(new AppState);
+}
 
 AppState::AppState()
-    : m_macOn(AlertController::macOn()),
-      m_quietOnCall(AlertController::quietOnCall()),
-      m_zoomInApp(AlertController::openZoomInApp()),
-      m_alertStyle(AlertController::style()),
+    : m_macOn(AlertController::macOn()), m_quietOnCall(AlertController::quietOnCall()),
+      m_zoomInApp(AlertController::openZoomInApp()), m_alertStyle(AlertController::style()),
       m_menuText(Defaults::standard().boolOr(menuBarShowsNextKey, true))
 {
 }
 
 void AppState::setSupportCode(const QString &code)
 {
-    if (m_supportCode == code)
-        return;
+    if (m_supportCode == code) return;
     m_supportCode = code;
     emit supportCodeChanged();
 }
 
 void AppState::setSupportFailed(bool failed)
 {
-    if (m_supportFailed == failed)
-        return;
+    if (m_supportFailed == failed) return;
     m_supportFailed = failed;
     emit supportFailedChanged();
 }
 
 void AppState::setSending(bool sending)
 {
-    if (m_sending == sending)
-        return;
+    if (m_sending == sending) return;
     m_sending = sending;
     emit sendingChanged();
 }
 
 void AppState::setQuietOnCall(bool on)
 {
-    if (m_quietOnCall == on)
-        return;
+    if (m_quietOnCall == on) return;
     m_quietOnCall = on;
     emit quietOnCallChanged();
 }
 
 void AppState::setZoomInApp(bool on)
 {
-    if (m_zoomInApp == on)
-        return;
+    if (m_zoomInApp == on) return;
     m_zoomInApp = on;
     emit zoomInAppChanged();
 }
 
 void AppState::setMenuText(bool on)
 {
-    if (m_menuText == on)
-        return;
+    if (m_menuText == on) return;
     m_menuText = on;
     emit menuTextChanged();
 }
@@ -97,8 +92,7 @@ void AppState::setMacOn(bool on)
     AlertController::setMacOn(on);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Stats::record(on ? QStringLiteral("alerts.on") : QStringLiteral("alerts.off"), now);
-    if (on)
-        Stats::funnel(QStringLiteral("onboarding"), QStringLiteral("turned-on"), now);
+    if (on) Stats::funnel(QStringLiteral("onboarding"), QStringLiteral("turned-on"), now);
     AlertController::shared().tick(now);
 }
 

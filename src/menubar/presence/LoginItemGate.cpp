@@ -74,8 +74,7 @@ std::optional<GateService> gateService(const LoginItemGate::Item &item)
     case Kind::agent:
     case Kind::daemon: {
         QString name = item.name;
-        if (name.endsWith(QLatin1String(".plist")))
-            name.chop(6);
+        if (name.endsWith(QLatin1String(".plist"))) name.chop(6);
         return GateService{name, program};
     }
     }
@@ -88,13 +87,11 @@ void gateSkip(const QString &op, const LoginItemGate::Item &item)
     QString path;
     {
         QMutexLocker lock(&gateState().lock);
-        if (gateState().noted.contains(key))
-            return;
+        if (gateState().noted.contains(key)) return;
         gateState().noted.insert(key);
         path = gateState().testPath;
     }
-    if (path.isEmpty())
-        path = LoginItemGate::runningPath();
+    if (path.isEmpty()) path = LoginItemGate::runningPath();
     SystemLog::write(QStringLiteral("[login-gate] skipped %1 %2: not an installed copy (%3)")
                          .arg(op, item.description(), path));
 }
@@ -104,8 +101,7 @@ void gateSkip(const QString &op, const LoginItemGate::Item &item)
 QStringList gateComponents(const QString &path)
 {
     QStringList parts;
-    if (path.startsWith(QLatin1Char('/')))
-        parts.append(QStringLiteral("/"));
+    if (path.startsWith(QLatin1Char('/'))) parts.append(QStringLiteral("/"));
     for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         parts.append(part);
     return parts;
@@ -118,7 +114,8 @@ QString gateJoin(const QStringList &parts, qsizetype count)
         if (parts[i] == QLatin1String("/"))
             path = QStringLiteral("/");
         else
-            path += (path.isEmpty() || path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
+            path += (path.isEmpty() || path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                    parts[i];
     }
     return path;
 }
@@ -126,8 +123,7 @@ QString gateJoin(const QStringList &parts, qsizetype count)
 std::optional<QPair<dev_t, ino_t>> gateIdentity(const QString &path)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
     return qMakePair(info.st_dev, info.st_ino);
 }
 
@@ -178,11 +174,9 @@ QStringList LoginItemGate::appParents(const QString &path)
     const QStringList parts = gateComponents(path);
     QStringList parents;
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        if (parts[i] != QLatin1String(appFolderName))
-            continue;
+        if (parts[i] != QLatin1String(appFolderName)) continue;
         const bool last = i == parts.size() - 1;
-        if (last || appFolderInsides.contains(parts[i + 1]))
-            parents.append(gateJoin(parts, i));
+        if (last || appFolderInsides.contains(parts[i + 1])) parents.append(gateJoin(parts, i));
     }
     return parents;
 }
@@ -197,8 +191,7 @@ bool LoginItemGate::installed(const QString &path, const QString &home)
     // Linux paths are case-sensitive, so the roots are compared exactly as spelled.
     const QStringList installRoots = roots(home);
     for (const QString &parent : appParents(path))
-        if (installRoots.contains(parent))
-            return true;
+        if (installRoots.contains(parent)) return true;
     return false;
 }
 
@@ -206,23 +199,23 @@ bool LoginItemGate::installedOnDisk(const QString &path, const QString &home)
 {
     QList<QPair<dev_t, ino_t>> identities;
     for (const QString &root : roots(home))
-        if (auto id = gateIdentity(root))
-            identities.append(*id);
+        if (auto id = gateIdentity(root)) identities.append(*id);
     for (const QString &parent : appParents(path))
-        if (auto id = gateIdentity(parent); id && identities.contains(*id))
-            return true;
+        if (auto id = gateIdentity(parent); id && identities.contains(*id)) return true;
     return false;
 }
 
 QString LoginItemGate::accountHome()
 {
     QString home = passwdHome();
-    if (home.isEmpty())
-        home = QDir::homePath();
+    if (home.isEmpty()) home = QDir::homePath();
     return gateResolved(home);
 }
 
-QString LoginItemGate::runningPath() { return gateResolved(AppBundle::runningPath()); }
+QString LoginItemGate::runningPath()
+{
+    return gateResolved(AppBundle::runningPath());
+}
 
 bool LoginItemGate::mayAsk()
 {
@@ -233,12 +226,10 @@ bool LoginItemGate::mayAsk()
         testPath = gateState().testPath;
         testHome = gateState().testHome;
     }
-    if (!testPath.isEmpty())
-        return installed(testPath, testHome.isEmpty() ? accountHome() : testHome);
+    if (!testPath.isEmpty()) return installed(testPath, testHome.isEmpty() ? accountHome() : testHome);
     const QString path = runningPath();
     // A real copy also needs its manifest: a folder that merely has the right name is not an app folder.
-    if (!QFileInfo::exists(path + QStringLiteral("/manifest.json")))
-        return false;
+    if (!QFileInfo::exists(path + QStringLiteral("/manifest.json"))) return false;
     return installed(path, accountHome()) || installedOnDisk(path, accountHome());
 }
 
@@ -249,8 +240,7 @@ std::optional<LoginItemGate::Status> LoginItemGate::status(const Item &item)
         return std::nullopt;
     }
     const auto service = gateService(item);
-    if (!service)
-        return std::nullopt;
+    if (!service) return std::nullopt;
     return LoginItem::status(service->name, service->executable);
 }
 
@@ -261,8 +251,7 @@ LoginItemGate::Outcome LoginItemGate::registerItem(const Item &item)
         return {};
     }
     const auto service = gateService(item);
-    if (!service)
-        return {};
+    if (!service) return {};
     if (auto error = LoginItem::registerEntry(service->name, service->executable, AppBundle::displayName()))
         return {false, error};
     return {true, std::nullopt};
@@ -275,17 +264,14 @@ LoginItemGate::Outcome LoginItemGate::unregisterItem(const Item &item)
         return {};
     }
     const auto service = gateService(item);
-    if (!service)
-        return {};
-    if (auto error = LoginItem::unregisterEntry(service->name))
-        return {false, error};
+    if (!service) return {};
+    if (auto error = LoginItem::unregisterEntry(service->name)) return {false, error};
     return {true, std::nullopt};
 }
 
 QString LoginItemGate::label(std::optional<Status> status)
 {
-    if (!status)
-        return QStringLiteral("not asked (not an installed copy)");
+    if (!status) return QStringLiteral("not asked (not an installed copy)");
     switch (*status) {
     case Status::notRegistered:
         return QStringLiteral("notRegistered");
@@ -301,8 +287,7 @@ QString LoginItemGate::label(std::optional<Status> status)
 
 std::optional<QString> LoginItemGate::readAtLaunch(const QList<Item> &items)
 {
-    if (!mayAsk())
-        return std::nullopt;
+    if (!mayAsk()) return std::nullopt;
     const QList<Item> asked = items.isEmpty() ? QList<Item>{Item::mainApp()} : items;
     QStringList parts;
     for (const Item &item : asked) {
@@ -329,10 +314,10 @@ std::optional<QString> LoginItemGate::readAtLaunch(const QList<Item> &items)
 void LoginItemGate::readAtLaunchInBackground(const QList<Item> &items)
 {
     QThreadPool::globalInstance()->start([items] {
-        if (!mayAsk())
-            return;
+        if (!mayAsk()) return;
         if (auto line = readAtLaunch(items))
-            SystemLog::write(QStringLiteral("[login-gate] read at launch from the installed copy: %1").arg(*line));
+            SystemLog::write(
+                QStringLiteral("[login-gate] read at launch from the installed copy: %1").arg(*line));
     });
 }
 
@@ -348,12 +333,9 @@ void LoginItemGate::setTestPath(const QString &path, const QString &home)
 LoginDefault::Step LoginDefault::decide(bool applied, std::optional<LoginItemGate::Status> status)
 {
     using Status = LoginItemGate::Status;
-    if (applied)
-        return Step::leave;
-    if (!status)
-        return Step::wait;
-    if (*status == Status::notRegistered || *status == Status::notFound)
-        return Step::registerItem;
+    if (applied) return Step::leave;
+    if (!status) return Step::wait;
+    if (*status == Status::notRegistered || *status == Status::notFound) return Step::registerItem;
     return Step::leave;
 }
 
@@ -385,22 +367,21 @@ void loginDefaultWork()
     }
     const auto outcome = LoginItemGate::registerItem();
     if (outcome.error) {
-        loginDefaultNote(QStringLiteral("register failed, will retry next launch: ") + outcome.error->message);
+        loginDefaultNote(QStringLiteral("register failed, will retry next launch: ") +
+                         outcome.error->message);
         return;
     }
     const auto after = LoginItemGate::status();
     loginDefaultNote(QStringLiteral("registered (asked ") +
-                     (outcome.asked ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("): ") +
-                     LoginItemGate::label(after));
-    if (after && (*after == Status::enabled || *after == Status::requiresApproval))
-        loginDefaultMarkApplied();
+                     (outcome.asked ? QStringLiteral("true") : QStringLiteral("false")) +
+                     QStringLiteral("): ") + LoginItemGate::label(after));
+    if (after && (*after == Status::enabled || *after == Status::requiresApproval)) loginDefaultMarkApplied();
 }
 } // namespace
 
 void LoginDefault::applyOnce()
 {
-    if (Defaults::standard().boolOr(QString::fromLatin1(appliedKey), false))
-        return;
+    if (Defaults::standard().boolOr(QString::fromLatin1(appliedKey), false)) return;
     QThreadPool::globalInstance()->start(loginDefaultWork);
 }
 
@@ -442,8 +423,7 @@ int LoginDefault::selftest(bool forceFail)
             problems.append(QStringLiteral("%1 gave %2, wanted %3")
                                 .arg(QString::fromLatin1(row.what), stepName(got), stepName(row.expected)));
     }
-    if (forceFail)
-        problems.append(QStringLiteral("decoy: forced failure"));
+    if (forceFail) problems.append(QStringLiteral("decoy: forced failure"));
     for (const QString &problem : problems)
         std::printf("FAIL login default: %s\n", problem.toUtf8().constData());
     if (!problems.isEmpty()) {

@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 namespace tessel::menubar::Selftests {
 

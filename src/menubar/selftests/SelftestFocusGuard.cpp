@@ -39,8 +39,7 @@ void guardDefaultTrip(const QString &message)
 void guardSetIntercepting(bool on)
 {
     auto &state = guardState();
-    if (state.intercepting == on)
-        return;
+    if (state.intercepting == on) return;
     state.intercepting = on;
     if (!on) {
         Activation::shared().setInterceptor(nullptr);
@@ -73,11 +72,20 @@ std::function<void(const QString &)> &onTrip()
     return handler;
 }
 
-QString detail() { return guardState().detail; }
+QString detail()
+{
+    return guardState().detail;
+}
 
-bool requested() { return qgetenv("RK_SELFTEST_FOCUS_GUARD") == "1"; }
+bool requested()
+{
+    return qgetenv("RK_SELFTEST_FOCUS_GUARD") == "1";
+}
 
-bool armed() { return !guardState().tokens.isEmpty(); }
+bool armed()
+{
+    return !guardState().tokens.isEmpty();
+}
 
 QString product()
 {
@@ -87,15 +95,12 @@ QString product()
 
 void armIfRequested(const QStringList &args)
 {
-    if (!requested())
-        return;
+    if (!requested()) return;
     const QStringList rest = args.mid(1);
     bool dashed = false;
     for (const QString &arg : rest)
-        if (arg.startsWith(QLatin1String("--")))
-            dashed = true;
-    if (!dashed)
-        return;
+        if (arg.startsWith(QLatin1String("--"))) dashed = true;
+    if (!dashed) return;
     arm(rest.join(QLatin1Char(' ')));
 }
 
@@ -113,7 +118,8 @@ void arm(const QString &armedDetail)
     state.tokens.append(QObject::connect(&activation, &Activation::windowDidBecomeKey, [](QObject *window) {
         if (Activation::isNonActivatingPanel(window))
             trip(guardState().detail +
-                 QStringLiteral(" made a non-activating panel the key window (it takes typing without activating)"));
+                 QStringLiteral(
+                     " made a non-activating panel the key window (it takes typing without activating)"));
     }));
     guardSetIntercepting(true);
     if (QGuiApplication::instance() && QGuiApplication::applicationState() == Qt::ApplicationActive)
@@ -131,8 +137,7 @@ void disarm()
 
 void trip(const QString &message)
 {
-    if (onTrip())
-        onTrip()(message);
+    if (onTrip()) onTrip()(message);
 }
 
 int selftest()
@@ -143,13 +148,13 @@ int selftest()
     bool allPassed = true;
     auto line = [&allPassed](bool ok, const char *sentence) {
         std::printf("  %s  %s\n", ok ? "ok  " : "FAIL", sentence);
-        if (!ok)
-            allPassed = false;
+        if (!ok) allPassed = false;
     };
     QObject *appObject = QCoreApplication::instance();
     Activation &activation = Activation::shared();
 
-    line(requested(), "the build sets RK_SELFTEST_FOCUS_GUARD=1 for this run (else the arming rules go untested)");
+    line(requested(),
+         "the build sets RK_SELFTEST_FOCUS_GUARD=1 for this run (else the arming rules go untested)");
 
     activation.postAppDidBecomeActive(appObject);
     line(recorded.isEmpty(), "inert control: unarmed, an activation notice is not reported");
@@ -167,7 +172,8 @@ int selftest()
     recorded.clear();
 
     activation.activateApp(true);
-    line(recorded.size() == 1, "decoy: activate(ignoringOtherApps:) is intercepted before it reaches the window system");
+    line(recorded.size() == 1,
+         "decoy: activate(ignoringOtherApps:) is intercepted before it reaches the window system");
     recorded.clear();
 
     activation.activateApp(false);
@@ -199,7 +205,8 @@ int selftest()
     activation.postAppDidBecomeActive(appObject);
     line(recorded.isEmpty(), "disarmed again, nothing is reported (the control can tell the two apart)");
 
-    std::printf("%s\n", allPassed ? "focus guard: a selftest that takes focus fails the build" : "focus guard: BROKEN");
+    std::printf("%s\n", allPassed ? "focus guard: a selftest that takes focus fails the build"
+                                  : "focus guard: BROKEN");
     std::fflush(stdout);
     onTrip() = saved;
     disarm();

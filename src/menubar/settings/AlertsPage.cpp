@@ -3,12 +3,12 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "menubar/presence/AppState.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
+#include "menubar/presence/AppState.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "menubar/settings/AppPresencePicker.h"
 
-#include "menubar/presence/AppPresence.h"
 #include "menubar/kit/KitLabel.h"
+#include "menubar/presence/AppPresence.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

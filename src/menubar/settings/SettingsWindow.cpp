@@ -2,13 +2,13 @@
 
 #include "kits/diagnostics/Stats.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/Theme.h"
+#include "menubar/presence/AppPresence.h"
+#include "menubar/presence/AppState.h"
 #include "menubar/settings/AboutPage.h"
 #include "menubar/settings/AlertsPage.h"
-#include "menubar/presence/AppPresence.h"
 #include "menubar/settings/AppPresencePicker.h"
-#include "menubar/presence/AppState.h"
 #include "menubar/settings/SignInCard.h"
-#include "menubar/kit/Theme.h"
 #include "menubar/settings/TurnOnCard.h"
 #include "platform/Activation.h"
 

@@ -2,10 +2,10 @@
 
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
-#include "menubar/presence/AppState.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/presence/AppState.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

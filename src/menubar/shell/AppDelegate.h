@@ -4,10 +4,10 @@
 #include "menubar/shell/MainWindow.h"
 
 #include <QDateTime>
-#include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
-#include "menubar/settings/SettingsWindow.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/settings/SettingsWindow.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

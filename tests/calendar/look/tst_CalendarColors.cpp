@@ -84,8 +84,8 @@ void tst_CalendarColors::malformedRecordReadsEmpty_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addRow("one value is a double")
         << QVariant(QVariantMap{{QStringLiteral("a"), qint64(0x123456)}, {QStringLiteral("b"), 1.5}});
-    QTest::addRow("one value is a text")
-        << QVariant(QVariantMap{{QStringLiteral("a"), qint64(0x123456)}, {QStringLiteral("b"), QStringLiteral("1")}});
+    QTest::addRow("one value is a text") << QVariant(
+        QVariantMap{{QStringLiteral("a"), qint64(0x123456)}, {QStringLiteral("b"), QStringLiteral("1")}});
     QTest::addRow("the record is an array") << QVariant(QVariantList{qint64(1)});
     QTest::addRow("the record is a number") << QVariant(qint64(5));
 }

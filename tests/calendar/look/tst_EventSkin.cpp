@@ -75,7 +75,8 @@ void tst_EventSkin::outlineUsesCardAndEventEdge()
     TesselTheme::activate(QStringLiteral("midnight"));
     const quint32 green = 0x46A758;
     for (bool tentative : {false, true}) {
-        QCOMPARE(EventSkin::fill(green, QStringLiteral("outline"), tentative), Platform::dynamic(0xFFFFFF, 0x121829));
+        QCOMPARE(EventSkin::fill(green, QStringLiteral("outline"), tentative),
+                 Platform::dynamic(0xFFFFFF, 0x121829));
         QCOMPARE(EventSkin::edge(green, QStringLiteral("outline")), Platform::dynamic(green, green));
     }
     QCOMPARE(EventSkin::edge(green, QStringLiteral("solid")).alpha, 0.0);
@@ -96,8 +97,10 @@ void tst_EventSkin::tintedEdgeOnlyUnderContrast()
 void tst_EventSkin::otherStyleDrawsLikeTinted()
 {
     const quint32 teal = 0x1FA5A0;
-    QCOMPARE(EventSkin::fill(teal, QStringLiteral("stripes")), EventSkin::fill(teal, QStringLiteral("tinted")));
-    QCOMPARE(EventSkin::fill(teal, QStringLiteral("Solid"), true), EventSkin::fill(teal, QStringLiteral("tinted"), true));
+    QCOMPARE(EventSkin::fill(teal, QStringLiteral("stripes")),
+             EventSkin::fill(teal, QStringLiteral("tinted")));
+    QCOMPARE(EventSkin::fill(teal, QStringLiteral("Solid"), true),
+             EventSkin::fill(teal, QStringLiteral("tinted"), true));
     QCOMPARE(EventSkin::edge(teal, QStringLiteral("stripes")).alpha, 0.0);
     QCOMPARE(EventSkin::ink(teal, QStringLiteral("stripes")), Theme::ink());
 }

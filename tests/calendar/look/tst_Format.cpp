@@ -181,7 +181,8 @@ void tst_Format::calendarTexts_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("texts"); // weekday, monthDay, month, year, fullDate
     QTest::addRow("English (US)") << "en_US"
-                                  << QStringList{"Thursday", "March 5", "March", "2026", "Thursday, March 5, 2026"};
+                                  << QStringList{"Thursday", "March 5", "March", "2026",
+                                                 "Thursday, March 5, 2026"};
     QTest::addRow("German") << "de_DE"
                             << QStringList{"Donnerstag", "5. M\u00e4rz", "M\u00e4rz", "2026",
                                            "Donnerstag, 5. M\u00e4rz 2026"};

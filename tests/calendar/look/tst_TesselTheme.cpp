@@ -14,8 +14,7 @@ namespace {
 const TesselTheme &themeNamed(const QString &id)
 {
     for (const TesselTheme &theme : TesselTheme::all()) {
-        if (theme.id == id)
-            return theme;
+        if (theme.id == id) return theme;
     }
     qFatal("no theme %s", qPrintable(id));
 }
@@ -130,7 +129,8 @@ void tst_TesselTheme::heat()
 
 void tst_TesselTheme::mixEnds()
 {
-    for (const auto &[a, b] : {std::pair<quint32, quint32>{0x123456, 0xABCDEF}, {0xFFFFFF, 0x000000}, {0x0, 0x7F7F7F}}) {
+    for (const auto &[a, b] :
+         {std::pair<quint32, quint32>{0x123456, 0xABCDEF}, {0xFFFFFF, 0x000000}, {0x0, 0x7F7F7F}}) {
         QCOMPARE(TesselTheme::mix(a, b, 0.0), a);
         QCOMPARE(TesselTheme::mix(a, b, 1.0), b);
     }

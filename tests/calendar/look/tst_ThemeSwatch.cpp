@@ -27,8 +27,7 @@ namespace {
 QPalette themeSwatchPalette(bool dark)
 {
     QPalette palette = QApplication::style()->standardPalette();
-    if (dark)
-        palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    if (dark) palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
     return palette;
 }
 } // namespace
@@ -42,10 +41,12 @@ void tst_ThemeSwatch::paintsItsOwnThemeWhateverIsActive()
     for (bool dark : {false, true}) {
         swatch.setPalette(themeSwatchPalette(dark));
         const QImage image = swatch.grab().toImage();
-        const auto expect = [dark](const TesselTheme::Pair &p) { return Platform::rgb(dark ? p.dark : p.light); };
-        QCOMPARE(image.pixelColor(5, 70), expect(tessel.ground));       // ground beside the card
-        QCOMPARE(image.pixelColor(100, 50), expect(tessel.card));       // inside the card
-        QCOMPARE(image.pixelColor(22, 52), expect(tessel.accent));      // the pill's left end
+        const auto expect = [dark](const TesselTheme::Pair &p) {
+            return Platform::rgb(dark ? p.dark : p.light);
+        };
+        QCOMPARE(image.pixelColor(5, 70), expect(tessel.ground));  // ground beside the card
+        QCOMPARE(image.pixelColor(100, 50), expect(tessel.card));  // inside the card
+        QCOMPARE(image.pixelColor(22, 52), expect(tessel.accent)); // the pill's left end
         QCOMPARE(image.pixelColor(swatch.width() - 10 - 1 * 15 + 3 + 6, 82), expect(tessel.heat(4)));
     }
     QCOMPARE(swatch.accessibleName(), QStringLiteral("Tessel"));
@@ -72,7 +73,8 @@ void tst_ThemeSwatch::allThemesSheet()
     const QImage image = sheet.grab().toImage();
     QVERIFY(!image.isNull());
     const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR", QDir::tempPath());
-    QVERIFY(image.save(dir + (dark ? QStringLiteral("/themes-dark.png") : QStringLiteral("/themes-light.png"))));
+    QVERIFY(
+        image.save(dir + (dark ? QStringLiteral("/themes-dark.png") : QStringLiteral("/themes-light.png"))));
 }
 
 QTEST_MAIN(tst_ThemeSwatch)

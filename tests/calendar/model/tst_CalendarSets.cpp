@@ -61,15 +61,20 @@ void tst_CalendarSets::label_data()
     const CalendarSet work{QStringLiteral("2"), QStringLiteral("Work"), {"A", "B"}};
     const CalendarSet job{QStringLiteral("3"), QStringLiteral("Job"), {"B", "A"}};
     const CalendarSet withDeleted{QStringLiteral("4"), QStringLiteral("Solo"), {"A", "Gone"}};
-    QTest::addRow("nothing hidden, no set") << abc << QSet<QString>() << QList<CalendarSet>{work} << "All Calendars";
-    QTest::addRow("some hidden, no matching set") << abc << ids({"A"}) << QList<CalendarSet>{work} << "Custom";
-    QTest::addRow("every calendar hidden") << abc << ids({"A", "B", "C"}) << QList<CalendarSet>{work} << "Custom";
+    QTest::addRow("nothing hidden, no set")
+        << abc << QSet<QString>() << QList<CalendarSet>{work} << "All Calendars";
+    QTest::addRow("some hidden, no matching set")
+        << abc << ids({"A"}) << QList<CalendarSet>{work} << "Custom";
+    QTest::addRow("every calendar hidden")
+        << abc << ids({"A", "B", "C"}) << QList<CalendarSet>{work} << "Custom";
     QTest::addRow("no calendars") << QList<CalendarRef>() << QSet<QString>() << QList<CalendarSet>{work}
                                   << "All Calendars";
     QTest::addRow("a set of every calendar is tried before All Calendars")
         << abc << QSet<QString>() << QList<CalendarSet>{work, all} << "Everything";
-    QTest::addRow("matching set, order of shown ignored") << abc << ids({"C"}) << QList<CalendarSet>{job} << "Job";
-    QTest::addRow("two equal sets: the earlier") << abc << ids({"C"}) << QList<CalendarSet>{work, job} << "Work";
+    QTest::addRow("matching set, order of shown ignored")
+        << abc << ids({"C"}) << QList<CalendarSet>{job} << "Job";
+    QTest::addRow("two equal sets: the earlier")
+        << abc << ids({"C"}) << QList<CalendarSet>{work, job} << "Work";
     QTest::addRow("a set naming a deleted calendar")
         << abc << ids({"B", "C"}) << QList<CalendarSet>{withDeleted} << "Solo";
     QTest::addRow("a hidden id of a deleted calendar is not Custom")
@@ -96,7 +101,9 @@ void tst_CalendarSets::savedRoundTripsAsCompactJson()
     CalendarSets::setSaved(sets);
     const std::optional<QByteArray> data = Defaults::standard().dataValue(QStringLiteral("calendar.sets"));
     QVERIFY(data);
-    QCOMPARE(*data, QByteArray(R"([{"id":"X1","name":"Work","shown":["A","B"]},{"id":"X2","name":"Family","shown":[]}])"));
+    QCOMPARE(*data,
+             QByteArray(
+                 R"([{"id":"X1","name":"Work","shown":["A","B"]},{"id":"X2","name":"Family","shown":[]}])"));
     Defaults::standard().sync();
     Defaults::reopenAll();
     QCOMPARE(CalendarSets::saved(), sets);
@@ -110,7 +117,8 @@ void tst_CalendarSets::unreadableListReadsEmpty_data()
     QTest::addRow("an object, not a list") << QVariant(QByteArray(R"({"id":"1"})"));
     QTest::addRow("one set lacks a name")
         << QVariant(QByteArray(R"([{"id":"1","name":"W","shown":[]},{"id":"2","shown":[]}])"));
-    QTest::addRow("one shown id is a number") << QVariant(QByteArray(R"([{"id":"1","name":"W","shown":[3]}])"));
+    QTest::addRow("one shown id is a number")
+        << QVariant(QByteArray(R"([{"id":"1","name":"W","shown":[3]}])"));
 }
 
 void tst_CalendarSets::unreadableListReadsEmpty()
@@ -144,8 +152,9 @@ void tst_CalendarSets::saveReplacesByNameIgnoringCase()
     QCOMPARE(fresh.name, QStringLiteral("work"));
     QCOMPARE(fresh.shown, (QStringList{"A", "C"}));
     QVERIFY(fresh.id != QStringLiteral("OLD"));
-    static const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression upperUuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QVERIFY2(upperUuid.match(fresh.id).hasMatch(), qPrintable(fresh.id));
     QCOMPARE(CalendarSets::saved(), sets);
     QCOMPARE(CalendarSets::label(store, sets), QStringLiteral("work"));
@@ -210,7 +219,8 @@ void tst_CalendarSets::removeById()
     const CalendarSet family{QStringLiteral("2"), QStringLiteral("Family"), {"B"}};
     CalendarSets::setSaved({work, family});
     // Only the id counts, not the name or calendars.
-    QCOMPARE(CalendarSets::remove({QStringLiteral("1"), QStringLiteral("Other"), {}}), QList<CalendarSet>{family});
+    QCOMPARE(CalendarSets::remove({QStringLiteral("1"), QStringLiteral("Other"), {}}),
+             QList<CalendarSet>{family});
     QCOMPARE(CalendarSets::remove({QStringLiteral("nope"), QStringLiteral("Family"), {"B"}}),
              QList<CalendarSet>{family});
     QCOMPARE(CalendarSets::saved(), QList<CalendarSet>{family});

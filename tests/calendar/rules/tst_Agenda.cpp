@@ -1,5 +1,5 @@
-#include "calendar/rules/Agenda.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/rules/Agenda.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "calendar/rules/CombineIdentical.h"
-#include "calendar/store/FixtureCalendar.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/rules/WorkingLocation.h"
+#include "calendar/store/FixtureCalendar.h"
 #include "calendar/understanding/FoldedCopies.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"

@@ -1,5 +1,4 @@
 #include "calendar/rules/LayerOverrides.h"
-
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 

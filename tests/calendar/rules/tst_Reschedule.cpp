@@ -46,8 +46,7 @@ void tst_Reschedule::scopeFromRaw()
     QFETCH(int, scope);
     const auto parsed = Reschedule::scopeFromRaw(raw);
     QCOMPARE(parsed ? int(*parsed) : -1, scope);
-    if (parsed)
-        QCOMPARE(Reschedule::rawValue(*parsed), raw);
+    if (parsed) QCOMPARE(Reschedule::rawValue(*parsed), raw);
 }
 
 void tst_Reschedule::blocked_data()
@@ -114,8 +113,8 @@ void tst_Reschedule::combineDropsSeconds()
 void tst_Reschedule::planTimedKeepsLengthToTheSecond()
 {
     const QDate monday(2026, 3, 2);
-    const auto [start, end] =
-        Reschedule::plan(ny(monday, 9, 0), ny(monday, 10, 30), false, ny(monday.addDays(2), 16, 10, 7), newYork);
+    const auto [start, end] = Reschedule::plan(ny(monday, 9, 0), ny(monday, 10, 30), false,
+                                               ny(monday.addDays(2), 16, 10, 7), newYork);
     QCOMPARE(start, ny(monday.addDays(2), 16, 10, 7));
     QCOMPARE(end, ny(monday.addDays(2), 17, 40, 7));
 }

@@ -1,6 +1,6 @@
-#include "calendar/settings/CalendarsView.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/settings/CalendarsView.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "support/FakeCalendarSource.h"
@@ -27,12 +27,13 @@ qsizetype usesOf(const char *feature)
 QList<CalendarRef> fiveCalendars()
 {
     return {
-        test::calendarRef(QStringLiteral("home-1"), QStringLiteral("Family"), QStringLiteral("home@example.org"),
-                          QColor(0xE0, 0x46, 0x3A)),
+        test::calendarRef(QStringLiteral("home-1"), QStringLiteral("Family"),
+                          QStringLiteral("home@example.org"), QColor(0xE0, 0x46, 0x3A)),
         test::calendarRef(QStringLiteral("work-1"), QStringLiteral("Meetings"), QStringLiteral("Work"),
                           QColor(0x2F, 0x7F, 0xD8)),
-        test::calendarRef(QStringLiteral("work-2"), QStringLiteral("Deadlines and a rather long calendar title "
-                                                                   "that wraps onto two lines"),
+        test::calendarRef(QStringLiteral("work-2"),
+                          QStringLiteral("Deadlines and a rather long calendar title "
+                                         "that wraps onto two lines"),
                           QStringLiteral("Work"), QColor(0x46, 0xA7, 0x58)),
         test::calendarRef(QStringLiteral("holidays"), QStringLiteral("Holidays in Germany"),
                           QStringLiteral("Subscriptions"), QColor(0x9A, 0x4F, 0xC9), true),
@@ -44,8 +45,7 @@ QList<CalendarRef> fiveCalendars()
 QWidget *rowOf(CalendarsView &view, const QString &id)
 {
     for (QWidget *row : view.findChildren<QWidget *>(QStringLiteral("calendarRow"))) {
-        if (row->property("calendarId").toString() == id)
-            return row;
+        if (row->property("calendarId").toString() == id) return row;
     }
     return nullptr;
 }
@@ -94,13 +94,15 @@ void tst_CalendarsView::countAndButton()
     store.setHidden({QStringLiteral("work-1"), QStringLiteral("local")});
     CalendarsView view(&store);
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("3 of 5 shown"));
-    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("showHideButton"))->text(), QStringLiteral("Show all"));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("showHideButton"))->text(),
+             QStringLiteral("Show all"));
     QCOMPARE(rowOf(view, QStringLiteral("work-1"))->findChild<QCheckBox *>()->isChecked(), false);
     QCOMPARE(rowOf(view, QStringLiteral("work-2"))->findChild<QCheckBox *>()->isChecked(), true);
 
     // A hidden id of a calendar that no longer exists offers no "Show all".
     store.setHidden({QStringLiteral("deleted")});
-    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("showHideButton"))->text(), QStringLiteral("Hide all"));
+    QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("showHideButton"))->text(),
+             QStringLiteral("Hide all"));
     QCOMPARE(view.findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("5 of 5 shown"));
 }
 
@@ -136,9 +138,10 @@ void tst_CalendarsView::noCalendars()
     auto *button = view.findChild<QPushButton *>(QStringLiteral("showHideButton"));
     QCOMPARE(button->text(), QStringLiteral("Hide all"));
     QVERIFY(view.sectionTitles().isEmpty());
-    QCOMPARE(view.findChild<QLabel *>(QStringLiteral("footnote"))->text(),
-             QStringLiteral("Add or remove calendars in your calendar sync settings. New calendars appear here on "
-                            "their own."));
+    QCOMPARE(
+        view.findChild<QLabel *>(QStringLiteral("footnote"))->text(),
+        QStringLiteral("Add or remove calendars in your calendar sync settings. New calendars appear here on "
+                       "their own."));
     const int writes = store.hiddenWrites;
     button->click();
     QCOMPARE(store.hiddenWrites, writes + 1);
@@ -285,8 +288,10 @@ void tst_CalendarsView::screenshots_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QColor>("ground");
     QTest::addColumn<QString>("file");
-    QTest::addRow("classic light") << "classic" << false << QColor(0xFF, 0xFF, 0xFF) << "calendars-classic-light.png";
-    QTest::addRow("midnight dark") << "midnight" << true << QColor(0x0B, 0x10, 0x20) << "calendars-midnight-dark.png";
+    QTest::addRow("classic light") << "classic" << false << QColor(0xFF, 0xFF, 0xFF)
+                                   << "calendars-classic-light.png";
+    QTest::addRow("midnight dark") << "midnight" << true << QColor(0x0B, 0x10, 0x20)
+                                   << "calendars-midnight-dark.png";
 }
 
 void tst_CalendarsView::screenshots()

@@ -1,5 +1,4 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
-
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "support/TempHome.h"

@@ -35,18 +35,16 @@ void tst_TesselCommand::fromRaw()
     QFETCH(QString, raw);
     QFETCH(std::optional<TesselCommand>, command);
     QCOMPARE(tesselCommandFromRaw(raw), command);
-    if (command)
-        QCOMPARE(rawValue(*command), raw);
+    if (command) QCOMPARE(rawValue(*command), raw);
 }
 
 void tst_TesselCommand::sendIsHeardBeforeItReturns()
 {
     QList<TesselCommand> heard;
-    const auto connection = connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this,
-                                    [&](const QVariant &object) {
-                                        if (auto command = TesselCommandBus::command(object))
-                                            heard.append(*command);
-                                    });
+    const auto connection =
+        connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this, [&](const QVariant &object) {
+            if (auto command = TesselCommandBus::command(object)) heard.append(*command);
+        });
     TesselCommandBus::send(TesselCommand::search);
     TesselCommandBus::send(TesselCommand::duzeradez);
     QCOMPARE(heard, (QList<TesselCommand>{TesselCommand::search, TesselCommand::duzeradez}));
@@ -68,11 +66,10 @@ void tst_TesselCommand::receiversIgnoreOtherObjects()
     QFETCH(QVariant, object);
     int acted = 0;
     QSignalSpy posted(&TesselCommandBus::shared(), &TesselCommandBus::posted);
-    const auto connection = connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this,
-                                    [&](const QVariant &o) {
-                                        if (TesselCommandBus::command(o))
-                                            ++acted;
-                                    });
+    const auto connection =
+        connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this, [&](const QVariant &o) {
+            if (TesselCommandBus::command(o)) ++acted;
+        });
     TesselCommandBus::shared().post(object);
     disconnect(connection);
     QCOMPARE(posted.count(), 1);

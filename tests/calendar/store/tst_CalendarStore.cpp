@@ -1,9 +1,8 @@
-#include "calendar/store/CalendarStore.h"
-
 #include "calendar/look/CalendarColors.h"
-#include "calendar/store/CloudFill.h"
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/settings/Diagnostics.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
 #include "kits/diagnostics/Usage.h"

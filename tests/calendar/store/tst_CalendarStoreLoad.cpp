@@ -1,10 +1,9 @@
-#include "calendar/store/CalendarStore.h"
-
 #include "calendar/assistant/AddressSuggestStore.h"
+#include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/rules/HiddenEvents.h"
 #include "calendar/understanding/EventKindStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

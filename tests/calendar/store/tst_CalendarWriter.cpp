@@ -1,10 +1,9 @@
-#include "calendar/store/CalendarWriter.h"
-
+#include "calendar/look/Format.h"
 #include "calendar/model/ParsedEvent.h"
 #include "calendar/store/CalendarStore.h"
+#include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
-#include "calendar/look/Format.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"

@@ -1,5 +1,4 @@
 #include "calendar/store/CloudFill.h"
-
 #include "support/TempHome.h"
 
 #include <QSignalSpy>

@@ -6,7 +6,6 @@
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
-
 #include <QTest>
 
 using namespace tessel;

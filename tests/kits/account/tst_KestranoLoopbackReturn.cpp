@@ -57,8 +57,7 @@ startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
         QMutexLocker l(&owner->lock);
         return owner->ready;
     });
-    if (!reported || !owner->address)
-        qFatal("the loopback listener did not report an address");
+    if (!reported || !owner->address) qFatal("the loopback listener did not report an address");
     return listener;
 }
 

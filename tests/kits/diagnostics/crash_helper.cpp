@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 
 #include <stdexcept>
-
 #include <sys/resource.h>
 
 namespace {

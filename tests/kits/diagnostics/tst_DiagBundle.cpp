@@ -8,14 +8,14 @@
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPoint>
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPushButton>
 #include <QtTest>
 

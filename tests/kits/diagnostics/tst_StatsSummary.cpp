@@ -12,7 +12,6 @@
 #include <QtTest>
 
 #include <memory>
-
 #include <unistd.h>
 
 using namespace tessel;

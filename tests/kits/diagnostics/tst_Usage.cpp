@@ -9,7 +9,6 @@
 #include <QtTest>
 
 #include <memory>
-
 #include <unistd.h>
 
 using namespace tessel;

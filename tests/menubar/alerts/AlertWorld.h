@@ -3,12 +3,12 @@
 // A meeting-alert world for tests: a fresh home, a feed of its own, and an alert controller over it
 // whose clock, displays, pointer, microphone, URL opener and chime are the test's.
 
-#include "support/TempHome.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/Defaults.h"
+#include "support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -28,8 +28,8 @@ void tst_JoinURL::joinURL_data()
     const QString zoom = QStringLiteral("https://zoom.us/j/123456789?pwd=abcDEF12");
     QTest::addRow("zoom link rewritten, items in order")
         << zoom << true << true << "zoommtg://zoom.us/join?action=join&confno=123456789&pwd=abcDEF12";
-    QTest::addRow("regional subdomain rewritten")
-        << "https://us02web.zoom.us/j/123456789012" << true << true << "zoommtg://zoom.us/join?action=join&confno=123456789012";
+    QTest::addRow("regional subdomain rewritten") << "https://us02web.zoom.us/j/123456789012" << true << true
+                                                  << "zoommtg://zoom.us/join?action=join&confno=123456789012";
     QTest::addRow("clean pwd with dot, dash and underscore")
         << "https://zoom.us/j/123456789?pwd=a.b-c_d" << true << true
         << "zoommtg://zoom.us/join?action=join&confno=123456789&pwd=a.b-c_d";
@@ -37,18 +37,20 @@ void tst_JoinURL::joinURL_data()
                                             << "zoommtg://zoom.us/join?action=join&confno=123456789";
     QTest::addRow("pwd with percent left out") << "https://zoom.us/j/123456789?pwd=ab%25cd" << true << true
                                                << "zoommtg://zoom.us/join?action=join&confno=123456789";
-    QTest::addRow("8 digits unchanged") << "https://zoom.us/j/12345678" << true << true << "https://zoom.us/j/12345678";
-    QTest::addRow("13 digits unchanged") << "https://zoom.us/j/1234567890123" << true << true
-                                         << "https://zoom.us/j/1234567890123";
-    QTest::addRow("letters in the number unchanged") << "https://zoom.us/j/12345a789" << true << true
-                                                     << "https://zoom.us/j/12345a789";
-    QTest::addRow("host merely ending in the letters") << "https://notzoom.us/j/123456789" << true << true
-                                                       << "https://notzoom.us/j/123456789";
-    QTest::addRow("not /j/") << "https://zoom.us/s/123456789" << true << true << "https://zoom.us/s/123456789";
+    QTest::addRow("8 digits unchanged")
+        << "https://zoom.us/j/12345678" << true << true << "https://zoom.us/j/12345678";
+    QTest::addRow("13 digits unchanged")
+        << "https://zoom.us/j/1234567890123" << true << true << "https://zoom.us/j/1234567890123";
+    QTest::addRow("letters in the number unchanged")
+        << "https://zoom.us/j/12345a789" << true << true << "https://zoom.us/j/12345a789";
+    QTest::addRow("host merely ending in the letters")
+        << "https://notzoom.us/j/123456789" << true << true << "https://notzoom.us/j/123456789";
+    QTest::addRow("not /j/") << "https://zoom.us/s/123456789" << true << true
+                             << "https://zoom.us/s/123456789";
     QTest::addRow("setting off") << zoom << false << true << zoom;
     QTest::addRow("application absent") << zoom << true << false << zoom;
-    QTest::addRow("other https link") << "https://meet.example.com/abc-defg" << true << true
-                                      << "https://meet.example.com/abc-defg";
+    QTest::addRow("other https link")
+        << "https://meet.example.com/abc-defg" << true << true << "https://meet.example.com/abc-defg";
     QTest::addRow("http refused") << "http://zoom.us/j/123456789" << true << true << "";
     QTest::addRow("upper-case scheme refused") << "HTTPS://zoom.us/j/123456789" << true << true << "";
     QTest::addRow("calendar scheme refused") << "webcal://example.com/x" << true << true << "";

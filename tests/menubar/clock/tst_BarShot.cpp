@@ -1,6 +1,6 @@
 #include "menubar/clock/ClockFormat.h"
-#include "menubar/clock/MenuBarClock.h"
 #include "menubar/clock/MeetingPill.h"
+#include "menubar/clock/MenuBarClock.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/TempHome.h"

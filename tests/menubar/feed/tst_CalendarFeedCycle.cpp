@@ -6,8 +6,8 @@
 
 using namespace tessel;
 using namespace tessel::menubar;
-using tessel::test::FakeReply;
 using tessel::test::eventsPath;
+using tessel::test::FakeReply;
 using tessel::test::FeedWorld;
 using tessel::test::handoffPath;
 using tessel::test::jsonText;

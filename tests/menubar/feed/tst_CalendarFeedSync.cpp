@@ -4,8 +4,8 @@
 
 using namespace tessel;
 using namespace tessel::menubar;
-using tessel::test::FakeReply;
 using tessel::test::eventsPath;
+using tessel::test::FakeReply;
 using tessel::test::FeedWorld;
 using tessel::test::handledOutbox;
 using tessel::test::handledPath;

@@ -2,7 +2,6 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/AccountLine.h"
-#include "menubar/presence/AppState.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/GoldSwitch.h"
@@ -10,8 +9,9 @@
 #include "menubar/kit/Mark.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
-#include "menubar/settings/SignInCard.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/presence/AppState.h"
+#include "menubar/settings/SignInCard.h"
 #include "menubar/settings/TurnOnCard.h"
 #include "platform/Appearance.h"
 #include "support/TempHome.h"
@@ -153,10 +153,9 @@ void tst_CardKit::signInFaces_data()
     QTest::addRow("no keyring") << SignIn::noKeyring() << false << "Connect your Kestrano account"
                                 << "Continue with Kestrano"
                                 << "Check again";
-    QTest::addRow("no keyring, signing in")
-        << SignIn::noKeyring() << true << "Connect your Kestrano account"
-        << "Opening sign-in\u2026"
-        << "Check again";
+    QTest::addRow("no keyring, signing in") << SignIn::noKeyring() << true << "Connect your Kestrano account"
+                                            << "Opening sign-in\u2026"
+                                            << "Check again";
     QTest::addRow("refused") << SignIn::refused("expired") << false << "Sign-in needs attention"
                              << "Sign in again"
                              << "Check again";
@@ -230,7 +229,8 @@ void tst_CardKit::turnOnCardActions()
     QCOMPARE(Stats::recorded().count(QStringLiteral("funnel:onboarding:tested")), 1);
     card->turnOnButton()->click();
     QVERIFY(state->macOn());
-    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")), tests + 1); // turning on shows no test alert
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.test")),
+             tests + 1); // turning on shows no test alert
     QCOMPARE(Stats::recorded().count(QStringLiteral("onboarding.turn-on")), 1);
     // Every time it comes on screen, not once per launch.
     host.hide();
@@ -243,8 +243,7 @@ void tst_CardKit::accountText_data()
     QTest::addColumn<SignIn>("signIn");
     QTest::addColumn<QString>("text");
     QTest::addRow("signed in") << SignIn::signedIn("ada@example.com") << "Signed in with ada@example.com";
-    QTest::addRow("signed in, no address")
-        << SignIn::signedIn("") << "Signed in with your Kestrano account";
+    QTest::addRow("signed in, no address") << SignIn::signedIn("") << "Signed in with your Kestrano account";
     QTest::addRow("refused") << SignIn::refused("x") << "Sign-in needs attention";
     QTest::addRow("offline") << SignIn::offline("x") << "Offline, showing what was last read";
     QTest::addRow("no keyring") << SignIn::noKeyring() << "Waiting for your Kestrano sign-in";

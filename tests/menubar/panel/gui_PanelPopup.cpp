@@ -1,5 +1,5 @@
-#include "menubar/panel/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/panel/PanelView.h"
 #include "menubar/shell/AppDelegate.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
@@ -53,7 +53,8 @@ void gui_PanelPopup::popupUnderTheTrayClosesOnOutsideClick()
     if (icon.isValid() && !icon.isEmpty()) {
         QCOMPARE(popup->geometry().top(), icon.bottom() + 1 + 6);
         const int centred = icon.center().x() - popup->width() / 2;
-        QCOMPARE(popup->geometry().left(), std::clamp(centred, screen.left() + 8, screen.right() + 1 - 8 - popup->width()));
+        QCOMPARE(popup->geometry().left(),
+                 std::clamp(centred, screen.left() + 8, screen.right() + 1 - 8 - popup->width()));
     } else {
         qInfo("no tray geometry: the panel opened at the pointer");
     }
@@ -63,10 +64,12 @@ void gui_PanelPopup::popupUnderTheTrayClosesOnOutsideClick()
     QVERIFY(popup->grab().save(dir + QStringLiteral("/popup-xvfb.png")));
 
     // A click far from the popup (another application's area) closes it.
-    const QPoint outside = popup->geometry().left() > screen.center().x() ? QPoint(screen.left() + 20, screen.bottom() - 20)
-                                                                          : QPoint(screen.right() - 20, screen.bottom() - 20);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(outside.x()),
-                                                  QString::number(outside.y()), QStringLiteral("click"), QStringLiteral("1")});
+    const QPoint outside = popup->geometry().left() > screen.center().x()
+                               ? QPoint(screen.left() + 20, screen.bottom() - 20)
+                               : QPoint(screen.right() - 20, screen.bottom() - 20);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(outside.x()),
+                       QString::number(outside.y()), QStringLiteral("click"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
     qunsetenv("TC_DEMO");
 }

@@ -2,7 +2,11 @@
 #include "calendar/alerts/PanelOpen.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/EventRow.h"
+#include "menubar/kit/GoldButton.h"
 #include "menubar/kit/PressStyle.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
 #include "menubar/panel/MonthCard.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -16,15 +20,11 @@
 #include "menubar/panel/TimelineCard.h"
 #include "menubar/panel/WeekStrip.h"
 #include "menubar/panel/WorldClockStrip.h"
-#include "menubar/feed/CalendarFeed.h"
-#include "menubar/quickentry/QuickEntry.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
-#include "menubar/kit/EventRow.h"
-#include "menubar/kit/GoldButton.h"
+#include "menubar/quickentry/QuickEntry.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
@@ -74,7 +74,8 @@ void tst_PanelCards::monthCardCellLooks()
     dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"#FF0000"});
     dots.insert(at(2026, 12, 17).toMSecsSinceEpoch(), QStringList{"not a colour"});
     dots.insert(at(2026, 12, 18).toMSecsSinceEpoch(), QStringList{"#00AA00"});
-    MonthCard card(at(2026, 12, 1), at(2026, 12, 10), dots, now, [](const QDateTime &) {}, [](const QDateTime &) {});
+    MonthCard card(
+        at(2026, 12, 1), at(2026, 12, 10), dots, now, [](const QDateTime &) {}, [](const QDateTime &) {});
     card.resize(352, card.sizeHint().height());
     card.show();
     const QImage image = card.grab().toImage();
@@ -100,7 +101,9 @@ void tst_PanelCards::monthCardCellLooks()
 void tst_PanelCards::worldStrip()
 {
     test::TempHome home;
-    const QList<WorldClock> clocks{{"London", "Europe/London"}, {"Paris", "Europe/Paris"}, {"Tokyo", "Asia/Tokyo"},
+    const QList<WorldClock> clocks{{"London", "Europe/London"},
+                                   {"Paris", "Europe/Paris"},
+                                   {"Tokyo", "Asia/Tokyo"},
                                    {"Lima", "America/Lima"}};
     const QDateTime now = at(2026, 12, 10, 9, 0);
     WorldClockStrip strip(clocks, now);
@@ -132,7 +135,8 @@ void tst_PanelCards::footerHover()
     QVERIFY(!footer.washed(QStringLiteral("Open Tessel Calendar")));
     QCoreApplication::sendEvent(feedback, &leave);
     QVERIFY(!footer.hover().has_value());
-    QCOMPARE(PanelFooter::versionLine(), QStringLiteral("Tessel Calendar ") + QCoreApplication::applicationVersion());
+    QCOMPARE(PanelFooter::versionLine(),
+             QStringLiteral("Tessel Calendar ") + QCoreApplication::applicationVersion());
 }
 
 void tst_PanelCards::footerActions_data()
@@ -140,10 +144,14 @@ void tst_PanelCards::footerActions_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("after"); // what ran after the close (or without one)
     QTest::addColumn<bool>("closes");
-    QTest::addRow("Open Tessel Calendar") << "Open Tessel Calendar" << "openMainWindow" << true;
-    QTest::addRow("Feedback") << "Feedback" << "TesselCalendarFeedback.open" << true;
-    QTest::addRow("gear") << "gear" << "settings.open" << true;
-    QTest::addRow("Quit") << "Quit" << "quit" << false;
+    QTest::addRow("Open Tessel Calendar") << "Open Tessel Calendar"
+                                          << "openMainWindow" << true;
+    QTest::addRow("Feedback") << "Feedback"
+                              << "TesselCalendarFeedback.open" << true;
+    QTest::addRow("gear") << "gear"
+                          << "settings.open" << true;
+    QTest::addRow("Quit") << "Quit"
+                          << "quit" << false;
 }
 
 void tst_PanelCards::footerActions()
@@ -156,7 +164,9 @@ void tst_PanelCards::footerActions()
     CallLog::clear();
     AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
     PanelFooter::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
-    const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
+    const auto happened = [after] {
+        return CallLog::lines().contains(after) || Stats::recorded().contains(after);
+    };
     int closed = 0;
     bool closedFirst = false;
     PanelFooter footer(
@@ -167,10 +177,10 @@ void tst_PanelCards::footerActions()
         false, [] {});
     footer.show();
     click(footer.button(key));
-    QVERIFY2(happened(), qPrintable(CallLog::lines().join(',') + QLatin1Char(';') + Stats::recorded().join(',')));
+    QVERIFY2(happened(),
+             qPrintable(CallLog::lines().join(',') + QLatin1Char(';') + Stats::recorded().join(',')));
     QCOMPARE(closed, closes ? 1 : 0);
-    if (closes)
-        QVERIFY(closedFirst);
+    if (closes) QVERIFY(closedFirst);
     AppPresence::shared().openMainWindow = nullptr;
 }
 
@@ -200,7 +210,8 @@ void tst_PanelCards::agenda()
     const QDateTime day = at(2026, 12, 11);
     PanelModel::DayLists lists;
     for (int i = 0; i < timed; ++i)
-        lists.timed.append(ev(QString::number(i), day.addSecs(3600 * (8 + i)), day.addSecs(3600 * (8 + i) + 1800)));
+        lists.timed.append(
+            ev(QString::number(i), day.addSecs(3600 * (8 + i)), day.addSecs(3600 * (8 + i) + 1800)));
     for (int i = 0; i < allDay; ++i)
         lists.allDay.append(ev(QStringLiteral("d%1").arg(i), day, day.addDays(1), true));
     DayAgenda agenda(day, lists, at(2026, 12, 10, 9), [] {});
@@ -216,8 +227,10 @@ void tst_PanelCards::agendaEmpty()
     const QDateTime now = at(2026, 12, 10, 15);
     PanelModel::DayLists onlyAllDay;
     onlyAllDay.allDay.append(ev("holiday", at(2026, 12, 10), at(2026, 12, 11), true));
-    QCOMPARE(DayAgenda(at(2026, 12, 10), onlyAllDay, now, [] {}).emptyText(), QStringLiteral("Nothing else today."));
-    QCOMPARE(DayAgenda(at(2026, 12, 12), {}, now, [] {}).emptyText(), QStringLiteral("Nothing on the calendar."));
+    QCOMPARE(DayAgenda(at(2026, 12, 10), onlyAllDay, now, [] {}).emptyText(),
+             QStringLiteral("Nothing else today."));
+    QCOMPARE(DayAgenda(at(2026, 12, 12), {}, now, [] {}).emptyText(),
+             QStringLiteral("Nothing on the calendar."));
 }
 
 void tst_PanelCards::timelineLinesAndMarker()
@@ -227,8 +240,9 @@ void tst_PanelCards::timelineLinesAndMarker()
     const QList<DayEvent> timed{ev("early", at(2026, 12, 10, 7), at(2026, 12, 10, 8)),
                                 ev("late", at(2026, 12, 10, 21), at(2026, 12, 10, 22))};
     TimelineCard today(at(2026, 12, 10), QStringLiteral("TODAY · THU, DEC 10"), {}, timed, now, [] {});
-    QCOMPARE(today.texts(), (QStringList{"TODAY · THU, DEC 10", "1 earlier today · open Tessel Calendar",
-                                         "Nothing else in the next few hours.", "1 later · open Tessel Calendar"}));
+    QCOMPARE(today.texts(),
+             (QStringList{"TODAY · THU, DEC 10", "1 earlier today · open Tessel Calendar",
+                          "Nothing else in the next few hours.", "1 later · open Tessel Calendar"}));
     QVERIFY(today.showsNowMarker());
     TimelineCard other(at(2026, 12, 12), QStringLiteral("SAT, DEC 12"), {}, {}, now, [] {});
     QCOMPARE(other.texts(), (QStringList{"SAT, DEC 12", "Nothing on the calendar."}));
@@ -237,8 +251,10 @@ void tst_PanelCards::timelineLinesAndMarker()
     // On today with `now` exactly at the slice's start there is no marker.
     TimelineCard atStart(at(2026, 12, 10), QString(), {}, {}, at(2026, 12, 10, 0, 0), [] {});
     QVERIFY(!atStart.showsNowMarker());
-    QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')), QStringLiteral("9 AM"));
-    QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))), QStringLiteral("9:00 to 9:45"));
+    QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')),
+             QStringLiteral("9 AM"));
+    QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))),
+             QStringLiteral("9:00 to 9:45"));
 }
 
 void tst_PanelCards::quickAddOutlineFollowsThePointer()

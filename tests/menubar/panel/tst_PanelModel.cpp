@@ -13,7 +13,10 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return test::clockWorldAt(y, mo, d, h, mi, s); }
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return test::clockWorldAt(y, mo, d, h, mi, s);
+}
 
 DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false,
             const QString &color = QStringLiteral("#112233"))
@@ -95,12 +98,15 @@ void tst_PanelModel::nextMeeting_data()
     const QDateTime now = at(2026, 12, 10, 9, 0);
     const DayEvent ended = ev("ended", now.addSecs(-3600), now.addSecs(-60));
     QTest::addRow("11 h 59 min ahead qualifies")
-        << QList<DayEvent>{ended, ev("far", now.addSecs(11 * 3600 + 59 * 60), now.addSecs(13 * 3600))} << "far";
+        << QList<DayEvent>{ended, ev("far", now.addSecs(11 * 3600 + 59 * 60), now.addSecs(13 * 3600))}
+        << "far";
     QTest::addRow("exactly 12 h ahead does not")
         << QList<DayEvent>{ended, ev("far", now.addSecs(12 * 3600), now.addSecs(13 * 3600))} << "";
-    QTest::addRow("all-day never") << QList<DayEvent>{ev("day", now.addSecs(-3600), now.addSecs(3600), true)} << "";
+    QTest::addRow("all-day never") << QList<DayEvent>{ev("day", now.addSecs(-3600), now.addSecs(3600), true)}
+                                   << "";
     QTest::addRow("running qualifies, feed order wins")
-        << QList<DayEvent>{ev("running", now.addSecs(-600), now.addSecs(600)), ev("soon", now.addSecs(60), now.addSecs(900))}
+        << QList<DayEvent>{ev("running", now.addSecs(-600), now.addSecs(600)),
+                           ev("soon", now.addSecs(60), now.addSecs(900))}
         << "running";
 }
 
@@ -115,8 +121,10 @@ void tst_PanelModel::nextMeeting()
 void tst_PanelModel::dots()
 {
     const QDateTime d = at(2026, 12, 10, 9, 0);
-    const QList<DayEvent> feed{ev("1", d, d.addSecs(60), false, "a"), ev("2", d, d.addSecs(60), false, "b"),
-                               ev("3", d, d.addSecs(60), false, "a"), ev("4", d, d.addSecs(60), false, "c"),
+    const QList<DayEvent> feed{ev("1", d, d.addSecs(60), false, "a"),
+                               ev("2", d, d.addSecs(60), false, "b"),
+                               ev("3", d, d.addSecs(60), false, "a"),
+                               ev("4", d, d.addSecs(60), false, "c"),
                                ev("5", d, d.addSecs(60), false, "d"),
                                ev("night", at(2026, 12, 11, 23, 0), at(2026, 12, 12, 1, 0), false, "n")};
     const PanelModel::Dots fromFeed = PanelModel::dots(feed, {});
@@ -124,7 +132,8 @@ void tst_PanelModel::dots()
     QCOMPARE(PanelModel::dotsOn(fromFeed, at(2026, 12, 11)), QStringList{"n"});
     QVERIFY(PanelModel::dotsOn(fromFeed, at(2026, 12, 12)).isEmpty());
     // Month events, when there are any, replace the feed as the source.
-    const PanelModel::Dots fromMonth = PanelModel::dots(feed, {ev("m", at(2026, 12, 20, 8), at(2026, 12, 20, 9), false, "m")});
+    const PanelModel::Dots fromMonth =
+        PanelModel::dots(feed, {ev("m", at(2026, 12, 20, 8), at(2026, 12, 20, 9), false, "m")});
     QVERIFY(PanelModel::dotsOn(fromMonth, d).isEmpty());
     QCOMPARE(PanelModel::dotsOn(fromMonth, at(2026, 12, 20)), QStringList{"m"});
 }
@@ -138,9 +147,11 @@ void tst_PanelModel::dayListsSpanAndZeroLength()
     QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 10), now).timed), QStringList{"night"});
     // The timeline sorts by start; the agenda keeps the pool's order.
     QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 11), now).timed), (QStringList{"night", "zero"}));
-    QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, 11), now).timed), (QStringList{"zero", "night"}));
+    QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, 11), now).timed),
+             (QStringList{"zero", "night"}));
     for (int day : {12, 13, 14})
-        QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, day), now).allDay), QStringList{"holiday"});
+        QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, day), now).allDay),
+                 QStringList{"holiday"});
     QVERIFY(PanelModel::dayEvents({}, month, at(2026, 12, 15), now).allDay.isEmpty());
     // Without month events the feed is the pool.
     QCOMPARE(ids(PanelModel::dayAll(month, {}, at(2026, 12, 10), now).timed), QStringList{"night"});
@@ -154,7 +165,8 @@ void tst_PanelModel::todayTimelineAddsFinishedMonthEvents()
     const QList<DayEvent> month{ev("early", at(2026, 12, 10, 7), at(2026, 12, 10, 8)),
                                 ev("later", at(2026, 12, 10, 16), at(2026, 12, 10, 17)),
                                 ev("a", at(2026, 12, 10, 11, 30), at(2026, 12, 10, 12, 30))};
-    QCOMPARE(ids(PanelModel::dayAll(feed, month, at(2026, 12, 10), now).timed), (QStringList{"early", "a", "b"}));
+    QCOMPARE(ids(PanelModel::dayAll(feed, month, at(2026, 12, 10), now).timed),
+             (QStringList{"early", "a", "b"}));
 }
 
 void tst_PanelModel::agendaPoolAndOrder()
@@ -184,9 +196,12 @@ void tst_PanelModel::gridStart_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("last");
     // February 2026 begins on a Sunday and has 28 days.
-    QTest::addRow("28-day February on the first weekday") << "en_US" << at(2026, 2, 14) << at(2026, 2, 1) << at(2026, 3, 14);
-    QTest::addRow("Monday first, Sunday the 1st") << "en_GB" << at(2026, 2, 14) << at(2026, 1, 26) << at(2026, 3, 8);
-    QTest::addRow("December into January") << "en_US" << at(2026, 12, 31, 23) << at(2026, 11, 29) << at(2027, 1, 9);
+    QTest::addRow("28-day February on the first weekday")
+        << "en_US" << at(2026, 2, 14) << at(2026, 2, 1) << at(2026, 3, 14);
+    QTest::addRow("Monday first, Sunday the 1st")
+        << "en_GB" << at(2026, 2, 14) << at(2026, 1, 26) << at(2026, 3, 8);
+    QTest::addRow("December into January")
+        << "en_US" << at(2026, 12, 31, 23) << at(2026, 11, 29) << at(2027, 1, 9);
 }
 
 void tst_PanelModel::gridStart()
@@ -239,7 +254,8 @@ void tst_PanelModel::cardCountdown_data()
     QTest::addRow("16 min") << qint64(960) << qint64(3600) << "In 16 min" << false;
     QTest::addRow("60 min") << qint64(3600) << qint64(7200) << "In 1 hr" << false;
     QTest::addRow("61 min") << qint64(3660) << qint64(7200) << "In 1 hr 1 min" << false;
-    QTest::addRow("11 h 58 min") << qint64(11 * 3600 + 58 * 60) << qint64(12 * 3600) << "In 11 hr 58 min" << false;
+    QTest::addRow("11 h 58 min") << qint64(11 * 3600 + 58 * 60) << qint64(12 * 3600) << "In 11 hr 58 min"
+                                 << false;
     QTest::addRow("start equal to now") << qint64(0) << qint64(25 * 60) << "Under way · 25 min left" << true;
     QTest::addRow("20 s before the end") << qint64(-600) << qint64(20) << "Under way · 1 min left" << true;
 }
@@ -301,8 +317,7 @@ void tst_PanelModel::span()
     useLocale(QStringLiteral("de_DE")); // fixed 12-hour times whatever the locale
     DayEvent e = ev("e", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 30));
     e.calendarName = calendar;
-    if (link)
-        e.join = JoinLink{QStringLiteral("https://example.com/x"), QStringLiteral("Video call")};
+    if (link) e.join = JoinLink{QStringLiteral("https://example.com/x"), QStringLiteral("Video call")};
     QCOMPARE(NextMeetingCard::span(e), span);
 }
 
@@ -314,14 +329,16 @@ void tst_PanelModel::window_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
     const QDateTime other = at(2026, 12, 1, 12);
-    QTest::addRow("other day, no events") << at(2026, 12, 10) << other << QList<DayEvent>{} << at(2026, 12, 10, 8)
-                                          << at(2026, 12, 10, 16);
+    QTest::addRow("other day, no events")
+        << at(2026, 12, 10) << other << QList<DayEvent>{} << at(2026, 12, 10, 8) << at(2026, 12, 10, 16);
     QTest::addRow("other day, first at 10:20")
-        << at(2026, 12, 10) << other << QList<DayEvent>{ev("a", at(2026, 12, 10, 10, 20), at(2026, 12, 10, 11))}
-        << at(2026, 12, 10, 10) << at(2026, 12, 10, 18);
+        << at(2026, 12, 10) << other
+        << QList<DayEvent>{ev("a", at(2026, 12, 10, 10, 20), at(2026, 12, 10, 11))} << at(2026, 12, 10, 10)
+        << at(2026, 12, 10, 18);
     QTest::addRow("other day, first at 18:30")
-        << at(2026, 12, 10) << other << QList<DayEvent>{ev("a", at(2026, 12, 10, 18, 30), at(2026, 12, 10, 19))}
-        << at(2026, 12, 10, 16) << at(2026, 12, 11);
+        << at(2026, 12, 10) << other
+        << QList<DayEvent>{ev("a", at(2026, 12, 10, 18, 30), at(2026, 12, 10, 19))} << at(2026, 12, 10, 16)
+        << at(2026, 12, 11);
     QTest::addRow("today 15:10") << at(2026, 12, 10) << at(2026, 12, 10, 15, 10) << QList<DayEvent>{}
                                  << at(2026, 12, 10, 14) << at(2026, 12, 10, 22);
     QTest::addRow("today 23:40") << at(2026, 12, 10) << at(2026, 12, 10, 23, 40) << QList<DayEvent>{}
@@ -349,7 +366,8 @@ void tst_PanelModel::lanes_data()
     QTest::addColumn<QList<int>>("counts");
     const auto t = [](int h, int m) { return at(2026, 12, 10, h, m); };
     QTest::addRow("A, B, C share two lanes")
-        << QList<DayEvent>{ev("A", t(9, 0), t(11, 0)), ev("B", t(9, 30), t(10, 0)), ev("C", t(10, 0), t(10, 30))}
+        << QList<DayEvent>{ev("A", t(9, 0), t(11, 0)), ev("B", t(9, 30), t(10, 0)),
+                           ev("C", t(10, 0), t(10, 30))}
         << QList<int>{0, 1, 1} << QList<int>{2, 2, 2};
     QTest::addRow("touching events are separate groups")
         << QList<DayEvent>{ev("A", t(9, 0), t(10, 0)), ev("B", t(10, 0), t(11, 0))} << QList<int>{0, 0}
@@ -358,7 +376,8 @@ void tst_PanelModel::lanes_data()
         << QList<DayEvent>{ev("A", t(9, 0), t(9, 5)), ev("B", t(9, 10), t(9, 40))} << QList<int>{0, 1}
         << QList<int>{2, 2};
     QTest::addRow("sorted by start, stable")
-        << QList<DayEvent>{ev("late", t(12, 0), t(13, 0)), ev("x", t(9, 0), t(9, 30)), ev("y", t(9, 0), t(9, 30))}
+        << QList<DayEvent>{ev("late", t(12, 0), t(13, 0)), ev("x", t(9, 0), t(9, 30)),
+                           ev("y", t(9, 0), t(9, 30))}
         << QList<int>{0, 1, 0} << QList<int>{2, 2, 1};
 }
 

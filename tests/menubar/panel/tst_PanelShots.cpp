@@ -1,7 +1,7 @@
-#include "menubar/panel/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "menubar/presence/AppState.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/presence/AppState.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
@@ -26,21 +26,33 @@ private slots:
 };
 
 namespace {
-QDateTime panelShotsNow() { return test::clockWorldAt(2026, 12, 10, 10, 25); }
+QDateTime panelShotsNow()
+{
+    return test::clockWorldAt(2026, 12, 10, 10, 25);
+}
 
 QList<DayEvent> panelShotsEvents()
 {
     const QDateTime day = test::clockWorldAt(2026, 12, 10, 0, 0);
     const auto at = [&](int h, int m) { return day.addSecs(h * 3600 + m * 60); };
     return {
-        DayEvent{"allday", "Founders' Day", day, day.addDays(1), true, "Holidays", "#2E6B4F", std::nullopt, {}},
+        DayEvent{
+            "allday", "Founders' Day", day, day.addDays(1), true, "Holidays", "#2E6B4F", std::nullopt, {}},
         DayEvent{"standup", "Standup", at(9, 0), at(9, 15), false, "Work", "#4A7BD0", std::nullopt, {}},
-        DayEvent{"review", "Design review with the platform team", at(10, 35), at(11, 30), false, "Work", "#C9A468",
-                 JoinLink{"https://meet.example.com/review", "Meet"}, {}},
+        DayEvent{"review",
+                 "Design review with the platform team",
+                 at(10, 35),
+                 at(11, 30),
+                 false,
+                 "Work",
+                 "#C9A468",
+                 JoinLink{"https://meet.example.com/review", "Meet"},
+                 {}},
         DayEvent{"lunch", "Lunch", at(12, 0), at(13, 0), false, "Home", "#2E6B4F", std::nullopt, {}},
         DayEvent{"sync", "Sync", at(11, 0), at(11, 30), false, "Work", "#B0413E", std::nullopt, {}},
         DayEvent{"late", "Planning", at(17, 0), at(18, 0), false, "Work", "#4A7BD0", std::nullopt, {}},
-        DayEvent{"tomorrow", "Retro", at(24 + 14, 0), at(24 + 15, 0), false, "Work", "#8E5BB5", std::nullopt, {}},
+        DayEvent{
+            "tomorrow", "Retro", at(24 + 14, 0), at(24 + 15, 0), false, "Work", "#8E5BB5", std::nullopt, {}},
     };
 }
 } // namespace
@@ -53,10 +65,14 @@ void tst_PanelShots::shots_data()
     QTest::addColumn<bool>("alertsOn");
     for (const QString layout : {QStringLiteral("timeline"), QStringLiteral("month")})
         for (const bool dark : {false, true}) {
-            QTest::addRow("%s %s signed in", qPrintable(layout), dark ? "dark" : "light") << layout << dark << 0 << false;
-            QTest::addRow("%s %s needs sign-in", qPrintable(layout), dark ? "dark" : "light") << layout << dark << 1 << true;
-            QTest::addRow("%s %s signing in", qPrintable(layout), dark ? "dark" : "light") << layout << dark << 2 << true;
-            QTest::addRow("%s %s offline", qPrintable(layout), dark ? "dark" : "light") << layout << dark << 3 << true;
+            QTest::addRow("%s %s signed in", qPrintable(layout), dark ? "dark" : "light")
+                << layout << dark << 0 << false;
+            QTest::addRow("%s %s needs sign-in", qPrintable(layout), dark ? "dark" : "light")
+                << layout << dark << 1 << true;
+            QTest::addRow("%s %s signing in", qPrintable(layout), dark ? "dark" : "light")
+                << layout << dark << 2 << true;
+            QTest::addRow("%s %s offline", qPrintable(layout), dark ? "dark" : "light")
+                << layout << dark << 3 << true;
         }
 }
 
@@ -89,7 +105,8 @@ void tst_PanelShots::shots()
     QCOMPARE(QColor(shot.pixel(1, 1)), Theme::ground());
     const QString dir = QDir::tempPath() + QStringLiteral("/tessel-panel-shots");
     QDir().mkpath(dir);
-    shot.save(dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+    shot.save(dir + QLatin1Char('/') +
+              QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
               QStringLiteral(".png"));
     Appearance::shared().setOverride(std::nullopt);
 }

@@ -2,7 +2,12 @@
 #include "calendar/alerts/PanelOpen.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/EventRow.h"
+#include "menubar/kit/GoldButton.h"
 #include "menubar/kit/PressStyle.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
 #include "menubar/panel/MonthCard.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -16,20 +21,15 @@
 #include "menubar/panel/TimelineCard.h"
 #include "menubar/panel/WeekStrip.h"
 #include "menubar/panel/WorldClockStrip.h"
-#include "menubar/feed/CalendarFeed.h"
-#include "menubar/quickentry/QuickEntry.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
-#include "menubar/kit/EventRow.h"
-#include "menubar/kit/GoldButton.h"
+#include "menubar/quickentry/QuickEntry.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
 #include "support/TempHome.h"
-#include "menubar/feed/FeedTestWorld.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -57,7 +57,10 @@ struct OpenedUrls
             CallLog::note(QStringLiteral("open"));
         };
     }
-    ~OpenedUrls() { PanelActions::urlOpener() = [](const QUrl &) {}; }
+    ~OpenedUrls()
+    {
+        PanelActions::urlOpener() = [](const QUrl &) {};
+    }
     OpenedUrls(const OpenedUrls &) = delete;
     OpenedUrls &operator=(const OpenedUrls &) = delete;
 };
@@ -79,13 +82,13 @@ struct PanelWorld
     std::unique_ptr<AppState> state;
     int closes = 0;
 
-    explicit PanelWorld(const QDateTime &now, const QString &layout = QStringLiteral("timeline"), bool signedIn = true)
+    explicit PanelWorld(const QDateTime &now, const QString &layout = QStringLiteral("timeline"),
+                        bool signedIn = true)
     {
         PanelView::clock() = [now] { return now; };
         Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
         world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
-        if (signedIn)
-            feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+        if (signedIn) feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
         state = AppState::makeForTesting();
         Stats::clearRecorded();
         CallLog::clear();
@@ -103,8 +106,9 @@ struct PanelWorld
                                     {QStringLiteral("allDay"), e.allDay},
                                     {QStringLiteral("calendarName"), e.calendarName},
                                     {QStringLiteral("calendarColor"), e.color}});
-        test::FakeReply reply = events ? test::FakeReply::json(test::jsonText({{QStringLiteral("events"), list}}))
-                                       : test::FakeReply::json("{}", 500);
+        test::FakeReply reply =
+            events ? test::FakeReply::json(test::jsonText({{QStringLiteral("events"), list}}))
+                   : test::FakeReply::json("{}", 500);
         reply.delayMs = delayMs;
         return reply;
     }
@@ -166,13 +170,18 @@ void tst_PanelView::sections_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("timeline signed in") << "timeline" << true
-                                        << QStringList{"WeekStrip", "NextRow", "TimelineCard", "QuickAddRow", "WorldClockStrip"};
-    QTest::addRow("timeline signed out") << "timeline" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
+    QTest::addRow("timeline signed in")
+        << "timeline" << true
+        << QStringList{"WeekStrip", "NextRow", "TimelineCard", "QuickAddRow", "WorldClockStrip"};
+    QTest::addRow("timeline signed out")
+        << "timeline" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
     QTest::addRow("month signed in") << "month" << true
-                                     << QStringList{"NextMeetingCard", "QuickAddRow", "MonthCard", "DayAgenda", "WorldClockStrip"};
-    QTest::addRow("month signed out") << "month" << false << QStringList{"AccountBlock", "MonthCard", "WorldClockStrip"};
-    QTest::addRow("Month reads as timeline") << "Month" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
+                                     << QStringList{"NextMeetingCard", "QuickAddRow", "MonthCard",
+                                                    "DayAgenda", "WorldClockStrip"};
+    QTest::addRow("month signed out")
+        << "month" << false << QStringList{"AccountBlock", "MonthCard", "WorldClockStrip"};
+    QTest::addRow("Month reads as timeline")
+        << "Month" << false << QStringList{"AccountBlock", "WeekStrip", "WorldClockStrip"};
 }
 
 void tst_PanelView::sections()
@@ -273,7 +282,8 @@ void tst_PanelView::loadMonthAsksTheGrid()
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     PanelWorld world(at(2026, 2, 10, 9, 0));
-    world.answerMonths({PanelWorld::monthReply(QList<DayEvent>{ev("x", at(2026, 2, 20, 10), at(2026, 2, 20, 11))})});
+    world.answerMonths(
+        {PanelWorld::monthReply(QList<DayEvent>{ev("x", at(2026, 2, 20, 10), at(2026, 2, 20, 11))})});
     auto panel = world.open();
     QTRY_COMPARE(panel->monthEvents().size(), 1);
     QCOMPARE(panel->monthEvents().first().title, QStringLiteral("x"));
@@ -299,10 +309,11 @@ void tst_PanelView::loadMonthKeepsOldOnNothingAndDropsStale()
 {
     PanelWorld world(at(2026, 12, 10, 9, 0), QStringLiteral("month"));
     // December's events, then a failed read for January, then February late and March at once.
-    world.answerMonths({PanelWorld::monthReply(QList<DayEvent>{ev("dec", at(2026, 12, 20, 10), at(2026, 12, 20, 11))}),
-                        PanelWorld::monthReply(std::nullopt),
-                        PanelWorld::monthReply(QList<DayEvent>{ev("feb", at(2027, 2, 3, 10), at(2027, 2, 3, 11))}, 400),
-                        PanelWorld::monthReply(QList<DayEvent>{ev("mar", at(2027, 3, 3, 10), at(2027, 3, 3, 11))})});
+    world.answerMonths(
+        {PanelWorld::monthReply(QList<DayEvent>{ev("dec", at(2026, 12, 20, 10), at(2026, 12, 20, 11))}),
+         PanelWorld::monthReply(std::nullopt),
+         PanelWorld::monthReply(QList<DayEvent>{ev("feb", at(2027, 2, 3, 10), at(2027, 2, 3, 11))}, 400),
+         PanelWorld::monthReply(QList<DayEvent>{ev("mar", at(2027, 3, 3, 10), at(2027, 3, 3, 11))})});
     auto panel = world.open();
     QTRY_COMPARE(panel->monthEvents().size(), 1);
     // No answer: the previous month events stay.
@@ -377,8 +388,10 @@ void tst_PanelView::weekStripMondayFirst()
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     PanelWorld world(at(2026, 12, 13, 9, 0)); // a Sunday
-    world.feed.setEvents({ev("a", at(2026, 12, 9, 9), at(2026, 12, 9, 10)), ev("b", at(2026, 12, 9, 11), at(2026, 12, 9, 12)),
-                          ev("c", at(2026, 12, 9, 13), at(2026, 12, 9, 14)), ev("d", at(2026, 12, 9, 15), at(2026, 12, 9, 16))});
+    world.feed.setEvents({ev("a", at(2026, 12, 9, 9), at(2026, 12, 9, 10)),
+                          ev("b", at(2026, 12, 9, 11), at(2026, 12, 9, 12)),
+                          ev("c", at(2026, 12, 9, 13), at(2026, 12, 9, 14)),
+                          ev("d", at(2026, 12, 9, 15), at(2026, 12, 9, 16))});
     auto panel = world.open();
     auto *strip = qobject_cast<WeekStrip *>(panel->section(QStringLiteral("WeekStrip")));
     QCOMPARE(strip->cellDays().first(), at(2026, 12, 7));
@@ -421,7 +434,8 @@ void tst_PanelView::quickAdd()
     QCOMPARE(Stats::recorded().first(), QStringLiteral("panel.quickadd"));
     Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("opt-cmd-n"));
     auto second = world.open();
-    QCOMPARE(qobject_cast<QuickAddRow *>(second->section(QStringLiteral("QuickAddRow")))->shortcut(), QStringLiteral("⌥⌘N"));
+    QCOMPARE(qobject_cast<QuickAddRow *>(second->section(QStringLiteral("QuickAddRow")))->shortcut(),
+             QStringLiteral("⌥⌘N"));
 }
 
 void tst_PanelView::handOver()
@@ -433,8 +447,8 @@ void tst_PanelView::handOver()
     calendar::NotificationRouter::pendingMatch.reset();
     QSignalSpy posted(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting);
     AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
-    QObject::connect(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting, qApp,
-                     [] { CallLog::note(QStringLiteral("tc.open.meeting")); });
+    QObject::connect(&calendar::NotificationRouter::notices(), &calendar::NotificationRouter::openMeeting,
+                     qApp, [] { CallLog::note(QStringLiteral("tc.open.meeting")); });
     auto panel = world.open();
     panel->show();
     auto *row = qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")));
@@ -468,10 +482,18 @@ void tst_PanelView::join_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("opened");
-    QTest::addRow("row, https") << "timeline" << "https://meet.example.com/abc" << "https://meet.example.com/abc";
-    QTest::addRow("row, http refused") << "timeline" << "http://meet.example.com/abc" << "";
-    QTest::addRow("card, https") << "month" << "https://meet.example.com/abc" << "https://meet.example.com/abc";
-    QTest::addRow("card, no host") << "month" << "https:///abc" << "";
+    QTest::addRow("row, https") << "timeline"
+                                << "https://meet.example.com/abc"
+                                << "https://meet.example.com/abc";
+    QTest::addRow("row, http refused") << "timeline"
+                                       << "http://meet.example.com/abc"
+                                       << "";
+    QTest::addRow("card, https") << "month"
+                                 << "https://meet.example.com/abc"
+                                 << "https://meet.example.com/abc";
+    QTest::addRow("card, no host") << "month"
+                                   << "https:///abc"
+                                   << "";
 }
 
 void tst_PanelView::join()
@@ -485,9 +507,10 @@ void tst_PanelView::join()
     OpenedUrls opener;
     auto panel = world.open();
     panel->show();
-    QAbstractButton *button = layout == QLatin1String("month")
-                              ? qobject_cast<NextMeetingCard *>(panel->section(QStringLiteral("NextMeetingCard")))->joinButton()
-                              : qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->joinButton();
+    QAbstractButton *button =
+        layout == QLatin1String("month")
+            ? qobject_cast<NextMeetingCard *>(panel->section(QStringLiteral("NextMeetingCard")))->joinButton()
+            : qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->joinButton();
     QCOMPARE(button->text(), QStringLiteral("Join"));
     QCOMPARE(button->toolTip(), QStringLiteral("Join on Meet"));
     QCOMPARE(button->accessibleName(), QStringLiteral("Join m on Meet"));
@@ -495,8 +518,7 @@ void tst_PanelView::join()
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(world.closes, 1);
     QCOMPARE(opener.urls, opened.isEmpty() ? QStringList() : QStringList{opened});
-    if (!opened.isEmpty())
-        QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
+    if (!opened.isEmpty()) QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
 }
 
 void tst_PanelView::agendaJoinClosesFirst()

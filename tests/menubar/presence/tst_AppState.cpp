@@ -47,19 +47,22 @@ void tst_AppState::storedValuesAreRead_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("expected");
-    QTest::addRow("alerts on this computer stored true") << "alertsOnThisMac" << QVariant(true) << "macOn" << QVariant(true);
-    QTest::addRow("quiet on call stored false") << "quietOnCall" << QVariant(false) << "quietOnCall" << QVariant(false);
-    QTest::addRow("quiet on call stored as a number reads true") << "quietOnCall" << QVariant(0) << "quietOnCall"
-                                                                 << QVariant(true);
-    QTest::addRow("zoom stored as text reads true") << "openZoomInApp" << QVariant(QStringLiteral("no"))
-                                                    << "zoomInApp" << QVariant(true);
+    QTest::addRow("alerts on this computer stored true")
+        << "alertsOnThisMac" << QVariant(true) << "macOn" << QVariant(true);
+    QTest::addRow("quiet on call stored false")
+        << "quietOnCall" << QVariant(false) << "quietOnCall" << QVariant(false);
+    QTest::addRow("quiet on call stored as a number reads true")
+        << "quietOnCall" << QVariant(0) << "quietOnCall" << QVariant(true);
+    QTest::addRow("zoom stored as text reads true")
+        << "openZoomInApp" << QVariant(QStringLiteral("no")) << "zoomInApp" << QVariant(true);
     QTest::addRow("style stored full") << "alertStyle" << QVariant(QStringLiteral("full")) << "alertStyle"
                                        << QVariant(QStringLiteral("full"));
-    QTest::addRow("menu text stored false") << "menuBarShowsNext" << QVariant(false) << "menuText" << QVariant(false);
-    QTest::addRow("menu text stored as a number reads true") << "menuBarShowsNext" << QVariant(0) << "menuText"
-                                                             << QVariant(true);
-    QTest::addRow("menu text stored as text reads true") << "menuBarShowsNext" << QVariant(QStringLiteral("false"))
-                                                         << "menuText" << QVariant(true);
+    QTest::addRow("menu text stored false")
+        << "menuBarShowsNext" << QVariant(false) << "menuText" << QVariant(false);
+    QTest::addRow("menu text stored as a number reads true")
+        << "menuBarShowsNext" << QVariant(0) << "menuText" << QVariant(true);
+    QTest::addRow("menu text stored as text reads true")
+        << "menuBarShowsNext" << QVariant(QStringLiteral("false")) << "menuText" << QVariant(true);
 }
 
 void tst_AppState::storedValuesAreRead()
@@ -109,11 +112,13 @@ void tst_AppState::alertStyleStoresAndCountsEvenWhenUnchanged()
     Stats::clearRecorded();
     state->setAlertStyle(QStringLiteral("card")); // the value it already has
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(Defaults::standard().stringValue(QStringLiteral("alertStyle")), std::optional(QStringLiteral("card")));
+    QCOMPARE(Defaults::standard().stringValue(QStringLiteral("alertStyle")),
+             std::optional(QStringLiteral("card")));
     state->setAlertStyle(QStringLiteral("full"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(AlertController::style(), QStringLiteral("full"));
-    QCOMPARE(Stats::recorded(), (QStringList{QStringLiteral("rules.change"), QStringLiteral("rules.change")}));
+    QCOMPARE(Stats::recorded(),
+             (QStringList{QStringLiteral("rules.change"), QStringLiteral("rules.change")}));
 }
 
 void tst_AppState::setLoginOffOnRefusedCopyStillMarksApplied()
@@ -124,7 +129,8 @@ void tst_AppState::setLoginOffOnRefusedCopyStillMarksApplied()
     state->setLogin(false);
     QCOMPARE(state->loginKnown(), false);
     QCOMPARE(state->loginOn(), false);
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)), std::optional(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)),
+             std::optional(true));
 }
 
 QTEST_MAIN(tst_AppState)

@@ -40,8 +40,7 @@ QString tst_LoginItemGate::installCopy(const test::TempHome &home)
     const QString folder = home.home() + QStringLiteral("/.local/opt/tessel-calendar");
     const QString binary = home.file(QStringLiteral("home/.local/opt/tessel-calendar/bin/tessel-calendar"));
     QFile file(binary);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
+    if (!file.open(QIODevice::WriteOnly)) return {};
     file.write("#!/bin/sh\n");
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -67,7 +66,8 @@ void tst_LoginItemGate::appParents_data()
         << "/opt/tessel-calendar/bin/tessel-calendar" << QStringList{"/opt", "/opt/tessel-calendar/bin"};
     QTest::addRow("a folder of that name with other contents is not an app folder")
         << "/opt/tessel-calendar/lib/x" << QStringList{};
-    QTest::addRow("the first component of a relative path is never counted") << "tessel-calendar" << QStringList{};
+    QTest::addRow("the first component of a relative path is never counted")
+        << "tessel-calendar" << QStringList{};
 }
 
 void tst_LoginItemGate::appParents()
@@ -86,9 +86,10 @@ void tst_LoginItemGate::autostartStatus_data()
     QTest::addRow("no entry") << QString() << true << int(S::notRegistered);
     QTest::addRow("entry starting this copy") << "Exec=\"%1\"\n" << true << int(S::enabled);
     QTest::addRow("entry switched off") << "Exec=\"%1\"\nHidden=true\n" << true << int(S::requiresApproval);
-    QTest::addRow("entry switched off the GNOME way") << "Exec=%1\nX-GNOME-Autostart-enabled=false\n" << true
-                                                      << int(S::requiresApproval);
-    QTest::addRow("entry starting another copy") << "Exec=/usr/bin/other --x\n" << true << int(S::requiresApproval);
+    QTest::addRow("entry switched off the GNOME way") << "Exec=%1\nX-GNOME-Autostart-enabled=false\n"
+                                                      << true << int(S::requiresApproval);
+    QTest::addRow("entry starting another copy") << "Exec=/usr/bin/other --x\n"
+                                                 << true << int(S::requiresApproval);
     QTest::addRow("entry whose program is gone") << "Exec=\"%1\"\n" << false << int(S::notFound);
 }
 
@@ -99,8 +100,7 @@ void tst_LoginItemGate::autostartStatus()
     QFETCH(int, status);
     test::TempHome home;
     const QString binary = installCopy(home);
-    if (!binaryExists)
-        QFile::remove(binary);
+    if (!binaryExists) QFile::remove(binary);
     if (!entry.isEmpty()) {
         QFile file(home.file(QStringLiteral("home/.config/autostart/tessel-calendar.desktop")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -131,7 +131,9 @@ void tst_LoginItemGate::buildFolderWaitsAndWritesNothing()
     SystemLog::setTap(nullptr);
     QMutexLocker lock(&loggedLock);
     // Each refusal is logged once per operation and item, however often it is asked.
-    QCOMPARE(logged.filter(QStringLiteral("[login-gate] skipped status mainApp: not an installed copy")).size(), 1);
+    QCOMPARE(
+        logged.filter(QStringLiteral("[login-gate] skipped status mainApp: not an installed copy")).size(),
+        1);
     QCOMPARE(logged.filter(QStringLiteral("[login-gate] skipped register mainApp")).size(), 1);
 }
 
@@ -140,8 +142,10 @@ void tst_LoginItemGate::installedCopyRegistersOnce()
     test::TempHome home;
     const QString binary = installCopy(home);
     const QString result = resultAfterApply();
-    QVERIFY2(result.startsWith(QStringLiteral("registered (asked true): enabled \u00B7 ")), qPrintable(result));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)), std::optional(true));
+    QVERIFY2(result.startsWith(QStringLiteral("registered (asked true): enabled \u00B7 ")),
+             qPrintable(result));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)),
+             std::optional(true));
     QFile entry(LoginItem::entryPath(QStringLiteral("tessel-calendar")));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QVERIFY(entry.readAll().contains(("Exec=\"" + binary + "\" -launchedAtLogin\n").toUtf8()));
@@ -156,10 +160,12 @@ void tst_LoginItemGate::alreadyEnabledIsLeftAsItWas()
 {
     test::TempHome home;
     const QString binary = installCopy(home);
-    QVERIFY(!LoginItem::registerEntry(QStringLiteral("tessel-calendar"), binary, QStringLiteral("Tessel Calendar")));
+    QVERIFY(!LoginItem::registerEntry(QStringLiteral("tessel-calendar"), binary,
+                                      QStringLiteral("Tessel Calendar")));
     const QString result = resultAfterApply();
     QVERIFY2(result.startsWith(QStringLiteral("left as it was: enabled \u00B7 ")), qPrintable(result));
-    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)), std::optional(true));
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(LoginDefault::appliedKey)),
+             std::optional(true));
 }
 
 void tst_LoginItemGate::personsOffHolds()
@@ -187,7 +193,8 @@ void tst_LoginItemGate::failedRegistrationRetriesNextLaunch()
     const QString binary = installCopy(home);
     QFile::remove(binary); // the service refuses: nothing to start
     const QString result = resultAfterApply();
-    QVERIFY2(result.startsWith(QStringLiteral("register failed, will retry next launch: ")), qPrintable(result));
+    QVERIFY2(result.startsWith(QStringLiteral("register failed, will retry next launch: ")),
+             qPrintable(result));
     QVERIFY(!Defaults::standard().contains(QString::fromLatin1(LoginDefault::appliedKey)));
 }
 

@@ -22,11 +22,12 @@ void tst_Selftests::argAfter_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected"); // "<none>" for no value
     QTest::addRow("the next argument") << QStringList{"app", "--shot", "/tmp/x"} << "/tmp/x";
-    QTest::addRow("another switch is taken as the value") << QStringList{"app", "--selftest-engine", "--force-fail"}
-                                                          << "--force-fail";
+    QTest::addRow("another switch is taken as the value")
+        << QStringList{"app", "--selftest-engine", "--force-fail"} << "--force-fail";
     QTest::addRow("last argument has none") << QStringList{"app", "--shot"} << "<none>";
     QTest::addRow("absent switch has none") << QStringList{"app", "--x", "y"} << "<none>";
-    QTest::addRow("only the first occurrence counts") << QStringList{"app", "--shot", "a", "--shot", "b"} << "a";
+    QTest::addRow("only the first occurrence counts")
+        << QStringList{"app", "--shot", "a", "--shot", "b"} << "a";
     QTest::addRow("the program path position counts too") << QStringList{"--shot", "p"} << "p";
 }
 
@@ -34,8 +35,9 @@ void tst_Selftests::argAfter()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
-    const QString switchName = args.contains(QStringLiteral("--selftest-engine")) ? QStringLiteral("--selftest-engine")
-                                                                                   : QStringLiteral("--shot");
+    const QString switchName = args.contains(QStringLiteral("--selftest-engine"))
+                                   ? QStringLiteral("--selftest-engine")
+                                   : QStringLiteral("--shot");
     const auto value = Selftests::argAfter(args, switchName);
     QCOMPARE(value.value_or(QStringLiteral("<none>")), expected);
 }
@@ -49,8 +51,10 @@ void tst_Selftests::dispatch_data()
     QTest::addRow("a later row alone runs") << QStringList{"app", "--second"} << 2;
     QTest::addRow("a value switch without a value is skipped") << QStringList{"app", "--folder"} << -1;
     QTest::addRow("a value switch with a value runs") << QStringList{"app", "--folder", "/x"} << 3;
-    QTest::addRow("skipped value switch lets a later row run") << QStringList{"app", "--last", "--folder"} << 4;
-    QTest::addRow("switches compare whole and case-sensitively") << QStringList{"app", "--First", "--second-x"} << -1;
+    QTest::addRow("skipped value switch lets a later row run")
+        << QStringList{"app", "--last", "--folder"} << 4;
+    QTest::addRow("switches compare whole and case-sensitively")
+        << QStringList{"app", "--First", "--second-x"} << -1;
     QTest::addRow("no switch, no status") << QStringList{"app", "-fixtureCalendar", "--demo"} << -1;
 }
 

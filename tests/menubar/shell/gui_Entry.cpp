@@ -28,11 +28,13 @@ void gui_Entry::commandLineMark_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("marked");
     QTest::addRow("no switches") << QStringList{"tessel-calendar"} << false;
-    QTest::addRow("--demo alone is not a command-line run") << QStringList{"tessel-calendar", "--demo"} << false;
-    QTest::addRow("one-dash switches never mark") << QStringList{"tessel-calendar", "-calendarDryRun", "-fixtureCalendar"}
-                                                  << false;
+    QTest::addRow("--demo alone is not a command-line run")
+        << QStringList{"tessel-calendar", "--demo"} << false;
+    QTest::addRow("one-dash switches never mark")
+        << QStringList{"tessel-calendar", "-calendarDryRun", "-fixtureCalendar"} << false;
     QTest::addRow("an unknown -- switch marks") << QStringList{"tessel-calendar", "--x"} << true;
-    QTest::addRow("--demo with another -- switch marks") << QStringList{"tessel-calendar", "--demo", "--shot"} << true;
+    QTest::addRow("--demo with another -- switch marks")
+        << QStringList{"tessel-calendar", "--demo", "--shot"} << true;
     QTest::addRow("the program path is never the mark") << QStringList{"--selftest-x"} << false;
 }
 
@@ -62,8 +64,8 @@ void gui_Entry::launchesWithTrayIcon()
     bool docked = QTest::qWaitFor(
         [&] {
             QProcess search;
-            search.start(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(app.processId())});
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
+                                                     QString::number(app.processId())});
             search.waitForFinished();
             return !search.readAllStandardOutput().trimmed().isEmpty();
         },

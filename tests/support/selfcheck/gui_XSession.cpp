@@ -14,10 +14,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
     }
-    void sessionBusIsReachable()
-    {
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
-    }
+    void sessionBusIsReachable() { QVERIFY(QDBusConnection::sessionBus().isConnected()); }
 };
 
 QTEST_MAIN(gui_XSession)

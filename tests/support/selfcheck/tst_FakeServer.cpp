@@ -45,8 +45,8 @@ private slots:
         server.onSequence("GET", QStringLiteral("/s"), {FakeReply::text("one", 500), FakeReply::text("two")});
         QNetworkAccessManager nam;
         QList<int> statuses;
-        for (const QString &path : {QStringLiteral("/s"), QStringLiteral("/s"), QStringLiteral("/s"),
-                                    QStringLiteral("/nope")}) {
+        for (const QString &path :
+             {QStringLiteral("/s"), QStringLiteral("/s"), QStringLiteral("/s"), QStringLiteral("/nope")}) {
             QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(server.baseUrl() + path)));
             QSignalSpy done(reply, &QNetworkReply::finished);
             QVERIFY(done.wait(5000));
