@@ -62,6 +62,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
     const QStringList &arguments = storedArgs();
+    // Whether a person opened this run is known from the launch alone; the gate keeps the answer.
+    const bool atLogin = PersonGate::launchedAtLogin(arguments);
+    PersonGate::isActive() = [atLogin] { return !atLogin; };
 
     // These two run before the application object exists, so they need no display.
     if (arguments.contains(QStringLiteral("--selftest-login-gate")))
@@ -90,7 +93,7 @@ int main(int argc, char **argv)
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
     // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(PersonGate::launchedAtLogin(arguments))
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin)
                              : UrlHandoff::forward(launchUrls))
         return 0;
 
