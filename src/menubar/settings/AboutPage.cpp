@@ -7,8 +7,8 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/AccountLine.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/settings/SupportOutcome.h"
 #include "menubar/kit/Card.h"
-#include "menubar/shell/DiagConfig.h"
 #include "menubar/kit/EventRow.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
@@ -82,7 +82,7 @@ void AboutPage::send()
             QCoreApplication::instance(),
             [state, code] {
                 if (state) state->setSending(false);
-                DiagConfig::shared().present(code);
+                SupportOutcome::present(code);
             },
             Qt::QueuedConnection);
     });
