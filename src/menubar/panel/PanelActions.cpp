@@ -36,10 +36,36 @@ void join(const JoinLink &link, const std::function<void()> &close)
         urlOpener()(*url);
 }
 
+void openSettings(const std::function<void()> &close)
+{
+    if (close)
+        close();
+    if (settingsOpener())
+        settingsOpener()();
+}
+
+void quit()
+{
+    if (quitAction())
+        quitAction()();
+}
+
 std::function<void(const QUrl &)> &urlOpener()
 {
     static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     return opener;
+}
+
+std::function<void()> &settingsOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+std::function<void()> &quitAction()
+{
+    static std::function<void()> quit;
+    return quit;
 }
 
 } // namespace tessel::menubar::PanelActions

@@ -12,6 +12,7 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/MenuBarClock.h"
+#include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
@@ -116,6 +117,9 @@ void AppDelegate::applicationWillFinishLaunching()
         if (self) self->showMainWindow();
     };
     presence.openSettings = [] { SettingsWindow::shared().show(std::nullopt); };
+    // The panel's gear and "Quit" reach the settings window and the quit sequence through its actions.
+    PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
+    PanelActions::quitAction() = [] { AppPresence::quitApp(); };
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
     };

@@ -20,6 +20,7 @@
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/settings/SettingsWindow.h"
 #include "menubar/kit/EventRow.h"
 #include "menubar/kit/GoldButton.h"
 #include "platform/Appearance.h"
@@ -155,7 +156,8 @@ void tst_PanelCards::footerActions()
     Stats::clearRecorded();
     CallLog::clear();
     AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
-    PanelFooter::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
+    PanelActions::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
+    PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
     const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
     int closed = 0;
     bool closedFirst = false;
