@@ -4,6 +4,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/presence/AppPresence.h"
+#include "platform/Clock.h"
 
 #include <QDesktopServices>
 
@@ -11,7 +12,7 @@ namespace tessel::menubar::PanelActions {
 
 void openCalendar()
 {
-    Stats::record(QStringLiteral("mainwindow.open"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("mainwindow.open"), Clock::now().toUTC());
     AppPresence &presence = AppPresence::shared();
     if (presence.openMainWindow)
         presence.openMainWindow();
@@ -20,7 +21,7 @@ void openCalendar()
 
 void openInTessel(const DayEvent &e, const std::function<void()> &close)
 {
-    Stats::record(QStringLiteral("panel.event"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("panel.event"), Clock::now().toUTC());
     if (close)
         close();
     openCalendar();
@@ -29,7 +30,7 @@ void openInTessel(const DayEvent &e, const std::function<void()> &close)
 
 void join(const JoinLink &link, const std::function<void()> &close)
 {
-    Stats::record(QStringLiteral("panel.join"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("panel.join"), Clock::now().toUTC());
     if (close)
         close();
     if (const auto url = AlertController::joinURL(link, std::nullopt))

@@ -21,6 +21,7 @@
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Mark.h"
 #include "menubar/kit/Theme.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
                                    QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
     m_monthLayout = PanelModel::isMonthLayout(defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey),
                                                                 QStringLiteral("timeline")));
-    m_now = clock()();
+    m_now = Clock::now();
     m_month = MonthGridModel::startOfMonth(m_now);
     m_picked = MonthGridModel::startOfDay(m_now);
 
@@ -92,12 +93,6 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
 
 PanelView::~PanelView() = default;
 
-std::function<QDateTime()> &PanelView::clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
-}
-
 void PanelView::setMonth(const QDateTime &month)
 {
     if (month == m_month)
@@ -117,7 +112,7 @@ void PanelView::setPicked(const QDateTime &picked)
 
 void PanelView::tick()
 {
-    m_now = clock()();
+    m_now = Clock::now();
     rebuild();
 }
 
@@ -161,7 +156,7 @@ PanelModel::DayLists PanelView::dayEvents() const
 
 void PanelView::quickAdd()
 {
-    Stats::record(QStringLiteral("panel.quickadd"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("panel.quickadd"), Clock::now().toUTC());
     if (m_close)
         m_close();
     QuickEntry::shared().show();

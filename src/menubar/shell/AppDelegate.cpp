@@ -29,6 +29,7 @@
 #include "menubar/kit/Theme.h"
 #include "platform/Activation.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
 #include "platform/AppInfo.h"
@@ -155,7 +156,7 @@ void AppDelegate::applicationDidFinishLaunching()
     step(1, QStringLiteral("Theme.registerFonts"), [] { Theme::registerFonts(); });
     step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
     step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = Clock::now().toUTC();
         Stats::noteSession(now);
         Stats::record(QStringLiteral("app.launch"), now);
     });
@@ -264,7 +265,7 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::refreshTitle()
 {
     ++m_titleRenders;
-    MenuBarClock::shared().render(false, QDateTime::currentDateTime());
+    MenuBarClock::shared().render(false, Clock::now());
 }
 
 void AppDelegate::makeStatusItem()
