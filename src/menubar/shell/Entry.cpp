@@ -5,6 +5,7 @@
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
+#include "menubar/selftests/LoginGateSelftest.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
 #include "menubar/shell/AppDelegate.h"
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
 
     // These two run before the application object exists, so they need no display.
     if (arguments.contains(QStringLiteral("--selftest-login-gate")))
-        return LoginItemGate::selftestCLI(arguments);
+        return LoginGateSelftest::run(arguments);
     if (arguments.contains(QStringLiteral("--selftest-login-default")))
         return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
 
