@@ -13,8 +13,8 @@ namespace tessel::menubar {
 
 // What one render of the tray item shows, worked out once: the moment and zone, the face chosen, the
 // clock's text, and the meeting the pill counts down to with its minutes, style, tint and texts.
-// `MenuBarClock::render` makes it and hands it to the pill and the stacked clock, so none of them
-// reads the settings or the feed again. A value; main thread.
+// `MenuBarClock::render` makes it and hands it to the pill and the stacked clock, so the feed, the
+// pill's settings and the minutes are read once however many parts draw the face. A value; main thread.
 struct ClockFace
 {
     QDateTime now;

@@ -133,7 +133,8 @@ QString MeetingPill::spoken(const DayEvent &event, const QDateTime &now)
 
 QString MeetingPill::spoken(const DayEvent &event, int mins)
 {
-    return titleOf(event) + (mins < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 minutes").arg(mins));
+    return titleOf(event) +
+           (mins < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 minutes").arg(mins));
 }
 
 QString MeetingPill::shortened(const QString &text, int n)

@@ -59,7 +59,8 @@ public:
 
 private:
     [[nodiscard]] static QString titleOf(const DayEvent &event);
-    [[nodiscard]] static QImage image(const DayEvent &event, int mins, Style style, Tint tint, double pointSize);
+    [[nodiscard]] static QImage image(const DayEvent &event, int mins, Style style, Tint tint,
+                                      double pointSize);
     [[nodiscard]] static QImage minutesImage(Style style, Tint tint, const DayEvent &event, int mins,
                                              double pointSize);
     [[nodiscard]] static QImage twoLayersImage(Tint tint, const DayEvent &event, int mins);

@@ -88,8 +88,9 @@ ClockFace MenuBarClock::readFace(const QDateTime &now) const
     face.now = now;
     face.zone = QTimeZone::systemTimeZone();
     face.mode = mode();
-    face.shown = face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock() ? QStringLiteral("mark")
-                                                                                          : face.mode;
+    const bool dateRepeatsBrimwell =
+        face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock();
+    face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
     face.layout = layout();
     face.time = m_format.plainText(now, face.zone);
     if (pillOn()) face.meeting = MeetingPill::due(CalendarFeed::shared().events(), now);

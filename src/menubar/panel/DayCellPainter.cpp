@@ -27,7 +27,8 @@ void DayCellPainter::paint(QPainter &painter, const QRectF &rect, const Cell &ce
     if (cell.shape == Shape::gridCell) {
         const QColor ink = cell.today ? white : cell.inMonth ? Theme::ink() : Theme::muted();
         PanelPaint::line(painter, rect, cell.number,
-                         PanelPaint::font(12.5, cell.today ? QFont::Bold : QFont::Normal), ink, Qt::AlignCenter);
+                         PanelPaint::font(12.5, cell.today ? QFont::Bold : QFont::Normal), ink,
+                         Qt::AlignCenter);
         paintDots(painter, rect, cell, rect.height() - dayCellGridDotsFromBottom - dayCellGridDot,
                   dayCellGridDot);
         return;
@@ -60,8 +61,7 @@ void DayCellPainter::paintFrame(QPainter &painter, const QRectF &rect, const Cel
 
 void DayCellPainter::paintDots(QPainter &painter, const QRectF &rect, const Cell &cell, qreal top, qreal side)
 {
-    if (cell.dots.isEmpty())
-        return;
+    if (cell.dots.isEmpty()) return;
     const qsizetype count = cell.dots.size();
     const qreal total = count * side + std::max<qsizetype>(0, count - 1) * dayCellDotGap;
     qreal x = (rect.width() - total) / 2;
