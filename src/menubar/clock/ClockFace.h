@@ -22,12 +22,12 @@ struct ClockFace
     QString mode;   // "clock", "date" or "mark", as stored
     QString shown;  // the mode, or "mark" where the date would repeat Brimwell's clock
     QString layout; // "line" or "stacked"
-    QString time;   // the clock format's plain text, part of the change key
+    QString time;   // the clock format's plain text, which the change key carries
     std::optional<DayEvent> meeting;
     int minutes = 0; // to the meeting's start, rounded up
     MeetingPill::Style style = MeetingPill::Style::twoLayers;
     MeetingPill::Tint tint = MeetingPill::Tint::gold;
-    QString meetingLabel; // the meeting's part of the change key; empty without one
+    QString meetingLabel; // what the change key carries of the meeting; empty without one
     QString when;         // the full date and short time of the tooltip
     QString spoken;       // the whole accessibility text
 
