@@ -1,6 +1,7 @@
 #include "menubar/clock/MeetingPill.h"
 
 #include "menubar/clock/BarFont.h"
+#include "menubar/clock/ClockFace.h"
 #include "menubar/clock/StackedClock.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
@@ -115,16 +116,25 @@ QString MeetingPill::titleOf(const DayEvent &event)
 
 QString MeetingPill::label(const DayEvent &event, const QDateTime &now)
 {
-    const int m = minutes(event, now);
+    return label(event, minutes(event, now), style(), tint());
+}
+
+QString MeetingPill::label(const DayEvent &event, int mins, Style style, Tint tint)
+{
     QString text = titleOf(event);
-    text += m < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 min").arg(m);
-    return text + QLatin1Char('|') + rawValue(style()) + QLatin1Char('|') + rawValue(tint());
+    text += mins < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 min").arg(mins);
+    return text + QLatin1Char('|') + rawValue(style) + QLatin1Char('|') + rawValue(tint);
 }
 
 QString MeetingPill::spoken(const DayEvent &event, const QDateTime &now)
 {
-    const int m = minutes(event, now);
-    return titleOf(event) + (m < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 minutes").arg(m));
+    return spoken(event, minutes(event, now));
+}
+
+QString MeetingPill::spoken(const DayEvent &event, int mins)
+{
+    return titleOf(event) +
+           (mins < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 minutes").arg(mins));
 }
 
 QString MeetingPill::shortened(const QString &text, int n)
@@ -157,15 +167,23 @@ MeetingPill::Colors MeetingPill::colors(Tint tint, int mins)
 
 QImage MeetingPill::image(const DayEvent &event, const QDateTime &now, double pointSize)
 {
-    const Style chosen = style();
-    const int m = minutes(event, now);
-    if (chosen == Style::twoLayers) return twoLayersImage(event, m);
-    return minutesImage(chosen, event, m, pointSize);
+    return image(event, minutes(event, now), style(), tint(), pointSize);
 }
 
-QImage MeetingPill::minutesImage(Style chosen, const DayEvent &event, int mins, double pointSize)
+QImage MeetingPill::image(const ClockFace &face, double pointSize)
 {
-    const Colors color = colors(tint(), mins);
+    return image(*face.meeting, face.minutes, face.style, face.tint, pointSize);
+}
+
+QImage MeetingPill::image(const DayEvent &event, int mins, Style chosen, Tint tint, double pointSize)
+{
+    if (chosen == Style::twoLayers) return twoLayersImage(tint, event, mins);
+    return minutesImage(chosen, tint, event, mins, pointSize);
+}
+
+QImage MeetingPill::minutesImage(Style chosen, Tint tint, const DayEvent &event, int mins, double pointSize)
+{
+    const Colors color = colors(tint, mins);
     const bool onlyMinutes = chosen == Style::minutesOnly;
     const QString countdown = mins < 1 ? QStringLiteral("Now") : QStringLiteral("%1 min").arg(mins);
     const QFont countFont = BarFont::monospacedDigits(pointSize - 0.5, QFont::Bold);
@@ -220,9 +238,9 @@ QImage MeetingPill::minutesImage(Style chosen, const DayEvent &event, int mins, 
     return canvas;
 }
 
-QImage MeetingPill::twoLayersImage(const DayEvent &event, int mins)
+QImage MeetingPill::twoLayersImage(Tint tint, const DayEvent &event, int mins)
 {
-    const Colors color = colors(tint(), mins);
+    const Colors color = colors(tint, mins);
     const StackedClock::InkRun first = StackedClock::inkRun(mins < 1 ? QStringLiteral("Starting now")
                                                                      : QStringLiteral("in %1 min").arg(mins),
                                                             BarFont::monospacedDigits(11, QFont::Bold));

@@ -10,6 +10,8 @@
 
 namespace tessel::menubar {
 
+struct ClockFace;
+
 // The countdown pill beside the clock: from 15 minutes before a timed meeting until 5 minutes after
 // its start, while it has not ended. Picks the meeting, writes its texts and draws it in the style and
 // tint chosen in the settings (read afresh at every call). Stateless; main thread.
@@ -43,18 +45,25 @@ public:
     [[nodiscard]] static int minutes(const DayEvent &event, const QDateTime &now);
     // The meeting's part of the tray item's change key; carries the style and tint.
     [[nodiscard]] static QString label(const DayEvent &event, const QDateTime &now);
+    [[nodiscard]] static QString label(const DayEvent &event, int mins, Style style, Tint tint);
     // The meeting's part of the accessibility text.
     [[nodiscard]] static QString spoken(const DayEvent &event, const QDateTime &now);
+    [[nodiscard]] static QString spoken(const DayEvent &event, int mins);
     // The text when it has at most n characters, else its first n - 1 and "…".
     [[nodiscard]] static QString shortened(const QString &text, int n);
     [[nodiscard]] static Colors colors(Tint tint, int mins);
     // The pill, 22 points high.
     [[nodiscard]] static QImage image(const DayEvent &event, const QDateTime &now, double pointSize);
+    // The pill of the face's meeting in the face's style and tint; the face must carry a meeting.
+    [[nodiscard]] static QImage image(const ClockFace &face, double pointSize);
 
 private:
     [[nodiscard]] static QString titleOf(const DayEvent &event);
-    [[nodiscard]] static QImage minutesImage(Style style, const DayEvent &event, int mins, double pointSize);
-    [[nodiscard]] static QImage twoLayersImage(const DayEvent &event, int mins);
+    [[nodiscard]] static QImage image(const DayEvent &event, int mins, Style style, Tint tint,
+                                      double pointSize);
+    [[nodiscard]] static QImage minutesImage(Style style, Tint tint, const DayEvent &event, int mins,
+                                             double pointSize);
+    [[nodiscard]] static QImage twoLayersImage(Tint tint, const DayEvent &event, int mins);
 };
 
 } // namespace tessel::menubar

@@ -1,6 +1,7 @@
 #include "menubar/clock/MenuBarClock.h"
 
 #include "menubar/clock/BarFont.h"
+#include "menubar/clock/ClockFace.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/DateTile.h"
 #include "menubar/clock/MeetingPill.h"
@@ -8,6 +9,7 @@
 #include "menubar/clock/TrayStatusButton.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/LocaleDates.h"
 
@@ -37,11 +39,11 @@ MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFor
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        render(false, QDateTime::currentDateTime());
+        render(false, Clock::now());
         arm();
     });
     m_titleTimer.setInterval(titleIntervalMs);
-    connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, QDateTime::currentDateTime()); });
+    connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, Clock::now()); });
 }
 
 QString MenuBarClock::mode()
@@ -72,57 +74,69 @@ void MenuBarClock::attach(QSystemTrayIcon *tray)
 void MenuBarClock::attach(StatusButton *button)
 {
     m_button = button;
-    render(true, QDateTime::currentDateTime());
+    render(true, Clock::now());
     arm();
     if (!m_watching) {
         m_watching = true;
-        ClockHandoff::watch(this, [this] { render(true, QDateTime::currentDateTime()); });
+        ClockHandoff::watch(this, [this] { render(true, Clock::now()); });
     }
+}
+
+ClockFace MenuBarClock::readFace(const QDateTime &now) const
+{
+    ClockFace face;
+    face.now = now;
+    face.zone = QTimeZone::systemTimeZone();
+    face.mode = mode();
+    const bool dateRepeatsBrimwell =
+        face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock();
+    face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
+    face.layout = layout();
+    face.time = m_format.plainText(now, face.zone);
+    if (pillOn()) face.meeting = MeetingPill::due(CalendarFeed::shared().events(), now);
+    if (face.meeting) {
+        face.minutes = MeetingPill::minutes(*face.meeting, now);
+        face.style = MeetingPill::style();
+        face.tint = MeetingPill::tint();
+        face.meetingLabel = MeetingPill::label(*face.meeting, face.minutes, face.style, face.tint);
+    }
+    face.when = LocaleDates::fullDateShortTime(now, face.zone);
+    face.spoken = QStringLiteral("Tessel Calendar, ") + face.when;
+    if (face.meeting)
+        face.spoken += QStringLiteral(", next: ") + MeetingPill::spoken(*face.meeting, face.minutes);
+    return face;
 }
 
 void MenuBarClock::render(bool force, const QDateTime &now)
 {
     if (!m_button) return;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QString stored = mode();
-    std::optional<DayEvent> meeting;
-    QString meetingLabel;
-    if (pillOn()) {
-        meeting = MeetingPill::due(CalendarFeed::shared().events(), now);
-        if (meeting) meetingLabel = MeetingPill::label(*meeting, now);
-    }
-    const QString shown = stored == QLatin1String("date") && ClockHandoff::brimwellShowsClock()
-                              ? QStringLiteral("mark")
-                              : stored;
-    ClockHandoff::publish(stored == QLatin1String("clock"), false);
+    const ClockFace face = readFace(now);
+    ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
 
-    const QString key =
-        QStringList{shown, layout(), m_format.plainText(now, zone), meetingLabel, Appearance::shared().name()}
-            .join(QLatin1Char('|'));
+    const QString key = QStringList{face.shown, face.layout, face.time, face.meetingLabel,
+                                    Appearance::shared().name()}
+                            .join(QLatin1Char('|'));
     if (!force && key == m_lastKey) return;
     m_lastKey = key;
 
     const double size = BarFont::pointSize();
     std::optional<QImage> pill;
-    if (meeting) pill = MeetingPill::image(*meeting, now, size);
+    if (face.meeting) pill = MeetingPill::image(face, size);
 
-    QImage face;
-    if (shown == QLatin1String("clock") && layout() == QLatin1String("stacked")) {
-        face = StackedClock::image(now, zone, pill);
-    } else if (shown == QLatin1String("clock")) {
-        face = compose(QImage(), m_format.attributed(now, zone, pill));
+    QImage image;
+    if (face.shown == QLatin1String("clock") && face.layout == QLatin1String("stacked")) {
+        image = StackedClock::image(face, pill);
+    } else if (face.shown == QLatin1String("clock")) {
+        image = compose(QImage(), m_format.attributed(now, face.zone, pill));
     } else {
         const QImage lead =
-            shown == QLatin1String("mark") ? markImage(size) : DateTile::image(now, zone, size);
-        face = compose(lead, pill ? m_format.attributedPillOnly(*pill) : BarText());
+            face.shown == QLatin1String("mark") ? markImage(size) : DateTile::image(now, face.zone, size);
+        image = compose(lead, pill ? m_format.attributedPillOnly(*pill) : BarText());
     }
 
-    const QString when = LocaleDates::fullDateShortTime(now, zone);
-    QString spoken = QStringLiteral("Tessel Calendar, ") + when;
-    if (meeting) spoken += QStringLiteral(", next: ") + MeetingPill::spoken(*meeting, now);
-    m_button->setImage(face);
-    m_button->setAccessibleText(spoken);
-    m_button->setToolTip(when);
+    m_button->setImage(image);
+    m_button->setAccessibleText(face.spoken);
+    m_button->setToolTip(face.when);
     ++m_draws;
     emit drawn();
 }
@@ -130,7 +144,7 @@ void MenuBarClock::render(bool force, const QDateTime &now)
 void MenuBarClock::reload()
 {
     m_format = ClockFormat::load();
-    render(true, QDateTime::currentDateTime());
+    render(true, Clock::now());
     arm();
 }
 
@@ -149,7 +163,7 @@ void MenuBarClock::arm()
     m_timer.stop();
     m_period = m_format.showsSeconds() && mode() == QLatin1String("clock") ? 1 : 60;
     const qint64 periodMs = qint64(m_period) * 1000;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 nowMs = Clock::nowMs();
     const qint64 fireMs = periodMs * (nowMs / periodMs + 1) + clockSlackMs;
     m_timer.start(int(fireMs - nowMs));
 }

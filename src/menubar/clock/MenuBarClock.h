@@ -13,6 +13,8 @@ class QSystemTrayIcon;
 
 namespace tessel::menubar {
 
+struct ClockFace;
+
 // What the tray item shows: the stacked or one-line clock, today's date tile, or the product mark,
 // each with the next meeting's countdown pill beside it in its window. The shared instance is made on
 // first use and kept for the process; the application delegate attaches it to the tray icon, renders
@@ -77,6 +79,8 @@ signals:
 
 private:
     void arm();
+    // Everything a render at `now` shows, read once from the settings, the feed and the handoff.
+    [[nodiscard]] ClockFace readFace(const QDateTime &now) const;
 
     QPointer<StatusButton> m_button;
     QTimer m_timer;

@@ -1,6 +1,7 @@
 #include "menubar/clock/StackedClock.h"
 
 #include "menubar/clock/BarFont.h"
+#include "menubar/clock/ClockFace.h"
 #include "menubar/clock/DateTile.h"
 #include "platform/Appearance.h"
 #include "platform/LocaleDates.h"
@@ -70,6 +71,11 @@ double StackedClock::inkHeight(const QDateTime &date, const QTimeZone &zone)
     const Lines text = lines(date, zone);
     return inkRun(text.time, timeFont(m)).ink.height() + stackedLineGap +
            inkRun(text.date, dateFont(m)).ink.height();
+}
+
+QImage StackedClock::image(const ClockFace &face, const std::optional<QImage> &meeting)
+{
+    return image(face.now, face.zone, meeting);
 }
 
 QImage StackedClock::image(const QDateTime &date, const QTimeZone &zone, const std::optional<QImage> &meeting)

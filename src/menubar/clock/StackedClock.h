@@ -11,6 +11,8 @@
 
 namespace tessel::menubar {
 
+struct ClockFace;
+
 // The default face of the clock: the time over a smaller, quieter date, both right-aligned, then
 // today's date tile, with the meeting pill in front when there is one. An image 22 points high,
 // drawn afresh at every call. Main thread.
@@ -50,6 +52,8 @@ public:
     // Its text "Description" is the time, ", " and the date.
     [[nodiscard]] static QImage image(const QDateTime &date, const QTimeZone &zone,
                                       const std::optional<QImage> &meeting);
+    // The same at the face's moment and zone.
+    [[nodiscard]] static QImage image(const ClockFace &face, const std::optional<QImage> &meeting);
 };
 
 } // namespace tessel::menubar

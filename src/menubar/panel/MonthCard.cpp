@@ -1,11 +1,13 @@
 #include "menubar/panel/MonthCard.h"
 
 #include "kits/diagnostics/Stats.h"
-#include "menubar/kit/Theme.h"
+#include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
+#include "menubar/kit/Theme.h"
+#include "platform/Clock.h"
 #include "platform/LocaleDates.h"
 
 #include <QGridLayout>
@@ -117,33 +119,18 @@ MonthCard::MonthCard(const QDateTime &month, const QDateTime &picked, const Pane
 PanelButton *MonthCard::cell(const QDateTime &day, const PanelModel::Dots &dots)
 {
     const bool inMonth = MonthGridModel::sameMonth(day, m_month);
-    const bool isToday = MonthGridModel::sameDay(day, m_now);
-    const bool isPicked = MonthGridModel::sameDay(day, m_picked);
-    const QStringList dayDots = isToday ? QStringList() : PanelModel::dotsOn(dots, day);
-    const QString number = QString::number(day.date().day());
+    DayCellPainter::Cell look;
+    look.number = QString::number(day.date().day());
+    look.today = MonthGridModel::sameDay(day, m_now);
+    look.picked = MonthGridModel::sameDay(day, m_picked);
+    look.inMonth = inMonth;
+    look.dots = look.today ? QStringList() : PanelModel::dotsOn(dots, day);
+    const QString number = look.number;
     auto *button = new PanelButton(
         QSize(40, 32),
-        [=](QPainter &p, const PanelButton &b) {
-            const QRectF r = QRectF(b.rect());
-            if (isToday)
-                PanelPaint::roundRect(p, r, 8, Theme::todayFill());
-            else if (isPicked)
-                PanelPaint::roundRect(p, r, 8, Qt::transparent, Theme::accent(), 1.5);
-            const QColor ink = isToday ? QColor(Qt::white) : inMonth ? Theme::ink() : Theme::muted();
-            PanelPaint::line(p, r, number, PanelPaint::font(12.5, isToday ? QFont::Bold : QFont::Normal), ink,
-                             Qt::AlignCenter);
-            if (dayDots.isEmpty()) return;
-            const qreal total = dayDots.size() * 5 + (dayDots.size() - 1) * 2;
-            qreal x = (r.width() - total) / 2;
-            p.setPen(Qt::NoPen);
-            for (const QString &dot : dayDots) {
-                p.setBrush(Theme::hex(dot, Theme::accent()));
-                p.drawEllipse(QRectF(x, r.height() - 4 - 5, 5, 5));
-                x += 7;
-            }
-        },
+        [look](QPainter &p, const PanelButton &b) { DayCellPainter::paint(p, QRectF(b.rect()), look); },
         [this, day, inMonth] {
-            Stats::record(QStringLiteral("panel.day"), QDateTime::currentDateTimeUtc());
+            Stats::record(QStringLiteral("panel.day"), Clock::now().toUTC());
             m_setPicked(MonthGridModel::startOfDay(day));
             if (!inMonth) m_setMonth(MonthGridModel::startOfMonth(day));
         },

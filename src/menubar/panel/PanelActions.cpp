@@ -4,6 +4,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/presence/AppPresence.h"
+#include "platform/Clock.h"
 
 #include <QDesktopServices>
 
@@ -11,7 +12,7 @@ namespace tessel::menubar::PanelActions {
 
 void openCalendar()
 {
-    Stats::record(QStringLiteral("mainwindow.open"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("mainwindow.open"), Clock::now().toUTC());
     AppPresence &presence = AppPresence::shared();
     if (presence.openMainWindow) presence.openMainWindow();
     presence.applyPolicy();
@@ -19,23 +20,52 @@ void openCalendar()
 
 void openInTessel(const DayEvent &e, const std::function<void()> &close)
 {
-    Stats::record(QStringLiteral("panel.event"), QDateTime::currentDateTimeUtc());
-    if (close) close();
+    Stats::record(QStringLiteral("panel.event"), Clock::now().toUTC());
+    if (close)
+        close();
     openCalendar();
     calendar::PanelOpen::event(e.title, e.start);
 }
 
 void join(const JoinLink &link, const std::function<void()> &close)
 {
-    Stats::record(QStringLiteral("panel.join"), QDateTime::currentDateTimeUtc());
-    if (close) close();
-    if (const auto url = AlertController::joinURL(link, std::nullopt)) urlOpener()(*url);
+    Stats::record(QStringLiteral("panel.join"), Clock::now().toUTC());
+    if (close)
+        close();
+    if (const auto url = AlertController::joinURL(link, std::nullopt))
+        urlOpener()(*url);
+}
+
+void openSettings(const std::function<void()> &close)
+{
+    if (close)
+        close();
+    if (settingsOpener())
+        settingsOpener()();
+}
+
+void quit()
+{
+    if (quitAction())
+        quitAction()();
 }
 
 std::function<void(const QUrl &)> &urlOpener()
 {
     static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     return opener;
+}
+
+std::function<void()> &settingsOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+std::function<void()> &quitAction()
+{
+    static std::function<void()> quit;
+    return quit;
 }
 
 } // namespace tessel::menubar::PanelActions

@@ -10,8 +10,9 @@
 namespace tessel::menubar {
 
 // The ways out of the menu bar panel that several of its sections share: bringing the calendar window
-// forward, handing it one meeting, and joining a meeting's call. Each runs on the main thread and
-// closes the panel before it opens anything.
+// forward, handing it one meeting, joining a meeting's call, opening the settings window and quitting.
+// Each runs on the main thread and closes the panel before it opens anything. What opens the settings
+// window and what quits are the shell's: it sets them at start-up, since both lie above the panel.
 namespace PanelActions {
 // Records "mainwindow.open", runs the presence's openMainWindow when set and re-applies the presence
 // policy.
@@ -22,8 +23,16 @@ void openInTessel(const DayEvent &e, const std::function<void()> &close);
 // Records "panel.join", closes the panel and opens what the join rule makes of the link (nothing when
 // the rule refuses it).
 void join(const JoinLink &link, const std::function<void()> &close);
+// Closes the panel and opens the settings window through `settingsOpener`.
+void openSettings(const std::function<void()> &close);
+// Runs `quitAction`; the panel stays as it is, since the quit sequence takes it down.
+void quit();
 // What opens a join address: the desktop's default handler unless replaced (tests record instead).
 std::function<void(const QUrl &)> &urlOpener();
+// What opens the settings window; nothing until the shell sets it.
+std::function<void()> &settingsOpener();
+// What quits the application (the shell sets the quit sequence); nothing until set.
+std::function<void()> &quitAction();
 } // namespace PanelActions
 
 } // namespace tessel::menubar

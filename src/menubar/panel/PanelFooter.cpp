@@ -7,8 +7,8 @@
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/presence/AppPresence.h"
-#include "menubar/settings/SettingsWindow.h"
+#include "menubar/kit/Mark.h"
+#include "menubar/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -125,7 +125,7 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
         if (close) close();
         TesselCalendarFeedback::open();
     }));
-    buttons->addWidget(verb(QStringLiteral("Quit"), [] { quitAction()(); }));
+    buttons->addWidget(verb(QStringLiteral("Quit"), [] { PanelActions::quit(); }));
     buttons->addStretch(1);
     const QString gearKey = QStringLiteral("gear");
     auto *gear = new PanelButton(
@@ -134,10 +134,7 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
             if (washed(gearKey)) panelFooterWash(p, QRectF(b.rect()));
             PanelSymbols::draw(p, QStringLiteral("gearshape"), QRectF(b.rect()), 15, Theme::accentInk());
         },
-        [close] {
-            if (close) close();
-            SettingsWindow::shared().show();
-        },
+        [close] { PanelActions::openSettings(close); },
         block);
     gear->setObjectName(gearKey);
     gear->setToolTip(tr("Settings (Ctrl+,)"));
@@ -194,12 +191,6 @@ QString PanelFooter::version()
 QString PanelFooter::versionLine()
 {
     return tr("Tessel Calendar ") + version();
-}
-
-std::function<void()> &PanelFooter::quitAction()
-{
-    static std::function<void()> quit = [] { AppPresence::quitApp(); };
-    return quit;
 }
 
 void PanelFooter::paintEvent(QPaintEvent *)

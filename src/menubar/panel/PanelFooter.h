@@ -12,8 +12,9 @@ class PanelButton;
 
 // The panel's bottom edge: the alerts-off notice with "Turn on" (signed in with alerts off on this
 // computer), the row "Open Tessel Calendar", "Feedback", "Quit" and the settings gear, and the version
-// line. Buttons that open a window close the panel first; "Quit" does not. The footer's only state is
-// which button is under the pointer: that button alone shows the wash.
+// line. Buttons that open a window close the panel first; "Quit" does not. The buttons run the panel's
+// actions (`PanelActions`), so the footer knows neither the settings window nor the quit sequence. The
+// footer's only state is which button is under the pointer: that button alone shows the wash.
 class PanelFooter : public QWidget
 {
     Q_OBJECT
@@ -25,9 +26,6 @@ public:
     [[nodiscard]] static QString version();
     // "Tessel Calendar " and the version.
     [[nodiscard]] static QString versionLine();
-    // What "Quit" runs: the application's quit path (AppPresence::quitApp, which runs the quit sequence)
-    // unless replaced (tests record instead).
-    static std::function<void()> &quitAction();
 
     [[nodiscard]] std::optional<QString> hover() const { return m_hover; }
     [[nodiscard]] bool washed(const QString &key) const { return m_hover == key; }

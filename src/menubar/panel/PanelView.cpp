@@ -21,6 +21,13 @@
 #include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/quickentry/TesselQuickEntryModel.h"
+#include "menubar/kit/AccountLine.h"
+#include "menubar/presence/AppState.h"
+#include "menubar/kit/GoldButton.h"
+#include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Mark.h"
+#include "menubar/kit/Theme.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 #include <QHBoxLayout>
@@ -64,9 +71,9 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     Defaults &defaults = Defaults::standard();
     m_quickKey = defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
                                    QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
-    m_monthLayout = PanelModel::isMonthLayout(
-        defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey), QStringLiteral("timeline")));
-    m_now = clock()();
+    m_monthLayout = PanelModel::isMonthLayout(defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey),
+                                                                QStringLiteral("timeline")));
+    m_now = Clock::now();
     m_month = MonthGridModel::startOfMonth(m_now);
     m_picked = MonthGridModel::startOfDay(m_now);
 
@@ -95,12 +102,6 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
 
 PanelView::~PanelView() = default;
 
-std::function<QDateTime()> &PanelView::clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
-}
-
 void PanelView::setMonth(const QDateTime &month)
 {
     if (month == m_month) return;
@@ -118,7 +119,7 @@ void PanelView::setPicked(const QDateTime &picked)
 
 void PanelView::tick()
 {
-    m_now = clock()();
+    m_now = Clock::now();
     rebuild();
 }
 
@@ -159,8 +160,9 @@ PanelModel::DayLists PanelView::dayEvents() const
 
 void PanelView::quickAdd()
 {
-    Stats::record(QStringLiteral("panel.quickadd"), QDateTime::currentDateTimeUtc());
-    if (m_close) m_close();
+    Stats::record(QStringLiteral("panel.quickadd"), Clock::now().toUTC());
+    if (m_close)
+        m_close();
     QuickEntry::shared().show();
 }
 

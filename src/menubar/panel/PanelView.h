@@ -38,9 +38,6 @@ public:
     PanelView(CalendarFeed &feed, AppState &state, std::function<void()> close, QWidget *parent = nullptr);
     ~PanelView() override;
 
-    // The clock the panel reads at construction and on each tick; replaceable for tests and renders.
-    static std::function<QDateTime()> &clock();
-
     [[nodiscard]] bool monthLayout() const { return m_monthLayout; }
     [[nodiscard]] QDateTime month() const { return m_month; }
     [[nodiscard]] QDateTime picked() const { return m_picked; }
@@ -48,7 +45,7 @@ public:
     [[nodiscard]] QList<DayEvent> monthEvents() const { return m_monthEvents; }
     void setMonth(const QDateTime &month);
     void setPicked(const QDateTime &picked);
-    // The tick: takes the clock's time and redraws.
+    // The tick: takes the shared clock's time and redraws.
     void tick();
     // Asks the feed for the shown month's grid (not while signed out); an answer for a month no longer
     // shown is dropped, and no answer keeps the previous month events.

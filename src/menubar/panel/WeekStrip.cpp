@@ -1,11 +1,12 @@
 #include "menubar/panel/WeekStrip.h"
 
 #include "kits/diagnostics/Stats.h"
-#include "menubar/kit/Theme.h"
+#include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelButton.h"
-#include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
+#include "menubar/kit/Theme.h"
+#include "platform/Clock.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -59,42 +60,19 @@ PanelButton *WeekStrip::step(const QString &symbol, const QString &label, int da
 
 PanelButton *WeekStrip::cell(const QDateTime &day, const PanelModel::Dots &dots)
 {
-    const bool isToday = MonthGridModel::sameDay(day, m_now);
-    const bool isPicked = MonthGridModel::sameDay(day, m_picked);
-    const QStringList dayDots = tileDots(dots, day);
-    const QString letter = QLocale().standaloneDayName(day.date().dayOfWeek(), QLocale::NarrowFormat);
-    const QString number = QString::number(day.date().day());
+    DayCellPainter::Cell look;
+    look.shape = DayCellPainter::Shape::weekTile;
+    look.letter = QLocale().standaloneDayName(day.date().dayOfWeek(), QLocale::NarrowFormat);
+    look.number = QString::number(day.date().day());
+    look.today = MonthGridModel::sameDay(day, m_now);
+    look.picked = MonthGridModel::sameDay(day, m_picked);
+    look.dots = tileDots(dots, day);
+    const QString number = look.number;
     auto *button = new PanelButton(
         QSize(36, 48),
-        [=](QPainter &p, const PanelButton &b) {
-            const QRectF r = QRectF(b.rect());
-            if (isToday)
-                PanelPaint::roundRect(p, r, 10, Theme::todayFill());
-            else if (isPicked)
-                PanelPaint::roundRect(p, r, 10, Theme::card(), Theme::accent(), 1.5);
-            else
-                PanelPaint::roundRect(p, r, 10, Theme::card(), Theme::line(), 1);
-            const QFont letterFont = PanelPaint::font(10, QFont::DemiBold);
-            const QFont numberFont = PanelPaint::font(15, isToday ? QFont::Bold : QFont::DemiBold);
-            const qreal lh = PanelPaint::lineHeight(letterFont);
-            const qreal nh = PanelPaint::lineHeight(numberFont);
-            const qreal top = (r.height() - (lh + 2 + nh + 2 + 4)) / 2;
-            const QColor white(Qt::white);
-            PanelPaint::line(p, QRectF(0, top, r.width(), lh), letter, letterFont,
-                             isToday ? PanelPaint::withAlpha(white, 0.9) : Theme::ink2(), Qt::AlignCenter);
-            PanelPaint::line(p, QRectF(0, top + lh + 2, r.width(), nh), number, numberFont,
-                             isToday ? white : Theme::ink(), Qt::AlignCenter);
-            const qreal total = dayDots.size() * 4 + std::max<qsizetype>(0, dayDots.size() - 1) * 2;
-            qreal x = (r.width() - total) / 2;
-            p.setPen(Qt::NoPen);
-            for (const QString &dot : dayDots) {
-                p.setBrush(isToday ? PanelPaint::withAlpha(white, 0.85) : Theme::hex(dot, Theme::accent()));
-                p.drawEllipse(QRectF(x, top + lh + 2 + nh + 2, 4, 4));
-                x += 6;
-            }
-        },
+        [look](QPainter &p, const PanelButton &b) { DayCellPainter::paint(p, QRectF(b.rect()), look); },
         [this, day] {
-            Stats::record(QStringLiteral("panel.day"), QDateTime::currentDateTimeUtc());
+            Stats::record(QStringLiteral("panel.day"), Clock::now().toUTC());
             m_setPicked(MonthGridModel::startOfDay(day));
             m_setMonth(MonthGridModel::startOfMonth(day));
         },

@@ -3,6 +3,7 @@
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 
@@ -56,7 +57,7 @@ AppPresence::AppPresence()
 {
     const QString display = AppBundle::displayName();
     appName = display.isEmpty() ? QStringLiteral("App") : display;
-    m_launchedAt = QDateTime::currentDateTimeUtc();
+    m_launchedAt = Clock::now().toUTC();
     Defaults &defaults = store();
     const auto resolved =
         PresenceRules::resolve(defaults.intValue(QString::fromLatin1(PresenceRules::key)),
@@ -109,7 +110,7 @@ void AppPresence::didFinishLaunching()
 
 void AppPresence::reopen(std::optional<bool> person)
 {
-    const double age = m_launchedAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
+    const double age = m_launchedAt.msecsTo(Clock::now().toUTC()) / 1000.0;
     const bool active = person.value_or(PersonGate::isActive() ? PersonGate::isActive()() : false);
     if (!PresenceRules::acceptsReopen(age, active)) {
         SystemLog::write(QStringLiteral("AppPresence: reopen ignored inside the %1s login race")

@@ -3,6 +3,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/presence/LoginItemGate.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 #include <QDateTime>
@@ -80,7 +81,7 @@ void AppState::setAlertStyle(const QString &style)
         emit alertStyleChanged();
     }
     AlertController::setStyle(m_alertStyle);
-    Stats::record(QStringLiteral("rules.change"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("rules.change"), Clock::now().toUTC());
 }
 
 void AppState::setMacOn(bool on)
@@ -90,7 +91,7 @@ void AppState::setMacOn(bool on)
         emit macOnChanged();
     }
     AlertController::setMacOn(on);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::now().toUTC();
     Stats::record(on ? QStringLiteral("alerts.on") : QStringLiteral("alerts.off"), now);
     if (on) Stats::funnel(QStringLiteral("onboarding"), QStringLiteral("turned-on"), now);
     AlertController::shared().tick(now);

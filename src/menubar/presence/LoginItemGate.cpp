@@ -1,6 +1,7 @@
 #include "menubar/presence/LoginItemGate.h"
 
 #include "platform/AppBundle.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 
@@ -342,7 +343,7 @@ LoginDefault::Step LoginDefault::decide(bool applied, std::optional<LoginItemGat
 namespace {
 void loginDefaultNote(const QString &line)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString stamp = Clock::now().toUTC().toString(Qt::ISODate);
     Defaults::standard().setValue(QString::fromLatin1(LoginDefault::resultKey),
                                   line + QStringLiteral(" \u00B7 ") + stamp);
 }

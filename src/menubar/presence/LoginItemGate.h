@@ -58,13 +58,16 @@ struct Outcome
 [[nodiscard]] std::optional<QString> readAtLaunch(const QList<Item> &items = {});
 void readAtLaunchInBackground(const QList<Item> &items = {});
 
-int selftestCLI(const QStringList &args);
-
 // For tests: take `path` as the running copy's app folder (empty: the real one), judged against
 // `home` as the account's home when given.
 void setTestPath(const QString &path, const QString &home = QString());
 
 } // namespace LoginItemGate
+
+// The trap switches of the gate's state, which only the gate's self-test touches: while set, every
+// call that would reach the login service is counted instead.
+void loginGateSetTrap(bool trap, int trapped);
+[[nodiscard]] int loginGateTrapped();
 
 // Turns launch at login on by itself once per computer, on the first launch from an installed copy;
 // the person's later "off" always holds.

@@ -1,7 +1,6 @@
 #include "menubar/presence/PersonGate.h"
 
 #include "menubar/presence/AppPresence.h"
-#include "menubar/shell/Entry.h"
 #include "platform/Activation.h"
 
 #include <QApplication>
@@ -21,7 +20,8 @@ bool personGateOrdinaryWindowActive()
 
 std::function<bool()> &isActive()
 {
-    static std::function<bool()> answer = [] { return !launchedAtLogin(Entry::args()); };
+    // A process that never went through the entry (a test, a render) was not launched at login.
+    static std::function<bool()> answer = [] { return true; };
     return answer;
 }
 

@@ -13,7 +13,8 @@ namespace PersonGate {
 inline constexpr const char *atLoginSwitch = "-launchedAtLogin";
 inline constexpr int activationWindowMs = 1500;
 
-// Replaceable; by default true unless this process was launched with "-launchedAtLogin".
+// Replaceable; true until the entry hands in the launch's answer at start-up (false when this
+// process was launched with "-launchedAtLogin").
 std::function<bool()> &isActive();
 // Whether the arguments carry the login switch.
 [[nodiscard]] bool launchedAtLogin(const QStringList &args);

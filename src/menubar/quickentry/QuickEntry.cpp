@@ -1,6 +1,7 @@
 #include "menubar/quickentry/QuickEntry.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "platform/Clock.h"
 
 namespace tessel::menubar {
 
@@ -12,7 +13,7 @@ QuickEntry &QuickEntry::shared()
 
 void QuickEntry::show()
 {
-    Stats::record(QStringLiteral("quickentry.open"), QDateTime::currentDateTimeUtc());
+    Stats::record(QStringLiteral("quickentry.open"), Clock::now().toUTC());
     ++m_shows;
     emit shown();
 }

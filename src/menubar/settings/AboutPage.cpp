@@ -6,6 +6,8 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/AccountLine.h"
+#include "menubar/presence/AppState.h"
+#include "menubar/settings/SupportOutcome.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/EventRow.h"
 #include "menubar/kit/GoldButton.h"
@@ -82,7 +84,7 @@ void AboutPage::send()
             QCoreApplication::instance(),
             [state, code] {
                 if (state) state->setSending(false);
-                DiagConfig::shared().present(code);
+                SupportOutcome::present(code);
             },
             Qt::QueuedConnection);
     });

@@ -8,7 +8,7 @@
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
-#include "menubar/presence/AppState.h"
+#include "platform/Clock.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -113,7 +113,7 @@ void AlertsPage::save(const QString &key, const QVariant &value)
 {
     m_feed.saveAlertPrefs({{key, value}});
     Stats::record(QStringLiteral("rules.change"));
-    AlertController::shared().tick(QDateTime::currentDateTimeUtc());
+    AlertController::shared().tick(Clock::now().toUTC());
 }
 
 void AlertsPage::rebuild()

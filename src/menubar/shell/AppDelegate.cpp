@@ -12,6 +12,8 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/MenuBarClock.h"
+#include "menubar/panel/PanelActions.h"
+#include "menubar/panel/PanelView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelView.h"
@@ -29,6 +31,7 @@
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
 #include "platform/UrlHandoff.h"
@@ -116,6 +119,9 @@ void AppDelegate::applicationWillFinishLaunching()
         if (self) self->showMainWindow();
     };
     presence.openSettings = [] { SettingsWindow::shared().show(std::nullopt); };
+    // The panel's gear and "Quit" reach the settings window and the quit sequence through its actions.
+    PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
+    PanelActions::quitAction() = [] { AppPresence::quitApp(); };
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
     };
@@ -151,7 +157,7 @@ void AppDelegate::applicationDidFinishLaunching()
     step(1, QStringLiteral("Theme.registerFonts"), [] { Theme::registerFonts(); });
     step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
     step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = Clock::now().toUTC();
         Stats::noteSession(now);
         Stats::record(QStringLiteral("app.launch"), now);
     });
@@ -260,7 +266,7 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::refreshTitle()
 {
     ++m_titleRenders;
-    MenuBarClock::shared().render(false, QDateTime::currentDateTime());
+    MenuBarClock::shared().render(false, Clock::now());
 }
 
 void AppDelegate::makeStatusItem()

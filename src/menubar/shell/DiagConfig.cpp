@@ -2,40 +2,7 @@
 
 #include "menubar/shell/FeatureBox.h"
 
-#include <QGuiApplication>
-
 namespace tessel::menubar {
-
-namespace {
-// Main thread only.
-struct DiagConfigSeams
-{
-    DiagConfig::SupportSink sink;
-    std::function<void()> showAbout;
-    std::function<bool()> isActive;
-    QString code;
-    bool failed = false;
-    QMetaObject::Connection pending;
-};
-DiagConfigSeams &diagConfigSeams()
-{
-    static DiagConfigSeams seams;
-    return seams;
-}
-
-bool diagConfigActive()
-{
-    const DiagConfigSeams &seams = diagConfigSeams();
-    if (seams.isActive) return seams.isActive();
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-           QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
-void diagConfigShowAbout()
-{
-    if (diagConfigSeams().showAbout) diagConfigSeams().showAbout();
-}
-} // namespace
 
 const DiagConfig &DiagConfig::shared()
 {
@@ -67,54 +34,37 @@ QVariantMap DiagConfig::featureState() const
 
 void DiagConfig::present(const std::optional<QString> &code) const
 {
-    DiagConfigSeams &seams = diagConfigSeams();
-    seams.code = code.value_or(QString());
-    seams.failed = !code.has_value();
-    if (seams.sink) seams.sink(seams.code, seams.failed);
-    if (diagConfigActive()) {
-        diagConfigShowAbout();
-        return;
-    }
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || seams.pending) return;
-    seams.pending =
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) return;
-            QObject::disconnect(diagConfigSeams().pending);
-            diagConfigSeams().pending = {};
-            diagConfigShowAbout();
-        });
+    SupportOutcome::present(code);
 }
 
 void DiagConfig::setSupportSink(SupportSink sink)
 {
-    diagConfigSeams().sink = std::move(sink);
+    SupportOutcome::setSink(std::move(sink));
 }
 void DiagConfig::setShowAbout(std::function<void()> show)
 {
-    diagConfigSeams().showAbout = std::move(show);
+    SupportOutcome::setShowAbout(std::move(show));
 }
 void DiagConfig::setIsActive(std::function<bool()> test)
 {
-    diagConfigSeams().isActive = std::move(test);
+    SupportOutcome::setIsActive(std::move(test));
 }
 QString DiagConfig::supportCode()
 {
-    return diagConfigSeams().code;
+    return SupportOutcome::code();
 }
 bool DiagConfig::supportFailed()
 {
-    return diagConfigSeams().failed;
+    return SupportOutcome::failed();
 }
 bool DiagConfig::aboutPending()
 {
-    return bool(diagConfigSeams().pending);
+    return SupportOutcome::aboutPending();
 }
 
 void DiagConfig::_resetForTests()
 {
-    QObject::disconnect(diagConfigSeams().pending);
-    diagConfigSeams() = DiagConfigSeams{};
+    SupportOutcome::_resetForTests();
 }
 
 } // namespace tessel::menubar

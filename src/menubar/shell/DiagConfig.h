@@ -1,17 +1,17 @@
 #pragma once
 
 #include "kits/diagnostics/DiagConfiguring.h"
-
-#include <QMetaObject>
+#include "menubar/settings/SupportOutcome.h"
 
 #include <functional>
 
 namespace tessel::menubar {
 
 // The diagnostics kit's configuration for this application: its key, log subsystem and title, the
-// feature facts of `FeatureBox`, and how the outcome of a manual send is shown. Showing goes through
-// seams set at start-up: a sink that stores the code in the app state, an action that opens the
-// settings window on its About tab, and the "is active" test (replaceable for tests).
+// feature facts of `FeatureBox`, and how the outcome of a manual send is shown. Showing is
+// `SupportOutcome`'s, which the About page reaches without this type; the seams here forward to it:
+// a sink that stores the code in the app state, an action that opens the settings window on its About
+// tab, and the "is active" test (replaceable for tests).
 class DiagConfig final : public DiagConfiguring
 {
 public:
@@ -27,7 +27,7 @@ public:
     // application is active, or once at its next activation.
     void present(const std::optional<QString> &code) const override;
 
-    using SupportSink = std::function<void(const QString &code, bool failed)>;
+    using SupportSink = SupportOutcome::Sink;
     static void setSupportSink(SupportSink sink);
     static void setShowAbout(std::function<void()> show);
     static void setIsActive(std::function<bool()> test);

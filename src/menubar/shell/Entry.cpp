@@ -5,8 +5,7 @@
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
-#include "menubar/presence/LoginItemGate.h"
-#include "menubar/presence/PersonGate.h"
+#include "menubar/selftests/LoginGateSelftest.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
 #include "menubar/shell/AppDelegate.h"
@@ -62,10 +61,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         storedArgs().append(QString::fromLocal8Bit(argv[i]));
     const QStringList &arguments = storedArgs();
+    // Whether a person opened this run is known from the launch alone; the gate keeps the answer.
+    const bool atLogin = PersonGate::launchedAtLogin(arguments);
+    PersonGate::isActive() = [atLogin] { return !atLogin; };
 
     // These two run before the application object exists, so they need no display.
     if (arguments.contains(QStringLiteral("--selftest-login-gate")))
-        return LoginItemGate::selftestCLI(arguments);
+        return LoginGateSelftest::run(arguments);
     if (arguments.contains(QStringLiteral("--selftest-login-default")))
         return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
 
@@ -90,7 +92,7 @@ int main(int argc, char **argv)
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
     // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(PersonGate::launchedAtLogin(arguments))
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin)
                              : UrlHandoff::forward(launchUrls))
         return 0;
 

@@ -1,45 +1,35 @@
 #include "menubar/shell/FeatureBox.h"
 
 #include "menubar/alerts/AlertController.h"
+#include "platform/Guarded.h"
 
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QScreen>
 
 namespace tessel::menubar {
 
 namespace {
-QMutex &featureBoxMutex()
+// The latest snapshot, read by the diagnostics kit on any thread.
+Guarded<FeatureBox> &featureBoxLatest()
 {
-    static QMutex mutex;
-    return mutex;
-}
-FeatureBox &featureBoxLatest()
-{
-    static FeatureBox latest;
+    static Guarded<FeatureBox> latest;
     return latest;
 }
-FeatureBox::Sources &featureBoxSources()
+Guarded<FeatureBox::Sources> &featureBoxSources()
 {
-    static FeatureBox::Sources sources;
+    static Guarded<FeatureBox::Sources> sources;
     return sources;
 }
 } // namespace
 
 void FeatureBox::setSources(const Sources &sources)
 {
-    QMutexLocker lock(&featureBoxMutex());
-    featureBoxSources() = sources;
+    featureBoxSources().set(sources);
 }
 
 void FeatureBox::refresh(const QDateTime &now)
 {
-    Sources sources;
-    {
-        QMutexLocker lock(&featureBoxMutex());
-        sources = featureBoxSources();
-    }
+    const Sources sources = featureBoxSources().get();
     FeatureBox box;
     box.on = AlertController::macOn();
     box.quiet = AlertController::quietOnCall();
@@ -51,14 +41,12 @@ void FeatureBox::refresh(const QDateTime &now)
                        ? int(QGuiApplication::screens().size())
                        : 0;
     box.engine = sources.engineReady ? sources.engineReady() : false;
-    QMutexLocker lock(&featureBoxMutex());
-    featureBoxLatest() = box;
+    featureBoxLatest().set(box);
 }
 
 FeatureBox FeatureBox::read()
 {
-    QMutexLocker lock(&featureBoxMutex());
-    return featureBoxLatest();
+    return featureBoxLatest().get();
 }
 
 QVariantMap FeatureBox::facts() const
@@ -73,9 +61,8 @@ QVariantMap FeatureBox::facts() const
 
 void FeatureBox::_resetForTests()
 {
-    QMutexLocker lock(&featureBoxMutex());
-    featureBoxLatest() = FeatureBox{};
-    featureBoxSources() = Sources{};
+    featureBoxLatest().set(FeatureBox{});
+    featureBoxSources().set(Sources{});
 }
 
 } // namespace tessel::menubar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QVariantMap>
 
@@ -34,7 +36,7 @@ struct FeatureBox
     static void setSources(const Sources &sources);
 
     // Recomputes the latest snapshot; main thread.
-    static void refresh(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    static void refresh(const QDateTime &now = Clock::now().toUTC());
     [[nodiscard]] static FeatureBox read();
     // The facts under the bundle's keys.
     [[nodiscard]] QVariantMap facts() const;

@@ -1,7 +1,6 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/EventRow.h"
-#include "menubar/panel/PanelView.h"
-#include "menubar/presence/AppState.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 
@@ -37,7 +36,7 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     auto state = AppState::makeForTesting();
     // The month layout lists the picked day (today) in the agenda's event rows.
     Defaults::standard().setValue(QStringLiteral("menubar.panel"), QStringLiteral("month"));
-    PanelView::clock() = [now] { return now; };
+    Clock::setForTests([now] { return now; });
     PanelView panel(feed, *state, {});
     panel.adjustSize();
     const QList<EventRow *> rows = panel.findChildren<EventRow *>();
@@ -51,7 +50,7 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     QVERIFY(!shot.isNull());
     shot.save(QStringLiteral("/tmp/tessel-demo-panel.png"));
     EventRow::clock() = nullptr;
-    PanelView::clock() = [] { return QDateTime::currentDateTime(); };
+    Clock::setForTests({});
 }
 
 QTEST_MAIN(tst_DemoPanel)

@@ -22,7 +22,9 @@
 #include "menubar/panel/WorldClockStrip.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
-#include "menubar/quickentry/QuickEntry.h"
+#include "menubar/settings/SettingsWindow.h"
+#include "menubar/kit/EventRow.h"
+#include "menubar/kit/GoldButton.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
@@ -163,10 +165,9 @@ void tst_PanelCards::footerActions()
     Stats::clearRecorded();
     CallLog::clear();
     AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
-    PanelFooter::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
-    const auto happened = [after] {
-        return CallLog::lines().contains(after) || Stats::recorded().contains(after);
-    };
+    PanelActions::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
+    PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
+    const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
     int closed = 0;
     bool closedFirst = false;
     PanelFooter footer(

@@ -3,6 +3,7 @@
 #include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppState.h"
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/TempHome.h"
@@ -86,7 +87,7 @@ void tst_PanelShots::shots()
     Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
     Defaults::standard().setValue(QStringLiteral("alertsOnThisMac"), alertsOn);
     Appearance::shared().setOverride(dark);
-    PanelView::clock() = [] { return panelShotsNow(); };
+    Clock::setForTests([] { return panelShotsNow(); });
     CalendarFeed feed;
     feed.setEvents(panelShotsEvents());
     if (signIn == 0)

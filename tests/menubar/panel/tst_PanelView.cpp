@@ -26,6 +26,8 @@
 #include "menubar/quickentry/QuickEntry.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
+#include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
@@ -85,7 +87,7 @@ struct PanelWorld
     explicit PanelWorld(const QDateTime &now, const QString &layout = QStringLiteral("timeline"),
                         bool signedIn = true)
     {
-        PanelView::clock() = [now] { return now; };
+        Clock::setForTests([now] { return now; });
         Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
         world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
         if (signedIn) feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
@@ -222,13 +224,13 @@ void tst_PanelView::tickFollowsTheClock()
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 30000);
     QCOMPARE(panel->picked(), at(2026, 12, 10));
-    PanelView::clock() = [] { return at(2026, 12, 10, 9, 25); };
+    Clock::setForTests([] { return at(2026, 12, 10, 9, 25); });
     panel->tick();
     QCOMPARE(panel->now(), at(2026, 12, 10, 9, 25));
     QVERIFY(qobject_cast<NextRow *>(panel->section(QStringLiteral("NextRow")))->eventButton());
     QCOMPARE(NextRow::kicker(*panel->nextMeeting(), panel->now()), QStringLiteral("NOW"));
     // After midnight the picked day stays; it is no longer today, so the next row goes.
-    PanelView::clock() = [] { return at(2026, 12, 11, 0, 5); };
+    Clock::setForTests([] { return at(2026, 12, 11, 0, 5); });
     world.feed.setEvents({ev("n", at(2026, 12, 11, 1, 0), at(2026, 12, 11, 2, 0))});
     panel->tick();
     QCOMPARE(panel->picked(), at(2026, 12, 10));

@@ -1,5 +1,4 @@
-// The login gate's command-line self-test: which paths count as an installed copy, and that a
-// refused copy never reaches the login service while an installed one reaches it once per call.
+#include "menubar/selftests/LoginGateSelftest.h"
 
 #include "menubar/presence/LoginItemGate.h"
 
@@ -10,14 +9,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace tessel::menubar {
+namespace tessel::menubar::LoginGateSelftest {
 
-// The trap switches of the gate's state, which only this self-test touches.
-void loginGateSetTrap(bool trap, int trapped);
-int loginGateTrapped();
-
-int LoginItemGate::selftestCLI(const QStringList &args)
+int run(const QStringList &args)
 {
+    using namespace LoginItemGate;
     int failures = 0;
     auto check = [&failures](bool ok, const QString &label) {
         std::printf("%s  %s\n", ok ? "PASS" : "FAIL", label.toUtf8().constData());
@@ -119,4 +115,4 @@ int LoginItemGate::selftestCLI(const QStringList &args)
     return failures == 0 ? 0 : 1;
 }
 
-} // namespace tessel::menubar
+} // namespace tessel::menubar::LoginGateSelftest
