@@ -88,8 +88,7 @@ ClockFace MenuBarClock::readFace(const QDateTime &now) const
     face.now = now;
     face.zone = QTimeZone::systemTimeZone();
     face.mode = mode();
-    const bool dateRepeatsBrimwell =
-        face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock();
+    const bool dateRepeatsBrimwell = face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock();
     face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
     face.layout = layout();
     face.time = m_format.plainText(now, face.zone);
@@ -113,9 +112,9 @@ void MenuBarClock::render(bool force, const QDateTime &now)
     const ClockFace face = readFace(now);
     ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
 
-    const QString key = QStringList{face.shown, face.layout, face.time, face.meetingLabel,
-                                    Appearance::shared().name()}
-                            .join(QLatin1Char('|'));
+    const QString key =
+        QStringList{face.shown, face.layout, face.time, face.meetingLabel, Appearance::shared().name()}.join(
+            QLatin1Char('|'));
     if (!force && key == m_lastKey) return;
     m_lastKey = key;
 

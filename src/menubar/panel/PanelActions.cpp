@@ -21,8 +21,7 @@ void openCalendar()
 void openInTessel(const DayEvent &e, const std::function<void()> &close)
 {
     Stats::record(QStringLiteral("panel.event"), Clock::now().toUTC());
-    if (close)
-        close();
+    if (close) close();
     openCalendar();
     calendar::PanelOpen::event(e.title, e.start);
 }
@@ -30,24 +29,19 @@ void openInTessel(const DayEvent &e, const std::function<void()> &close)
 void join(const JoinLink &link, const std::function<void()> &close)
 {
     Stats::record(QStringLiteral("panel.join"), Clock::now().toUTC());
-    if (close)
-        close();
-    if (const auto url = AlertController::joinURL(link, std::nullopt))
-        urlOpener()(*url);
+    if (close) close();
+    if (const auto url = AlertController::joinURL(link, std::nullopt)) urlOpener()(*url);
 }
 
 void openSettings(const std::function<void()> &close)
 {
-    if (close)
-        close();
-    if (settingsOpener())
-        settingsOpener()();
+    if (close) close();
+    if (settingsOpener()) settingsOpener()();
 }
 
 void quit()
 {
-    if (quitAction())
-        quitAction()();
+    if (quitAction()) quitAction()();
 }
 
 std::function<void(const QUrl &)> &urlOpener()

@@ -7,8 +7,6 @@
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelPaint.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Mark.h"
-#include "menubar/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -134,8 +132,7 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
             if (washed(gearKey)) panelFooterWash(p, QRectF(b.rect()));
             PanelSymbols::draw(p, QStringLiteral("gearshape"), QRectF(b.rect()), 15, Theme::accentInk());
         },
-        [close] { PanelActions::openSettings(close); },
-        block);
+        [close] { PanelActions::openSettings(close); }, block);
     gear->setObjectName(gearKey);
     gear->setToolTip(tr("Settings (Ctrl+,)"));
     gear->setAccessibleName(tr("Settings"));

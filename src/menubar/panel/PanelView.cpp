@@ -21,12 +21,6 @@
 #include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/quickentry/TesselQuickEntryModel.h"
-#include "menubar/kit/AccountLine.h"
-#include "menubar/presence/AppState.h"
-#include "menubar/kit/GoldButton.h"
-#include "menubar/kit/KitLabel.h"
-#include "menubar/kit/Mark.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -71,8 +65,8 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     Defaults &defaults = Defaults::standard();
     m_quickKey = defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
                                    QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
-    m_monthLayout = PanelModel::isMonthLayout(defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey),
-                                                                QStringLiteral("timeline")));
+    m_monthLayout = PanelModel::isMonthLayout(
+        defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey), QStringLiteral("timeline")));
     m_now = Clock::now();
     m_month = MonthGridModel::startOfMonth(m_now);
     m_picked = MonthGridModel::startOfDay(m_now);
@@ -161,8 +155,7 @@ PanelModel::DayLists PanelView::dayEvents() const
 void PanelView::quickAdd()
 {
     Stats::record(QStringLiteral("panel.quickadd"), Clock::now().toUTC());
-    if (m_close)
-        m_close();
+    if (m_close) m_close();
     QuickEntry::shared().show();
 }
 

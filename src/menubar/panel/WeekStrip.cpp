@@ -1,11 +1,11 @@
 #include "menubar/panel/WeekStrip.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelSymbols.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Clock.h"
 
 #include <QHBoxLayout>

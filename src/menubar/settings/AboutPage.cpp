@@ -6,8 +6,6 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/AccountLine.h"
-#include "menubar/presence/AppState.h"
-#include "menubar/settings/SupportOutcome.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/EventRow.h"
 #include "menubar/kit/GoldButton.h"
@@ -16,7 +14,7 @@
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/presence/AppState.h"
-#include "menubar/shell/DiagConfig.h"
+#include "menubar/settings/SupportOutcome.h"
 #include "platform/AppBundle.h"
 #include "platform/ServiceEndpoints.h"
 

@@ -8,6 +8,7 @@
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
+#include "menubar/presence/AppState.h"
 #include "platform/Clock.h"
 
 #include <QPointer>

@@ -5,6 +5,8 @@
 #include "kits/diagnostics/Diag.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
+#include "menubar/presence/LoginItemGate.h"
+#include "menubar/presence/PersonGate.h"
 #include "menubar/selftests/LoginGateSelftest.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
 #include "menubar/selftests/Selftests.h"
@@ -66,8 +68,7 @@ int main(int argc, char **argv)
     PersonGate::isActive() = [atLogin] { return !atLogin; };
 
     // These two run before the application object exists, so they need no display.
-    if (arguments.contains(QStringLiteral("--selftest-login-gate")))
-        return LoginGateSelftest::run(arguments);
+    if (arguments.contains(QStringLiteral("--selftest-login-gate"))) return LoginGateSelftest::run(arguments);
     if (arguments.contains(QStringLiteral("--selftest-login-default")))
         return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
 
@@ -92,9 +93,7 @@ int main(int argc, char **argv)
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
     // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin)
-                             : UrlHandoff::forward(launchUrls))
-        return 0;
+    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls)) return 0;
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();

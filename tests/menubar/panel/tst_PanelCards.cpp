@@ -22,9 +22,8 @@
 #include "menubar/panel/WorldClockStrip.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/quickentry/QuickEntry.h"
 #include "menubar/settings/SettingsWindow.h"
-#include "menubar/kit/EventRow.h"
-#include "menubar/kit/GoldButton.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
@@ -167,7 +166,9 @@ void tst_PanelCards::footerActions()
     AppPresence::shared().openMainWindow = [] { CallLog::note(QStringLiteral("openMainWindow")); };
     PanelActions::quitAction() = [] { CallLog::note(QStringLiteral("quit")); };
     PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
-    const auto happened = [after] { return CallLog::lines().contains(after) || Stats::recorded().contains(after); };
+    const auto happened = [after] {
+        return CallLog::lines().contains(after) || Stats::recorded().contains(after);
+    };
     int closed = 0;
     bool closedFirst = false;
     PanelFooter footer(

@@ -27,7 +27,6 @@
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
-#include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
