@@ -1,8 +1,6 @@
-// Join links (the one place they are vetted and rewritten for the Zoom application), the sample
-// alert that goes through the whole live path, and the microphone reading of quiet-on-call.
-#include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/AlertLinks.h"
 
-#include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertSettings.h"
 #include "platform/DesktopApps.h"
 #include "platform/Microphone.h"
 
@@ -14,7 +12,6 @@
 namespace tessel::menubar {
 
 namespace {
-constexpr double linksDefaultLeadMinutes = 2.5;
 constexpr qint64 linksSampleEndSeconds = 1800;
 
 bool linksAsciiDigits(const QString &text)
@@ -41,20 +38,19 @@ QStringList linksPathComponents(const QString &path)
 }
 } // namespace
 
-std::function<bool()> &AlertController::zoomLookup()
+std::function<bool()> &AlertLinks::zoomLookup()
 {
     static std::function<bool()> lookup;
     return lookup;
 }
 
-bool AlertController::zoomAppPresent()
+bool AlertLinks::zoomAppPresent()
 {
-    if (zoomLookup())
-        return zoomLookup()();
+    if (zoomLookup()) return zoomLookup()();
     return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
 }
 
-std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
+std::optional<QUrl> AlertLinks::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
 {
     const QUrl url(link.url, QUrl::StrictMode);
     if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
@@ -65,7 +61,7 @@ std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional
     if (host.isEmpty()) return std::nullopt;
 
     const bool present = zoomInstalled ? *zoomInstalled : zoomAppPresent();
-    if (!openZoomInApp() || !present) return url;
+    if (!AlertSettings::openZoomInApp() || !present) return url;
 
     const QString domain = QString::fromLatin1(zoomDomain);
     if (host != domain && !host.endsWith(QLatin1Char('.') + domain)) return url;
@@ -91,15 +87,13 @@ std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional
     return app;
 }
 
-void AlertController::showTest()
+QVariantMap AlertLinks::sampleEvent(const QDateTime &at, double leadMinutes)
 {
-    const QDateTime at = now();
-    const double lead = numberOf(rules().value(QStringLiteral("lead"))).value_or(linksDefaultLeadMinutes);
-    const double startSeconds = std::max(lead, 1.0) * 60 - 20;
+    const double startSeconds = std::max(leadMinutes, 1.0) * 60 - 20;
     const QString start =
         at.addMSecs(qint64(std::llround(startSeconds * 1000))).toUTC().toString(Qt::ISODate);
     const QString end = at.addSecs(linksSampleEndSeconds).toUTC().toString(Qt::ISODate);
-    m_testEvent = QVariantMap{
+    return QVariantMap{
         {QStringLiteral("id"), QStringLiteral("alert-test")},
         {QStringLiteral("alertTest"), true},
         {QStringLiteral("title"), QStringLiteral("TEST: Sample meeting")},
@@ -113,14 +107,9 @@ void AlertController::showTest()
         {QStringLiteral("calendarName"), QStringLiteral("Test calendar")},
         {QStringLiteral("layer"), QStringLiteral("going")},
     };
-    // An earlier mark of a sample with the same start no longer applies.
-    m_state.remove(QStringLiteral("alert-test|") + start);
-    m_openKey.reset();
-    Stats::record(QStringLiteral("alert.test"), at);
-    tick(at);
 }
 
-bool AlertController::microphoneInUse()
+bool AlertLinks::microphoneInUse()
 {
     return Microphone::inUse();
 }
