@@ -29,7 +29,13 @@ const QList<Row> &rows()
              onMainThread([&status] { status = windows(); });
              return status;
          }},
-        {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
+        // Prints "PASS account door: ..." or one "FAIL account door: " line per problem.
+        {QStringLiteral("--selftest-account-door"), false,
+         [](const QStringList &args) {
+             return reportFailures(QStringLiteral("FAIL account door: "),
+                                   QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
+                                   AccountDoor::selftest(args.contains(QStringLiteral("--force-fail"))));
+         }},
     };
     return table;
 }
@@ -37,31 +43,30 @@ const QList<Row> &rows()
 std::optional<QString> argAfter(const QStringList &args, const QString &switchName)
 {
     const qsizetype at = args.indexOf(switchName);
-    if (at < 0 || at + 1 >= args.size())
-        return std::nullopt;
+    if (at < 0 || at + 1 >= args.size()) return std::nullopt;
     return args.at(at + 1);
 }
 
 std::optional<int> dispatch(const QStringList &args, const QList<Row> &table)
 {
     for (const Row &row : table) {
-        if (!args.contains(row.name))
-            continue;
-        if (row.needsValue && !argAfter(args, row.name))
-            continue;
+        if (!args.contains(row.name)) continue;
+        if (row.needsValue && !argAfter(args, row.name)) continue;
         return row.check(args);
     }
     return std::nullopt;
 }
 
-std::optional<int> run(const QStringList &args) { return dispatch(args, rows()); }
+std::optional<int> run(const QStringList &args)
+{
+    return dispatch(args, rows());
+}
 
 int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems)
 {
     for (const QString &problem : problems)
         std::printf("%s\n", (failPrefix + problem).toUtf8().constData());
-    if (problems.isEmpty())
-        std::printf("%s\n", passLine.toUtf8().constData());
+    if (problems.isEmpty()) std::printf("%s\n", passLine.toUtf8().constData());
     std::fflush(stdout);
     return problems.isEmpty() ? 0 : 1;
 }
