@@ -1,7 +1,6 @@
 #include "menubar/kit/EventRow.h"
 
 #include "kits/diagnostics/Stats.h"
-#include "menubar/alerts/AlertController.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Theme.h"
@@ -108,12 +107,6 @@ private:
 };
 } // namespace
 
-std::function<QDateTime()> &EventRow::clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
-}
-
 bool EventRow::isNow(const DayEvent &e, const QDateTime &now)
 {
     return e.start <= now && e.end > now;
@@ -155,10 +148,21 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     return line;
 }
 
-void EventRow::join(const JoinLink &link)
+std::optional<QUrl> EventRow::httpsAddress(const JoinLink &link)
+{
+    const QUrl url(link.url, QUrl::StrictMode);
+    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
+    // The scheme exactly as written: only https opens.
+    if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
+        return std::nullopt;
+    if (url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+void EventRow::join(const JoinLink &link, const JoinAddress &address)
 {
     Stats::record(QStringLiteral("panel.join"));
-    if (const auto url = AlertController::joinURL(link, std::nullopt)) QDesktopServices::openUrl(*url);
+    if (const auto url = address ? address(link) : httpsAddress(link)) QDesktopServices::openUrl(*url);
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,
@@ -184,7 +188,7 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
         m_join->setToolTip(
             Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
         const JoinLink link = *m_e.join;
-        connect(m_join, &QAbstractButton::clicked, this, [link] { join(link); });
+        connect(m_join, &QAbstractButton::clicked, this, [this, link] { join(link, m_joinAddress); });
         line->addWidget(m_join, 0, Qt::AlignVCenter);
     }
     column->addLayout(line);

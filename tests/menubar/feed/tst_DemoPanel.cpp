@@ -2,6 +2,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/kit/EventRow.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 
@@ -27,7 +28,7 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     tzset();
     test::TempHome home;
     const QDateTime now(QDate(2026, 11, 28), QTime(9, 0), Qt::LocalTime);
-    EventRow::clock() = [now] { return now; };
+    Clock::setForTests([now] { return now; });
     CalendarFeed feed;
     feed.setDemo(true);
     feed.start();
@@ -50,7 +51,7 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     const QImage shot = panel.grab().toImage();
     QVERIFY(!shot.isNull());
     shot.save(QStringLiteral("/tmp/tessel-demo-panel.png"));
-    EventRow::clock() = nullptr;
+    Clock::setForTests({});
     PanelView::clock() = [] { return QDateTime::currentDateTime(); };
 }
 
