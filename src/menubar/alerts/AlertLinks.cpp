@@ -1,6 +1,7 @@
 #include "menubar/alerts/AlertLinks.h"
 
 #include "menubar/alerts/AlertSettings.h"
+#include "menubar/kit/SafeLink.h"
 #include "platform/DesktopApps.h"
 #include "platform/Microphone.h"
 
@@ -52,13 +53,10 @@ bool AlertLinks::zoomAppPresent()
 
 std::optional<QUrl> AlertLinks::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
 {
-    const QUrl url(link.url, QUrl::StrictMode);
-    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
-    // The scheme exactly as written: only https opens.
-    if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
-        return std::nullopt;
+    const std::optional<QUrl> safe = SafeLink::https(link);
+    if (!safe) return std::nullopt;
+    const QUrl &url = *safe;
     const QString host = url.host().toLower();
-    if (host.isEmpty()) return std::nullopt;
 
     const bool present = zoomInstalled ? *zoomInstalled : zoomAppPresent();
     if (!AlertSettings::openZoomInApp() || !present) return url;

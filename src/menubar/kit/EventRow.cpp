@@ -3,6 +3,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
+#include "menubar/kit/SafeLink.h"
 #include "menubar/kit/Theme.h"
 
 #include <QDesktopServices>
@@ -148,21 +149,10 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     return line;
 }
 
-std::optional<QUrl> EventRow::httpsAddress(const JoinLink &link)
-{
-    const QUrl url(link.url, QUrl::StrictMode);
-    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
-    // The scheme exactly as written: only https opens.
-    if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
-        return std::nullopt;
-    if (url.host().isEmpty()) return std::nullopt;
-    return url;
-}
-
 void EventRow::join(const JoinLink &link, const JoinAddress &address)
 {
     Stats::record(QStringLiteral("panel.join"));
-    if (const auto url = address ? address(link) : httpsAddress(link)) QDesktopServices::openUrl(*url);
+    if (const auto url = address ? address(link) : SafeLink::https(link)) QDesktopServices::openUrl(*url);
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,

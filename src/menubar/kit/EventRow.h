@@ -46,10 +46,8 @@ public:
     // rows hands in the alerts' rule; without one a row opens https addresses as written.
     using JoinAddress = std::function<std::optional<QUrl>(const JoinLink &)>;
     void setJoinAddress(JoinAddress address) { m_joinAddress = std::move(address); }
-    // Records "panel.join" and opens the link's address as `address` gives it (nothing: `httpsAddress`).
+    // Records "panel.join" and opens the link's address as `address` gives it (nothing: `SafeLink`).
     static void join(const JoinLink &link, const JoinAddress &address = {});
-    // The link's address when it is a well-formed https address with a host, else nothing.
-    [[nodiscard]] static std::optional<QUrl> httpsAddress(const JoinLink &link);
 
     static constexpr int soonSeconds = 900;
 
