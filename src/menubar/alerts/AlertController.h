@@ -45,8 +45,9 @@ class CalendarFeed;
 // The timing of alerts is the rules' answer; the controller only gates the pass, splits full alerts
 // from banners, applies quiet-on-call and shows the first of each kind.
 //
-// One process-wide instance, `shared()`, made on first use and never torn down; the application
-// delegate calls `start()` once, right after starting the feed. Tests make their own with
+// One process-wide instance, `shared()`, made on first use and never torn down; when made it becomes the
+// feeds' receiver of alerts handled elsewhere, and the application delegate calls `start()` once, right
+// after starting the feed. Tests make their own with
 // `makeForTesting()` and inject the displays, the pointer, the microphone, the URL opener and the chime;
 // time is the shared clock's. Main thread only.
 //
