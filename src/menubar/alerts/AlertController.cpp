@@ -1,91 +1,76 @@
-// The alert controller's settings, life and once-a-second pass. Its windows are in
-// AlertControllerWindows.cpp, its actions and per-alert state in AlertControllerActions.cpp, join
-// links, the sample alert and the microphone in AlertControllerLinks.cpp.
 #include "menubar/alerts/AlertController.h"
 
+#include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "platform/Defaults.h"
+#include "platform/EventSound.h"
+#include "platform/ServiceEndpoints.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel::menubar {
 
 namespace {
-const QString controllerMacOnKey = QStringLiteral("alertsOnThisMac");
-const QString controllerQuietOnCallKey = QStringLiteral("quietOnCall");
-const QString controllerZoomKey = QStringLiteral("openZoomInApp");
-const QString controllerStyleKey = QStringLiteral("alertStyle");
-
-// The stored object when it is a boolean, else the fallback.
-bool controllerStrictBool(const QString &key, bool fallback)
-{
-    const QVariant value = Defaults::standard().value(key);
-    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
-}
+const QString controllerDismissed = QStringLiteral("dismissed");
+const QString controllerSnoozeUntil = QStringLiteral("snoozeUntil");
+constexpr int controllerDefaultSnoozeMinutes = 5;
+constexpr double controllerDefaultLeadMinutes = 2.5;
+// "At the start" is offered only when the start is further away than this (ms).
+constexpr double controllerAtStartMinimumMs = 90000;
+// Opening the event snoozes the alert for two minutes.
+constexpr double controllerOpenSnoozeMs = 120000;
+// The freedesktop sound theme's event for something that wants attention now.
+const QString controllerChimeEvent = QStringLiteral("message-new-instant");
 } // namespace
 
 bool AlertController::macOnOverrideForShots = false;
 
 AlertController::AlertController(CalendarFeed *feed) : m_engine(std::make_unique<AlertEngine>()), m_feed(feed)
 {
+    QPointer<AlertController> self(this);
+    AlertWindows::Content content;
+    content.model = [self](const DueAlert &alert, int more, double nowMs, bool primary) {
+        return self ? self->model(alert, more, nowMs, primary) : AlertCardModel();
+    };
+    content.actions = [self](const DueAlert &alert) { return self ? self->actions(alert) : AlertActions(); };
+    content.key = [self](QKeyEvent *event, const DueAlert &alert) {
+        return self ? self->handleKey(event, alert) : false;
+    };
+    content.countdown = [self](double startMs, double nowMs) {
+        return self ? self->m_engine->countdown(startMs, nowMs) : QString();
+    };
+    m_windows = std::make_unique<AlertWindows>(std::move(content));
 }
 
 AlertController::~AlertController()
 {
-    for (const QPointer<AlertPanel> &panel : std::as_const(m_panels))
-        delete panel.data();
-    delete m_banner.data();
+    m_windows.reset();
 }
 
 AlertController &AlertController::shared()
 {
-    static AlertController *controller = new AlertController(nullptr);
+    static AlertController *controller = [] {
+        auto *made = new AlertController(nullptr);
+        // Alerts handled on another computer reach this controller from every feed's pull.
+        CalendarFeed::setHandledReceiver(
+            [](const QHash<QString, double> &handled) { shared().mergeHandled(handled); });
+        return made;
+    }();
     return *controller;
 }
 
 std::unique_ptr<AlertController> AlertController::makeForTesting(CalendarFeed *feed)
 {
     return std::unique_ptr<AlertController>(new AlertController(feed));
-}
-
-bool AlertController::macOn()
-{
-    return Defaults::standard().boolOr(controllerMacOnKey, false);
-}
-void AlertController::setMacOn(bool on)
-{
-    Defaults::standard().setValue(controllerMacOnKey, on);
-}
-bool AlertController::quietOnCall()
-{
-    return controllerStrictBool(controllerQuietOnCallKey, true);
-}
-void AlertController::setQuietOnCall(bool on)
-{
-    Defaults::standard().setValue(controllerQuietOnCallKey, on);
-}
-bool AlertController::openZoomInApp()
-{
-    return controllerStrictBool(controllerZoomKey, true);
-}
-void AlertController::setOpenZoomInApp(bool on)
-{
-    Defaults::standard().setValue(controllerZoomKey, on);
-}
-QString AlertController::style()
-{
-    return Defaults::standard().stringOr(controllerStyleKey, QStringLiteral("card"));
-}
-void AlertController::setStyle(const QString &style)
-{
-    Defaults::standard().setValue(controllerStyleKey, style);
 }
 
 CalendarFeed &AlertController::feed() const
@@ -100,27 +85,87 @@ QVariantMap AlertController::rules() const
 
 QDateTime AlertController::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    return Clock::now().toUTC();
 }
 
 QList<AlertController::Screen> AlertController::systemScreens()
 {
-    QList<Screen> list;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    for (QScreen *screen : QGuiApplication::screens())
-        list.append(
-            Screen{screen->name(), screen->geometry(), screen->availableGeometry(), screen == primary});
-    return list;
+    return AlertWindows::systemScreens();
 }
 
 QList<AlertController::Screen> AlertController::screens() const
 {
-    return m_screensSource ? m_screensSource() : systemScreens();
+    return m_windows->screens();
+}
+
+void AlertController::setScreensSource(std::function<QList<Screen>()> source)
+{
+    m_windows->setScreensSource(std::move(source));
+}
+
+void AlertController::setPointerSource(std::function<QPoint()> source)
+{
+    m_windows->setPointerSource(std::move(source));
+}
+
+// ---- Windows
+
+QList<AlertPanel *> AlertController::panels() const
+{
+    return m_windows->panels();
+}
+
+int AlertController::panelCount() const
+{
+    return m_windows->panelCount();
+}
+
+AlertPanel *AlertController::banner() const
+{
+    return m_windows->banner();
+}
+
+std::optional<QString> AlertController::openKey() const
+{
+    return m_windows->openKey();
+}
+
+QList<QVariantMap> AlertController::windowReport() const
+{
+    return m_windows->windowReport();
+}
+
+std::optional<AlertController::Screen> AlertController::screenUnderPointer() const
+{
+    return m_windows->screenUnderPointer();
+}
+
+void AlertController::present(const DueAlert &alert, int more, double nowMs)
+{
+    if (m_windows->present(alert, more, nowMs, centered())) chime();
+}
+
+void AlertController::hideAll()
+{
+    m_windows->hidePanels();
+    m_windows->dropBanner();
+    setCurrent(std::nullopt);
+}
+
+void AlertController::chime()
+{
+    const QVariant chime = rules().value(QStringLiteral("chime"));
+    if (chime.typeId() == QMetaType::Bool && !chime.toBool()) return;
+    if (silent) return;
+    if (m_player)
+        m_player();
+    else
+        EventSound::play(controllerChimeEvent, QStringLiteral("Meeting alert"));
 }
 
 void AlertController::start()
 {
-    m_state = loadState(now());
+    m_state.load(now());
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     // Coarse: the system may move a wake-up by a few per cent to fold it with others.
@@ -149,8 +194,9 @@ void AlertController::start()
 
 void AlertController::screensChanged()
 {
-    if (m_openKey && m_current && m_current->key == *m_openKey) {
-        m_openKey.reset();
+    const std::optional<QString> open = m_windows->openKey();
+    if (open && m_current && m_current->key == *open) {
+        m_windows->forgetOpenKey();
         tick(now());
     }
 }
@@ -196,15 +242,15 @@ void AlertController::tick(const QDateTime &now)
 
     // 2. The gate.
     if (!macOn() && !m_testEvent && !macOnOverrideForShots) {
-        hidePanels();
-        dropBanner();
+        m_windows->hidePanels();
+        m_windows->dropBanner();
         setCurrent(std::nullopt);
         return;
     }
 
     // 3. What is due.
     const double nowMs = double(now.toMSecsSinceEpoch());
-    const QList<DueAlert> due = m_engine->due(feed.alertPrefs(), nowMs, m_state);
+    const QList<DueAlert> due = m_engine->due(feed.alertPrefs(), nowMs, m_state.entries());
 
     // 4. Alerts handled on other computers, while a real alert is due.
     const bool realDue = std::any_of(due.begin(), due.end(), [](const DueAlert &a) { return !a.isTest; });
@@ -230,18 +276,18 @@ void AlertController::tick(const QDateTime &now)
     // 7. Show the first of each kind; a full alert wins.
     if (!full.isEmpty()) {
         const DueAlert &first = full.first();
-        dropBanner();
-        if (m_openKey && *m_openKey == first.key)
-            repaint(first, int(full.size()) - 1, nowMs);
+        m_windows->dropBanner();
+        if (m_windows->openKey() && *m_windows->openKey() == first.key)
+            m_windows->repaint(first, int(full.size()) - 1, nowMs, centered());
         else
             present(first, int(full.size()) - 1, nowMs);
         setCurrent(first);
     } else {
-        hidePanels();
+        m_windows->hidePanels();
         if (!banners.isEmpty())
-            showBanner(banners.first(), nowMs);
+            m_windows->showBanner(banners.first(), nowMs);
         else
-            dropBanner();
+            m_windows->dropBanner();
         setCurrent(banners.isEmpty() ? std::nullopt : std::optional<DueAlert>(banners.first()));
     }
 
@@ -251,6 +297,178 @@ void AlertController::tick(const QDateTime &now)
             CalendarFeed::parseDate(QJsonValue::fromVariant(m_testEvent->value(QStringLiteral("start"))));
         if (start && start->msecsTo(now) > qint64(sampleLifeSeconds * 1000)) clearTestEvent();
     }
+}
+
+// ---- Actions
+
+int AlertController::snoozeMinutes() const
+{
+    const std::optional<double> minutes = numberOf(rules().value(QStringLiteral("snooze")));
+    // A whole number of at least one minute; anything else is the default.
+    if (!minutes || *minutes != std::floor(*minutes) || *minutes < 1 || *minutes > 100000)
+        return controllerDefaultSnoozeMinutes;
+    return int(*minutes);
+}
+
+AlertActions AlertController::actions(const DueAlert &alert)
+{
+    QPointer<AlertController> self(this);
+    AlertActions act;
+    act.join = [self, alert] {
+        if (self) self->join(alert);
+    };
+    act.snooze = [self, alert](double until) {
+        if (self) self->snooze(alert, until);
+    };
+    act.open = [self, alert] {
+        if (self) self->openEvent(alert);
+    };
+    act.dismiss = [self, alert] {
+        if (self) self->dismiss(alert);
+    };
+    return act;
+}
+
+AlertCardModel AlertController::model(const DueAlert &alert, int more, double nowMs, bool primary)
+{
+    AlertCardModel m;
+    m.countdown = m_engine->countdown(alert.startMs, nowMs);
+    m.title = alert.title;
+    m.span = m_engine->span(alert.startMs, alert.endMs);
+    m.who = alert.whoLine;
+    m.place = alert.place;
+    m.calendarName = alert.calendarName;
+    m.calendarColor = alert.calendarColor;
+    if (alert.join) m.joinLabel = QStringLiteral("Join ") + alert.join->name;
+    for (int minutes : {1, 5, 10})
+        m.snoozes.append(
+            AlertSnooze{QString::number(minutes) + QStringLiteral(" min"), nowMs + minutes * 60000.0});
+    if (alert.startMs - nowMs > controllerAtStartMinimumMs)
+        m.snoozes.append(AlertSnooze{QStringLiteral("At the start"), alert.startMs});
+    m.snoozeMinutes = snoozeMinutes();
+    m.more = std::max(0, more);
+    const QDateTime shownAt = m_windows->shownAt();
+    m.keysLive = shownAt.isValid() && shownAt.msecsTo(now()) >= qint64(keyGrace * 1000);
+    m.primary = primary;
+    return m;
+}
+
+bool AlertController::handleKey(QKeyEvent *event, const DueAlert &alert)
+{
+    // Keys pressed while the alert appears were meant for something else.
+    const QDateTime shownAt = m_windows->shownAt();
+    if (!shownAt.isValid() || shownAt.msecsTo(now()) < qint64(keyGrace * 1000)) return true;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (alert.join) join(alert);
+        return true;
+    case Qt::Key_Escape:
+        dismiss(alert);
+        return true;
+    default:
+        break;
+    }
+    if (event->text().toLower() == QStringLiteral("s"))
+        snooze(alert, double(now().toMSecsSinceEpoch()) + snoozeMinutes() * 60000.0);
+    return true;
+}
+
+void AlertController::open(const QUrl &url)
+{
+    if (m_opener)
+        m_opener(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void AlertController::closeAlert()
+{
+    hideAll();
+}
+
+void AlertController::join(const DueAlert &alert)
+{
+    if (!alert.join) return;
+    mark(alert.key, alert.isTest ? QString() : alert.share, {{controllerDismissed, true}});
+    Stats::record(QStringLiteral("alert.join"), now());
+    if (!alert.isTest) {
+        if (const std::optional<QUrl> url = joinURL(*alert.join)) open(*url);
+    }
+    closeAlert();
+    if (alert.isTest) clearTestEvent();
+}
+
+void AlertController::snooze(const DueAlert &alert, double until)
+{
+    mark(alert.key, QString(), {{controllerSnoozeUntil, until}});
+    Stats::record(QStringLiteral("alert.snooze"), now());
+    // A snoozed sample stays armed, so it can come back.
+    closeAlert();
+}
+
+void AlertController::openEvent(const DueAlert &alert)
+{
+    mark(alert.key, QString(),
+         {{controllerSnoozeUntil, double(now().toMSecsSinceEpoch()) + controllerOpenSnoozeMs}});
+    closeAlert();
+    if (alert.isTest) {
+        clearTestEvent();
+        return;
+    }
+    const QString address = alert.htmlLink.startsWith(QStringLiteral("https://"))
+                                ? alert.htmlLink
+                                : ServiceEndpoints::web() + QStringLiteral("/calendar");
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && !url.isEmpty()) open(url);
+}
+
+void AlertController::dismiss(const DueAlert &alert)
+{
+    mark(alert.key, alert.isTest ? QString() : alert.share, {{controllerDismissed, true}});
+    Stats::record(QStringLiteral("alert.dismiss"), now());
+    closeAlert();
+    if (alert.isTest) clearTestEvent();
+}
+
+void AlertController::mark(const QString &key, const QString &share, QVariantMap entry)
+{
+    m_state.mark(key, entry, now());
+    if (AlertState::isDismissal(entry) && !share.isEmpty()) feed().recordHandled(share);
+}
+
+void AlertController::mergeHandled(const QHash<QString, double> &handled)
+{
+    const QDateTime at = now();
+    if (!m_state.merge(handled, at)) return;
+    Stats::record(QStringLiteral("alert.handledElsewhere"), at);
+    tick(at);
+}
+
+// ---- Per-alert state and the sample
+
+QVariantMap AlertController::loadState(const QDateTime &now)
+{
+    return AlertState::loadStored(now);
+}
+
+void AlertController::saveState(const QVariantMap &state, const QDateTime &now)
+{
+    AlertState::store(state, now);
+}
+
+void AlertController::showTest()
+{
+    const QDateTime at = now();
+    const double lead =
+        numberOf(rules().value(QStringLiteral("lead"))).value_or(controllerDefaultLeadMinutes);
+    m_testEvent = AlertLinks::sampleEvent(at, lead);
+    // An earlier mark of a sample with the same start no longer applies.
+    m_state.forget(QStringLiteral("alert-test|") + m_testEvent->value(QStringLiteral("start")).toString());
+    m_windows->forgetOpenKey();
+    Stats::record(QStringLiteral("alert.test"), at);
+    tick(at);
 }
 
 void AlertController::pullHandled()

@@ -5,7 +5,13 @@
 #include "engine/JoinLink.h"
 #include "menubar/alerts/AlertActions.h"
 #include "menubar/alerts/AlertCardModel.h"
+#include "menubar/alerts/AlertLinks.h"
 #include "menubar/alerts/AlertPanel.h"
+#include "menubar/alerts/AlertScreen.h"
+#include "menubar/alerts/AlertSettings.h"
+#include "menubar/alerts/AlertState.h"
+#include "menubar/alerts/AlertWindows.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,39 +45,36 @@ class CalendarFeed;
 // The timing of alerts is the rules' answer; the controller only gates the pass, splits full alerts
 // from banners, applies quiet-on-call and shows the first of each kind.
 //
-// One process-wide instance, `shared()`, made on first use and never torn down; the application
-// delegate calls `start()` once, right after starting the feed. Tests make their own with
-// `makeForTesting()` and inject the clock, the displays, the pointer, the microphone, the URL opener
-// and the chime. Main thread only.
+// One process-wide instance, `shared()`, made on first use and never torn down; when made it becomes the
+// feeds' receiver of alerts handled elsewhere, and the application delegate calls `start()` once, right
+// after starting the feed. Tests make their own with
+// `makeForTesting()` and inject the displays, the pointer, the microphone, the URL opener and the chime;
+// time is the shared clock's. Main thread only.
+//
+// It is the face of the alerts: the panels are `AlertWindows`', the per-alert state is `AlertState`,
+// the settings `AlertSettings`, and join links, the sample and the microphone `AlertLinks`.
 class AlertController : public QObject
 {
     Q_OBJECT
 public:
     // A display as the alert windows see it.
-    struct Screen
-    {
-        QString name;
-        QRect geometry;  // the whole display
-        QRect available; // without panels and docks
-        bool primary = false;
-        bool operator==(const Screen &) const = default;
-    };
+    using Screen = AlertScreen;
 
     // Seconds after a presentation during which keys are swallowed.
     static constexpr double keyGrace = 1.5;
     // Per-alert state entries live this long (ms) after their mark.
-    static constexpr double stateAgeLimitMs = 172800000.0;
+    static constexpr double stateAgeLimitMs = AlertState::ageLimitMs;
     // A real alert due pulls the alerts handled elsewhere at most this often (seconds).
     static constexpr double handledPullSeconds = 15;
     // The sample alert is dropped this long after its start (seconds).
     static constexpr double sampleLifeSeconds = 600;
     // The corner banner's place: from the right edge and below the top of the available area.
-    static constexpr int bannerRightMargin = 16;
-    static constexpr int bannerTopMargin = 12;
-    static constexpr int bannerWidth = 380;
-    static constexpr int bannerHeight = 64;
+    static constexpr int bannerRightMargin = AlertWindows::bannerRightMargin;
+    static constexpr int bannerTopMargin = AlertWindows::bannerTopMargin;
+    static constexpr int bannerWidth = AlertWindows::bannerWidth;
+    static constexpr int bannerHeight = AlertWindows::bannerHeight;
     // The Zoom service's web domain, the host of its application links and of the sample's link.
-    static constexpr const char *zoomDomain = "zoom.us";
+    static constexpr const char *zoomDomain = AlertLinks::zoomDomain;
 
     static AlertController &shared();
     // A controller of its own, over `feed` (the shared feed when null); not started.
@@ -80,17 +83,17 @@ public:
 
     // ---- Settings, read afresh at every use
     // "alertsOnThisMac": false when unset.
-    [[nodiscard]] static bool macOn();
-    static void setMacOn(bool on);
+    [[nodiscard]] static bool macOn() { return AlertSettings::macOn(); }
+    static void setMacOn(bool on) { AlertSettings::setMacOn(on); }
     // "quietOnCall": true when unset or not a boolean.
-    [[nodiscard]] static bool quietOnCall();
-    static void setQuietOnCall(bool on);
+    [[nodiscard]] static bool quietOnCall() { return AlertSettings::quietOnCall(); }
+    static void setQuietOnCall(bool on) { AlertSettings::setQuietOnCall(on); }
     // "openZoomInApp": true when unset or not a boolean.
-    [[nodiscard]] static bool openZoomInApp();
-    static void setOpenZoomInApp(bool on);
+    [[nodiscard]] static bool openZoomInApp() { return AlertSettings::openZoomInApp(); }
+    static void setOpenZoomInApp(bool on) { AlertSettings::setOpenZoomInApp(on); }
     // "alertStyle": "card" when unset; "full" covers every display.
-    [[nodiscard]] static QString style();
-    static void setStyle(const QString &style);
+    [[nodiscard]] static QString style() { return AlertSettings::style(); }
+    static void setStyle(const QString &style) { AlertSettings::setStyle(style); }
     [[nodiscard]] static bool centered() { return style() != QStringLiteral("full"); }
     // Screenshot runs show alerts even when they are off for this computer.
     static bool macOnOverrideForShots;
@@ -102,7 +105,7 @@ public:
     void start();
     // One pass at `now`. Called every second, after a change of alert settings, after a merge of
     // handled alerts and after arming the sample.
-    void tick(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    void tick(const QDateTime &now = Clock::now().toUTC());
     // How many passes ran.
     [[nodiscard]] int ticks() const { return m_ticks; }
 
@@ -113,15 +116,15 @@ public:
 
     // ---- Windows
     void hideAll();
-    [[nodiscard]] int panelCount() const { return int(m_panels.size()); }
+    [[nodiscard]] int panelCount() const;
     [[nodiscard]] QList<AlertPanel *> panels() const;
-    [[nodiscard]] AlertPanel *banner() const { return m_banner; }
+    [[nodiscard]] AlertPanel *banner() const;
     // One entry per panel: "level", "behavior", "frame" ("{{x, y}, {w, h}}"), "screen", "key",
     // "visible", "sharing".
     [[nodiscard]] QList<QVariantMap> windowReport() const;
     // The display under the pointer, else nothing.
     [[nodiscard]] std::optional<Screen> screenUnderPointer() const;
-    [[nodiscard]] std::optional<QString> openKey() const { return m_openKey; }
+    [[nodiscard]] std::optional<QString> openKey() const;
     // The displays changed: an open alert is presented again on the new set.
     void screensChanged();
 
@@ -138,36 +141,42 @@ public:
     [[nodiscard]] AlertCardModel model(const DueAlert &alert, int more, double nowMs, bool primary);
 
     // ---- Per-alert state
-    [[nodiscard]] const QVariantMap &state() const { return m_state; }
+    [[nodiscard]] const QVariantMap &state() const { return m_state.entries(); }
     // The stored state without the entries 48 hours old at `now`; empty when missing or damaged.
-    [[nodiscard]] static QVariantMap loadState(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    [[nodiscard]] static QVariantMap loadState(const QDateTime &now = Clock::now().toUTC());
     // Stores `state` without the entries 48 hours old at `now`.
-    static void saveState(const QVariantMap &state, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    static void saveState(const QVariantMap &state, const QDateTime &now = Clock::now().toUTC());
 
     // ---- Links, the sample alert, the microphone
     // The address a join link opens: https only, a Zoom meeting rewritten for the Zoom application
     // when it is present and wanted; nothing when the link must not be opened. `zoomInstalled`
     // nothing: looked up.
     [[nodiscard]] static std::optional<QUrl> joinURL(const JoinLink &link,
-                                                     std::optional<bool> zoomInstalled = std::nullopt);
+                                                     std::optional<bool> zoomInstalled = std::nullopt)
+    {
+        return AlertLinks::joinURL(link, zoomInstalled);
+    }
     // Whether an application opens "zoommtg" links: `zoomLookup()` when set (tests), else the desktop's
     // handler for the scheme.
-    [[nodiscard]] static bool zoomAppPresent();
-    static std::function<bool()> &zoomLookup();
+    [[nodiscard]] static bool zoomAppPresent() { return AlertLinks::zoomAppPresent(); }
+    static std::function<bool()> &zoomLookup() { return AlertLinks::zoomLookup(); }
     // Arms the sample alert "TEST: Sample meeting" and runs a pass at once.
     void showTest();
     [[nodiscard]] const std::optional<QVariantMap> &testEvent() const { return m_testEvent; }
-    [[nodiscard]] static bool microphoneInUse();
+    [[nodiscard]] static bool microphoneInUse() { return AlertLinks::microphoneInUse(); }
     // A JSON number (not a boolean or a text) as a finite double.
-    [[nodiscard]] static std::optional<double> numberOf(const QVariant &value);
+    [[nodiscard]] static std::optional<double> numberOf(const QVariant &value)
+    {
+        return AlertState::numberOf(value);
+    }
 
     // ---- Test hooks
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
-    void setScreensSource(std::function<QList<Screen>()> source) { m_screensSource = std::move(source); }
-    void setPointerSource(std::function<QPoint()> source) { m_pointerSource = std::move(source); }
+    void setScreensSource(std::function<QList<Screen>()> source);
+    void setPointerSource(std::function<QPoint()> source);
     void setMicrophoneProbe(std::function<bool()> probe) { m_microphoneProbe = std::move(probe); }
     void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
     void setPlayer(std::function<void()> player) { m_player = std::move(player); }
+    // The instant every time check reads, in UTC: the shared clock's.
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QList<Screen> screens() const;
     // The displays as Qt knows them, in its order.
@@ -186,20 +195,8 @@ private:
     void clearTestEvent();
     void pullHandled();
 
-    // Windows (AlertControllerWindows.cpp)
     void present(const DueAlert &alert, int more, double nowMs);
-    void repaint(const DueAlert &alert, int more, double nowMs);
-    void showBanner(const DueAlert &alert, double nowMs);
-    void hidePanels();
-    void dropBanner();
     void chime();
-    [[nodiscard]] std::optional<Screen> targetScreen(const QList<Screen> &screens) const;
-    AlertPanel *makeCardPanel(const DueAlert &alert, int more, double nowMs, const Screen &target);
-    AlertPanel *makeFullPanel(const DueAlert &alert, int more, double nowMs, const Screen &screen,
-                              bool primary);
-    std::function<bool(QKeyEvent *)> keyHandler(const DueAlert &alert);
-
-    // Actions (AlertControllerActions.cpp)
     void mark(const QString &key, const QString &share, QVariantMap entry);
     void closeAlert();
     [[nodiscard]] int snoozeMinutes() const;
@@ -207,22 +204,15 @@ private:
 
     std::unique_ptr<AlertEngine> m_engine;
     QPointer<CalendarFeed> m_feed;
-    QList<QPointer<AlertPanel>> m_panels;
-    QPointer<AlertPanel> m_banner;
-    std::optional<QString> m_openKey;
-    QDateTime m_shownAt;
+    std::unique_ptr<AlertWindows> m_windows;
     qint64 m_lastRevision = -1;
     QTimer *m_timer = nullptr;
     std::optional<QVariantMap> m_testEvent;
-    QVariantMap m_state;
+    AlertState m_state;
     QDateTime m_lastHandledPull;
     std::optional<DueAlert> m_current;
-    bool m_bannerUnplaced = false;
     int m_ticks = 0;
 
-    std::function<QDateTime()> m_clock;
-    std::function<QList<Screen>()> m_screensSource;
-    std::function<QPoint()> m_pointerSource;
     std::function<bool()> m_microphoneProbe;
     std::function<void(const QUrl &)> m_opener;
     std::function<void()> m_player;

@@ -1,7 +1,6 @@
 #include "menubar/feed/AccountDoor.h"
 
 #include "kits/account/KestranoPro.h"
-#include "menubar/selftests/Selftests.h"
 
 namespace tessel::menubar::AccountDoor {
 
@@ -26,13 +25,6 @@ QStringList selftest(bool forceFail)
                         QStringLiteral("://auth is not the hub's ") + QLatin1String(hubCallback);
     problems << KestranoPro::macOneClickProblems(QString::fromLatin1(scheme));
     return problems;
-}
-
-int selftestCLI(const QStringList &args)
-{
-    return Selftests::reportFailures(QStringLiteral("FAIL account door: "),
-                                     QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
-                                     selftest(args.contains(QStringLiteral("--force-fail"))));
 }
 
 } // namespace tessel::menubar::AccountDoor

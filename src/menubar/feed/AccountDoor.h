@@ -5,8 +5,8 @@
 namespace tessel::menubar {
 
 // The application's configuration of the account kit: the product identifier and URL scheme given to
-// it at launch, with the browser sign-in returning through the scheme, and the built-in check of that
-// configuration behind "--selftest-account-door". Main thread.
+// it at launch, with the browser sign-in returning through the scheme, and the check of that
+// configuration that the self-tests run behind "--selftest-account-door". Main thread.
 namespace AccountDoor {
 inline constexpr const char *product = "tesselcal";
 inline constexpr const char *scheme = "tesselcalendar";
@@ -18,9 +18,6 @@ void configure();
 // Configures exactly as the launch path does and answers the problems found, empty when sound. With
 // `forceFail` the product check expects "decoy", so a sound build answers exactly that sentence.
 [[nodiscard]] QStringList selftest(bool forceFail);
-// The command-line switch: prints "PASS account door: ..." or one "FAIL account door: " line per
-// problem; answers the exit status.
-int selftestCLI(const QStringList &args);
 } // namespace AccountDoor
 
 } // namespace tessel::menubar

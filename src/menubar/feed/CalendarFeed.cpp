@@ -1,13 +1,21 @@
 #include "menubar/feed/CalendarFeed.h"
 
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
 #include "kits/feedback/CalendarRecords.h"
+#include "menubar/feed/DemoFeed.h"
+#include "menubar/feed/FeedAlertSync.h"
+#include "menubar/feed/FeedDecoder.h"
+#include "menubar/feed/FeedWindow.h"
 #include "menubar/feed/SessionVault.h"
+#include "platform/Clock.h"
+#include "platform/Guarded.h"
 #include "platform/WakeWatcher.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QTimer>
@@ -25,9 +33,15 @@ double feedSeconds(const QDateTime &when)
 {
     return double(when.toMSecsSinceEpoch()) / 1000.0;
 }
+
+Guarded<CalendarFeed::HandledReceiver> &feedHandledReceiver()
+{
+    static Guarded<CalendarFeed::HandledReceiver> receiver;
+    return receiver;
+}
 } // namespace
 
-CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent) {}
+CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent), m_sync(new FeedAlertSync(this)) {}
 
 CalendarFeed::~CalendarFeed() = default;
 
@@ -39,7 +53,7 @@ CalendarFeed &CalendarFeed::shared()
 
 QDateTime CalendarFeed::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    return Clock::now().toUTC();
 }
 
 void CalendarFeed::setDemo(bool demo)
@@ -164,7 +178,7 @@ void CalendarFeed::cycle(std::function<void()> finished)
     }
 
     QPointer<CalendarFeed> self(this);
-    exchangeKeyring([self, finished = std::move(finished)](const Exchange &outcome) {
+    FeedWire::exchangeKeyring([self, finished = std::move(finished)](const Exchange &outcome) {
         if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
@@ -205,12 +219,12 @@ void CalendarFeed::cycleWithSession(const QString &token, const QString &email,
         if (!self || !pulls->prefs || !pulls->events) return;
         self->applyPulls(token, email, *pulls->prefs, *pulls->events, finished);
     };
-    const auto [from, to] = eventsWindow(now());
-    get(QStringLiteral("/api/calendar/prefs"), token, [pulls, both](const Reply &reply) {
+    const auto [from, to] = FeedWindow::events(now());
+    FeedWire::get(QStringLiteral("/api/calendar/prefs"), token, [pulls, both](const Reply &reply) {
         pulls->prefs = reply;
         both();
     });
-    get(eventsPath(from, to), token, [pulls, both](const Reply &reply) {
+    FeedWire::get(FeedWindow::eventsPath(from, to), token, [pulls, both](const Reply &reply) {
         pulls->events = reply;
         both();
     });
@@ -235,23 +249,17 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
             if (self) self->pullHandled();
         },
         Qt::QueuedConnection);
-    applyPrefsReply(prefs);
+    if (const std::optional<QVariantMap> alerts = FeedDecoder::alertPrefs(prefs)) setAlertPrefs(*alerts);
 
-    const QJsonValue list =
-        events.code == 200 && events.json ? events.json->value(QStringLiteral("events")) : QJsonValue();
-    bool good = list.isArray();
-    if (good) {
-        for (const QJsonValue &item : list.toArray())
-            good = good && item.isObject();
-    }
-    if (!good) {
+    const std::optional<QJsonArray> list = FeedDecoder::eventObjects(events);
+    if (!list) {
         CalendarRecords::failed(RecordFeature::sync,
                                 QStringLiteral("events_") + QString::number(events.code));
         finished();
         return;
     }
     const QJsonValue state = events.json->value(QStringLiteral("state"));
-    ingest(list.toArray(), state.isObject() ? std::optional<QJsonObject>(state.toObject()) : std::nullopt);
+    ingest(*list, state.isObject() ? std::optional<QJsonObject>(state.toObject()) : std::nullopt);
 
     auto succeed = [self, finished] {
         if (!self) return;
@@ -319,6 +327,200 @@ void CalendarFeed::signOutHere()
     setEvents({});
     m_rawEventsJSON = QStringLiteral("[]");
     raiseRevision();
+}
+
+// ---- Events
+
+void CalendarFeed::ingest(const QJsonArray &events, const std::optional<QJsonObject> &state)
+{
+    // The rules script sees the array as the server sent it.
+    m_rawEventsJSON = FeedDecoder::rawEventsText(events);
+    if (state) {
+        if (const std::optional<QList<FeedCalendar>> calendars = FeedDecoder::calendars(*state))
+            setCalendars(*calendars);
+    }
+    setEvents(FeedDecoder::shownEvents(events));
+    raiseRevision();
+}
+
+void CalendarFeed::pullWindow(const QString &token, std::function<void()> done)
+{
+    const auto [from, to] = FeedWindow::cloudRows(now());
+    QPointer<CalendarFeed> self(this);
+    FeedWire::get(FeedWindow::eventsPath(from, to), token,
+                  [self, from = from, to = to, done = std::move(done)](const Reply &reply) {
+                      if (!self) return;
+                      if (const std::optional<QJsonArray> rows = FeedDecoder::eventObjects(reply)) {
+                          self->m_lastWindowPull = self->now();
+                          QList<QJsonObject> objects;
+                          objects.reserve(rows->size());
+                          for (const QJsonValue &row : *rows)
+                              objects.append(row.toObject());
+                          calendar::TesselCalendarPrefs::setCloudRows(objects, from, to);
+                          calendar::TesselCalendarPrefs::judgeFillInBackground();
+                          calendar::TesselCalendarPrefs::writeReadout();
+                      } else {
+                          Diag::note(QStringLiteral("window read ") + QString::number(reply.code));
+                      }
+                      done();
+                  });
+}
+
+void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
+                               std::function<void(std::optional<QList<DayEvent>>)> done)
+{
+    const QString key = FeedWindow::iso(from) + FeedWindow::iso(to);
+    const QDateTime at = now();
+    if (m_monthCache && m_monthCache->key == key &&
+        m_monthCache->at.msecsTo(at) < qint64(monthCacheSeconds * 1000)) {
+        done(m_monthCache->events);
+        return;
+    }
+    if (m_demo) {
+        const QList<DayEvent> copies = DemoFeed::monthCopies(m_events);
+        m_monthCache = MonthCache{key, at, copies};
+        done(copies);
+        return;
+    }
+    const std::optional<SessionVault::Session> stored = SessionVault::load();
+    if (!stored) {
+        done(std::nullopt);
+        return;
+    }
+    QPointer<CalendarFeed> self(this);
+    FeedWire::get(FeedWindow::eventsPath(from, to), stored->token,
+                  [self, key, done = std::move(done)](const Reply &reply) {
+                      if (!self) return;
+                      const std::optional<QJsonArray> list = FeedDecoder::eventObjects(reply);
+                      if (!list) {
+                          Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
+                          done(std::nullopt);
+                          return;
+                      }
+                      const QList<DayEvent> shown = FeedDecoder::shownEvents(*list);
+                      self->m_monthCache = MonthCache{key, self->now(), shown};
+                      done(shown);
+                  });
+}
+
+// ---- Demo data
+
+void CalendarFeed::loadDemo(const QDateTime &now)
+{
+    const QJsonArray objects = DemoFeed::eventObjects(now);
+    setAlertPrefs(DemoFeed::alertPrefs());
+    setCalendars(DemoFeed::calendars());
+    setSignIn(SignIn::signedIn(DemoFeed::email()));
+    ingest(objects, std::nullopt);
+    setLastSync(now);
+}
+
+void CalendarFeed::shotSignedOut()
+{
+    setSignIn(SignIn::noKeyring());
+    setEvents({});
+    m_rawEventsJSON = QStringLiteral("[]");
+    raiseRevision();
+}
+
+// ---- Alert settings and handled alerts
+
+void CalendarFeed::saveAlertPrefs(const QVariantMap &changes)
+{
+    QVariantMap next = m_alertPrefs;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        next.insert(it.key(), it.value());
+    setAlertPrefs(next);
+
+    if (m_demo || !m_signIn.signedIn()) return;
+    m_sync->saveAlertPrefs(next, [this](const QVariantMap &stored) { setAlertPrefs(stored); });
+}
+
+void CalendarFeed::setHandledReceiver(HandledReceiver receiver)
+{
+    feedHandledReceiver().set(std::move(receiver));
+}
+
+void CalendarFeed::recordHandled(const QString &key)
+{
+    m_sync->queueHandled(key, handledOutboxLimit);
+    QPointer<CalendarFeed> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) self->flushHandled();
+        },
+        Qt::QueuedConnection);
+}
+
+void CalendarFeed::flushHandled(std::function<void()> done)
+{
+    if (m_demo) {
+        if (done) done();
+        return;
+    }
+    m_sync->flushHandled(std::move(done));
+}
+
+void CalendarFeed::pullHandled(std::function<void()> done)
+{
+    if (m_demo || !SessionVault::load()) {
+        if (done) done();
+        return;
+    }
+    m_sync->pullHandled(
+        [](const QHash<QString, double> &handled) {
+            if (const HandledReceiver receiver = feedHandledReceiver().get()) receiver(handled);
+        },
+        std::move(done));
+}
+
+// ---- The wire and the pure pieces, kept on the face for its callers
+
+void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
+{
+    FeedWire::exchangeKeyring(std::move(done));
+}
+
+void CalendarFeed::get(const QString &path, const QString &token, std::function<void(const Reply &)> done)
+{
+    FeedWire::get(path, token, std::move(done));
+}
+
+void CalendarFeed::post(const QString &path, const QString &token, const QJsonObject &body,
+                        std::function<void(const Reply &)> done)
+{
+    FeedWire::post(path, token, body, std::move(done));
+}
+
+std::optional<DayEvent> CalendarFeed::dayEvent(const QJsonObject &event)
+{
+    return FeedDecoder::dayEvent(event);
+}
+
+std::optional<QDateTime> CalendarFeed::parseDate(const QJsonValue &value)
+{
+    return FeedDecoder::parseDate(value);
+}
+
+std::pair<QDateTime, QDateTime> CalendarFeed::eventsWindow(const QDateTime &now)
+{
+    return FeedWindow::events(now);
+}
+
+std::pair<QDateTime, QDateTime> CalendarFeed::cloudRowsWindow(const QDateTime &now)
+{
+    return FeedWindow::cloudRows(now);
+}
+
+QString CalendarFeed::eventsPath(const QDateTime &from, const QDateTime &to)
+{
+    return FeedWindow::eventsPath(from, to);
+}
+
+QJsonArray CalendarFeed::demoEventObjects(const QDateTime &now)
+{
+    return DemoFeed::eventObjects(now);
 }
 
 } // namespace tessel::menubar

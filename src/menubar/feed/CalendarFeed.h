@@ -1,9 +1,14 @@
 #pragma once
 
 #include "menubar/feed/DayEvent.h"
+#include "menubar/feed/FeedCalendar.h"
+#include "menubar/feed/FeedExchange.h"
+#include "menubar/feed/FeedReply.h"
+#include "menubar/feed/FeedWire.h"
 #include "menubar/feed/SignIn.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -14,20 +19,11 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
 class QTimer;
 
 namespace tessel::menubar {
 
-// One of the account's calendars as the feed lists it (enabled ones only, in the server's order).
-struct FeedCalendar
-{
-    QString id;
-    QString name;
-    QString color; // may be empty
-    bool operator==(const FeedCalendar &) const = default;
-};
+class FeedAlertSync;
 
 // The menu bar face's view of the person's account calendar on the product's web service.
 //
@@ -38,6 +34,10 @@ struct FeedCalendar
 // meeting alerts, the account's calendars and the time of the last good pull. It also saves alert
 // settings, carries handled-alert marks both ways, answers the month card with a ten-minute cache, and
 // in demo mode fills itself with fixed data and sends nothing.
+//
+// It is the face of the feed: the requests go through `FeedWire`, the answers are read by `FeedDecoder`,
+// the windows asked for come from `FeedWindow`, the demo data from `DemoFeed`, and the settings and
+// handled-alert marks travel through its `FeedAlertSync`.
 //
 // One process-wide instance, `shared()`, made on first use and never released; tests may make their
 // own. Everything runs on the main thread: each network step continues there when its answer arrives.
@@ -53,33 +53,10 @@ class CalendarFeed : public QObject
     Q_PROPERTY(bool demo READ demo WRITE setDemo NOTIFY demoChanged)
 
 public:
-    // One answer of the web service: the HTTP status (0 when the request failed or the answer was not
-    // HTTP) and the body when it is a JSON object.
-    struct Reply
-    {
-        int code = 0;
-        std::optional<QJsonObject> json;
-    };
-
+    // One answer of the web service (see `FeedReply`).
+    using Reply = FeedReply;
     // What a keyring trade gave (see `exchangeKeyring`).
-    struct Exchange
-    {
-        enum class Kind { ok, refused, transient, noKeyring };
-        Kind kind = Kind::noKeyring;
-        QString token;  // ok: the session token
-        QString email;  // ok: the account's address, may be empty
-        double exp = 0; // ok: expiry in seconds since 1970, 0 when unknown
-        QString reason; // refused, transient
-
-        static Exchange ok(const QString &token, const QString &email, double exp)
-        {
-            return {Kind::ok, token, email, exp, {}};
-        }
-        static Exchange refused(const QString &reason) { return {Kind::refused, {}, {}, 0, reason}; }
-        static Exchange transient(const QString &reason) { return {Kind::transient, {}, {}, 0, reason}; }
-        static Exchange noKeyring() { return {}; }
-        bool operator==(const Exchange &) const = default;
-    };
+    using Exchange = FeedExchange;
 
     // The month card's last answer.
     struct MonthCache
@@ -90,10 +67,10 @@ public:
     };
 
     // Request time budgets, in milliseconds.
-    static constexpr int requestTimeoutMs = 60000;
-    static constexpr int noDataTimeoutMs = 20000;
-    static constexpr int wholeTransferTimeoutMs = 40000;
-    static constexpr int exchangeTimeoutMs = 12000;
+    static constexpr int requestTimeoutMs = FeedWire::requestTimeoutMs;
+    static constexpr int noDataTimeoutMs = FeedWire::noDataTimeoutMs;
+    static constexpr int wholeTransferTimeoutMs = FeedWire::wholeTransferTimeoutMs;
+    static constexpr int exchangeTimeoutMs = FeedWire::exchangeTimeoutMs;
     static constexpr int refreshIntervalMs = 120000;
     // A stored session is traded again once it expires within this many seconds.
     static constexpr double expiryMarginSeconds = 300;
@@ -147,10 +124,14 @@ public:
     void saveAlertPrefs(const QVariantMap &changes);
 
     // Handled alerts: queue a share key and post the outbox; post the outbox; pull the map of alerts
-    // handled anywhere and hand it to the alert controller. `done` runs when the work ended.
+    // handled anywhere and hand it to the handled receiver. `done` runs when the work ended.
     void recordHandled(const QString &key);
     void flushHandled(std::function<void()> done = {});
     void pullHandled(std::function<void()> done = {});
+    // Where every feed hands the alerts handled on another computer (share key -> ms since 1970): the
+    // alert controller sets itself when it is made. Nothing set: the pulled map is dropped.
+    using HandledReceiver = std::function<void(const QHash<QString, double> &)>;
+    static void setHandledReceiver(HandledReceiver receiver);
 
     // The account's events over [from, to) for the month card; nothing when there is no session or the
     // request failed. Answers from a ten-minute cache of the last range.
@@ -193,8 +174,7 @@ public:
         std::function<void(std::function<void(std::optional<QString> token, std::optional<QString> error)>)>;
     void setSignInStarter(SignInStarter starter);
 
-    // Test hook: the clock every time check reads (nothing: the system clock).
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The instant every time check reads, in UTC: the shared clock's.
     [[nodiscard]] QDateTime now() const;
 
 signals:
@@ -215,14 +195,7 @@ private:
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);
     void pullWindow(const QString &token, std::function<void()> done);
-    void applyPrefsReply(const Reply &reply);
     void raiseRevision();
-    [[nodiscard]] QStringList handledOutbox() const;
-    void setHandledOutbox(const QStringList &keys);
-
-    static QNetworkAccessManager &session();
-    static void send(QNetworkRequest request, const QByteArray &method, const QByteArray &body, int wholeMs,
-                     std::function<void(const Reply &)> done);
 
     SignIn m_signIn;
     QList<DayEvent> m_events;
@@ -238,10 +211,8 @@ private:
     quint64 m_signInAttempt = 0;
     std::optional<MonthCache> m_monthCache;
     QDateTime m_lastWindowPull;
-    std::function<QDateTime()> m_clock;
+    FeedAlertSync *m_sync = nullptr;
     SignInStarter m_signInStarter;
 };
 
 } // namespace tessel::menubar
-
-Q_DECLARE_METATYPE(tessel::menubar::FeedCalendar)

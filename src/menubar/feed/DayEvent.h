@@ -11,7 +11,7 @@
 namespace tessel::menubar {
 
 // One event of the account feed as the menu bar face shows it (panel, clock pill, month card): a plain
-// value, copied freely. Built by `CalendarFeed::dayEvent` from the web service's event object and by
+// value, copied freely. Built by `FeedDecoder::dayEvent` from the web service's event object and by
 // the demo copies of the month card.
 struct DayEvent
 {

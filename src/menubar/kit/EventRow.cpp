@@ -1,9 +1,9 @@
 #include "menubar/kit/EventRow.h"
 
 #include "kits/diagnostics/Stats.h"
-#include "menubar/alerts/AlertController.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
+#include "menubar/kit/SafeLink.h"
 #include "menubar/kit/Theme.h"
 
 #include <QDesktopServices>
@@ -108,12 +108,6 @@ private:
 };
 } // namespace
 
-std::function<QDateTime()> &EventRow::clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    return now;
-}
-
 bool EventRow::isNow(const DayEvent &e, const QDateTime &now)
 {
     return e.start <= now && e.end > now;
@@ -155,10 +149,10 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     return line;
 }
 
-void EventRow::join(const JoinLink &link)
+void EventRow::join(const JoinLink &link, const JoinAddress &address)
 {
     Stats::record(QStringLiteral("panel.join"));
-    if (const auto url = AlertController::joinURL(link, std::nullopt)) QDesktopServices::openUrl(*url);
+    if (const auto url = address ? address(link) : SafeLink::https(link)) QDesktopServices::openUrl(*url);
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,
@@ -184,7 +178,7 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
         m_join->setToolTip(
             Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
         const JoinLink link = *m_e.join;
-        connect(m_join, &QAbstractButton::clicked, this, [link] { join(link); });
+        connect(m_join, &QAbstractButton::clicked, this, [this, link] { join(link, m_joinAddress); });
         line->addWidget(m_join, 0, Qt::AlignVCenter);
     }
     column->addLayout(line);

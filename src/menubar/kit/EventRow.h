@@ -1,18 +1,22 @@
 #pragma once
 
 #include "menubar/feed/DayEvent.h"
+#include "platform/Clock.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tessel::menubar {
 
 // One event of the account feed as the menu bar face lists it: a calendar-coloured bar, the title, a
 // time line that counts down to the start ("In 4 min · 2 PM to 2:30 PM", "Now · …"), and a Join
-// button when the event has a meeting link. Values are recomputed against the clock at each paint.
+// button when the event has a meeting link. Values are recomputed against the shared clock at each
+// paint. Made and owned by the view that lists the events; main thread.
 class EventRow : public QWidget
 {
     Q_OBJECT
@@ -21,9 +25,9 @@ public:
              std::function<void()> onOpen, QWidget *parent = nullptr);
 
     [[nodiscard]] const DayEvent &event() const { return m_e; }
-    [[nodiscard]] bool isNow() const { return isNow(m_e, clock()()); }
-    [[nodiscard]] bool soon() const { return soon(m_e, clock()()); }
-    [[nodiscard]] QString timeLine() const { return timeLine(m_e, m_showDay, m_showCalendar, clock()()); }
+    [[nodiscard]] bool isNow() const { return isNow(m_e, Clock::now()); }
+    [[nodiscard]] bool soon() const { return soon(m_e, Clock::now()); }
+    [[nodiscard]] QString timeLine() const { return timeLine(m_e, m_showDay, m_showCalendar, Clock::now()); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString accessibleLabel() const;
     [[nodiscard]] QString accessibleHint() const;
@@ -37,10 +41,12 @@ public:
                                           const QDateTime &now);
     // A time as "h:mm a" with "AM"/"PM" and every ":00" removed (9 AM, 9:30 AM), in local time.
     [[nodiscard]] static QString clockText(const QDateTime &time);
-    // The clock every row reads; replaceable for tests and renders.
-    static std::function<QDateTime()> &clock();
-    // Records "panel.join" and opens the link's address (when the alert rules allow one).
-    static void join(const JoinLink &link);
+    // The address a join link opens, or nothing when it must not be opened. The code that builds the
+    // rows hands in the alerts' rule; without one a row opens https addresses as written.
+    using JoinAddress = std::function<std::optional<QUrl>(const JoinLink &)>;
+    void setJoinAddress(JoinAddress address) { m_joinAddress = std::move(address); }
+    // Records "panel.join" and opens the link's address as `address` gives it (nothing: `SafeLink`).
+    static void join(const JoinLink &link, const JoinAddress &address = {});
 
     static constexpr int soonSeconds = 900;
 
@@ -51,6 +57,7 @@ private:
     bool m_showDay;
     bool m_showCalendar;
     std::function<void()> m_onOpen;
+    JoinAddress m_joinAddress;
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_join = nullptr;
 };

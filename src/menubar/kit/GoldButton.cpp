@@ -8,8 +8,12 @@
 
 namespace tessel::menubar {
 
+namespace {
+constexpr int goldPressMillis = 120;
+} // namespace
+
 GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_filled(filled)
+    : QAbstractButton(parent), m_filled(filled), m_press(*this, goldPressMillis, QEasingCurve::OutCubic)
 {
     setText(title);
     setFont(KitLabel::font(13, QFont::DemiBold));
@@ -17,22 +21,6 @@ GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> 
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
-    m_press.setDuration(120);
-    m_press.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_amount = value.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(1); });
-    connect(this, &QAbstractButton::released, this, [this] { animateTo(0); });
-}
-
-void GoldButton::animateTo(qreal target)
-{
-    m_press.stop();
-    m_press.setStartValue(m_amount);
-    m_press.setEndValue(target);
-    m_press.start();
 }
 
 QSize GoldButton::sizeHint() const
@@ -45,18 +33,19 @@ void GoldButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_amount > 0) {
+    const qreal amount = m_press.amount();
+    if (amount > 0) {
         const QPointF centre = QRectF(rect()).center();
-        const qreal scale = 1.0 - 0.03 * m_amount;
+        const qreal scale = 1.0 - 0.03 * amount;
         painter.translate(centre);
         painter.scale(scale, scale);
         painter.translate(-centre);
     }
     QColor fill = m_filled ? Theme::accent() : Theme::accentSoft();
     QColor ink = m_filled ? Theme::onAccent() : Theme::accentInk();
-    if (m_amount > 0) {
-        fill = fill.lighter(int(100 - 5 * m_amount));
-        ink = ink.lighter(int(100 - 5 * m_amount));
+    if (amount > 0) {
+        fill = fill.lighter(int(100 - 5 * amount));
+        ink = ink.lighter(int(100 - 5 * amount));
     }
     if (!isEnabled()) {
         fill.setAlphaF(fill.alphaF() * 0.55);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "menubar/kit/PressAnimation.h"
+
 #include <QAbstractButton>
-#include <QVariantAnimation>
 
 #include <functional>
 
@@ -19,17 +20,14 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
     // 0 at rest, 1 fully pressed.
-    [[nodiscard]] qreal pressAmount() const { return m_amount; }
+    [[nodiscard]] qreal pressAmount() const { return m_press.amount(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void animateTo(qreal target);
-
     bool m_filled;
-    qreal m_amount = 0;
-    QVariantAnimation m_press;
+    PressAnimation m_press;
 };
 
 } // namespace tessel::menubar

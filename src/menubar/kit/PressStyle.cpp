@@ -16,25 +16,9 @@ constexpr qreal pressedDarken = 0.05;
 } // namespace
 
 PressStyle::PressStyle(const QString &label, const Look &look, QWidget *parent)
-    : QAbstractButton(parent), m_look(look)
+    : QAbstractButton(parent), m_look(look), m_press(*this, pressMillis, QEasingCurve::OutCubic)
 {
     AlertLook::setUpLabelButton(*this, label);
-    m_press.setDuration(pressMillis);
-    m_press.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_amount = v.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(1); });
-    connect(this, &QAbstractButton::released, this, [this] { animateTo(0); });
-}
-
-void PressStyle::animateTo(qreal target)
-{
-    m_press.stop();
-    m_press.setStartValue(m_amount);
-    m_press.setEndValue(target);
-    m_press.start();
 }
 
 QSize PressStyle::sizeHint() const
@@ -50,7 +34,8 @@ void PressStyle::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    const qreal scale = 1 - (1 - pressedScale) * m_amount;
+    const qreal amount = m_press.amount();
+    const qreal scale = 1 - (1 - pressedScale) * amount;
     p.translate(r.center());
     p.scale(scale, scale);
     p.translate(-r.center());
@@ -61,10 +46,10 @@ void PressStyle::paintEvent(QPaintEvent *)
     p.setFont(m_look.font);
     p.setPen(m_look.text);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (m_amount > 0) {
+    if (amount > 0) {
         // Lower the brightness of everything drawn, inside the capsule only.
         QColor shade(0, 0, 0);
-        shade.setAlphaF(float(pressedDarken * m_amount));
+        shade.setAlphaF(float(pressedDarken * amount));
         p.fillPath(capsule, shade);
     }
 }

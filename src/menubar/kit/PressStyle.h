@@ -1,10 +1,11 @@
 #pragma once
 
+#include "menubar/kit/PressAnimation.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QSizeF>
-#include <QVariantAnimation>
 
 namespace tessel::menubar {
 
@@ -29,17 +30,14 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     // 0 at rest, 1 fully pressed; follows the press with the eased animation.
-    [[nodiscard]] qreal pressAmount() const { return m_amount; }
+    [[nodiscard]] qreal pressAmount() const { return m_press.amount(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void animateTo(qreal target);
-
     Look m_look;
-    qreal m_amount = 0;
-    QVariantAnimation m_press;
+    PressAnimation m_press;
 };
 
 } // namespace tessel::menubar

@@ -29,7 +29,13 @@ const QList<Row> &rows()
              onMainThread([&status] { status = windows(); });
              return status;
          }},
-        {QStringLiteral("--selftest-account-door"), false, AccountDoor::selftestCLI},
+        // Prints "PASS account door: ..." or one "FAIL account door: " line per problem.
+        {QStringLiteral("--selftest-account-door"), false,
+         [](const QStringList &args) {
+             return reportFailures(QStringLiteral("FAIL account door: "),
+                                   QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
+                                   AccountDoor::selftest(args.contains(QStringLiteral("--force-fail"))));
+         }},
     };
     return table;
 }

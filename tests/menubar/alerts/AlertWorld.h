@@ -7,6 +7,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 
@@ -29,6 +30,7 @@ struct AlertWorld
     menubar::CalendarFeed feed;
     std::unique_ptr<menubar::AlertController> controller;
     QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), Qt::UTC);
+    Clock::Override clock{[this] { return now; }};
     QList<Screen> screens{
         Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
     QPoint pointer{100, 100};
@@ -40,9 +42,7 @@ struct AlertWorld
     AlertWorld()
     {
         Stats::clearRecorded();
-        feed.setClock([this] { return now; });
         controller = menubar::AlertController::makeForTesting(&feed);
-        controller->setClock([this] { return now; });
         controller->setScreensSource([this] { return screens; });
         controller->setPointerSource([this] { return pointer; });
         controller->setMicrophoneProbe([this] {

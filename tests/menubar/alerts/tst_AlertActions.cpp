@@ -401,7 +401,6 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     world.web.on("POST", handledPath, test::FakeReply::json("{}", 503));
     world.web.on("GET", handledPath, test::FakeReply::json("{}", 503));
     auto controller = AlertController::makeForTesting(&world.feed);
-    controller->setClock([&] { return world.now; });
     controller->setScreensSource([] {
         return QList<AlertController::Screen>{
             {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
@@ -448,7 +447,6 @@ void tst_AlertActions::pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.web.on("GET", handledPath, test::FakeReply::json("{\"handled\":{}}"));
     auto controller = AlertController::makeForTesting(&world.feed);
-    controller->setClock([&] { return world.now; });
     controller->setScreensSource([] { return QList<AlertController::Screen>{}; });
     controller->setPlayer([] {});
 

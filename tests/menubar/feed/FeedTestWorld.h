@@ -11,6 +11,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/AppInfo.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
@@ -93,7 +94,6 @@ public:
         menubar::SessionVault::allowed = true;
         CalendarRecords::clearRecorded();
         Stats::clearRecorded();
-        feed.setClock([this] { return now; });
     }
     ~FeedWorld()
     {
@@ -159,6 +159,7 @@ public:
     FakeServer hub;
     FakeServer web;
     QDateTime now = feedEpoch();
+    Clock::Override clock{[this] { return now; }};
     menubar::CalendarFeed feed;
 };
 

@@ -1,7 +1,5 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/EventRow.h"
-#include "menubar/panel/PanelView.h"
-#include "menubar/presence/AppState.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
@@ -28,7 +26,7 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     tzset();
     test::TempHome home;
     const QDateTime now(QDate(2026, 11, 28), QTime(9, 0), Qt::LocalTime);
-    EventRow::clock() = [now] { return now; };
+    Clock::setForTests([now] { return now; });
     CalendarFeed feed;
     feed.setDemo(true);
     feed.start();
@@ -51,7 +49,6 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
     const QImage shot = panel.grab().toImage();
     QVERIFY(!shot.isNull());
     shot.save(QStringLiteral("/tmp/tessel-demo-panel.png"));
-    EventRow::clock() = nullptr;
     Clock::setForTests({});
 }
 

@@ -1,5 +1,6 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/kit/EventRow.h"
+#include "platform/Clock.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -55,14 +56,14 @@ void tst_EventRow::initTestCase()
 {
     qputenv("TZ", "UTC");
     tzset();
-    EventRow::clock() = [] { return rowNow; };
+    Clock::setForTests([] { return rowNow; });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 }
 
 void tst_EventRow::cleanupTestCase()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EventRow::clock() = [] { return QDateTime::currentDateTime(); };
+    Clock::setForTests({});
 }
 
 void tst_EventRow::timeLine_data()

@@ -12,6 +12,7 @@
 #include "menubar/shell/MainView.h"
 #include "menubar/shell/MainWindow.h"
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -85,13 +86,13 @@ void tst_Screens::init()
 {
     m_home = std::make_unique<test::TempHome>();
     Appearance::shared().setOverride(false);
-    EventRow::clock() = [] { return screensNow; };
+    Clock::setForTests([] { return screensNow; });
 }
 
 void tst_Screens::cleanup()
 {
     Appearance::shared().setOverride(std::nullopt);
-    EventRow::clock() = [] { return QDateTime::currentDateTime(); };
+    Clock::setForTests({});
     m_home.reset();
 }
 

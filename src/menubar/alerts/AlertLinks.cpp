@@ -1,7 +1,7 @@
-// Join links (the one place they are vetted and rewritten for the Zoom application), the sample
-// alert that goes through the whole live path, and the microphone reading of quiet-on-call.
-#include "kits/diagnostics/Stats.h"
-#include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/AlertLinks.h"
+
+#include "menubar/alerts/AlertSettings.h"
+#include "menubar/kit/SafeLink.h"
 #include "platform/DesktopApps.h"
 #include "platform/Microphone.h"
 
@@ -13,7 +13,6 @@
 namespace tessel::menubar {
 
 namespace {
-constexpr double linksDefaultLeadMinutes = 2.5;
 constexpr qint64 linksSampleEndSeconds = 1800;
 
 bool linksAsciiDigits(const QString &text)
@@ -40,30 +39,27 @@ QStringList linksPathComponents(const QString &path)
 }
 } // namespace
 
-std::function<bool()> &AlertController::zoomLookup()
+std::function<bool()> &AlertLinks::zoomLookup()
 {
     static std::function<bool()> lookup;
     return lookup;
 }
 
-bool AlertController::zoomAppPresent()
+bool AlertLinks::zoomAppPresent()
 {
     if (zoomLookup()) return zoomLookup()();
     return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
 }
 
-std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
+std::optional<QUrl> AlertLinks::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)
 {
-    const QUrl url(link.url, QUrl::StrictMode);
-    if (link.url.isEmpty() || !url.isValid()) return std::nullopt;
-    // The scheme exactly as written: only https opens.
-    if (link.url.section(u':', 0, 0) != QStringLiteral("https") || url.scheme() != QStringLiteral("https"))
-        return std::nullopt;
+    const std::optional<QUrl> safe = SafeLink::https(link);
+    if (!safe) return std::nullopt;
+    const QUrl &url = *safe;
     const QString host = url.host().toLower();
-    if (host.isEmpty()) return std::nullopt;
 
     const bool present = zoomInstalled ? *zoomInstalled : zoomAppPresent();
-    if (!openZoomInApp() || !present) return url;
+    if (!AlertSettings::openZoomInApp() || !present) return url;
 
     const QString domain = QString::fromLatin1(zoomDomain);
     if (host != domain && !host.endsWith(QLatin1Char('.') + domain)) return url;
@@ -89,15 +85,13 @@ std::optional<QUrl> AlertController::joinURL(const JoinLink &link, std::optional
     return app;
 }
 
-void AlertController::showTest()
+QVariantMap AlertLinks::sampleEvent(const QDateTime &at, double leadMinutes)
 {
-    const QDateTime at = now();
-    const double lead = numberOf(rules().value(QStringLiteral("lead"))).value_or(linksDefaultLeadMinutes);
-    const double startSeconds = std::max(lead, 1.0) * 60 - 20;
+    const double startSeconds = std::max(leadMinutes, 1.0) * 60 - 20;
     const QString start =
         at.addMSecs(qint64(std::llround(startSeconds * 1000))).toUTC().toString(Qt::ISODate);
     const QString end = at.addSecs(linksSampleEndSeconds).toUTC().toString(Qt::ISODate);
-    m_testEvent = QVariantMap{
+    return QVariantMap{
         {QStringLiteral("id"), QStringLiteral("alert-test")},
         {QStringLiteral("alertTest"), true},
         {QStringLiteral("title"), QStringLiteral("TEST: Sample meeting")},
@@ -111,14 +105,9 @@ void AlertController::showTest()
         {QStringLiteral("calendarName"), QStringLiteral("Test calendar")},
         {QStringLiteral("layer"), QStringLiteral("going")},
     };
-    // An earlier mark of a sample with the same start no longer applies.
-    m_state.remove(QStringLiteral("alert-test|") + start);
-    m_openKey.reset();
-    Stats::record(QStringLiteral("alert.test"), at);
-    tick(at);
 }
 
-bool AlertController::microphoneInUse()
+bool AlertLinks::microphoneInUse()
 {
     return Microphone::inUse();
 }

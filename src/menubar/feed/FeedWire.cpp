@@ -1,9 +1,8 @@
-// The feed's requests to the product web service and the hub: the plain GET and POST with a bearer
-// session, and the two-request keyring trade.
+#include "menubar/feed/FeedWire.h"
+
 #include "kits/account/KestranoJson.h"
 #include "kits/account/KestranoPerson.h"
 #include "kits/account/KestranoPro.h"
-#include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/CalendarOrigin.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Defaults.h"
@@ -12,6 +11,9 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace tessel::menubar {
 
@@ -48,19 +50,19 @@ QNetworkRequest wireJsonPost(const QUrl &url)
 }
 } // namespace
 
-QNetworkAccessManager &CalendarFeed::session()
+QNetworkAccessManager &FeedWire::session()
 {
     static QNetworkAccessManager *manager = WebCall::makeManager();
     return *manager;
 }
 
-void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
-                        int wholeMs, std::function<void(const Reply &)> done)
+void FeedWire::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body, int wholeMs,
+                    std::function<void(const FeedReply &)> done)
 {
     WebCall::send(session(), std::move(request), method, body,
                   WebCall::Budget{noDataTimeoutMs, std::min(wholeMs, wholeTransferTimeoutMs)}, &session(),
                   [done = std::move(done)](const WebAnswer &answer) {
-                      Reply reply;
+                      FeedReply reply;
                       reply.code = answer.status;
                       const QJsonDocument document = QJsonDocument::fromJson(answer.body);
                       if (answer.http && document.isObject()) reply.json = document.object();
@@ -68,11 +70,11 @@ void CalendarFeed::send(QNetworkRequest request, const QByteArray &method, const
                   });
 }
 
-void CalendarFeed::get(const QString &path, const QString &token, std::function<void(const Reply &)> done)
+void FeedWire::get(const QString &path, const QString &token, std::function<void(const FeedReply &)> done)
 {
     const QUrl url(CalendarOrigin::base().toString() + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
-        done(Reply{});
+        done(FeedReply{});
         return;
     }
     QNetworkRequest request(url);
@@ -81,8 +83,8 @@ void CalendarFeed::get(const QString &path, const QString &token, std::function<
     send(request, "GET", QByteArray(), requestTimeoutMs, std::move(done));
 }
 
-void CalendarFeed::post(const QString &path, const QString &token, const QJsonObject &body,
-                        std::function<void(const Reply &)> done)
+void FeedWire::post(const QString &path, const QString &token, const QJsonObject &body,
+                    std::function<void(const FeedReply &)> done)
 {
     QNetworkRequest request(QUrl(CalendarOrigin::base().toString() + path));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -90,11 +92,11 @@ void CalendarFeed::post(const QString &path, const QString &token, const QJsonOb
     send(request, "POST", wireBody(body), requestTimeoutMs, std::move(done));
 }
 
-void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
+void FeedWire::exchangeKeyring(std::function<void(const FeedExchange &)> done)
 {
     const std::optional<QString> keyring = KestranoPro::keyringLoad();
     if (!keyring) {
-        done(Exchange::noKeyring());
+        done(FeedExchange::noKeyring());
         return;
     }
     std::optional<QString> previousEmail;
@@ -109,23 +111,25 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
 
     QNetworkRequest request = wireJsonPost(CalendarOrigin::hub());
     request.setRawHeader("Authorization", "Bearer " + keyring->toUtf8());
-    send(request, "POST", wireBody(handoff), exchangeTimeoutMs, [done](const Reply &hub) {
+    send(request, "POST", wireBody(handoff), exchangeTimeoutMs, [done](const FeedReply &hub) {
         if (hub.code == 0) {
-            done(Exchange::transient(QStringLiteral("account hub unreachable")));
+            done(FeedExchange::transient(QStringLiteral("account hub unreachable")));
             return;
         }
         const std::optional<QString> sso = wireText(hub.json, QStringLiteral("sso_token"));
         if (hub.code == 400) {
-            done(Exchange::refused(QStringLiteral("the account hub has no hand-off for Tessel Calendar")));
+            done(
+                FeedExchange::refused(QStringLiteral("the account hub has no hand-off for Tessel Calendar")));
             return;
         }
         if (hub.code == 401 || hub.code == 409) {
-            done(Exchange::refused(wireText(hub.json, QStringLiteral("reason"))
-                                       .value_or(QStringLiteral("the account hub refused this keyring"))));
+            done(
+                FeedExchange::refused(wireText(hub.json, QStringLiteral("reason"))
+                                          .value_or(QStringLiteral("the account hub refused this keyring"))));
             return;
         }
         if (hub.code != 200 || !sso || sso->isEmpty()) {
-            done(Exchange::transient(QStringLiteral("account hub ") + QString::number(hub.code)));
+            done(FeedExchange::transient(QStringLiteral("account hub ") + QString::number(hub.code)));
             return;
         }
 
@@ -133,9 +137,9 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
         body.insert(QStringLiteral("sso_token"), *sso);
         const QNetworkRequest request =
             wireJsonPost(QUrl(CalendarOrigin::base().toString() + QStringLiteral("/auth/kestrano/keyring")));
-        send(request, "POST", wireBody(body), exchangeTimeoutMs, [done, sso = *sso](const Reply &web) {
+        send(request, "POST", wireBody(body), exchangeTimeoutMs, [done, sso = *sso](const FeedReply &web) {
             if (web.code == 0) {
-                done(Exchange::transient(QStringLiteral("Tessel Calendar unreachable")));
+                done(FeedExchange::transient(QStringLiteral("Tessel Calendar unreachable")));
                 return;
             }
             const std::optional<QString> sess = wireText(web.json, QStringLiteral("sess"));
@@ -145,15 +149,16 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
                 const QString email = wireText(web.json, QStringLiteral("email")).value_or(QString());
                 const std::optional<QDateTime> exp =
                     KestranoJson::time(web.json->value(QStringLiteral("exp")));
-                done(Exchange::ok(*sess, email, exp ? double(exp->toMSecsSinceEpoch()) / 1000.0 : 0.0));
+                done(FeedExchange::ok(*sess, email, exp ? double(exp->toMSecsSinceEpoch()) / 1000.0 : 0.0));
                 return;
             }
             if (web.code == 401) {
-                done(Exchange::refused(wireText(web.json, QStringLiteral("reason"))
-                                           .value_or(QStringLiteral("Tessel Calendar refused the sign-in"))));
+                done(FeedExchange::refused(
+                    wireText(web.json, QStringLiteral("reason"))
+                        .value_or(QStringLiteral("Tessel Calendar refused the sign-in"))));
                 return;
             }
-            done(Exchange::transient(QStringLiteral("Tessel Calendar ") + QString::number(web.code)));
+            done(FeedExchange::transient(QStringLiteral("Tessel Calendar ") + QString::number(web.code)));
         });
     });
 }

@@ -1,25 +1,52 @@
-// The alert controller's windows: the full-screen panels on every display or the centred card, their
-// once-a-second refresh, the corner banner, and the report the self-tests read.
+#include "menubar/alerts/AlertWindows.h"
+
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertCardView.h"
-#include "menubar/alerts/AlertController.h"
-#include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/BannerView.h"
-#include "platform/EventSound.h"
+#include "platform/Clock.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cmath>
 
 namespace tessel::menubar {
 
 namespace {
-// The freedesktop sound theme's event for something that wants attention now.
-const QString alertChimeEvent = QStringLiteral("message-new-instant");
+// The instant the windows note their showing at, in UTC as the controller's passes read it.
+QDateTime windowsNow()
+{
+    return Clock::now().toUTC();
+}
 } // namespace
 
-QList<AlertPanel *> AlertController::panels() const
+AlertWindows::AlertWindows(Content content) : m_content(std::move(content)) {}
+
+AlertWindows::~AlertWindows()
+{
+    for (const QPointer<AlertPanel> &panel : std::as_const(m_panels))
+        delete panel.data();
+    delete m_banner.data();
+}
+
+QList<AlertScreen> AlertWindows::systemScreens()
+{
+    QList<AlertScreen> list;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *screen : QGuiApplication::screens())
+        list.append(
+            AlertScreen{screen->name(), screen->geometry(), screen->availableGeometry(), screen == primary});
+    return list;
+}
+
+QList<AlertScreen> AlertWindows::screens() const
+{
+    return m_screensSource ? m_screensSource() : systemScreens();
+}
+
+QList<AlertPanel *> AlertWindows::panels() const
 {
     QList<AlertPanel *> list;
     for (const QPointer<AlertPanel> &panel : m_panels)
@@ -27,33 +54,32 @@ QList<AlertPanel *> AlertController::panels() const
     return list;
 }
 
-std::optional<AlertController::Screen> AlertController::screenUnderPointer() const
+std::optional<AlertScreen> AlertWindows::screenUnderPointer() const
 {
     const QPoint pointer = m_pointerSource ? m_pointerSource() : QCursor::pos();
-    for (const Screen &screen : screens())
+    for (const AlertScreen &screen : screens())
         if (screen.geometry.contains(pointer)) return screen;
     return std::nullopt;
 }
 
-std::optional<AlertController::Screen> AlertController::targetScreen(const QList<Screen> &list) const
+std::optional<AlertScreen> AlertWindows::targetScreen(const QList<AlertScreen> &list) const
 {
-    if (const std::optional<Screen> under = screenUnderPointer()) return under;
-    for (const Screen &screen : list)
+    if (const std::optional<AlertScreen> under = screenUnderPointer()) return under;
+    for (const AlertScreen &screen : list)
         if (screen.primary) return screen;
     if (!list.isEmpty()) return list.first();
     return std::nullopt;
 }
 
-std::function<bool(QKeyEvent *)> AlertController::keyHandler(const DueAlert &alert)
+std::function<bool(QKeyEvent *)> AlertWindows::keyHandler(const DueAlert &alert)
 {
-    QPointer<AlertController> self(this);
-    return [self, alert](QKeyEvent *event) { return self ? self->handleKey(event, alert) : false; };
+    return [key = m_content.key, alert](QKeyEvent *event) { return key ? key(event, alert) : false; };
 }
 
-AlertPanel *AlertController::makeCardPanel(const DueAlert &alert, int more, double nowMs,
-                                           const Screen &target)
+AlertPanel *AlertWindows::makeCardPanel(const DueAlert &alert, int more, double nowMs,
+                                        const AlertScreen &target)
 {
-    auto *view = new AlertCardView(model(alert, more, nowMs, true), actions(alert), true);
+    auto *view = new AlertCardView(m_content.model(alert, more, nowMs, true), m_content.actions(alert), true);
     const QSize size = view->sizeHint();
     const QRectF area(target.available);
     const QRect frame(int(std::lround(area.center().x() - size.width() * 0.5)),
@@ -68,11 +94,12 @@ AlertPanel *AlertController::makeCardPanel(const DueAlert &alert, int more, doub
     return panel;
 }
 
-AlertPanel *AlertController::makeFullPanel(const DueAlert &alert, int more, double nowMs,
-                                           const Screen &screen, bool primary)
+AlertPanel *AlertWindows::makeFullPanel(const DueAlert &alert, int more, double nowMs,
+                                        const AlertScreen &screen, bool primary)
 {
     AlertPanel *panel = AlertPanel::make(screen.geometry, false, false);
-    panel->setContent(new AlertCardView(model(alert, more, nowMs, primary), actions(alert), false));
+    panel->setContent(
+        new AlertCardView(m_content.model(alert, more, nowMs, primary), m_content.actions(alert), false));
     panel->setScreenName(screen.name);
     panel->onKey = keyHandler(alert);
     panel->setGeometry(screen.geometry);
@@ -81,21 +108,21 @@ AlertPanel *AlertController::makeFullPanel(const DueAlert &alert, int more, doub
     return panel;
 }
 
-void AlertController::present(const DueAlert &alert, int more, double nowMs)
+bool AlertWindows::present(const DueAlert &alert, int more, double nowMs, bool centered)
 {
     hidePanels();
     m_openKey = alert.key;
-    m_shownAt = now();
-    const QList<Screen> list = screens();
-    const std::optional<Screen> target = targetScreen(list);
+    m_shownAt = windowsNow();
+    const QList<AlertScreen> list = screens();
+    const std::optional<AlertScreen> target = targetScreen(list);
     const QString link = alert.join ? alert.join->name : QStringLiteral("no link");
     QString line;
-    if (centered() && target) {
+    if (centered && target) {
         m_panels.append(makeCardPanel(alert, more, nowMs, *target));
         line =
             QStringLiteral("alert shown as the centered card: ") + alert.level + QStringLiteral(", ") + link;
     } else {
-        for (const Screen &screen : list)
+        for (const AlertScreen &screen : list)
             m_panels.append(makeFullPanel(alert, more, nowMs, screen, target && screen == *target));
         line = QStringLiteral("alert shown on ") + QString::number(list.size()) +
                QStringLiteral(" display(s): ") + alert.level + QStringLiteral(", ") + link;
@@ -103,14 +130,14 @@ void AlertController::present(const DueAlert &alert, int more, double nowMs)
     if (m_panels.isEmpty()) {
         // Nothing to show on; `openKey` stays, so a display that appears presents the alert.
         Diag::note(QStringLiteral("alert not shown: no display"));
-        return;
+        return false;
     }
-    Stats::record(QStringLiteral("alert.shown"), now());
+    Stats::record(QStringLiteral("alert.shown"), windowsNow());
     Diag::note(line);
-    chime();
+    return true;
 }
 
-void AlertController::repaint(const DueAlert &alert, int more, double nowMs)
+void AlertWindows::repaint(const DueAlert &alert, int more, double nowMs, bool centered)
 {
     const QList<AlertPanel *> open = panels();
     AlertPanel *keyPanel = nullptr;
@@ -120,19 +147,19 @@ void AlertController::repaint(const DueAlert &alert, int more, double nowMs)
             break;
         }
     }
-    const bool asCard = centered();
+    const bool asCard = centered;
     for (AlertPanel *panel : open) {
         auto *view = qobject_cast<AlertCardView *>(panel->content());
         if (!view) continue;
-        const AlertCardModel m = model(alert, more, nowMs, panel == keyPanel || asCard);
+        const AlertCardModel m = m_content.model(alert, more, nowMs, panel == keyPanel || asCard);
         if (view->centered() != asCard)
-            panel->setContent(new AlertCardView(m, actions(alert), asCard));
+            panel->setContent(new AlertCardView(m, m_content.actions(alert), asCard));
         else
             view->setModel(m);
     }
     if (keyPanel || open.isEmpty()) return;
     // Another window took the keyboard: give it back to the panel under the pointer.
-    const std::optional<Screen> under = screenUnderPointer();
+    const std::optional<AlertScreen> under = screenUnderPointer();
     AlertPanel *pick = open.first();
     for (AlertPanel *panel : open) {
         if (under ? panel->screenName() == under->name : panel->screenName().isEmpty()) {
@@ -143,13 +170,13 @@ void AlertController::repaint(const DueAlert &alert, int more, double nowMs)
     pick->makeKey();
 }
 
-void AlertController::showBanner(const DueAlert &alert, double nowMs)
+void AlertWindows::showBanner(const DueAlert &alert, double nowMs)
 {
-    const QString countdown = m_engine->countdown(alert.startMs, nowMs);
+    const QString countdown = m_content.countdown(alert.startMs, nowMs);
     const std::optional<QString> joinLabel =
         alert.join ? std::optional<QString>(QStringLiteral("Join ") + alert.join->name) : std::nullopt;
-    std::optional<Screen> main;
-    for (const Screen &screen : screens()) {
+    std::optional<AlertScreen> main;
+    for (const AlertScreen &screen : screens()) {
         if (screen.primary) {
             main = screen;
             break;
@@ -162,12 +189,12 @@ void AlertController::showBanner(const DueAlert &alert, double nowMs)
             return;
         }
         AlertPanel *panel = AlertPanel::make(QRect(0, 0, bannerWidth, bannerHeight), true);
-        panel->setContent(new BannerView(alert.title, countdown, joinLabel, actions(alert)));
+        panel->setContent(new BannerView(alert.title, countdown, joinLabel, m_content.actions(alert)));
         m_banner = panel;
-        Stats::record(QStringLiteral("banner.shown"), now());
+        Stats::record(QStringLiteral("banner.shown"), windowsNow());
     } else if (auto *view = qobject_cast<BannerView *>(m_banner->content())) {
         view->setValues(alert.title, countdown, joinLabel);
-        view->setActions(actions(alert));
+        view->setActions(m_content.actions(alert));
     }
     m_bannerUnplaced = false;
     if (!main) return;
@@ -179,7 +206,7 @@ void AlertController::showBanner(const DueAlert &alert, double nowMs)
     if (!m_banner->isVisible()) m_banner->orderFront();
 }
 
-void AlertController::hidePanels()
+void AlertWindows::hidePanels()
 {
     for (const QPointer<AlertPanel> &panel : std::as_const(m_panels))
         if (panel) panel->orderOut();
@@ -187,32 +214,14 @@ void AlertController::hidePanels()
     m_openKey.reset();
 }
 
-void AlertController::dropBanner()
+void AlertWindows::dropBanner()
 {
     if (m_banner) m_banner->orderOut();
     m_banner = nullptr;
     m_bannerUnplaced = false;
 }
 
-void AlertController::hideAll()
-{
-    hidePanels();
-    dropBanner();
-    setCurrent(std::nullopt);
-}
-
-void AlertController::chime()
-{
-    const QVariant chime = rules().value(QStringLiteral("chime"));
-    if (chime.typeId() == QMetaType::Bool && !chime.toBool()) return;
-    if (silent) return;
-    if (m_player)
-        m_player();
-    else
-        EventSound::play(alertChimeEvent, QStringLiteral("Meeting alert"));
-}
-
-QList<QVariantMap> AlertController::windowReport() const
+QList<QVariantMap> AlertWindows::windowReport() const
 {
     QList<QVariantMap> report;
     for (AlertPanel *panel : panels()) {

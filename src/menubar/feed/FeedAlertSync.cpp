@@ -1,0 +1,115 @@
+#include "menubar/feed/FeedAlertSync.h"
+
+#include "kits/diagnostics/Diag.h"
+#include "menubar/feed/FeedDecoder.h"
+#include "menubar/feed/FeedWire.h"
+#include "menubar/feed/SessionVault.h"
+#include "platform/Defaults.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <optional>
+
+namespace tessel::menubar {
+
+namespace {
+const QString syncOutboxKey = QStringLiteral("handledOutbox");
+const QString syncHandledPath = QStringLiteral("/api/calendar/alerts/handled");
+const QString syncPrefsPath = QStringLiteral("/api/calendar/prefs");
+} // namespace
+
+FeedAlertSync::FeedAlertSync(QObject *parent) : QObject(parent) {}
+
+void FeedAlertSync::saveAlertPrefs(const QVariantMap &prefs, std::function<void(const QVariantMap &)> stored)
+{
+    const std::optional<SessionVault::Session> session = SessionVault::load();
+    if (!session) return;
+    QJsonObject body;
+    body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(prefs));
+    QPointer<FeedAlertSync> self(this);
+    FeedWire::post(syncPrefsPath, session->token, body,
+                   [self, stored = std::move(stored)](const FeedReply &reply) {
+                       if (!self) return;
+                       if (const std::optional<QVariantMap> alerts = FeedDecoder::alertPrefs(reply))
+                           stored(*alerts);
+                       else
+                           Diag::note(QStringLiteral("prefs save answered ") + QString::number(reply.code));
+                   });
+}
+
+QStringList FeedAlertSync::outbox()
+{
+    QStringList keys;
+    for (const QVariant &item : Defaults::standard().arrayValue(syncOutboxKey).value_or(QVariantList()))
+        if (item.typeId() == QMetaType::QString) keys.append(item.toString());
+    return keys;
+}
+
+void FeedAlertSync::setOutbox(const QStringList &keys)
+{
+    QVariantList list;
+    for (const QString &key : keys)
+        list.append(key);
+    Defaults::standard().setValue(syncOutboxKey, list);
+}
+
+void FeedAlertSync::queueHandled(const QString &key, int limit)
+{
+    QStringList keys = outbox();
+    if (keys.contains(key)) return;
+    keys.append(key);
+    setOutbox(keys.mid(std::max<qsizetype>(0, keys.size() - limit)));
+}
+
+void FeedAlertSync::flushHandled(std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done) done();
+    };
+    const QStringList posted = outbox();
+    const std::optional<SessionVault::Session> stored =
+        posted.isEmpty() ? std::nullopt : SessionVault::load();
+    if (!stored) {
+        finish();
+        return;
+    }
+    QPointer<FeedAlertSync> self(this);
+    FeedWire::post(syncHandledPath, stored->token,
+                   QJsonObject{{QStringLiteral("keys"), QJsonArray::fromStringList(posted)}},
+                   [self, posted, finish](const FeedReply &reply) {
+                       if (self && reply.code == 200) {
+                           QStringList left;
+                           for (const QString &key : outbox())
+                               if (!posted.contains(key)) left.append(key);
+                           setOutbox(left);
+                           Diag::note(QStringLiteral("handled: sent ") + QString::number(posted.size()));
+                       }
+                       finish();
+                   });
+}
+
+void FeedAlertSync::pullHandled(std::function<void(const Handled &)> merge, std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done) done();
+    };
+    QPointer<FeedAlertSync> self(this);
+    flushHandled([self, merge = std::move(merge), finish] {
+        const std::optional<SessionVault::Session> stored = self ? SessionVault::load() : std::nullopt;
+        if (!stored) {
+            finish();
+            return;
+        }
+        FeedWire::get(syncHandledPath, stored->token, [merge, finish](const FeedReply &reply) {
+            if (const std::optional<Handled> handled = FeedDecoder::handled(reply)) {
+                if (merge) merge(*handled);
+            }
+            finish();
+        });
+    });
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace tessel::menubar {
+
+// What the feed carries to the web service and back besides its pulls: the alert settings the person
+// saves, and the handled-alert marks shared with the person's other computers. The marks wait in an
+// outbox kept in the settings ("handledOutbox", the newest few) until a post of them is answered.
+//
+// Owned by `CalendarFeed` as its child and dropped with it, which also drops the answers still on their
+// way. It sends only with a stored session; the feed decides about demo mode and sign-in. Main thread.
+class FeedAlertSync : public QObject
+{
+    Q_OBJECT
+public:
+    using Handled = QHash<QString, double>;
+
+    explicit FeedAlertSync(QObject *parent = nullptr);
+
+    // Posts the whole settings dictionary; `stored` gets the settings the server answers with.
+    void saveAlertPrefs(const QVariantMap &prefs, std::function<void(const QVariantMap &)> stored);
+    // Queues a share key, keeping the newest `limit`.
+    void queueHandled(const QString &key, int limit);
+    // Posts the outbox; keys queued while the post was on its way stay for the next one.
+    void flushHandled(std::function<void()> done);
+    // Posts the outbox, then pulls the map of alerts handled anywhere and hands it to `merge`.
+    void pullHandled(std::function<void(const Handled &)> merge, std::function<void()> done);
+
+    [[nodiscard]] static QStringList outbox();
+
+private:
+    static void setOutbox(const QStringList &keys);
+};
+
+} // namespace tessel::menubar
