@@ -1,5 +1,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/EventRow.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/presence/AppState.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
