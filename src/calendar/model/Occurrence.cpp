@@ -25,7 +25,7 @@ QDateTime dateFromT(double t)
                                           QTimeZone::utc());
 }
 
-QString rawValue(AttendanceLayer layer)
+QString text(AttendanceLayer layer)
 {
     switch (layer) {
     case AttendanceLayer::going:
@@ -49,7 +49,7 @@ QString rawValue(AttendanceLayer layer)
 std::optional<AttendanceLayer> attendanceLayerFromRaw(const QString &raw)
 {
     for (AttendanceLayer layer : allAttendanceLayers()) {
-        if (rawValue(layer) == raw) return layer;
+        if (text(layer) == raw) return layer;
     }
     return std::nullopt;
 }

@@ -22,7 +22,7 @@ namespace tessel::calendar {
 // The seven attendance layers, in their display order.
 enum class AttendanceLayer { going, online, maybe, others, todo, dates, no };
 
-[[nodiscard]] QString rawValue(AttendanceLayer layer);
+[[nodiscard]] QString text(AttendanceLayer layer);
 [[nodiscard]] std::optional<AttendanceLayer> attendanceLayerFromRaw(const QString &raw);
 // The label a person reads ("In person", "Not going").
 [[nodiscard]] QString words(AttendanceLayer layer);

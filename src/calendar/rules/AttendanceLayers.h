@@ -25,7 +25,7 @@ enum class Answer { none, accepted, declined, tentative, pending };
 // How the user would attend.
 enum class Mode { online, inPerson, unknown };
 
-[[nodiscard]] inline QString rawValue(Answer a)
+[[nodiscard]] inline QString text(Answer a)
 {
     switch (a) {
     case Answer::none:
@@ -42,7 +42,7 @@ enum class Mode { online, inPerson, unknown };
     return {};
 }
 
-[[nodiscard]] inline QString rawValue(Mode m)
+[[nodiscard]] inline QString text(Mode m)
 {
     switch (m) {
     case Mode::online:

@@ -34,7 +34,7 @@ void set(std::optional<AttendanceLayer> layer, const QString &id)
     if (id.isEmpty()) return;
     QHash<QString, QString> stored = overridesStored();
     if (layer)
-        stored.insert(id, rawValue(*layer));
+        stored.insert(id, text(*layer));
     else
         stored.remove(id);
     QVariantMap dict;

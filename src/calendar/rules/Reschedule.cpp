@@ -11,7 +11,7 @@ std::optional<Scope> scopeFromRaw(const QString &raw)
     return std::nullopt;
 }
 
-QString rawValue(Scope scope)
+QString text(Scope scope)
 {
     return scope == Scope::thisEvent ? QStringLiteral("thisEvent") : QStringLiteral("futureEvents");
 }

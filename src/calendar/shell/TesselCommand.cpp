@@ -17,7 +17,7 @@ std::optional<TesselCommand> tesselCommandFromRaw(const QString &raw)
     return std::nullopt;
 }
 
-QString rawValue(TesselCommand command)
+QString text(TesselCommand command)
 {
     return QString::fromLatin1(tesselCommandNames[std::size_t(command)]);
 }
@@ -30,7 +30,7 @@ TesselCommandBus &TesselCommandBus::shared()
 
 void TesselCommandBus::send(TesselCommand command)
 {
-    shared().post(QVariant(rawValue(command)));
+    shared().post(QVariant(text(command)));
 }
 
 void TesselCommandBus::post(const QVariant &object)

@@ -13,7 +13,7 @@ enum class TesselCommand { today, search, settings, newEvent, ask, agenda, duzer
 
 // The command whose text is exactly `raw`; none for any other text.
 [[nodiscard]] std::optional<TesselCommand> tesselCommandFromRaw(const QString &raw);
-[[nodiscard]] QString rawValue(TesselCommand command);
+[[nodiscard]] QString text(TesselCommand command);
 
 // The process-wide bus of "tessel.command". `send` emits `posted` with the command's text as the
 // object; delivery is synchronous, so receivers on the sending thread have run when `send` returns.

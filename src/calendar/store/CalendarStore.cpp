@@ -125,7 +125,7 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
 
 CalendarStore::~CalendarStore() = default;
 
-QString CalendarStore::rawValue(Access access)
+QString CalendarStore::text(Access access)
 {
     switch (access) {
     case Access::notDetermined:
@@ -146,7 +146,7 @@ std::optional<CalendarStore::Access> CalendarStore::accessFromRaw(const QString 
 {
     for (Access a :
          {Access::notDetermined, Access::denied, Access::restricted, Access::writeOnly, Access::full})
-        if (rawValue(a) == raw) return a;
+        if (text(a) == raw) return a;
     return std::nullopt;
 }
 
@@ -161,7 +161,7 @@ QList<CalendarRef> CalendarStore::visibleCalendars() const
 StoreFacts CalendarStore::diagnosticsFacts() const
 {
     StoreFacts facts;
-    facts.access = rawValue(m_access);
+    facts.access = text(m_access);
     QSet<QString> accounts;
     for (const CalendarRef &c : m_calendars)
         if (!c.sourceTitle.isEmpty()) accounts.insert(c.sourceTitle);

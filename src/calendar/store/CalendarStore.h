@@ -83,7 +83,7 @@ public:
     explicit CalendarStore(const Setup &setup, QObject *parent = nullptr);
     ~CalendarStore() override;
 
-    [[nodiscard]] static QString rawValue(Access access);
+    [[nodiscard]] static QString text(Access access);
     [[nodiscard]] static std::optional<Access> accessFromRaw(const QString &raw);
 
     // Every calendar of the event store in calendar order (fixture mode: the three fixture

@@ -205,7 +205,7 @@ CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,
     const QString when = whenText(newStart, occurrence.isAllDay);
     if (dryRun()) {
         logHeld(QStringList{QStringLiteral("reschedule"), occurrence.eventID, writerSeconds(newStart),
-                            writerSeconds(newEnd), rawValue(scope)}
+                            writerSeconds(newEnd), text(scope)}
                     .join(QLatin1Char('|')));
         return writerDone(writerTestRun + occurrence.title + QStringLiteral(" would move to ") + when);
     }

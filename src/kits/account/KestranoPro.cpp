@@ -395,14 +395,14 @@ std::optional<KestranoSignInMethod> lastSignInMethod()
     const std::optional<QString> raw =
         Defaults::standard().stringValue(QString::fromLatin1(lastSignInMethodKey));
     if (!raw) return std::nullopt;
-    return KestranoSignInMethods::fromRawValue(*raw);
+    return KestranoSignInMethods::fromText(*raw);
 }
 
 void setLastSignInMethod(std::optional<KestranoSignInMethod> method)
 {
     if (method)
         Defaults::standard().setValue(QString::fromLatin1(lastSignInMethodKey),
-                                      KestranoSignInMethods::rawValue(*method));
+                                      KestranoSignInMethods::text(*method));
     else
         Defaults::standard().remove(QString::fromLatin1(lastSignInMethodKey));
 }

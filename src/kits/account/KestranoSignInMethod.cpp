@@ -8,7 +8,7 @@ QList<KestranoSignInMethod> allCases()
             KestranoSignInMethod::passkey, KestranoSignInMethod::password};
 }
 
-QString rawValue(KestranoSignInMethod method)
+QString text(KestranoSignInMethod method)
 {
     switch (method) {
     case KestranoSignInMethod::link:
@@ -25,10 +25,10 @@ QString rawValue(KestranoSignInMethod method)
     return {};
 }
 
-std::optional<KestranoSignInMethod> fromRawValue(const QString &text)
+std::optional<KestranoSignInMethod> fromText(const QString &value)
 {
     for (KestranoSignInMethod method : allCases()) {
-        if (rawValue(method) == text) return method;
+        if (text(method) == value) return method;
     }
     return std::nullopt;
 }

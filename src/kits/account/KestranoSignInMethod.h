@@ -17,9 +17,9 @@ using QueryItem = QPair<QString, QString>;
 
 // Every method in declaration order.
 [[nodiscard]] QList<KestranoSignInMethod> allCases();
-[[nodiscard]] QString rawValue(KestranoSignInMethod method);
+[[nodiscard]] QString text(KestranoSignInMethod method);
 // Exact raw values only: "Apple" is no method.
-[[nodiscard]] std::optional<KestranoSignInMethod> fromRawValue(const QString &text);
+[[nodiscard]] std::optional<KestranoSignInMethod> fromText(const QString &text);
 [[nodiscard]] QString title(KestranoSignInMethod method);
 [[nodiscard]] QString subtitle(KestranoSignInMethod method);
 // The authorize query items that hint the hub towards this method (none for a passkey).

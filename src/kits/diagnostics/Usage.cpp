@@ -216,7 +216,7 @@ const QList<Feature> &allCases()
     return cases;
 }
 
-QString rawValue(Feature feature)
+QString text(Feature feature)
 {
     return QString::fromLatin1(usageTable[int(feature)].raw);
 }
@@ -250,7 +250,7 @@ void record(Feature feature)
 
 void record(Feature feature, const QDateTime &at)
 {
-    const Event event{rawValue(feature), at};
+    const Event event{text(feature), at};
     usageNoteCall(event.id);
     usageQueue().async([event] {
         UsageState &s = usageState();

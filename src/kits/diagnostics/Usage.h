@@ -93,7 +93,7 @@ struct Event
 inline constexpr int keptEvents = 5000;
 
 [[nodiscard]] const QList<Feature> &allCases();
-[[nodiscard]] QString rawValue(Feature feature);
+[[nodiscard]] QString text(Feature feature);
 [[nodiscard]] std::optional<Feature> featureFromRaw(const QString &raw);
 // The past-tense sentence of the usage page, or the text itself when it has none.
 [[nodiscard]] QString title(const QString &raw);

@@ -44,7 +44,7 @@ QList<MeetingPill::Tint> MeetingPill::allTints()
     return {Tint::gold, Tint::warm, Tint::graphite, Tint::clear};
 }
 
-QString MeetingPill::rawValue(Style style)
+QString MeetingPill::text(Style style)
 {
     switch (style) {
     case Style::minutesFirst:
@@ -57,7 +57,7 @@ QString MeetingPill::rawValue(Style style)
     return QStringLiteral("twoLayers");
 }
 
-QString MeetingPill::rawValue(Tint tint)
+QString MeetingPill::text(Tint tint)
 {
     switch (tint) {
     case Tint::warm:
@@ -76,7 +76,7 @@ MeetingPill::Style MeetingPill::style()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(styleKey), QString());
     for (Style s : allStyles()) {
-        if (rawValue(s) == stored) return s;
+        if (text(s) == stored) return s;
     }
     return Style::twoLayers;
 }
@@ -85,7 +85,7 @@ MeetingPill::Tint MeetingPill::tint()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(tintKey), QString());
     for (Tint t : allTints()) {
-        if (rawValue(t) == stored) return t;
+        if (text(t) == stored) return t;
     }
     return Tint::gold;
 }
@@ -123,7 +123,7 @@ QString MeetingPill::label(const DayEvent &event, int mins, Style style, Tint ti
 {
     QString text = titleOf(event);
     text += mins < 1 ? QStringLiteral(", now") : QStringLiteral(", in %1 min").arg(mins);
-    return text + QLatin1Char('|') + rawValue(style) + QLatin1Char('|') + rawValue(tint);
+    return text + QLatin1Char('|') + MeetingPill::text(style) + QLatin1Char('|') + MeetingPill::text(tint);
 }
 
 QString MeetingPill::spoken(const DayEvent &event, const QDateTime &now)

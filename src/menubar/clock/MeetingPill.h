@@ -28,8 +28,8 @@ public:
 
     [[nodiscard]] static QList<Style> allStyles();
     [[nodiscard]] static QList<Tint> allTints();
-    [[nodiscard]] static QString rawValue(Style style);
-    [[nodiscard]] static QString rawValue(Tint tint);
+    [[nodiscard]] static QString text(Style style);
+    [[nodiscard]] static QString text(Tint tint);
     [[nodiscard]] static Style style();
     [[nodiscard]] static Tint tint();
 

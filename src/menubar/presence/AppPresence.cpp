@@ -289,7 +289,7 @@ QAction *AppPresence::openWindowMenuItem(QObject *parent)
 
 void AppPresence::pick(int tag)
 {
-    if (const auto choice = PresenceChoices::fromRaw(tag)) set(*choice);
+    if (const auto choice = PresenceChoices::fromTag(tag)) set(*choice);
 }
 
 void AppPresence::openWindowAction()

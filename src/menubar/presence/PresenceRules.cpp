@@ -17,7 +17,7 @@ bool PresenceChoices::showsDock(PresenceChoice choice)
     return choice == PresenceChoice::dockOnly;
 }
 
-std::optional<PresenceChoice> PresenceChoices::fromRaw(qint64 raw)
+std::optional<PresenceChoice> PresenceChoices::fromTag(qint64 raw)
 {
     if (raw == 0) return PresenceChoice::menuBar;
     if (raw == 1) return PresenceChoice::dockOnly;

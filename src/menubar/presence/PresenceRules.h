@@ -16,7 +16,7 @@ namespace PresenceChoices {
 [[nodiscard]] bool showsMenuBar(PresenceChoice choice);
 [[nodiscard]] bool showsDock(PresenceChoice choice);
 // 0 and 1 give their choice; any other number none.
-[[nodiscard]] std::optional<PresenceChoice> fromRaw(qint64 raw);
+[[nodiscard]] std::optional<PresenceChoice> fromTag(qint64 raw);
 inline constexpr PresenceChoice all[] = {PresenceChoice::menuBar, PresenceChoice::dockOnly};
 } // namespace PresenceChoices
 

@@ -46,7 +46,7 @@ void tst_Reschedule::scopeFromRaw()
     QFETCH(int, scope);
     const auto parsed = Reschedule::scopeFromRaw(raw);
     QCOMPARE(parsed ? int(*parsed) : -1, scope);
-    if (parsed) QCOMPARE(Reschedule::rawValue(*parsed), raw);
+    if (parsed) QCOMPARE(Reschedule::text(*parsed), raw);
 }
 
 void tst_Reschedule::blocked_data()

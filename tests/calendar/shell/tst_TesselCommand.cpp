@@ -12,7 +12,7 @@ class tst_TesselCommand : public QObject
     Q_OBJECT
 private slots:
     void fromRaw_data();
-    void fromRaw();
+    void fromTag();
     void sendIsHeardBeforeItReturns();
     void receiversIgnoreOtherObjects_data();
     void receiversIgnoreOtherObjects();
@@ -30,12 +30,12 @@ void tst_TesselCommand::fromRaw_data()
     QTest::addRow("blank") << QString() << std::optional<TesselCommand>();
 }
 
-void tst_TesselCommand::fromRaw()
+void tst_TesselCommand::fromTag()
 {
     QFETCH(QString, raw);
     QFETCH(std::optional<TesselCommand>, command);
     QCOMPARE(tesselCommandFromRaw(raw), command);
-    if (command) QCOMPARE(rawValue(*command), raw);
+    if (command) QCOMPARE(text(*command), raw);
 }
 
 void tst_TesselCommand::sendIsHeardBeforeItReturns()

@@ -39,9 +39,9 @@ private slots:
     void rawValuesAreExact()
     {
         for (M method : Methods::allCases())
-            QCOMPARE(Methods::fromRawValue(Methods::rawValue(method)), method);
-        QVERIFY(!Methods::fromRawValue(QStringLiteral("Apple")));
-        QVERIFY(!Methods::fromRawValue(QString()));
+            QCOMPARE(Methods::fromText(Methods::text(method)), method);
+        QVERIFY(!Methods::fromText(QStringLiteral("Apple")));
+        QVERIFY(!Methods::fromText(QString()));
     }
 
     void textsAndHints()

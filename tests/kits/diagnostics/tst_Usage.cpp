@@ -50,13 +50,13 @@ private slots:
     void featureTable()
     {
         QCOMPARE(Usage::allCases().size(), 60);
-        QCOMPARE(Usage::rawValue(Usage::Feature::appOpen), QStringLiteral("app.open"));
-        QCOMPARE(Usage::rawValue(Usage::Feature::optionalPass), QStringLiteral("optional.pass"));
+        QCOMPARE(Usage::text(Usage::Feature::appOpen), QStringLiteral("app.open"));
+        QCOMPARE(Usage::text(Usage::Feature::optionalPass), QStringLiteral("optional.pass"));
         QCOMPARE(Usage::featureFromRaw(QStringLiteral("settings.appearance")), Usage::Feature::appearance);
         QVERIFY(!Usage::featureFromRaw(QStringLiteral("Settings.Appearance")));
         int withSentence = 0;
         for (Usage::Feature feature : Usage::allCases())
-            if (Usage::title(Usage::rawValue(feature)) != Usage::rawValue(feature)) ++withSentence;
+            if (Usage::title(Usage::text(feature)) != Usage::text(feature)) ++withSentence;
         QCOMPARE(withSentence, 46);
     }
 

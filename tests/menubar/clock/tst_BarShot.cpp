@@ -53,10 +53,10 @@ void tst_BarShot::writesEveryFaceStyleAndTint_data()
                 << QString::fromLatin1(mode) << false << QString() << QString() << 12.0;
             for (MeetingPill::Style style : MeetingPill::allStyles()) {
                 for (MeetingPill::Tint tint : MeetingPill::allTints()) {
-                    QTest::addRow("%s %s %s %s", mode, look, qPrintable(MeetingPill::rawValue(style)),
-                                  qPrintable(MeetingPill::rawValue(tint)))
-                        << QString::fromLatin1(mode) << true << MeetingPill::rawValue(style)
-                        << MeetingPill::rawValue(tint) << 12.0;
+                    QTest::addRow("%s %s %s %s", mode, look, qPrintable(MeetingPill::text(style)),
+                                  qPrintable(MeetingPill::text(tint)))
+                        << QString::fromLatin1(mode) << true << MeetingPill::text(style)
+                        << MeetingPill::text(tint) << 12.0;
                 }
             }
         }
