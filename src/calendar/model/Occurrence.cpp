@@ -46,7 +46,7 @@ QString text(AttendanceLayer layer)
     return {};
 }
 
-std::optional<AttendanceLayer> attendanceLayerFromRaw(const QString &raw)
+std::optional<AttendanceLayer> attendanceLayerFromText(const QString &raw)
 {
     for (AttendanceLayer layer : allAttendanceLayers()) {
         if (text(layer) == raw) return layer;

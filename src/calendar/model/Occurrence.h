@@ -23,7 +23,7 @@ namespace tessel::calendar {
 enum class AttendanceLayer { going, online, maybe, others, todo, dates, no };
 
 [[nodiscard]] QString text(AttendanceLayer layer);
-[[nodiscard]] std::optional<AttendanceLayer> attendanceLayerFromRaw(const QString &raw);
+[[nodiscard]] std::optional<AttendanceLayer> attendanceLayerFromText(const QString &raw);
 // The label a person reads ("In person", "Not going").
 [[nodiscard]] QString words(AttendanceLayer layer);
 [[nodiscard]] QList<AttendanceLayer> allAttendanceLayers();

@@ -24,7 +24,7 @@ QHash<QString, AttendanceLayer> all()
     QHash<QString, AttendanceLayer> out;
     const QHash<QString, QString> stored = overridesStored();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (const auto layer = attendanceLayerFromRaw(it.value())) out.insert(it.key(), *layer);
+        if (const auto layer = attendanceLayerFromText(it.value())) out.insert(it.key(), *layer);
     }
     return out;
 }

@@ -4,7 +4,7 @@
 
 namespace tessel::calendar::Reschedule {
 
-std::optional<Scope> scopeFromRaw(const QString &raw)
+std::optional<Scope> scopeFromText(const QString &raw)
 {
     if (raw == QLatin1String("thisEvent")) return Scope::thisEvent;
     if (raw == QLatin1String("futureEvents")) return Scope::futureEvents;

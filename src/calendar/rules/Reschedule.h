@@ -17,7 +17,7 @@ namespace Reschedule {
 
 enum class Scope { thisEvent, futureEvents };
 // The scope named exactly by `raw` ("thisEvent", "futureEvents"); none for any other text.
-[[nodiscard]] std::optional<Scope> scopeFromRaw(const QString &raw);
+[[nodiscard]] std::optional<Scope> scopeFromText(const QString &raw);
 [[nodiscard]] QString text(Scope scope);
 
 inline constexpr const char *readOnlyText = "This calendar is read-only, so the event cannot be moved.";

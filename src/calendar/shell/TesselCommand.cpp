@@ -9,7 +9,7 @@ constexpr std::array<const char *, 9> tesselCommandNames{"today",  "search",    
                                                          "agenda", "duzeradez", "year",     "prefs"};
 } // namespace
 
-std::optional<TesselCommand> tesselCommandFromRaw(const QString &raw)
+std::optional<TesselCommand> tesselCommandFromText(const QString &raw)
 {
     for (std::size_t i = 0; i < tesselCommandNames.size(); ++i) {
         if (raw == QLatin1String(tesselCommandNames[i])) return TesselCommand(i);
@@ -41,7 +41,7 @@ void TesselCommandBus::post(const QVariant &object)
 std::optional<TesselCommand> TesselCommandBus::command(const QVariant &object)
 {
     if (object.typeId() != QMetaType::QString) return std::nullopt;
-    return tesselCommandFromRaw(object.toString());
+    return tesselCommandFromText(object.toString());
 }
 
 } // namespace tessel::calendar

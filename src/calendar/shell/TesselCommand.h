@@ -12,7 +12,7 @@ namespace tessel::calendar {
 enum class TesselCommand { today, search, settings, newEvent, ask, agenda, duzeradez, year, prefs };
 
 // The command whose text is exactly `raw`; none for any other text.
-[[nodiscard]] std::optional<TesselCommand> tesselCommandFromRaw(const QString &raw);
+[[nodiscard]] std::optional<TesselCommand> tesselCommandFromText(const QString &raw);
 [[nodiscard]] QString text(TesselCommand command);
 
 // The process-wide bus of "tessel.command". `send` emits `posted` with the command's text as the

@@ -142,7 +142,7 @@ QString CalendarStore::text(Access access)
     return {};
 }
 
-std::optional<CalendarStore::Access> CalendarStore::accessFromRaw(const QString &raw)
+std::optional<CalendarStore::Access> CalendarStore::accessFromText(const QString &raw)
 {
     for (Access a :
          {Access::notDetermined, Access::denied, Access::restricted, Access::writeOnly, Access::full})

@@ -84,7 +84,7 @@ public:
     ~CalendarStore() override;
 
     [[nodiscard]] static QString text(Access access);
-    [[nodiscard]] static std::optional<Access> accessFromRaw(const QString &raw);
+    [[nodiscard]] static std::optional<Access> accessFromText(const QString &raw);
 
     // Every calendar of the event store in calendar order (fixture mode: the three fixture
     // calendars), and those not hidden.

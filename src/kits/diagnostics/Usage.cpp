@@ -221,7 +221,7 @@ QString text(Feature feature)
     return QString::fromLatin1(usageTable[int(feature)].raw);
 }
 
-std::optional<Feature> featureFromRaw(const QString &raw)
+std::optional<Feature> featureFromText(const QString &raw)
 {
     const auto found = usageIndexByRaw().constFind(raw);
     if (found == usageIndexByRaw().cend()) return std::nullopt;
@@ -271,7 +271,7 @@ void record(Feature feature, const QDateTime &at)
 
 void record(const QString &feature)
 {
-    if (const auto known = featureFromRaw(feature)) {
+    if (const auto known = featureFromText(feature)) {
         record(*known);
         return;
     }

@@ -94,7 +94,7 @@ inline constexpr int keptEvents = 5000;
 
 [[nodiscard]] const QList<Feature> &allCases();
 [[nodiscard]] QString text(Feature feature);
-[[nodiscard]] std::optional<Feature> featureFromRaw(const QString &raw);
+[[nodiscard]] std::optional<Feature> featureFromText(const QString &raw);
 // The past-tense sentence of the usage page, or the text itself when it has none.
 [[nodiscard]] QString title(const QString &raw);
 

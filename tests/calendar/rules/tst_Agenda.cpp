@@ -262,8 +262,8 @@ void tst_Agenda::canonicalEqualityAndHash()
 void tst_Agenda::layerRawValues()
 {
     QCOMPARE(allAttendanceLayers().size(), 7);
-    QCOMPARE(attendanceLayerFromRaw(QStringLiteral("others")), std::optional(AttendanceLayer::others));
-    QCOMPARE(attendanceLayerFromRaw(QStringLiteral("Going")), std::nullopt);
+    QCOMPARE(attendanceLayerFromText(QStringLiteral("others")), std::optional(AttendanceLayer::others));
+    QCOMPARE(attendanceLayerFromText(QStringLiteral("Going")), std::nullopt);
     QCOMPARE(words(AttendanceLayer::no), QStringLiteral("Not going"));
     QCOMPARE(words(AttendanceLayer::others), QStringLiteral("Others' plans"));
 }

@@ -17,8 +17,8 @@ class tst_Reschedule : public QObject
 {
     Q_OBJECT
 private slots:
-    void scopeFromRaw_data();
-    void scopeFromRaw();
+    void scopeFromText_data();
+    void scopeFromText();
     void blocked_data();
     void blocked();
     void slotsOfADay_data();
@@ -29,7 +29,7 @@ private slots:
     void planAllDayKeepsDayCount();
 };
 
-void tst_Reschedule::scopeFromRaw_data()
+void tst_Reschedule::scopeFromText_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<int>("scope"); // -1: none
@@ -40,11 +40,11 @@ void tst_Reschedule::scopeFromRaw_data()
     QTest::addRow("empty") << QString() << -1;
 }
 
-void tst_Reschedule::scopeFromRaw()
+void tst_Reschedule::scopeFromText()
 {
     QFETCH(QString, raw);
     QFETCH(int, scope);
-    const auto parsed = Reschedule::scopeFromRaw(raw);
+    const auto parsed = Reschedule::scopeFromText(raw);
     QCOMPARE(parsed ? int(*parsed) : -1, scope);
     if (parsed) QCOMPARE(Reschedule::text(*parsed), raw);
 }

@@ -11,14 +11,14 @@ class tst_TesselCommand : public QObject
 {
     Q_OBJECT
 private slots:
-    void fromRaw_data();
-    void fromTag();
+    void fromText_data();
+    void fromText();
     void sendIsHeardBeforeItReturns();
     void receiversIgnoreOtherObjects_data();
     void receiversIgnoreOtherObjects();
 };
 
-void tst_TesselCommand::fromRaw_data()
+void tst_TesselCommand::fromText_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<std::optional<TesselCommand>>("command");
@@ -30,11 +30,11 @@ void tst_TesselCommand::fromRaw_data()
     QTest::addRow("blank") << QString() << std::optional<TesselCommand>();
 }
 
-void tst_TesselCommand::fromTag()
+void tst_TesselCommand::fromText()
 {
     QFETCH(QString, raw);
     QFETCH(std::optional<TesselCommand>, command);
-    QCOMPARE(tesselCommandFromRaw(raw), command);
+    QCOMPARE(tesselCommandFromText(raw), command);
     if (command) QCOMPARE(text(*command), raw);
 }
 

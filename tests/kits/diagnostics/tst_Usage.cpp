@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(Usage::allCases().size(), 60);
         QCOMPARE(Usage::text(Usage::Feature::appOpen), QStringLiteral("app.open"));
         QCOMPARE(Usage::text(Usage::Feature::optionalPass), QStringLiteral("optional.pass"));
-        QCOMPARE(Usage::featureFromRaw(QStringLiteral("settings.appearance")), Usage::Feature::appearance);
-        QVERIFY(!Usage::featureFromRaw(QStringLiteral("Settings.Appearance")));
+        QCOMPARE(Usage::featureFromText(QStringLiteral("settings.appearance")), Usage::Feature::appearance);
+        QVERIFY(!Usage::featureFromText(QStringLiteral("Settings.Appearance")));
         int withSentence = 0;
         for (Usage::Feature feature : Usage::allCases())
             if (Usage::title(Usage::text(feature)) != Usage::text(feature)) ++withSentence;
