@@ -74,9 +74,7 @@ void MenuBarClock::attach(QSystemTrayIcon *tray)
 
 void MenuBarClock::attach(StatusButton *button)
 {
-    if (m_button) disconnect(m_button, &StatusButton::shapeChanged, this, nullptr);
     m_button = button;
-    if (button) connect(button, &StatusButton::shapeChanged, this, [this] { render(true, Clock::now()); });
     render(true, Clock::now());
     arm();
     if (!m_watching) {

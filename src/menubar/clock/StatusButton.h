@@ -20,7 +20,8 @@ public:
     virtual void setImage(const QImage &image) = 0;
     virtual void setToolTip(const QString &text) = 0;
     virtual void setAccessibleText(const QString &text) = 0;
-    // Whether the host gives the icon a square; the clock then draws the square face.
+    // Whether the host gives the icon a square; the clock then draws the square face. Asked at every
+    // render, and part of the change key, so a slot that changes shape is redrawn at the next one.
     [[nodiscard]] virtual bool square() const { return false; }
     // The square faces, smallest first; the first one unless the host can take several.
     virtual void setSquareImages(const QList<QImage> &images)
@@ -34,10 +35,6 @@ public:
         Q_UNUSED(text);
         Q_UNUSED(guide);
     }
-
-signals:
-    // The icon's slot changed between square and wide; the clock redraws.
-    void shapeChanged();
 };
 
 } // namespace tessel::menubar
