@@ -6,6 +6,7 @@
 #include "menubar/kit/PressStyle.h"
 #include "menubar/kit/QuietStyle.h"
 #include "menubar/kit/Theme.h"
+#include "platform/LiningText.h"
 #include "platform/MotionPreference.h"
 
 #include <QPainter>
@@ -195,6 +196,14 @@ QRectF AlertCardView::groundRect() const
     return m_ground;
 }
 
+QPainterPath AlertCardView::opaqueShape() const
+{
+    QPainterPath shape;
+    const QRectF ground = groundRect();
+    if (!ground.isEmpty()) shape.addRoundedRect(ground, cardCornerRadius, cardCornerRadius);
+    return shape;
+}
+
 QSize AlertCardView::sizeHint() const
 {
     if (m_centered) {
@@ -272,13 +281,15 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     }
     // 2. The countdown, shrinking to at most half its size to fit.
     {
+        // The display face's default figures are old-style ("1:22" would read "I:22"): lining ones.
         const qreal size = m_centered ? 60 : 84;
         QFont font = Theme::display(size);
-        const qreal textW = QFontMetricsF(font).horizontalAdvance(m_m.countdown);
+        const qreal textW = LiningText(m_m.countdown, font).width();
         if (textW > colW && textW > 0)
             font = Theme::display(std::max(size / 2, std::floor(size * colW / textW)));
         const qreal h = QFontMetricsF(font).height();
-        line(QRectF(colX, y, colW, h), m_m.countdown, font, Theme::Alert::ink());
+        if (place)
+            m_lines.push_back({QRectF(colX, y, colW, h), m_m.countdown, font, Theme::Alert::ink(), true});
         if (place) m_shown.countdown = m_m.countdown;
         y += h + spacing;
     }
@@ -460,7 +471,10 @@ void AlertCardView::paintEvent(QPaintEvent *)
     for (const Line &l : m_lines) {
         p.setFont(l.font);
         p.setPen(l.color);
-        p.drawText(l.rect, Qt::AlignCenter | Qt::TextSingleLine, l.text);
+        if (l.lining)
+            LiningText(l.text, l.font).drawCentred(p, l.rect);
+        else
+            p.drawText(l.rect, Qt::AlignCenter | Qt::TextSingleLine, l.text);
     }
     p.setPen(Theme::Alert::ink());
     if (m_title) m_title->draw(&p, QPointF());

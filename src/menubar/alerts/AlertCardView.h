@@ -4,6 +4,7 @@
 #include "menubar/alerts/AlertCardModel.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -63,6 +64,8 @@ public:
     // The content column and, in the centred card, the card's ground (view coordinates).
     [[nodiscard]] QRectF columnRect() const;
     [[nodiscard]] QRectF groundRect() const;
+    // The centred card's rounded ground, the part that is opaque; empty for the full-screen view.
+    [[nodiscard]] QPainterPath opaqueShape() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -79,6 +82,7 @@ private:
         QString text;
         QFont font;
         QColor color;
+        bool lining = false; // digits in lining figures (the serif countdown)
     };
     void rebuildButtons();
     void relayout();

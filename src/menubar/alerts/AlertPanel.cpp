@@ -1,14 +1,21 @@
 #include "menubar/alerts/AlertPanel.h"
 
+#include "menubar/alerts/AlertCardView.h"
+#include "menubar/alerts/BannerView.h"
 #include "menubar/kit/Theme.h"
+#include "platform/Compositor.h"
 #include "platform/WindowHints.h"
 
 #include <QKeyEvent>
+#include <QRegion>
 #include <QWindow>
 
 namespace tessel::menubar {
 
-AlertPanel::AlertPanel(bool banner, bool card) : QWidget(nullptr), m_banner(banner), m_card(card) {}
+AlertPanel::AlertPanel(bool banner, bool card) : QWidget(nullptr), m_banner(banner), m_card(card)
+{
+    if (banner || card) connect(&Compositor::shared(), &Compositor::changed, this, &AlertPanel::updateShape);
+}
 
 AlertPanel *AlertPanel::make(const QRect &frame, bool banner, bool card)
 {
@@ -48,14 +55,52 @@ void AlertPanel::setContent(QWidget *content)
     m_content = content;
     if (!content) return;
     content->setParent(this);
+    // The content's own resizes move its shape.
+    content->installEventFilter(this);
     content->setGeometry(rect());
     content->show();
+    updateShape();
 }
 
 void AlertPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_content) m_content->setGeometry(rect());
+    updateShape();
+}
+
+bool AlertPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize) updateShape();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlertPanel::showEvent(QShowEvent *event)
+{
+    updateShape();
+    QWidget::showEvent(event);
+}
+
+QPainterPath AlertPanel::opaqueShape() const
+{
+    if (!m_content) return {};
+    if (const auto *card = qobject_cast<const AlertCardView *>(m_content.data()); card && card->centered())
+        return card->opaqueShape().translated(card->pos());
+    if (const auto *banner = qobject_cast<const BannerView *>(m_content.data()))
+        return banner->opaqueShape().translated(banner->pos());
+    return {};
+}
+
+void AlertPanel::updateShape()
+{
+    if (!m_banner && !m_card) return;
+    const QPainterPath shape = opaqueShape();
+    if (shape.isEmpty() || Compositor::running(screen())) {
+        clearMask();
+        return;
+    }
+    // Whole pixels only: the edge's half-covered pixels would show their dark blend over black.
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void AlertPanel::orderFront()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,8 +15,10 @@ namespace tessel::menubar {
 // banner. Every one is made by `make`, one recipe: a frameless tool window that stays on top,
 // sticky on every desktop, out of taskbars and pagers (the full-screen panel also bypasses the
 // window manager and is opaque); the banner never takes the keyboard and is see-through around
-// its content. The declared level, collection behaviour, sharing type and non-activating mark are
-// kept on the panel so that the self-tests and the window report read one description of the recipe.
+// its content. Where no compositor runs, the see-through surround of the card and the banner would
+// show black: the panel then takes the content's opaque shape as its window shape, and follows the
+// compositor as it starts or stops. The declared level, collection behaviour, sharing type and non-activating
+// mark are kept on the panel so that the self-tests and the window report read one description of the recipe.
 //
 // Owned by the alert controller while it shows; a panel that is ordered out is deleted. Main thread.
 class AlertPanel : public QWidget
@@ -56,6 +59,12 @@ public:
     void setContent(QWidget *content);
     [[nodiscard]] QWidget *content() const { return m_content; }
 
+    // The content's opaque shape (the card's ground, the banner's rounded body) in panel coordinates;
+    // empty for the full-screen panel, which is opaque throughout.
+    [[nodiscard]] QPainterPath opaqueShape() const;
+    // Whether the window is cut to that shape now: a translucent panel without a compositor.
+    [[nodiscard]] bool shaped() const { return !mask().isEmpty(); }
+
     // The name of the display the panel was made for; empty when none.
     [[nodiscard]] QString screenName() const { return m_screenName; }
     void setScreenName(const QString &name) { m_screenName = name; }
@@ -71,9 +80,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AlertPanel(bool banner, bool card);
+    // Cuts the window to the opaque shape without a compositor; lifts the cut with one.
+    void updateShape();
 
     bool m_banner;
     bool m_card;

@@ -152,6 +152,13 @@ void BannerView::relayout()
     m_shownCountdown = QFontMetricsF(countdownFont).elidedText(m_countdown, Qt::ElideRight, textW);
 }
 
+QPainterPath BannerView::opaqueShape() const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, bannerWidth, height()), bannerRadius, bannerRadius);
+    return shape;
+}
+
 void BannerView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

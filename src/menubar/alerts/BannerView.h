@@ -2,6 +2,7 @@
 
 #include "menubar/alerts/AlertActions.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] QString shownCountdown() const { return m_shownCountdown; }
     [[nodiscard]] QAbstractButton *joinButton() const;
     [[nodiscard]] QAbstractButton *closeButton() const { return m_close; }
+
+    // The banner's rounded body, all of it opaque.
+    [[nodiscard]] QPainterPath opaqueShape() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

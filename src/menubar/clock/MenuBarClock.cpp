@@ -5,6 +5,7 @@
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/DateTile.h"
 #include "menubar/clock/MeetingPill.h"
+#include "menubar/clock/SquareFace.h"
 #include "menubar/clock/StackedClock.h"
 #include "menubar/clock/TrayStatusButton.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -112,11 +113,29 @@ void MenuBarClock::render(bool force, const QDateTime &now)
     const ClockFace face = readFace(now);
     ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
 
-    const QString key =
-        QStringList{face.shown, face.layout, face.time, face.meetingLabel, Appearance::shared().name()}.join(
-            QLatin1Char('|'));
+    const bool square = m_button->square();
+    QStringList keyParts{face.shown, face.layout, face.time, face.meetingLabel, Appearance::shared().name()};
+    if (square) keyParts.append(QStringLiteral("square"));
+    const QString key = keyParts.join(QLatin1Char('|'));
     if (!force && key == m_lastKey) return;
     m_lastKey = key;
+
+    const QString label = labelText(face);
+    QString guide = label;
+    for (QChar &c : guide)
+        if (c.isDigit()) c = QLatin1Char('0');
+    m_button->setLabel(label, guide);
+    if (square) {
+        // The square cannot hold the meeting's title: the tool tip carries it.
+        m_button->setSquareImages(SquareFace::images(face, m_format));
+        m_button->setAccessibleText(face.spoken);
+        m_button->setToolTip(face.meeting ? face.when + QStringLiteral("\nNext: ") +
+                                                MeetingPill::spoken(*face.meeting, face.minutes)
+                                          : face.when);
+        ++m_draws;
+        emit drawn();
+        return;
+    }
 
     const double size = BarFont::pointSize();
     std::optional<QImage> pill;
@@ -138,6 +157,24 @@ void MenuBarClock::render(bool force, const QDateTime &now)
     m_button->setToolTip(face.when);
     ++m_draws;
     emit drawn();
+}
+
+QString MenuBarClock::labelText(const ClockFace &face)
+{
+    QStringList parts;
+    if (face.shown == QLatin1String("clock") && face.layout == QLatin1String("line")) {
+        parts.append(face.time);
+    } else if (face.shown == QLatin1String("clock")) {
+        const StackedClock::Lines lines = StackedClock::lines(face.now, face.zone);
+        parts.append(lines.time + QLatin1Char(' ') + lines.date);
+    }
+    if (face.meeting) {
+        const QString title = MeetingPill::shortened(
+            face.meeting->title.isEmpty() ? QStringLiteral("Meeting") : face.meeting->title, labelTitleChars);
+        parts.append(title + (face.minutes < 1 ? QStringLiteral(" now")
+                                               : QStringLiteral(" in %1 min").arg(face.minutes)));
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 void MenuBarClock::reload()

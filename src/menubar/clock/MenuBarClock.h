@@ -21,7 +21,9 @@ struct ClockFace;
 // it unforced every 15 seconds (`startTitleTimer`) and hands the clock back at quit (`handBack`).
 // Between those it keeps itself current with a one-shot timer just after each minute, or each second
 // when the clock shows seconds. A render draws only when what it would show has changed (the change
-// key), unless forced. Main thread.
+// key), unless forced. Where the host gives the icon a square, it draws the square face
+// (`SquareFace`) instead of the wide one, and the full text goes to the tool tip; hosts that show a
+// label get the face as text. Main thread.
 class MenuBarClock : public QObject
 {
     Q_OBJECT
@@ -68,6 +70,13 @@ public:
     [[nodiscard]] int armedPeriod() const { return m_period; }
     [[nodiscard]] bool timerActive() const { return m_timer.isActive(); }
     [[nodiscard]] ClockFormat format() const { return m_format; }
+
+    // The face as one line of text, for hosts that show a label beside the icon: the clock's text in
+    // the clock mode (the one-line format's text, or the stacked clock's time and date), then the meeting's
+    // title (at most 20 characters) and its countdown, joined by a middle dot; empty for the date tile and
+    // the mark without a meeting.
+    [[nodiscard]] static QString labelText(const ClockFace &face);
+    static constexpr int labelTitleChars = 20;
 
     // The product mark: the bundled "calendar.badge.clock" symbol in the label colour.
     [[nodiscard]] static QImage markImage(double pointSize);

@@ -12,6 +12,7 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/MenuBarClock.h"
+#include "menubar/clock/NotifierStatusButton.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
@@ -33,6 +34,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
+#include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
 
 #include <QApplication>
@@ -89,6 +91,7 @@ AppDelegate::~AppDelegate()
     delete m_panel;
     delete m_window;
     delete m_statusItem;
+    delete m_notifierItem;
 }
 
 AppDelegate *AppDelegate::current()
@@ -123,6 +126,7 @@ void AppDelegate::applicationWillFinishLaunching()
     PanelActions::quitAction() = [] { AppPresence::quitApp(); };
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
+        if (self && self->m_notifierItem) self->m_notifierItem->setVisible(visible);
     };
     presence.launch();
 
@@ -270,10 +274,6 @@ void AppDelegate::refreshTitle()
 
 void AppDelegate::makeStatusItem()
 {
-    auto *item = new QSystemTrayIcon;
-    connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) togglePanel();
-    });
     auto *menu = new QMenu;
     menu->addAction(QStringLiteral("Open Tessel Calendar"), this,
                     [] { AppPresence::shared().showWindowNow(); });
@@ -282,6 +282,27 @@ void AppDelegate::makeStatusItem()
     menu->addMenu(AppPresence::shared().showInMenu(menu));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
+
+    // Where a StatusNotifierWatcher runs, the item is ours on the bus (hosts that show labels show
+    // the clock's text); else Qt's tray icon in the XEmbed tray.
+    if (StatusNotifierItem::watcherRunning()) {
+        auto *notifier =
+            new StatusNotifierItem(QStringLiteral("tessel-calendar"), QStringLiteral("Tessel Calendar"));
+        if (notifier->publish()) {
+            connect(notifier, &StatusNotifierItem::activated, this, [this] { togglePanel(); });
+            connect(notifier, &StatusNotifierItem::contextMenuRequested, menu,
+                    [menu](const QPoint &at) { menu->popup(at); });
+            connect(notifier, &QObject::destroyed, menu, &QObject::deleteLater);
+            MenuBarClock::shared().attach(new NotifierStatusButton(notifier));
+            m_notifierItem = notifier;
+            return;
+        }
+        delete notifier;
+    }
+    auto *item = new QSystemTrayIcon;
+    connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePanel();
+    });
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     // The clock draws the icon from now on (at once, so the icon is never empty).
@@ -300,7 +321,9 @@ QWidget *AppDelegate::makePanel()
         self->m_clickMonitor = false;
         // Closed by a press on the tray icon itself: the activation that press brings must not
         // open the panel again.
-        const bool onIcon = self->m_statusItem && self->m_statusItem->geometry().contains(QCursor::pos());
+        // A D-Bus item's place is not known: its click comes as an activation just after the press.
+        const bool onIcon = (self->m_statusItem && self->m_statusItem->geometry().contains(QCursor::pos())) ||
+                            self->m_notifierItem;
         if (onIcon)
             self->m_panelClosedAt.start();
         else

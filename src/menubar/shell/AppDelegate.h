@@ -2,6 +2,7 @@
 
 #include "menubar/panel/PanelView.h"
 #include "menubar/shell/MainWindow.h"
+#include "platform/StatusNotifierItem.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -48,7 +49,9 @@ public:
     void showMainWindow();
     void refreshTitle();
 
+    // Qt's tray icon; none where the item is published over D-Bus (`notifierItem`).
     [[nodiscard]] QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    [[nodiscard]] StatusNotifierItem *notifierItem() const { return m_notifierItem; }
     [[nodiscard]] QWidget *panel() const { return m_panel; }
     [[nodiscard]] PanelView *panelView() const { return m_panelView; }
     [[nodiscard]] MainWindow *window() const { return m_window; }
@@ -77,6 +80,7 @@ private:
 
     const bool m_demo;
     QPointer<QSystemTrayIcon> m_statusItem;
+    QPointer<StatusNotifierItem> m_notifierItem;
     QPointer<QWidget> m_panel;
     QPointer<PanelView> m_panelView;
     QPointer<MainWindow> m_window;
