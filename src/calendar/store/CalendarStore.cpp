@@ -169,6 +169,7 @@ StoreFacts CalendarStore::diagnosticsFacts() const
     facts.calendars = int(m_calendars.size());
     facts.hidden = int(m_hidden.size());
     facts.occurrences = int(m_occurrences.size());
+    facts.unreadableFiles = FixtureCalendar::on() ? 0 : m_events->unreadableCount();
     facts.windowStart = m_windowStart;
     facts.windowEnd = m_windowEnd;
     facts.syncCount = int(m_syncCount);
@@ -413,7 +414,10 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const QSet<QString> shown(ids.cbegin(), ids.cend());
     const QList<Occurrence> merged =
         m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
-    setOccurrences(HiddenEvents::drop(merged));
+    // The fetch dropped hidden events already; only rows the feed put in need it again.
+    setOccurrences(merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size()
+                       ? merged
+                       : HiddenEvents::drop(merged));
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);

@@ -103,11 +103,7 @@ int EventIndex::parseCount() const
 
 int EventIndex::unreadableCount() const
 {
-    QMutexLocker lock(&m_lock);
-    int n = 0;
-    for (const auto &entry : m_index)
-        if (entry->unreadable) ++n;
-    return n;
+    return m_unreadable.load();
 }
 
 void EventIndex::setThreads(int threads)
@@ -182,6 +178,7 @@ void EventIndex::rebuildFoldersLocked()
     for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
         m_suspects.insert(it.key(), it.value());
     m_index.clear();
+    m_unreadable = 0;
     m_settingsKey = settingsKey();
     m_ready = true;
     ++m_generation;
@@ -250,7 +247,7 @@ void EventIndex::applyFileChangeLocked(const QString &path)
     }
     if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
         return;
-    m_index.remove(path);
+    if (const auto old = m_index.take(path); old && old->unreadable) --m_unreadable;
     m_suspects.remove(path);
     Stamp stamp;
     const bool present =
@@ -310,7 +307,7 @@ EventIndex::currentLocked(const Folder &folder, const QString &fileName, std::ve
     m_suspects.remove(path);
     ParseJob job;
     job.path = path;
-    job.folder = &folder.cal;
+    job.folder = folder.cal;
     job.fileName = fileName;
     job.stamp = found ? stamp : Stamp{};
     jobs->push_back(std::move(job));
@@ -321,15 +318,16 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
 {
     auto entry = std::make_shared<Indexed>();
     entry->stamp = job.stamp;
-    entry->addressesKey = job.folder->myAddresses.join(QLatin1Char(','));
+    entry->addressesKey = job.folder.myAddresses.join(QLatin1Char(','));
     QFile file(job.path);
     if (!file.open(QIODevice::ReadOnly)) {
-        entry->unreadable = file.exists();
+        // Listed in its folder but not readable: no permission, a broken link, a link loop.
+        entry->unreadable = true;
         return entry;
     }
     const QByteArray text = file.readAll();
     auto parsed = std::make_shared<IcsSeries::FileParse>(
-        IcsSeries::parseFile(text, job.folder->info, job.fileName, job.folder->myAddresses));
+        IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses));
     if (parsed->ignoredLines > 0)
         SystemLog::write(QStringLiteral("EventStore: %1 RRULE/RDATE lines past the first %2/%3 of a VEVENT "
                                         "ignored in %4")
@@ -347,11 +345,13 @@ void EventIndex::runParses(std::vector<ParseJob> &jobs)
                  [&](qsizetype i) { jobs[size_t(i)].result = parseOne(jobs[size_t(i)]); });
 }
 
-void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs)
+void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation)
 {
     for (ParseJob &job : jobs) {
         if (!job.result) continue;
         ++m_parseCount;
+        // A change noticed while this file was read: what was read may be older than the change.
+        if (generation != m_generation) continue;
         if (job.result->unreadable) {
             if (!m_unreadableLogged.contains(job.path)) {
                 m_unreadableLogged.insert(job.path);
@@ -361,6 +361,8 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs)
         } else {
             m_unreadableLogged.remove(job.path);
         }
+        if (const auto old = m_index.value(job.path); old && old->unreadable) --m_unreadable;
+        if (job.result->unreadable) ++m_unreadable;
         m_index.insert(job.path, job.result);
     }
 }
@@ -391,41 +393,49 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
 std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolder &folder,
                                                              const QString &fileName)
 {
-    QMutexLocker lock(&m_lock);
-    syncLocked();
-    const auto at = m_folderAt.constFind(folder.folder);
-    if (at == m_folderAt.cend()) return nullptr;
-    const Folder &f = m_folders[*at];
-    if (!std::binary_search(f.files.cbegin(), f.files.cend(), fileName)) return nullptr;
+    QMutexLocker read(&m_readLock);
     std::vector<ParseJob> jobs;
-    std::shared_ptr<const Indexed> entry = currentLocked(f, fileName, &jobs);
-    if (!entry) {
-        runParses(jobs);
-        storeParsedLocked(jobs);
-        entry = jobs.front().result;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        syncLocked();
+        const auto at = m_folderAt.constFind(folder.folder);
+        if (at == m_folderAt.cend()) return nullptr;
+        const Folder &f = m_folders[*at];
+        if (!std::binary_search(f.files.cbegin(), f.files.cend(), fileName)) return nullptr;
+        if (const std::shared_ptr<const Indexed> entry = currentLocked(f, fileName, &jobs))
+            return entry->parsed;
+        generation = m_generation;
     }
-    return entry ? entry->parsed : nullptr;
+    runParses(jobs);
+    QMutexLocker lock(&m_lock);
+    storeParsedLocked(jobs, generation);
+    return jobs.front().result ? jobs.front().result->parsed : nullptr;
 }
 
 QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to,
                                       const QStringList &calendarIDs)
 {
+    QMutexLocker read(&m_readLock);
     QMutexLocker lock(&m_lock);
     syncLocked();
-    Window &w = windowLocked(from, to);
-    if (w.generation != m_generation) {
-        w.answers.clear();
-        w.generation = m_generation;
-    }
     QStringList key = calendarIDs;
     key.sort();
     const QString answerKey = key.join(QLatin1Char(','));
-    if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) return *it;
+    {
+        Window &w = windowLocked(from, to);
+        if (w.generation != m_generation) {
+            w.answers.clear();
+            w.generation = m_generation;
+        }
+        if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) return *it;
+    }
+    const quint64 generation = m_generation;
 
     // The files asked for, in folder and name order; those not read yet are read together.
     struct Slot
     {
-        const Folder *folder;
+        CalendarRef calendar;
         QString path;
         std::shared_ptr<const Indexed> entry;
         std::shared_ptr<const Expansion> expansion;
@@ -436,34 +446,41 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (const Folder &f : std::as_const(m_folders)) {
         if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
         for (const QString &name : f.files) {
-            Slot slot{&f, f.cal.folder + QLatin1Char('/') + name, currentLocked(f, name, &jobs), nullptr};
+            Slot slot{f.cal.info, f.cal.folder + QLatin1Char('/') + name, currentLocked(f, name, &jobs),
+                      nullptr};
             if (!slot.entry) jobSlot.push_back(picked.size());
             picked.push_back(std::move(slot));
         }
     }
+    lock.unlock();
     runParses(jobs);
-    storeParsedLocked(jobs);
+    lock.relock();
+    storeParsedLocked(jobs, generation);
     for (size_t j = 0; j < jobs.size(); ++j)
         picked[jobSlot[j]].entry = jobs[j].result;
 
     // Expansions still valid for this window are kept; the rest are made on the pool.
     std::vector<size_t> toExpand;
-    for (size_t i = 0; i < picked.size(); ++i) {
-        Slot &s = picked[i];
-        if (!s.entry || !s.entry->parsed) continue;
-        const auto kept = w.byPath.constFind(s.path);
-        if (kept != w.byPath.cend() && (*kept)->source == s.entry->parsed &&
-            (*kept)->calendar == s.folder->cal.info)
-            s.expansion = *kept;
-        else
-            toExpand.push_back(i);
+    {
+        const Window &w = windowLocked(from, to);
+        for (size_t i = 0; i < picked.size(); ++i) {
+            Slot &s = picked[i];
+            if (!s.entry || !s.entry->parsed) continue;
+            const auto kept = w.byPath.constFind(s.path);
+            if (kept != w.byPath.cend() && (*kept)->source == s.entry->parsed &&
+                (*kept)->calendar == s.calendar)
+                s.expansion = *kept;
+            else
+                toExpand.push_back(i);
+        }
     }
+    lock.unlock();
     std::vector<bool> overBudget(toExpand.size(), false);
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
         auto e = std::make_shared<Expansion>();
         e->source = s.entry->parsed;
-        e->calendar = s.folder->cal.info;
+        e->calendar = s.calendar;
         IcsSeries::Budget budget;
         for (const IcsSeries &series : s.entry->parsed->series)
             e->records += series.instances(from, to, &budget);
@@ -479,6 +496,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         }
         s.expansion = std::move(e);
     });
+    lock.relock();
+    Window &w = windowLocked(from, to);
     for (size_t k = 0; k < toExpand.size(); ++k) {
         const Slot &s = picked[toExpand[k]];
         w.byPath.insert(s.path, s.expansion);
@@ -511,7 +530,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     out.reserve(qsizetype(refs.size()));
     for (const Ref &r : refs)
         out.append(*r.record);
-    w.answers.insert(answerKey, out);
+    // Kept only while nothing changed meanwhile; a later read answers the change.
+    if (generation == m_generation && w.generation == generation) w.answers.insert(answerKey, out);
     return out;
 }
 

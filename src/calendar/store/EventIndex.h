@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +28,9 @@ class EventStoreWatcher;
 // read again only when something in it changed. Without a working watcher every read checks every
 // file's stamp instead.
 //
-// Owned by an `EventStore`; every call may come from any thread and runs under one lock, while the
-// parsing and expansion of many files spread over a pool of threads and merge in a fixed order.
+// Owned by an `EventStore`; every call may come from any thread. The state sits behind a lock held
+// only for bookkeeping, so `folders` never waits on a load; reads that parse or expand take turns
+// (one at a time) and spread that work over a pool of threads, merging in a fixed order.
 class EventIndex
 {
 public:
@@ -59,7 +61,7 @@ public:
                                                                    const QString &fileName);
 
     [[nodiscard]] int parseCount() const;
-    // Calendar files that exist but cannot be read, now.
+    // Calendar files that exist but cannot be read, as of the last read; never waits on one.
     [[nodiscard]] int unreadableCount() const;
     // How many threads parse and expand at once (1: the calling thread alone).
     void setThreads(int threads);
@@ -108,7 +110,7 @@ private:
     struct ParseJob
     {
         QString path;
-        const CalendarFolder *folder = nullptr;
+        CalendarFolder folder;
         QString fileName;
         Stamp stamp;
         std::shared_ptr<const Indexed> result;
@@ -121,7 +123,7 @@ private:
     [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, const QString &fileName,
                                                                std::vector<ParseJob> *jobs);
     void runParses(std::vector<ParseJob> &jobs);
-    void storeParsedLocked(std::vector<ParseJob> &jobs);
+    void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
     [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
@@ -132,6 +134,8 @@ private:
     EventStoreWatcher *m_watcher;
     std::function<bool()> m_readable;
     mutable QMutex m_lock;
+    // Held by a read across its parse and expansion work (never with `m_lock` waiting on it).
+    QMutex m_readLock;
     bool m_ready = false;
     QString m_settingsKey;
     QList<Folder> m_folders;
@@ -145,6 +149,8 @@ private:
     int m_parseCount = 0;
     int m_threads = 0;
     QSet<QString> m_unreadableLogged;
+    // Entries of `m_index` marked unreadable; read without the lock.
+    std::atomic<int> m_unreadable = 0;
     QSet<QString> m_overBudgetLogged; // path and modification time
 };
 

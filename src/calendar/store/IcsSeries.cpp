@@ -403,12 +403,14 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
     const auto add = [&](const IcsTime &t) { out.emplace_back(t.instant().toMSecsSinceEpoch(), t); };
     const qint64 limitMs = limit.toMSecsSinceEpoch();
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    // Wall clocks a day either side of the window stand in for instants while iterating; the exact
-    // test runs on what is kept.
+    // Wall clocks a little either side of the window stand in for instants while iterating; the
+    // exact test runs on what is kept.
+    constexpr qint64 wallMarginSecs = 7200;
     const IcsTime limitWall = IcsCodec::sameKindAs(m.start, limit);
-    const qint64 stopWall = icsWallSecs(limitWall.date, limitWall.time) + 86400;
+    const qint64 stopWall = icsWallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
     IcsTime fromWall;
-    if (from.isValid()) fromWall = IcsCodec::sameKindAs(m.start, from.addSecs(-86400));
+    // Two hours cover any clock change between the wall clock and the instant.
+    if (from.isValid()) fromWall = IcsCodec::sameKindAs(m.start, from.addSecs(-wallMarginSecs));
     if (m.start.instant().toMSecsSinceEpoch() >= fromMs) add(m.start);
     for (const QString &rule : m.rrules) {
         icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
