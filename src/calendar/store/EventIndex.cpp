@@ -201,6 +201,8 @@ void EventIndex::rebuildFoldersLocked()
             f.cal.myAddresses = addresses;
             readFolderLocked(f);
             f.files = listCalendarFiles(f.cal.folder);
+            for (const QString &name : std::as_const(f.files))
+                f.paths.append(f.cal.folder + QLatin1Char('/') + name);
             m_folders.append(f);
         }
     };
@@ -254,8 +256,15 @@ void EventIndex::applyFileChangeLocked(const QString &path)
         statFile(path, &stamp) || (QFileInfo::exists(path) && !QFileInfo(path).isDir()); // unreadable, say
     const auto pos = std::lower_bound(f.files.begin(), f.files.end(), name);
     const bool listed = pos != f.files.end() && *pos == name;
-    if (present && !listed) f.files.insert(pos, name);
-    if (!present && listed) f.files.erase(pos);
+    const qsizetype index = pos - f.files.begin();
+    if (present && !listed) {
+        f.files.insert(index, name);
+        f.paths.insert(index, path);
+    }
+    if (!present && listed) {
+        f.files.removeAt(index);
+        f.paths.removeAt(index);
+    }
 }
 
 void EventIndex::syncLocked()
@@ -286,30 +295,28 @@ QList<EventIndex::CalendarFolder> EventIndex::folders()
     return out;
 }
 
-std::shared_ptr<const EventIndex::Indexed>
-EventIndex::currentLocked(const Folder &folder, const QString &fileName, std::vector<ParseJob> *jobs)
+std::shared_ptr<const EventIndex::Indexed> EventIndex::currentLocked(const Folder &folder, qsizetype file,
+                                                                     std::vector<ParseJob> *jobs)
 {
-    const QString path = folder.cal.folder + QLatin1Char('/') + fileName;
+    const QString &path = folder.paths[file];
     if (const auto it = m_index.constFind(path); it != m_index.cend()) return *it;
-    Stamp stamp;
-    const bool found = statFile(path, &stamp);
-    const QString addressesKey = folder.cal.myAddresses.join(QLatin1Char(','));
-    if (found) {
-        const auto suspect = m_suspects.constFind(path);
-        if (suspect != m_suspects.cend() && (*suspect)->stamp == stamp &&
-            (*suspect)->addressesKey == addressesKey && !(*suspect)->unreadable) {
+    ParseJob job;
+    if (const auto suspect = m_suspects.constFind(path); suspect != m_suspects.cend()) {
+        Stamp stamp;
+        const bool found = statFile(path, &stamp);
+        if (found && (*suspect)->stamp == stamp && !(*suspect)->unreadable &&
+            (*suspect)->addressesKey == folder.cal.myAddresses.join(QLatin1Char(','))) {
             const std::shared_ptr<const Indexed> kept = *suspect;
             m_suspects.erase(suspect);
             m_index.insert(path, kept);
             return kept;
         }
+        m_suspects.erase(suspect);
+        job.stamp = found ? stamp : Stamp{};
     }
-    m_suspects.remove(path);
-    ParseJob job;
     job.path = path;
     job.folder = folder.cal;
-    job.fileName = fileName;
-    job.stamp = found ? stamp : Stamp{};
+    job.fileName = folder.files[file];
     jobs->push_back(std::move(job));
     return nullptr;
 }
@@ -317,7 +324,10 @@ EventIndex::currentLocked(const Folder &folder, const QString &fileName, std::ve
 std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job) const
 {
     auto entry = std::make_shared<Indexed>();
-    entry->stamp = job.stamp;
+    if (job.stamp)
+        entry->stamp = *job.stamp;
+    else if (!statFile(job.path, &entry->stamp))
+        entry->stamp = Stamp{};
     entry->addressesKey = job.folder.myAddresses.join(QLatin1Char(','));
     QFile file(job.path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -402,8 +412,9 @@ std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolde
         const auto at = m_folderAt.constFind(folder.folder);
         if (at == m_folderAt.cend()) return nullptr;
         const Folder &f = m_folders[*at];
-        if (!std::binary_search(f.files.cbegin(), f.files.cend(), fileName)) return nullptr;
-        if (const std::shared_ptr<const Indexed> entry = currentLocked(f, fileName, &jobs))
+        const auto pos = std::lower_bound(f.files.cbegin(), f.files.cend(), fileName);
+        if (pos == f.files.cend() || *pos != fileName) return nullptr;
+        if (const std::shared_ptr<const Indexed> entry = currentLocked(f, pos - f.files.cbegin(), &jobs))
             return entry->parsed;
         generation = m_generation;
     }
@@ -425,6 +436,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     {
         Window &w = windowLocked(from, to);
         if (w.generation != m_generation) {
+            w.spent = std::move(w.answers);
             w.answers.clear();
             w.generation = m_generation;
         }
@@ -435,19 +447,26 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // The files asked for, in folder and name order; those not read yet are read together.
     struct Slot
     {
-        CalendarRef calendar;
-        QString path;
+        qsizetype folder;
+        qsizetype file;
         std::shared_ptr<const Indexed> entry;
         std::shared_ptr<const Expansion> expansion;
     };
     std::vector<Slot> picked;
     std::vector<ParseJob> jobs;
     std::vector<size_t> jobSlot;
+    QList<CalendarRef> calendars;
+    QList<QStringList> paths;
+    qsizetype total = 0;
+    for (const Folder &f : std::as_const(m_folders))
+        total += f.files.size();
+    picked.reserve(size_t(total));
     for (const Folder &f : std::as_const(m_folders)) {
         if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
-        for (const QString &name : f.files) {
-            Slot slot{f.cal.info, f.cal.folder + QLatin1Char('/') + name, currentLocked(f, name, &jobs),
-                      nullptr};
+        calendars.append(f.cal.info);
+        paths.append(f.paths);
+        for (qsizetype i = 0; i < f.files.size(); ++i) {
+            Slot slot{calendars.size() - 1, i, currentLocked(f, i, &jobs), nullptr};
             if (!slot.entry) jobSlot.push_back(picked.size());
             picked.push_back(std::move(slot));
         }
@@ -466,9 +485,9 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         for (size_t i = 0; i < picked.size(); ++i) {
             Slot &s = picked[i];
             if (!s.entry || !s.entry->parsed) continue;
-            const auto kept = w.byPath.constFind(s.path);
+            const auto kept = w.byPath.constFind(paths[s.folder][s.file]);
             if (kept != w.byPath.cend() && (*kept)->source == s.entry->parsed &&
-                (*kept)->calendar == s.calendar)
+                (*kept)->calendar == calendars[s.folder])
                 s.expansion = *kept;
             else
                 toExpand.push_back(i);
@@ -480,7 +499,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         Slot &s = picked[toExpand[size_t(k)]];
         auto e = std::make_shared<Expansion>();
         e->source = s.entry->parsed;
-        e->calendar = s.calendar;
+        e->calendar = calendars[s.folder];
         IcsSeries::Budget budget;
         for (const IcsSeries &series : s.entry->parsed->series)
             e->records += series.instances(from, to, &budget);
@@ -500,12 +519,13 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     Window &w = windowLocked(from, to);
     for (size_t k = 0; k < toExpand.size(); ++k) {
         const Slot &s = picked[toExpand[k]];
-        w.byPath.insert(s.path, s.expansion);
-        const QString logKey = s.path + QLatin1Char('@') + QString::number(s.entry->stamp.mtimeNs);
+        const QString &path = paths[s.folder][s.file];
+        w.byPath.insert(path, s.expansion);
+        const QString logKey = path + QLatin1Char('@') + QString::number(s.entry->stamp.mtimeNs);
         if (overBudget[k] && !m_overBudgetLogged.contains(logKey)) {
             m_overBudgetLogged.insert(logKey);
             SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
-                                 .arg(s.path)
+                                 .arg(path)
                                  .arg(IcsSeries::defaultBudgetMs));
         }
     }
@@ -517,6 +537,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const EventRecord *record;
     };
     std::vector<Ref> refs;
+    refs.reserve(size_t(total));
     for (const Slot &s : picked) {
         if (!s.expansion) continue;
         for (qsizetype i = 0; i < s.expansion->records.size(); ++i)
@@ -526,7 +547,11 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         if (a.startMs != b.startMs) return a.startMs < b.startMs;
         return a.record->eventID < b.record->eventID;
     });
-    QList<EventRecord> out;
+    QList<EventRecord> out = w.spent.take(answerKey);
+    if (out.isDetached())
+        out.clear(); // keeps its capacity
+    else
+        out = QList<EventRecord>();
     out.reserve(qsizetype(refs.size()));
     for (const Ref &r : refs)
         out.append(*r.record);

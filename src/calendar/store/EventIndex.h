@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessel::calendar {
@@ -89,6 +90,7 @@ private:
     {
         CalendarFolder cal;
         QStringList files; // "*.ics" names in name order
+        QStringList paths; // the same files' full paths, made once
     };
     // One file's instances in one window, with their starts in milliseconds for the merge.
     struct Expansion
@@ -105,6 +107,9 @@ private:
         quint64 lastUse = 0;
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
         QHash<QString, QList<EventRecord>> answers; // by the calendar ids asked, at `generation`
+        // Answers of an older generation: when no caller holds one any more, its memory (already
+        // mapped in) takes the next answer instead of a fresh allocation.
+        QHash<QString, QList<EventRecord>> spent;
         quint64 generation = 0;
     };
     struct ParseJob
@@ -112,7 +117,7 @@ private:
         QString path;
         CalendarFolder folder;
         QString fileName;
-        Stamp stamp;
+        std::optional<Stamp> stamp; // taken by the job when not known yet
         std::shared_ptr<const Indexed> result;
     };
 
@@ -120,7 +125,7 @@ private:
     void rebuildFoldersLocked();
     void readFolderLocked(Folder &folder) const;
     void applyFileChangeLocked(const QString &path);
-    [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, const QString &fileName,
+    [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, qsizetype file,
                                                                std::vector<ParseJob> *jobs);
     void runParses(std::vector<ParseJob> &jobs);
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
