@@ -14,6 +14,8 @@
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 
+#include <cmath>
+
 namespace tessel::calendar {
 
 namespace {
@@ -433,13 +435,20 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         },
         Qt::QueuedConnection);
     const double t = dateT(Clock::now());
-    QList<Occurrence> soon;
-    for (const Occurrence &o : m_occurrences) {
-        const double st = dateT(o.start);
-        if (st > t - 3600 && st < t + 129600) soon.append(o);
+    // The same published list within the same minute has had its coming events resolved.
+    const bool resolved = m_resolvedList.constData() == m_occurrences.constData() &&
+                          m_resolvedList.size() == m_occurrences.size() && std::abs(t - m_resolvedAt) < 60;
+    if (!resolved) {
+        m_resolvedList = m_occurrences;
+        m_resolvedAt = t;
+        QList<Occurrence> soon;
+        for (const Occurrence &o : m_occurrences) {
+            const double st = dateT(o.start);
+            if (st > t - 3600 && st < t + 129600) soon.append(o);
+        }
+        QMetaObject::invokeMethod(
+            this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
     notify(true);
 }
 
