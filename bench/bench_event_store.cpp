@@ -8,7 +8,8 @@
 //
 // Without --tree it writes its own tree: 10,000 events in 8 calendars (500 weekly series with a
 // moved instance and an exception each, the rest one-off files), window 2026-03-01 + 120 days.
-// With --tree, DIR is a calendar root (account folders holding calendar folders).
+// With --tree, DIR is a calendar root (account folders holding calendar folders); its first .ics
+// file (in path order) gets a new title during the runs and its text back at the end.
 #include "BenchFloor.h"
 #include "BenchVdir.h"
 #include "calendar/store/EventStore.h"
