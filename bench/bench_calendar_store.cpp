@@ -1,8 +1,8 @@
 // Prints how long the calendar store takes, end to end to its published occurrences, over a vdir
 // tree of 10,000 events in 8 calendars (500 weekly series with moved instances and exceptions, the
 // rest one-off files): the first load of a 120-day window, a reload with nothing changed, and the
-// reload after one file changed, asked for directly and through the store's own change notice
-// (the event store's watcher debounce plus the store's 0.35 s debounce).
+// reload after one file changed, each the median of five runs, beside the event store's own figures
+// for the same reads in the same run.
 #include "BenchVdir.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
@@ -21,7 +21,9 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -30,7 +32,7 @@ namespace {
 using namespace benchvdir;
 
 // Runs the event loop until the store publishes a load; the milliseconds it took.
-qint64 benchUntilPublished(CalendarStore &store, const std::function<void()> &start)
+double benchUntilPublished(CalendarStore &store, const std::function<void()> &start)
 {
     QEventLoop loop;
     const auto c = QObject::connect(&store, &CalendarStore::loadFinished, &loop, [&](qint64, bool published) {
@@ -42,7 +44,13 @@ qint64 benchUntilPublished(CalendarStore &store, const std::function<void()> &st
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(c);
-    return timer.elapsed();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double benchMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 } // namespace
 
@@ -54,55 +62,72 @@ int main(int argc, char **argv)
     const QTimeZone berlin("Europe/Berlin");
     const Tree tree;
     tree.write();
+    constexpr int runs = 5;
 
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), berlin);
-    CalendarStore::Setup setup;
-    setup.network = new NetworkPath;
-    setup.window = CalendarStore::Range{from, from.addDays(120)};
+    const QDateTime to = from.addDays(120);
     const Clock::Override clock([from] { return from.addDays(10); });
-    // The store reads access and starts its load while it is made: timed from its creation.
-    QElapsedTimer cold;
-    cold.start();
-    CalendarStore fresh(setup);
-    QEventLoop loop;
-    QObject::connect(&fresh, &CalendarStore::loadedChanged, &loop, &QEventLoop::quit);
-    if (!fresh.loaded()) loop.exec();
-    const qint64 coldMs = cold.elapsed();
-    const qsizetype published = fresh.occurrences().size();
-
-    const qint64 warmMs = benchUntilPublished(fresh, [&] { fresh.reload(); });
-
-    // One one-off in the window gets a new title: a reload asked for at once.
     const int changed = seriesCount + 1;
-    QThread::msleep(1100); // a new modification time
-    const qint64 directMs = benchUntilPublished(fresh, [&] {
-        writeFile(tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
-                  oneOff(changed, tree.oneOffStart(changed), QStringLiteral("Renamed once")));
-        fresh.reload();
-    });
-    // Let the change notice of that write run its course before the next one is timed.
-    {
-        QEventLoop settle;
-        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
-    const qint64 syncsBefore = fresh.syncCount();
-    const qint64 noticedMs = benchUntilPublished(fresh, [&] {
-        writeFile(tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed),
-                  oneOff(changed, tree.oneOffStart(changed), QStringLiteral("Renamed twice")));
-    });
+    const QString changedPath = tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed);
 
-    std::printf("events on disk: %d in %d calendars (%d weekly series)\n", eventCount, calendarCount,
-                seriesCount);
-    std::printf("first load of a 120-day window to published occurrences: %lld ms, %lld occurrences\n",
-                static_cast<long long>(coldMs), static_cast<long long>(published));
-    std::printf("reload with nothing changed: %lld ms\n", static_cast<long long>(warmMs));
-    std::printf("reload after one file changed, asked for at once: %lld ms\n",
-                static_cast<long long>(directMs));
-    std::printf("reload after one file changed, through the change notice and both debounces: %lld ms "
-                "(store debounce %d ms)\n",
-                static_cast<long long>(noticedMs), CalendarStore::debounceMs);
-    std::printf("debounced reloads for the timed write: %lld\n",
-                static_cast<long long>(fresh.syncCount() - syncsBefore));
+    std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct;
+    qsizetype published = 0;
+    for (int run = 0; run < runs; ++run) {
+        // The event store's own figures, in the same run, for the ratio.
+        {
+            EventStore events;
+            QElapsedTimer t;
+            t.start();
+            (void)events.events(from, to);
+            storeCold.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            (void)events.events(from, to);
+            storeWarm.push_back(double(t.nsecsElapsed()) / 1e6);
+            writeFile(
+                changedPath,
+                oneOff(
+                    changed, tree.oneOffStart(changed),
+                    QStringLiteral("Renamed %1").arg(run % 2 ? QStringLiteral("a") : QStringLiteral("b"))));
+            t.restart();
+            (void)events.events(from, to);
+            storeChanged.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+
+        CalendarStore::Setup setup;
+        setup.network = new NetworkPath;
+        setup.window = CalendarStore::Range{from, to};
+        // The store reads access and starts its load while it is made: timed from its creation.
+        QElapsedTimer t;
+        t.start();
+        CalendarStore fresh(setup);
+        QEventLoop loop;
+        QObject::connect(&fresh, &CalendarStore::loadedChanged, &loop, &QEventLoop::quit);
+        if (!fresh.loaded()) loop.exec();
+        cold.push_back(double(t.nsecsElapsed()) / 1e6);
+        published = fresh.occurrences().size();
+
+        warm.push_back(double(benchUntilPublished(fresh, [&] { fresh.reload(); })));
+        // One one-off in the window gets a new title: a reload asked for at once.
+        direct.push_back(double(benchUntilPublished(fresh, [&] {
+            writeFile(
+                changedPath,
+                oneOff(
+                    changed, tree.oneOffStart(changed),
+                    QStringLiteral("Renamed %1").arg(run % 2 ? QStringLiteral("c") : QStringLiteral("d"))));
+            fresh.reload();
+        })));
+        delete setup.network;
+    }
+
+    std::printf("events on disk: %d in %d calendars (%d weekly series); median of %d runs\n", eventCount,
+                calendarCount, seriesCount, runs);
+    std::printf("first load of a 120-day window to published occurrences: %.1f ms, %lld occurrences "
+                "(event store alone %.1f ms: %.2fx)\n",
+                benchMedian(cold), static_cast<long long>(published), benchMedian(storeCold),
+                benchMedian(cold) / benchMedian(storeCold));
+    std::printf("reload with nothing changed: %.2f ms (event store alone %.2f ms)\n", benchMedian(warm),
+                benchMedian(storeWarm));
+    std::printf("reload after one file changed, asked for at once: %.2f ms (event store alone %.2f ms)\n",
+                benchMedian(direct), benchMedian(storeChanged));
     return published > 0 ? 0 : 1;
 }

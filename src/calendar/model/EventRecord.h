@@ -40,7 +40,8 @@ struct EventRecord
 {
     enum class Status { none, tentative, confirmed, canceled };
 
-    QString eventID;  // calendar id, ":", file name; empty for a new event
+    QString eventID;  // calendar id, ":", file name (then "/" and the UID in a file of several
+                      // series); empty for a new event
     QString seriesID; // UID
     CalendarRef calendar;
     QString title;
@@ -66,6 +67,8 @@ struct EventRecord
     [[nodiscard]] bool isNew() const { return eventID.isEmpty(); }
     // The file name part of `eventID`.
     [[nodiscard]] QString fileName() const;
+    // The UID part of `eventID` in a file that holds several series; empty otherwise.
+    [[nodiscard]] QString uidInFile() const;
 };
 
 } // namespace tessel::calendar

@@ -67,7 +67,7 @@ QString text(const StoreFacts &store)
     QStringList launches;
     for (qint64 ms : LaunchClock::recent())
         launches.append(QString::number(ms));
-    const QStringList lines = {
+    QStringList lines = {
         versionLine(),
         QStringLiteral("Device: ") + machine() + QStringLiteral(", ") + Platform::osLine(),
         QStringLiteral("Calendar access: ") + store.access,
@@ -88,6 +88,9 @@ QString text(const StoreFacts &store)
         QStringLiteral("Calendar writes held by the test run: %1").arg(writes),
         QStringLiteral("Problem: ") + store.lastError.value_or(QStringLiteral("none")),
     };
+    // Only a problem earns the line: files the store had to skip.
+    if (store.unreadableFiles > 0)
+        lines.insert(5, QStringLiteral("Calendar files that cannot be read: %1").arg(store.unreadableFiles));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessel::calendar {
 
@@ -30,11 +33,35 @@ public:
         QList<Occurrence> unfiltered;
     };
 
+    // The last fetches' work, so that an answer the event store hands back unchanged (the same
+    // shared list) is not mapped, classified and filtered again. Any thread; locks itself.
+    class Memo
+    {
+    public:
+        // `settings`: the settings revision the work was done under.
+        [[nodiscard]] std::optional<Fetched> find(const QList<EventRecord> &records, const QStringList &ids,
+                                                  quint64 settings) const;
+        void keep(const QList<EventRecord> &records, const QStringList &ids, quint64 settings,
+                  const Fetched &fetched);
+
+    private:
+        struct Entry
+        {
+            QList<EventRecord> records;
+            QStringList ids;
+            quint64 settings = 0;
+            Fetched fetched;
+        };
+        mutable QMutex m_lock;
+        QList<Entry> m_entries; // newest first
+    };
+
     explicit CalendarLoader(std::shared_ptr<EventStore> events);
 
-    // The fetch work itself, on the calling thread (the worker, or a benchmark).
+    // The fetch work itself, on the calling thread (the worker, or a benchmark). With a `memo`, an
+    // unchanged answer of the event store comes back as it was published before.
     [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
-                                          const QDateTime &from, const QDateTime &to);
+                                          const QDateTime &from, const QDateTime &to, Memo *memo = nullptr);
     // Fetches the calendars `ids` in [from, to) on the worker and calls `done` on the main thread,
     // unless `owner` went meanwhile. No calendars answer at once with nothing.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
@@ -44,6 +71,7 @@ public:
 
 private:
     std::shared_ptr<EventStore> m_events;
+    std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();
 };
 
 } // namespace tessel::calendar

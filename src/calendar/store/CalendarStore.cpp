@@ -14,6 +14,8 @@
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 
+#include <cmath>
+
 namespace tessel::calendar {
 
 namespace {
@@ -169,6 +171,7 @@ StoreFacts CalendarStore::diagnosticsFacts() const
     facts.calendars = int(m_calendars.size());
     facts.hidden = int(m_hidden.size());
     facts.occurrences = int(m_occurrences.size());
+    facts.unreadableFiles = FixtureCalendar::on() ? 0 : m_events->unreadableCount();
     facts.windowStart = m_windowStart;
     facts.windowEnd = m_windowEnd;
     facts.syncCount = int(m_syncCount);
@@ -413,7 +416,10 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const QSet<QString> shown(ids.cbegin(), ids.cend());
     const QList<Occurrence> merged =
         m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
-    setOccurrences(HiddenEvents::drop(merged));
+    // The fetch dropped hidden events already; only rows the feed put in need it again.
+    setOccurrences(merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size()
+                       ? merged
+                       : HiddenEvents::drop(merged));
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);
@@ -429,13 +435,20 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         },
         Qt::QueuedConnection);
     const double t = dateT(Clock::now());
-    QList<Occurrence> soon;
-    for (const Occurrence &o : m_occurrences) {
-        const double st = dateT(o.start);
-        if (st > t - 3600 && st < t + 129600) soon.append(o);
+    // The same published list within the same minute has had its coming events resolved.
+    const bool resolved = m_resolvedList.constData() == m_occurrences.constData() &&
+                          m_resolvedList.size() == m_occurrences.size() && std::abs(t - m_resolvedAt) < 60;
+    if (!resolved) {
+        m_resolvedList = m_occurrences;
+        m_resolvedAt = t;
+        QList<Occurrence> soon;
+        for (const Occurrence &o : m_occurrences) {
+            const double st = dateT(o.start);
+            if (st > t - 3600 && st < t + 129600) soon.append(o);
+        }
+        QMetaObject::invokeMethod(
+            this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
     notify(true);
 }
 

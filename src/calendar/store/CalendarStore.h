@@ -217,6 +217,9 @@ private:
     qint64 m_gridGeneration = 0;
     std::optional<Range> m_gridRange;
     QMultiHash<qint64, std::function<void()>> m_refreshWaiters;
+    // The list whose coming events were last handed to the kind store, and when.
+    QList<Occurrence> m_resolvedList;
+    double m_resolvedAt = 0;
 };
 
 } // namespace tessel::calendar

@@ -3,6 +3,7 @@
 #include "calendar/rules/Agenda.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "calendar/store/IcsEditor.h"
+#include "calendar/store/IcsFileText.h"
 #include "calendar/store/IcsSeries.h"
 #include "platform/Defaults.h"
 #include "platform/Guarded.h"
@@ -22,36 +23,11 @@ namespace tessel::calendar {
 namespace {
 const QString extraRootsKey = QStringLiteral("calendar.extraRoots");
 const QString myAddressesKey = QStringLiteral("calendar.myAddresses");
-const QString readOnlyMarker = QStringLiteral(".read-only");
 
 Guarded<std::optional<EventStore::Access>> &storeAccessOverride()
 {
     static Guarded<std::optional<EventStore::Access>> access;
     return access;
-}
-
-std::optional<quint32> storeParseColor(QString text)
-{
-    text = text.trimmed();
-    if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9)) return std::nullopt;
-    bool ok = false;
-    const quint32 rgb = text.mid(1, 6).toUInt(&ok, 16);
-    return ok ? std::optional<quint32>(rgb) : std::nullopt;
-}
-
-QString storeReadSmallFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.read(4096)).trimmed();
-}
-
-QString storeCalendarId(const QString &folder)
-{
-    return QStringLiteral("c") +
-           QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1)
-                                   .toHex()
-                                   .left(16));
 }
 
 bool storeWriteFile(const QString &path, const QByteArray &text, QString *error)
@@ -65,24 +41,14 @@ bool storeWriteFile(const QString &path, const QByteArray &text, QString *error)
 }
 } // namespace
 
-struct EventStore::Cached
-{
-    qint64 mtime = 0;
-    qint64 size = -1;
-    QString addressesKey;
-    std::shared_ptr<const IcsSeries> series;
-    // The instances of the last window asked for: a reload of the same window expands only what
-    // changed. Guarded by the cache lock.
-    QDateTime windowFrom;
-    QDateTime windowTo;
-    std::shared_ptr<const QList<EventRecord>> window;
-};
-
 EventStore::EventStore(QObject *parent) : QObject(parent), m_watcher(new EventStoreWatcher(this))
 {
+    m_index = std::make_unique<EventIndex>(mainRoot(), m_watcher,
+                                           [this] { return authorizationStatus() == Access::fullAccess; });
     connect(m_watcher, &EventStoreWatcher::changed, this, &EventStore::changed);
     connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
         if (key == extraRootsKey) rescanRoots();
+        if (key == myAddressesKey) m_index->invalidate();
     });
     rescanRoots();
 }
@@ -96,17 +62,23 @@ QString EventStore::mainRoot()
 
 QStringList EventStore::extraRoots() const
 {
-    QStringList out;
-    for (const QVariant &v : Defaults::standard().arrayValue(extraRootsKey).value_or(QVariantList{})) {
-        if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
-            out.append(QDir::cleanPath(v.toString()));
-    }
-    return out;
+    return EventIndex::extraRoots();
 }
 
 void EventStore::rescanRoots()
 {
     m_watcher->setRoots(QStringList{mainRoot()} + extraRoots());
+    m_index->invalidate();
+}
+
+void EventStore::setThreads(int threads)
+{
+    m_index->setThreads(threads);
+}
+
+int EventStore::unreadableCount() const
+{
+    return m_index->unreadableCount();
 }
 
 void EventStore::setDebounceMs(int ms)
@@ -148,44 +120,7 @@ std::optional<QString> EventStore::requestAccess()
 
 QList<EventStore::CalendarFolder> EventStore::folders() const
 {
-    QList<CalendarFolder> out;
-    if (authorizationStatus() != Access::fullAccess) return out;
-    QStringList configured;
-    for (const QVariant &v : Defaults::standard().arrayValue(myAddressesKey).value_or(QVariantList{})) {
-        if (v.typeId() == QMetaType::QString) configured.append(v.toString().trimmed().toLower());
-    }
-    const auto readAccount = [&](const QString &accountPath) {
-        const QString account = QFileInfo(accountPath).fileName();
-        QStringList addresses = configured;
-        if (account.contains(QLatin1Char('@'))) addresses.append(account.toLower());
-        const QDir dir(accountPath);
-        for (const QFileInfo &cal : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (cal.fileName().startsWith(QLatin1Char('.'))) continue;
-            CalendarFolder f;
-            f.folder = cal.absoluteFilePath();
-            f.info.id = storeCalendarId(f.folder);
-            const QString name = storeReadSmallFile(f.folder + QStringLiteral("/displayname"));
-            f.info.title = name.isEmpty() ? cal.fileName() : name;
-            if (const auto rgb = storeParseColor(storeReadSmallFile(f.folder + QStringLiteral("/color"))))
-                f.info.color = QColor::fromRgb(QRgb(*rgb));
-            f.info.sourceTitle = account;
-            f.info.readOnly =
-                !cal.isWritable() || QFileInfo::exists(f.folder + QLatin1Char('/') + readOnlyMarker);
-            f.myAddresses = addresses;
-            out.append(f);
-        }
-    };
-    const QDir root(mainRoot());
-    for (const QFileInfo &account : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!account.fileName().startsWith(QLatin1Char('.'))) readAccount(account.absoluteFilePath());
-    }
-    for (const QString &extra : extraRoots()) {
-        if (QFileInfo(extra).isDir()) readAccount(extra);
-    }
-    sortInCalendarOrder(
-        out, [](const CalendarFolder &f) { return f.info.sourceTitle; },
-        [](const CalendarFolder &f) { return f.info.title; });
-    return out;
+    return m_index->folders();
 }
 
 QList<CalendarRef> EventStore::calendars() const
@@ -226,81 +161,26 @@ std::optional<CalendarRef> EventStore::defaultCalendarForNewEvents() const
 
 int EventStore::parseCount() const
 {
-    QMutexLocker lock(&m_cacheLock);
-    return m_parseCount;
+    return m_index->parseCount();
 }
 
-std::shared_ptr<const IcsSeries> EventStore::series(const CalendarFolder &folder,
-                                                    const QString &fileName) const
+std::optional<IcsSeries> EventStore::series(const CalendarFolder &folder, const QString &eventID) const
 {
-    const std::shared_ptr<Cached> e = entry(folder, fileName);
-    return e ? e->series : nullptr;
-}
-
-std::shared_ptr<EventStore::Cached> EventStore::entry(const CalendarFolder &folder,
-                                                      const QString &fileName) const
-{
-    const QString path = folder.folder + QLatin1Char('/') + fileName;
-    const QFileInfo fi(path);
-    if (!fi.isFile()) return nullptr;
-    const qint64 mtime = fi.lastModified().toMSecsSinceEpoch();
-    const qint64 size = fi.size();
-    const QString addressesKey = folder.myAddresses.join(QLatin1Char(','));
-    {
-        QMutexLocker lock(&m_cacheLock);
-        const auto it = m_cache.constFind(path);
-        if (it != m_cache.cend() && (*it)->mtime == mtime && (*it)->size == size &&
-            (*it)->addressesKey == addressesKey)
-            return *it;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray text = file.readAll();
-    std::optional<IcsSeries> parsed = IcsSeries::parse(text, folder.info, fileName, folder.myAddresses);
-    auto fresh = std::make_shared<Cached>();
-    fresh->mtime = mtime;
-    fresh->size = size;
-    fresh->addressesKey = addressesKey;
-    if (parsed) fresh->series = std::make_shared<const IcsSeries>(std::move(*parsed));
-    QMutexLocker lock(&m_cacheLock);
-    ++m_parseCount;
-    m_cache.insert(path, fresh);
-    return fresh;
+    EventRecord named;
+    named.eventID = eventID;
+    const std::shared_ptr<const IcsSeries::FileParse> file = m_index->file(folder, named.fileName());
+    if (!file) return std::nullopt;
+    const QString uid = named.uidInFile();
+    if (uid.isEmpty()) return file->series.size() == 1 ? std::optional(file->series.first()) : std::nullopt;
+    for (const IcsSeries &s : file->series)
+        if (s.uid() == uid) return s;
+    return std::nullopt;
 }
 
 QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to,
                                       const QStringList &calendarIDs) const
 {
-    QList<EventRecord> out;
-    for (const CalendarFolder &f : folders()) {
-        if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.info.id)) continue;
-        const QDir dir(f.folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
-            const std::shared_ptr<Cached> e = entry(f, name);
-            if (!e || !e->series) continue;
-            std::shared_ptr<const QList<EventRecord>> window;
-            {
-                QMutexLocker lock(&m_cacheLock);
-                if (e->window && e->windowFrom == from && e->windowTo == to) window = e->window;
-            }
-            if (!window) {
-                window = std::make_shared<const QList<EventRecord>>(e->series->instances(from, to));
-                QMutexLocker lock(&m_cacheLock);
-                e->windowFrom = from;
-                e->windowTo = to;
-                e->window = window;
-            }
-            for (EventRecord r : *window) {
-                r.calendar = f.info; // the folder's title or colour may be newer than the parse
-                out.append(std::move(r));
-            }
-        }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const EventRecord &a, const EventRecord &b) {
-        if (a.start != b.start) return a.start < b.start;
-        return a.eventID < b.eventID;
-    });
-    return out;
+    return m_index->events(from, to, calendarIDs);
 }
 
 std::optional<EventRecord> EventStore::event(const QString &eventID,
@@ -310,7 +190,7 @@ std::optional<EventRecord> EventStore::event(const QString &eventID,
     if (colon <= 0) return std::nullopt;
     const auto folder = folderFor(eventID.left(colon));
     if (!folder) return std::nullopt;
-    const std::shared_ptr<const IcsSeries> s = series(*folder, eventID.mid(colon + 1));
+    const std::optional<IcsSeries> s = series(*folder, eventID);
     if (!s) return std::nullopt;
     std::optional<EventRecord> r;
     if (occurrenceDate) r = s->instanceAt(*occurrenceDate);
@@ -320,15 +200,15 @@ std::optional<EventRecord> EventStore::event(const QString &eventID,
     return r;
 }
 
-EventStore::Result EventStore::writeChecked(
-    const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
-    const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit)
+EventStore::Result
+EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
+                         const std::function<Result(const IcsFileText &file, const IcsSeries *series)> &edit)
 {
     if (folder.info.readOnly)
         return {ErrorKind::readOnly,
                 QStringLiteral("The calendar “%1” is read-only.").arg(folder.info.title),
                 {}};
-    if (isNewFile) return edit({}, nullptr);
+    if (isNewFile) return edit(IcsFileText({}, {}), nullptr);
     const QString path = folder.folder + QLatin1Char('/') + event.fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -340,8 +220,8 @@ EventStore::Result EventStore::writeChecked(
         return {ErrorKind::changedOnDisk,
                 QStringLiteral("The event changed in another program since it was read."),
                 {}};
-    const std::shared_ptr<const IcsSeries> s = series(folder, event.fileName());
-    return edit(current, s.get());
+    const std::optional<IcsSeries> s = series(folder, event.eventID);
+    return edit(IcsFileText(current, event.uidInFile()), s ? &*s : nullptr);
 }
 
 EventStore::Result EventStore::save(const EventRecord &event, Span span)
@@ -352,7 +232,7 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
     const bool isNew = event.isNew();
     if (!isNew && !event.eventID.startsWith(folder->info.id + QLatin1Char(':')))
         return moveToCalendar(*folder, event);
-    return writeChecked(*folder, event, isNew, [&](const QByteArray &current, const IcsSeries *s) -> Result {
+    return writeChecked(*folder, event, isNew, [&](const IcsFileText &file, const IcsSeries *s) -> Result {
         QString error;
         if (isNew) {
             const QString uid = event.seriesID.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
@@ -365,10 +245,10 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
         }
         IcsEditor::Outcome out;
         if (span == Span::futureEvents && event.hasRecurrence && s)
-            out = IcsEditor::saveFutureEvents(current, *s, event,
+            out = IcsEditor::saveFutureEvents(file.part(), *s, event,
                                               QUuid::createUuid().toString(QUuid::WithoutBraces));
         else
-            out = IcsEditor::saveThisEvent(current, event);
+            out = IcsEditor::saveThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         QString savedID = event.eventID;
         if (!out.newSeriesText.isEmpty()) {
@@ -377,13 +257,15 @@ EventStore::Result EventStore::save(const EventRecord &event, Span span)
                 return {ErrorKind::io, error, {}};
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
-        if (!storeWriteFile(folder->folder + QLatin1Char('/') + event.fileName(), out.text, &error))
+        if (!storeWriteFile(folder->folder + QLatin1Char('/') + event.fileName(), file.merged(out.text),
+                            &error))
             return {ErrorKind::io, error, {}};
         return {ErrorKind::none, {}, savedID};
     });
 }
 
-// A saved event whose calendar changed: its whole file (the series, with this edit) moves over.
+// A saved event whose calendar changed: its series (the whole file, or its part of an export) moves
+// over with this edit.
 EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, const EventRecord &event)
 {
     if (target.info.readOnly)
@@ -394,22 +276,28 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
     if (!source) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
     EventRecord inSource = event;
     inSource.calendar = source->info;
-    return writeChecked(
-        *source, inSource, false, [&](const QByteArray &current, const IcsSeries *) -> Result {
-            const IcsEditor::Outcome out = IcsEditor::saveThisEvent(current, event);
-            if (!out.ok) return {ErrorKind::invalid, out.error, {}};
-            QString name = event.fileName();
-            if (QFileInfo::exists(target.folder + QLatin1Char('/') + name))
-                name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
-            QString error;
-            if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, &error))
-                return {ErrorKind::io, error, {}};
-            if (!QFile::remove(source->folder + QLatin1Char('/') + event.fileName()))
+    return writeChecked(*source, inSource, false, [&](const IcsFileText &file, const IcsSeries *) -> Result {
+        const IcsEditor::Outcome out = IcsEditor::saveThisEvent(file.part(), event);
+        if (!out.ok) return {ErrorKind::invalid, out.error, {}};
+        QString name = event.fileName();
+        if (file.othersRemain() || QFileInfo::exists(target.folder + QLatin1Char('/') + name))
+            name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
+        QString error;
+        if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, &error))
+            return {ErrorKind::io, error, {}};
+        const QString sourcePath = source->folder + QLatin1Char('/') + event.fileName();
+        if (file.othersRemain()) {
+            if (!storeWriteFile(sourcePath, file.merged({}), &error))
                 return {ErrorKind::io,
-                        QStringLiteral("The event was copied but its old file could not be removed."),
+                        QStringLiteral("The event was copied but could not be taken out of its old file."),
                         {}};
-            return {ErrorKind::none, {}, target.info.id + QLatin1Char(':') + name};
-        });
+        } else if (!QFile::remove(sourcePath)) {
+            return {ErrorKind::io,
+                    QStringLiteral("The event was copied but its old file could not be removed."),
+                    {}};
+        }
+        return {ErrorKind::none, {}, target.info.id + QLatin1Char(':') + name};
+    });
 }
 
 EventStore::Result EventStore::remove(const EventRecord &event, Span span)
@@ -417,19 +305,20 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
     if (event.isNew()) return {ErrorKind::notFound, QStringLiteral("The event was never saved."), {}};
     const auto folder = folderFor(event.calendar.id);
     if (!folder) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
-    return writeChecked(*folder, event, false, [&](const QByteArray &current, const IcsSeries *) -> Result {
+    return writeChecked(*folder, event, false, [&](const IcsFileText &file, const IcsSeries *) -> Result {
         const IcsEditor::Outcome out = span == Span::futureEvents
-                                           ? IcsEditor::removeFutureEvents(current, event)
-                                           : IcsEditor::removeThisEvent(current, event);
+                                           ? IcsEditor::removeFutureEvents(file.part(), event)
+                                           : IcsEditor::removeThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         const QString path = folder->folder + QLatin1Char('/') + event.fileName();
-        if (out.removeFile) {
+        QString error;
+        if (out.removeFile && !file.othersRemain()) {
             if (!QFile::remove(path))
                 return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
             return {ErrorKind::none, {}, event.eventID};
         }
-        QString error;
-        if (!storeWriteFile(path, out.text, &error)) return {ErrorKind::io, error, {}};
+        if (!storeWriteFile(path, file.merged(out.removeFile ? QByteArray() : out.text), &error))
+            return {ErrorKind::io, error, {}};
         return {ErrorKind::none, {}, event.eventID};
     });
 }

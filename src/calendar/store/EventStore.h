@@ -2,6 +2,7 @@
 
 #include "calendar/model/CalendarRef.h"
 #include "calendar/model/EventRecord.h"
+#include "calendar/store/EventIndex.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,6 +18,7 @@
 namespace tessel::calendar {
 
 class EventStoreWatcher;
+class IcsFileText;
 class IcsSeries;
 
 // The calendar database on Linux: vdir trees of iCalendar files. The main root is
@@ -24,9 +26,10 @@ class IcsSeries;
 // "calendar.extraRoots" is read as one more account folder (a vdirsyncer storage, say).
 //
 // Created on the main thread, where its watcher runs and `changed` is emitted. Reads (`calendars`,
-// `events`, `event`) may run on any thread: parsed files are cached by path, modification time and
-// size behind a mutex, and libical is locked per file only. Writes refuse read-only calendars and
-// files changed on disk since the record was read, so a sync never loses another program's edit.
+// `events`, `event`) may run on any thread and answer from `EventIndex`, which the watcher keeps
+// current. Writes refuse read-only calendars and files changed on disk since the record was read,
+// so a sync never loses another program's edit. A file with several series (a calendar export) is
+// written back whole, the other series as they were.
 class EventStore : public QObject
 {
     Q_OBJECT
@@ -67,7 +70,8 @@ public:
     [[nodiscard]] std::optional<CalendarRef> defaultCalendarForNewEvents() const;
 
     // Instances overlapping [from, to) with repeats expanded, sorted by start then event id.
-    // An empty `calendarIDs` reads every calendar.
+    // An empty `calendarIDs` reads every calendar. An unchanged store answers from memory; the list
+    // shares its records with the store's.
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs = {}) const;
     // The event with that id; for a series the instance scheduled for `occurrenceDate` (else the
@@ -81,6 +85,11 @@ public:
 
     // Files parsed since the store was made: a reload after one change parses one.
     [[nodiscard]] int parseCount() const;
+    // Calendar files that exist but cannot be read (each logged once).
+    [[nodiscard]] int unreadableCount() const;
+    // How many threads read and expand files at once; 1 keeps it on the calling thread, 0 (the
+    // default) uses one per core.
+    void setThreads(int threads);
     void setDebounceMs(int ms);
     // Re-reads the roots (after "calendar.extraRoots" changes) and re-arms the watcher.
     void rescanRoots();
@@ -89,27 +98,19 @@ signals:
     void changed();
 
 private:
-    struct Cached;
-    struct CalendarFolder
-    {
-        CalendarRef info;
-        QString folder; // absolute path of the calendar folder
-        QStringList myAddresses;
-    };
+    using CalendarFolder = EventIndex::CalendarFolder;
     [[nodiscard]] QList<CalendarFolder> folders() const;
-    [[nodiscard]] std::shared_ptr<const IcsSeries> series(const CalendarFolder &folder,
-                                                          const QString &fileName) const;
-    [[nodiscard]] std::shared_ptr<Cached> entry(const CalendarFolder &folder, const QString &fileName) const;
+    // The series an event id names (its file's only series, or the one of its UID); null when gone.
+    [[nodiscard]] std::optional<IcsSeries> series(const CalendarFolder &folder, const QString &eventID) const;
     [[nodiscard]] std::optional<CalendarFolder> folderFor(const QString &calendarID) const;
     Result moveToCalendar(const CalendarFolder &target, const EventRecord &event);
-    Result
-    writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
-                 const std::function<Result(const QByteArray &current, const IcsSeries *series)> &edit);
+    // Reads the event's file, checks it is the one the event was read from, and hands `edit` the
+    // event's part of it (see `IcsFileText`) with its series.
+    Result writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
+                        const std::function<Result(const IcsFileText &file, const IcsSeries *series)> &edit);
 
     EventStoreWatcher *m_watcher = nullptr;
-    mutable QMutex m_cacheLock;
-    mutable QHash<QString, std::shared_ptr<Cached>> m_cache;
-    mutable int m_parseCount = 0;
+    std::unique_ptr<EventIndex> m_index;
 };
 
 } // namespace tessel::calendar

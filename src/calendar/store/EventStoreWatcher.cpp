@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -35,11 +36,38 @@ EventStoreWatcher::~EventStoreWatcher()
 
 void EventStoreWatcher::setRoots(const QStringList &roots)
 {
+    QMutexLocker lock(&m_lock);
     m_roots = roots;
-    rearm();
+    m_pending.folders = true;
+    rearmLocked();
 }
 
-void EventStoreWatcher::watchFolder(const QString &path)
+QStringList EventStoreWatcher::watchedFolders() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_folders.values();
+}
+
+EventStoreWatcher::Changes EventStoreWatcher::takeChanges()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_fd < 0) return Changes{{}, true};
+    if (drainLocked()) startDebounce();
+    Changes out = std::move(m_pending);
+    m_pending = Changes{};
+    return out;
+}
+
+void EventStoreWatcher::startDebounce()
+{
+    if (QThread::currentThread() == thread())
+        m_debounce.start();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { m_debounce.start(); }, Qt::QueuedConnection);
+}
+
+void EventStoreWatcher::watchFolderLocked(const QString &path)
 {
     if (m_fd < 0) return;
     const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), watcherMask | IN_ONLYDIR);
@@ -48,27 +76,33 @@ void EventStoreWatcher::watchFolder(const QString &path)
 
 // Root, account and calendar folders: three levels. inotify answers the same descriptor for a
 // folder already watched, so re-arming is cheap and idempotent.
-void EventStoreWatcher::rearm()
+void EventStoreWatcher::rearmLocked()
 {
     for (const QString &root : m_roots) {
         if (!QFileInfo(root).isDir()) {
             // A root made later (by the access request or a sync program) shows up in its parent.
             const QString parent = QFileInfo(root).absolutePath();
-            if (QFileInfo(parent).isDir()) watchFolder(parent);
+            if (QFileInfo(parent).isDir()) watchFolderLocked(parent);
             continue;
         }
-        watchFolder(root);
+        watchFolderLocked(root);
         const QDir rootDir(root);
         for (const QFileInfo &account : rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            watchFolder(account.absoluteFilePath());
+            watchFolderLocked(account.absoluteFilePath());
             const QDir accountDir(account.absoluteFilePath());
             for (const QFileInfo &cal : accountDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-                watchFolder(cal.absoluteFilePath());
+                watchFolderLocked(cal.absoluteFilePath());
         }
     }
 }
 
 void EventStoreWatcher::readEvents()
+{
+    QMutexLocker lock(&m_lock);
+    if (drainLocked()) m_debounce.start();
+}
+
+bool EventStoreWatcher::drainLocked()
 {
     alignas(inotify_event) char buffer[16384];
     bool folderChanged = false;
@@ -79,17 +113,35 @@ void EventStoreWatcher::readEvents()
         for (ssize_t at = 0; at < n;) {
             const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                // Events were lost: nothing said can be trusted.
+                folderChanged = any = true;
+                continue;
+            }
             if (ev->mask & IN_IGNORED) {
                 m_folders.remove(ev->wd);
                 folderChanged = true;
                 continue;
             }
             any = true;
-            if (ev->mask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF)) folderChanged = true;
+            if (ev->mask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF) || ev->len == 0) {
+                // A folder came, went, moved or changed its own mode.
+                folderChanged = true;
+                continue;
+            }
+            const auto folder = m_folders.constFind(ev->wd);
+            if (folder == m_folders.cend()) {
+                folderChanged = true;
+                continue;
+            }
+            m_pending.files.insert(*folder + QLatin1Char('/') + QFile::decodeName(ev->name));
         }
     }
-    if (folderChanged) rearm();
-    if (any || folderChanged) m_debounce.start();
+    if (folderChanged) {
+        m_pending.folders = true;
+        rearmLocked();
+    }
+    return any || folderChanged;
 }
 
 } // namespace tessel::calendar

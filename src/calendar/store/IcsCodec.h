@@ -6,8 +6,8 @@
 
 namespace tessel::calendar {
 
-// Conversions between libical's values and the store's. Every function expects the caller to hold
-// `IcsSeries::libicalLock()`.
+// Conversions between libical's values and the store's. Any thread, on libical values the caller
+// owns (libical 3 keeps its error state and temporary buffers per thread and locks its zone tables).
 namespace IcsCodec {
 // The zone a TZID names: an IANA id (also behind a libical path prefix), a Windows name, else the
 // file's own VTIMEZONE read as the fixed offset it has at `near`.

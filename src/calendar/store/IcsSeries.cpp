@@ -3,9 +3,14 @@
 #include "calendar/store/IcsCodec.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -36,6 +41,20 @@ QMutex &IcsSeries::libicalLock()
 {
     static QMutex lock;
     return lock;
+}
+
+IcsSeries::Budget::Budget(qint64 limitMs)
+    : m_deadlineNs(QDeadlineTimer(limitMs, Qt::PreciseTimer).deadlineNSecs())
+{
+}
+
+bool IcsSeries::Budget::spent()
+{
+    if (m_exceeded) return true;
+    // Reading the clock every step would cost more than the step.
+    if (++m_steps % 64 != 0) return false;
+    m_exceeded = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() > m_deadlineNs;
+    return m_exceeded;
 }
 
 static Participant::Status icsPartstat(icalproperty *prop)
@@ -177,42 +196,120 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
     return c;
 }
 
-std::optional<IcsSeries> IcsSeries::parse(const QByteArray &text, const CalendarRef &calendar,
+namespace {
+
+bool icsLineIs(const QByteArray &line, const char *name)
+{
+    const qsizetype n = qsizetype(qstrlen(name));
+    if (line.size() <= n || qstrnicmp(line.constData(), name, n) != 0) return false;
+    const char next = line.at(n);
+    return next == ':' || next == ';';
+}
+
+// Drops the RRULE and RDATE lines of each VEVENT past the bounds (with their folded continuations),
+// before libical spends time and memory on each. Only files past the bounds pay for the scan.
+QByteArray icsBoundRules(const QByteArray &text, int *ignored)
+{
+    if (text.count("RRULE") <= IcsSeries::maxRules && text.count("RDATE") <= IcsSeries::maxRdates)
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    int rules = 0;
+    int rdates = 0;
+    bool dropping = false;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        end = end < 0 ? text.size() : end + 1;
+        const QByteArray line = text.mid(at, end - at);
+        at = end;
+        const bool continuation = !line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t');
+        if (continuation) {
+            if (!dropping) out += line;
+            continue;
+        }
+        dropping = false;
+        if (line.startsWith("BEGIN:VEVENT")) rules = rdates = 0;
+        if (icsLineIs(line, "RRULE") && ++rules > IcsSeries::maxRules) dropping = true;
+        if (icsLineIs(line, "RDATE") && ++rdates > IcsSeries::maxRdates) dropping = true;
+        if (dropping)
+            ++*ignored;
+        else
+            out += line;
+    }
+    return out;
+}
+
+} // namespace
+
+IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const CalendarRef &calendar,
                                           const QString &fileName, const QStringList &myAddresses)
 {
-    QMutexLocker lock(&libicalLock());
-    icalcomponent *root = icalparser_parse_string(text.constData());
-    if (!root) return std::nullopt;
+    // libical sets up its UTC zone on first use without a lock: do that once, before any thread.
+    static std::once_flag utcReady;
+    std::call_once(utcReady, [] { (void)icaltimezone_get_utc_timezone(); });
+
+    FileParse out;
+    out.digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    const QByteArray bounded = icsBoundRules(text, &out.ignoredLines);
+    icalcomponent *root = icalparser_parse_string(bounded.constData());
+    if (!root) return out;
     icalcomponent *vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
                               ? root
                               : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
-    IcsSeries series;
-    series.m_digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
+    QHash<QString, qsizetype> byUid;
     if (vcal) {
         for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT)) {
             std::optional<Component> c = icsComponent(ev, vcal, calendar, fileName, myAddresses);
             if (!c) continue;
-            c->base.fileDigest = series.m_digest;
-            if (series.m_uid.isEmpty()) series.m_uid = c->base.seriesID;
+            c->base.fileDigest = out.digest;
+            const QString uid = c->base.seriesID;
+            auto found = byUid.constFind(uid);
+            if (found == byUid.cend()) {
+                found = byUid.insert(uid, out.series.size());
+                out.series.append(IcsSeries());
+                out.series.last().m_uid = uid;
+                out.series.last().m_digest = out.digest;
+            }
+            IcsSeries &series = out.series[*found];
             if (c->recurrenceId)
-                series.m_overrides.append(*c);
+                series.m_overrides.append(std::move(*c));
             else if (!series.m_master)
-                series.m_master = *c;
+                series.m_master = std::move(*c);
         }
     }
     icalcomponent_free(root);
-    if (!series.m_master && series.m_overrides.isEmpty()) return std::nullopt;
-    const bool recurs =
-        series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());
-    if (series.m_master) series.m_master->base.hasRecurrence = recurs;
-    for (Component &o : series.m_overrides) {
-        o.base.hasRecurrence = recurs;
-        o.base.isDetached = true;
-        if (series.m_master && o.base.recurrenceRule.isEmpty())
-            o.base.recurrenceRule = series.m_master->base.recurrenceRule;
+    const bool several = out.series.size() > 1;
+    for (IcsSeries &series : out.series) {
+        const bool recurs =
+            series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());
+        const QString eventID =
+            several ? calendar.id + QLatin1Char(':') + fileName + QLatin1Char('/') + series.m_uid : QString();
+        qint64 reach = 0;
+        const auto settle = [&](Component &c) {
+            if (several) c.base.eventID = eventID;
+            reach = std::max(reach, c.durationSecs + c.durationDays * 86400);
+        };
+        if (series.m_master) {
+            series.m_master->base.hasRecurrence = recurs;
+            settle(*series.m_master);
+        }
+        for (Component &o : series.m_overrides) {
+            o.base.hasRecurrence = recurs;
+            o.base.isDetached = true;
+            if (series.m_master && o.base.recurrenceRule.isEmpty())
+                o.base.recurrenceRule = series.m_master->base.recurrenceRule;
+            settle(o);
+        }
+        series.m_reachSecs = reach;
     }
-    return series;
+    return out;
+}
+
+qint64 IcsSeries::reachSecs() const
+{
+    return m_reachSecs;
 }
 
 EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled, bool detached) const
@@ -234,63 +331,143 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
     return r;
 }
 
-QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &limit, bool withExcluded, int cap) const
+namespace {
+
+// A wall clock as a plain number of seconds (no zone): what libical's iterator steps on.
+qint64 icsWallSecs(const QDate &date, const QTime &time)
 {
-    QList<IcsTime> out;
-    if (!m_master) return out;
+    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+}
+
+// Where the iterator of `rule` may begin so that it yields every start from the wall clock
+// `fromWall` on, phase intact. Daily and longer rules without COUNT let libical jump there;
+// shorter ones (whose jump loses the phase) start at a whole number of intervals from the series'
+// start. `rule.count` rules count from the series' start: no jump.
+icalrecur_iterator *icsIteratorFrom(const icalrecurrencetype &rule, const icaltimetype &dtstart,
+                                    const QDate &fromDate, const QTime &fromTime)
+{
+    const qint64 startWall = icsWallSecs(QDate(dtstart.year, dtstart.month, dtstart.day),
+                                         QTime(dtstart.hour, dtstart.minute, dtstart.second));
+    const qint64 fromWall = fromDate.isValid() ? icsWallSecs(fromDate, fromTime) : startWall;
+    if (rule.count > 0 || fromWall <= startWall) return icalrecur_iterator_new(rule, dtstart);
+    qint64 unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        unit = 1;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        unit = 60;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        unit = 3600;
+        break;
+    default:
+        break;
+    }
+    if (unit == 0) {
+        icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+        if (!it) return nullptr;
+        icaltimetype at = dtstart;
+        at.year = fromDate.year();
+        at.month = fromDate.month();
+        at.day = fromDate.day();
+        at.hour = at.minute = at.second = 0;
+        if (icalrecur_iterator_set_start(it, at)) return it;
+        icalrecur_iterator_free(it);
+        return icalrecur_iterator_new(rule, dtstart);
+    }
+    const qint64 step = unit * std::max<qint64>(1, rule.interval);
+    const qint64 aligned = startWall + (fromWall - startWall) / step * step;
+    const QDate d = QDate::fromJulianDay(aligned / 86400);
+    const qint64 secs = aligned % 86400;
+    icaltimetype at = dtstart;
+    at.year = d.year();
+    at.month = d.month();
+    at.day = d.day();
+    at.hour = int(secs / 3600);
+    at.minute = int(secs / 60 % 60);
+    at.second = int(secs % 60);
+    return icalrecur_iterator_new(rule, at);
+}
+
+} // namespace
+
+QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime &limit, bool withExcluded,
+                                          Budget *budget) const
+{
+    QList<IcsTime> kept;
+    if (!m_master) return kept;
     const Component &m = *m_master;
-    out.append(m.start);
-    {
-        QMutexLocker lock(&libicalLock());
-        for (const QString &rule : m.rrules) {
-            icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
-            if (r.freq == ICAL_NO_RECURRENCE) continue;
-            if (!icaltime_is_null_time(r.until) && m.start.kind != IcsTime::Kind::utc) {
-                // Compare UNTIL on the start's own wall clock.
-                IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
-                if (until.kind == IcsTime::Kind::utc && m.start.kind != IcsTime::Kind::date)
-                    until = IcsCodec::sameKindAs(m.start, until.instant());
-                icaltimetype u = IcsCodec::icalTimeOf(until);
-                if (m.start.kind == IcsTime::Kind::date) {
-                    u.is_date = 1;
-                    u.hour = u.minute = u.second = 0;
-                }
-                u.zone = nullptr;
-                r.until = u;
+    // Each start with its instant in milliseconds, worked out once: the sort compares numbers.
+    std::vector<std::pair<qint64, IcsTime>> out;
+    const auto add = [&](const IcsTime &t) { out.emplace_back(t.instant().toMSecsSinceEpoch(), t); };
+    const qint64 limitMs = limit.toMSecsSinceEpoch();
+    const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    // Wall clocks a little either side of the window stand in for instants while iterating; the
+    // exact test runs on what is kept.
+    constexpr qint64 wallMarginSecs = 7200;
+    const IcsTime limitWall = IcsCodec::sameKindAs(m.start, limit);
+    const qint64 stopWall = icsWallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
+    IcsTime fromWall;
+    // Two hours cover any clock change between the wall clock and the instant.
+    if (from.isValid()) fromWall = IcsCodec::sameKindAs(m.start, from.addSecs(-wallMarginSecs));
+    if (m.start.instant().toMSecsSinceEpoch() >= fromMs) add(m.start);
+    for (const QString &rule : m.rrules) {
+        icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
+        if (r.freq == ICAL_NO_RECURRENCE) continue;
+        if (!icaltime_is_null_time(r.until) && m.start.kind != IcsTime::Kind::utc) {
+            // Compare UNTIL on the start's own wall clock.
+            IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
+            if (until.kind == IcsTime::Kind::utc && m.start.kind != IcsTime::Kind::date)
+                until = IcsCodec::sameKindAs(m.start, until.instant());
+            icaltimetype u = IcsCodec::icalTimeOf(until);
+            if (m.start.kind == IcsTime::Kind::date) {
+                u.is_date = 1;
+                u.hour = u.minute = u.second = 0;
             }
-            icalrecur_iterator *it = icalrecur_iterator_new(r, IcsCodec::icalTimeOf(m.start));
-            if (!it) continue;
-            int n = 0;
-            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && n < cap;
-                 t = icalrecur_iterator_next(it), ++n) {
-                const IcsTime at =
-                    m.start.withWallClock(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-                if (!(at.instant() < limit)) break;
-                out.append(at);
-            }
-            icalrecur_iterator_free(it);
+            u.zone = nullptr;
+            r.until = u;
         }
+        const icaltimetype dtstart = IcsCodec::icalTimeOf(m.start);
+        icalrecur_iterator *it = icsIteratorFrom(r, dtstart, fromWall.date, fromWall.time);
+        if (!it) continue;
+        int inWindow = 0;
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(it)) {
+            if (budget && budget->spent()) break;
+            const QDate date(t.year, t.month, t.day);
+            const QTime time(t.hour, t.minute, t.second);
+            if (icsWallSecs(date, time) >= stopWall) break;
+            if (fromWall.isValid() && icsWallSecs(date, time) < icsWallSecs(fromWall.date, fromWall.time))
+                continue;
+            const IcsTime at = m.start.withWallClock(date, time);
+            const qint64 ms = at.instant().toMSecsSinceEpoch();
+            if (ms >= limitMs) break;
+            if (ms < fromMs) continue;
+            out.emplace_back(ms, at);
+            if (++inWindow >= startCap) break;
+        }
+        icalrecur_iterator_free(it);
     }
     for (const IcsTime &rd : m.rdates) {
         const IcsTime at = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc
                                ? m.start.withWallClock(rd.date, rd.time)
                                : IcsCodec::sameKindAs(m.start, rd.instant());
-        if (at.instant() < limit) out.append(at);
+        const qint64 ms = at.instant().toMSecsSinceEpoch();
+        if (ms < limitMs && ms >= fromMs) out.emplace_back(ms, at);
     }
     QSet<qint64> excluded;
     for (const IcsTime &ex : m.exdates)
         excluded.insert(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
                                                        : ex.instant().toMSecsSinceEpoch());
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QSet<qint64> seen;
-    QList<IcsTime> kept;
-    std::stable_sort(out.begin(), out.end(),
-                     [](const IcsTime &a, const IcsTime &b) { return a.instant() < b.instant(); });
-    for (const IcsTime &t : out) {
-        const qint64 key = t.instant().toMSecsSinceEpoch();
-        const qint64 dayKey = t.date.startOfDay().toMSecsSinceEpoch();
-        if (seen.contains(key) ||
-            (!withExcluded &&
-             (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date && excluded.contains(dayKey)))))
+    kept.reserve(qsizetype(out.size()));
+    for (const auto &[key, t] : out) {
+        if (seen.contains(key)) continue;
+        if (!withExcluded && !excluded.isEmpty() &&
+            (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date &&
+                                        excluded.contains(t.date.startOfDay().toMSecsSinceEpoch()))))
             continue;
         seen.insert(key);
         kept.append(t);
@@ -305,7 +482,7 @@ static bool icsOverlaps(const EventRecord &r, const QDateTime &from, const QDate
     return end > from || (end == r.start && r.start >= from);
 }
 
-QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to) const
+QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, Budget *budget) const
 {
     QList<EventRecord> out;
     QSet<qint64> overridden;
@@ -320,7 +497,8 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
         if (icsOverlaps(r, from, to)) out.append(r);
         return out;
     }
-    for (const IcsTime &at : scheduledStarts(to)) {
+    // An instance that starts up to its length before the window still overlaps it.
+    for (const IcsTime &at : scheduledStarts(from.addSecs(-m_reachSecs - 1), to, false, budget)) {
         if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
         const EventRecord r = materialize(*m_master, at, false);
         if (icsOverlaps(r, from, to)) out.append(r);
@@ -338,7 +516,7 @@ std::optional<EventRecord> IcsSeries::instanceAt(const QDateTime &occurrenceDate
         return m_master->start.instant() == occurrenceDate
                    ? std::optional(materialize(*m_master, m_master->start, false))
                    : std::nullopt;
-    for (const IcsTime &at : scheduledStarts(occurrenceDate.addSecs(1))) {
+    for (const IcsTime &at : scheduledStarts(occurrenceDate, occurrenceDate.addSecs(1))) {
         if (at.instant() == occurrenceDate) return materialize(*m_master, at, false);
     }
     return std::nullopt;

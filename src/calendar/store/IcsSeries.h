@@ -30,12 +30,46 @@ struct IcsTime
     [[nodiscard]] IcsTime withWallClock(const QDate &d, const QTime &t) const;
 };
 
-// One parsed series file: the master VEVENT (when there is one) and its overrides, as plain values
-// safe to share between threads. Made under `IcsSeries::libicalLock()`; expansion needs no lock of
-// its own beyond what it takes per call.
+// One parsed series: the master VEVENT of one UID (when there is one) and its overrides, as plain
+// values safe to share between threads. A file usually holds one series; a calendar export holds
+// many, each its own `IcsSeries`. Parsing and expansion work on libical values owned by the call, so
+// files parse and expand on many threads at once.
 class IcsSeries
 {
 public:
+    // How long one file's expansion may run, shared by the file's series within one call. Past it
+    // the expansion stops and the caller skips the file for that call.
+    class Budget
+    {
+    public:
+        explicit Budget(qint64 limitMs = defaultBudgetMs);
+        // True once the time is spent; cheap enough for every iteration step.
+        [[nodiscard]] bool spent();
+        [[nodiscard]] bool exceeded() const { return m_exceeded; }
+
+    private:
+        qint64 m_deadlineNs;
+        int m_steps = 0;
+        bool m_exceeded = false;
+    };
+
+    // A series is bounded in rules: the first RRULE lines of a VEVENT count, more are ignored.
+    static constexpr int maxRules = 8;
+    // Likewise RDATE lines.
+    static constexpr int maxRdates = 1000;
+    // At most this many starts of one rule inside the asked window.
+    static constexpr int startCap = 100000;
+    // One file's expansion budget in one call.
+    static constexpr qint64 defaultBudgetMs = 250;
+
+    // One file's series, in the order their UIDs first appear.
+    struct FileParse
+    {
+        QList<IcsSeries> series;
+        QByteArray digest;    // of the whole text: what a write checks against
+        int ignoredLines = 0; // RRULE/RDATE lines past the bounds
+    };
+
     struct Component
     {
         EventRecord base; // every field but the instance's start, end and occurrence date
@@ -49,15 +83,16 @@ public:
         QList<IcsTime> exdates;
     };
 
-    // libical keeps process-wide zone tables that are not thread-safe: every parse, expansion and
-    // write of one file holds this lock, never a whole fetch.
+    // Held by every edit of a file's text (the editor's libical documents), so two writers never
+    // interleave; reads do not take it.
     static QMutex &libicalLock();
 
-    // Parses the text of one .ics file. The current user is the participant whose address is one
+    // Parses the text of one .ics file: each UID is a series, overrides (RECURRENCE-ID) stay with
+    // the master of their UID. A file with one series names its events "<calendar>:<file>"; a file
+    // with several adds "/<UID>" to each. The current user is the participant whose address is one
     // of `myAddresses` (lower-case).
-    [[nodiscard]] static std::optional<IcsSeries> parse(const QByteArray &text, const CalendarRef &calendar,
-                                                        const QString &fileName,
-                                                        const QStringList &myAddresses);
+    [[nodiscard]] static FileParse parseFile(const QByteArray &text, const CalendarRef &calendar,
+                                             const QString &fileName, const QStringList &myAddresses);
 
     [[nodiscard]] const std::optional<Component> &master() const { return m_master; }
     [[nodiscard]] const QList<Component> &overrides() const { return m_overrides; }
@@ -66,14 +101,20 @@ public:
 
     // The instances that overlap [from, to): start < to and end > from (an instant event at `from`
     // counts), RRULE and RDATE expanded, EXDATE removed, overrides in place of their instances.
-    [[nodiscard]] QList<EventRecord> instances(const QDateTime &from, const QDateTime &to) const;
+    // Expansion starts near `from`, not at the series' start; with a spent `budget` the answer is
+    // partial and `budget->exceeded()` says so.
+    [[nodiscard]] QList<EventRecord> instances(const QDateTime &from, const QDateTime &to,
+                                               Budget *budget = nullptr) const;
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
     // series has no such instance.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
-    // The instance starts of the master's rules before `limit` (at most `cap`), in order; EXDATE
-    // removes its dates unless `withExcluded` (a rule's COUNT counts them).
-    [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &limit, bool withExcluded = false,
-                                                 int cap = 100000) const;
+    // The instance starts of the master's rules from `from` (an invalid `from`: the series' start)
+    // and before `limit`, in order, at most `startCap` per rule counted from `from`; EXDATE removes
+    // its dates unless `withExcluded` (a rule's COUNT counts them).
+    [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &from, const QDateTime &limit,
+                                                 bool withExcluded = false, Budget *budget = nullptr) const;
+    // How far before a window an instance may start and still overlap it.
+    [[nodiscard]] qint64 reachSecs() const;
 
 private:
     [[nodiscard]] EventRecord materialize(const Component &c, const IcsTime &scheduled, bool detached) const;
@@ -82,6 +123,7 @@ private:
     QList<Component> m_overrides;
     QByteArray m_digest;
     QString m_uid;
+    qint64 m_reachSecs = 0;
 };
 
 } // namespace tessel::calendar

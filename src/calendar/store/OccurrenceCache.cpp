@@ -4,6 +4,12 @@ namespace tessel::calendar {
 
 void OccurrenceCache::remember(const QList<Occurrence> &list, const QStringList &ids, const Range &range)
 {
+    // The same fetch again (the loader shares an unchanged answer): nothing to file.
+    if (m_range == range && m_lastIDs == ids && m_lastList.constData() == list.constData() &&
+        m_lastList.size() == list.size())
+        return;
+    m_lastList = list;
+    m_lastIDs = ids;
     if (m_range != range) {
         m_byCalendar.clear();
         m_range = range;

@@ -34,6 +34,8 @@ private:
     QHash<QString, QList<Occurrence>> m_byCalendar;
     std::optional<Range> m_range;
     std::optional<Range> m_warmed;
+    QList<Occurrence> m_lastList; // the last list filed, and for which calendars
+    QStringList m_lastIDs;
 };
 
 } // namespace tessel::calendar

@@ -18,6 +18,7 @@ struct StoreFacts
     int calendars = 0;
     int hidden = 0;
     int occurrences = 0;
+    int unreadableFiles = 0; // calendar files that exist but cannot be read
     QDateTime windowStart;
     QDateTime windowEnd;
     int syncCount = 0;

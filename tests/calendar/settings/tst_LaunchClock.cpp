@@ -116,6 +116,13 @@ private slots:
         QCOMPARE(again.at(9), QStringLiteral("Replies: 7 sent, 2 held by the dry run"));
         QCOMPARE(again.at(10), QStringLiteral("Calendar writes held by the test run: 0"));
         QCOMPARE(again.at(11), QStringLiteral("Problem: Access was refused."));
+
+        // Files the store had to skip get a line of their own, after the events.
+        facts.unreadableFiles = 2;
+        const QStringList skipped = Diagnostics::text(facts).split(QLatin1Char('\n'));
+        QCOMPARE(skipped.size(), 13);
+        QCOMPARE(skipped.at(5), QStringLiteral("Calendar files that cannot be read: 2"));
+        QVERIFY(skipped.at(6).startsWith(QStringLiteral("Syncs this launch: ")));
     }
 
 private:

@@ -1,0 +1,563 @@
+#include "calendar/store/EventIndex.h"
+
+#include "calendar/rules/Agenda.h"
+#include "calendar/store/EventStoreWatcher.h"
+#include "platform/Defaults.h"
+#include "platform/SystemLog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <dirent.h>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel::calendar {
+
+namespace {
+const QString indexExtraRootsKey = QStringLiteral("calendar.extraRoots");
+const QString indexMyAddressesKey = QStringLiteral("calendar.myAddresses");
+const QString indexReadOnlyMarker = QStringLiteral(".read-only");
+const QString indexDisplayName = QStringLiteral("displayname");
+const QString indexColor = QStringLiteral("color");
+// Windows remembered at once: the calendar window's, its grid's, a search year and one more.
+constexpr int indexWindowsKept = 4;
+
+std::optional<quint32> indexParseColor(QString text)
+{
+    text = text.trimmed();
+    if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9)) return std::nullopt;
+    bool ok = false;
+    const quint32 rgb = text.mid(1, 6).toUInt(&ok, 16);
+    return ok ? std::optional<quint32>(rgb) : std::nullopt;
+}
+
+QString indexReadSmallFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.read(4096)).trimmed();
+}
+
+QString indexCalendarId(const QString &folder)
+{
+    return QStringLiteral("c") +
+           QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1)
+                                   .toHex()
+                                   .left(16));
+}
+
+QThreadPool &indexPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("tessel.calendar.index"));
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `work(i)` for i in [0, count) on the pool (or here with one thread); returns when all ran.
+void indexForEach(int threads, qsizetype count, const std::function<void(qsizetype)> &work)
+{
+    if (threads == 1 || count < 2) {
+        for (qsizetype i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::vector<qsizetype> items(static_cast<size_t>(count));
+    std::iota(items.begin(), items.end(), 0);
+    QThreadPool &pool = indexPool();
+    if (threads > 1) pool.setMaxThreadCount(threads);
+    QtConcurrent::blockingMap(&pool, items, [&](qsizetype i) { work(i); });
+}
+} // namespace
+
+EventIndex::EventIndex(QString mainRoot, EventStoreWatcher *watcher, std::function<bool()> readable)
+    : m_mainRoot(std::move(mainRoot)), m_watcher(watcher), m_readable(std::move(readable))
+{
+}
+
+EventIndex::~EventIndex() = default;
+
+QStringList EventIndex::extraRoots()
+{
+    QStringList out;
+    for (const QVariant &v : Defaults::standard().arrayValue(indexExtraRootsKey).value_or(QVariantList{})) {
+        if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+            out.append(QDir::cleanPath(v.toString()));
+    }
+    return out;
+}
+
+int EventIndex::parseCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_parseCount;
+}
+
+int EventIndex::unreadableCount() const
+{
+    return m_unreadable.load();
+}
+
+void EventIndex::setThreads(int threads)
+{
+    QMutexLocker lock(&m_lock);
+    m_threads = threads;
+}
+
+void EventIndex::invalidate()
+{
+    QMutexLocker lock(&m_lock);
+    m_ready = false;
+}
+
+QString EventIndex::settingsKey() const
+{
+    QStringList parts{m_readable() ? QStringLiteral("1") : QStringLiteral("0")};
+    for (const QVariant &v : Defaults::standard().arrayValue(indexMyAddressesKey).value_or(QVariantList{}))
+        if (v.typeId() == QMetaType::QString) parts.append(v.toString().trimmed().toLower());
+    parts.append(QStringLiteral("|"));
+    parts.append(extraRoots());
+    return parts.join(QChar(0x1F));
+}
+
+bool EventIndex::statFile(const QString &path, Stamp *stamp)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp->size = st.st_size;
+    stamp->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp->ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp->inode = st.st_ino;
+    return true;
+}
+
+// The names a folder listing shows for "*.ics" (any case), hidden files left out, in name order.
+QStringList EventIndex::listCalendarFiles(const QString &folder)
+{
+    QStringList out;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return out;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        const size_t len = strlen(name);
+        if (name[0] == '.' || len < 4 || qstrnicmp(name + len - 4, ".ics", 4) != 0) continue;
+        if (entry->d_type == DT_DIR) continue;
+        out.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void EventIndex::readFolderLocked(Folder &f) const
+{
+    const QString name = indexReadSmallFile(f.cal.folder + QLatin1Char('/') + indexDisplayName);
+    f.cal.info.title = name.isEmpty() ? QFileInfo(f.cal.folder).fileName() : name;
+    f.cal.info.color = QColor();
+    if (const auto rgb = indexParseColor(indexReadSmallFile(f.cal.folder + QLatin1Char('/') + indexColor)))
+        f.cal.info.color = QColor::fromRgb(QRgb(*rgb));
+    f.cal.info.readOnly = ::access(QFile::encodeName(f.cal.folder).constData(), W_OK) != 0 ||
+                          QFileInfo::exists(f.cal.folder + QLatin1Char('/') + indexReadOnlyMarker);
+}
+
+void EventIndex::rebuildFoldersLocked()
+{
+    m_folders.clear();
+    m_folderAt.clear();
+    // What was read stays as a suspect: reused without a parse while its stamp holds.
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
+        m_suspects.insert(it.key(), it.value());
+    m_index.clear();
+    m_unreadable = 0;
+    m_settingsKey = settingsKey();
+    m_ready = true;
+    ++m_generation;
+    if (!m_readable()) return;
+    QStringList configured;
+    for (const QVariant &v : Defaults::standard().arrayValue(indexMyAddressesKey).value_or(QVariantList{})) {
+        if (v.typeId() == QMetaType::QString) configured.append(v.toString().trimmed().toLower());
+    }
+    const auto readAccount = [&](const QString &accountPath) {
+        const QString account = QFileInfo(accountPath).fileName();
+        QStringList addresses = configured;
+        if (account.contains(QLatin1Char('@'))) addresses.append(account.toLower());
+        const QDir dir(accountPath);
+        for (const QFileInfo &cal : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (cal.fileName().startsWith(QLatin1Char('.'))) continue;
+            Folder f;
+            f.cal.folder = cal.absoluteFilePath();
+            f.cal.info.id = indexCalendarId(f.cal.folder);
+            f.cal.info.sourceTitle = account;
+            f.cal.myAddresses = addresses;
+            readFolderLocked(f);
+            f.files = listCalendarFiles(f.cal.folder);
+            for (const QString &name : std::as_const(f.files))
+                f.paths.append(f.cal.folder + QLatin1Char('/') + name);
+            m_folders.append(f);
+        }
+    };
+    const QDir root(m_mainRoot);
+    for (const QFileInfo &account : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!account.fileName().startsWith(QLatin1Char('.'))) readAccount(account.absoluteFilePath());
+    }
+    for (const QString &extra : extraRoots()) {
+        if (QFileInfo(extra).isDir()) readAccount(extra);
+    }
+    sortInCalendarOrder(
+        m_folders, [](const Folder &f) { return f.cal.info.sourceTitle; },
+        [](const Folder &f) { return f.cal.info.title; });
+    QSet<QString> listed;
+    for (qsizetype i = 0; i < m_folders.size(); ++i) {
+        m_folderAt.insert(m_folders[i].cal.folder, i);
+        for (const QString &name : std::as_const(m_folders[i].files))
+            listed.insert(m_folders[i].cal.folder + QLatin1Char('/') + name);
+    }
+    m_suspects.removeIf([&](const auto &it) { return !listed.contains(it.key()); });
+}
+
+void EventIndex::applyFileChangeLocked(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = path.left(slash);
+    const QString name = path.mid(slash + 1);
+    const auto at = m_folderAt.constFind(folderPath);
+    if (at == m_folderAt.cend()) return; // not a calendar folder: an account folder's own files
+    Folder &f = m_folders[*at];
+    if (name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker) {
+        const CalendarFolder was = f.cal;
+        readFolderLocked(f);
+        if (f.cal.info != was.info) {
+            // Titles and colours ride on every record: the calendars must be put in order again.
+            sortInCalendarOrder(
+                m_folders, [](const Folder &g) { return g.cal.info.sourceTitle; },
+                [](const Folder &g) { return g.cal.info.title; });
+            m_folderAt.clear();
+            for (qsizetype i = 0; i < m_folders.size(); ++i)
+                m_folderAt.insert(m_folders[i].cal.folder, i);
+        }
+        return;
+    }
+    if (name.startsWith(QLatin1Char('.')) || !name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+        return;
+    if (const auto old = m_index.take(path); old && old->unreadable) --m_unreadable;
+    m_suspects.remove(path);
+    Stamp stamp;
+    const bool present =
+        statFile(path, &stamp) || (QFileInfo::exists(path) && !QFileInfo(path).isDir()); // unreadable, say
+    const auto pos = std::lower_bound(f.files.begin(), f.files.end(), name);
+    const bool listed = pos != f.files.end() && *pos == name;
+    const qsizetype index = pos - f.files.begin();
+    if (present && !listed) {
+        f.files.insert(index, name);
+        f.paths.insert(index, path);
+    }
+    if (!present && listed) {
+        f.files.removeAt(index);
+        f.paths.removeAt(index);
+    }
+}
+
+void EventIndex::syncLocked()
+{
+    EventStoreWatcher::Changes changes;
+    if (m_watcher)
+        changes = m_watcher->takeChanges();
+    else
+        changes.folders = true;
+    if (!m_ready || changes.folders || settingsKey() != m_settingsKey) {
+        rebuildFoldersLocked();
+        return;
+    }
+    if (changes.files.isEmpty()) return;
+    ++m_generation;
+    for (const QString &path : std::as_const(changes.files))
+        applyFileChangeLocked(path);
+}
+
+QList<EventIndex::CalendarFolder> EventIndex::folders()
+{
+    QMutexLocker lock(&m_lock);
+    syncLocked();
+    QList<CalendarFolder> out;
+    out.reserve(m_folders.size());
+    for (const Folder &f : std::as_const(m_folders))
+        out.append(f.cal);
+    return out;
+}
+
+std::shared_ptr<const EventIndex::Indexed> EventIndex::currentLocked(const Folder &folder, qsizetype file,
+                                                                     std::vector<ParseJob> *jobs)
+{
+    const QString &path = folder.paths[file];
+    if (const auto it = m_index.constFind(path); it != m_index.cend()) return *it;
+    ParseJob job;
+    if (const auto suspect = m_suspects.constFind(path); suspect != m_suspects.cend()) {
+        Stamp stamp;
+        const bool found = statFile(path, &stamp);
+        if (found && (*suspect)->stamp == stamp && !(*suspect)->unreadable &&
+            (*suspect)->addressesKey == folder.cal.myAddresses.join(QLatin1Char(','))) {
+            const std::shared_ptr<const Indexed> kept = *suspect;
+            m_suspects.erase(suspect);
+            m_index.insert(path, kept);
+            return kept;
+        }
+        m_suspects.erase(suspect);
+        job.stamp = found ? stamp : Stamp{};
+    }
+    job.path = path;
+    job.folder = folder.cal;
+    job.fileName = folder.files[file];
+    jobs->push_back(std::move(job));
+    return nullptr;
+}
+
+std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job) const
+{
+    auto entry = std::make_shared<Indexed>();
+    if (job.stamp)
+        entry->stamp = *job.stamp;
+    else if (!statFile(job.path, &entry->stamp))
+        entry->stamp = Stamp{};
+    entry->addressesKey = job.folder.myAddresses.join(QLatin1Char(','));
+    QFile file(job.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Listed in its folder but not readable: no permission, a broken link, a link loop.
+        entry->unreadable = true;
+        return entry;
+    }
+    const QByteArray text = file.readAll();
+    auto parsed = std::make_shared<IcsSeries::FileParse>(
+        IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses));
+    if (parsed->ignoredLines > 0)
+        SystemLog::write(QStringLiteral("EventStore: %1 RRULE/RDATE lines past the first %2/%3 of a VEVENT "
+                                        "ignored in %4")
+                             .arg(parsed->ignoredLines)
+                             .arg(IcsSeries::maxRules)
+                             .arg(IcsSeries::maxRdates)
+                             .arg(job.path));
+    if (!parsed->series.isEmpty()) entry->parsed = std::move(parsed);
+    return entry;
+}
+
+void EventIndex::runParses(std::vector<ParseJob> &jobs)
+{
+    indexForEach(m_threads, qsizetype(jobs.size()),
+                 [&](qsizetype i) { jobs[size_t(i)].result = parseOne(jobs[size_t(i)]); });
+}
+
+void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation)
+{
+    for (ParseJob &job : jobs) {
+        if (!job.result) continue;
+        ++m_parseCount;
+        // A change noticed while this file was read: what was read may be older than the change.
+        if (generation != m_generation) continue;
+        if (job.result->unreadable) {
+            if (!m_unreadableLogged.contains(job.path)) {
+                m_unreadableLogged.insert(job.path);
+                SystemLog::write(
+                    QStringLiteral("EventStore: cannot read the calendar file %1").arg(job.path));
+            }
+        } else {
+            m_unreadableLogged.remove(job.path);
+        }
+        if (const auto old = m_index.value(job.path); old && old->unreadable) --m_unreadable;
+        if (job.result->unreadable) ++m_unreadable;
+        m_index.insert(job.path, job.result);
+    }
+}
+
+EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
+{
+    ++m_useCount;
+    for (Window &w : m_windows) {
+        if (w.from == from && w.to == to) {
+            w.lastUse = m_useCount;
+            return w;
+        }
+    }
+    if (m_windows.size() >= indexWindowsKept) {
+        const auto oldest =
+            std::min_element(m_windows.begin(), m_windows.end(),
+                             [](const Window &a, const Window &b) { return a.lastUse < b.lastUse; });
+        m_windows.erase(oldest);
+    }
+    Window w;
+    w.from = from;
+    w.to = to;
+    w.lastUse = m_useCount;
+    m_windows.append(std::move(w));
+    return m_windows.last();
+}
+
+std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolder &folder,
+                                                             const QString &fileName)
+{
+    QMutexLocker read(&m_readLock);
+    std::vector<ParseJob> jobs;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        syncLocked();
+        const auto at = m_folderAt.constFind(folder.folder);
+        if (at == m_folderAt.cend()) return nullptr;
+        const Folder &f = m_folders[*at];
+        const auto pos = std::lower_bound(f.files.cbegin(), f.files.cend(), fileName);
+        if (pos == f.files.cend() || *pos != fileName) return nullptr;
+        if (const std::shared_ptr<const Indexed> entry = currentLocked(f, pos - f.files.cbegin(), &jobs))
+            return entry->parsed;
+        generation = m_generation;
+    }
+    runParses(jobs);
+    QMutexLocker lock(&m_lock);
+    storeParsedLocked(jobs, generation);
+    return jobs.front().result ? jobs.front().result->parsed : nullptr;
+}
+
+QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to,
+                                      const QStringList &calendarIDs)
+{
+    QMutexLocker read(&m_readLock);
+    QMutexLocker lock(&m_lock);
+    syncLocked();
+    QStringList key = calendarIDs;
+    key.sort();
+    const QString answerKey = key.join(QLatin1Char(','));
+    {
+        Window &w = windowLocked(from, to);
+        if (w.generation != m_generation) {
+            w.spent = std::move(w.answers);
+            w.answers.clear();
+            w.generation = m_generation;
+        }
+        if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) return *it;
+    }
+    const quint64 generation = m_generation;
+
+    // The files asked for, in folder and name order; those not read yet are read together.
+    struct Slot
+    {
+        qsizetype folder;
+        qsizetype file;
+        std::shared_ptr<const Indexed> entry;
+        std::shared_ptr<const Expansion> expansion;
+    };
+    std::vector<Slot> picked;
+    std::vector<ParseJob> jobs;
+    std::vector<size_t> jobSlot;
+    QList<CalendarRef> calendars;
+    QList<QStringList> paths;
+    qsizetype total = 0;
+    for (const Folder &f : std::as_const(m_folders))
+        total += f.files.size();
+    picked.reserve(size_t(total));
+    for (const Folder &f : std::as_const(m_folders)) {
+        if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
+        calendars.append(f.cal.info);
+        paths.append(f.paths);
+        for (qsizetype i = 0; i < f.files.size(); ++i) {
+            Slot slot{calendars.size() - 1, i, currentLocked(f, i, &jobs), nullptr};
+            if (!slot.entry) jobSlot.push_back(picked.size());
+            picked.push_back(std::move(slot));
+        }
+    }
+    lock.unlock();
+    runParses(jobs);
+    lock.relock();
+    storeParsedLocked(jobs, generation);
+    for (size_t j = 0; j < jobs.size(); ++j)
+        picked[jobSlot[j]].entry = jobs[j].result;
+
+    // Expansions still valid for this window are kept; the rest are made on the pool.
+    std::vector<size_t> toExpand;
+    {
+        const Window &w = windowLocked(from, to);
+        for (size_t i = 0; i < picked.size(); ++i) {
+            Slot &s = picked[i];
+            if (!s.entry || !s.entry->parsed) continue;
+            const auto kept = w.byPath.constFind(paths[s.folder][s.file]);
+            if (kept != w.byPath.cend() && (*kept)->source == s.entry->parsed &&
+                (*kept)->calendar == calendars[s.folder])
+                s.expansion = *kept;
+            else
+                toExpand.push_back(i);
+        }
+    }
+    lock.unlock();
+    std::vector<bool> overBudget(toExpand.size(), false);
+    indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
+        Slot &s = picked[toExpand[size_t(k)]];
+        auto e = std::make_shared<Expansion>();
+        e->source = s.entry->parsed;
+        e->calendar = calendars[s.folder];
+        IcsSeries::Budget budget;
+        for (const IcsSeries &series : s.entry->parsed->series)
+            e->records += series.instances(from, to, &budget);
+        if (budget.exceeded()) {
+            // Past its budget the file is skipped for this window; the rest of the calendar loads.
+            e->records.clear();
+            overBudget[size_t(k)] = true;
+        }
+        e->startMs.reserve(size_t(e->records.size()));
+        for (EventRecord &r : e->records) {
+            r.calendar = e->calendar; // the folder's title or colour may be newer than the parse
+            e->startMs.push_back(r.start.toMSecsSinceEpoch());
+        }
+        s.expansion = std::move(e);
+    });
+    lock.relock();
+    Window &w = windowLocked(from, to);
+    for (size_t k = 0; k < toExpand.size(); ++k) {
+        const Slot &s = picked[toExpand[k]];
+        const QString &path = paths[s.folder][s.file];
+        w.byPath.insert(path, s.expansion);
+        const QString logKey = path + QLatin1Char('@') + QString::number(s.entry->stamp.mtimeNs);
+        if (overBudget[k] && !m_overBudgetLogged.contains(logKey)) {
+            m_overBudgetLogged.insert(logKey);
+            SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
+                                 .arg(path)
+                                 .arg(IcsSeries::defaultBudgetMs));
+        }
+    }
+
+    // Merge: start, then event id; ties keep folder, file and instance order.
+    struct Ref
+    {
+        qint64 startMs;
+        const EventRecord *record;
+    };
+    std::vector<Ref> refs;
+    refs.reserve(size_t(total));
+    for (const Slot &s : picked) {
+        if (!s.expansion) continue;
+        for (qsizetype i = 0; i < s.expansion->records.size(); ++i)
+            refs.push_back({s.expansion->startMs[size_t(i)], &s.expansion->records[i]});
+    }
+    std::stable_sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) {
+        if (a.startMs != b.startMs) return a.startMs < b.startMs;
+        return a.record->eventID < b.record->eventID;
+    });
+    QList<EventRecord> out = w.spent.take(answerKey);
+    if (out.isDetached())
+        out.clear(); // keeps its capacity
+    else
+        out = QList<EventRecord>();
+    out.reserve(qsizetype(refs.size()));
+    for (const Ref &r : refs)
+        out.append(*r.record);
+    // Kept only while nothing changed meanwhile; a later read answers the change.
+    if (generation == m_generation && w.generation == generation) w.answers.insert(answerKey, out);
+    return out;
+}
+
+} // namespace tessel::calendar

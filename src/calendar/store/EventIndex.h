@@ -1,0 +1,162 @@
+#pragma once
+
+#include "calendar/model/CalendarRef.h"
+#include "calendar/model/EventRecord.h"
+#include "calendar/store/IcsSeries.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessel::calendar {
+
+class EventStoreWatcher;
+
+// The event store's memory of its vdir trees: the calendar folders with their names, colours and
+// file lists, every parsed file by path (with the size, modification time and inode it was parsed
+// at), and the expanded instances of the last few windows asked for with the answers built from
+// them. The watcher's changes tell it what to look at again: with nothing changed a read answers
+// from memory, one changed file is read, parsed and expanded alone, and a folder's metadata is
+// read again only when something in it changed. Without a working watcher every read checks every
+// file's stamp instead.
+//
+// Owned by an `EventStore`; every call may come from any thread. The state sits behind a lock held
+// only for bookkeeping, so `folders` never waits on a load; reads that parse or expand take turns
+// (one at a time) and spread that work over a pool of threads, merging in a fixed order.
+class EventIndex
+{
+public:
+    struct CalendarFolder
+    {
+        CalendarRef info;
+        QString folder; // absolute path of the calendar folder
+        QStringList myAddresses;
+    };
+
+    // `readable` says whether the calendar folders may be read at all (the store's access).
+    EventIndex(QString mainRoot, EventStoreWatcher *watcher, std::function<bool()> readable);
+    ~EventIndex();
+    EventIndex(const EventIndex &) = delete;
+    EventIndex &operator=(const EventIndex &) = delete;
+
+    // The paths of "calendar.extraRoots", cleaned.
+    [[nodiscard]] static QStringList extraRoots();
+
+    // Calendars in calendar order: by account, then title.
+    [[nodiscard]] QList<CalendarFolder> folders();
+    // As `EventStore::events`.
+    [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
+                                            const QStringList &calendarIDs);
+    // The parsed file `fileName` of `folder`, read now if it changed; null when it is missing,
+    // unreadable or holds no event.
+    [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
+                                                                   const QString &fileName);
+
+    [[nodiscard]] int parseCount() const;
+    // Calendar files that exist but cannot be read, as of the last read; never waits on one.
+    [[nodiscard]] int unreadableCount() const;
+    // How many threads parse and expand at once (1: the calling thread alone).
+    void setThreads(int threads);
+    // Looks at every folder and file again at the next read (the roots changed).
+    void invalidate();
+
+private:
+    struct Stamp
+    {
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+        quint64 inode = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    // One file as last read; immutable once in the index.
+    struct Indexed
+    {
+        Stamp stamp;
+        QString addressesKey;
+        bool unreadable = false;
+        std::shared_ptr<const IcsSeries::FileParse> parsed;
+    };
+    struct Folder
+    {
+        CalendarFolder cal;
+        QStringList files; // "*.ics" names in name order
+        QStringList paths; // the same files' full paths, made once
+    };
+    // One file's instances in one window, with their starts in milliseconds for the merge.
+    struct Expansion
+    {
+        std::shared_ptr<const IcsSeries::FileParse> source;
+        CalendarRef calendar;
+        QList<EventRecord> records;
+        std::vector<qint64> startMs;
+    };
+    struct Window
+    {
+        QDateTime from;
+        QDateTime to;
+        quint64 lastUse = 0;
+        QHash<QString, std::shared_ptr<const Expansion>> byPath;
+        QHash<QString, QList<EventRecord>> answers; // by the calendar ids asked, at `generation`
+        // Answers of an older generation: when no caller holds one any more, its memory (already
+        // mapped in) takes the next answer instead of a fresh allocation.
+        QHash<QString, QList<EventRecord>> spent;
+        quint64 generation = 0;
+    };
+    struct ParseJob
+    {
+        QString path;
+        CalendarFolder folder;
+        QString fileName;
+        std::optional<Stamp> stamp; // taken by the job when not known yet
+        std::shared_ptr<const Indexed> result;
+    };
+
+    void syncLocked();
+    void rebuildFoldersLocked();
+    void readFolderLocked(Folder &folder) const;
+    void applyFileChangeLocked(const QString &path);
+    [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, qsizetype file,
+                                                               std::vector<ParseJob> *jobs);
+    void runParses(std::vector<ParseJob> &jobs);
+    void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
+    [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
+    [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
+    [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
+    [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
+    [[nodiscard]] QString settingsKey() const;
+
+    const QString m_mainRoot;
+    EventStoreWatcher *m_watcher;
+    std::function<bool()> m_readable;
+    mutable QMutex m_lock;
+    // Held by a read across its parse and expansion work (never with `m_lock` waiting on it).
+    QMutex m_readLock;
+    bool m_ready = false;
+    QString m_settingsKey;
+    QList<Folder> m_folders;
+    QHash<QString, qsizetype> m_folderAt; // calendar folder path -> index in m_folders
+    QHash<QString, std::shared_ptr<const Indexed>> m_index;
+    // Entries kept from before a full rescan: reused when their stamp still holds.
+    QHash<QString, std::shared_ptr<const Indexed>> m_suspects;
+    QList<Window> m_windows;
+    quint64 m_generation = 1;
+    quint64 m_useCount = 0;
+    int m_parseCount = 0;
+    int m_threads = 0;
+    QSet<QString> m_unreadableLogged;
+    // Entries of `m_index` marked unreadable; read without the lock.
+    std::atomic<int> m_unreadable = 0;
+    QSet<QString> m_overBudgetLogged; // path and modification time
+};
+
+} // namespace tessel::calendar

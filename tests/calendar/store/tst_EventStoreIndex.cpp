@@ -1,0 +1,263 @@
+#include "calendar/store/EventStore.h"
+#include "platform/SystemLog.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using tessel::test::VdirFixture;
+
+namespace {
+QDateTime indexBerlin(int month, int day, int hour = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, 0), QTimeZone("Europe/Berlin"));
+}
+
+QStringList indexTitles(const QList<EventRecord> &records)
+{
+    QStringList out;
+    for (const EventRecord &r : records)
+        out.append(r.title);
+    return out;
+}
+
+// Every field a caller reads, as one text, so two answers compare whole.
+QString indexDescribe(const EventRecord &r)
+{
+    QStringList people;
+    for (const Participant &p : r.attendees)
+        people << p.name + QLatin1Char('<') + p.url + QLatin1Char('>') + QString::number(int(p.status)) +
+                      (p.isCurrentUser ? QStringLiteral("*") : QString());
+    return QStringList{r.eventID,
+                       r.seriesID,
+                       r.calendar.id,
+                       r.calendar.title,
+                       r.title,
+                       r.location,
+                       r.notes,
+                       r.url,
+                       QString::number(int(r.status)),
+                       r.start.toString(Qt::ISODateWithMs),
+                       r.end.toString(Qt::ISODateWithMs),
+                       r.occurrenceDate.toString(Qt::ISODateWithMs),
+                       QString::number(r.isAllDay),
+                       QString::number(r.isDetached),
+                       QString::number(r.hasRecurrence),
+                       r.timeZoneID.value_or(QStringLiteral("-")),
+                       r.recurrenceRule,
+                       QString::fromLatin1(r.fileDigest.toHex()),
+                       people.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
+}
+
+// Sets a file's modification time to `ns` nanoseconds since 1970.
+bool indexSetMtime(const QString &path, qint64 ns)
+{
+    const timespec times[2] = {{time_t(ns / 1000000000), long(ns % 1000000000)},
+                               {time_t(ns / 1000000000), long(ns % 1000000000)}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+qint64 indexMtime(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+} // namespace
+
+class tst_EventStoreIndex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cachedAnswerFollowsChanges_data();
+    void cachedAnswerFollowsChanges();
+    void unchangedAnswerIsShared();
+    void parallelColdLoadEqualsOneThread();
+    void unreadableFilesLoggedOnce();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QString m_root;
+    QString m_work;
+    QStringList m_log;
+};
+
+void tst_EventStoreIndex::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void tst_EventStoreIndex::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_root = EventStore::mainRoot();
+    m_work = m_root + QStringLiteral("/ann.lee@example.com/work/");
+    QVERIFY(VdirFixture::install(m_root));
+    m_log.clear();
+    SystemLog::setTap([this](const QString &line) { m_log.append(line); });
+}
+
+void tst_EventStoreIndex::cleanup()
+{
+    SystemLog::setTap(nullptr);
+    m_home.reset();
+}
+
+void tst_EventStoreIndex::cachedAnswerFollowsChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("gone");
+    QTest::addColumn<QString>("added");
+    QTest::addRow("a file rewritten with the same size and the same modification time") << "same-size"
+                                                                                        << "Run"
+                                                                                        << "Ran";
+    QTest::addRow("a file removed") << "remove"
+                                    << "Run"
+                                    << "";
+    QTest::addRow("a calendar folder added with a file") << "folder"
+                                                         << ""
+                                                         << "Lunch";
+    QTest::addRow("a file moved in by rename") << "rename"
+                                               << ""
+                                               << "Lunch";
+    QTest::addRow("a calendar renamed through its displayname") << "displayname"
+                                                                << ""
+                                                                << "";
+}
+
+void tst_EventStoreIndex::cachedAnswerFollowsChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, gone);
+    QFETCH(QString, added);
+    EventStore store;
+    const QDateTime from = indexBerlin(3, 1), to = indexBerlin(3, 31);
+    const QList<EventRecord> before = store.events(from, to);
+    QVERIFY(indexTitles(before).contains(QStringLiteral("Run")));
+    const int lunches = int(indexTitles(before).count(QStringLiteral("Lunch")));
+    const QString floating = m_work + QStringLiteral("floating.ics");
+    if (change == QLatin1String("same-size")) {
+        const qint64 mtime = indexMtime(floating);
+        QByteArray text = VdirFixture::read(floating);
+        text.replace("SUMMARY:Run", "SUMMARY:Ran");
+        QVERIFY(VdirFixture::write(floating, text));
+        QVERIFY(indexSetMtime(floating, mtime)); // nothing in the stamp tells the two apart
+        QCOMPARE(indexMtime(floating), mtime);
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(floating));
+    } else if (change == QLatin1String("folder")) {
+        QVERIFY(VdirFixture::write(m_root + QStringLiteral("/ann.lee@example.com/new/lunch.ics"),
+                                   VdirFixture::lunch));
+    } else if (change == QLatin1String("rename")) {
+        const QString temp = m_home->path() + QStringLiteral("/lunch-copy.ics");
+        QVERIFY(VdirFixture::write(temp, QByteArray(VdirFixture::lunch).replace("UID:", "UID:copy-")));
+        QVERIFY(QFile::rename(temp, m_work + QStringLiteral("lunch-copy.ics")));
+    } else if (change == QLatin1String("displayname")) {
+        QVERIFY(VdirFixture::write(m_work + QStringLiteral("displayname"), "Office"));
+    }
+    const QList<EventRecord> after = store.events(from, to);
+    const QStringList titles = indexTitles(after);
+    if (!gone.isEmpty()) QVERIFY(!titles.contains(gone));
+    if (!added.isEmpty()) {
+        QVERIFY(titles.contains(added));
+        if (added == QLatin1String("Lunch")) QCOMPARE(int(titles.count(added)), lunches + 1);
+    }
+    if (change == QLatin1String("displayname")) {
+        for (const EventRecord &r : after)
+            if (r.eventID.contains(QStringLiteral(":lunch.ics")))
+                QCOMPARE(r.calendar.title, QStringLiteral("Office"));
+        QCOMPARE(store.calendar(after.first().calendar.id)->title, after.first().calendar.title);
+    }
+}
+
+void tst_EventStoreIndex::unchangedAnswerIsShared()
+{
+    EventStore store;
+    const QList<EventRecord> first = store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    const int parsed = store.parseCount();
+    const QList<EventRecord> second = store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(store.parseCount(), parsed);
+    // The same records, not copies of them.
+    QCOMPARE(second.constData(), first.constData());
+    // Another window shares the parsed files and keeps the first window's answer.
+    (void)store.events(indexBerlin(3, 5), indexBerlin(3, 6));
+    QCOMPARE(store.parseCount(), parsed);
+    QCOMPARE(store.events(indexBerlin(3, 1), indexBerlin(4, 30)).constData(), first.constData());
+}
+
+void tst_EventStoreIndex::parallelColdLoadEqualsOneThread()
+{
+    // Enough files that the pool splits them: weekly series with a moved instance, and one-offs,
+    // spread over the fixture's calendars.
+    const QStringList folders{m_work, m_root + QStringLiteral("/ann.lee@example.com/home/")};
+    for (int i = 0; i < 240; ++i) {
+        QByteArray text = VdirFixture::standup;
+        text.replace("standup@example.com", QByteArray("standup-") + QByteArray::number(i) + "@example.com");
+        text.replace("SUMMARY:Standup", "SUMMARY:Standup " + QByteArray::number(i % 7));
+        QVERIFY(VdirFixture::write(folders[i % 2] + QStringLiteral("s%1.ics").arg(i), text));
+        QVERIFY(
+            VdirFixture::write(folders[(i + 1) % 2] + QStringLiteral("o%1.ics").arg(i),
+                               QByteArray(VdirFixture::lunch)
+                                   .replace("UID:", "UID:o" + QByteArray::number(i) + "-")
+                                   .replace("SUMMARY:Lunch", "SUMMARY:Lunch " + QByteArray::number(i % 5))));
+    }
+    EventStore oneThread;
+    oneThread.setThreads(1);
+    EventStore pooled;
+    pooled.setThreads(8);
+    const QList<EventRecord> a = oneThread.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    const QList<EventRecord> b = pooled.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    QVERIFY(a.size() > 1000);
+    QCOMPARE(b.size(), a.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        QCOMPARE(indexDescribe(b[i]), indexDescribe(a[i]));
+}
+
+void tst_EventStoreIndex::unreadableFilesLoggedOnce()
+{
+    // A link to itself cannot be opened by anyone, root included.
+    QVERIFY(QFile::link(QStringLiteral("loop.ics"), m_work + QStringLiteral("loop.ics")));
+    if (::getuid() != 0) {
+        QVERIFY(VdirFixture::write(m_work + QStringLiteral("locked.ics"), VdirFixture::lunch));
+        QVERIFY(QFile::setPermissions(m_work + QStringLiteral("locked.ics"), QFileDevice::Permissions{}));
+    }
+    const int expected = ::getuid() != 0 ? 2 : 1;
+    EventStore store;
+    const QList<EventRecord> all = store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    QVERIFY(indexTitles(all).contains(QStringLiteral("Run"))); // the rest loads
+    (void)store.events(indexBerlin(3, 2), indexBerlin(4, 30));
+    (void)store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    QCOMPARE(store.unreadableCount(), expected);
+    QStringList lines;
+    for (const QString &line : std::as_const(m_log))
+        if (line.contains(QStringLiteral("cannot read the calendar file"))) lines << line;
+    QCOMPARE(lines.size(), expected);
+    QVERIFY(lines.first().contains(QStringLiteral("/work/")));
+    // Made readable again, it counts no more.
+    QVERIFY(QFile::remove(m_work + QStringLiteral("loop.ics")));
+    if (::getuid() != 0) QVERIFY(QFile::remove(m_work + QStringLiteral("locked.ics")));
+    (void)store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    QCOMPARE(store.unreadableCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_EventStoreIndex)
+#include "tst_EventStoreIndex.moc"

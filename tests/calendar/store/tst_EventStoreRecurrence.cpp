@@ -1,0 +1,311 @@
+#include "calendar/store/EventStore.h"
+#include "calendar/store/IcsSeries.h"
+#include "platform/SystemLog.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using tessel::test::VdirFixture;
+
+namespace {
+QDateTime recurUtc(const QDate &date, int hour, int minute = 0, int second = 0)
+{
+    return QDateTime(date, QTime(hour, minute, second), QTimeZone::utc());
+}
+
+QByteArray recurFile(const QByteArray &uid, const QByteArray &title, const QByteArray &lines)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + title + "\r\n" + lines +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+QList<EventRecord> recurTitled(const QList<EventRecord> &records, const QString &title)
+{
+    QList<EventRecord> out;
+    for (const EventRecord &r : records)
+        if (r.title == title) out.append(r);
+    return out;
+}
+
+// The VEVENT blocks of a file's text, each as written.
+QStringList recurBlocks(const QByteArray &text)
+{
+    QStringList out;
+    const QRegularExpression block(QStringLiteral("BEGIN:VEVENT\\r?\\n.*?END:VEVENT\\r?\\n"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    for (const auto &m : block.globalMatch(QString::fromUtf8(text)))
+        out.append(m.captured());
+    return out;
+}
+} // namespace
+
+class tst_EventStoreRecurrence : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowedExpansion_data();
+    void windowedExpansion();
+    void expansionFromTheWindowMatchesTheWholeSeries_data();
+    void expansionFromTheWindowMatchesTheWholeSeries();
+    void manyRulesAreBounded();
+    void fileOverItsBudgetIsSkipped();
+    void everyUidOfAFileShows();
+    void editingOneSeriesKeepsTheOthers();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QString m_work;
+    QStringList m_log;
+};
+
+void tst_EventStoreRecurrence::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void tst_EventStoreRecurrence::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_work = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work/");
+    QVERIFY(VdirFixture::install(EventStore::mainRoot()));
+    m_log.clear();
+    SystemLog::setTap([this](const QString &line) { m_log.append(line); });
+}
+
+void tst_EventStoreRecurrence::cleanup()
+{
+    SystemLog::setTap(nullptr);
+    m_home.reset();
+}
+
+void tst_EventStoreRecurrence::windowedExpansion_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDateTime>("firstStart");
+    const QDate day(2026, 3, 10);
+    QTest::addRow("SECONDLY from two days before the window shows every second of it")
+        << QByteArray("DTSTART:20260308T120000Z\r\nRRULE:FREQ=SECONDLY\r\n") << recurUtc(day, 12)
+        << recurUtc(day, 12, 10) << 600 << recurUtc(day, 12);
+    QTest::addRow("SECONDLY with an interval keeps its phase")
+        << QByteArray("DTSTART:20260308T120001Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=7\r\n") << recurUtc(day, 12)
+        << recurUtc(day, 12, 1) << 9 << recurUtc(day, 12, 0, 3);
+    QTest::addRow("HOURLY every five hours keeps its phase")
+        << QByteArray("DTSTART:20260308T011010Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n") << recurUtc(day, 0)
+        << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10); // 01, 06, ... from the 8th
+    QTest::addRow("DAILY from 1700 shows its instance")
+        << QByteArray("DTSTART:17000101T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") << recurUtc(day, 0)
+        << recurUtc(day.addDays(1), 0) << 1 << recurUtc(day, 9);
+    QTest::addRow("DAILY with COUNT past its end shows nothing")
+        << QByteArray("DTSTART:17000101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") << recurUtc(day, 0)
+        << recurUtc(day.addDays(1), 0) << 0 << QDateTime();
+    QTest::addRow("an instance that began before the window and runs into it counts")
+        << QByteArray("DTSTART:20250101T230000Z\r\nDURATION:PT3H\r\nRRULE:FREQ=DAILY\r\n") << recurUtc(day, 0)
+        << recurUtc(day, 1) << 1 << recurUtc(day.addDays(-1), 23);
+}
+
+void tst_EventStoreRecurrence::windowedExpansion()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(int, count);
+    QFETCH(QDateTime, firstStart);
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("rule.ics"), recurFile("rule@t", "Rule", lines)));
+    EventStore store;
+    const QList<EventRecord> got = recurTitled(store.events(from, to), QStringLiteral("Rule"));
+    QCOMPARE(got.size(), count);
+    if (count > 0) QCOMPARE(got.first().start, firstStart);
+}
+
+void tst_EventStoreRecurrence::expansionFromTheWindowMatchesTheWholeSeries_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addRow("weekly every other week, Berlin") << QByteArray(
+        "DTSTART;TZID=Europe/Berlin:20250106T090000\r\nDTEND;TZID=Europe/Berlin:20250106T093000\r\n"
+        "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH\r\n");
+    QTest::addRow("monthly on the 31st")
+        << QByteArray("DTSTART:20250131T100000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\r\n");
+    QTest::addRow("second Tuesday every other month") << QByteArray(
+        "DTSTART:20240213T100000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=2TU\r\n");
+    QTest::addRow("last weekday of the month, floating")
+        << QByteArray("DTSTART:20240131T170000\r\nDURATION:PT1H\r\n"
+                      "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\n");
+    QTest::addRow("yearly every third year, all day")
+        << QByteArray("DTSTART;VALUE=DATE:20200329\r\nRRULE:FREQ=YEARLY;INTERVAL=3\r\n");
+    QTest::addRow("every 13 minutes with an exception")
+        << QByteArray("DTSTART:20260309T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=13\r\n"
+                      "EXDATE:20260401T000300Z\r\n");
+    QTest::addRow("daily until a day in the window")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20251201T080000\r\nDURATION:PT30M\r\n"
+                      "RRULE:FREQ=DAILY;UNTIL=20260405T060000Z\r\n");
+}
+
+void tst_EventStoreRecurrence::expansionFromTheWindowMatchesTheWholeSeries()
+{
+    QFETCH(QByteArray, lines);
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("rule.ics"), recurFile("rule@t", "Rule", lines)));
+    EventStore store;
+    const QDateTime from = recurUtc(QDate(2026, 3, 20), 7), to = recurUtc(QDate(2026, 4, 20), 7);
+    // From the series' start, filtered here.
+    QList<QDateTime> whole;
+    for (const EventRecord &r :
+         recurTitled(store.events(recurUtc(QDate(2019, 1, 1), 0), to), QStringLiteral("Rule")))
+        if (r.end > from || (r.start == r.end && r.start >= from)) whole << r.start;
+    QList<QDateTime> windowed;
+    for (const EventRecord &r : recurTitled(store.events(from, to), QStringLiteral("Rule")))
+        windowed << r.start;
+    QVERIFY(!windowed.isEmpty());
+    QCOMPARE(windowed, whole);
+}
+
+void tst_EventStoreRecurrence::manyRulesAreBounded()
+{
+    QByteArray lines = "DTSTART:20260310T090000Z\r\nDURATION:PT1H\r\n";
+    for (int i = 0; i < 100000; ++i)
+        lines += "RRULE:FREQ=DAILY;COUNT=1000000;BYHOUR=" + QByteArray::number(i % 24) + "\r\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("rules.ics"), recurFile("rules@t", "Rules", lines)));
+    EventStore store;
+    const QList<EventRecord> got =
+        store.events(recurUtc(QDate(2026, 3, 10), 0), recurUtc(QDate(2026, 3, 12), 0));
+    // The first eight rules count: the start itself, then hours 0 to 7 of the next day (every rule
+    // would give all 24). The calendar's other events show.
+    QCOMPARE(recurTitled(got, QStringLiteral("Rules")).size(), 1 + IcsSeries::maxRules);
+    QVERIFY(!recurTitled(got, QStringLiteral("Summit")).isEmpty());
+    bool logged = false;
+    for (const QString &line : std::as_const(m_log))
+        logged = logged || (line.contains(QStringLiteral("99992 RRULE/RDATE lines")) &&
+                            line.contains(QStringLiteral("rules.ics")));
+    QVERIFY(logged);
+}
+
+void tst_EventStoreRecurrence::fileOverItsBudgetIsSkipped()
+{
+    // A COUNT rule must be walked from its start: a second at a time from 1990 is far past the budget.
+    QVERIFY(VdirFixture::write(
+        m_work + QStringLiteral("slow.ics"),
+        recurFile("slow@t", "Slow", "DTSTART:19900101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n")));
+    EventStore store;
+    const QList<EventRecord> got =
+        store.events(QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
+    QVERIFY(recurTitled(got, QStringLiteral("Slow")).isEmpty());
+    QVERIFY(!recurTitled(got, QStringLiteral("Run")).isEmpty()); // the rest of the calendar loads
+    (void)store.events(QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 30), QTime(0, 0)));
+    int skipped = 0;
+    for (const QString &line : std::as_const(m_log))
+        if (line.contains(QStringLiteral("skipped")) && line.contains(QStringLiteral("slow.ics"))) ++skipped;
+    QCOMPARE(skipped, 1); // once per file version
+}
+
+void tst_EventStoreRecurrence::everyUidOfAFileShows()
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//export//EN\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "BEGIN:VEVENT\r\nUID:export-" + QByteArray::number(i) +
+                "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260310T" +
+                QByteArray::number(100000 + (i % 8) * 10000) + "Z\r\nDURATION:PT30M\r\nSUMMARY:Export " +
+                QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+    // A series with an override among them stays one series.
+    text += "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260302T080000Z\r\n"
+            "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:Weekly\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:20260309T080000Z\r\n"
+            "DTSTART:20260309T090000Z\r\nDURATION:PT1H\r\nSUMMARY:Weekly "
+            "moved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("export.ics"), text));
+    EventStore store;
+    const QList<EventRecord> got =
+        store.events(recurUtc(QDate(2026, 3, 1), 0), recurUtc(QDate(2026, 3, 31), 0));
+    QSet<QString> ids;
+    int exports = 0;
+    for (const EventRecord &r : got) {
+        if (!r.title.startsWith(QStringLiteral("Export "))) continue;
+        ++exports;
+        ids.insert(r.eventID);
+        QCOMPARE(r.fileName(), QStringLiteral("export.ics"));
+        QCOMPARE(r.uidInFile(), r.seriesID);
+    }
+    QCOMPARE(exports, 5000);
+    QCOMPARE(ids.size(), 5000);
+    const QList<EventRecord> weekly = recurTitled(got, QStringLiteral("Weekly"));
+    const QList<EventRecord> moved = recurTitled(got, QStringLiteral("Weekly moved"));
+    QCOMPARE(weekly.size(), 2);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().eventID, weekly.first().eventID);
+    QVERIFY(moved.first().isDetached);
+    // Looking one up by its id finds that series, not the file's first.
+    const auto one = store.event(got.last().eventID);
+    QVERIFY(one);
+    QCOMPARE(one->seriesID, got.last().seriesID);
+}
+
+void tst_EventStoreRecurrence::editingOneSeriesKeepsTheOthers()
+{
+    // Written the way another program might: LF line ends, a long folded line, its own time zone.
+    QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//export//EN\nBEGIN:VTIMEZONE\nTZID:Office\n"
+                      "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n"
+                      "END:STANDARD\nEND:VTIMEZONE\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "BEGIN:VEVENT\nUID:export-" + QByteArray::number(i) +
+                "\nDTSTAMP:20260101T000000Z\nDTSTART:20260310T100000Z\nDURATION:PT30M\nSUMMARY:Export " +
+                QByteArray::number(i) +
+                "\nDESCRIPTION:a long line that another program folded at its own wid\n th, "
+                "kept as it was\nX-OTHER:kept\nEND:VEVENT\n";
+    text += "END:VCALENDAR\n";
+    const QString path = m_work + QStringLiteral("export.ics");
+    QVERIFY(VdirFixture::write(path, text));
+    EventStore store;
+    const QList<EventRecord> got =
+        store.events(recurUtc(QDate(2026, 3, 10), 0), recurUtc(QDate(2026, 3, 11), 0));
+    std::optional<EventRecord> target;
+    for (const EventRecord &r : got)
+        if (r.title == QLatin1String("Export 2500")) target = r;
+    QVERIFY(target);
+    EventRecord edited = *target;
+    edited.title = QStringLiteral("Export 2500, edited");
+    const EventStore::Result saved = store.save(edited, EventStore::Span::thisEvent);
+    QVERIFY2(saved.ok(), qPrintable(saved.message));
+    QCOMPARE(saved.eventID, target->eventID);
+
+    const QByteArray after = VdirFixture::read(path);
+    const QStringList before = recurBlocks(text);
+    const QStringList now = recurBlocks(after);
+    QCOMPARE(now.size(), 5000);
+    for (int i = 0; i < 5000; ++i) {
+        if (i == 2500) {
+            QVERIFY(now[i].contains(QStringLiteral("SUMMARY:Export 2500\\, edited")));
+            continue;
+        }
+        QCOMPARE(now[i], before[i]); // byte for byte, in place
+    }
+    QVERIFY(after.startsWith(text.left(text.indexOf("BEGIN:VEVENT"))));
+
+    // Removing it takes only its VEVENT out; the file stays with the others.
+    const auto reread = store.event(target->eventID);
+    QVERIFY(reread);
+    QVERIFY(store.remove(*reread, EventStore::Span::thisEvent).ok());
+    const QStringList left = recurBlocks(VdirFixture::read(path));
+    QCOMPARE(left.size(), 4999);
+    QCOMPARE(left[2500], before[2501]);
+    QCOMPARE(recurTitled(store.events(recurUtc(QDate(2026, 3, 10), 0), recurUtc(QDate(2026, 3, 11), 0)),
+                         QStringLiteral("Export 2499"))
+                 .size(),
+             1);
+}
+
+QTEST_GUILESS_MAIN(tst_EventStoreRecurrence)
+#include "tst_EventStoreRecurrence.moc"
