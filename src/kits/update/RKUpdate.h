@@ -5,6 +5,7 @@
 #include "kits/update/RKUpdateCheck.h"
 #include "kits/update/RKUpdateFeed.h"
 #include "kits/update/RKUpdateHeadless.h"
+#include "kits/update/RKUpdateHooks.h"
 #include "kits/update/RKUpdateLog.h"
 #include "kits/update/RKUpdateState.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kits/update/RKUpdateHooks.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -13,14 +15,14 @@ namespace tessel {
 
 class Defaults;
 
-// The update kit's process-wide configuration, policy switches, hooks and pending-update record. The
-// kit is a set of free functions under `RKUpdate`, never instantiated; this part holds what every
-// other part reads and writes, and does no network, file or process work itself.
+// The update kit's process-wide configuration, policy switches and pending-update record (its hooks
+// are in RKUpdateHooks). The kit is a set of free functions under `RKUpdate`, never instantiated; this
+// part holds what every other part reads and writes, and does no network, file or process work itself.
 //
 // Configuration is written by the host on the main thread before `start()` and not changed after.
-// Switches live in the kit's defaults store (`rkStore`) and may be read from any thread. Hooks may be
-// set from any thread; the kit calls them as each one's comment says. The pending record and the run
-// flags are guarded by one lock, so every accessor is atomic with respect to the others.
+// Switches live in the kit's defaults store (`rkStore`) and may be read from any thread. The pending
+// record and the run flags are guarded by one lock, so every accessor is atomic with respect to the
+// others.
 namespace RKUpdate {
 
 // Configuration.
@@ -88,42 +90,6 @@ void setFullyAutomatic(bool on);
 [[nodiscard]] bool liveWorkGateApplies(bool interactive, bool silent, bool autoInstall);
 [[nodiscard]] bool relaunchesInFront(bool interactive, bool silent, bool autoInstall);
 
-// Hooks. Each setter replaces the hook; each getter hands back the current one (never empty), so a
-// new hook can call the one it replaces.
-using BoolHook = std::function<bool()>;
-using TextHook = std::function<void(const QString &)>;
-using PlainHook = std::function<void()>;
-using NoticeHook = std::function<void(const QString &title, const QString &message)>;
-using ConfirmHook = std::function<bool(const QString &title, const QString &message, const QString &confirm,
-                                       const QString &cancel)>;
-
-[[nodiscard]] BoolHook autoEnabled(); // main thread, before every automatic check
-void setAutoEnabled(BoolHook hook);
-[[nodiscard]] TextHook onStatus(); // main thread, every status sentence
-void setOnStatus(TextHook hook);
-[[nodiscard]] TextHook onPendingUpdate(); // main thread, a newer version available or ready
-void setOnPendingUpdate(TextHook hook);
-[[nodiscard]] PlainHook onPolicyChanged(); // main thread, after each switch write
-void setOnPolicyChanged(PlainHook hook);
-[[nodiscard]] BoolHook shouldDeferInstall();
-void setShouldDeferInstall(BoolHook hook);
-[[nodiscard]] BoolHook mustNotInstallNow(); // the check's worker thread
-// Also declares the live-work hook (`liveWorkDeclared`).
-void setMustNotInstallNow(BoolHook hook);
-[[nodiscard]] bool holdsNoLiveWork();
-// Also declares the live-work hook.
-void setHoldsNoLiveWork(bool holds);
-[[nodiscard]] TextHook onJustUpdated(); // main thread, at start when the last swap took
-void setOnJustUpdated(TextHook hook);
-[[nodiscard]] TextHook onNewerBuildInstalled(); // main thread, "1.4.3 (59)"
-void setOnNewerBuildInstalled(TextHook hook);
-[[nodiscard]] std::optional<NoticeHook> presentNotice();
-void setPresentNotice(std::optional<NoticeHook> hook);
-[[nodiscard]] std::optional<ConfirmHook> presentConfirm();
-void setPresentConfirm(std::optional<ConfirmHook> hook);
-// For tests: every hook back to its default and the live-work flags cleared.
-void resetHooksForTests();
-
 // Runs `work` on the main thread later (at once when no application object exists).
 void postMain(std::function<void()> work);
 
@@ -162,9 +128,6 @@ enum class CheckAdmission { admitted, swapScheduled, inFlight };
 void endCheck();
 [[nodiscard]] bool swapScheduled();
 void setSwapScheduled(bool scheduled);
-[[nodiscard]] bool liveWorkDeclared();
-// True the first time only: the undeclared-hook line is written once per process.
-[[nodiscard]] bool takeUndeclaredNotice();
 // For tests: the pending record and run flags emptied.
 void resetStateForTests();
 
