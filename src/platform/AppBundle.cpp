@@ -63,6 +63,11 @@ QString runningPath()
     return folder.isEmpty() ? QFileInfo(exe).absolutePath() : folder;
 }
 
+QStringList roots(const QString &home)
+{
+    return {QStringLiteral("/opt"), QDir::cleanPath(home + QStringLiteral("/.local/opt"))};
+}
+
 QByteArray manifestJson()
 {
     const QJsonObject object{

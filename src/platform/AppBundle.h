@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tessel {
 
@@ -23,6 +24,9 @@ namespace AppBundle {
 [[nodiscard]] QString runningPath();
 // The app folder holding `path` (a binary or anything inside the folder), or empty when none.
 [[nodiscard]] QString appFolderOf(const QString &path);
+// The folders an installed app folder lies directly in: /opt and the account's ~/.local/opt, as
+// spelled (Linux paths are case-sensitive, so they are compared exactly).
+[[nodiscard]] QStringList roots(const QString &home);
 // The manifest keys of the app folder at `folder` as a flat JSON text.
 [[nodiscard]] QByteArray manifestJson();
 } // namespace AppBundle

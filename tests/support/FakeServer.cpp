@@ -1,15 +1,21 @@
 #include "support/FakeServer.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QProcess>
+#include <QSslKey>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace tessel::test {
 
@@ -38,7 +44,37 @@ FakeReply FakeReply::noAnswer()
     return reply;
 }
 
-FakeServer::FakeServer() : m_server(std::make_unique<QHttpServer>())
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key, made now by the openssl tool.
+std::optional<std::pair<QSslCertificate, QSslKey>> fakeServerCertificate()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) return std::nullopt;
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath,
+                   QStringLiteral("-out"), certPath, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile certFile(certPath);
+    QFile keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) return std::nullopt;
+    QSslCertificate certificate(certFile.readAll(), QSsl::Pem);
+    QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || key.isNull()) return std::nullopt;
+    return std::make_pair(certificate, key);
+}
+
+} // namespace
+
+FakeServer::FakeServer(Mode mode) : m_server(std::make_unique<QHttpServer>()), m_mode(mode)
 {
     m_server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         RecordedRequest recorded;
@@ -54,6 +90,12 @@ FakeServer::FakeServer() : m_server(std::make_unique<QHttpServer>())
         emit requestArrived();
         answer(recorded, std::move(responder));
     });
+    if (m_mode == Mode::tls) {
+        const auto made = fakeServerCertificate();
+        if (!made) return; // not listening: the test sees it
+        m_certificate = made->first;
+        m_server->sslSetup(made->first, made->second);
+    }
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -61,7 +103,8 @@ FakeServer::~FakeServer() = default;
 
 QString FakeServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString scheme = m_mode == Mode::tls ? QStringLiteral("https") : QStringLiteral("http");
+    return scheme + QStringLiteral("://127.0.0.1:%1").arg(m_port);
 }
 
 void FakeServer::on(const QByteArray &method, const QString &path, const FakeReply &reply)

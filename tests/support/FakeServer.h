@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrlQuery>
 
@@ -42,17 +43,24 @@ struct RecordedRequest
 // A web service on 127.0.0.1 for tests, over QtHttpServer. Routes are matched by method and exact path;
 // a route answers from its queue of replies (the last one repeats), an unknown path gets 404. Every
 // request is recorded in arrival order.
+//
+// In the TLS mode it speaks https with a certificate for 127.0.0.1 made when the server starts (by the
+// openssl tool); a client trusts it by adding `certificate()` to its own configuration in process,
+// never through the environment.
 class FakeServer : public QObject
 {
     Q_OBJECT
 public:
-    FakeServer();
+    enum class Mode { http, tls };
+    explicit FakeServer(Mode mode = Mode::http);
     ~FakeServer() override;
 
     [[nodiscard]] bool listening() const { return m_port != 0; }
     [[nodiscard]] quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>", no trailing slash.
+    // "http://127.0.0.1:<port>" ("https://..." in the TLS mode), no trailing slash.
     [[nodiscard]] QString baseUrl() const;
+    // The server's own certificate in the TLS mode (null otherwise, or when it could not be made).
+    [[nodiscard]] QSslCertificate certificate() const { return m_certificate; }
 
     // Replaces the route's replies with this one.
     void on(const QByteArray &method, const QString &path, const FakeReply &reply);
@@ -71,6 +79,8 @@ private:
     void answer(const RecordedRequest &request, QHttpServerResponder &&responder);
 
     std::unique_ptr<QHttpServer> m_server;
+    Mode m_mode = Mode::http;
+    QSslCertificate m_certificate;
     quint16 m_port = 0;
     QHash<QString, QList<FakeReply>> m_routes; // "METHOD path"
     QList<RecordedRequest> m_requests;

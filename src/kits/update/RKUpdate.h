@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QString>
+// The update kit's front door: every part of `RKUpdate` in one include. The host sets `appKey` on the
+// main thread, wires its hooks and calls `start()`; the kit then checks on its own and on request.
+#include "kits/update/RKUpdateCheck.h"
+#include "kits/update/RKUpdateFeed.h"
+#include "kits/update/RKUpdateHeadless.h"
+#include "kits/update/RKUpdateHooks.h"
+#include "kits/update/RKUpdateLog.h"
+#include "kits/update/RKUpdateState.h"
 
-namespace tessel {
+namespace tessel::RKUpdate {
 
-// The self-updater's front door. Minimal for now: it keeps the application key and writes each call
-// to the call log; checking, staging and swapping come with the update kit.
-namespace RKUpdate {
-// The application's key in the update feed; empty leaves the updater disabled.
-[[nodiscard]] QString appKey();
-void setAppKey(const QString &key);
-void start();
-// Called while the application quits: swaps in a staged update when there is one.
+// Called while the application quits: swaps in a staged update when there is one. The install side
+// that performs the swap is not built yet, so the call is only written to the call log.
 void installPendingOnQuitIfAny();
-} // namespace RKUpdate
 
-} // namespace tessel
+} // namespace tessel::RKUpdate

@@ -184,7 +184,7 @@ QStringList LoginItemGate::appParents(const QString &path)
 
 QStringList LoginItemGate::roots(const QString &home)
 {
-    return {QStringLiteral("/opt"), QDir::cleanPath(home + QStringLiteral("/.local/opt"))};
+    return AppBundle::roots(home);
 }
 
 bool LoginItemGate::installed(const QString &path, const QString &home)
