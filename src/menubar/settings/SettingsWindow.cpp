@@ -146,6 +146,12 @@ void SettingsWindow::show(std::optional<SettingsTab> tab)
             if (settingsHostedTabs[i] == *tab) m_tabs->setCurrentIndex(i);
     m_window->setWindowTitle(m_tabs->tabText(m_tabs->currentIndex()));
     Stats::record(QStringLiteral("settings.open"));
+    // The platform style draws its focus frames (the tabs, text fields) in the highlight colour: the
+    // accent of the current appearance, as the window's own controls draw their rings.
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Highlight, Theme::accent());
+    palette.setColor(QPalette::HighlightedText, Theme::onAccent());
+    m_window->setPalette(palette);
     m_window->show();
     Activation::shared().activateWindow(m_window);
     AppPresence::shared().windowsChanged();

@@ -2,6 +2,7 @@
 
 #include "menubar/panel/PanelView.h"
 #include "menubar/shell/MainWindow.h"
+#include "menubar/shell/PanelWindow.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -43,6 +44,12 @@ public:
 
     void togglePanel();
     void closePanel();
+    // Sizes and places the open panel for the current view: its own rectangle capped to the icon's
+    // screen and wholly inside that screen's available area.
+    void placePanel();
+    // The panel's own rectangle on the screen (the window less its shadow room); empty before the
+    // first opening.
+    [[nodiscard]] QRect panelFrame() const;
     [[nodiscard]] QWidget *makePanel();
     void makeStatusItem();
     void showMainWindow();
@@ -77,7 +84,7 @@ private:
 
     const bool m_demo;
     QPointer<QSystemTrayIcon> m_statusItem;
-    QPointer<QWidget> m_panel;
+    QPointer<PanelWindow> m_panel;
     QPointer<PanelView> m_panelView;
     QPointer<MainWindow> m_window;
     bool m_clickMonitor = false;
