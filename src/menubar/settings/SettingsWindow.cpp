@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +112,9 @@ void SettingsWindow::build()
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(m_window);
     m_tabs->setDocumentMode(true);
+    // The platform style shows no ring on a focused tab; Ctrl+Tab and Ctrl+Shift+Tab turn the pages,
+    // and Tab walks only the page's own controls, each of which draws its ring in the accent.
+    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_tabs);
 
     auto *general = new QWidget;
