@@ -265,6 +265,13 @@ void AlertController::tick(const QDateTime &now)
     QList<DueAlert> banners;
     for (const DueAlert &alert : due)
         (alert.level == QStringLiteral("full") ? full : banners).append(alert);
+    // The sample alert someone just asked for comes first, ahead of a real meeting that is also due
+    // (which follows once the sample is handled).
+    const auto sampleFirst = [](QList<DueAlert> &list) {
+        std::stable_partition(list.begin(), list.end(), [](const DueAlert &a) { return a.isTest; });
+    };
+    sampleFirst(full);
+    sampleFirst(banners);
 
     // 6. Quiet on a call: full alerts become banners, unless the sample heads them.
     if (!full.isEmpty() && quietOnCall() && !full.first().isTest &&

@@ -1,6 +1,7 @@
 #include "menubar/kit/EventRow.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/SafeLink.h"
@@ -13,6 +14,8 @@
 #include <QPainterPath>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tessel::menubar {
 
@@ -59,6 +62,7 @@ protected:
         painter.setPen(soon ? Theme::now() : Theme::ink2());
         painter.drawText(QRect(x, y, textWidth, timeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          timeMetrics.elidedText(m_row->timeLine(), Qt::ElideRight, textWidth));
+        FocusRing::paint(painter, *this, QRectF(rect()), 6);
     }
 
 private:
@@ -101,6 +105,7 @@ protected:
         painter.setPen(soon ? Theme::onAccent() : Theme::accentInk());
         painter.setFont(font());
         painter.drawText(area, Qt::AlignCenter, text());
+        FocusRing::paint(painter, *this, area, area.height() / 2);
     }
 
 private:
@@ -128,14 +133,23 @@ QString EventRow::clockText(const QDateTime &time)
     return text;
 }
 
+void EventRow::setNow(const QDateTime &now)
+{
+    m_now = now;
+    update();
+    if (m_open) m_open->update();
+    if (m_join) m_join->update();
+}
+
 QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, const QDateTime &now)
 {
     QString line;
     if (isNow(e, now)) {
         line = QStringLiteral("Now \u00B7 ");
     } else {
-        // Whole minutes toward zero: 30 seconds ahead is 0, shown as 1; after the start it is negative.
-        const qint64 minutes = now.msecsTo(e.start) / 60000;
+        // Whole minutes rounded up, as the next meeting card and the tray pill count them, so one
+        // meeting never reads "In 2 min" there and "In 1 min" here: 90 seconds ahead is 2.
+        const qint64 minutes = qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
         if (minutes >= 0 && minutes <= 59)
             line = QStringLiteral("In ") + QString::number(std::max<qint64>(1, minutes)) +
                    QStringLiteral(" min \u00B7 ");

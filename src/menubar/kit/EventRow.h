@@ -15,8 +15,9 @@ namespace tessel::menubar {
 
 // One event of the account feed as the menu bar face lists it: a calendar-coloured bar, the title, a
 // time line that counts down to the start ("In 4 min · 2 PM to 2:30 PM", "Now · …"), and a Join
-// button when the event has a meeting link. Values are recomputed against the shared clock at each
-// paint. Made and owned by the view that lists the events; main thread.
+// button when the event has a meeting link. Values are recomputed at each paint against the time the
+// listing view gave (`setNow`, so every countdown of one view reads the same instant), else against the
+// shared clock. Made and owned by the view that lists the events; main thread.
 class EventRow : public QWidget
 {
     Q_OBJECT
@@ -25,9 +26,12 @@ public:
              std::function<void()> onOpen, QWidget *parent = nullptr);
 
     [[nodiscard]] const DayEvent &event() const { return m_e; }
-    [[nodiscard]] bool isNow() const { return isNow(m_e, Clock::now()); }
-    [[nodiscard]] bool soon() const { return soon(m_e, Clock::now()); }
-    [[nodiscard]] QString timeLine() const { return timeLine(m_e, m_showDay, m_showCalendar, Clock::now()); }
+    // The time the row counts from, instead of the shared clock at each paint.
+    void setNow(const QDateTime &now);
+    [[nodiscard]] QDateTime now() const { return m_now.value_or(Clock::now()); }
+    [[nodiscard]] bool isNow() const { return isNow(m_e, now()); }
+    [[nodiscard]] bool soon() const { return soon(m_e, now()); }
+    [[nodiscard]] QString timeLine() const { return timeLine(m_e, m_showDay, m_showCalendar, now()); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString accessibleLabel() const;
     [[nodiscard]] QString accessibleHint() const;
@@ -58,6 +62,7 @@ private:
     bool m_showCalendar;
     std::function<void()> m_onOpen;
     JoinAddress m_joinAddress;
+    std::optional<QDateTime> m_now;
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_join = nullptr;
 };

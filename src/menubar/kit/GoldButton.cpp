@@ -1,5 +1,6 @@
 #include "menubar/kit/GoldButton.h"
 
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
 
@@ -58,6 +59,7 @@ void GoldButton::paintEvent(QPaintEvent *)
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(area, Qt::AlignCenter, text());
+    FocusRing::paint(painter, *this, area, area.height() / 2);
 }
 
 } // namespace tessel::menubar

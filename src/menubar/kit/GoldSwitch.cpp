@@ -1,5 +1,6 @@
 #include "menubar/kit/GoldSwitch.h"
 
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/Theme.h"
 
 #include <QPainter>
@@ -42,6 +43,7 @@ void GoldSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
+    FocusRing::paint(painter, *this, track.adjusted(-2, -2, 2, 2).intersected(QRectF(rect())), 14);
 }
 
 } // namespace tessel::menubar

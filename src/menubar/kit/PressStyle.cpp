@@ -1,6 +1,7 @@
 #include "menubar/kit/PressStyle.h"
 
 #include "menubar/kit/AlertLook.h"
+#include "menubar/kit/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +53,7 @@ void PressStyle::paintEvent(QPaintEvent *)
         shade.setAlphaF(float(pressedDarken * amount));
         p.fillPath(capsule, shade);
     }
+    FocusRing::paint(p, *this, r, r.height() / 2);
 }
 
 } // namespace tessel::menubar

@@ -1,8 +1,10 @@
 #include "menubar/kit/Segments.h"
 
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +24,7 @@ Segments::Segments(const QList<Option> &options, const QVariant &selected,
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void Segments::setSelected(const QVariant &selected)
@@ -89,11 +92,25 @@ void Segments::paintEvent(QPaintEvent *)
         painter.setPen(on ? Theme::onAccent() : Theme::ink2());
         painter.drawText(r, Qt::AlignCenter, m_options.at(i).title);
     }
+    FocusRing::paint(painter, *this, all, all.height() / 2);
 }
 
 void Segments::click(int index)
 {
     if (index >= 0 && index < m_options.size() && m_pick) m_pick(m_options.at(index).value);
+}
+
+void Segments::keyPressEvent(QKeyEvent *event)
+{
+    int current = -1;
+    for (int i = 0; i < m_options.size(); ++i)
+        if (m_options.at(i).value == m_selected) current = i;
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || m_options.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    click(std::clamp(current + step, 0, int(m_options.size()) - 1));
 }
 
 void Segments::mouseReleaseEvent(QMouseEvent *event)

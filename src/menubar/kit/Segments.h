@@ -38,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Left and Right pick the neighbouring segment.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     [[nodiscard]] QFont segmentFont(bool selected) const;

@@ -93,6 +93,7 @@ DayAgenda::DayAgenda(const QDateTime &picked, const PanelModel::DayLists &lists,
             auto *row = new EventRow(
                 e, i == shown.size() - 1 && more == 0, true, false, false,
                 [e, close] { PanelActions::openInTessel(e, close); }, card);
+            row->setNow(now);
             // The panel's Join sequence: record, close the panel, then open what the join rule allows.
             if (QAbstractButton *join = row->joinButton(); join && e.join) {
                 QObject::disconnect(join, &QAbstractButton::clicked, nullptr, nullptr);

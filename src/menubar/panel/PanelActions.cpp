@@ -5,6 +5,7 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/presence/AppPresence.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <QDesktopServices>
 
@@ -30,7 +31,26 @@ void join(const JoinLink &link, const std::function<void()> &close)
 {
     Stats::record(QStringLiteral("panel.join"), Clock::now().toUTC());
     if (close) close();
-    if (const auto url = AlertController::joinURL(link, std::nullopt)) urlOpener()(*url);
+    const auto url = AlertController::joinURL(link, std::nullopt);
+    if (!url) {
+        notice()(QString::fromLatin1(joinFailedTitle), joinRefusedText(link));
+        return;
+    }
+    if (urlOpener()(*url)) return;
+    Platform::copy(url->toString());
+    notice()(QString::fromLatin1(joinFailedTitle), joinUnopenedText(link));
+}
+
+QString joinRefusedText(const JoinLink &link)
+{
+    return QStringLiteral("The %1 link is not a secure web address, so it was not opened.").arg(link.name);
+}
+
+QString joinUnopenedText(const JoinLink &link)
+{
+    return QStringLiteral("No browser opened the %1 link. It is on the clipboard: paste it into a browser "
+                          "to join.")
+        .arg(link.name);
 }
 
 void openSettings(const std::function<void()> &close)
@@ -44,10 +64,21 @@ void quit()
     if (quitAction()) quitAction()();
 }
 
-std::function<void(const QUrl &)> &urlOpener()
+std::function<bool(const QUrl &)> &urlOpener()
 {
-    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
     return opener;
+}
+
+std::function<void(const QString &, const QString &)> &notice()
+{
+    static std::function<void(const QString &, const QString &)> show = [](const QString &title,
+                                                                           const QString &text) {
+        qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    };
+    return show;
 }
 
 std::function<void()> &settingsOpener()

@@ -1,5 +1,7 @@
 #include "menubar/panel/PanelButton.h"
 
+#include "menubar/kit/FocusRing.h"
+
 #include <QPainter>
 
 namespace tessel::menubar {
@@ -7,7 +9,7 @@ namespace tessel::menubar {
 PanelButton::PanelButton(QSize hint, Painter painter, std::function<void()> action, QWidget *parent)
     : QAbstractButton(parent), m_hint(hint), m_painter(std::move(painter))
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     if (action) connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
@@ -30,6 +32,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_painter) m_painter(painter, *this);
+    FocusRing::paint(painter, *this, QRectF(rect()), focusRadius);
 }
 
 void PanelButton::enterEvent(QEnterEvent *event)

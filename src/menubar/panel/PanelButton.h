@@ -8,7 +8,9 @@ namespace tessel::menubar {
 
 // A button of the menu bar panel whose face is painted by its owner: the panel's rows, tiles, arrows
 // and capsules are all PanelButtons with their own painter. It tracks the pointer (`hovered`, and
-// `onHover` on each change), takes clicks over its whole rectangle and has a fixed size hint.
+// `onHover` on each change), takes clicks over its whole rectangle and has a fixed size hint. It takes
+// the keyboard focus by Tab (never by a click) and then shows the focus ring around its rectangle,
+// rounded by `focusRadius`.
 class PanelButton : public QAbstractButton
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
 
     PanelButton(QSize hint, Painter painter, std::function<void()> action, QWidget *parent = nullptr);
 
+    qreal focusRadius = 8;
     [[nodiscard]] bool hovered() const { return m_hovered; }
     std::function<void(bool)> onHover;
     void setHint(QSize hint);

@@ -97,6 +97,11 @@ DayLists dayEvents(const QList<DayEvent> &feed, const QList<DayEvent> &monthEven
         else if (!isToday || e.end > now)
             out.timed.append(e);
     }
+    // The agenda reads top to bottom in time: by start, equal starts by title (pool order last).
+    std::stable_sort(out.timed.begin(), out.timed.end(), [](const DayEvent &a, const DayEvent &b) {
+        if (a.start != b.start) return a.start < b.start;
+        return a.title.localeAwareCompare(b.title) < 0;
+    });
     return out;
 }
 

@@ -48,7 +48,7 @@ struct DayLists
 [[nodiscard]] DayLists dayAll(const QList<DayEvent> &feed, const QList<DayEvent> &monthEvents,
                               const QDateTime &picked, const QDateTime &now);
 // The agenda's lists for `picked`: on today the feed alone, with today's finished meetings left out;
-// timed events in pool order.
+// timed events sorted by start, equal starts by title.
 [[nodiscard]] DayLists dayEvents(const QList<DayEvent> &feed, const QList<DayEvent> &monthEvents,
                                  const QDateTime &picked, const QDateTime &now);
 

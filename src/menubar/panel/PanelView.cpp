@@ -13,6 +13,7 @@
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/NextMeetingCard.h"
 #include "menubar/panel/NextRow.h"
+#include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelFooter.h"
 #include "menubar/panel/QuickAddRow.h"
 #include "menubar/panel/TimelineCard.h"
@@ -24,7 +25,10 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -109,6 +113,18 @@ void PanelView::setPicked(const QDateTime &picked)
     if (picked == m_picked) return;
     m_picked = picked;
     rebuild();
+}
+
+void PanelView::movePicked(int days)
+{
+    const QDateTime picked = MonthGridModel::startOfDay(m_picked.date().addDays(days).startOfDay());
+    if (!picked.isValid()) return;
+    if (m_monthLayout && MonthGridModel::startOfMonth(picked) != m_month) {
+        m_picked = picked;
+        setMonth(MonthGridModel::startOfMonth(picked));
+        return;
+    }
+    setPicked(picked);
 }
 
 void PanelView::tick()
@@ -200,6 +216,9 @@ QWidget *PanelView::accountBlock()
 
 void PanelView::rebuild()
 {
+    // The control that has the focus now: the same place in the new controls gets it back.
+    const QList<QWidget *> before = focusOrder();
+    const qsizetype focused = before.indexOf(QApplication::focusWidget());
     for (const QPointer<QWidget> &old : std::as_const(m_shown)) {
         if (!old) continue;
         old->hide();
@@ -261,9 +280,19 @@ void PanelView::rebuild()
         m_close, signedIn && !m_state.macOn(), [state] { state->setMacOn(true); }, this);
     m_root->addWidget(m_footer);
     m_shown.append(m_footer);
+    // Every button of the panel is reached by Tab (a click never moves the focus).
+    for (const QPointer<QWidget> &w : std::as_const(m_shown))
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+            button->setFocusPolicy(Qt::TabFocus);
     if (isVisible()) {
         for (const QPointer<QWidget> &w : std::as_const(m_shown))
             if (w) w->show();
+    }
+    for (QWidget *control : focusOrder())
+        control->installEventFilter(this);
+    if (focused >= 0) {
+        const QList<QWidget *> after = focusOrder();
+        if (!after.isEmpty()) after.at(std::min(focused, after.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
     m_root->invalidate();
     const int height = m_root->hasHeightForWidth() ? m_root->totalHeightForWidth(panelWidth)
@@ -285,6 +314,58 @@ QWidget *PanelView::section(const QString &name) const
     for (const QPointer<QWidget> &w : m_shown)
         if (w && w->objectName() == name) return w;
     return nullptr;
+}
+
+QList<QWidget *> PanelView::focusOrder() const
+{
+    // The window's focus chain runs in the order the controls were made, which is reading order:
+    // the sections top to bottom and, inside each, its controls as it lays them out.
+    QList<QWidget *> out;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+            out.append(w);
+    }
+    return out;
+}
+
+bool PanelView::panelKey(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        movePicked(-1);
+        return true;
+    case Qt::Key_Right:
+        movePicked(1);
+        return true;
+    case Qt::Key_Up:
+        movePicked(-7);
+        return true;
+    case Qt::Key_Down:
+        movePicked(7);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const auto next = nextMeeting();
+        if (!next || !next->join) return false;
+        PanelActions::join(*next->join, m_close);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void PanelView::keyPressEvent(QKeyEvent *event)
+{
+    if (!panelKey(event)) QWidget::keyPressEvent(event);
+}
+
+bool PanelView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The controls' own arrow keys would walk the focus; here they move the day.
+    if (event->type() == QEvent::KeyPress && panelKey(static_cast<QKeyEvent *>(event))) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::paintEvent(QPaintEvent *)

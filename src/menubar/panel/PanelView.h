@@ -28,6 +28,11 @@ class PanelFooter;
 // Its own state is the shown month, the picked day, the events loaded for the month's grid and its
 // current time, refreshed every 30 seconds; everything else is derived again on each redraw, which
 // follows every change of the feed and the app state. Main thread; dropped when the panel closes.
+//
+// From the keyboard: Tab and Shift+Tab walk its controls in reading order (the focus stays on the
+// same control across redraws), the arrows move the picked day (a day left or right, a week up or
+// down, the month following in the month layout), and Return joins the next meeting when it has a
+// link. The view itself takes the focus when the panel opens and draws no ring.
 class PanelView : public QWidget
 {
     Q_OBJECT
@@ -45,6 +50,10 @@ public:
     [[nodiscard]] QList<DayEvent> monthEvents() const { return m_monthEvents; }
     void setMonth(const QDateTime &month);
     void setPicked(const QDateTime &picked);
+    // Moves the picked day by `days`; in the month layout the shown month follows it.
+    void movePicked(int days);
+    // The controls that Tab reaches, in their order.
+    [[nodiscard]] QList<QWidget *> focusOrder() const;
     // The tick: takes the shared clock's time and redraws.
     void tick();
     // Asks the feed for the shown month's grid (not while signed out); an answer for a month no longer
@@ -64,11 +73,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     QWidget *accountBlock();
     void quickAdd();
+    // Arrows and Return, from the view or any of its controls; true when the key was used.
+    bool panelKey(QKeyEvent *event);
 
     CalendarFeed &m_feed;
     AppState &m_state;

@@ -23,7 +23,6 @@
 namespace tessel::menubar {
 
 namespace {
-constexpr int timelineScaleHeight = 338;
 // The space above the scale; the first hour label reaches into it.
 constexpr int timelineScaleTop = 8;
 
@@ -65,11 +64,14 @@ class TimelineScale : public QWidget
 public:
     TimelineScale(TimelineModel::Window w, QList<TimelineModel::Placed> placed, QDateTime now,
                   QWidget *parent)
-        : QWidget(parent), m_w(std::move(w)), m_placed(std::move(placed)), m_now(std::move(now))
+        : QWidget(parent), m_w(std::move(w)), m_placed(std::move(placed)), m_now(std::move(now)),
+          m_rows(TimelineModel::rows(m_placed, m_w, m_now))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(timelineScaleTop + timelineScaleHeight);
+        // The rows and 2 points below the last one.
+        setFixedHeight(timelineScaleTop + int(std::ceil(m_rows * TimelineModel::hourHeight)) + 2);
     }
+    [[nodiscard]] int rows() const { return m_rows; }
     QList<std::pair<PanelButton *, PanelButton *>> blocks; // block, join (may be null), in placed order
     QWidget *overlay = nullptr;
     [[nodiscard]] qreal colW() const { return width() - TimelineModel::gutter; }
@@ -82,10 +84,13 @@ public:
                              int(std::ceil(b.height)));
             blocks[i].first->setGeometry(area);
             if (PanelButton *join = blocks[i].second) {
-                const QSize hint = join->sizeHint();
-                const int top = b.compact ? std::max(0, int((b.height - hint.height()) / 2)) : 0;
-                join->setGeometry(area.right() + 1 - 2 - hint.width(), area.top() + top, hint.width(),
-                                  hint.height());
+                // Never taller or wider than its block: on one too small it is left out.
+                const QSize size = TimelineModel::joinSize(b, join->sizeHint().width()).toSize();
+                join->setVisible(!size.isEmpty());
+                if (size.isEmpty()) continue;
+                const int top = b.compact ? std::max(0, int((b.height - size.height()) / 2)) : 0;
+                join->setGeometry(area.right() + 1 - 2 - size.width(), area.top() + top, size.width(),
+                                  size.height());
             }
         }
         if (overlay) overlay->setGeometry(rect());
@@ -97,7 +102,7 @@ protected:
     {
         QPainter p(this);
         const QFont labelFont = PanelPaint::font(10);
-        for (int i = 0; i < TimelineModel::hours; ++i) {
+        for (int i = 0; i < m_rows; ++i) {
             const qreal y = timelineScaleTop + i * TimelineModel::hourHeight;
             PanelPaint::line(p, QRectF(0, y - 6, 38, 12),
                              TimelineCard::hourLabel(m_w.start.addSecs(i * 3600)), labelFont, Theme::ink2(),
@@ -110,6 +115,7 @@ private:
     TimelineModel::Window m_w;
     QList<TimelineModel::Placed> m_placed;
     QDateTime m_now;
+    int m_rows;
 };
 
 // The now marker over the blocks; lets every click through.
@@ -180,6 +186,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
 
     const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible);
     auto *scale = new TimelineScale(m_window, placed, now, box);
+    m_hourRows = scale->rows();
     for (const TimelineModel::Placed &pl : placed) {
         const DayEvent e = pl.e;
         auto *blockButton = new PanelButton(
@@ -227,7 +234,9 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 QSize(28, 28),
                 [this, pl, scale](QPainter &p, const PanelButton &b) {
                     const TimelineModel::Block gg = TimelineModel::block(pl, scale->colW(), m_window, m_now);
-                    const QRectF face = QRectF(b.rect()).adjusted(4, 4, -4, -4);
+                    // 4 points of margin, less on a capsule that its block made lower.
+                    const qreal inset = std::clamp((b.height() - 14) / 2.0, 1.0, 4.0);
+                    const QRectF face = QRectF(b.rect()).adjusted(4, inset, -4, -inset);
                     const QColor fill = gg.near ? Theme::accent() : Theme::accentSoft();
                     const QColor ink = gg.near ? Theme::onAccent() : Theme::accentInk();
                     p.setPen(Qt::NoPen);

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QList<PanelButton *> joinButtons() const { return m_joins; }
     [[nodiscard]] QList<PanelButton *> moreButtons() const { return m_more; }
     [[nodiscard]] bool showsNowMarker() const;
+    // The hour rows of the scale: 8, more when the lowest block needs them.
+    [[nodiscard]] int hourRows() const { return m_hourRows; }
 
 private:
     PanelButton *moreLine(const QString &text, std::function<void()> close);
@@ -45,6 +47,7 @@ private:
     QDateTime m_now;
     TimelineModel::Window m_window;
     TimelineModel::Split m_split;
+    int m_hourRows = TimelineModel::hours;
     QStringList m_texts;
     QList<PanelButton *> m_blocks;
     QList<PanelButton *> m_joins;

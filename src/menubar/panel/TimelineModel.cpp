@@ -3,6 +3,7 @@
 #include "menubar/panel/MonthGridModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tessel::menubar::TimelineModel {
@@ -116,6 +117,22 @@ Block block(const Placed &p, qreal colW, const Window &w, const QDateTime &now)
     b.wide = b.laneWidth >= 120;
     b.showJoin = e.join.has_value() && !b.past;
     return b;
+}
+
+int rows(const QList<Placed> &placed, const Window &w, const QDateTime &now)
+{
+    qreal bottom = scaleHeight;
+    for (const Placed &p : placed) {
+        const Block b = block(p, 0, w, now);
+        bottom = std::max(bottom, b.top + 1 + b.height);
+    }
+    return std::max(hours, int(std::ceil(bottom / hourHeight - 1e-9)));
+}
+
+QSizeF joinSize(const Block &b, qreal width)
+{
+    if (!b.showJoin || b.height < joinMinimum || b.width < width + 12) return {};
+    return {width, std::min(joinHeight, std::floor(b.height))};
 }
 
 } // namespace tessel::menubar::TimelineModel

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSizeF>
 
 namespace tessel::menubar {
 
@@ -68,6 +69,18 @@ struct Block
 [[nodiscard]] qreal y(const QDateTime &when, const Window &w);
 [[nodiscard]] Split split(const QList<DayEvent> &timed, const Window &w);
 [[nodiscard]] Block block(const Placed &p, qreal colW, const Window &w, const QDateTime &now);
+
+// The hour rows the scale draws: the slice's eight, and as many more as the bottom of the lowest
+// block needs (a block is at least 20 points high, so one that starts in the slice's last quarter
+// hour would otherwise run past the scale and be cut off).
+[[nodiscard]] int rows(const QList<Placed> &placed, const Window &w, const QDateTime &now);
+
+// The join capsule of a block: as high as the block allows, at most `joinHeight`; its width is
+// given. None (an empty size) when the block is lower than `joinMinimum` or too narrow to hold the
+// capsule beside 12 points of its title.
+inline constexpr qreal joinHeight = 28;
+inline constexpr qreal joinMinimum = 20;
+[[nodiscard]] QSizeF joinSize(const Block &b, qreal width);
 
 } // namespace TimelineModel
 

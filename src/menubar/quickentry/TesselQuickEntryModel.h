@@ -10,7 +10,8 @@ namespace TesselQuickEntryModel {
 // "ctrl-opt-space", "ctrl-opt-cmd-space", "opt-cmd-n" or "off".
 inline constexpr const char *hotkeyKey = "quickEntry.hotkey";
 inline constexpr const char *defaultHotkey = "ctrl-opt-space";
-// "⌃⌥Space", "⌃⌥⌘Space", "⌥⌘N"; empty for "off" and anything else.
+// The keys as this desktop names them, joined by "+": "Ctrl+Alt+Space", "Ctrl+Alt+Super+Space",
+// "Alt+Super+N" (the stored "opt" is Alt, "cmd" the Super key); empty for "off" and anything else.
 [[nodiscard]] QString symbols(const QString &choice);
 } // namespace TesselQuickEntryModel
 

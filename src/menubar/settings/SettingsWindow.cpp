@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +112,9 @@ void SettingsWindow::build()
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(m_window);
     m_tabs->setDocumentMode(true);
+    // The platform style shows no ring on a focused tab; Ctrl+Tab and Ctrl+Shift+Tab turn the pages,
+    // and Tab walks only the page's own controls, each of which draws its ring in the accent.
+    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_tabs);
 
     auto *general = new QWidget;
@@ -146,6 +150,12 @@ void SettingsWindow::show(std::optional<SettingsTab> tab)
             if (settingsHostedTabs[i] == *tab) m_tabs->setCurrentIndex(i);
     m_window->setWindowTitle(m_tabs->tabText(m_tabs->currentIndex()));
     Stats::record(QStringLiteral("settings.open"));
+    // The platform style draws its focus frames (the tabs, text fields) in the highlight colour: the
+    // accent of the current appearance, as the window's own controls draw their rings.
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Highlight, Theme::accent());
+    palette.setColor(QPalette::HighlightedText, Theme::onAccent());
+    m_window->setPalette(palette);
     m_window->show();
     Activation::shared().activateWindow(m_window);
     AppPresence::shared().windowsChanged();

@@ -27,11 +27,13 @@
 #include "menubar/shell/FeatureBox.h"
 #include "menubar/shell/MainWindow.h"
 #include "menubar/shell/PanelPlacement.h"
+#include "menubar/shell/PanelWindow.h"
 #include "menubar/shell/RKWindowCommands.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
+#include "platform/Compositor.h"
 #include "platform/Defaults.h"
 #include "platform/SignalPipe.h"
 #include "platform/StatusNotifierItem.h"
@@ -43,7 +45,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 namespace tessel::menubar {
 
@@ -54,27 +55,6 @@ AppDelegate *&delegateCurrent()
     return delegate;
 }
 
-// The panel's window: frameless, closed by any click outside it, telling when it hides.
-class DelegatePanelWindow : public QWidget
-{
-public:
-    DelegatePanelWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-    {
-        setObjectName(QStringLiteral("TesselPanel"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-    }
-    std::function<void()> onHide;
-
-protected:
-    void hideEvent(QHideEvent *event) override
-    {
-        QWidget::hideEvent(event);
-        if (onHide) onHide();
-    }
-};
 } // namespace
 
 AppDelegate::AppDelegate() : m_demo(demoRequested(Entry::args(), qgetenv("TC_DEMO")))
@@ -124,6 +104,13 @@ void AppDelegate::applicationWillFinishLaunching()
     // The panel's gear and "Quit" reach the settings window and the quit sequence through its actions.
     PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
     PanelActions::quitAction() = [] { AppPresence::quitApp(); };
+    // A join the panel could not open says so in the tray's message (a desktop notification).
+    PanelActions::notice() = [self](const QString &title, const QString &text) {
+        if (self && self->m_statusItem && self->m_statusItem->isVisible())
+            self->m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, 10000);
+        else
+            qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    };
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
         if (self && self->m_notifierItem) self->m_notifierItem->setVisible(visible);
@@ -314,7 +301,7 @@ void AppDelegate::makeStatusItem()
 
 QWidget *AppDelegate::makePanel()
 {
-    auto *panel = new DelegatePanelWindow;
+    auto *panel = new PanelWindow(Compositor::running());
     QPointer<AppDelegate> self(this);
     panel->onHide = [self] {
         if (!self) return;
@@ -328,6 +315,9 @@ QWidget *AppDelegate::makePanel()
             self->m_panelClosedAt.start();
         else
             self->m_panelClosedAt.invalidate();
+    };
+    panel->onViewResized = [self] {
+        if (self && self->m_panel && self->m_panel->isVisible()) self->placePanel();
     };
     return panel;
 }
@@ -344,19 +334,25 @@ void AppDelegate::togglePanel()
         return;
     }
     Stats::record(QStringLiteral("panel.open"));
-    if (!m_panel) m_panel = makePanel();
-    if (m_panelView) m_panelView->deleteLater();
+    if (!m_panel) m_panel = static_cast<PanelWindow *>(makePanel());
     QPointer<AppDelegate> self(this);
-    m_panelView = new PanelView(
-        CalendarFeed::shared(), AppState::shared(),
-        [self] {
-            if (self) self->closePanel();
-        },
-        m_panel);
-    m_panel->layout()->addWidget(m_panelView);
-    m_panel->adjustSize();
-    const QSize size = m_panel->sizeHint();
+    m_panelView = new PanelView(CalendarFeed::shared(), AppState::shared(), [self] {
+        if (self) self->closePanel();
+    });
+    // The last opening's view leaves the window now, before anything is measured.
+    m_panel->setView(m_panelView);
+    placePanel();
+    m_panel->show();
+    // The panel takes the keyboard: Tab walks its controls, arrows move the day, Return joins.
+    m_panel->activateWindow();
+    m_panelView->setFocus(Qt::PopupFocusReason);
+    m_clickMonitor = true;
+    emit panelShown();
+}
 
+void AppDelegate::placePanel()
+{
+    if (!m_panel) return;
     std::optional<QRect> icon;
     if (m_statusItem) {
         const QRect geometry = m_statusItem->geometry();
@@ -366,10 +362,20 @@ void AppDelegate::togglePanel()
     QScreen *screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(at, QSize(0, 0));
-    m_panel->setGeometry(QRect(PanelPlacement::place(size, icon, available, pointer()), size));
-    m_panel->show();
-    m_clickMonitor = true;
-    emit panelShown();
+    // The shadow lies outside the panel's own rectangle, which alone is fitted and placed.
+    const int shadow = m_panel->shadow();
+    const QSize capped =
+        PanelPlacement::fit(QSize(PanelView::panelWidth, available.height()), icon, available, pointer());
+    const QSize size = m_panel->panelSize(capped.height());
+    const QRect frame(PanelPlacement::place(size, icon, available, pointer()), size);
+    m_panel->setGeometry(frame.marginsAdded(QMargins(shadow, shadow, shadow, shadow)));
+}
+
+QRect AppDelegate::panelFrame() const
+{
+    if (!m_panel) return {};
+    const int shadow = m_panel->shadow();
+    return m_panel->geometry().marginsRemoved(QMargins(shadow, shadow, shadow, shadow));
 }
 
 void AppDelegate::closePanel()

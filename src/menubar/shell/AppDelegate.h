@@ -2,6 +2,7 @@
 
 #include "menubar/panel/PanelView.h"
 #include "menubar/shell/MainWindow.h"
+#include "menubar/shell/PanelWindow.h"
 #include "platform/StatusNotifierItem.h"
 
 #include <QDateTime>
@@ -44,6 +45,12 @@ public:
 
     void togglePanel();
     void closePanel();
+    // Sizes and places the open panel for the current view: its own rectangle capped to the icon's
+    // screen and wholly inside that screen's available area.
+    void placePanel();
+    // The panel's own rectangle on the screen (the window less its shadow room); empty before the
+    // first opening.
+    [[nodiscard]] QRect panelFrame() const;
     [[nodiscard]] QWidget *makePanel();
     void makeStatusItem();
     void showMainWindow();
@@ -81,7 +88,7 @@ private:
     const bool m_demo;
     QPointer<QSystemTrayIcon> m_statusItem;
     QPointer<StatusNotifierItem> m_notifierItem;
-    QPointer<QWidget> m_panel;
+    QPointer<PanelWindow> m_panel;
     QPointer<PanelView> m_panelView;
     QPointer<MainWindow> m_window;
     bool m_clickMonitor = false;

@@ -1,10 +1,14 @@
 #include "menubar/shell/MainWindow.h"
 
+#include "menubar/kit/Theme.h"
 #include "menubar/shell/MainView.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace tessel::menubar {
@@ -27,7 +31,43 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         move(frame.topLeft());
     }
     if (const auto saved = savedFrame()) setGeometry(*saved);
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect frame = fitted(geometry(), screens);
+    if (frame != geometry()) setGeometry(frame);
     m_placed = true;
+    connect(&Appearance::shared(), &Appearance::changed, this, &MainWindow::tintMenuBar);
+}
+
+void MainWindow::tintMenuBar()
+{
+    QMenuBar *bar = qobject_cast<QMenuBar *>(menuWidget());
+    if (!bar) return;
+    QPalette palette = bar->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Theme::ground());
+        palette.setColor(group, QPalette::Button, Theme::ground());
+        palette.setColor(group, QPalette::Base, Theme::card());
+        palette.setColor(group, QPalette::WindowText, Theme::ink());
+        palette.setColor(group, QPalette::ButtonText, Theme::ink());
+        palette.setColor(group, QPalette::Text, Theme::ink());
+        palette.setColor(group, QPalette::Highlight, Theme::accent());
+        palette.setColor(group, QPalette::HighlightedText, Theme::onAccent());
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted());
+    bar->setPalette(palette);
+    // Menus are windows of their own, which a palette does not reach by itself.
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        menu->setPalette(palette);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    tintMenuBar();
 }
 
 bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)
@@ -37,6 +77,25 @@ bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)
         if (shared.width() >= mainWindowVisibleEdge && shared.height() >= mainWindowVisibleEdge) return true;
     }
     return false;
+}
+
+QRect MainWindow::fitted(const QRect &frame, const QList<QRect> &screens)
+{
+    if (screens.isEmpty()) return frame;
+    QRect area = screens.first();
+    qint64 best = -1;
+    for (const QRect &screen : screens) {
+        const QRect shared = screen.intersected(frame);
+        const qint64 overlap = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (overlap > best) {
+            best = overlap;
+            area = screen;
+        }
+    }
+    QRect out(frame.topLeft(), frame.size().boundedTo(area.size()));
+    out.moveLeft(std::clamp(out.left(), area.left(), area.right() + 1 - out.width()));
+    out.moveTop(std::clamp(out.top(), area.top(), area.bottom() + 1 - out.height()));
+    return out;
 }
 
 std::optional<QRect> MainWindow::savedFrame()

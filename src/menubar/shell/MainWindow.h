@@ -10,7 +10,9 @@ class MainView;
 
 // The application's main window: decorated, titled "Tessel Calendar", 1180 by 820 when new and
 // centred. Closing hides it (the same window comes back). Its frame is kept in the defaults under
-// "frame.TesselCalendarMain" and restored only onto a screen that is still connected.
+// "frame.TesselCalendarMain" and restored only onto a screen that is still connected. New or restored,
+// the frame is fitted into the available area of its screen (a small or scaled screen never shows a
+// window running off its edges).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -27,11 +29,18 @@ public:
     // Whether a frame shows on one of these screen areas (at least 40 by 40 pixels of it).
     [[nodiscard]] static bool onScreens(const QRect &frame, const QList<QRect> &screens);
     void saveFrame() const;
+    // `frame` made to fit the screen area it shares most with (the first when it shares none): no
+    // larger than that area, then moved wholly inside it. Unchanged without screens.
+    [[nodiscard]] static QRect fitted(const QRect &frame, const QList<QRect> &screens);
+    // Gives the menu bar and its menus the window's colours in the current appearance (the platform
+    // palette stays light in a dark appearance); done on showing and on every change of appearance.
+    void tintMenuBar();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     MainView *m_view = nullptr;

@@ -55,12 +55,13 @@ void tst_AlertController::gateClosedShowsNothingUntilTheSample()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 0);
 
-    // The sample opens the gate although alerts are off for this computer, for every due alert:
-    // the earlier meeting comes first and the sample raises its count.
+    // The sample opens the gate although alerts are off for this computer, for every due alert: the
+    // sample that was asked for comes first, ahead of the earlier real meeting, which it counts.
     world.controller->showTest();
     QVERIFY(world.controller->testEvent());
     QVERIFY(world.controller->current());
-    QCOMPARE(world.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
+    QVERIFY(world.controller->current()->isTest);
+    QCOMPARE(world.controller->current()->title, QStringLiteral("TEST: Sample meeting"));
     QCOMPARE(world.controller->panelCount(), 1);
     QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
     QCOMPARE(world.recorded(QStringLiteral("alert.test")), 1);

@@ -64,6 +64,12 @@ private slots:
     void timelineLinesAndMarker();
     void timelineAllDayAndJoin();
     void weekStripShowsThreeDots();
+    void timelineJoinFitsItsBlock_data();
+    void timelineJoinFitsItsBlock();
+    void timelineRowsReachTheLastBlock_data();
+    void timelineRowsReachTheLastBlock();
+    void focusRingInTheAccent_data();
+    void focusRingInTheAccent();
 };
 
 void tst_PanelCards::monthCardCellLooks()
@@ -264,7 +270,7 @@ void tst_PanelCards::quickAddOutlineFollowsThePointer()
     test::TempHome home;
     Appearance::shared().setOverride(false);
     int clicks = 0;
-    QuickAddRow row(QStringLiteral("⌃⌥Space"), [&clicks] { ++clicks; });
+    QuickAddRow row(QStringLiteral("Ctrl+Alt+Space"), [&clicks] { ++clicks; });
     row.resize(352, 44);
     row.show();
     const auto edge = [&row] { return QColor(row.grab().toImage().pixel(176, 0)).rgb(); };
@@ -315,6 +321,138 @@ void tst_PanelCards::weekStripShowsThreeDots()
     dots.insert(at(2026, 12, 10).toMSecsSinceEpoch(), QStringList{"a", "b", "c", "d", "e"});
     QCOMPARE(WeekStrip::tileDots(dots, at(2026, 12, 10, 15)), (QStringList{"a", "b", "c"}));
     QVERIFY(WeekStrip::tileDots(dots, at(2026, 12, 11)).isEmpty());
+}
+
+void tst_PanelCards::timelineJoinFitsItsBlock_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("overlapping");
+    QTest::addColumn<bool>("shown");
+    // A 30-minute block is 20 points high (21 less 2, at least 20); the capsule is 28 at most.
+    QTest::addRow("30 minutes") << 30 << 1 << true;
+    QTest::addRow("15 minutes") << 15 << 1 << true;
+    QTest::addRow("an hour") << 60 << 1 << true;
+    QTest::addRow("three side by side") << 30 << 3 << true;
+    // Eight lanes of (286 - 6) / 8 = 35 points: a 33-point block cannot hold a 28-point capsule.
+    QTest::addRow("eight side by side: none") << 60 << 8 << false;
+}
+
+void tst_PanelCards::timelineJoinFitsItsBlock()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, overlapping);
+    QFETCH(bool, shown);
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 10, 0);
+    QList<DayEvent> events;
+    for (int i = 0; i < overlapping; ++i) {
+        DayEvent e = ev(QStringLiteral("m%1").arg(i), at(2026, 12, 10, 11, 0),
+                        at(2026, 12, 10, 11, 0).addSecs(minutes * 60));
+        e.join = JoinLink{QStringLiteral("https://meet.example.com/m"), QStringLiteral("Meet")};
+        events << e;
+    }
+    TimelineCard card(at(2026, 12, 10), QString(), {}, events, now, [] {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(card.joinButtons().size(), overlapping);
+    for (int i = 0; i < overlapping; ++i) {
+        const QRect block = card.blockButtons().at(i)->geometry();
+        PanelButton *join = card.joinButtons().at(i);
+        QCOMPARE(join->isVisible(), shown);
+        if (!shown) continue;
+        QVERIFY2(block.contains(join->geometry()),
+                 qPrintable(QStringLiteral("capsule %1,%2 %3x%4 spills out of block %5,%6 %7x%8")
+                                .arg(join->x())
+                                .arg(join->y())
+                                .arg(join->width())
+                                .arg(join->height())
+                                .arg(block.x())
+                                .arg(block.y())
+                                .arg(block.width())
+                                .arg(block.height())));
+    }
+}
+
+void tst_PanelCards::timelineRowsReachTheLastBlock_data()
+{
+    QTest::addColumn<QTime>("lastStart");
+    QTest::addColumn<QTime>("lastEnd");
+    QTest::addColumn<int>("rows");
+    // The slice of a day that is not today starts at the first event's hour: 9:00 to 17:00, 42 points
+    // an hour. A block ending at the slice's end fits in 8 rows; one starting at 16:50 is 20 points
+    // from 329 and needs a ninth.
+    QTest::addRow("ends with the slice") << QTime(16, 0) << QTime(17, 0) << 8;
+    QTest::addRow("starts ten minutes before its end") << QTime(16, 50) << QTime(17, 20) << 9;
+    QTest::addRow("runs on past its end") << QTime(15, 0) << QTime(19, 0) << 8;
+}
+
+void tst_PanelCards::timelineRowsReachTheLastBlock()
+{
+    QFETCH(QTime, lastStart);
+    QFETCH(QTime, lastEnd);
+    QFETCH(int, rows);
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 10, 0);
+    const QDate day(2026, 12, 11);
+    const QList<DayEvent> events{ev("first", at(2026, 12, 11, 9, 0), at(2026, 12, 11, 10, 0)),
+                                 ev("last", QDateTime(day, lastStart), QDateTime(day, lastEnd))};
+    TimelineCard card(at(2026, 12, 11), QString(), {}, events, now, [] {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(card.hourRows(), rows);
+    QCOMPARE(card.blockButtons().size(), 2);
+    for (PanelButton *block : card.blockButtons())
+        QVERIFY2(block->geometry().bottom() < block->parentWidget()->height(),
+                 qPrintable(QStringLiteral("block ends at %1 in a scale %2 high")
+                                .arg(block->geometry().bottom())
+                                .arg(block->parentWidget()->height())));
+}
+
+void tst_PanelCards::focusRingInTheAccent_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addRow("panel button") << "panel";
+    QTest::addRow("gold button") << "gold";
+    QTest::addRow("join capsule") << "press";
+}
+
+void tst_PanelCards::focusRingInTheAccent()
+{
+    QFETCH(QString, control);
+    test::TempHome home;
+    Appearance::Scope light(false);
+    QWidget window;
+    window.resize(200, 80);
+    QAbstractButton *button = nullptr;
+    if (control == QLatin1String("panel")) {
+        button = new PanelButton(
+            QSize(120, 40), {}, [] {}, &window);
+    } else if (control == QLatin1String("gold")) {
+        button = new GoldButton(
+            QStringLiteral("Continue"), false, [] {}, &window);
+    } else {
+        PressStyle::Look look;
+        look.fill = Qt::white;
+        look.text = Qt::black;
+        look.minFrame = QSizeF(100, 36);
+        button = new PressStyle(QStringLiteral("Join"), look, &window);
+    }
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setGeometry(20, 20, 120, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The middle of the left edge, one pixel in: the ring's 2-pixel line covers it while the button
+    // has the focus, and only then.
+    const auto edge = [button] { return QColor(button->grab().toImage().pixel(1, 20)).rgb(); };
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(edge(), Theme::accent().rgb());
+    button->clearFocus();
+    QVERIFY(!button->hasFocus());
+    QVERIFY(edge() != Theme::accent().rgb());
 }
 
 QTEST_MAIN(tst_PanelCards)

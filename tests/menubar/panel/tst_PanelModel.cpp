@@ -145,10 +145,10 @@ void tst_PanelModel::dayListsSpanAndZeroLength()
                                 ev("night", at(2026, 12, 10, 23, 0), at(2026, 12, 11, 1, 0)),
                                 ev("holiday", at(2026, 12, 12), at(2026, 12, 15), true)};
     QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 10), now).timed), QStringList{"night"});
-    // The timeline sorts by start; the agenda keeps the pool's order.
+    // Both lists run by start, whatever the pool's order.
     QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 11), now).timed), (QStringList{"night", "zero"}));
     QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, 11), now).timed),
-             (QStringList{"zero", "night"}));
+             (QStringList{"night", "zero"}));
     for (int day : {12, 13, 14})
         QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, day), now).allDay),
                  QStringList{"holiday"});
@@ -177,8 +177,15 @@ void tst_PanelModel::agendaPoolAndOrder()
                                ev("a", at(2026, 12, 10, 13), at(2026, 12, 10, 14)),
                                ev("b", at(2026, 12, 10, 15), at(2026, 12, 10, 16))};
     const QList<DayEvent> month{ev("monthOnly", at(2026, 12, 10, 17), at(2026, 12, 10, 18))};
-    // Today: the feed alone, finished meetings left out, pool order kept, ids once.
-    QCOMPARE(ids(PanelModel::dayEvents(feed, month, at(2026, 12, 10), now).timed), (QStringList{"b", "a"}));
+    // Today: the feed alone, finished meetings left out, ids once, by start (the feed had 15:00 first).
+    QCOMPARE(ids(PanelModel::dayEvents(feed, month, at(2026, 12, 10), now).timed), (QStringList{"a", "b"}));
+    // Equal starts read by title; another day takes the month events in the same order.
+    const QList<DayEvent> sameStart{ev("Standup", at(2026, 12, 11, 9), at(2026, 12, 11, 10)),
+                                    ev("Review", at(2026, 12, 11, 11), at(2026, 12, 11, 12)),
+                                    ev("Breakfast", at(2026, 12, 11, 9), at(2026, 12, 11, 9, 30)),
+                                    ev("Early", at(2026, 12, 11, 8), at(2026, 12, 11, 9))};
+    QCOMPARE(ids(PanelModel::dayEvents(feed, sameStart, at(2026, 12, 11), now).timed),
+             (QStringList{"Early", "Breakfast", "Standup", "Review"}));
 }
 
 void tst_PanelModel::dayTitle()

@@ -32,8 +32,10 @@
 #include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -51,16 +53,25 @@ using test::ev;
 struct OpenedUrls
 {
     QStringList urls;
+    // Whether the opener reports that something opened the address (no browser: false).
+    bool opens = true;
+    // The notices the panel showed, as "title: text".
+    QStringList notices;
     OpenedUrls()
     {
         PanelActions::urlOpener() = [this](const QUrl &u) {
             urls << u.toString();
             CallLog::note(QStringLiteral("open"));
+            return opens;
+        };
+        PanelActions::notice() = [this](const QString &title, const QString &text) {
+            notices << title + QStringLiteral(": ") + text;
         };
     }
     ~OpenedUrls()
     {
-        PanelActions::urlOpener() = [](const QUrl &) {};
+        PanelActions::urlOpener() = [](const QUrl &) { return true; };
+        PanelActions::notice() = [](const QString &, const QString &) {};
     }
     OpenedUrls(const OpenedUrls &) = delete;
     OpenedUrls &operator=(const OpenedUrls &) = delete;
@@ -164,6 +175,10 @@ private slots:
     void join_data();
     void join();
     void agendaJoinClosesFirst();
+    void countdownsReadOneNow();
+    void shortcutLabels_data();
+    void shortcutLabels();
+    void returnJoinsTheNextMeeting();
 };
 
 void tst_PanelView::sections_data()
@@ -436,7 +451,7 @@ void tst_PanelView::quickAdd()
     Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("opt-cmd-n"));
     auto second = world.open();
     QCOMPARE(qobject_cast<QuickAddRow *>(second->section(QStringLiteral("QuickAddRow")))->shortcut(),
-             QStringLiteral("⌥⌘N"));
+             QStringLiteral("Alt+Super+N"));
 }
 
 void tst_PanelView::handOver()
@@ -483,18 +498,30 @@ void tst_PanelView::join_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QString>("notice");
+    const QString refused = QStringLiteral("Could not join the meeting: The Meet link is not a secure web "
+                                           "address, so it was not opened.");
+    const QString unopened = QStringLiteral("Could not join the meeting: No browser opened the Meet link. It "
+                                            "is on the clipboard: paste it into a browser to join.");
     QTest::addRow("row, https") << "timeline"
                                 << "https://meet.example.com/abc"
-                                << "https://meet.example.com/abc";
+                                << "https://meet.example.com/abc" << true << "";
     QTest::addRow("row, http refused") << "timeline"
                                        << "http://meet.example.com/abc"
-                                       << "";
+                                       << "" << true << refused;
+    QTest::addRow("row, https, no browser") << "timeline"
+                                            << "https://meet.example.com/abc"
+                                            << "https://meet.example.com/abc" << false << unopened;
     QTest::addRow("card, https") << "month"
                                  << "https://meet.example.com/abc"
-                                 << "https://meet.example.com/abc";
+                                 << "https://meet.example.com/abc" << true << "";
     QTest::addRow("card, no host") << "month"
                                    << "https:///abc"
-                                   << "";
+                                   << "" << true << refused;
+    QTest::addRow("card, https, no browser") << "month"
+                                             << "https://meet.example.com/abc"
+                                             << "https://meet.example.com/abc" << false << unopened;
 }
 
 void tst_PanelView::join()
@@ -502,10 +529,14 @@ void tst_PanelView::join()
     QFETCH(QString, layout);
     QFETCH(QString, url);
     QFETCH(QString, opened);
+    QFETCH(bool, browser);
+    QFETCH(QString, notice);
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, layout);
     world.feed.setEvents({meetOn("m", now.addSecs(300), now.addSecs(2400), url)});
     OpenedUrls opener;
+    opener.opens = browser;
+    QGuiApplication::clipboard()->clear();
     auto panel = world.open();
     panel->show();
     QAbstractButton *button =
@@ -520,6 +551,9 @@ void tst_PanelView::join()
     QCOMPARE(world.closes, 1);
     QCOMPARE(opener.urls, opened.isEmpty() ? QStringList() : QStringList{opened});
     if (!opened.isEmpty()) QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
+    // A join that opened nothing says so; when only the opening failed the address is on the clipboard.
+    QCOMPARE(opener.notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(QGuiApplication::clipboard()->text(), browser ? QString() : opened);
 }
 
 void tst_PanelView::agendaJoinClosesFirst()
@@ -538,6 +572,80 @@ void tst_PanelView::agendaJoinClosesFirst()
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
     QCOMPARE(opener.urls, QStringList{"https://meet.example.com/m"});
+}
+
+void tst_PanelView::countdownsReadOneNow()
+{
+    // A meeting 90 seconds away: the card and the agenda row below it read the same count from the
+    // panel's one time, also when the clock has moved on since the last redraw.
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now, QStringLiteral("month"));
+    const DayEvent soon = ev("m", now.addSecs(90), now.addSecs(1890));
+    world.feed.setEvents({soon});
+    auto panel = world.open();
+    panel->show();
+    auto *agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
+    QVERIFY(agenda);
+    QCOMPARE(agenda->rows().size(), 1);
+    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 2 min"));
+    QVERIFY2(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 2 min \u00B7 ")),
+             qPrintable(agenda->rows().first()->timeLine()));
+    Clock::setForTests([now] { return now.addSecs(50); });
+    QVERIFY2(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 2 min \u00B7 ")),
+             qPrintable(agenda->rows().first()->timeLine()));
+    // The tick brings the new time to both.
+    panel->tick();
+    agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
+    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 1 min"));
+    QVERIFY(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 1 min \u00B7 ")));
+}
+
+void tst_PanelView::shortcutLabels_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("the default") << "ctrl-opt-space"
+                                 << "Ctrl+Alt+Space";
+    QTest::addRow("with the Super key") << "ctrl-opt-cmd-space"
+                                        << "Ctrl+Alt+Super+Space";
+    QTest::addRow("a letter") << "opt-cmd-n"
+                              << "Alt+Super+N";
+    QTest::addRow("off") << "off"
+                         << "";
+}
+
+void tst_PanelView::shortcutLabels()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, label);
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now);
+    Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), choice);
+    auto panel = world.open();
+    auto *row = qobject_cast<QuickAddRow *>(panel->section(QStringLiteral("QuickAddRow")));
+    QVERIFY(row);
+    QCOMPARE(row->shortcut(), label);
+}
+
+void tst_PanelView::returnJoinsTheNextMeeting()
+{
+    const QDateTime now = at(2026, 12, 10, 9, 0);
+    PanelWorld world(now);
+    world.feed.setEvents(
+        {meetOn("m", now.addSecs(300), now.addSecs(2400), QStringLiteral("https://meet.example.com/m"))});
+    OpenedUrls opener;
+    auto panel = world.open();
+    panel->show();
+    QTest::keyClick(panel.get(), Qt::Key_Return);
+    QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
+    QCOMPARE(CallLog::lines(), (QStringList{"close", "open"}));
+    QCOMPARE(opener.urls, QStringList{"https://meet.example.com/m"});
+    // Without a link Return does nothing.
+    world.feed.setEvents({ev("plain", now.addSecs(300), now.addSecs(2400))});
+    Stats::clearRecorded();
+    QTest::keyClick(panel.get(), Qt::Key_Return);
+    QVERIFY(Stats::recorded().isEmpty());
+    QCOMPARE(opener.urls.size(), 1);
 }
 
 QTEST_MAIN(tst_PanelView)

@@ -1,6 +1,7 @@
 #include "menubar/shell/Entry.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -60,14 +61,30 @@ void gui_Entry::launchesWithTrayIcon()
     QProcess app;
     app.start(program, args);
     QVERIFY(app.waitForStarted());
-    // The tray host docks the icon as a window of ours: find it by the process id.
+    // The tray host docks the icon as a small square window of ours, as high as its tray (24 pixels):
+    // a window of the process with that size, not just any window of it.
+    const auto iconSized = [](const QString &window) {
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+        geometry.waitForFinished();
+        const QString text = QString::fromLocal8Bit(geometry.readAllStandardOutput());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
+        if (!m.hasMatch()) return false;
+        const int w = m.captured(1).toInt();
+        const int h = m.captured(2).toInt();
+        return w >= 16 && w <= 48 && h >= 16 && h <= 24;
+    };
     bool docked = QTest::qWaitFor(
         [&] {
             QProcess search;
-            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                                     QString::number(app.processId())});
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(app.processId())});
             search.waitForFinished();
-            return !search.readAllStandardOutput().trimmed().isEmpty();
+            const QStringList windows = QString::fromLocal8Bit(search.readAllStandardOutput())
+                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return std::any_of(windows.begin(), windows.end(), iconSized);
         },
         15000);
     QCOMPARE(app.state(), QProcess::Running);

@@ -6,6 +6,7 @@
 #include "kits/update/RKUpdateExperience.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
@@ -14,13 +15,17 @@
 #include "menubar/shell/MainView.h"
 #include "menubar/shell/MainWindow.h"
 #include "menubar/shell/PanelPlacement.h"
+#include "menubar/shell/PanelWindow.h"
 #include "menubar/shell/RKWindowCommands.h"
+#include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +50,8 @@ private slots:
     void quitHandsTheClockBackThenInstalls();
     void eachOpeningCountsOnceWithAFreshPanelView();
     void panelOpensAtThePointerWithoutTrayGeometry();
+    void reopeningGivesTheSameWholeRect();
+    void panelTakesTheKeyboard();
     void mainWindowIsOpenedOnceAndOnlyHidden();
     void urls_data();
     void urls();
@@ -52,6 +59,9 @@ private slots:
     void secondLaunchIsForwarded();
     void savedFrameNeedsAConnectedScreen_data();
     void savedFrameNeedsAConnectedScreen();
+    void frameFitsTheScreen_data();
+    void frameFitsTheScreen();
+    void menuBarFollowsTheAppearance();
 
 private:
     std::unique_ptr<AppDelegate> launched();
@@ -269,11 +279,90 @@ void tst_AppDelegate::panelOpensAtThePointerWithoutTrayGeometry()
     delegate->togglePanel();
     QWidget *panel = delegate->panel();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint expected = PanelPlacement::place(panel->size(), std::nullopt, available, QPoint(500, 300));
-    QCOMPARE(panel->pos(), expected);
+    // Centred on the pointer at (500, 300), its top 6 pixels below it, when the screen has the room.
+    const QRect frame = delegate->panelFrame();
+    QVERIFY(frame.height() <= available.bottom() + 1 - 8 - 306);
+    QCOMPARE(frame.width(), PanelView::panelWidth + 2); // the view and its 1-pixel border
+    QCOMPARE(frame.topLeft(),
+             QPoint(std::min(500 - frame.width() / 2, available.right() + 1 - 8 - frame.width()), 306));
+    QVERIFY(available.contains(panel->geometry()));
     QCOMPARE(panel->windowType(), Qt::Popup);
     QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
     delegate->closePanel();
+}
+
+void tst_AppDelegate::reopeningGivesTheSameWholeRect()
+{
+    // The demo panel is taller than the offscreen screen: it is capped, scrolls, and every opening
+    // has the first one's rectangle, wholly on the screen, with one view in the window.
+    qputenv("TC_DEMO", "1");
+    auto delegate = launched();
+    delegate->pointer = [] { return QPoint(700, 10); };
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect first;
+    for (int opening = 1; opening <= 3; ++opening) {
+        delegate->togglePanel();
+        QVERIFY(delegate->panel()->isVisible());
+        auto *window = qobject_cast<PanelWindow *>(delegate->panel());
+        QVERIFY(window);
+        QCOMPARE(window->findChildren<PanelView *>().size(), 1);
+        const QRect rect = delegate->panel()->geometry();
+        QVERIFY2(available.contains(rect), qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
+                                                          .arg(opening)
+                                                          .arg(rect.x())
+                                                          .arg(rect.y())
+                                                          .arg(rect.width())
+                                                          .arg(rect.height())));
+        if (opening == 1) first = rect;
+        QCOMPARE(rect, first);
+        QVERIFY(delegate->panelView()->height() > rect.height()); // the demo panel scrolls
+        QVERIFY(window->scrolls());
+        delegate->togglePanel();
+        QVERIFY(!delegate->panel()->isVisible());
+    }
+    // The pointer 10 pixels from the top: below it the room is 600 - 8 - 16 = 576 on an 800x600
+    // screen (Qt's offscreen default).
+    if (available == QRect(0, 0, 800, 600)) QCOMPARE(first.height(), 576);
+    CalendarFeed::shared().setDemo(false);
+    CalendarFeed::shared().setEvents({});
+    AlertController::shared().silent = false;
+}
+
+void tst_AppDelegate::panelTakesTheKeyboard()
+{
+    qputenv("TC_DEMO", "1");
+    auto delegate = launched();
+    delegate->togglePanel();
+    PanelView *view = delegate->panelView();
+    QVERIFY(view);
+    QTRY_VERIFY(view->hasFocus());
+    const QList<QWidget *> order = view->focusOrder();
+    QVERIFY(order.size() > 5);
+    // Tab walks the controls in order, Shift+Tab back.
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), order.at(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), order.at(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), order.at(0));
+    // Top to bottom: each control starts no higher than the one before it.
+    for (int i = 1; i < order.size(); ++i) {
+        const int above = order.at(i - 1)->mapTo(view, QPoint()).y();
+        const int here = order.at(i)->mapTo(view, QPoint()).y();
+        QVERIFY2(here + order.at(i)->height() > above,
+                 qPrintable(QStringLiteral("control %1 lies wholly above control %2").arg(i).arg(i - 1)));
+    }
+    // An arrow on a control moves the picked day and keeps the focus at the same place.
+    const QDateTime picked = view->picked();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(view->picked(), picked.date().addDays(1).startOfDay());
+    QCOMPARE(QApplication::focusWidget(), view->focusOrder().at(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(view->picked(), picked.date().addDays(-6).startOfDay());
+    delegate->closePanel();
+    CalendarFeed::shared().setDemo(false);
+    CalendarFeed::shared().setEvents({});
+    AlertController::shared().silent = false;
 }
 
 void tst_AppDelegate::mainWindowIsOpenedOnceAndOnlyHidden()
@@ -398,6 +487,51 @@ void tst_AppDelegate::savedFrameNeedsAConnectedScreen()
             {"x", stored.x()}, {"y", stored.y()}, {"width", stored.width()}, {"height", stored.height()}});
     if (screen.width() >= 1600 && screen.height() >= 1000)
         QCOMPARE(MainWindow::savedFrame().has_value(), restored);
+}
+
+void tst_AppDelegate::frameFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("fitted");
+    const QList<QRect> screens{QRect(0, 0, 960, 540), QRect(960, 0, 1366, 768)};
+    // The new window's 1180 by 820 on a 960 by 540 screen (1920 by 1080 at scale 2).
+    QTest::addRow("larger than its screen") << QRect(-110, -140, 1180, 820) << QRect(0, 0, 960, 540);
+    QTest::addRow("running off the right edge") << QRect(700, 100, 400, 300) << QRect(560, 100, 400, 300);
+    QTest::addRow("mostly on the second screen, off its bottom")
+        << QRect(1100, 600, 800, 400) << QRect(1100, 368, 800, 400);
+    QTest::addRow("inside: unchanged") << QRect(20, 30, 400, 300) << QRect(20, 30, 400, 300);
+    QTest::addRow("on no screen: the first") << QRect(5000, 5000, 300, 200) << QRect(660, 340, 300, 200);
+}
+
+void tst_AppDelegate::frameFitsTheScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, fitted);
+    QCOMPARE(MainWindow::fitted(frame, {QRect(0, 0, 960, 540), QRect(960, 0, 1366, 768)}), fitted);
+}
+
+void tst_AppDelegate::menuBarFollowsTheAppearance()
+{
+    auto delegate = launched();
+    QTRY_VERIFY(delegate->window());
+    MainWindow *window = delegate->window();
+    QMenuBar *bar = window->menuBar();
+    QVERIFY(bar);
+    {
+        Appearance::Scope dark(true);
+        QCOMPARE(bar->palette().color(QPalette::Window), Theme::ground());
+        QVERIFY(bar->palette().color(QPalette::Window).lightness() < 80);
+        QVERIFY(bar->palette().color(QPalette::WindowText).lightness() > 170);
+        const QList<QMenu *> menus = bar->findChildren<QMenu *>();
+        QVERIFY(!menus.isEmpty());
+        for (QMenu *menu : menus)
+            QVERIFY(menu->palette().color(QPalette::Window).lightness() < 80);
+    }
+    {
+        Appearance::Scope light(false);
+        QVERIFY(bar->palette().color(QPalette::Window).lightness() > 170);
+        QVERIFY(bar->palette().color(QPalette::WindowText).lightness() < 80);
+    }
 }
 
 QTEST_MAIN(tst_AppDelegate)

@@ -16,7 +16,9 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -117,7 +119,15 @@ QImage tst_Screens::shoot(QWidget *widget, const QString &name, int width)
 void tst_Screens::mainWindow()
 {
     MainWindow window;
-    QCOMPARE(window.size(), QSize(1180, 820));
+    // New, it is 1180 by 820, or fitted into a smaller screen's available area.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.width() >= 1180 && available.height() >= 820) {
+        QCOMPARE(window.size(), QSize(1180, 820));
+    } else {
+        QVERIFY(window.width() <= std::max(available.width(), window.minimumWidth()));
+        QVERIFY(window.height() <= std::max(available.height(), window.minimumHeight()));
+        window.resize(1180, 820);
+    }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QImage big = shoot(&window, QStringLiteral("main-default"));
