@@ -306,7 +306,9 @@ void tst_AppDelegate::reopeningGivesTheSameWholeRect()
         auto *window = qobject_cast<PanelWindow *>(delegate->panel());
         QVERIFY(window);
         QCOMPARE(window->findChildren<PanelView *>().size(), 1);
-        const QRect rect = delegate->panel()->geometry();
+        // The panel as drawn: where a compositor runs the window also holds the shadow around it,
+        // which may reach past the screen's edge.
+        const QRect rect = delegate->panelFrame();
         QVERIFY2(available.contains(rect), qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
                                                           .arg(opening)
                                                           .arg(rect.x())
