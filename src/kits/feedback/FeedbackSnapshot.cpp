@@ -29,11 +29,11 @@ std::optional<QByteArray> captureWindowSnapshot(QWidget *window)
 void captureSnapshot(std::function<void(std::optional<QByteArray>)> done)
 {
     const auto provider = FeedbackConfiguration::current().snapshotProvider;
+    const FeedbackWire::Return back;
     if (!provider) {
-        done(captureWindowSnapshot());
+        back.post([picture = captureWindowSnapshot(), done = std::move(done)] { done(picture); });
         return;
     }
-    const FeedbackWire::Return back;
     provider([back, done = std::move(done)](std::optional<QByteArray> picture) {
         back.post([picture, done] { done(picture ? picture : captureWindowSnapshot()); });
     });

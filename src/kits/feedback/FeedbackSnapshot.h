@@ -16,7 +16,8 @@ inline constexpr int jpegQuality = 80;
 
 // `window`, else the active window; none without a window or when the encoding fails.
 [[nodiscard]] std::optional<QByteArray> captureWindowSnapshot(QWidget *window = nullptr);
-// The host's snapshot provider's picture, else the active window's; `done` runs on the main thread.
+// The host's snapshot provider's picture, else the active window's as it is now; `done` runs on
+// the main thread, on a later turn.
 void captureSnapshot(std::function<void(std::optional<QByteArray>)> done);
 } // namespace FeedbackSnapshot
 

@@ -62,6 +62,7 @@ private slots:
     void hostDiagnosticsAreRedacted();
     void deliverOutcome_data();
     void deliverOutcome();
+    void reducedFormsKeepOnlyTheCode();
 };
 
 void tst_FeedbackReports::unconfiguredSendsAndStoresNothing_data()
@@ -432,6 +433,44 @@ void tst_FeedbackReports::deliverOutcome()
         QCOMPARE(body.value("screenshot_url").toString(), QString());
         QCOMPARE(bundle.value("screenshot_upload").toString(), QStringLiteral("failed: HTTP 404"));
     }
+}
+
+void tst_FeedbackReports::reducedFormsKeepOnlyTheCode()
+{
+    FeedbackWorld world;
+    using Code = std::optional<QString>;
+    world.server.on("POST", QStringLiteral("/report"), FakeReply::json(R"({"code":"R-5"})"));
+    const auto sent = test::waitFor<Code>([](std::function<void(Code)> done) {
+        Feedback::send(FeedbackIntent::idea, QStringLiteral("x"), {}, {}, std::nullopt, done);
+    });
+    QVERIFY(sent);
+    QCOMPARE(*sent, Code(QStringLiteral("R-5")));
+
+    world.server.on("POST", QStringLiteral("/report"),
+                    FakeReply::json(R"({"refusal":"x","message":"No"})", 403));
+    const auto refused = test::waitFor<Code>(
+        [](std::function<void(Code)> done) { Feedback::post("{}", QStringLiteral("tok"), done); });
+    QVERIFY(refused);
+    QCOMPARE(*refused, Code());
+
+    // A refused delivery answers neither a code nor the note, though its picture failed too.
+    world.server.on("POST", QStringLiteral("/screenshot"), FakeReply::json("{}", 500));
+    using Pair = QPair<Code, Code>;
+    const auto delivered = test::waitFor<Pair>([](std::function<void(Pair)> done) {
+        Feedback::deliver(FeedbackIntent::bug, QStringLiteral("x"), {}, QByteArray("jpeg"),
+                          [done](const Code &code, const Code &note) {
+                              done({code, note});
+                          });
+    });
+    QVERIFY(delivered);
+    QCOMPARE(*delivered, Pair(Code(), Code()));
+
+    world.server.on("POST", QStringLiteral("/screenshot"), FakeReply::json(R"({"id":"s1"})"));
+    const auto uploaded = test::waitFor<Code>([](std::function<void(Code)> done) {
+        Feedback::uploadScreenshot("png", QStringLiteral("image/png"), done);
+    });
+    QVERIFY(uploaded);
+    QCOMPARE(*uploaded, Code(world.server.baseUrl() + QStringLiteral("/screenshot/s1")));
 }
 
 QTEST_GUILESS_MAIN(tst_FeedbackReports)
