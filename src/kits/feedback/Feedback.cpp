@@ -1,5 +1,12 @@
 #include "kits/feedback/Feedback.h"
 
+#include "kits/feedback/FeedbackContact.h"
+#include "kits/feedback/FeedbackInk.h"
+#include "kits/feedback/FeedbackReports.h"
+#include "kits/feedback/FeedbackRewardsStore.h"
+#include "kits/feedback/FeedbackScreenshotUpload.h"
+#include "kits/feedback/FeedbackSnapshot.h"
+#include "platform/Defaults.h"
 #include "platform/Guarded.h"
 
 namespace tessel::Feedback {
@@ -40,6 +47,169 @@ QList<Call> recorded()
 void clearRecorded()
 {
     feedbackCalls().with([](QList<Call> &calls) { calls.clear(); });
+}
+
+FeedbackConfiguration configuration()
+{
+    return FeedbackConfiguration::current();
+}
+
+void configure(const std::function<void(FeedbackConfiguration &)> &change)
+{
+    FeedbackConfiguration::update(change);
+}
+
+void log(const QString &line)
+{
+    const auto handler = configuration().logHandler;
+    if (handler) handler(line);
+}
+
+QVariantMap reportPayload(FeedbackIntent intent, const QString &message, const QString &contact,
+                          const QString &screenshotURL, const std::optional<QString> &screenshotError)
+{
+    return FeedbackReports::reportPayload(configuration(), intent, message, contact, screenshotURL,
+                                          screenshotError);
+}
+
+QVariantMap bundle(const std::optional<QString> &screenshotError)
+{
+    return FeedbackReports::bundle(configuration(), screenshotError);
+}
+
+void sendOutcome(FeedbackIntent intent, const QString &message, const QString &contact,
+                 const QString &screenshotURL, const std::optional<QString> &screenshotError,
+                 OutcomeDone done)
+{
+    FeedbackReports::sendOutcome(intent, message, contact, screenshotURL, screenshotError, std::move(done));
+}
+
+void send(FeedbackIntent intent, const QString &message, const QString &contact, const QString &screenshotURL,
+          const std::optional<QString> &screenshotError, CodeDone done)
+{
+    sendOutcome(intent, message, contact, screenshotURL, screenshotError,
+                [done = std::move(done)](const SendOutcome &outcome) { done(outcome.code()); });
+}
+
+void postOutcome(const QByteArray &body, const std::optional<QString> &token, OutcomeDone done)
+{
+    FeedbackReports::postOutcome(configuration(), body, token, std::move(done));
+}
+
+void post(const QByteArray &body, const std::optional<QString> &token, CodeDone done)
+{
+    postOutcome(body, token, [done = std::move(done)](const SendOutcome &outcome) { done(outcome.code()); });
+}
+
+void deliverOutcome(FeedbackIntent intent, const QString &message, const QString &contact,
+                    const std::optional<QByteArray> &screenshot, std::function<void(const Delivery &)> done)
+{
+    const auto sendWords = [intent, message, contact, done](const QString &address,
+                                                            const std::optional<QString> &uploadError) {
+        sendOutcome(intent, message, contact, address, uploadError,
+                    [uploadError, done](const SendOutcome &outcome) {
+                        std::optional<QString> note;
+                        if (outcome.kind == SendOutcome::Kind::sent && uploadError)
+                            note = QString::fromUtf8(screenshotNotAttachedNote);
+                        done({outcome, note});
+                    });
+    };
+    if (!screenshot) {
+        sendWords(QString(), std::nullopt);
+        return;
+    }
+    uploadScreenshotResult(*screenshot, QStringLiteral("image/jpeg"),
+                           [sendWords](const ScreenshotUploadResult &result) {
+                               if (result.succeeded())
+                                   sendWords(*result.address, std::nullopt);
+                               else
+                                   sendWords(QString(), result.error.summary());
+                           });
+}
+
+void deliver(FeedbackIntent intent, const QString &message, const QString &contact,
+             const std::optional<QByteArray> &screenshot,
+             std::function<void(const std::optional<QString> &, const std::optional<QString> &)> done)
+{
+    deliverOutcome(intent, message, contact, screenshot, [done = std::move(done)](const Delivery &delivery) {
+        if (delivery.outcome.kind == SendOutcome::Kind::sent)
+            done(delivery.outcome.code(), delivery.screenshotNote);
+        else
+            done(std::nullopt, std::nullopt);
+    });
+}
+
+void currentAccountToken(std::function<void(std::optional<QString>)> done)
+{
+    FeedbackReports::currentAccountToken(configuration(), std::move(done));
+}
+
+void flushOutbox(std::function<void(int)> done)
+{
+    FeedbackReports::flushOutbox(std::move(done));
+}
+
+void uploadScreenshotResult(const QByteArray &bytes, const QString &contentType,
+                            std::function<void(const ScreenshotUploadResult &)> done)
+{
+    FeedbackScreenshotUpload::uploadScreenshotResult(bytes, contentType, std::move(done));
+}
+
+void uploadScreenshot(const QByteArray &bytes, const QString &contentType, CodeDone done)
+{
+    uploadScreenshotResult(
+        bytes, contentType,
+        [done = std::move(done)](const ScreenshotUploadResult &result) { done(result.address); });
+}
+
+std::optional<QByteArray> captureWindowSnapshot(QWidget *window)
+{
+    return FeedbackSnapshot::captureWindowSnapshot(window);
+}
+
+void captureSnapshot(std::function<void(std::optional<QByteArray>)> done)
+{
+    FeedbackSnapshot::captureSnapshot(std::move(done));
+}
+
+Rewards rewards()
+{
+    return FeedbackRewardsStore::current();
+}
+
+void refreshRewards()
+{
+    FeedbackRewardsStore::refresh();
+}
+
+QString contactEmail()
+{
+    return FeedbackContact::contactEmail();
+}
+
+void setContactEmail(const QString &address)
+{
+    FeedbackContact::setContactEmail(address);
+}
+
+QString resolveContactEmail(const Defaults &defaults, const std::optional<QStringList> &keys)
+{
+    return FeedbackContact::resolveContactEmail(defaults, keys);
+}
+
+void rememberContact(const QString &address)
+{
+    FeedbackContact::rememberContact(address);
+}
+
+QString distributionChannel()
+{
+    return QStringLiteral("unknown");
+}
+
+QColor accentInk(const QColor &accent)
+{
+    return FeedbackInk::accentInk(accent);
 }
 
 } // namespace tessel::Feedback

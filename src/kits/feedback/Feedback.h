@@ -1,16 +1,100 @@
 #pragma once
 
+#include "kits/feedback/FeedbackConfiguration.h"
+#include "kits/feedback/FeedbackDelivery.h"
+#include "kits/feedback/FeedbackIntent.h"
+#include "kits/feedback/FeedbackRewards.h"
+#include "kits/feedback/FeedbackScreenshotUploadResult.h"
+#include "kits/feedback/FeedbackSendOutcome.h"
+
+#include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace tessel {
 
-// The feedback hub's failure and journey hooks that features call: a failed action, the first
-// try of a feature and its first success. Any thread; never blocks or fails.
-// Minimal for now: keeps every call in memory, in order, until the failure records are built.
+class Defaults;
+
+// The feedback hub's one face: its settings, the reports to the feedback service with their outbox,
+// the screenshot upload, the rewards copy, the contact address, the window snapshot, and the failure
+// and journey hooks that features call. Each job is done by a type of its own in this folder.
+//
+// The asynchronous operations may be called from any thread that runs an event loop; each takes a
+// copy of the settings when it starts, never blocks the caller, never throws, and calls its
+// completion exactly once, on the calling thread, on a later turn of its event loop.
 namespace Feedback {
+
+// --- Settings ---
+[[nodiscard]] FeedbackConfiguration configuration();
+// Changes the settings under their lock (the host at launch; the reporter for `composerDiagCode`).
+void configure(const std::function<void(FeedbackConfiguration &)> &change);
+// Passes a line to the host's log handler; dropped without one.
+void log(const QString &line);
+
+inline constexpr const char *screenshotNotAttachedNote = "Screenshot didn't upload; your words were sent.";
+
+// --- Reports ---
+using OutcomeDone = std::function<void(const SendOutcome &)>;
+using CodeDone = std::function<void(const std::optional<QString> &code)>;
+
+// The body a report would carry now, with a fresh "client_report_id".
+[[nodiscard]] QVariantMap reportPayload(FeedbackIntent intent, const QString &message, const QString &contact,
+                                        const QString &screenshotURL,
+                                        const std::optional<QString> &screenshotError);
+// The report's diagnostics bundle.
+[[nodiscard]] QVariantMap bundle(const std::optional<QString> &screenshotError);
+void sendOutcome(FeedbackIntent intent, const QString &message, const QString &contact,
+                 const QString &screenshotURL, const std::optional<QString> &screenshotError,
+                 OutcomeDone done);
+void send(FeedbackIntent intent, const QString &message, const QString &contact, const QString &screenshotURL,
+          const std::optional<QString> &screenshotError, CodeDone done);
+void postOutcome(const QByteArray &body, const std::optional<QString> &token, OutcomeDone done);
+void post(const QByteArray &body, const std::optional<QString> &token, CodeDone done);
+// Uploads the picture first (as "image/jpeg"), then sends the words whatever became of it.
+void deliverOutcome(FeedbackIntent intent, const QString &message, const QString &contact,
+                    const std::optional<QByteArray> &screenshot, std::function<void(const Delivery &)> done);
+// The same, reduced to the code of `sent` and the note; (none, none) for the other outcomes.
+void deliver(
+    FeedbackIntent intent, const QString &message, const QString &contact,
+    const std::optional<QByteArray> &screenshot,
+    std::function<void(const std::optional<QString> &code, const std::optional<QString> &note)> done);
+void currentAccountToken(std::function<void(std::optional<QString>)> done);
+// Posts the stored reports again; answers how many were sent.
+void flushOutbox(std::function<void(int delivered)> done);
+
+// --- Screenshots ---
+void uploadScreenshotResult(const QByteArray &bytes, const QString &contentType,
+                            std::function<void(const ScreenshotUploadResult &)> done);
+void uploadScreenshot(const QByteArray &bytes, const QString &contentType, CodeDone done);
+// Main thread: `window`, else the active window, as JPEG; none without one.
+[[nodiscard]] std::optional<QByteArray> captureWindowSnapshot(QWidget *window = nullptr);
+// Main thread: the host's snapshot provider's picture, else the active window's.
+void captureSnapshot(std::function<void(std::optional<QByteArray>)> done);
+
+// --- Rewards and contact address ---
+[[nodiscard]] Rewards rewards();
+void refreshRewards();
+[[nodiscard]] QString contactEmail();
+void setContactEmail(const QString &address);
+[[nodiscard]] QString resolveContactEmail(const Defaults &defaults,
+                                          const std::optional<QStringList> &keys = std::nullopt);
+void rememberContact(const QString &address);
+
+// --- Looks and facts ---
+// "unknown": this system has no store receipt.
+[[nodiscard]] QString distributionChannel();
+[[nodiscard]] QColor accentInk(const QColor &accent);
+
+// --- Failure and journey hooks ---
+// Minimal for now: they keep every call in memory, in order, until the failure records are built.
 
 // An error as the hooks take it: its domain, code and the sentence for a person.
 struct Error

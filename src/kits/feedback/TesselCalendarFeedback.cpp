@@ -1,5 +1,6 @@
 #include "kits/feedback/TesselCalendarFeedback.h"
 
+#include "kits/feedback/FeedbackConfiguration.h"
 #include "platform/CallLog.h"
 
 namespace tessel::TesselCalendarFeedback {
@@ -20,6 +21,11 @@ void start()
 void setAccountToken(TokenSource source)
 {
     feedbackTokenSource() = std::move(source);
+    FeedbackConfiguration::update([](FeedbackConfiguration &configuration) {
+        configuration.accountToken = [](FeedbackConfiguration::TextCompletion done) {
+            askToken(std::move(done));
+        };
+    });
     CallLog::note(QStringLiteral("TesselCalendarFeedback.setAccountToken"));
 }
 

@@ -13,7 +13,8 @@ namespace TesselCalendarFeedback {
 using TokenSource = std::function<void(std::function<void(std::optional<QString>)> answer)>;
 
 void start();
-// Replaces the source the hub asks for the account's bearer token whenever it sends.
+// Replaces the source the hub asks for the account's bearer token whenever it sends, and makes it
+// the hub's `accountToken`.
 void setAccountToken(TokenSource source);
 // Asks the stored source; answers none at once when there is no source.
 void askToken(std::function<void(std::optional<QString>)> answer);
