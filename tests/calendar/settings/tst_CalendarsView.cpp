@@ -4,6 +4,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "support/FakeCalendarSource.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -52,8 +53,8 @@ QWidget *rowOf(CalendarsView &view, const QString &id)
 
 void saveShot(QWidget &widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR", QDir::tempPath());
-    QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name));
+    const test::ShotFolder shots(QStringLiteral("tst_CalendarsView"));
+    QVERIFY(widget.grab().save(shots.file(name)));
 }
 } // namespace
 
