@@ -277,9 +277,11 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
 
 void gui_AlertWindows::keysThroughTheDisplayServer()
 {
-    // The clock runs with the system's, plus whatever the test skips ahead.
+    // The clock stands still but for what the test skips ahead, so the grace cannot run out while a
+    // loaded machine delivers the first key.
     qint64 skippedMs = 0;
-    Clock::Override clock([&skippedMs] { return QDateTime::currentDateTime().addMSecs(skippedMs); });
+    const QDateTime start = QDateTime::currentDateTime();
+    Clock::Override clock([&skippedMs, start] { return start.addMSecs(skippedMs); });
     AlertController::setStyle(QStringLiteral("full"));
     QCursor::setPos(300, 500);
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
