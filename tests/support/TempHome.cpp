@@ -37,6 +37,8 @@ TempHome::~TempHome()
     Usage::waitForQueue();
     if (Stats::home().startsWith(m_dir.path() + QLatin1Char('/'))) Stats::flushNow();
     Stats::waitForQueue();
+    // Settings changed during the test are written here too, not into the home that comes back.
+    Defaults::reopenAll();
     for (const QByteArray &name : homeVariables) {
         if (m_wasSet.value(name))
             qputenv(name.constData(), m_saved.value(name));

@@ -63,6 +63,7 @@ class tst_CalendarsView : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void countAndButton();
     void buttonShowsAndHidesAll();
     void noCalendars();
@@ -86,6 +87,13 @@ void tst_CalendarsView::init()
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     TesselTheme::activate(QStringLiteral("classic"));
+}
+
+void tst_CalendarsView::cleanup()
+{
+    // Each case's home goes before the next one comes: a new one made first would save this one's
+    // folders as the ones to bring back, and this one's going would then bring back the real home.
+    m_home.reset();
 }
 
 void tst_CalendarsView::countAndButton()
