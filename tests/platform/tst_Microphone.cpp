@@ -30,6 +30,16 @@ int runQuietly(const QString &program, const QStringList &args)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// The sound server's capture streams, one short line each ("pactl list short source-outputs").
+QByteArray captureStreams()
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"),
+                  {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    if (!process.waitForFinished(10000)) return {};
+    return process.readAllStandardOutput().trimmed();
+}
+
 // A private PulseAudio server with a null input "mic" and a null output "spk", in its own runtime
 // folder; gone with the object.
 class SoundServer
@@ -133,9 +143,10 @@ void tst_Microphone::captureOnTheServer()
     }
     QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, 5000));
 
-    // Recording what an output plays is not a microphone.
+    // Recording what an output plays is not a microphone: once the server lists the monitor's
+    // capture stream, it still reads as no microphone in use.
     Recorder monitor(QStringLiteral("spk.monitor"));
-    QTest::qWait(500);
+    QVERIFY(QTest::qWaitFor([] { return !captureStreams().isEmpty(); }, 5000));
     QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
 }
 

@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -43,9 +44,22 @@ private slots:
         QCOMPARE(received.count(), 2);
         QCOMPARE(received.at(0).at(0).toUrl(),
                  QUrl(QStringLiteral("tesselcalendar://auth?state=S%201&code=c")));
-        // A second listener for the same name is refused while the first lives.
         UrlHandoff::shared().close();
         QVERIFY(!UrlHandoff::shared().isListening());
+    }
+
+    void secondListenerIsRefusedWhileTheFirstLives()
+    {
+        const QString name = m_home.path() + QStringLiteral("/taken.sock");
+        QLocalServer running; // the instance that launched first
+        QVERIFY(running.listen(name));
+        QVERIFY(!UrlHandoff::shared().listen(name));
+        QVERIFY(!UrlHandoff::shared().isListening());
+        // The first listener keeps its socket: a later launch still reaches it.
+        QLocalSocket later;
+        later.connectToServer(name);
+        QVERIFY(later.waitForConnected(1000));
+        QVERIFY(running.waitForNewConnection(1000));
     }
 
     void staleSocketIsReplaced()

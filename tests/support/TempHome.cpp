@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include "kits/diagnostics/Stats.h"
+#include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
@@ -30,6 +32,13 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // Work already queued writes where it was meant to, inside this folder, before the home moves back:
+    // a usage count recorded during the test must not land in the home that comes back.
+    Usage::waitForQueue();
+    if (Stats::home().startsWith(m_dir.path() + QLatin1Char('/'))) Stats::flushNow();
+    Stats::waitForQueue();
+    // Settings changed during the test are written here too, not into the home that comes back.
+    Defaults::reopenAll();
     for (const QByteArray &name : homeVariables) {
         if (m_wasSet.value(name))
             qputenv(name.constData(), m_saved.value(name));

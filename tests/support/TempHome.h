@@ -8,7 +8,9 @@
 namespace tessel::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for the life of the object, and reopens
-// every user-defaults suite there. The previous environment comes back when it goes.
+// every user-defaults suite there. When it goes it first waits for the usage and statistics queues
+// (flushing statistics kept inside the folder) and writes pending settings inside the folder, then the
+// previous environment comes back.
 class TempHome
 {
 public:

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace tessel {
 
 namespace {
@@ -97,7 +99,20 @@ constexpr const char *loopbackStyle =
     "h1{font:600 22px/1.3 ui-serif,\"New York\",Georgia,serif;margin:0 0 8px;text-wrap:balance}"
     "p{margin:0;color:var(--muted);text-wrap:balance}"
     "footer{margin-top:26px;font-size:11px;letter-spacing:.16em;text-transform:uppercase;color:var(--muted)}";
+
+// Set from a test's thread, read on the listener thread.
+std::atomic<int> loopbackIdleLimitMs{KestranoLoopbackReturn::idleLimitMs};
 } // namespace
+
+int KestranoLoopbackReturn::idleLimit()
+{
+    return loopbackIdleLimitMs.load();
+}
+
+void KestranoLoopbackReturn::setIdleLimitForTesting(int milliseconds)
+{
+    loopbackIdleLimitMs.store(milliseconds > 0 ? milliseconds : idleLimitMs);
+}
 
 KestranoLoopbackReturn::KestranoLoopbackReturn(const QString &state, const QString &appName, double lifetime,
                                                OnCode onCode, Answer answer)
@@ -233,7 +248,7 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
             socket->abort();
     });
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(idleLimitMs, m_context, [weak, guarded] {
+    QTimer::singleShot(idleLimit(), m_context, [weak, guarded] {
         auto self = weak.lock();
         if (!guarded || (self && self->m_held == guarded.data())) return;
         guarded->abort();

@@ -46,6 +46,10 @@ public:
     static constexpr int maxConnections = 16;
     static constexpr int maxHeadBytes = 16384;
     static constexpr int idleLimitMs = 10000;
+    // How long a connection may stay silent before it is cut: `idleLimitMs` unless a test set another
+    // (a zero or negative duration brings the design's back). Read when a connection arrives.
+    [[nodiscard]] static int idleLimit();
+    static void setIdleLimitForTesting(int milliseconds);
 
     static std::shared_ptr<KestranoLoopbackReturn> create(const QString &state, const QString &appName,
                                                           double lifetime, OnCode onCode, Answer answer);

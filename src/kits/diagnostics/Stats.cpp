@@ -279,6 +279,11 @@ void flushNow()
     statsQueue().sync([] { statsFlushLocked(statsSecondsOf(Clock::now().toUTC())); });
 }
 
+void waitForQueue()
+{
+    statsQueue().sync([] {});
+}
+
 bool pendingWrite()
 {
     bool dirty = false;

@@ -117,6 +117,8 @@ void appDidReturn(const QDateTime &now = Clock::now().toUTC());
 // Synchronous; wait for the queue.
 void appDidLeave(const QDateTime &now = Clock::now().toUTC());
 void flushNow();
+// Waits until work queued so far has run (a flush still waiting for its interval stays queued).
+void waitForQueue();
 [[nodiscard]] bool pendingWrite();
 [[nodiscard]] int pendingEvents();
 [[nodiscard]] std::optional<QString> lastEventError();

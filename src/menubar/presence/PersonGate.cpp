@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace tessel::menubar::PersonGate {
 
 namespace {
+std::atomic<qint64> personGateWindowMs{activationWindowMs};
+
 bool personGateOrdinaryWindowActive()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return false;
@@ -23,6 +26,16 @@ std::function<bool()> &isActive()
     // A process that never went through the entry (a test, a render) was not launched at login.
     static std::function<bool()> answer = [] { return true; };
     return answer;
+}
+
+std::chrono::milliseconds activationWindow()
+{
+    return std::chrono::milliseconds(personGateWindowMs.load());
+}
+
+void setActivationWindowForTesting(std::chrono::milliseconds window)
+{
+    personGateWindowMs.store(window.count() > 0 ? window.count() : activationWindowMs);
 }
 
 bool launchedAtLogin(const QStringList &args)
@@ -58,7 +71,7 @@ void whenPersonOpened(bool active, std::function<void()> show, std::function<voi
                                        QObject::disconnect(once->token);
                                        if (show) show();
                                    });
-    QTimer::singleShot(activationWindowMs, QCoreApplication::instance(), [once, otherwise] {
+    QTimer::singleShot(activationWindow(), QCoreApplication::instance(), [once, otherwise] {
         if (once->settled) return;
         once->settled = true;
         QObject::disconnect(once->token);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace tessel::menubar {
@@ -16,13 +17,16 @@ inline constexpr int activationWindowMs = 1500;
 // Replaceable; true until the entry hands in the launch's answer at start-up (false when this
 // process was launched with "-launchedAtLogin").
 std::function<bool()> &isActive();
+// How long `whenPersonOpened` waits: `activationWindowMs` unless a test set another (a zero or
+// negative duration brings the design's back).
+[[nodiscard]] std::chrono::milliseconds activationWindow();
+void setActivationWindowForTesting(std::chrono::milliseconds window);
 // Whether the arguments carry the login switch.
 [[nodiscard]] bool launchedAtLogin(const QStringList &args);
 
-// Runs `show` at once when `active` (the isActive answer unless given); otherwise waits up to 1.5
-// seconds for the application to become active with one of its ordinary windows in front: `show` if
-// it does, else `otherwise` (when given).
-// Exactly one of the two runs, or neither.
+// Runs `show` at once when `active` (the isActive answer unless given); otherwise waits up to the
+// activation window (1.5 seconds) for the application to become active with one of its ordinary windows in
+// front: `show` if it does, else `otherwise` (when given). Exactly one of the two runs, or neither.
 void whenPersonOpened(std::function<void()> show, std::function<void()> otherwise = {});
 void whenPersonOpened(bool active, std::function<void()> show, std::function<void()> otherwise);
 } // namespace PersonGate

@@ -1,9 +1,9 @@
 #include "calendar/look/ThemeSwatch.h"
 #include "platform/Platform.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QStyle>
 #include <QTest>
@@ -67,14 +67,29 @@ void tst_ThemeSwatch::allThemesSheet()
     sheet.setAutoFillBackground(true);
     auto *grid = new QGridLayout(&sheet);
     grid->setSpacing(12);
-    for (int i = 0; i < TesselTheme::all().size(); ++i)
-        grid->addWidget(new ThemeSwatch(TesselTheme::all().at(i)), i / 3, i % 3);
+    QList<ThemeSwatch *> swatches;
+    for (int i = 0; i < TesselTheme::all().size(); ++i) {
+        swatches.append(new ThemeSwatch(TesselTheme::all().at(i)));
+        grid->addWidget(swatches.last(), i / 3, i % 3);
+    }
     sheet.resize(sheet.sizeHint());
     const QImage image = sheet.grab().toImage();
-    QVERIFY(!image.isNull());
-    const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR", QDir::tempPath());
-    QVERIFY(
-        image.save(dir + (dark ? QStringLiteral("/themes-dark.png") : QStringLiteral("/themes-light.png"))));
+    QCOMPARE(image.size(), sheet.size());
+    // Every swatch on the sheet shows its own theme's ground and card in the sheet's appearance.
+    for (int i = 0; i < swatches.size(); ++i) {
+        const TesselTheme &theme = TesselTheme::all().at(i);
+        const auto expect = [dark](const TesselTheme::Pair &p) {
+            return Platform::rgb(dark ? p.dark : p.light);
+        };
+        const QString where = theme.name;
+        QVERIFY2(image.pixelColor(swatches.at(i)->mapTo(&sheet, QPoint(5, 70))) == expect(theme.ground),
+                 qPrintable(where));
+        QVERIFY2(image.pixelColor(swatches.at(i)->mapTo(&sheet, QPoint(100, 50))) == expect(theme.card),
+                 qPrintable(where));
+    }
+    const test::ShotFolder shots(QStringLiteral("tst_ThemeSwatch"));
+    QVERIFY(image.save(
+        shots.file(dark ? QStringLiteral("themes-dark.png") : QStringLiteral("themes-light.png"))));
 }
 
 QTEST_MAIN(tst_ThemeSwatch)

@@ -186,6 +186,7 @@ void tst_CalendarSets::reservedOrBlankNamesChangeNothing()
 
 void tst_CalendarSets::applyHidesEveryOtherCalendar()
 {
+    test::TempHome home; // the count of the use is written to the usage file
     test::FakeCalendarSource store;
     store.setCalendars(calendarsAbc());
     const qsizetype applies = usesOf(QStringLiteral("sets.apply"));
@@ -201,6 +202,7 @@ void tst_CalendarSets::applyHidesEveryOtherCalendar()
 
 void tst_CalendarSets::applyNoSetShowsAll()
 {
+    test::TempHome home; // the count of the use is written to the usage file
     test::FakeCalendarSource store;
     store.setCalendars(calendarsAbc());
     store.setHidden(ids({"A", "Gone"}));

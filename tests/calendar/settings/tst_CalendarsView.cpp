@@ -4,6 +4,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "support/FakeCalendarSource.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -52,8 +53,8 @@ QWidget *rowOf(CalendarsView &view, const QString &id)
 
 void saveShot(QWidget &widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR", QDir::tempPath());
-    QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name));
+    const test::ShotFolder shots(QStringLiteral("tst_CalendarsView"));
+    QVERIFY(widget.grab().save(shots.file(name)));
 }
 } // namespace
 
@@ -62,6 +63,7 @@ class tst_CalendarsView : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void countAndButton();
     void buttonShowsAndHidesAll();
     void noCalendars();
@@ -85,6 +87,13 @@ void tst_CalendarsView::init()
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     TesselTheme::activate(QStringLiteral("classic"));
+}
+
+void tst_CalendarsView::cleanup()
+{
+    // Each case's home goes before the next one comes: a new one made first would save this one's
+    // folders as the ones to bring back, and this one's going would then bring back the real home.
+    m_home.reset();
 }
 
 void tst_CalendarsView::countAndButton()

@@ -11,6 +11,8 @@
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -315,8 +317,13 @@ void tst_CalendarStoreLoad::editedFileReachesOccurrences()
     const QString path = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work/lunch.ics");
     QByteArray text = test::VdirFixture::read(path);
     text.replace("SUMMARY:  Lunch", "SUMMARY:Lunch with Bo");
-    QTest::qWait(1100); // a new modification time
+    const QDateTime written = QFileInfo(path).lastModified();
     QVERIFY(test::VdirFixture::write(path, text));
+    // A later modification time, as an edit a moment later has, without waiting for the clock to tick.
+    QFile edited(path);
+    QVERIFY(edited.open(QIODevice::ReadWrite));
+    QVERIFY(edited.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
+    edited.close();
     QTRY_VERIFY_WITH_TIMEOUT(titlesOf(store->occurrences()).contains(QStringLiteral("Lunch with Bo")), 5000);
     QCOMPARE(store->syncCount(), 1);
     QCOMPARE(finished.count(), 1);

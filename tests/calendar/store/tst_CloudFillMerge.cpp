@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -266,13 +267,21 @@ void tst_CloudFillMerge::recheckArmedOnce()
     QTest::qWait(250);
     QCOMPARE(generations.count(), 3);
 
-    // A recheck that fires after the object is gone does nothing.
+    // A recheck that comes due after the object is gone does nothing: it was armed, its time passes
+    // with the object deleted, and nothing reaches the dead object (a crash or a signal would).
     auto doomed = std::make_unique<CloudFill>();
-    doomed->setRecheckMs(50);
+    constexpr int doomedRecheckMs = 50;
+    doomed->setRecheckMs(doomedRecheckMs);
     doomed->set({row("r1", "Lunch", at(12))}, from, to);
     (void)doomed->merge({}, m_cals, m_shown, from, to, at(8));
+    QVERIFY(doomed->recheckArmed());
+    int doomedGenerations = 0;
+    connect(doomed.get(), &CloudFill::generationChanged, this, [&doomedGenerations] { ++doomedGenerations; });
     doomed.reset();
-    QTest::qWait(100);
+    bool due = false;
+    QTimer::singleShot(2 * doomedRecheckMs, this, [&due] { due = true; });
+    QTRY_VERIFY(due);
+    QCOMPARE(doomedGenerations, 0);
 }
 
 void tst_CloudFillMerge::fixtureBehind()

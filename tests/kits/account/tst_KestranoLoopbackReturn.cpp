@@ -72,7 +72,11 @@ class tst_KestranoLoopbackReturn : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { KestranoLoopbackReturn::retireCurrent(); }
+    void cleanup()
+    {
+        KestranoLoopbackReturn::retireCurrent();
+        KestranoLoopbackReturn::setIdleLimitForTesting(0);
+    }
 
     void verdicts_data()
     {
@@ -323,19 +327,24 @@ private slots:
         QCOMPARE(got.bytes.isEmpty(), !answered);
     }
 
-    void idleConnectionIsCutAfterTenSeconds()
+    void idleConnectionIsCutAfterTheIdleLimit()
     {
+        QCOMPARE(KestranoLoopbackReturn::idleLimit(), 10000);
+        constexpr int shortLimitMs = 300;
+        KestranoLoopbackReturn::setIdleLimitForTesting(shortLimitMs);
         auto owner = std::make_shared<Owner>();
         auto listener = startListener(owner);
         QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), portOf(*owner));
-        QVERIFY(socket.waitForConnected(2000));
         QElapsedTimer clock;
         clock.start();
+        socket.connectToHost(QStringLiteral("127.0.0.1"), portOf(*owner));
+        QVERIFY(socket.waitForConnected(2000));
         test::RawReply got;
-        test::readToClose(socket, got, 15000);
+        test::readToClose(socket, got, 10000);
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(got.bytes.isEmpty());
-        QVERIFY2(clock.elapsed() >= 9500 && clock.elapsed() < 13000, QByteArray::number(clock.elapsed()));
+        // Cut by the limit, not before it.
+        QVERIFY2(clock.elapsed() >= shortLimitMs, QByteArray::number(clock.elapsed()));
     }
 
     void lifetimeEndsWithNeither()

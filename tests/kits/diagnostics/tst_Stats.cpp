@@ -4,6 +4,8 @@
 #include "support/StatsSummaryFile.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +31,20 @@ QList<QJsonObject> eventLines(const QString &path)
         if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());
     return lines;
 }
+
+// Every file under a folder with its bytes, by path relative to the folder.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        contents.insert(QDir(folder).relativeFilePath(path),
+                        file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return contents;
+}
 } // namespace
 
 class TestStats : public QObject
@@ -40,7 +56,25 @@ private slots:
     {
         qputenv("TZ", "UTC");
         tzset();
+        // The "real" folder lives in a home of its own that already holds the files of a machine where
+        // the program ran; no case may change them.
+        m_realHome = std::make_unique<test::TempHome>();
         menubar::StatsConfig::install();
+        QVERIFY(Stats::_realHomeForTests().startsWith(m_realHome->home() + QLatin1Char('/')));
+        QDir().mkpath(Stats::_realHomeForTests());
+        QFile events(Stats::_realHomeForTests() + QLatin1Char('/') + QLatin1String(Stats::eventsFileName));
+        QVERIFY(events.open(QIODevice::WriteOnly));
+        events.write("{\"e\":\"app.launch\",\"t\":1690000000}\n");
+        events.close();
+        m_realContents = folderContents(Stats::_realHomeForTests());
+        QCOMPARE(m_realContents.size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(folderContents(m_realHome->home() + QStringLiteral("/.local/share/tessel-calendar")),
+                 m_realContents);
+        m_realHome.reset();
     }
 
     void init()
@@ -52,7 +86,12 @@ private slots:
         Stats::_resetForTests(m_home->path() + QStringLiteral("/stats"));
     }
 
-    void cleanup() { m_home.reset(); }
+    void cleanup()
+    {
+        m_home.reset();
+        // A case may have pointed the real folder into its own home; it comes back to the real one.
+        menubar::StatsConfig::install();
+    }
 
     void burstFlushesOnceWithBothLines()
     {
@@ -126,12 +165,14 @@ private slots:
     void selftestRunIsMutedUntilHomeMoves()
     {
         Stats::setUnderSelftest(true);
+        QVERIFY(Stats::_realHomeForTests().startsWith(m_realHome->home() + QLatin1Char('/')));
         Stats::_resetForTests(Stats::_realHomeForTests());
         QVERIFY(Stats::muted());
         Stats::record(QStringLiteral("panel.open"), at(1700000000));
         Stats::noteSession(at(1700000000));
         QCOMPARE(Stats::pendingEvents(), 0);
-        QVERIFY(!QFile::exists(Stats::eventsPath()));
+        Stats::flushNow();
+        QCOMPARE(folderContents(Stats::_realHomeForTests()), m_realContents);
 
         Stats::_resetForTests(m_home->path() + QStringLiteral("/moved"));
         QVERIFY(!Stats::muted());
@@ -369,6 +410,8 @@ private slots:
     }
 
 private:
+    std::unique_ptr<test::TempHome> m_realHome;
+    QMap<QString, QByteArray> m_realContents;
     std::unique_ptr<test::TempHome> m_home;
 };
 

@@ -6,8 +6,10 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/WindowHints.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
@@ -39,9 +41,8 @@ int run(const QString &program, const QStringList &args)
 
 QString shotsFolder()
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("tessel-alert-shots"));
-    QDir().mkpath(folder);
-    return folder;
+    static const test::ShotFolder shots(QStringLiteral("gui_AlertWindows"));
+    return shots.path();
 }
 
 // The whole X screen, as a person would see it.
@@ -276,6 +277,11 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
 
 void gui_AlertWindows::keysThroughTheDisplayServer()
 {
+    // The clock stands still but for what the test skips ahead, so the grace cannot run out while a
+    // loaded machine delivers the first key.
+    qint64 skippedMs = 0;
+    const QDateTime start = QDateTime::currentDateTime();
+    Clock::Override clock([&skippedMs, start] { return start.addMSecs(skippedMs); });
     AlertController::setStyle(QStringLiteral("full"));
     QCursor::setPos(300, 500);
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
@@ -287,8 +293,8 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     QTest::qWait(200);
     QCOMPARE(m_controller->panelCount(), 2);
     QVERIFY(m_catcher.urls.isEmpty());
-    // After it Return joins: the https link, as the Zoom application is not installed here.
-    QTest::qWait(1500);
+    // After the 1.5 s grace Return joins: the https link, as the Zoom application is not installed here.
+    skippedMs += 1500;
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QVERIFY(QTest::qWaitFor([&] { return !m_catcher.urls.isEmpty(); }, 3000));
     QCOMPARE(m_catcher.urls.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));

@@ -2,6 +2,7 @@
 #include "platform/Keychain.h"
 #include "support/FakeServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -27,6 +28,8 @@ private slots:
 
 private:
     QProcess m_app;
+    // How long after its start the program traded the shared key when not in demo mode.
+    qint64 m_tradeAfterMs = 0;
 };
 
 void gui_FeedKeyring::initTestCase()
@@ -72,8 +75,13 @@ void gui_FeedKeyring::oneFullCycle()
     env.remove(QStringLiteral("TC_DEMO"));
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(m_app.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty(); },
+                            20000));
+    m_tradeAfterMs = sinceStart.elapsed();
 
     auto pulled = [&](const QString &path) {
         for (const auto &request : web.requestsTo(path))
@@ -139,7 +147,9 @@ void gui_FeedKeyring::demoSendsNothing()
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(TESSEL_APP_BINARY), args);
     QVERIFY(app.waitForStarted());
-    QTest::qWait(2500);
+    // Twice as long as the program outside demo mode took to trade its key (the full cycle measured
+    // it), or 2.5 s when that case did not run.
+    QTest::qWait(m_tradeAfterMs > 0 ? int(2 * m_tradeAfterMs) : 2500);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
     if (!app.waitForFinished(5000)) app.kill();

@@ -4,6 +4,7 @@
 #include "menubar/presence/AppState.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -50,7 +51,8 @@ void tst_DemoPanel::panelShowsTheDemoMeetings()
         QVERIFY(row->title() != QStringLiteral("TEST: Out of office"));
     const QImage shot = panel.grab().toImage();
     QVERIFY(!shot.isNull());
-    shot.save(QStringLiteral("/tmp/tessel-demo-panel.png"));
+    const test::ShotFolder shots(QStringLiteral("tst_DemoPanel"));
+    QVERIFY(shot.save(shots.file(QStringLiteral("demo-panel.png"))));
     Clock::setForTests({});
 }
 

@@ -109,9 +109,18 @@ void tst_Theme::okFollowsAppearance()
     QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x2E6B4Fu);
     Appearance::shared().setOverride(true);
     QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x4E9E7Au);
-    // Without an override it follows the shared appearance source.
+    // Without an override (and no settings portal here) it follows the palette's lightness.
     Appearance::shared().setOverride(std::nullopt);
-    QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, Appearance::shared().isDark() ? 0x4E9E7Au : 0x2E6B4Fu);
+    const QPalette saved = QGuiApplication::palette();
+    QPalette darkPalette = saved;
+    darkPalette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QGuiApplication::setPalette(darkPalette);
+    QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x4E9E7Au);
+    QPalette lightPalette = saved;
+    lightPalette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF2));
+    QGuiApplication::setPalette(lightPalette);
+    QCOMPARE(Theme::ok().rgb() & 0xFFFFFF, 0x2E6B4Fu);
+    QGuiApplication::setPalette(saved);
 }
 
 void tst_Theme::alertColoursNeverChange()

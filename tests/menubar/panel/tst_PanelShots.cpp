@@ -6,9 +6,9 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
-#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -104,11 +104,10 @@ void tst_PanelShots::shots()
     QCOMPARE(shot.width(), PanelView::panelWidth);
     QVERIFY(shot.height() > 200);
     QCOMPARE(QColor(shot.pixel(1, 1)), Theme::ground());
-    const QString dir = QDir::tempPath() + QStringLiteral("/tessel-panel-shots");
-    QDir().mkpath(dir);
-    shot.save(dir + QLatin1Char('/') +
-              QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
-              QStringLiteral(".png"));
+    const test::ShotFolder shots(QStringLiteral("tst_PanelShots"));
+    QVERIFY(shot.save(
+        shots.file(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                   QStringLiteral(".png"))));
     Appearance::shared().setOverride(std::nullopt);
 }
 

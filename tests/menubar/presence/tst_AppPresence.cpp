@@ -1,6 +1,7 @@
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
@@ -40,13 +41,30 @@ private slots:
     void reopen();
     void launchOpensTheWindowOnlyForAPerson_data();
     void launchOpensTheWindowOnlyForAPerson();
+    void activationWindowIsTheDesignsUnlessSet();
     void loginSwitch();
 
 private:
+    // Turns the event loop until a wait for a person that began before this call has ended; its
+    // window is shortened for the tests (the design's 1.5 s is checked in its own case).
+    static void waitOutTheActivationWindow();
     std::unique_ptr<test::TempHome> m_home;
     QStringList m_log;
     std::function<bool()> m_savedActive;
 };
+
+namespace {
+constexpr std::chrono::milliseconds testActivationWindow{120};
+}
+
+void tst_AppPresence::waitOutTheActivationWindow()
+{
+    // A timer of the same length started later fires after the gate's own.
+    bool ended = false;
+    QTimer::singleShot(PersonGate::activationWindow(), qApp, [&ended] { ended = true; });
+    QTRY_VERIFY(ended);
+    QCoreApplication::processEvents();
+}
 
 void tst_AppPresence::init()
 {
@@ -55,12 +73,14 @@ void tst_AppPresence::init()
     SystemLog::setTap([this](const QString &line) { m_log.append(line); });
     m_savedActive = PersonGate::isActive();
     Activation::shared().setPolicy(Activation::Policy::accessory);
+    PersonGate::setActivationWindowForTesting(testActivationWindow);
 }
 
 void tst_AppPresence::cleanup()
 {
     SystemLog::setTap({});
     PersonGate::isActive() = m_savedActive;
+    PersonGate::setActivationWindowForTesting({});
     m_home.reset();
 }
 
@@ -280,25 +300,26 @@ void tst_AppPresence::reopen()
     QFETCH(bool, activatesLater);
     QFETCH(bool, opened);
     QFETCH(QString, logged);
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    Clock::Override clock(now);
     auto presence = AppPresence::makeForTesting();
-    presence->setLaunchedAtForTesting(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
+    presence->setLaunchedAtForTesting(now.addSecs(-ageSeconds));
     int opens = 0;
     presence->openMainWindow = [&opens] { ++opens; };
     PersonGate::isActive() = [active] { return active; };
     presence->reopen();
-    // Becoming active counts only with an ordinary window in front (not the tray panel).
+    // Inside the window the application becomes active; that counts only with an ordinary window in
+    // front (not the tray panel).
     QWidget panel(nullptr, Qt::Popup);
     QWidget window;
-    QTimer::singleShot(300, [&] {
-        if (activatesLater) {
-            window.show();
-            QApplication::setActiveWindow(&window);
-        } else {
-            panel.show();
-        }
-        Activation::shared().postAppDidBecomeActive(nullptr);
-    });
-    QTest::qWait(1800);
+    if (activatesLater) {
+        window.show();
+        QApplication::setActiveWindow(&window);
+    } else {
+        panel.show();
+    }
+    Activation::shared().postAppDidBecomeActive(nullptr);
+    waitOutTheActivationWindow();
     QCOMPARE(opens, opened ? 1 : 0);
     QCOMPARE(m_log, logged.isEmpty() ? QStringList() : QStringList{logged});
 }
@@ -320,10 +341,18 @@ void tst_AppPresence::launchOpensTheWindowOnlyForAPerson()
     presence->openMainWindow = [&opened] { ++opened; };
     PersonGate::isActive() = [person] { return person; };
     presence->didFinishLaunching();
-    QTest::qWait(1700);
+    waitOutTheActivationWindow();
     QCOMPARE(opened, opens);
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(PresenceRules::hasLaunchedKey)),
              std::optional<bool>(true));
+}
+
+void tst_AppPresence::activationWindowIsTheDesignsUnlessSet()
+{
+    PersonGate::setActivationWindowForTesting({});
+    QCOMPARE(PersonGate::activationWindow(), std::chrono::milliseconds(1500));
+    PersonGate::setActivationWindowForTesting(std::chrono::milliseconds(40));
+    QCOMPARE(PersonGate::activationWindow(), std::chrono::milliseconds(40));
 }
 
 void tst_AppPresence::loginSwitch()

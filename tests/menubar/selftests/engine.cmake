@@ -14,3 +14,7 @@ tessel_selftest(selftest_engine_wrong_case ARGS --selftest-engine "${engine_case
 # The switch comes first in the dispatcher's table.
 tessel_selftest(selftest_engine_first ARGS --selftest-contrast --selftest-engine EXIT 1
   PASS_REGEX "NOT MEASURED engine parity")
+# The same table for the offscreen replay of the self-test.
+if(TARGET tst_SelftestEngine)
+  target_compile_definitions(tst_SelftestEngine PRIVATE TESSEL_ENGINE_CASES="${engine_cases}/engine-cases.json")
+endif()

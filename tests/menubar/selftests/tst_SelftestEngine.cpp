@@ -44,9 +44,8 @@ void tst_SelftestEngine::initTestCase()
 {
     qputenv("TZ", "America/New_York");
     tzset();
-    const QString path = QFINDTESTDATA("../../engine/engine-cases.json");
-    QVERIFY(!path.isEmpty());
-    QFile file(path);
+    // The build names the shipped table; a compiler cache that rewrites source paths cannot move it.
+    QFile file(QStringLiteral(TESSEL_ENGINE_CASES));
     QVERIFY(file.open(QIODevice::ReadOnly));
     m_shipped = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
     QVERIFY(m_shipped.size() > 10);

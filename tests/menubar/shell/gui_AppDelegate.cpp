@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,6 +7,8 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 // The tray application in a real desktop session (Xvfb, openbox, a tray host), driven by xdotool:
 // the panel under the tray icon, outside clicks, Ctrl+W and Ctrl+Q, the second launch, the login
@@ -30,6 +33,8 @@ private:
     bool startApp(const QStringList &args);
     qulonglong waitForTrayIcon();
     QProcess m_app;
+    // Since the last wait first saw the tray icon.
+    QElapsedTimer m_iconSeen;
 };
 
 QString gui_AppDelegate::xdotool(const QStringList &args)
@@ -98,8 +103,19 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
             return icon != 0;
         },
         8000);
-    // Give the tray host a moment to finish embedding before anything clicks it.
-    QTest::qWait(500);
+    m_iconSeen.start();
+    // The tray host has embedded the icon once it sits in the host's strip (x-session puts a 200 px
+    // wide, 24 px high tray at the top right of the 1600 px screen) and stays there between two looks.
+    QRect last;
+    QTest::qWaitFor(
+        [&] {
+            const QRect now = geometry(icon);
+            const bool docked = now.top() >= 0 && now.bottom() < 24 && now.left() >= 1600 - 200;
+            const bool settled = docked && now == last;
+            last = now;
+            return settled;
+        },
+        5000);
     return icon;
 }
 
@@ -146,7 +162,8 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
 {
     QVERIFY(startApp({"-launchedAtLogin"}));
     QVERIFY(waitForTrayIcon());
-    QTest::qWait(2000); // longer than the 1.5 s a person has to show up
+    // The icon shows when the launch has finished, so the 1.5 s a person has to show up began before.
+    QTest::qWait(int(std::max<qint64>(0, 1500 + 200 - m_iconSeen.elapsed())));
     const QString pid = QString::number(m_app.processId());
     QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}),
              QString());

@@ -10,8 +10,8 @@ foreach(variant IN ITEMS desktop laptop scale2)
   elseif(variant STREQUAL "scale2")
     list(APPEND env "QT_SCALE_FACTOR=2")
   endif()
-  add_test(NAME gui_PanelEndToEnd_${variant}
-    COMMAND "${TESSEL_X_SESSION}" "${tessel_panel_e2e}" "$<TARGET_FILE:tessel-calendar>")
+  tessel_add_test(gui_PanelEndToEnd_${variant}
+    "${TESSEL_X_SESSION}" "${tessel_panel_e2e}" "$<TARGET_FILE:tessel-calendar>")
   set_tests_properties(gui_PanelEndToEnd_${variant} PROPERTIES LABELS "gui" TIMEOUT 180
     RESOURCE_LOCK xsession ENVIRONMENT "${env}")
 endforeach()

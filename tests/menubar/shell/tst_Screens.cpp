@@ -15,8 +15,10 @@
 #include "platform/Clock.h"
 #include "support/TempHome.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -27,7 +29,7 @@ using namespace tessel::menubar;
 
 // Renders every view of the shell offscreen: the main window at its default and minimum size, the
 // panel, both settings pages, each card state, event rows and the presence picker in light and dark.
-// With TESSEL_SHOT_DIR set, the images are written there as PNG files to look at.
+// With TESSEL_SHOT_DIR set, the images are written to its "tst_Screens" folder as PNG files to look at.
 class tst_Screens : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,17 @@ private:
 };
 
 namespace {
+// The texts of the labels and buttons a widget shows, one per line.
+QString shownText(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        if (label->isVisibleTo(widget)) texts.append(label->text());
+    for (const QAbstractButton *button : widget->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(widget)) texts.append(button->text());
+    return texts.join(QLatin1Char('\n'));
+}
+
 const QDateTime screensNow = QDateTime(QDate(2026, 11, 28), QTime(13, 55, 50));
 
 QList<DayEvent> screensEvents()
@@ -110,8 +123,9 @@ QImage tst_Screens::shoot(QWidget *widget, const QString &name, int width)
     const QImage image = widget->grab().toImage();
     const QString dir = qEnvironmentVariable("TESSEL_SHOT_DIR");
     if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        const QString mine = QDir(dir).filePath(QStringLiteral("tst_Screens"));
+        QDir().mkpath(mine);
+        image.save(mine + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     return image;
 }
@@ -174,21 +188,40 @@ void tst_Screens::cardStates()
     auto *card = new SignInCard(feed, &host);
     column->addWidget(card);
     host.setFixedWidth(560);
-    const QList<QPair<QString, SignIn>> states = {
-        {"signin-nokeyring", SignIn::noKeyring()},
-        {"signin-refused", SignIn::refused(QStringLiteral("the token expired"))},
-        {"signin-offline", SignIn::offline(QStringLiteral("no network"))},
+    // Each state shows its own heading, and the words the account service answered.
+    struct CardState
+    {
+        QString name;
+        SignIn signIn;
+        QStringList shown;
     };
-    for (const auto &[name, signIn] : states) {
-        feed.setSignIn(signIn);
+    const QList<CardState> states = {
+        {"signin-nokeyring",
+         SignIn::noKeyring(),
+         {"Connect your Kestrano account", "Continue with Kestrano"}},
+        {"signin-refused",
+         SignIn::refused(QStringLiteral("the token expired")),
+         {"Sign-in needs attention", "Sign in again"}},
+        {"signin-offline",
+         SignIn::offline(QStringLiteral("no network")),
+         {"Reading your calendar again shortly"}},
+    };
+    for (const CardState &state : states) {
+        feed.setSignIn(state.signIn);
         host.resize(560, host.heightForWidth(560));
-        shoot(&host, name);
+        shoot(&host, state.name);
         QVERIFY(card->isVisibleTo(&host));
+        const QString text = shownText(card);
+        for (const QString &part : state.shown)
+            QVERIFY2(text.contains(part), qPrintable(state.name + QStringLiteral(": ") + text));
     }
+    QVERIFY(shownText(card).contains(QStringLiteral("no network")));
     feed.setSignIn(SignIn::noKeyring());
     feed.setSigningIn(true);
     host.resize(560, host.heightForWidth(560));
     shoot(&host, QStringLiteral("signin-opening"));
+    QVERIFY(shownText(card).contains(QStringLiteral("Opening sign-in\u2026")));
+    QVERIFY(!shownText(card).contains(QStringLiteral("Continue with Kestrano")));
     auto state = AppState::makeForTesting();
     TurnOnCard turnOn(*state);
     shoot(&turnOn, QStringLiteral("turn-on"), 560);
@@ -203,7 +236,11 @@ void tst_Screens::eventRows()
         column->addWidget(new EventRow(
             events.at(i), i == events.size() - 1, i == 2, true, true, [] {}, &host));
     shoot(&host, QStringLiteral("event-rows"), 420);
-    QCOMPARE(host.findChildren<EventRow *>().size(), 3);
+    QStringList titles;
+    for (const EventRow *row : host.findChildren<EventRow *>())
+        titles.append(row->title());
+    // An event without a title still gets a row a person can read.
+    QCOMPARE(titles, (QStringList{"Design review", "Lunch with Sam", "Untitled event"}));
 }
 
 void tst_Screens::picker_data()
