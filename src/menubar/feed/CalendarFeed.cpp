@@ -153,7 +153,15 @@ void CalendarFeed::refresh()
 
 void CalendarFeed::cycle(std::function<void()> finished)
 {
-    std::optional<SessionVault::Session> stored = SessionVault::load();
+    // The session is in the keychain: read it on the keychain's worker, carry on here with it.
+    SessionVault::loadThen(
+        this, [this, finished = std::move(finished)](std::optional<SessionVault::Session> stored) {
+            cycleFrom(std::move(stored), finished);
+        });
+}
+
+void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished)
+{
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
         stored.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menubar/feed/DayEvent.h"
+#include "menubar/feed/SessionVault.h"
 #include "menubar/feed/SignIn.h"
 
 #include <QDateTime>
@@ -167,6 +168,7 @@ public:
 
     // ---- The wire
     // Trades the shared keyring for a product web session (hub hand-off, then the web service).
+    // Reads the keyring and the stored address on the keychain's worker; `done` runs on the main thread.
     static void exchangeKeyring(std::function<void(const Exchange &)> done);
     // GET or POST of `path` (beginning with "/", query included) under the product's web origin with
     // the bearer session token.
@@ -211,6 +213,14 @@ signals:
 
 private:
     void cycle(std::function<void()> finished);
+    void cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished);
+    void flushHandledWith(const std::optional<SessionVault::Session> &stored, const QStringList &posted,
+                          std::function<void()> finish);
+    static void pullHandledWith(const std::optional<SessionVault::Session> &stored,
+                                std::function<void()> finish);
+    static void exchangeWith(const std::optional<QString> &keyring,
+                             const std::optional<QString> &previousEmail,
+                             std::function<void(const Exchange &)> done);
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);

@@ -202,24 +202,26 @@ void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
         done(copies);
         return;
     }
-    const std::optional<SessionVault::Session> stored = SessionVault::load();
-    if (!stored) {
-        done(std::nullopt);
-        return;
-    }
-    QPointer<CalendarFeed> self(this);
-    get(eventsPath(from, to), stored->token, [self, key, done = std::move(done)](const Reply &reply) {
-        if (!self) return;
-        const std::optional<QJsonArray> list = eventsObjects(reply);
-        if (!list) {
-            Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
-            done(std::nullopt);
-            return;
-        }
-        const QList<DayEvent> shown = eventsShown(*list);
-        self->m_monthCache = MonthCache{key, self->now(), shown};
-        done(shown);
-    });
+    SessionVault::loadThen(
+        this, [this, from, to, key, done = std::move(done)](std::optional<SessionVault::Session> stored) {
+            if (!stored) {
+                done(std::nullopt);
+                return;
+            }
+            QPointer<CalendarFeed> self(this);
+            get(eventsPath(from, to), stored->token, [self, key, done](const Reply &reply) {
+                if (!self) return;
+                const std::optional<QJsonArray> list = eventsObjects(reply);
+                if (!list) {
+                    Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
+                    done(std::nullopt);
+                    return;
+                }
+                const QList<DayEvent> shown = eventsShown(*list);
+                self->m_monthCache = MonthCache{key, self->now(), shown};
+                done(shown);
+            });
+        });
 }
 
 QJsonArray CalendarFeed::demoEventObjects(const QDateTime &now)

@@ -44,17 +44,18 @@ void CalendarFeed::saveAlertPrefs(const QVariantMap &changes)
     setAlertPrefs(next);
 
     if (m_demo || !m_signIn.signedIn()) return;
-    const std::optional<SessionVault::Session> stored = SessionVault::load();
-    if (!stored) return;
-    QJsonObject body;
-    body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(next));
-    QPointer<CalendarFeed> self(this);
-    post(syncPrefsPath, stored->token, body, [self](const Reply &reply) {
-        if (!self) return;
-        if (const std::optional<QVariantMap> alerts = syncAlertsOf(reply))
-            self->setAlertPrefs(*alerts);
-        else
-            Diag::note(QStringLiteral("prefs save answered ") + QString::number(reply.code));
+    SessionVault::loadThen(this, [this, next](std::optional<SessionVault::Session> stored) {
+        if (!stored) return;
+        QJsonObject body;
+        body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(next));
+        QPointer<CalendarFeed> self(this);
+        post(syncPrefsPath, stored->token, body, [self](const Reply &reply) {
+            if (!self) return;
+            if (const std::optional<QVariantMap> alerts = syncAlertsOf(reply))
+                self->setAlertPrefs(*alerts);
+            else
+                Diag::note(QStringLiteral("prefs save answered ") + QString::number(reply.code));
+        });
     });
 }
 
@@ -98,8 +99,18 @@ void CalendarFeed::flushHandled(std::function<void()> done)
         if (done) done();
     };
     const QStringList posted = handledOutbox();
-    const std::optional<SessionVault::Session> stored =
-        m_demo || posted.isEmpty() ? std::nullopt : SessionVault::load();
+    if (m_demo || posted.isEmpty()) {
+        finish();
+        return;
+    }
+    SessionVault::loadThen(this, [this, posted, finish](std::optional<SessionVault::Session> stored) {
+        flushHandledWith(stored, posted, finish);
+    });
+}
+
+void CalendarFeed::flushHandledWith(const std::optional<SessionVault::Session> &stored,
+                                    const QStringList &posted, std::function<void()> finish)
+{
     if (!stored) {
         finish();
         return;
@@ -125,31 +136,48 @@ void CalendarFeed::pullHandled(std::function<void()> done)
     auto finish = [done] {
         if (done) done();
     };
-    if (m_demo || !SessionVault::load()) {
+    if (m_demo) {
         finish();
         return;
     }
-    QPointer<CalendarFeed> self(this);
-    flushHandled([self, finish] {
-        const std::optional<SessionVault::Session> stored = self ? SessionVault::load() : std::nullopt;
-        if (!stored) {
+    SessionVault::loadThen(this, [this, finish](std::optional<SessionVault::Session> first) {
+        if (!first) {
             finish();
             return;
         }
-        get(syncHandledPath, stored->token, [finish](const Reply &reply) {
-            const QJsonValue handled =
-                reply.code == 200 && reply.json ? reply.json->value(QStringLiteral("handled")) : QJsonValue();
-            if (handled.isObject()) {
-                QHash<QString, double> map;
-                const QJsonObject object = handled.toObject();
-                for (auto it = object.begin(); it != object.end(); ++it) {
-                    if (it.value().isDouble() && std::isfinite(it.value().toDouble()))
-                        map.insert(it.key(), it.value().toDouble());
-                }
-                AlertController::shared().mergeHandled(map);
+        QPointer<CalendarFeed> self(this);
+        flushHandled([self, finish] {
+            if (!self) {
+                finish();
+                return;
             }
-            finish();
+            SessionVault::loadThen(self, [finish](std::optional<SessionVault::Session> stored) {
+                pullHandledWith(stored, finish);
+            });
         });
+    });
+}
+
+void CalendarFeed::pullHandledWith(const std::optional<SessionVault::Session> &stored,
+                                   std::function<void()> finish)
+{
+    if (!stored) {
+        finish();
+        return;
+    }
+    get(syncHandledPath, stored->token, [finish](const Reply &reply) {
+        const QJsonValue handled =
+            reply.code == 200 && reply.json ? reply.json->value(QStringLiteral("handled")) : QJsonValue();
+        if (handled.isObject()) {
+            QHash<QString, double> map;
+            const QJsonObject object = handled.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (it.value().isDouble() && std::isfinite(it.value().toDouble()))
+                    map.insert(it.key(), it.value().toDouble());
+            }
+            AlertController::shared().mergeHandled(map);
+        }
+        finish();
     });
 }
 

@@ -7,8 +7,10 @@
 #include "menubar/feed/CalendarOrigin.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/WebCall.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -92,13 +94,38 @@ void CalendarFeed::post(const QString &path, const QString &token, const QJsonOb
 
 void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
 {
-    const std::optional<QString> keyring = KestranoPro::keyringLoad();
+    auto read = [] {
+        const std::optional<QString> keyring = KestranoPro::keyringLoad();
+        std::optional<QString> previousEmail;
+        if (keyring) {
+            if (const auto stored = SessionVault::load()) previousEmail = stored->email;
+        }
+        return std::make_pair(keyring, previousEmail);
+    };
+    // A store that answers at once is read here; any other on the keychain's worker.
+    if (!Keychain::mayBlock()) {
+        const auto [keyring, previousEmail] = read();
+        exchangeWith(keyring, previousEmail, std::move(done));
+        return;
+    }
+    Keychain::runOnWorker([read, done = std::move(done)] {
+        const auto [keyring, previousEmail] = read();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [keyring, previousEmail, done] { exchangeWith(keyring, previousEmail, done); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CalendarFeed::exchangeWith(const std::optional<QString> &keyring,
+                                const std::optional<QString> &previousEmail,
+                                std::function<void(const Exchange &)> done)
+{
     if (!keyring) {
         done(Exchange::noKeyring());
         return;
     }
-    std::optional<QString> previousEmail;
-    if (const auto stored = SessionVault::load()) previousEmail = stored->email;
 
     QJsonObject handoff;
     handoff.insert(QStringLiteral("origin"), wireOriginText());
