@@ -104,17 +104,16 @@ void CalendarFeed::exchangeKeyring(std::function<void(const Exchange &)> done)
     };
     // A store that answers at once is read here; any other on the keychain's worker.
     if (!Keychain::mayBlock()) {
-        const auto [keyring, previousEmail] = read();
-        exchangeWith(keyring, previousEmail, std::move(done));
+        const auto found = read();
+        exchangeWith(found.first, found.second, std::move(done));
         return;
     }
     Keychain::runOnWorker([read, done = std::move(done)] {
-        const auto [keyring, previousEmail] = read();
+        const auto found = read();
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(
-            app, [keyring, previousEmail, done] { exchangeWith(keyring, previousEmail, done); },
-            Qt::QueuedConnection);
+            app, [found, done] { exchangeWith(found.first, found.second, done); }, Qt::QueuedConnection);
     });
 }
 
