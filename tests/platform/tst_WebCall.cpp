@@ -39,6 +39,7 @@ private slots:
     void endlessBodyFailsWithinTheLimit();
     void bodyLimitIsExact_data();
     void bodyLimitIsExact();
+    void largeBodyUnderTheLimitArrivesWhole();
 };
 
 namespace {
@@ -82,6 +83,21 @@ void tst_WebCall::endlessBodyFailsWithinTheLimit()
              qPrintable(QString::number(server.streamedBytes())));
     const qint64 grown = peakResidentBytes() - peakBefore;
     QVERIFY2(grown < 96 * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+void tst_WebCall::largeBodyUnderTheLimitArrivesWhole()
+{
+    // Far more than the network stack may read ahead: the reader drains it as it comes.
+    QByteArray body(6 * 1024 * 1024, 'b');
+    body[123456] = 'x';
+    test::FakeServer server;
+    server.on("GET", QStringLiteral("/large"), FakeReply::text(body));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    const WebAnswer answer =
+        sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/large")), {5000, 20000});
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.body.size(), body.size());
+    QVERIFY(answer.body == body);
 }
 
 void tst_WebCall::bodyLimitIsExact_data()
