@@ -103,10 +103,12 @@ QRegularExpression redactHomePattern()
 QString scrub(const QString &text)
 {
     QString result = text;
-    for (const Rule &rule : rules())
-        result.replace(rule.pattern, rule.replacement);
+    // The real home first: a home such as "/srv/home/ada" must not lose only a part to the
+    // "/home/<name>" rule.
     const QRegularExpression home = redactHomePattern();
     if (!home.pattern().isEmpty() && home.isValid()) result.replace(home, QStringLiteral("~"));
+    for (const Rule &rule : rules())
+        result.replace(rule.pattern, rule.replacement);
     return result;
 }
 

@@ -100,9 +100,15 @@ private slots:
         QTest::addRow("the home itself at the end") << "/opt/people/ada"
                                                     << "HOME=/opt/people/ada"
                                                     << "HOME=~";
-        QTest::addRow("home under /home keeps its own rule") << "/home/ada"
-                                                             << "/home/ada/x"
-                                                             << "/home/~/x";
+        QTest::addRow("a home under /home reads as ~ too") << "/home/ada"
+                                                           << "/home/ada/x"
+                                                           << "~/x";
+        QTest::addRow("a home with /home/ inside it goes whole") << "/tmp/t1/home"
+                                                                 << "at /tmp/t1/home/src/a.cpp"
+                                                                 << "at ~/src/a.cpp";
+        QTest::addRow("another user's folder keeps the /home rule") << "/root"
+                                                                    << "/home/bob/x"
+                                                                    << "/home/~/x";
     }
     void redactsTheRealHomeWhereverItLies()
     {
