@@ -16,7 +16,8 @@ class BoundedBody : public QObject
 {
     Q_OBJECT
 public:
-    // Every answer the program reads is far smaller: the feed's largest real answer is under 1 MB.
+    // Far above any answer the program reads: the feed's widest window (15 days of events) would need
+    // some 30,000 events of 500 bytes to reach it.
     static constexpr qint64 defaultLimit = 16 * 1024 * 1024;
 
     static BoundedBody *attach(QNetworkReply *reply, qint64 limit = defaultLimit);
