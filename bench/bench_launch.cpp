@@ -1,134 +1,267 @@
-// Launch figures of the tray application, measured in one process with the real delegate:
-//   process start -> tray icon drawn by the clock, and -> main window painted;
-//   tray click (the delegate's toggle) -> panel painted, over several openings.
-// Runs offscreen unless a display is given; HOME and the XDG folders point at a temporary folder.
-#include "menubar/clock/MenuBarClock.h"
-#include "menubar/panel/PanelView.h"
-#include "menubar/shell/AppDelegate.h"
-#include "menubar/shell/MainView.h"
-#include "menubar/shell/MainWindow.h"
-#include "platform/Defaults.h"
+// Launch of the tray application, started fresh by exec each run, against a bare Qt tray program built
+// beside it (bench/tray/BareTray.cpp):
+//   exec -> tray icon docked: the program's icon window reparented under the tray host's window;
+//   exec -> panel shown: the bench clicks the docked icon at once and waits for the program's popup
+//           panel window to be mapped (Qt paints it in the same event-loop turn it maps it).
+// Median of 5 runs each, the ratio to the bare program, then the tray application again beside a
+// secret service that answers every call after 2 s (bench/tray/SlowSecrets.cpp), which must leave
+// its tray time unchanged. HOME holds the 10,000-event tree of the store benches.
+// Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
+#include "BenchVdir.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
-// Seconds from this process's start (as the kernel recorded it) to now.
-double benchSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 22 of the record is the start time in clock ticks since boot; after the command name the
-    // list starts at field 3.
-    const double started = fields.value(22 - 3).toDouble() / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - started;
-}
+constexpr int launchRuns = 5;
+constexpr int slowSecretsMs = 2000;
+constexpr qint64 launchLimitMs = 20000;
 
-// Calls `done` once, at the first paint of the watched widget.
-class BenchFirstPaint : public QObject
+// The X side: which windows belong to a process and where they sit.
+class LaunchDisplay
 {
 public:
-    BenchFirstPaint(QObject *watched, std::function<void()> done) : m_done(std::move(done))
+    LaunchDisplay()
     {
-        watched->installEventFilter(this);
+        int screenNumber = 0;
+        m_c = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_c)) return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        m_root = it.data->root;
+        const QByteArray name("_NET_WM_PID");
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        m_pidAtom = r ? r->atom : XCB_NONE;
+        free(r);
     }
-    bool eventFilter(QObject *watched, QEvent *event) override
+    ~LaunchDisplay() { xcb_disconnect(m_c); }
+    [[nodiscard]] bool ok() const { return !xcb_connection_has_error(m_c) && m_root != XCB_NONE; }
+
+    // What the program shows now: its tray icon once docked (one of its windows reparented away from
+    // the root and viewable: at launch it has no other window a manager would reparent), and its popup
+    // panel (a viewable override-redirect top-level window). The whole tree is walked level by level
+    // with the requests of each level pipelined, so one look costs a few round trips.
+    struct Shown
     {
-        if (event->type() == QEvent::Paint && m_done) {
-            auto done = std::move(m_done);
-            m_done = nullptr;
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, [done] { done(); });
+        xcb_window_t icon = XCB_NONE;
+        xcb_window_t popup = XCB_NONE;
+    };
+    [[nodiscard]] Shown look(qint64 pid)
+    {
+        Shown shown;
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> level{{m_root, XCB_NONE}}; // window, parent
+        while (!level.empty()) {
+            std::vector<xcb_query_tree_cookie_t> trees;
+            std::vector<xcb_get_property_cookie_t> pids;
+            std::vector<xcb_get_window_attributes_cookie_t> attributes;
+            for (const auto &entry : level) {
+                trees.push_back(xcb_query_tree(m_c, entry.first));
+                pids.push_back(xcb_get_property(m_c, 0, entry.first, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+                attributes.push_back(xcb_get_window_attributes(m_c, entry.first));
+            }
+            std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+            for (size_t i = 0; i < level.size(); ++i) {
+                const xcb_window_t w = level[i].first;
+                const xcb_window_t parent = level[i].second;
+                if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_c, trees[i], nullptr)) {
+                    const xcb_window_t *kids = xcb_query_tree_children(tree);
+                    for (int k = 0; k < xcb_query_tree_children_length(tree); ++k)
+                        next.emplace_back(kids[k], w);
+                    free(tree);
+                }
+                xcb_get_property_reply_t *p = xcb_get_property_reply(m_c, pids[i], nullptr);
+                const bool ours = p && xcb_get_property_value_length(p) == 4 &&
+                                  *static_cast<const uint32_t *>(xcb_get_property_value(p)) == uint32_t(pid);
+                free(p);
+                xcb_get_window_attributes_reply_t *a =
+                    xcb_get_window_attributes_reply(m_c, attributes[i], nullptr);
+                const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+                const bool popup = a && a->override_redirect;
+                free(a);
+                if (!ours || !viewable || parent == XCB_NONE) continue;
+                if (parent != m_root)
+                    shown.icon = w;
+                else if (popup)
+                    shown.popup = w;
+            }
+            level = std::move(next);
         }
-        return false;
+        return shown;
+    }
+
+    // The middle of a window in root coordinates.
+    [[nodiscard]] std::optional<std::pair<int, int>> middle(xcb_window_t w)
+    {
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
+        xcb_translate_coordinates_reply_t *t =
+            xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), nullptr);
+        std::optional<std::pair<int, int>> at;
+        if (g && t) at = std::make_pair(t->dst_x + g->width / 2, t->dst_y + g->height / 2);
+        free(g);
+        free(t);
+        return at;
     }
 
 private:
-    std::function<void()> m_done;
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_pidAtom = XCB_NONE;
 };
 
-double benchMedian(std::vector<double> values)
+struct LaunchRun
 {
+    double dockedMs = -1;
+    double panelMs = -1;
+};
+
+// Polls `found` every millisecond until it answers or the limit passes; the elapsed time, or -1.
+template <typename F> double launchWaitFor(const QElapsedTimer &clock, F found)
+{
+    while (clock.elapsed() < launchLimitMs) {
+        if (found()) return double(clock.nsecsElapsed()) / 1e6;
+        QThread::usleep(1000);
+    }
+    return -1;
+}
+
+LaunchRun launchOnce(LaunchDisplay &display, const QString &program, const QProcessEnvironment &environment)
+{
+    LaunchRun run;
+    QProcess process;
+    process.setProgram(program);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    if (!process.waitForStarted(5000)) return run;
+    const qint64 pid = process.processId();
+    xcb_window_t icon = XCB_NONE;
+    run.dockedMs = launchWaitFor(clock, [&] { return (icon = display.look(pid).icon) != XCB_NONE; });
+    if (icon != XCB_NONE) {
+        // The host needs a moment to place a freshly docked icon; click where it sits now.
+        if (const auto at = display.middle(icon)) {
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(at->first),
+                               QString::number(at->second), QStringLiteral("click"), QStringLiteral("1")});
+            run.panelMs = launchWaitFor(clock, [&] { return display.look(pid).popup != XCB_NONE; });
+        }
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return run;
+}
+
+double launchMedian(std::vector<double> values)
+{
+    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
+    if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return values[values.size() / 2];
+}
+
+struct LaunchFigures
+{
+    double docked = -1;
+    double panel = -1;
+};
+
+LaunchFigures launchSeries(LaunchDisplay &display, const char *label, const QString &program,
+                           const QProcessEnvironment &environment)
+{
+    std::vector<double> docked;
+    std::vector<double> panel;
+    for (int i = 0; i < launchRuns; ++i) {
+        const LaunchRun run = launchOnce(display, program, environment);
+        docked.push_back(run.dockedMs);
+        panel.push_back(run.panelMs);
+        std::printf("  %-28s run %d: docked %8.1f ms, panel %8.1f ms\n", label, i + 1, run.dockedMs,
+                    run.panelMs);
+    }
+    return {launchMedian(docked), launchMedian(panel)};
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    using namespace tessel::menubar;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        // A session of our own: Xvfb, a window manager, a tray host and a D-Bus session bus.
+        if (qEnvironmentVariableIsEmpty("TESSEL_TRAY_READY") && std::strlen(TESSEL_TRAY_READY) > 0)
+            setenv("TESSEL_TRAY_READY", TESSEL_TRAY_READY, 1);
+        std::vector<char *> args{const_cast<char *>(TESSEL_X_SESSION), argv[0]};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(TESSEL_X_SESSION, args.data());
+        std::perror("bench_launch: x-session");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    LaunchDisplay display;
+    if (!display.ok()) {
+        std::fprintf(stderr, "bench_launch: no X display\n");
+        return 2;
+    }
+
+    // The 10,000-event tree in a home of the bench's own, shared by every run.
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
-    tessel::Defaults::reopenAll();
+    qputenv("HOME", home.path().toUtf8());
+    benchvdir::Tree().write();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
-    QApplication app(argc, argv);
-    const double atMain = benchSinceProcessStart();
-    double trayDrawn = -1;
-    double windowPainted = -1;
-    std::vector<double> panelTimes;
-    constexpr int panelOpenings = 15;
+    std::printf("build: %s\n", TESSEL_BUILD_TYPE);
+    std::printf("exec -> tray icon docked / -> panel shown, median of %d runs\n", launchRuns);
+    // Beside a secret service that takes 2 s over every call first: once a run has activated the
+    // session's real keyring, that one holds the service's name.
+    QProcess secrets;
+    secrets.setProgram(QStringLiteral(TESSEL_SLOW_SECRETS));
+    secrets.setArguments({QString::number(slowSecretsMs)});
+    secrets.start();
+    LaunchFigures slow;
+    const bool secretsUp = secrets.waitForReadyRead(5000) && secrets.readAll().startsWith("ready");
+    if (secretsUp)
+        slow = launchSeries(display, "Tessel Calendar, slow keyring", QStringLiteral(TESSEL_APP_BINARY),
+                            environment);
+    secrets.terminate();
+    secrets.waitForFinished(3000);
 
-    auto delegate = std::make_unique<AppDelegate>();
-    QObject::connect(&MenuBarClock::shared(), &MenuBarClock::drawn, &app, [&] {
-        if (trayDrawn < 0) trayDrawn = benchSinceProcessStart();
-    });
-    std::unique_ptr<BenchFirstPaint> windowWatch;
-    QObject::connect(delegate.get(), &AppDelegate::mainWindowShown, &app, [&] {
-        if (windowWatch || !delegate->window()) return;
-        windowWatch = std::make_unique<BenchFirstPaint>(delegate->window()->mainView(), [&] {
-            windowPainted = benchSinceProcessStart();
-            // Then the panel, several times.
-            auto openOnce = std::make_shared<std::function<void()>>();
-            *openOnce = [&, openOnce] {
-                if (int(panelTimes.size()) == panelOpenings) {
-                    app.quit();
-                    return;
-                }
-                delegate->closePanel();
-                QElapsedTimer clock;
-                clock.start();
-                auto watch = std::make_shared<std::unique_ptr<BenchFirstPaint>>();
-                delegate->togglePanel();
-                *watch =
-                    std::make_unique<BenchFirstPaint>(delegate->panelView(), [&, clock, watch, openOnce] {
-                        panelTimes.push_back(clock.nsecsElapsed() / 1e6);
-                        QTimer::singleShot(20, *openOnce);
-                    });
-            };
-            QTimer::singleShot(50, *openOnce);
-        });
-    });
-    delegate->applicationWillFinishLaunching();
-    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
-    QTimer::singleShot(20000, &app, [&] { app.quit(); });
-    app.exec();
-    delegate.reset();
+    const LaunchFigures bare =
+        launchSeries(display, "bare Qt tray program", QStringLiteral(TESSEL_BARE_TRAY), environment);
+    const LaunchFigures ours =
+        launchSeries(display, "Tessel Calendar", QStringLiteral(TESSEL_APP_BINARY), environment);
 
-    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("process start -> main():              %8.1f ms\n", atMain * 1000);
-    std::printf("process start -> tray icon drawn:     %8.1f ms\n", trayDrawn * 1000);
-    std::printf("process start -> main window painted: %8.1f ms\n", windowPainted * 1000);
-    std::printf("tray click -> panel painted (median of %zu): %6.2f ms (min %.2f, max %.2f)\n",
-                panelTimes.size(), benchMedian(panelTimes),
-                panelTimes.empty() ? 0 : *std::min_element(panelTimes.begin(), panelTimes.end()),
-                panelTimes.empty() ? 0 : *std::max_element(panelTimes.begin(), panelTimes.end()));
-    return trayDrawn > 0 && windowPainted > 0 && !panelTimes.empty() ? 0 : 1;
+    std::printf("\n%-34s %10s %10s\n", "", "docked", "panel");
+    std::printf("%-34s %8.1f ms %8.1f ms\n", "bare Qt tray program", bare.docked, bare.panel);
+    std::printf("%-34s %8.1f ms %8.1f ms\n", "Tessel Calendar", ours.docked, ours.panel);
+    if (secretsUp)
+        std::printf("%-34s %8.1f ms %8.1f ms\n", "Tessel Calendar, keyring after 2 s", slow.docked,
+                    slow.panel);
+    else
+        std::printf("slow keyring: the test secret service did not start\n");
+    if (bare.docked > 0 && ours.docked > 0)
+        std::printf("ratio to the bare program: docked %.2fx, panel %.2fx\n", ours.docked / bare.docked,
+                    bare.panel > 0 && ours.panel > 0 ? ours.panel / bare.panel : -1.0);
+    if (secretsUp && slow.docked > 0 && ours.docked > 0)
+        std::printf("slow keyring / normal: docked %.2fx, panel %.2fx\n", slow.docked / ours.docked,
+                    slow.panel > 0 && ours.panel > 0 ? slow.panel / ours.panel : -1.0);
+    return bare.docked > 0 && ours.docked > 0 ? 0 : 1;
 }

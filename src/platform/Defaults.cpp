@@ -1,6 +1,8 @@
 #include "platform/Defaults.h"
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QThread>
@@ -99,17 +102,67 @@ void Defaults::load()
     const QString path = Paths::configHome() + QLatin1Char('/') + QLatin1String(Paths::appFolderName) +
                          QLatin1Char('/') + m_suite + QStringLiteral(".json");
     QVariantMap values;
+    bool memoryOnly = false;
+    bool startFresh = false;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-        const QJsonObject object = doc.object();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            values.insert(it.key(), fromJson(it.value()));
+    if (file.exists()) {
+        QByteArray bytes;
+        bool read = file.open(QIODevice::ReadOnly);
+        if (read) {
+            bytes = file.readAll();
+            read = file.error() == QFileDevice::NoError;
+            file.close();
+        }
+        if (!read) {
+            memoryOnly = true;
+            SystemLog::write(QStringLiteral("settings: cannot read %1 (%2); its settings stay in memory "
+                                            "for this run and the file is left as it is")
+                                 .arg(path, file.errorString()));
+        } else if (const std::optional<QVariantMap> parsed = parse(bytes)) {
+            values = *parsed;
+        } else {
+            const QString aside =
+                path + QStringLiteral(".unreadable-") + QString::number(Clock::nowMs() / 1000);
+            if (QFile::rename(path, aside)) {
+                startFresh = true;
+                SystemLog::write(QStringLiteral("settings: %1 did not parse; moved aside as %2 and started "
+                                                "afresh")
+                                     .arg(path, aside));
+            } else {
+                memoryOnly = true;
+                SystemLog::write(QStringLiteral("settings: %1 did not parse and could not be moved aside; "
+                                                "its settings stay in memory for this run and the file is "
+                                                "left as it is")
+                                     .arg(path));
+            }
+        }
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_path = path;
+        m_values = values;
+        m_memoryOnly = memoryOnly;
+        m_dirty = startFresh;
+    }
+    if (startFresh) sync();
+}
+
+std::optional<QVariantMap> Defaults::parse(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    QVariantMap values;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        values.insert(it.key(), fromJson(it.value()));
+    return values;
+}
+
+bool Defaults::inMemoryOnly() const
+{
     QMutexLocker lock(&m_mutex);
-    m_path = path;
-    m_values = values;
-    m_dirty = false;
+    return m_memoryOnly;
 }
 
 bool Defaults::contains(const QString &key) const
@@ -282,12 +335,15 @@ bool Defaults::sync()
     QMutexLocker lock(&m_mutex);
     m_writeScheduled = false;
     if (!m_dirty) return true;
+    if (m_memoryOnly) return false;
     QJsonObject object;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
         object.insert(it.key(), toJson(it.value()));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // Settings hold account addresses and crash records: the owner's alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
     if (!file.commit()) return false;
     m_dirty = false;

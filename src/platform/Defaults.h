@@ -20,7 +20,12 @@ namespace tessel {
 // Shared instances live for the process and are safe to read and write from any thread. A write
 // changes memory at once and reaches the file on the owning thread's next event-loop turn (or at
 // once when no event loop runs yet), through a temporary file and a rename, so a crash mid-write
-// leaves the previous file whole. Each change emits `changed` once.
+// leaves the previous file whole; files are the owner's alone (0600). Each change emits `changed` once.
+//
+// A file that reads but does not parse as a JSON object (empty, cut short, not UTF-8, an array) is
+// moved aside as "<suite>.json.unreadable-<seconds>" and a fresh file starts; one system-log line says
+// so. A file that cannot be read, or cannot be moved aside, is never written over: that suite's
+// settings live in memory for the run, and the log says that too.
 class Defaults : public QObject
 {
     Q_OBJECT
@@ -71,6 +76,11 @@ public:
     // Writes pending changes now. Answers false when the file could not be written.
     bool sync();
 
+    // True while the suite keeps its settings in memory only (its file could not be read or moved).
+    [[nodiscard]] bool inMemoryOnly() const;
+
+    // The values of a suite file's text; nothing when it is not a JSON object.
+    [[nodiscard]] static std::optional<QVariantMap> parse(const QByteArray &bytes);
     // Conversions used by the file format; public so tests can prove the round trip.
     static QJsonValue toJson(const QVariant &value);
     static QVariant fromJson(const QJsonValue &value);
@@ -91,6 +101,7 @@ private:
     QString m_path;
     bool m_dirty = false;
     bool m_writeScheduled = false;
+    bool m_memoryOnly = false;
 };
 
 } // namespace tessel

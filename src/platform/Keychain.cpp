@@ -2,11 +2,16 @@
 
 #include "platform/Guarded.h"
 #include "platform/MemoryKeychain.h"
+#include "platform/SerialQueue.h"
+#include "platform/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
 
 #ifdef TESSEL_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
@@ -180,21 +185,58 @@ void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
     keychainBackendSlot().set(std::move(backend));
 }
 
+namespace {
+std::atomic<int> keychainGuiCalls{0};
+
+// The backend for one call; notes a call that would make the GUI thread wait on the store.
+std::shared_ptr<KeychainBackend> keychainBackendFor(const char *operation, const KeychainItem &item)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    std::shared_ptr<KeychainBackend> chosen = Keychain::backend();
+    if (guiThread && chosen->persistent()) {
+        if (keychainGuiCalls.fetch_add(1) == 0)
+            SystemLog::write(QStringLiteral("keychain: %1 of %2/%3 blocked the GUI thread")
+                                 .arg(QLatin1String(operation), item.service, item.account));
+        Q_ASSERT_X(false, "Keychain",
+                   "a blocking keychain call on the GUI thread; use Keychain::runOnWorker");
+    }
+    return chosen;
+}
+} // namespace
+
 KeychainResult Keychain::read(const KeychainItem &item)
 {
-    return backend()->read(item);
+    return keychainBackendFor("read", item)->read(item);
 }
 KeychainResult Keychain::add(const KeychainItem &item, const QByteArray &data, const QString &label)
 {
-    return backend()->add(item, data, label);
+    return keychainBackendFor("add", item)->add(item, data, label);
 }
 int Keychain::update(const KeychainItem &item, const QByteArray &data)
 {
-    return backend()->update(item, data);
+    return keychainBackendFor("update", item)->update(item, data);
 }
 int Keychain::remove(const KeychainItem &item)
 {
-    return backend()->remove(item);
+    return keychainBackendFor("remove", item)->remove(item);
+}
+
+bool Keychain::mayBlock()
+{
+    return keychainBackendSlot().with(
+        [](std::shared_ptr<KeychainBackend> &slot) { return !slot || slot->persistent(); });
+}
+
+void Keychain::runOnWorker(std::function<void()> work)
+{
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.keychain.calls"));
+    queue->async(std::move(work));
+}
+
+int Keychain::guiThreadCalls()
+{
+    return keychainGuiCalls.load();
 }
 bool Keychain::persistent()
 {

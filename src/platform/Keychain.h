@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,7 +49,10 @@ public:
 // The process's keychain: generic-password items over the Secret Service (QtKeychain) when it is
 // built in and a service answers, else an in-memory store that lives as long as the process.
 // Every call is synchronous and safe from any thread; the Secret Service backend does its work on
-// one worker thread with a time budget while the caller waits (no nested event loop).
+// one worker thread with a time budget while the caller waits (no nested event loop). The GUI thread
+// never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer
+// back as a queued call. A blocking call made on the GUI thread anyway is a fault: it is counted,
+// logged once, and asserted in debug builds.
 namespace Keychain {
 inline constexpr int success = 0;
 inline constexpr int itemNotFound = -25300;          // errSecItemNotFound
@@ -61,6 +65,15 @@ int update(const KeychainItem &item, const QByteArray &data);
 int remove(const KeychainItem &item);
 [[nodiscard]] bool persistent();
 [[nodiscard]] QString backendName();
+
+// True unless the store in use is known to answer at once (the in-memory one); before the first call
+// picks the store it is not known, so true. Never waits itself.
+[[nodiscard]] bool mayBlock();
+// Runs `work` on the keychain's own worker thread ("tessel.keychain.calls"), one item at a time in
+// order of submission. The work calls the functions above synchronously there.
+void runOnWorker(std::function<void()> work);
+// Calls that reached a blocking (persistent) store from the GUI thread since the process started.
+[[nodiscard]] int guiThreadCalls();
 
 // The backend in use; the first call picks the default one. Tests install their own.
 std::shared_ptr<KeychainBackend> backend();

@@ -1,11 +1,19 @@
 #include "platform/UrlHandoff.h"
 
+#include "platform/SystemLog.h"
+
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessel {
 
@@ -15,11 +23,82 @@ UrlHandoff &UrlHandoff::shared()
     return *handoff;
 }
 
+namespace {
+constexpr const char *urlHandoffReopenLine = "!reopen";
+constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
+constexpr mode_t urlHandoffFolderMode = 0700;
+
+// Empty when `path` is a real folder (not a link) owned by `uid` with mode 0700, else the reason.
+QString urlHandoffFolderProblem(const QString &path, uint uid)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("%1 cannot be read (%2)")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
+    if (info.st_uid != uid)
+        return QStringLiteral("%1 belongs to user %2, not %3").arg(path).arg(info.st_uid).arg(uid);
+    if ((info.st_mode & 07777) != urlHandoffFolderMode)
+        return QStringLiteral("%1 has mode %2, not 0700")
+            .arg(path)
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+// The peer of a connection made or taken, when it is this user; logs and answers false otherwise.
+bool urlHandoffPeerIsUs(qintptr descriptor, const char *who)
+{
+    const std::optional<uint> peer = UrlHandoff::peerUser(descriptor);
+    if (peer && *peer == uint(::geteuid())) return true;
+    SystemLog::write(QStringLiteral("hand-off: refused %1 of %2")
+                         .arg(QLatin1String(who), peer ? QStringLiteral("user %1").arg(*peer)
+                                                       : QStringLiteral("an unknown user")));
+    return false;
+}
+} // namespace
+
+UrlHandoff::Folder UrlHandoff::socketFolder(const QString &runtimeDir, const QString &tempDir, uint uid)
+{
+    if (!runtimeDir.isEmpty() && urlHandoffFolderProblem(runtimeDir, uid).isEmpty()) return {runtimeDir, {}};
+    const QString own = tempDir + QStringLiteral("/tessel-calendar-") + QString::number(uid);
+    const QByteArray encoded = QFile::encodeName(own);
+    if (::mkdir(encoded.constData(), urlHandoffFolderMode) == 0) {
+        // The mask may have taken bits away; the folder is new and ours, so set exactly 0700.
+        ::chmod(encoded.constData(), urlHandoffFolderMode);
+    }
+    const QString problem = urlHandoffFolderProblem(own, uid);
+    if (!problem.isEmpty()) return {{}, problem};
+    return {own, {}};
+}
+
 QString UrlHandoff::defaultName()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/tessel-calendar.urls");
+    const Folder folder =
+        socketFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), uint(::geteuid()));
+    if (folder.path.isEmpty()) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            SystemLog::write(QStringLiteral("hand-off: no private folder for the launch socket: ") +
+                             folder.refusal + QStringLiteral("; this launch runs on its own"));
+        });
+        return {};
+    }
+    return folder.path + QLatin1Char('/') + QLatin1String(socketName);
+}
+
+std::optional<uint> UrlHandoff::peerUser(qintptr socketDescriptor)
+{
+    struct ucred credentials
+    {
+    };
+    socklen_t length = sizeof credentials;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return std::nullopt;
+    return uint(credentials.uid);
 }
 
 QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &schemes)
@@ -33,11 +112,6 @@ QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &
     }
     return urls;
 }
-
-namespace {
-constexpr const char *urlHandoffReopenLine = "!reopen";
-constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
-} // namespace
 
 bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeoutMs)
 {
@@ -55,25 +129,30 @@ bool UrlHandoff::forwardReopen(bool atLogin, const QString &name, int timeoutMs)
 
 bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)
 {
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // A listener of another user would take sign-in returns and end every launch.
+    if (!urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance")) return false;
     const QByteArray message = lines + '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
-        answer += socket.readAll();
+    while (!answer.contains('\n') && answer.size() < 16 && socket.waitForReadyRead(timeoutMs))
+        answer += socket.read(16);
     return answer.startsWith("ok\n");
 }
 
 bool UrlHandoff::listen(const QString &name)
 {
     if (m_server && m_server->isListening()) return true;
+    if (name.isEmpty()) return false;
     // A live instance answers a connection; a socket file nobody answers is left from a crash.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(500)) {
+        urlHandoffPeerIsUs(probe.socketDescriptor(), "a listener");
         probe.abort();
         return false;
     }
@@ -84,8 +163,17 @@ bool UrlHandoff::listen(const QString &name)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!urlHandoffPeerIsUs(socket->socketDescriptor(), "a launch")) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            socket->setReadBufferSize(maxMessageBytes);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) return;
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() >= maxMessageBytes) socket->abort();
+                    return;
+                }
                 QList<QUrl> urls;
                 std::optional<bool> reopen;
                 bool ended = false;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QLocalServer;
 
 namespace tessel {
@@ -15,13 +17,34 @@ namespace tessel {
 // once at launch and tells each URL and reopen on the main thread. Protocol: one percent-encoded URL
 // per line (or the line "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty
 // line, then the listener answers "ok".
+//
+// The socket is private to the user: it lives in "$XDG_RUNTIME_DIR" when that is a folder of ours with
+// mode 0700, else in "/tmp/tessel-calendar-<uid>/", made 0700 and refused when it exists with another
+// owner or mode. Both ends check the other's user (SO_PEERCRED): the listener drops a peer of another
+// user, the sender hands nothing to a listener of another user. Each refusal is one system-log line,
+// and the launch goes on as the first instance.
 class UrlHandoff : public QObject
 {
     Q_OBJECT
 public:
     static UrlHandoff &shared();
-    // The socket path: "$XDG_RUNTIME_DIR/tessel-calendar.urls" (the temporary folder when unset).
+    static constexpr const char *socketName = "tessel-calendar.urls";
+    // The most one later launch may send: its URLs, then the empty line.
+    static constexpr qint64 maxMessageBytes = 64 * 1024;
+
+    // Where the socket may live, or why nowhere.
+    struct Folder
+    {
+        QString path;    // empty when refused
+        QString refusal; // the reason, for the log
+    };
+    // `runtimeDir` when it is a folder owned by `uid` with mode 0700, else "<tempDir>/tessel-calendar-<uid>"
+    // (made 0700 when missing) when that is a real folder owned by `uid` with mode 0700.
+    [[nodiscard]] static Folder socketFolder(const QString &runtimeDir, const QString &tempDir, uint uid);
+    // The socket path in this session's folder; empty (and logged once) when the folder is refused.
     [[nodiscard]] static QString defaultName();
+    // The user at the other end of a connected local socket; nothing when the system does not say.
+    [[nodiscard]] static std::optional<uint> peerUser(qintptr socketDescriptor);
     // The URLs among a launch's arguments whose scheme is one of `schemes` (lower-case).
     [[nodiscard]] static QList<QUrl> urlsIn(const QStringList &arguments, const QStringList &schemes);
     // True when a running instance took the URLs; blocks at most `timeoutMs`.

@@ -26,6 +26,7 @@ void send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteAr
 
     QNetworkReply *reply = body.isNull() ? manager.sendCustomRequest(request, method)
                                          : manager.sendCustomRequest(request, method, body);
+    BoundedBody *bounded = BoundedBody::attach(reply, budget.bodyBytes);
     if (budget.wholeMs > 0) {
         QPointer<QNetworkReply> guarded(reply);
         QTimer::singleShot(budget.wholeMs, reply, [guarded] {
@@ -38,18 +39,18 @@ void send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteAr
     const QPointer<const QObject> guard(context);
     const bool guarded = context != nullptr;
     QObject::connect(reply, &QNetworkReply::finished, context ? context : reply,
-                     [reply, guard, guarded, done = std::move(done)] {
+                     [reply, bounded, guard, guarded, done = std::move(done)] {
                          if (guarded && !guard) return;
                          WebAnswer answer;
                          // Errors below 200 are the transport's own (refused, timed out, aborted, proxy): no
                          // answer came, whatever part of a status line may have arrived before.
                          const int error = int(reply->error());
-                         const bool transportFailed = error > 0 && error < 200;
+                         const bool transportFailed = (error > 0 && error < 200) || bounded->exceeded();
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          if (!transportFailed && status.isValid()) {
                              answer.http = true;
                              answer.status = status.toInt();
-                             answer.body = reply->readAll();
+                             answer.body = bounded->take();
                          }
                          done(answer);
                      });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BoundedBody.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
 
@@ -11,7 +13,8 @@ class QObject;
 namespace tessel {
 
 // One HTTP answer as the product's web clients read it. `status` is the HTTP status code, or 0 when the
-// transfer failed (no network, refused, timed out) or the answer was not HTTP; `http` tells the two
+// transfer failed (no network, refused, timed out, an answer longer than its budget) or the answer was
+// not HTTP; `http` tells the two
 // apart for clients that treat "no answer" differently from "an answer without a status".
 struct WebAnswer
 {
@@ -25,12 +28,14 @@ struct WebAnswer
 // owns the manager (the main thread in the program); the completion runs there too.
 namespace WebCall {
 
-// Time budgets of one request, in milliseconds. `noDataMs` aborts a transfer that receives nothing for
-// that long; `wholeMs` aborts it when it has not finished by then. Zero means no limit of that kind.
+// Budgets of one request. `noDataMs` aborts a transfer that receives nothing for that long; `wholeMs`
+// aborts it when it has not finished by then (milliseconds; zero means no limit of that kind).
+// `bodyBytes` bounds the answer's body: a longer one is cut off and answers like a dropped transfer.
 struct Budget
 {
     int noDataMs = 0;
     int wholeMs = 0;
+    qint64 bodyBytes = BoundedBody::defaultLimit;
 };
 
 // A manager for one face of the program: it never adds stored cookies to a request, never stores the

@@ -1,12 +1,22 @@
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tessel;
 
@@ -19,7 +29,83 @@ private slots:
     void typedReadsRefuseOtherTypes();
     void oneChangedSignalPerChange();
     void killDuringWriteKeepsOldFile();
+    void badFileMovedAsideAndFreshFileStarted_data();
+    void badFileMovedAsideAndFreshFileStarted();
+    void unreadableFileIsNeverWrittenOver();
+    void fileThatCannotBeMovedIsNeverWrittenOver();
+    void filesAreTheOwnersAlone();
 };
+
+namespace {
+constexpr qint64 badFileSeconds = 1767225600; // 2026-01-01T00:00:00Z
+
+QString standardFile()
+{
+    return Paths::configHome() + QStringLiteral("/tessel-calendar/defaults.json");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(07777);
+}
+
+// The settings lines of the system log while it lives.
+struct SettingsLog
+{
+    SettingsLog()
+    {
+        SystemLog::setTap([this](const QString &line) {
+            if (line.startsWith(QLatin1String("settings:"))) lines.append(line);
+        });
+    }
+    ~SettingsLog() { SystemLog::setTap({}); }
+    QStringList lines;
+};
+
+// Root reads any file whatever its mode; while this lives the calling thread (the one Defaults reads
+// on here) obeys file modes like any user, so a mode-000 file really cannot be read.
+class ModesObeyed
+{
+public:
+    ModesObeyed()
+    {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &m_header, m_data) != 0) return;
+        m_saved[0] = m_data[0];
+        m_saved[1] = m_data[1];
+        for (__user_cap_data_struct &data : m_data)
+            data.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = ::syscall(SYS_capset, &m_header, m_data) == 0;
+    }
+    ~ModesObeyed()
+    {
+        if (m_dropped) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+} // namespace
 
 void tst_Defaults::typesRoundTrip_data()
 {
@@ -115,6 +201,108 @@ void tst_Defaults::killDuringWriteKeepsOldFile()
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(doc.object().contains(QStringLiteral("kept")));
+    }
+}
+
+void tst_Defaults::badFileMovedAsideAndFreshFileStarted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("empty file") << QByteArray();
+    QTest::addRow("cut short mid-object") << QByteArray(R"({"menubar.panel": "month", "alerts": )");
+    QTest::addRow("invalid UTF-8 in a key") << QByteArray("{\"a\xff\xfe\": 1}");
+    QTest::addRow("a JSON array") << QByteArray(R"([{"menubar.panel": "month"}])");
+    QTest::addRow("a bare text") << QByteArray(R"("month")");
+    QTest::addRow("binary noise") << QByteArray("\x00\x01\x02PK\x03\x04", 9);
+}
+
+void tst_Defaults::badFileMovedAsideAndFreshFileStarted()
+{
+    QFETCH(QByteArray, bytes);
+    test::TempHome home;
+    Clock::Override clock(QDateTime::fromSecsSinceEpoch(badFileSeconds, Qt::UTC));
+    const QString path = standardFile();
+    writeFile(path, bytes);
+    SettingsLog log;
+    Defaults::reopenAll();
+
+    const QString aside = path + QStringLiteral(".unreadable-") + QString::number(badFileSeconds);
+    QVERIFY(QFileInfo::exists(aside));
+    QCOMPARE(readFile(aside), bytes);
+    // A fresh, empty suite is on disk and takes new settings.
+    QCOMPARE(QJsonDocument::fromJson(readFile(path)).object(), QJsonObject());
+    QVERIFY(!Defaults::standard().inMemoryOnly());
+    Defaults::standard().setValue(QStringLiteral("after"), 1);
+    QVERIFY(Defaults::standard().sync());
+    QCOMPARE(QJsonDocument::fromJson(readFile(path)).object().value(QStringLiteral("after")).toInteger(), 1);
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().contains(aside), qPrintable(log.lines.first()));
+}
+
+void tst_Defaults::unreadableFileIsNeverWrittenOver()
+{
+    test::TempHome home;
+    const QString path = standardFile();
+    const QByteArray bytes(R"({"kestrano.account.email": "ada@example.com"})");
+    writeFile(path, bytes);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    SettingsLog log;
+    {
+        ModesObeyed modes;
+        Defaults::reopenAll();
+    }
+    QVERIFY(Defaults::standard().inMemoryOnly());
+    // The run goes on with its settings in memory; nothing reaches the file.
+    Defaults::standard().setValue(QStringLiteral("menubar.panel"), QStringLiteral("month"));
+    QCOMPARE(Defaults::standard().stringOr(QStringLiteral("menubar.panel"), QString()),
+             QStringLiteral("month"));
+    QVERIFY(!Defaults::standard().sync());
+    QCOMPARE(modeOf(path), mode_t(0));
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files),
+             QStringList());
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().contains(QLatin1String("in memory")), qPrintable(log.lines.first()));
+}
+
+void tst_Defaults::fileThatCannotBeMovedIsNeverWrittenOver()
+{
+    test::TempHome home;
+    const QString path = standardFile();
+    const QByteArray bytes("not json at all");
+    writeFile(path, bytes);
+    const QString folder = QFileInfo(path).absolutePath();
+    // A folder the user may read but not change: the bad file can be read, not moved aside.
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    SettingsLog log;
+    {
+        ModesObeyed modes;
+        Defaults::reopenAll();
+    }
+    QVERIFY(QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(Defaults::standard().inMemoryOnly());
+    Defaults::standard().setValue(QStringLiteral("x"), 2);
+    QVERIFY(!Defaults::standard().sync());
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().contains(QLatin1String("could not be moved")), qPrintable(log.lines.first()));
+}
+
+void tst_Defaults::filesAreTheOwnersAlone()
+{
+    test::TempHome home;
+    // An older copy of the file was readable by everyone; the next write makes it the owner's alone.
+    writeFile(standardFile(), "{}");
+    QVERIFY(QFile::setPermissions(standardFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    Defaults::reopenAll();
+    Defaults::standard().setValue(QStringLiteral("a"), 1);
+    QVERIFY(Defaults::standard().sync());
+    Defaults::suite(QStringLiteral("com.kestrano.other")).setValue(QStringLiteral("b"), 2);
+    QVERIFY(Defaults::suite(QStringLiteral("com.kestrano.other")).sync());
+    for (const QString &path : {Defaults::standard().filePath(),
+                                Defaults::suite(QStringLiteral("com.kestrano.other")).filePath()}) {
+        QCOMPARE(modeOf(path), mode_t(0600));
     }
 }
 

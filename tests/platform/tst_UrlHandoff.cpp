@@ -1,13 +1,78 @@
+#include "platform/SystemLog.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace tessel;
+
+namespace {
+constexpr uid_t handoffStranger = 65534; // "nobody"
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+// The hand-off lines of the system log while it lives.
+struct HandoffLog
+{
+    HandoffLog()
+    {
+        SystemLog::setTap([this](const QString &line) {
+            if (line.startsWith(QLatin1String("hand-off:"))) lines.append(line);
+        });
+    }
+    ~HandoffLog() { SystemLog::setTap({}); }
+    QStringList lines;
+};
+
+// A unix socket address for `path`.
+sockaddr_un handoffAddress(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(),
+                std::min<size_t>(encoded.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+// Waits for a forked child while the event loop runs; its exit status, or -1.
+int handoffReap(pid_t child)
+{
+    int status = 0;
+    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
 
 // Handing a second launch's URL to the running instance.
 class tst_UrlHandoff : public QObject
@@ -71,6 +136,182 @@ private slots:
         } // closed: a file may remain, nobody answers
         QVERIFY(UrlHandoff::shared().listen(name));
         UrlHandoff::shared().close();
+    }
+
+    void socketFolder_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("withRuntime");
+        QTest::addColumn<QString>("expected"); // "runtime", "own" or "refused"
+        QTest::addRow("the runtime folder when it is ours and 0700") << "runtime-ok" << true << "runtime";
+        QTest::addRow("a runtime folder open to others is passed over") << "runtime-0755" << true << "own";
+        QTest::addRow("no runtime folder: our own folder is made 0700") << "none" << false << "own";
+        QTest::addRow("our own 0700 folder is taken again") << "own-0700" << false << "own";
+        QTest::addRow("our folder with mode 0755 is refused") << "own-0755" << false << "refused";
+        QTest::addRow("our folder owned by another user is refused") << "own-stranger" << false << "refused";
+        QTest::addRow("a link in its place is refused") << "own-link" << false << "refused";
+        QTest::addRow("a file in its place is refused") << "own-file" << false << "refused";
+    }
+    void socketFolder()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, withRuntime);
+        QFETCH(QString, expected);
+        if (setup == QLatin1String("own-stranger") && ::geteuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        QTemporaryDir base;
+        const uint uid = uint(::geteuid());
+        const QString runtime = base.path() + QStringLiteral("/run");
+        const QString temp = base.path() + QStringLiteral("/tmp");
+        const QString own = temp + QStringLiteral("/tessel-calendar-") + QString::number(uid);
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QDir().mkpath(temp));
+        ::chmod(QFile::encodeName(runtime).constData(), setup == QLatin1String("runtime-0755") ? 0755 : 0700);
+        if (setup.startsWith(QLatin1String("own-"))) {
+            if (setup == QLatin1String("own-link")) {
+                QVERIFY(QFile::link(runtime, own));
+            } else if (setup == QLatin1String("own-file")) {
+                QFile file(own);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(QDir().mkpath(own));
+                ::chmod(QFile::encodeName(own).constData(), setup == QLatin1String("own-0755") ? 0755 : 0700);
+                if (setup == QLatin1String("own-stranger"))
+                    QCOMPARE(::chown(QFile::encodeName(own).constData(), handoffStranger, handoffStranger),
+                             0);
+            }
+        }
+        const UrlHandoff::Folder folder =
+            UrlHandoff::socketFolder(withRuntime ? runtime : QString(), temp, uid);
+        if (expected == QLatin1String("refused")) {
+            QVERIFY(folder.path.isEmpty());
+            QVERIFY(!folder.refusal.isEmpty());
+            return;
+        }
+        QVERIFY2(folder.refusal.isEmpty(), qPrintable(folder.refusal));
+        QCOMPARE(folder.path, expected == QLatin1String("runtime") ? runtime : own);
+        QCOMPARE(modeOf(folder.path), mode_t(0700));
+    }
+
+    void squattedFolderIsRefusedAndTheLaunchGoesOn()
+    {
+        QTemporaryDir temp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        // Someone made our folder first, open to all, and waits there for sign-in returns.
+        const QString squatted =
+            temp.path() + QStringLiteral("/tessel-calendar-") + QString::number(::geteuid());
+        QVERIFY(QDir().mkpath(squatted));
+        ::chmod(QFile::encodeName(squatted).constData(), 0777);
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(squatted + QStringLiteral("/") + QLatin1String(UrlHandoff::socketName)));
+        HandoffLog log;
+        const QString name = UrlHandoff::defaultName();
+        const bool forwarded =
+            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
+        const bool listening = UrlHandoff::shared().listen(name);
+        qputenv("TMPDIR", savedTmp);
+        if (savedRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        QVERIFY(name.isEmpty());
+        // Nothing was handed over, so this launch runs as the first instance; it just does not listen.
+        QVERIFY(!forwarded);
+        QVERIFY(!listening);
+        QVERIFY(!squatter.hasPendingConnections());
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(squatted), qPrintable(log.lines.first()));
+    }
+
+    void peerOfAnotherUserIsRefused()
+    {
+        if (::geteuid() != 0) QSKIP("a peer of another user needs root to make");
+        QTemporaryDir open;
+        ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+        const QString name = open.path() + QStringLiteral("/urls.sock");
+        QVERIFY(UrlHandoff::shared().listen(name));
+        // Even with the socket file opened up to everyone, a stranger's launch is turned away.
+        ::chmod(QFile::encodeName(name).constData(), 0777);
+        QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
+        HandoffLog log;
+        const sockaddr_un address = handoffAddress(name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(handoffStranger) != 0 || ::setuid(handoffStranger) != 0) ::_exit(3);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) ::_exit(4);
+            const char message[] = "tesselcalendar://auth?state=S&code=stolen\n\n";
+            (void)!::write(fd, message, sizeof message - 1);
+            char answer[8] = {};
+            pollfd wait{fd, POLLIN, 0};
+            ::poll(&wait, 1, 3000);
+            const ssize_t got = ::read(fd, answer, sizeof answer);
+            ::_exit(got >= 3 && std::memcmp(answer, "ok\n", 3) == 0 ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        QCOMPARE(handoffReap(child), 1);
+        QTest::qWait(50);
+        QCOMPARE(received.count(), 0);
+        UrlHandoff::shared().close();
+        QVERIFY(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("user %1").arg(handoffStranger)));
+    }
+
+    void listenerOfAnotherUserGetsNothing()
+    {
+        if (::geteuid() != 0) QSKIP("a listener of another user needs root to make");
+        QTemporaryDir open;
+        ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+        const QString name = open.path() + QStringLiteral("/urls.sock");
+        const sockaddr_un address = handoffAddress(name);
+        int ready[2];
+        int heard[2];
+        QCOMPARE(::pipe(ready), 0);
+        QCOMPARE(::pipe(heard), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(handoffStranger) != 0 || ::setuid(handoffStranger) != 0) ::_exit(3);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ::umask(0);
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+                ::listen(fd, 4) != 0)
+                ::_exit(4);
+            (void)!::write(ready[1], "r", 1);
+            pollfd incoming{fd, POLLIN, 0};
+            if (::poll(&incoming, 1, 5000) <= 0) ::_exit(5);
+            const int peer = ::accept(fd, nullptr, nullptr);
+            (void)!::write(peer, "ok\n", 3); // answers as a running instance would
+            char buffer[4096];
+            long total = 0;
+            pollfd data{peer, POLLIN, 0};
+            while (::poll(&data, 1, 1000) > 0) {
+                const ssize_t got = ::read(peer, buffer, sizeof buffer);
+                if (got <= 0) break;
+                total += got;
+            }
+            (void)!::write(heard[1], &total, sizeof total);
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(ready[1]);
+        ::close(heard[1]);
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        HandoffLog log;
+        const bool forwarded = UrlHandoff::forward(
+            {QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=mine"))}, name, 2000);
+        long total = -1;
+        QCOMPARE(::read(heard[0], &total, sizeof total), ssize_t(sizeof total));
+        QCOMPARE(handoffReap(child), 0);
+        ::close(ready[0]);
+        ::close(heard[0]);
+        QVERIFY(!forwarded); // the launch goes on as the first instance
+        QCOMPARE(total, 0L); // and the stranger heard nothing of the sign-in return
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(QStringLiteral("user %1").arg(handoffStranger)),
+                 qPrintable(log.lines.first()));
     }
 
 private:

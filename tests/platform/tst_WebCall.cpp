@@ -2,6 +2,7 @@
 #include "support/FakeServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QTest>
@@ -34,7 +35,93 @@ private slots:
     void budgets();
     void cookiesNeitherKeptNorSent();
     void destroyedContextGetsNoAnswer();
+    void endlessBodyFailsWithinTheLimit_data();
+    void endlessBodyFailsWithinTheLimit();
+    void bodyLimitIsExact_data();
+    void bodyLimitIsExact();
+    void largeBodyUnderTheLimitArrivesWhole();
 };
+
+namespace {
+// The process's peak resident size so far, in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+} // namespace
+
+void tst_WebCall::endlessBodyFailsWithinTheLimit_data()
+{
+    QTest::addColumn<qint64>("announced");
+    QTest::addRow("no length, bytes without end") << qint64(-1);
+    QTest::addRow("a length far past the limit") << qint64(50) * 1024 * 1024 * 1024;
+}
+
+void tst_WebCall::endlessBodyFailsWithinTheLimit()
+{
+    QFETCH(qint64, announced);
+    test::FakeServer server;
+    server.on("GET", QStringLiteral("/endless"), FakeReply::endlessBody(announced));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    const qint64 peakBefore = peakResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    // The feed's own budgets: only the body limit can end this transfer early.
+    const WebAnswer answer =
+        sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/endless")), {20000, 40000});
+    QCOMPARE(answer.http, false);
+    QCOMPARE(answer.status, 0);
+    QVERIFY(answer.body.isEmpty());
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    // The client stopped reading at the limit; the server never got much further ahead.
+    QVERIFY2(server.streamedBytes() <= BoundedBody::defaultLimit + 8 * 1024 * 1024,
+             qPrintable(QString::number(server.streamedBytes())));
+    const qint64 grown = peakResidentBytes() - peakBefore;
+    QVERIFY2(grown < 96 * 1024 * 1024, qPrintable(QString::number(grown)));
+}
+
+void tst_WebCall::largeBodyUnderTheLimitArrivesWhole()
+{
+    // Far more than the network stack may read ahead: the reader drains it as it comes.
+    QByteArray body(6 * 1024 * 1024, 'b');
+    body[123456] = 'x';
+    test::FakeServer server;
+    server.on("GET", QStringLiteral("/large"), FakeReply::text(body));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    const WebAnswer answer =
+        sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/large")), {5000, 20000});
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.body.size(), body.size());
+    QVERIFY(answer.body == body);
+}
+
+void tst_WebCall::bodyLimitIsExact_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("answered");
+    QTest::addRow("a body as long as the limit is answered") << qint64(1000) << true;
+    QTest::addRow("one byte more fails like a dropped transfer") << qint64(999) << false;
+}
+
+void tst_WebCall::bodyLimitIsExact()
+{
+    QFETCH(qint64, limit);
+    QFETCH(bool, answered);
+    test::FakeServer server;
+    server.on("GET", QStringLiteral("/thousand"), FakeReply::text(QByteArray(1000, 'a')));
+    std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
+    WebCall::Budget budget{5000, 10000};
+    budget.bodyBytes = limit;
+    const WebAnswer answer = sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/thousand")), budget);
+    QCOMPARE(answer.http, answered);
+    QCOMPARE(answer.status, answered ? 200 : 0);
+    QCOMPARE(answer.body, answered ? QByteArray(1000, 'a') : QByteArray());
+}
 
 void tst_WebCall::statusesAndBodies_data()
 {

@@ -37,6 +37,14 @@ FakeReply FakeReply::text(const QByteArray &body, int status)
     return reply;
 }
 
+FakeReply FakeReply::endlessBody(qint64 announcedLength)
+{
+    FakeReply reply;
+    reply.endless = true;
+    reply.endlessLength = announcedLength;
+    return reply;
+}
+
 FakeReply FakeReply::noAnswer()
 {
     FakeReply reply;
@@ -99,7 +107,11 @@ FakeServer::FakeServer(Mode mode) : m_server(std::make_unique<QHttpServer>()), m
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
 }
 
-FakeServer::~FakeServer() = default;
+// The server goes first, while the answers it may still call back into are alive.
+FakeServer::~FakeServer()
+{
+    m_server.reset();
+}
 
 QString FakeServer::baseUrl() const
 {
@@ -146,6 +158,10 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
         m_held.append(held);
         return;
     }
+    if (reply.endless) {
+        stream(held, reply);
+        return;
+    }
     auto send = [held, reply] {
         held->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
         for (const auto &h : reply.headers)
@@ -165,6 +181,31 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
         if (socket && socket->state() == QAbstractSocket::ConnectedState) send();
         if (self) self->m_held.removeAll(held);
     });
+}
+
+void FakeServer::stream(const std::shared_ptr<QHttpServerResponder> &held, const FakeReply &reply)
+{
+    constexpr qint64 chunkBytes = 64 * 1024;
+    QTcpSocket *socket = held->socket();
+    m_held.append(held);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\nContent-Type: text/plain\r\n";
+    if (reply.endlessLength >= 0)
+        head += "Content-Length: " + QByteArray::number(reply.endlessLength) + "\r\n";
+    head += "\r\n";
+    socket->write(head);
+    const QByteArray chunk(chunkBytes, 'x');
+    QPointer<FakeServer> self(this);
+    // One chunk more each time the last has gone out: the server never holds more than a chunk.
+    auto more = [self, socket, chunk] {
+        if (!self || socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) return;
+        socket->write(chunk);
+        self->m_streamed += chunk.size();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    connect(socket, &QTcpSocket::disconnected, this, [self, held] {
+        if (self) self->m_held.removeAll(held);
+    });
+    more();
 }
 
 } // namespace tessel::test

@@ -24,10 +24,15 @@ struct FakeReply
     QByteArray body;
     int delayMs = 0;    // answer after this long
     bool never = false; // hold the connection open and never answer
+    // Stream body bytes without end until the client goes, announcing `endlessLength` as the
+    // Content-Length when it is set and no length at all otherwise.
+    bool endless = false;
+    qint64 endlessLength = -1;
 
     static FakeReply json(const QByteArray &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200);
     static FakeReply noAnswer();
+    static FakeReply endlessBody(qint64 announcedLength = -1);
 };
 
 // One request as the fake server saw it.
@@ -69,6 +74,8 @@ public:
 
     [[nodiscard]] QList<RecordedRequest> requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &path) const;
+    // Body bytes written so far by endless answers.
+    [[nodiscard]] qint64 streamedBytes() const { return m_streamed; }
     // Spins the event loop until `count` requests arrived or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
@@ -77,6 +84,7 @@ signals:
 
 private:
     void answer(const RecordedRequest &request, QHttpServerResponder &&responder);
+    void stream(const std::shared_ptr<QHttpServerResponder> &held, const FakeReply &reply);
 
     std::unique_ptr<QHttpServer> m_server;
     Mode m_mode = Mode::http;
@@ -85,6 +93,7 @@ private:
     QHash<QString, QList<FakeReply>> m_routes; // "METHOD path"
     QList<RecordedRequest> m_requests;
     QList<std::shared_ptr<QHttpServerResponder>> m_held;
+    qint64 m_streamed = 0;
 };
 
 } // namespace tessel::test

@@ -3,6 +3,7 @@
 #include "kits/account/KestranoConfiguration.h"
 #include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoSessionStore.h"
+#include "platform/Keychain.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -86,10 +87,16 @@ void KestranoAuthorization::exchange(const QString &code, std::optional<QString>
             const QJsonObject reply = document.object();
             const QJsonValue token = reply.value(QStringLiteral("account_token"));
             if (token.isString() && !token.toString().isEmpty()) {
-                if (KestranoSessionStore::storeSignIn(reply, attempt))
-                    completion(token.toString(), std::nullopt);
-                else
-                    completion(std::nullopt, std::nullopt);
+                // Storing writes the keychain: on its worker, then back to the main thread.
+                Keychain::runOnWorker([reply, attempt, completion, value = token.toString()] {
+                    const bool stored = KestranoSessionStore::storeSignIn(reply, attempt);
+                    KestranoHubClient::onMain([stored, completion, value] {
+                        if (stored)
+                            completion(value, std::nullopt);
+                        else
+                            completion(std::nullopt, std::nullopt);
+                    });
+                });
                 return;
             }
             const QJsonValue error = reply.value(QStringLiteral("error"));

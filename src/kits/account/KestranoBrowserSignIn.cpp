@@ -10,6 +10,7 @@
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
 #include "platform/Guarded.h"
+#include "platform/Keychain.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -363,12 +364,14 @@ void KestranoBrowserSignIn::openYourData(QWidget *from, std::function<void(bool)
                 browserState().live.reset();
                 browserState().liveAnchor.reset();
             }
-            if (!KestranoSessionStore::token()) {
-                completion(false);
-                return;
-            }
-            KestranoRenewal::renewToken([completion](const KestranoRenewal::Result &result) {
-                completion(result == KestranoRenewal::Result::refused(QStringLiteral("account_deleted")));
+            Keychain::runOnWorker([completion] {
+                if (!KestranoSessionStore::token()) {
+                    KestranoHubClient::onMain([completion] { completion(false); });
+                    return;
+                }
+                KestranoRenewal::renewToken([completion](const KestranoRenewal::Result &result) {
+                    completion(result == KestranoRenewal::Result::refused(QStringLiteral("account_deleted")));
+                });
             });
         });
     };

@@ -32,12 +32,16 @@ void proSendOnMain(QNetworkRequest request, const QByteArray &verb, const QByteA
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
     QNetworkReply *reply = proNetwork().sendCustomRequest(request, verb, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    BoundedBody *bounded = BoundedBody::attach(reply, options.bodyBytes);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, bounded, done = std::move(done)] {
         KestranoHubClient::Answer answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
+        if (bounded->exceeded()) {
+            answer.transportError = true;
+            answer.errorText = QStringLiteral("The answer was longer than %1 bytes").arg(bounded->limit());
+        } else if (status.isValid()) {
             answer.status = status.toInt();
-            answer.body = reply->readAll();
+            answer.body = bounded->take();
             answer.location = reply->rawHeader("Location");
         } else {
             answer.transportError = true;
@@ -67,6 +71,12 @@ QNetworkRequest KestranoHubClient::hubRequest(const QString &path)
 {
     QNetworkRequest request(QUrl(KestranoConfiguration::hub() + path));
     return request;
+}
+
+bool KestranoHubClient::onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void KestranoHubClient::onMain(std::function<void()> work)

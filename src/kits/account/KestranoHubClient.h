@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BoundedBody.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QString>
@@ -28,6 +30,8 @@ public:
         int timeoutMs = 30000;
         bool noRedirects = false; // answer the first response, redirects included
         bool ephemeral = false;   // no cookies, no cache
+        // A longer answer is cut off and answers as a transport error.
+        qint64 bodyBytes = BoundedBody::defaultLimit;
     };
 
     // `done` runs on the main thread.
@@ -35,6 +39,8 @@ public:
                      const Options &options, std::function<void(const Answer &)> done);
     // A request to `path` on the configured hub.
     [[nodiscard]] static QNetworkRequest hubRequest(const QString &path);
+    // True on the application's main thread.
+    [[nodiscard]] static bool onMainThread();
     // Runs `work` on the main thread, later; nothing without an application.
     static void onMain(std::function<void()> work);
 };

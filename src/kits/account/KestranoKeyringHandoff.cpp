@@ -7,6 +7,7 @@
 #include "kits/account/KestranoSessionStore.h"
 #include "kits/account/KestranoSharedKeyring.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -45,6 +46,11 @@ QString KestranoKeyringHandoff::deviceLabel()
 
 void KestranoKeyringHandoff::signIn(std::function<void(bool)> completion)
 {
+    // Every step below reads the keychain: never on the main thread.
+    if (KestranoHubClient::onMainThread()) {
+        Keychain::runOnWorker([completion = std::move(completion)] { signIn(completion); });
+        return;
+    }
     auto answer = [completion](bool value) {
         KestranoHubClient::onMain([completion, value] { completion(value); });
     };
@@ -71,27 +77,30 @@ void KestranoKeyringHandoff::signIn(std::function<void(bool)> completion)
     const QString sent = *keyring;
     KestranoHubClient::send(
         request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), {20000, false, false},
-        [sent, attempt, completion](const KestranoHubClient::Answer &reply) {
-            const QJsonObject object = KestranoJson::object(reply.body);
-            if (reply.status == 401) {
-                const QString reason = object.value(QStringLiteral("reason")).toString();
-                if (reason == QLatin1String("revoked") || reason == QLatin1String("max_session_age") ||
-                    reason == QLatin1String("unknown")) {
-                    if (KestranoSharedKeyring::load() == sent) KestranoSharedKeyring::remove();
-                }
-                completion(false);
-                return;
-            }
-            const QJsonValue fresh = object.value(QStringLiteral("account_token"));
-            if (reply.status == 200 && fresh.isString() && !fresh.toString().isEmpty()) {
-                if (KestranoSessionStore::token()) {
-                    completion(false);
+        [sent, attempt, answer](const KestranoHubClient::Answer &reply) {
+            // The answer arrives on the main thread; what it does to the keychain happens on the worker.
+            Keychain::runOnWorker([sent, attempt, answer, reply] {
+                const QJsonObject object = KestranoJson::object(reply.body);
+                if (reply.status == 401) {
+                    const QString reason = object.value(QStringLiteral("reason")).toString();
+                    if (reason == QLatin1String("revoked") || reason == QLatin1String("max_session_age") ||
+                        reason == QLatin1String("unknown")) {
+                        if (KestranoSharedKeyring::load() == sent) KestranoSharedKeyring::remove();
+                    }
+                    answer(false);
                     return;
                 }
-                completion(KestranoSessionStore::storeSignIn(object, attempt));
-                return;
-            }
-            completion(false);
+                const QJsonValue fresh = object.value(QStringLiteral("account_token"));
+                if (reply.status == 200 && fresh.isString() && !fresh.toString().isEmpty()) {
+                    if (KestranoSessionStore::token()) {
+                        answer(false);
+                        return;
+                    }
+                    answer(KestranoSessionStore::storeSignIn(object, attempt));
+                    return;
+                }
+                answer(false);
+            });
         });
 }
 

@@ -232,6 +232,8 @@ void KestranoLoopbackReturn::serve(QTcpSocket *socket)
     }
     // A socket outlives its listener until its last bytes are out: it goes only when it is closed.
     socket->setParent(nullptr);
+    // Whatever a client sends past its head waits in the kernel, not in our memory.
+    socket->setReadBufferSize(maxHeadBytes);
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_connections.insert(socket, QByteArray());
     std::weak_ptr<KestranoLoopbackReturn> weak = weak_from_this();

@@ -7,6 +7,7 @@
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -110,6 +111,11 @@ void renewalTakeAnswer(const QString &sent, quint64 ledgerAtStart, const Kestran
 
 void KestranoRenewal::renewToken(Completion completion)
 {
+    // The token is in the keychain: read it on the keychain's worker, never on the main thread.
+    if (KestranoHubClient::onMainThread()) {
+        Keychain::runOnWorker([completion = std::move(completion)] { renewToken(completion); });
+        return;
+    }
     if (!KestranoAccountGate::admit([] { return QStringLiteral("renew"); })) {
         KestranoHubClient::onMain([completion] { completion(KestranoRenewal::Result::notSignedIn()); });
         return;
@@ -139,12 +145,19 @@ void KestranoRenewal::renewToken(Completion completion)
     const QString sent = *current;
     KestranoHubClient::send(request, "POST", body, {30000, false, false},
                             [sent, ledgerAtStart](const KestranoHubClient::Answer &answer) {
-                                renewalTakeAnswer(sent, ledgerAtStart, answer);
+                                Keychain::runOnWorker([sent, ledgerAtStart, answer] {
+                                    renewalTakeAnswer(sent, ledgerAtStart, answer);
+                                });
                             });
 }
 
 void KestranoRenewal::renewIfOlder(double ageSeconds, Completion completion)
 {
+    if (KestranoHubClient::onMainThread()) {
+        Keychain::runOnWorker(
+            [ageSeconds, completion = std::move(completion)] { renewIfOlder(ageSeconds, completion); });
+        return;
+    }
     const std::optional<QDateTime> issued = KestranoSessionStore::tokenIssuedAt();
     if (issued && issued->msecsTo(Clock::now()) < qint64(ageSeconds * 1000.0)) {
         KestranoHubClient::onMain([completion] { completion(KestranoRenewal::Result::renewed()); });

@@ -2,11 +2,13 @@
 
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoConfiguration.h"
+#include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoKeyringHandoff.h"
 #include "kits/account/KestranoRenewal.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/Activation.h"
 #include "platform/Clock.h"
+#include "platform/Keychain.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -60,11 +62,19 @@ void KestranoSignInUpkeep::keepSignInFresh()
 {
     LaunchState &state = launchState();
     if (state.autoRenewInFlight) return;
-    const std::optional<QDateTime> issued = KestranoSessionStore::tokenIssuedAt();
-    if (!KestranoRenewal::renewDue(issued, Clock::now().toUTC(), state.autoRenewAge)) return;
     state.autoRenewInFlight = true;
-    KestranoRenewal::renewToken(
-        [](const KestranoRenewal::Result &) { launchState().autoRenewInFlight = false; });
+    const std::optional<double> age = state.autoRenewAge;
+    // The token's age is in the keychain: read it on the keychain's worker, decide there, and come back
+    // to the main thread with the outcome.
+    Keychain::runOnWorker([age] {
+        const std::optional<QDateTime> issued = KestranoSessionStore::tokenIssuedAt();
+        if (!KestranoRenewal::renewDue(issued, Clock::now().toUTC(), age)) {
+            KestranoHubClient::onMain([] { launchState().autoRenewInFlight = false; });
+            return;
+        }
+        KestranoRenewal::renewToken(
+            [](const KestranoRenewal::Result &) { launchState().autoRenewInFlight = false; });
+    });
 }
 
 void KestranoSignInUpkeep::launchCheck()

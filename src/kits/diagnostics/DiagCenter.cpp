@@ -5,6 +5,7 @@
 #include "kits/diagnostics/DiagConfiguring.h"
 #include "kits/diagnostics/DiagLog.h"
 #include "kits/diagnostics/DiagNet.h"
+#include "kits/diagnostics/DiagRedact.h"
 #include "kits/diagnostics/DiagUpload.h"
 #include "platform/Clock.h"
 #include "platform/CrashSignals.h"
@@ -202,7 +203,9 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
         if (defaults.boolOr(centerKey(centerKeyPending), false)) return;
         defaults.setValue(centerKey(centerKeyPending), true);
         defaults.setValue(centerKey(centerKeyAttempts), 0);
-        defaults.setValue(centerKey(centerKeyText), TextCut::prefix(text, DiagBundle::maxCrash));
+        // The report file is the owner's alone; what reaches the settings carries no paths or secrets.
+        defaults.setValue(centerKey(centerKeyText),
+                          DiagRedact::scrub(TextCut::prefix(text, DiagBundle::maxCrash)));
         defaults.setValue(centerKey(centerKeyLog), QString::fromLatin1(centerSignalLogText));
         defaults.sync();
     }
@@ -260,10 +263,13 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
     Defaults &defaults = Defaults::standard();
     defaults.setValue(centerKey(centerKeyPending), true);
     defaults.setValue(centerKey(centerKeyAttempts), 0);
-    defaults.setValue(centerKey(centerKeyText), type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
-                                                    frames.mid(0, crashFrameCap).join(QLatin1Char('\n')));
-    defaults.setValue(centerKey(centerKeyLog),
-                      log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n')));
+    defaults.setValue(centerKey(centerKeyText),
+                      DiagRedact::scrub(type + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                                        frames.mid(0, crashFrameCap).join(QLatin1Char('\n'))));
+    defaults.setValue(
+        centerKey(centerKeyLog),
+        DiagRedact::scrub(
+            log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n'))));
     // The process is about to end: the record must be on disk now.
     defaults.sync();
 }

@@ -2,6 +2,9 @@
 
 #include "platform/TextCut.h"
 
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -20,6 +23,10 @@ struct RuleText
 
 // Patterns are raw strings exactly as the rules read; "(?i)" inside a pattern folds case.
 const RuleText redactRuleTexts[] = {
+    // A bare JSON Web Token: header and claims are base64url JSON objects, so both begin "eyJ".
+    {R"(\beyJ[A-Za-z0-9_\-]{5,}\.eyJ[A-Za-z0-9_\-]{5,}\.[A-Za-z0-9_\-]*)", "[redacted-jwt]"},
+    // An OAuth authorization code in a return address.
+    {R"(([?&]code=)[^\s&#"'<>]+)", R"(\1[redacted])"},
     {R"(sk-[A-Za-z0-9_\-]{8,})", "[redacted-key]"},
     {R"(\b(?:gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,}|xox[abprs]-[A-Za-z0-9\-]{10,}))",
      "[redacted-key]"},
@@ -74,9 +81,32 @@ const QList<Rule> &rules()
     return built;
 }
 
+// The real home folder wherever it lies ("/var/lib/alice", "/root"), as "~"; nothing for "/".
+QRegularExpression redactHomePattern()
+{
+    static QMutex lock;
+    static QString home;
+    static QRegularExpression pattern;
+    const QString current = QDir::homePath();
+    QMutexLocker locked(&lock);
+    if (current != home) {
+        home = current;
+        const QString trimmed = current.endsWith(QLatin1Char('/')) ? current.chopped(1) : current;
+        pattern = trimmed.size() > 1 ? QRegularExpression(QRegularExpression::escape(trimmed) +
+                                                          QStringLiteral(R"((?=$|[/\s"',;:)}\]]))"))
+                                     : QRegularExpression();
+        if (pattern.isValid() && !pattern.pattern().isEmpty()) pattern.optimize();
+    }
+    return pattern;
+}
+
 QString scrub(const QString &text)
 {
     QString result = text;
+    // The real home first: a home such as "/srv/home/ada" must not lose only a part to the
+    // "/home/<name>" rule.
+    const QRegularExpression home = redactHomePattern();
+    if (!home.pattern().isEmpty() && home.isValid()) result.replace(home, QStringLiteral("~"));
     for (const Rule &rule : rules())
         result.replace(rule.pattern, rule.replacement);
     return result;

@@ -9,8 +9,9 @@
 namespace tessel {
 
 // The redaction rules that clean every diagnostics line and every text of a diagnostics bundle:
-// secret keys, service tokens, bearer credentials, secret-like key=value pairs, e-mail addresses,
-// user names in home-folder paths and names below cloud-storage folders. Built once on first use,
+// secret keys, service tokens, bearer credentials, bare JSON Web Tokens, OAuth codes in return
+// addresses, secret-like key=value pairs, e-mail addresses, user names in home-folder paths, the real
+// home folder wherever it lies (as "~") and names below cloud-storage folders. Built once on first use,
 // read-only afterwards, safe from any thread. Redacting a text twice changes nothing more.
 namespace DiagRedact {
 struct Rule

@@ -4,6 +4,7 @@
 #include "kits/diagnostics/DiagConfiguring.h"
 #include "kits/diagnostics/DiagDevice.h"
 #include "kits/diagnostics/DiagRedact.h"
+#include "platform/BoundedBody.h"
 #include "platform/Guarded.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/TextCut.h"
@@ -75,11 +76,12 @@ void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Co
 {
     QMetaObject::invokeMethod(diagUploadContext(), [request, body, member, completion] {
         QNetworkReply *reply = diagUploadClient()->post(request, body);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, member, completion] {
+        BoundedBody *bounded = BoundedBody::attach(reply);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, bounded, member, completion] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QByteArray answer = reply->readAll();
-            if (reply->error() != QNetworkReply::NoError && status == 0) {
+            const QByteArray answer = bounded->take();
+            if ((reply->error() != QNetworkReply::NoError && status == 0) || bounded->exceeded()) {
                 completion(std::nullopt);
                 return;
             }

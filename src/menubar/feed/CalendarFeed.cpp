@@ -167,7 +167,15 @@ void CalendarFeed::refresh()
 
 void CalendarFeed::cycle(std::function<void()> finished)
 {
-    std::optional<SessionVault::Session> stored = SessionVault::load();
+    // The session is in the keychain: read it on the keychain's worker, carry on here with it.
+    SessionVault::loadThen(
+        this, [this, finished = std::move(finished)](std::optional<SessionVault::Session> stored) {
+            cycleFrom(std::move(stored), finished);
+        });
+}
+
+void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished)
+{
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
         stored.reset();
@@ -382,25 +390,26 @@ void CalendarFeed::monthEvents(const QDateTime &from, const QDateTime &to,
         done(copies);
         return;
     }
-    const std::optional<SessionVault::Session> stored = SessionVault::load();
-    if (!stored) {
-        done(std::nullopt);
-        return;
-    }
-    QPointer<CalendarFeed> self(this);
-    FeedWire::get(FeedWindow::eventsPath(from, to), stored->token,
-                  [self, key, done = std::move(done)](const Reply &reply) {
-                      if (!self) return;
-                      const std::optional<QJsonArray> list = FeedDecoder::eventObjects(reply);
-                      if (!list) {
-                          Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
-                          done(std::nullopt);
-                          return;
-                      }
-                      const QList<DayEvent> shown = FeedDecoder::shownEvents(*list);
-                      self->m_monthCache = MonthCache{key, self->now(), shown};
-                      done(shown);
-                  });
+    SessionVault::loadThen(this, [this, from, to, key,
+                                  done = std::move(done)](std::optional<SessionVault::Session> stored) {
+        if (!stored) {
+            done(std::nullopt);
+            return;
+        }
+        QPointer<CalendarFeed> self(this);
+        FeedWire::get(FeedWindow::eventsPath(from, to), stored->token, [self, key, done](const Reply &reply) {
+            if (!self) return;
+            const std::optional<QJsonArray> list = FeedDecoder::eventObjects(reply);
+            if (!list) {
+                Diag::note(QStringLiteral("month read ") + QString::number(reply.code));
+                done(std::nullopt);
+                return;
+            }
+            const QList<DayEvent> shown = FeedDecoder::shownEvents(*list);
+            self->m_monthCache = MonthCache{key, self->now(), shown};
+            done(shown);
+        });
+    });
 }
 
 // ---- Demo data
@@ -464,7 +473,7 @@ void CalendarFeed::flushHandled(std::function<void()> done)
 
 void CalendarFeed::pullHandled(std::function<void()> done)
 {
-    if (m_demo || !SessionVault::load()) {
+    if (m_demo) {
         if (done) done();
         return;
     }

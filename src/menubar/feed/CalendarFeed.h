@@ -5,6 +5,7 @@
 #include "menubar/feed/FeedExchange.h"
 #include "menubar/feed/FeedReply.h"
 #include "menubar/feed/FeedWire.h"
+#include "menubar/feed/SessionVault.h"
 #include "menubar/feed/SignIn.h"
 
 #include <QDateTime>
@@ -148,6 +149,7 @@ public:
 
     // ---- The wire
     // Trades the shared keyring for a product web session (hub hand-off, then the web service).
+    // Reads the keyring and the stored address on the keychain's worker; `done` runs on the main thread.
     static void exchangeKeyring(std::function<void(const Exchange &)> done);
     // GET or POST of `path` (beginning with "/", query included) under the product's web origin with
     // the bearer session token.
@@ -191,6 +193,7 @@ signals:
 
 private:
     void cycle(std::function<void()> finished);
+    void cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished);
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);

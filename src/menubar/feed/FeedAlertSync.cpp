@@ -25,19 +25,20 @@ FeedAlertSync::FeedAlertSync(QObject *parent) : QObject(parent) {}
 
 void FeedAlertSync::saveAlertPrefs(const QVariantMap &prefs, std::function<void(const QVariantMap &)> stored)
 {
-    const std::optional<SessionVault::Session> session = SessionVault::load();
-    if (!session) return;
-    QJsonObject body;
-    body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(prefs));
-    QPointer<FeedAlertSync> self(this);
-    FeedWire::post(syncPrefsPath, session->token, body,
-                   [self, stored = std::move(stored)](const FeedReply &reply) {
-                       if (!self) return;
-                       if (const std::optional<QVariantMap> alerts = FeedDecoder::alertPrefs(reply))
-                           stored(*alerts);
-                       else
-                           Diag::note(QStringLiteral("prefs save answered ") + QString::number(reply.code));
-                   });
+    SessionVault::loadThen(
+        this, [this, prefs, stored = std::move(stored)](std::optional<SessionVault::Session> session) {
+            if (!session) return;
+            QJsonObject body;
+            body.insert(QStringLiteral("alerts"), QJsonObject::fromVariantMap(prefs));
+            QPointer<FeedAlertSync> self(this);
+            FeedWire::post(syncPrefsPath, session->token, body, [self, stored](const FeedReply &reply) {
+                if (!self) return;
+                if (const std::optional<QVariantMap> alerts = FeedDecoder::alertPrefs(reply))
+                    stored(*alerts);
+                else
+                    Diag::note(QStringLiteral("prefs save answered ") + QString::number(reply.code));
+            });
+        });
 }
 
 QStringList FeedAlertSync::outbox()
@@ -70,8 +71,18 @@ void FeedAlertSync::flushHandled(std::function<void()> done)
         if (done) done();
     };
     const QStringList posted = outbox();
-    const std::optional<SessionVault::Session> stored =
-        posted.isEmpty() ? std::nullopt : SessionVault::load();
+    if (posted.isEmpty()) {
+        finish();
+        return;
+    }
+    SessionVault::loadThen(this, [this, posted, finish](std::optional<SessionVault::Session> stored) {
+        flushHandledWith(stored, posted, finish);
+    });
+}
+
+void FeedAlertSync::flushHandledWith(const std::optional<SessionVault::Session> &stored,
+                                     const QStringList &posted, std::function<void()> finish)
+{
     if (!stored) {
         finish();
         return;
@@ -96,19 +107,38 @@ void FeedAlertSync::pullHandled(std::function<void(const Handled &)> merge, std:
     auto finish = [done] {
         if (done) done();
     };
-    QPointer<FeedAlertSync> self(this);
-    flushHandled([self, merge = std::move(merge), finish] {
-        const std::optional<SessionVault::Session> stored = self ? SessionVault::load() : std::nullopt;
-        if (!stored) {
-            finish();
-            return;
-        }
-        FeedWire::get(syncHandledPath, stored->token, [merge, finish](const FeedReply &reply) {
-            if (const std::optional<Handled> handled = FeedDecoder::handled(reply)) {
-                if (merge) merge(*handled);
+    // Nothing is sent or pulled without a session; the keychain is read on its worker each time.
+    SessionVault::loadThen(
+        this, [this, merge = std::move(merge), finish](std::optional<SessionVault::Session> first) {
+            if (!first) {
+                finish();
+                return;
             }
-            finish();
+            QPointer<FeedAlertSync> self(this);
+            flushHandled([self, merge, finish] {
+                if (!self) {
+                    finish();
+                    return;
+                }
+                SessionVault::loadThen(self, [merge, finish](std::optional<SessionVault::Session> stored) {
+                    pullHandledWith(stored, merge, finish);
+                });
+            });
         });
+}
+
+void FeedAlertSync::pullHandledWith(const std::optional<SessionVault::Session> &stored,
+                                    std::function<void(const Handled &)> merge, std::function<void()> finish)
+{
+    if (!stored) {
+        finish();
+        return;
+    }
+    FeedWire::get(syncHandledPath, stored->token, [merge, finish](const FeedReply &reply) {
+        if (const std::optional<Handled> handled = FeedDecoder::handled(reply)) {
+            if (merge) merge(*handled);
+        }
+        finish();
     });
 }
 

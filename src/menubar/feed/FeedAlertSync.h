@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menubar/feed/SessionVault.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace tessel::menubar {
 
@@ -15,7 +18,8 @@ namespace tessel::menubar {
 // outbox kept in the settings ("handledOutbox", the newest few) until a post of them is answered.
 //
 // Owned by `CalendarFeed` as its child and dropped with it, which also drops the answers still on their
-// way. It sends only with a stored session; the feed decides about demo mode and sign-in. Main thread.
+// way. It sends only with a stored session, read through `SessionVault::loadThen` so the main thread
+// never waits on the keychain; the feed decides about demo mode and sign-in. Main thread.
 class FeedAlertSync : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,10 @@ public:
     [[nodiscard]] static QStringList outbox();
 
 private:
+    void flushHandledWith(const std::optional<SessionVault::Session> &stored, const QStringList &posted,
+                          std::function<void()> finish);
+    static void pullHandledWith(const std::optional<SessionVault::Session> &stored,
+                                std::function<void(const Handled &)> merge, std::function<void()> finish);
     static void setOutbox(const QStringList &keys);
 };
 

@@ -6,8 +6,10 @@
 #include "menubar/feed/CalendarOrigin.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/WebCall.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -94,13 +96,37 @@ void FeedWire::post(const QString &path, const QString &token, const QJsonObject
 
 void FeedWire::exchangeKeyring(std::function<void(const FeedExchange &)> done)
 {
-    const std::optional<QString> keyring = KestranoPro::keyringLoad();
+    auto read = [] {
+        const std::optional<QString> keyring = KestranoPro::keyringLoad();
+        std::optional<QString> previousEmail;
+        if (keyring) {
+            if (const auto stored = SessionVault::load()) previousEmail = stored->email;
+        }
+        return std::make_pair(keyring, previousEmail);
+    };
+    // A store that answers at once is read here; any other on the keychain's worker.
+    if (!Keychain::mayBlock()) {
+        const auto found = read();
+        exchangeWith(found.first, found.second, std::move(done));
+        return;
+    }
+    Keychain::runOnWorker([read, done = std::move(done)] {
+        const auto found = read();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [found, done] { exchangeWith(found.first, found.second, done); }, Qt::QueuedConnection);
+    });
+}
+
+void FeedWire::exchangeWith(const std::optional<QString> &keyring,
+                            const std::optional<QString> &previousEmail,
+                            std::function<void(const FeedExchange &)> done)
+{
     if (!keyring) {
         done(FeedExchange::noKeyring());
         return;
     }
-    std::optional<QString> previousEmail;
-    if (const auto stored = SessionVault::load()) previousEmail = stored->email;
 
     QJsonObject handoff;
     handoff.insert(QStringLiteral("origin"), wireOriginText());

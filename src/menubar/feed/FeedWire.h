@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -16,7 +17,8 @@ namespace tessel::menubar {
 
 // The feed's requests to the product web service and the account hub: the plain GET and POST with a
 // bearer session, and the two-request keyring trade. Stateless apart from one network manager made on
-// first use and never released. Main thread: each answer is handed back there when it arrives.
+// first use and never released. Main thread: each answer is handed back there when it arrives; the
+// keyring trade reads the keychain on its worker first when the keychain may block.
 class FeedWire
 {
 public:
@@ -27,6 +29,7 @@ public:
     static constexpr int exchangeTimeoutMs = 12000;
 
     // Trades the shared keyring for a product web session (hub hand-off, then the web service).
+    // Reads the keyring and the stored address on the keychain's worker; `done` runs on the main thread.
     static void exchangeKeyring(std::function<void(const FeedExchange &)> done);
     // GET or POST of `path` (beginning with "/", query included) under the product's web origin with
     // the bearer session token.
@@ -35,6 +38,10 @@ public:
                      std::function<void(const FeedReply &)> done);
 
 private:
+    // The trade itself, once the keyring and the address of the last session are read.
+    static void exchangeWith(const std::optional<QString> &keyring,
+                             const std::optional<QString> &previousEmail,
+                             std::function<void(const FeedExchange &)> done);
     static QNetworkAccessManager &session();
     static void send(QNetworkRequest request, const QByteArray &method, const QByteArray &body, int wholeMs,
                      std::function<void(const FeedReply &)> done);

@@ -3,8 +3,11 @@
 #include "kits/account/KestranoJson.h"
 #include "platform/Keychain.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QThread>
 
 #include <cmath>
 
@@ -17,6 +20,17 @@ KeychainItem vaultItem()
 {
     return KeychainItem{QString::fromLatin1(SessionVault::service),
                         QString::fromLatin1(SessionVault::account), std::nullopt};
+}
+
+// Runs a write here, or on the keychain's worker when this is the main thread and the keychain blocks.
+void vaultWrite(std::function<void()> write)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && Keychain::mayBlock()) {
+        Keychain::runOnWorker(std::move(write));
+        return;
+    }
+    write();
 }
 } // namespace
 
@@ -39,6 +53,27 @@ std::optional<SessionVault::Session> SessionVault::load()
     return session;
 }
 
+void SessionVault::loadThen(const QObject *context, std::function<void(std::optional<Session>)> done)
+{
+    // A store that answers at once (the in-memory one) answers here and now.
+    if (!Keychain::mayBlock()) {
+        done(load());
+        return;
+    }
+    const QPointer<const QObject> guard(context);
+    Keychain::runOnWorker([guard, done = std::move(done)] {
+        const std::optional<Session> stored = load();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, done, stored] {
+                if (guard) done(stored);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void SessionVault::save(const QString &token, const QString &email, double exp)
 {
     if (!allowed) return;
@@ -47,13 +82,15 @@ void SessionVault::save(const QString &token, const QString &email, double exp)
     object.insert(QStringLiteral("e"), email);
     object.insert(QStringLiteral("x"), std::isfinite(exp) ? exp : 0.0);
     const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (Keychain::update(vaultItem(), data) == Keychain::itemNotFound) Keychain::add(vaultItem(), data);
+    vaultWrite([data] {
+        if (Keychain::update(vaultItem(), data) == Keychain::itemNotFound) Keychain::add(vaultItem(), data);
+    });
 }
 
 void SessionVault::clear()
 {
     if (!allowed) return;
-    Keychain::remove(vaultItem());
+    vaultWrite([] { Keychain::remove(vaultItem()); });
 }
 
 } // namespace tessel::menubar

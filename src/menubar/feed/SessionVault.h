@@ -2,7 +2,10 @@
 
 #include <QString>
 
+class QObject;
+
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace tessel::menubar {
@@ -13,7 +16,11 @@ namespace tessel::menubar {
 //
 // It stays shut until the program's entry sets `allowed` on the normal launch path, so self-test,
 // render and command-line runs neither read nor write it. Keychain failures never surface: a failed
-// read is an empty vault, a failed write leaves what was there. Main thread.
+// read is an empty vault, a failed write leaves what was there.
+//
+// The main thread never waits on the keychain: it reads through `loadThen` (read on the keychain's
+// worker, answered on the main thread), and its `save` and `clear` go to that worker, in order with
+// the reads, when the keychain is one that may block. `load` itself is for that worker and for tests.
 class SessionVault
 {
 public:
@@ -32,6 +39,9 @@ public:
 
     // Nothing when shut, when no item is stored, or when its token is missing or empty.
     [[nodiscard]] static std::optional<Session> load();
+    // `load` on the keychain's worker, `done` on the main thread unless `context` is gone by then; with a
+    // keychain that answers at once, `done` runs before this returns.
+    static void loadThen(const QObject *context, std::function<void(std::optional<Session>)> done);
     // Replaces the item's value in place, or adds the item when there is none.
     static void save(const QString &token, const QString &email, double exp);
     static void clear();

@@ -35,6 +35,7 @@
 #include "platform/Clock.h"
 #include "platform/Compositor.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/SignalPipe.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
@@ -160,9 +161,13 @@ void AppDelegate::applicationDidFinishLaunching()
     step(8, QStringLiteral("LoginDefault.applyOnce"), [] { LoginDefault::applyOnce(); });
     step(9, QStringLiteral("TesselCalendarFeedback.start"), [] {
         TesselCalendarFeedback::start();
+        // The token is read on the keychain's worker; the answer comes back on the main thread.
         TesselCalendarFeedback::setAccountToken([](std::function<void(std::optional<QString>)> answer) {
-            QMetaObject::invokeMethod(
-                qApp, [answer] { answer(KestranoPro::token()); }, Qt::AutoConnection);
+            Keychain::runOnWorker([answer] {
+                const std::optional<QString> token = KestranoPro::token();
+                QMetaObject::invokeMethod(
+                    qApp, [answer, token] { answer(token); }, Qt::QueuedConnection);
+            });
         });
     });
     step(10, QStringLiteral("RKUpdate.appKey"),

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,9 +58,17 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-// Lets queued main-thread work run.
+// Lets queued main-thread work run, and the work it handed to the keychain's worker (with the answers
+// that work sends back), so nothing started earlier lands in the next test.
 inline void drainMain()
 {
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto idle = std::make_shared<std::atomic<bool>>(false);
+        Keychain::runOnWorker([idle] { *idle = true; });
+        (void)QTest::qWaitFor([idle] { return idle->load(); }, 5000);
+    }
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }

@@ -6,7 +6,9 @@
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -148,6 +150,29 @@ private slots:
         QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
         QCOMPARE(Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString()),
                  QStringLiteral("std::logic_error: bad\n"));
+    }
+
+    void crashRecordReachesTheSettingsRedactedAndPrivate()
+    {
+        const QString home = QDir::homePath();
+        const QString report =
+            QStringLiteral("Crash report: v1 (1) signal 11\n") + home +
+            QStringLiteral("/src/tessel/a.cpp:12 tesselcalendar://auth?state=S&code=c0de\n");
+        QFile file(DiagCenter::crashReportPath());
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(report.toUtf8());
+        file.close();
+        DiagCenter::shared().start();
+        const QString stored = Defaults::standard().stringOr(QStringLiteral("diag_crash_text"), QString());
+        QVERIFY2(stored.contains(QLatin1String("~/src/tessel/a.cpp:12")), qPrintable(stored));
+        QVERIFY2(!stored.contains(home), qPrintable(stored));
+        QVERIFY2(stored.contains(QLatin1String("code=[redacted]")), qPrintable(stored));
+        QVERIFY(Defaults::standard().sync());
+        QCOMPARE(QFileInfo(Defaults::standard().filePath()).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
     }
 
     void successfulUploadClearsTheRecord()

@@ -27,13 +27,13 @@ private slots:
     void everyPatternCompiles()
     {
         const QStringList patterns = DiagRedact::patternTexts();
-        QCOMPARE(patterns.size(), 9);
+        QCOMPARE(patterns.size(), 11);
         for (const QString &text : patterns) {
             const QRegularExpression pattern(text, QRegularExpression::UseUnicodePropertiesOption);
             QVERIFY2(pattern.isValid(), qPrintable(text + QStringLiteral(": ") + pattern.errorString()));
         }
         QVERIFY(QRegularExpression(DiagRedact::sensitiveKeyPattern()).isValid());
-        QCOMPARE(DiagRedact::rules().size(), 9);
+        QCOMPARE(DiagRedact::rules().size(), 11);
     }
 
     void redacts_data()
@@ -70,6 +70,58 @@ private slots:
                                        << "/CloudStorage/Drive-ada/~/a.txt";
         QTest::addRow("plain text unchanged") << "launch v1.0 (1) [app]"
                                               << "launch v1.0 (1) [app]";
+        QTest::addRow("oauth code in a return address")
+            << "open tesselcalendar://auth?state=S1&code=Abc-123_x.y&x=1"
+            << "open tesselcalendar://auth?state=S1&code=[redacted]&x=1";
+        QTest::addRow("oauth code first in the query") << "GET /kestrano-auth?code=c0de HTTP/1.1"
+                                                       << "GET /kestrano-auth?code=[redacted] HTTP/1.1";
+        QTest::addRow("a support code is no oauth code") << "crash upload OK code=ABCD1234"
+                                                         << "crash upload OK code=ABCD1234";
+        QTest::addRow("bare jwt") << "renewed eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjMifQ.c2lnbmF0dXJl ok"
+                                  << "renewed [redacted-jwt] ok";
+        QTest::addRow("unsigned jwt") << "t eyJhbGciOiJub25lIn0.eyJjaWQiOiI3In0. end"
+                                      << "t [redacted-jwt] end";
+    }
+
+    void redactsTheRealHomeWhereverItLies_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("home outside /home") << "/var/lib/ada"
+                                            << "open /var/lib/ada/.config/x.json"
+                                            << "open ~/.config/x.json";
+        QTest::addRow("root's home") << "/root"
+                                     << "crash at /root/src/a.cpp:12"
+                                     << "crash at ~/src/a.cpp:12";
+        QTest::addRow("a longer name is not the home") << "/srv/ada"
+                                                       << "/srv/adam/x"
+                                                       << "/srv/adam/x";
+        QTest::addRow("the home itself at the end") << "/opt/people/ada"
+                                                    << "HOME=/opt/people/ada"
+                                                    << "HOME=~";
+        QTest::addRow("a home under /home reads as ~ too") << "/home/ada"
+                                                           << "/home/ada/x"
+                                                           << "~/x";
+        QTest::addRow("a home with /home/ inside it goes whole") << "/tmp/t1/home"
+                                                                 << "at /tmp/t1/home/src/a.cpp"
+                                                                 << "at ~/src/a.cpp";
+        QTest::addRow("another user's folder keeps the /home rule") << "/root"
+                                                                    << "/home/bob/x"
+                                                                    << "/home/~/x";
+    }
+    void redactsTheRealHomeWhereverItLies()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        const QString once = DiagRedact::scrub(input);
+        const QString twice = DiagRedact::scrub(once);
+        qputenv("HOME", saved);
+        QCOMPARE(once, expected);
+        QCOMPARE(twice, once);
     }
     void redacts()
     {

@@ -1,8 +1,12 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "menubar/feed/FeedTestWorld.h"
 #include "platform/WakeWatcher.h"
+#include "support/SlowKeychain.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace tessel;
 using namespace tessel::menubar;
@@ -27,6 +31,7 @@ class tst_CalendarFeedCycle : public QObject
 {
     Q_OBJECT
 private slots:
+    void slowKeychainNeverHoldsTheMainThread();
     void initTestCase() { test::setTimeZone("UTC"); }
     void goodCycleTradesSavesAndPulls();
     void exchangeOutcomes_data();
@@ -87,6 +92,41 @@ void tst_CalendarFeedCycle::goodCycleTradesSavesAndPulls()
     QVERIFY(QTest::qWaitFor(
         [&] { return !world.web.requestsTo(QStringLiteral("/api/calendar/alerts/handled")).isEmpty(); },
         5000));
+}
+
+void tst_CalendarFeedCycle::slowKeychainNeverHoldsTheMainThread()
+{
+    FeedWorld world;
+    world.seedKeyring();
+    world.goodTrade(QStringLiteral("sess-1"), QStringLiteral("a@b.example"));
+    world.prefsAnswer({{QStringLiteral("lead"), 5}});
+    world.eventsAnswer({meeting(QStringLiteral("m1"), QStringLiteral("2025-03-14T11:00:00Z"))});
+    // A keychain that takes two seconds over every call, as a slow secret service does.
+    Keychain::setBackend(std::make_shared<test::SlowKeychain>(world.keychain, 2000));
+    const int guiCallsBefore = Keychain::guiThreadCalls();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer pulse;
+    pulse.setInterval(10);
+    connect(&pulse, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    pulse.start();
+
+    QVERIFY(world.cycle(60000));
+    // The trade, the vault and the pulls all happened, and the main thread never stood still for them.
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("a@b.example")));
+    QCOMPARE(world.feed.events().size(), 1);
+    QVERIFY(test::waitUntilKeychainIdle());
+    QCOMPARE(world.keychain->find(QString::fromLatin1(SessionVault::service), QStringLiteral("session"))
+                 .has_value(),
+             true);
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QCOMPARE(Keychain::guiThreadCalls(), guiCallsBefore);
+    Keychain::setBackend(world.keychain);
 }
 
 void tst_CalendarFeedCycle::exchangeOutcomes_data()

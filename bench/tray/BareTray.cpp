@@ -1,0 +1,36 @@
+// The floor of the launch bench: a bare Qt tray program, built beside it with the same Qt and flags. It
+// shows one tray icon and, on a click, one popup panel with a line of text; nothing else.
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QPixmap face(22, 22);
+    face.fill(Qt::transparent);
+    {
+        QPainter painter(&face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x2F, 0x6F, 0x62));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(face.rect().adjusted(2, 2, -2, -2));
+    }
+    QSystemTrayIcon icon{QIcon(face)};
+    QWidget panel(nullptr, Qt::Popup);
+    auto *column = new QVBoxLayout(&panel);
+    column->addWidget(new QLabel(QStringLiteral("Bare tray panel"), &panel));
+    panel.resize(320, 240);
+    QObject::connect(&icon, &QSystemTrayIcon::activated, &panel, [&](QSystemTrayIcon::ActivationReason) {
+        const QRect at = icon.geometry();
+        panel.move(at.bottomLeft());
+        panel.show();
+    });
+    icon.show();
+    return app.exec();
+}
