@@ -229,7 +229,9 @@ private slots:
     void peerOfAnotherUserIsRefused()
     {
         if (::geteuid() != 0) QSKIP("a peer of another user needs root to make");
-        QTemporaryDir open;
+        // Under /tmp itself: the test's own temporary folder is private, and the stranger must reach the
+        // socket through every folder above it.
+        QTemporaryDir open(QStringLiteral("/tmp/tessel-handoff-XXXXXX"));
         ::chmod(QFile::encodeName(open.path()).constData(), 0777);
         const QString name = open.path() + QStringLiteral("/urls.sock");
         QVERIFY(UrlHandoff::shared().listen(name));
@@ -262,7 +264,9 @@ private slots:
     void listenerOfAnotherUserGetsNothing()
     {
         if (::geteuid() != 0) QSKIP("a listener of another user needs root to make");
-        QTemporaryDir open;
+        // Under /tmp itself: the test's own temporary folder is private, and the stranger must reach the
+        // socket through every folder above it.
+        QTemporaryDir open(QStringLiteral("/tmp/tessel-handoff-XXXXXX"));
         ::chmod(QFile::encodeName(open.path()).constData(), 0777);
         const QString name = open.path() + QStringLiteral("/urls.sock");
         const sockaddr_un address = handoffAddress(name);
