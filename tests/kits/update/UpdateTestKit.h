@@ -16,6 +16,22 @@
 
 namespace tessel::test {
 
+// Where the tests' fake update feed answers, and a feed answer for one version and build; the digest
+// is 64 copies of `digit`, so two tests' archives can differ.
+inline const QString feedPath = QStringLiteral("/tessel-calendar/appcast.json");
+
+inline QByteArray feedAnswer(const QString &version, qint64 build, const QJsonObject &more = {},
+                             QChar digit = QLatin1Char('b'))
+{
+    QJsonObject object{{QStringLiteral("version"), version},
+                       {QStringLiteral("url"), QStringLiteral("https://updates.example.com/tc.zip")},
+                       {QStringLiteral("sha256"), QString(64, digit)},
+                       {QStringLiteral("build"), build}};
+    for (auto it = more.begin(); it != more.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QJsonDocument(object).toJson();
+}
+
 // The update kit's world for one test: a fresh home, the kit's state, hooks and install side back to
 // their defaults, its log in the home's state folder, and every system-log line kept.
 class UpdateWorld

@@ -12,17 +12,9 @@ using namespace tessel;
 
 namespace {
 
-const QString feedPath = QStringLiteral("/tessel-calendar/appcast.json");
-
 QByteArray feed(const QString &version, qint64 build, const QJsonObject &more = {})
 {
-    QJsonObject object{{QStringLiteral("version"), version},
-                       {QStringLiteral("url"), QStringLiteral("https://updates.example.com/tc.zip")},
-                       {QStringLiteral("sha256"), QString(64, QLatin1Char('b'))},
-                       {QStringLiteral("build"), build}};
-    for (auto it = more.begin(); it != more.end(); ++it)
-        object.insert(it.key(), it.value());
-    return QJsonDocument(object).toJson();
+    return test::feedAnswer(version, build, more, QLatin1Char('b'));
 }
 
 // Noon on 5 March 2026 in UTC, the tests' time zone, so time stamps read "12:00pm".
@@ -99,7 +91,7 @@ private slots:
         QFETCH(QStringList, calls);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feedBody));
+        server.on("GET", test::feedPath, test::FakeReply::json(feedBody));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(running.section(QLatin1Char('/'), 0, 0), running.section(QLatin1Char('/'), 1));
         Clock::Override clock(noon);
@@ -181,7 +173,7 @@ private slots:
         QFETCH(QStringList, pending);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RKUpdate::setAutoInstall(autoInstall);
@@ -210,7 +202,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         QCOMPARE(RKUpdate::currentVersion().build, 58);
@@ -233,7 +225,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RKUpdate::rkStore().setValue(QStringLiteral("RKUpdateSwapFailVersion"), QStringLiteral("1.4.3"));
@@ -255,7 +247,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RKUpdate::setAutoDownload(false);
@@ -310,7 +302,7 @@ private slots:
         QFETCH(QString, plain);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         Clock::Override clock(noon);
@@ -332,7 +324,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         test::CheckProbe probe;
@@ -388,7 +380,7 @@ private slots:
         test::FakeServer server;
         test::FakeReply slow = test::FakeReply::json(feed(QStringLiteral("1.4.2"), 58));
         slow.delayMs = 800;
-        server.on("GET", feedPath, slow);
+        server.on("GET", test::feedPath, slow);
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         test::CheckProbe probe;

@@ -14,17 +14,9 @@ using namespace tessel;
 
 namespace {
 
-const QString feedPath = QStringLiteral("/tessel-calendar/appcast.json");
-
 QByteArray feed(const QString &version, qint64 build, const QJsonObject &more = {})
 {
-    QJsonObject object{{QStringLiteral("version"), version},
-                       {QStringLiteral("url"), QStringLiteral("https://updates.example.com/tc.zip")},
-                       {QStringLiteral("sha256"), QString(64, QLatin1Char('c'))},
-                       {QStringLiteral("build"), build}};
-    for (auto it = more.begin(); it != more.end(); ++it)
-        object.insert(it.key(), it.value());
-    return QJsonDocument(object).toJson();
+    return test::feedAnswer(version, build, more, QLatin1Char('c'));
 }
 
 struct HeadlessRun
@@ -179,7 +171,7 @@ private slots:
         QFETCH(QString, last);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feedBody));
+        server.on("GET", test::feedPath, test::FakeReply::json(feedBody));
         RKUpdate::setFeedBase(server.baseUrl());
         const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         QCOMPARE(RKUpdate::currentVersion().build, 58);
@@ -199,7 +191,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath,
+        server.on("GET", test::feedPath,
                   test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59,
                                              {{QStringLiteral("min_glibc"), QStringLiteral("99.1")}})));
         RKUpdate::setFeedBase(server.baseUrl());
@@ -230,7 +222,7 @@ private slots:
         QFETCH(QString, handed);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         useInstallSide();
@@ -260,7 +252,7 @@ private slots:
         QFETCH(QStringList, tail);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         useInstallSide(
@@ -277,7 +269,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         const HeadlessRun run = runHeadless(false);
@@ -289,7 +281,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RKUpdate::setMustNotInstallNow([] { return true; });
@@ -305,7 +297,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         useInstallSide();
@@ -328,7 +320,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         useInstallSide();
@@ -353,7 +345,7 @@ private slots:
     {
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
         RKUpdate::setFeedBase(server.baseUrl());
         const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         useInstallSide();
