@@ -24,4 +24,14 @@ QDateTime clockWorldAt(int year, int month, int day, int hour, int minute, int s
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::systemTimeZone());
 }
 
+menubar::DayEvent clockWorldMeeting(const QString &title, const QDateTime &start)
+{
+    menubar::DayEvent e;
+    e.id = title;
+    e.title = title;
+    e.start = start;
+    e.end = start.addSecs(1800);
+    return e;
+}
+
 } // namespace tessel::test

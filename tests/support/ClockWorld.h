@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menubar/feed/DayEvent.h"
+
 #include <QByteArray>
 #include <QDateTime>
 
@@ -10,5 +12,7 @@ namespace tessel::test {
 void pinClockWorld(const QByteArray &zone = "America/New_York");
 // A local time in the pinned zone.
 [[nodiscard]] QDateTime clockWorldAt(int year, int month, int day, int hour, int minute, int second = 0);
+// A half-hour meeting titled (and identified) `title`.
+[[nodiscard]] menubar::DayEvent clockWorldMeeting(const QString &title, const QDateTime &start);
 
 } // namespace tessel::test

@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "support/BrimwellStandIn.h"
 #include "support/ClockWorld.h"
+#include "support/RecordingStatusButton.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
@@ -23,14 +24,6 @@ using namespace tessel::menubar;
 namespace {
 const QString ours = QStringLiteral("com.kestrano.tessel.calendar.mac");
 const QString brimwell = QStringLiteral("com.kestrano.brimwell");
-
-class FakeStatusButton : public StatusButton
-{
-public:
-    void setImage(const QImage &) override {}
-    void setToolTip(const QString &) override {}
-    void setAccessibleText(const QString &) override {}
-};
 
 // dbus-monitor watching ownerChanged on the session bus: the ids the posted signals carried.
 class OwnerMonitor
@@ -159,7 +152,7 @@ void gui_ClockHandoff::modeChangesPostOnce()
     OwnerMonitor monitor;
     QVERIFY(monitor.start());
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button); // "clock" mode claims the clock
     QTRY_COMPARE(monitor.senders(), handoffOurs(1));
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
@@ -182,7 +175,7 @@ void gui_ClockHandoff::modeChangesPostOnce()
 void gui_ClockHandoff::brimwellAnnouncementsRedraw()
 {
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     test::BrimwellStandIn stand;
     int draws = clock.drawCount();
@@ -224,7 +217,7 @@ void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock()
     if (running) QVERIFY(stand.start());
     Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     QVERIFY2(clock.lastKey().startsWith(shown + QLatin1Char('|')), qPrintable(clock.lastKey()));
     QCOMPARE(ClockHandoff::brimwellShowsClock(), shown == QLatin1String("mark"));

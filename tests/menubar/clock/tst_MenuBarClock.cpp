@@ -5,6 +5,7 @@
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/RecordingStatusButton.h"
 #include "support/TempHome.h"
 
 #include <QTest>
@@ -14,33 +15,12 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-// Keeps what the clock drew into it.
-class FakeStatusButton : public StatusButton
-{
-public:
-    void setImage(const QImage &image) override { face = image; }
-    void setToolTip(const QString &text) override { toolTip = text; }
-    void setAccessibleText(const QString &text) override { accessible = text; }
-    QImage face;
-    QString toolTip;
-    QString accessible;
-};
 
 const QString fullDate = QStringLiteral("Saturday, November 28, 2026 at 7:05\u202FPM");
 
 QDateTime clockAt(int minute, int second = 0)
 {
     return test::clockWorldAt(2026, 11, 28, 19, minute, second);
-}
-
-DayEvent clockMeeting(const QString &title, const QDateTime &start)
-{
-    DayEvent e;
-    e.id = title;
-    e.title = title;
-    e.start = start;
-    e.end = start.addSecs(1800);
-    return e;
 }
 
 void clockSet(const char *key, const QVariant &value)
@@ -86,19 +66,19 @@ private:
 
 void tst_MenuBarClock::nothingStoredShowsStackedClockWithPill()
 {
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Design review"), clockAt(15))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Design review"), clockAt(15))});
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QCOMPARE(clock.lastKey(),
              QStringLiteral("clock|stacked|7:05PM || Nov 28|Design review, in 10 min|twoLayers|gold|light"));
-    QCOMPARE(button.face.deviceIndependentSize().height(), 22.0);
-    QCOMPARE(button.face.text(QStringLiteral("Description")), QStringLiteral("7:05\u202FPM, Sat Nov 28"));
-    const double withPill = button.face.deviceIndependentSize().width();
+    QCOMPARE(button.image.deviceIndependentSize().height(), 22.0);
+    QCOMPARE(button.image.text(QStringLiteral("Description")), QStringLiteral("7:05\u202FPM, Sat Nov 28"));
+    const double withPill = button.image.deviceIndependentSize().width();
     CalendarFeed::shared().setEvents({});
     clock.render(true, clockAt(5));
-    QVERIFY(withPill > button.face.deviceIndependentSize().width() + 40);
+    QVERIFY(withPill > button.image.deviceIndependentSize().width() + 40);
 }
 
 void tst_MenuBarClock::settingsFallBack()
@@ -144,33 +124,33 @@ void tst_MenuBarClock::modesAndLayouts()
     clockSet(MenuBarClock::modeKey, mode);
     clockSet(MenuBarClock::layoutKey, layout);
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QVERIFY2(clock.lastKey().startsWith(keyStart), qPrintable(clock.lastKey()));
-    QCOMPARE(button.face.text(QStringLiteral("Description")), description);
-    QCOMPARE(button.face.deviceIndependentSize().height(), 22.0);
-    const double bare = button.face.deviceIndependentSize().width();
+    QCOMPARE(button.image.text(QStringLiteral("Description")), description);
+    QCOMPARE(button.image.deviceIndependentSize().height(), 22.0);
+    const double bare = button.image.deviceIndependentSize().width();
     if (mode != QLatin1String("clock")) QCOMPARE(bare, 16.0); // the tile or the mark alone, at size 13
 
     // A meeting adds the pill beside every face.
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Standup"), clockAt(10))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Standup"), clockAt(10))});
     clock.render(true, clockAt(5));
     QVERIFY(clock.lastKey().contains(QStringLiteral("|Standup, in 5 min|")));
-    QVERIFY(button.face.deviceIndependentSize().width() > bare + 30);
+    QVERIFY(button.image.deviceIndependentSize().width() > bare + 30);
     // With TESSEL_KEEP_SHOTS set to a folder, the faces are kept there to look at.
     const QString keep = qEnvironmentVariable("TESSEL_KEEP_SHOTS");
     if (!keep.isEmpty())
-        button.face.save(keep + QStringLiteral("/face-") + mode + QLatin1Char('-') + layout +
-                         QStringLiteral(".png"));
+        button.image.save(keep + QStringLiteral("/face-") + mode + QLatin1Char('-') + layout +
+                          QStringLiteral(".png"));
 }
 
 void tst_MenuBarClock::pillOffDropsTheMeeting()
 {
     clockSet(MenuBarClock::pillKey, false);
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Standup"), clockAt(10))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Standup"), clockAt(10))});
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QCOMPARE(clock.lastKey(), QStringLiteral("clock|stacked|7:05PM || Nov 28||light"));
@@ -180,7 +160,7 @@ void tst_MenuBarClock::pillOffDropsTheMeeting()
 void tst_MenuBarClock::unforcedRenderDrawsOnlyOnChange()
 {
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     const int draws = clock.drawCount();
@@ -195,7 +175,7 @@ void tst_MenuBarClock::unforcedRenderDrawsOnlyOnChange()
     clock.render(true, clockAt(6, 20));
     QCOMPARE(clock.drawCount(), draws + 3); // forced always draws
     // A change of pill style shows at the next unforced render while a meeting is due.
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Standup"), clockAt(10))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Standup"), clockAt(10))});
     clock.render(false, clockAt(6, 30));
     QCOMPARE(clock.drawCount(), draws + 4);
     clockSet("menubar.countdown.style", QStringLiteral("minutesOnly"));
@@ -205,9 +185,9 @@ void tst_MenuBarClock::unforcedRenderDrawsOnlyOnChange()
 
 void tst_MenuBarClock::meetingEnteringItsWindowRedraws()
 {
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Review"), clockAt(20, 30))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Review"), clockAt(20, 30))});
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QVERIFY(!clock.lastKey().contains(QStringLiteral("Review")));
@@ -219,9 +199,9 @@ void tst_MenuBarClock::meetingEnteringItsWindowRedraws()
 
 void tst_MenuBarClock::accessibilityAndToolTip()
 {
-    CalendarFeed::shared().setEvents({clockMeeting(QStringLiteral("Standup"), clockAt(10))});
+    CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Standup"), clockAt(10))});
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QCOMPARE(button.accessible, QStringLiteral("Tessel Calendar, ") + fullDate +
@@ -250,7 +230,7 @@ void tst_MenuBarClock::timerPeriodFollowsSecondsInClockMode()
     QFETCH(int, period);
     clockSet(MenuBarClock::modeKey, mode);
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     QCOMPARE(clock.armedPeriod(), 60);
     if (seconds)
@@ -266,7 +246,7 @@ void tst_MenuBarClock::timerPeriodFollowsSecondsInClockMode()
 void tst_MenuBarClock::claimFollowsMode()
 {
     MenuBarClock clock;
-    FakeStatusButton button;
+    test::RecordingStatusButton button;
     clock.attach(&button);
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
              std::optional<bool>(true));
@@ -284,7 +264,7 @@ void tst_MenuBarClock::noButtonDrawsNothing()
     MenuBarClock clock;
     clock.render(true, clockAt(5));
     QCOMPARE(clock.drawCount(), 0);
-    auto *button = new FakeStatusButton;
+    auto *button = new test::RecordingStatusButton;
     clock.attach(button);
     QCOMPARE(clock.drawCount(), 1);
     delete button;

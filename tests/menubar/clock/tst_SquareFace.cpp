@@ -7,6 +7,7 @@
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
+#include "support/RecordingStatusButton.h"
 #include "support/TempHome.h"
 
 #include <QTest>
@@ -15,41 +16,10 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-// A host with a square slot; keeps what the clock gave it.
-class SquareButton : public StatusButton
-{
-public:
-    void setImage(const QImage &image) override { wide = image; }
-    void setToolTip(const QString &text) override { toolTip = text; }
-    void setAccessibleText(const QString &text) override { accessible = text; }
-    [[nodiscard]] bool square() const override { return true; }
-    void setSquareImages(const QList<QImage> &list) override { images = list; }
-    void setLabel(const QString &text, const QString &g) override
-    {
-        label = text;
-        guide = g;
-    }
-    QImage wide;
-    QList<QImage> images;
-    QString toolTip;
-    QString accessible;
-    QString label;
-    QString guide;
-};
 
 QDateTime squareAt(int hour, int minute)
 {
     return test::clockWorldAt(2026, 11, 28, hour, minute);
-}
-
-DayEvent squareMeeting(const QString &title, const QDateTime &start)
-{
-    DayEvent e;
-    e.id = title;
-    e.title = title;
-    e.start = start;
-    e.end = start.addSecs(1800);
-    return e;
 }
 
 ClockFace squareFace(const QDateTime &now, const QString &shown)
@@ -269,7 +239,7 @@ void tst_SquareFace::countdownTakesThePillColours()
     Defaults::standard().setValue(QString::fromLatin1(MeetingPill::tintKey), tint);
     const BarFont::RatioScope scope(1);
     ClockFace face = squareFace(squareAt(19, 5), QStringLiteral("clock"));
-    face.meeting = squareMeeting(QStringLiteral("Design review"), face.now.addSecs(minutes * 60));
+    face.meeting = test::clockWorldMeeting(QStringLiteral("Design review"), face.now.addSecs(minutes * 60));
     face.minutes = minutes;
     face.tint = MeetingPill::tint();
     const QImage image = SquareFace::image(face, ClockFormat());
@@ -296,12 +266,13 @@ void tst_SquareFace::otherModesKeepTheirTile()
 
 void tst_SquareFace::squareHostGetsEverySizeLabelAndFullToolTip()
 {
-    CalendarFeed::shared().setEvents({squareMeeting(QStringLiteral("Design review"), squareAt(19, 8))});
+    CalendarFeed::shared().setEvents(
+        {test::clockWorldMeeting(QStringLiteral("Design review"), squareAt(19, 8))});
     MenuBarClock clock;
-    SquareButton button;
+    test::RecordingStatusButton button(true);
     clock.attach(&button);
     clock.render(true, squareAt(19, 5));
-    QVERIFY(button.wide.isNull());
+    QVERIFY(button.image.isNull());
     QList<int> sides;
     for (const QImage &image : button.images)
         sides.append(image.width());
@@ -356,7 +327,7 @@ void tst_SquareFace::labelText()
     face.layout = layout;
     face.time = QStringLiteral("7:05 PM || Nov 28");
     if (minutesOut >= 0) {
-        face.meeting = squareMeeting(title, face.now.addSecs(minutesOut * 60));
+        face.meeting = test::clockWorldMeeting(title, face.now.addSecs(minutesOut * 60));
         face.minutes = minutesOut;
     }
     QCOMPARE(MenuBarClock::labelText(face), label);
