@@ -16,7 +16,6 @@ public:
     explicit RecordingStatusButton(bool squareSlot = false) : m_square(squareSlot) {}
     void setImage(const QImage &i) override { image = i; }
     void setToolTip(const QString &text) override { toolTip = text; }
-    void setAccessibleText(const QString &text) override { accessible = text; }
     [[nodiscard]] bool square() const override { return m_square; }
     void setSquareImages(const QList<QImage> &list) override { images = list; }
     void setLabel(const QString &text, const QString &g) override
@@ -28,7 +27,6 @@ public:
     QImage image;
     QList<QImage> images;
     QString toolTip;
-    QString accessible;
     QString label;
     QString guide;
 

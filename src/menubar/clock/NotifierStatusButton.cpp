@@ -23,13 +23,6 @@ void NotifierStatusButton::setToolTip(const QString &text)
     m_item->setToolTip(end < 0 ? text : text.left(end), end < 0 ? QString() : text.mid(end + 1));
 }
 
-void NotifierStatusButton::setAccessibleText(const QString &text)
-{
-    if (m_accessibleText == text) return;
-    m_accessibleText = text;
-    emit accessibleTextChanged();
-}
-
 void NotifierStatusButton::setLabel(const QString &text, const QString &guide)
 {
     if (m_item) m_item->setLabel(text, guide);

@@ -16,24 +16,17 @@ namespace tessel::menubar {
 class NotifierStatusButton : public StatusButton
 {
     Q_OBJECT
-    Q_PROPERTY(QString accessibleText READ accessibleText NOTIFY accessibleTextChanged)
 public:
     explicit NotifierStatusButton(StatusNotifierItem *item);
 
     void setImage(const QImage &image) override;
     void setToolTip(const QString &text) override;
-    void setAccessibleText(const QString &text) override;
     [[nodiscard]] bool square() const override { return true; }
     void setSquareImages(const QList<QImage> &images) override;
     void setLabel(const QString &text, const QString &guide) override;
-    [[nodiscard]] QString accessibleText() const { return m_accessibleText; }
-
-signals:
-    void accessibleTextChanged();
 
 private:
     QPointer<StatusNotifierItem> m_item;
-    QString m_accessibleText;
 };
 
 } // namespace tessel::menubar

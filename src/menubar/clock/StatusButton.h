@@ -15,11 +15,15 @@ namespace tessel::menubar {
 class StatusButton : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString accessibleText READ accessibleText NOTIFY accessibleTextChanged)
 public:
     using QObject::QObject;
     virtual void setImage(const QImage &image) = 0;
     virtual void setToolTip(const QString &text) = 0;
-    virtual void setAccessibleText(const QString &text) = 0;
+    // Tray icons have no accessibility channel of their own, so the text is kept here as a property
+    // for whoever can show it.
+    virtual void setAccessibleText(const QString &text);
+    [[nodiscard]] QString accessibleText() const { return m_accessibleText; }
     // Whether the host gives the icon a square; the clock then draws the square face. Asked at every
     // render, and part of the change key, so a slot that changes shape is redrawn at the next one.
     [[nodiscard]] virtual bool square() const { return false; }
@@ -35,6 +39,12 @@ public:
         Q_UNUSED(text);
         Q_UNUSED(guide);
     }
+
+signals:
+    void accessibleTextChanged();
+
+private:
+    QString m_accessibleText;
 };
 
 } // namespace tessel::menubar

@@ -34,11 +34,4 @@ void TrayStatusButton::setToolTip(const QString &text)
     if (m_tray) m_tray->setToolTip(text);
 }
 
-void TrayStatusButton::setAccessibleText(const QString &text)
-{
-    if (m_accessibleText == text) return;
-    m_accessibleText = text;
-    emit accessibleTextChanged();
-}
-
 } // namespace tessel::menubar

@@ -11,28 +11,20 @@ namespace tessel::menubar {
 // The tray icon as the clock's button: the face becomes the icon's pixmap, the tool tip its tool tip.
 // An XEmbed tray gives the icon a square slot (and one not yet docked counts as square), so the
 // square faces become the icon, every size of them, for Qt to pick the one the slot needs.
-// Tray icons have no accessibility channel of their own, so the accessibility text is kept here as a
-// property for whoever can show it. Lives as a child of the tray icon, and goes with it.
+// Lives as a child of the tray icon, and goes with it.
 class TrayStatusButton : public StatusButton
 {
     Q_OBJECT
-    Q_PROPERTY(QString accessibleText READ accessibleText NOTIFY accessibleTextChanged)
 public:
     explicit TrayStatusButton(QSystemTrayIcon *tray);
 
     void setImage(const QImage &image) override;
     void setToolTip(const QString &text) override;
-    void setAccessibleText(const QString &text) override;
     [[nodiscard]] bool square() const override;
     void setSquareImages(const QList<QImage> &images) override;
-    [[nodiscard]] QString accessibleText() const { return m_accessibleText; }
-
-signals:
-    void accessibleTextChanged();
 
 private:
     QPointer<QSystemTrayIcon> m_tray;
-    QString m_accessibleText;
 };
 
 } // namespace tessel::menubar

@@ -154,7 +154,7 @@ void tst_MenuBarClock::pillOffDropsTheMeeting()
     clock.attach(&button);
     clock.render(true, clockAt(5));
     QCOMPARE(clock.lastKey(), QStringLiteral("clock|stacked|7:05PM || Nov 28||light"));
-    QVERIFY(!button.accessible.contains(QStringLiteral("next:")));
+    QVERIFY(!button.accessibleText().contains(QStringLiteral("next:")));
 }
 
 void tst_MenuBarClock::unforcedRenderDrawsOnlyOnChange()
@@ -204,12 +204,12 @@ void tst_MenuBarClock::accessibilityAndToolTip()
     test::RecordingStatusButton button;
     clock.attach(&button);
     clock.render(true, clockAt(5));
-    QCOMPARE(button.accessible, QStringLiteral("Tessel Calendar, ") + fullDate +
-                                    QStringLiteral(", next: Standup, in 5 minutes"));
+    QCOMPARE(button.accessibleText(), QStringLiteral("Tessel Calendar, ") + fullDate +
+                                          QStringLiteral(", next: Standup, in 5 minutes"));
     QCOMPARE(button.toolTip, fullDate);
     CalendarFeed::shared().setEvents({});
     clock.render(true, clockAt(5));
-    QCOMPARE(button.accessible, QStringLiteral("Tessel Calendar, ") + fullDate);
+    QCOMPARE(button.accessibleText(), QStringLiteral("Tessel Calendar, ") + fullDate);
 }
 
 void tst_MenuBarClock::timerPeriodFollowsSecondsInClockMode_data()

@@ -283,7 +283,7 @@ void tst_SquareFace::squareHostGetsEverySizeLabelAndFullToolTip()
     QCOMPARE(
         button.toolTip,
         QStringLiteral("Saturday, November 28, 2026 at 7:05\u202FPM\nNext: Design review, in 3 minutes"));
-    QVERIFY(button.accessible.contains(QLatin1String("next: Design review, in 3 minutes")));
+    QVERIFY(button.accessibleText().contains(QLatin1String("next: Design review, in 3 minutes")));
 
     // The meeting gone, the clock's own face and a plain tool tip.
     CalendarFeed::shared().setEvents({});
