@@ -1,11 +1,13 @@
 #include "kits/feedback/Feedback.h"
 
+#include "kits/feedback/FailureRecords.h"
 #include "kits/feedback/FeedbackContact.h"
 #include "kits/feedback/FeedbackInk.h"
 #include "kits/feedback/FeedbackReports.h"
 #include "kits/feedback/FeedbackRewardsStore.h"
 #include "kits/feedback/FeedbackScreenshotUpload.h"
 #include "kits/feedback/FeedbackSnapshot.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Guarded.h"
 
@@ -19,7 +21,10 @@ Guarded<QList<Call>> &feedbackCalls()
 }
 void feedbackAdd(const Call &call)
 {
-    feedbackCalls().with([&call](QList<Call> &calls) { calls.append(call); });
+    feedbackCalls().with([&call](QList<Call> &calls) {
+        calls.append(call);
+        if (calls.size() > recordedLimit) calls.removeFirst();
+    });
 }
 } // namespace
 
@@ -27,16 +32,25 @@ void failed(const QString &feature, const std::optional<QString> &reason, const 
             const QString &event, const std::optional<QString> &account, int count)
 {
     feedbackAdd({QStringLiteral("failed"), feature, reason, error, event, account, count});
+    const QString code = reason ? FailureRecords::sanitize(*reason) : FailureRecords::code(error);
+    FailureRecords::record(event, feature, account, count, code, Clock::now());
 }
 
 void tried(const QString &feature)
 {
     feedbackAdd({QStringLiteral("tried"), feature, {}, {}, {}, {}, 1});
+    FailureRecords::step(JourneyStep::first_action, feature, Clock::now());
 }
 
 void succeeded(const QString &feature)
 {
     feedbackAdd({QStringLiteral("succeeded"), feature, {}, {}, {}, {}, 1});
+    FailureRecords::step(JourneyStep::first_success, feature, Clock::now());
+}
+
+void startRecords()
+{
+    FailureRecords::start(Clock::now());
 }
 
 QList<Call> recorded()
