@@ -2,7 +2,6 @@
 
 #include "kits/feedback/FailureRecords.h"
 #include "kits/feedback/Feedback.h"
-#include "platform/Clock.h"
 #include "platform/Guarded.h"
 
 namespace tessel {
@@ -52,20 +51,20 @@ void calendarRecordsAdd(const QString &line)
 void tried(RecordFeature feature)
 {
     calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature));
-    FailureRecords::step(JourneyStep::first_action, recordFeatureText(feature), Clock::now());
+    FailureRecords::step(JourneyStep::first_action, recordFeatureText(feature), FailureRecords::now());
 }
 
 void succeeded(RecordFeature feature)
 {
     calendarRecordsAdd(QStringLiteral("succeeded ") + recordFeatureText(feature));
-    FailureRecords::step(JourneyStep::first_success, recordFeatureText(feature), Clock::now());
+    FailureRecords::step(JourneyStep::first_success, recordFeatureText(feature), FailureRecords::now());
 }
 
 void failed(RecordFeature feature, const QString &reason)
 {
     calendarRecordsAdd(QStringLiteral("failed ") + recordFeatureText(feature) + QLatin1Char(' ') + reason);
     FailureRecords::record(QStringLiteral("action_failed"), recordFeatureText(feature), std::nullopt, 1,
-                           FailureRecords::sanitize(reason), Clock::now());
+                           FailureRecords::sanitize(reason), FailureRecords::now());
 }
 
 void accessRefused(const QString &reason)

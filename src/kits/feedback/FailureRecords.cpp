@@ -2,6 +2,7 @@
 
 #include "kits/feedback/FailureRecordsDevice.h"
 #include "kits/feedback/FailureRecordsWorker.h"
+#include "platform/Clock.h"
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/ServiceEndpoints.h"
@@ -93,7 +94,16 @@ QString sanitizeID(const QString &text)
 
 QString iso(const QDateTime &time)
 {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    const QDateTime utc = time.toUTC();
+    const QDate day = utc.date();
+    const QTime clock = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(),
+                             clock.hour(), clock.minute(), clock.second());
+}
+
+QDateTime now()
+{
+    return QDateTime::fromMSecsSinceEpoch(Clock::nowMs(), Qt::UTC);
 }
 
 std::optional<QUrl> storeURL()

@@ -47,6 +47,8 @@ inline constexpr const char *allowedCode =
 [[nodiscard]] QString sanitizeID(const QString &text);
 // UTC, whole seconds, "Z": 2025-03-04T05:06:07Z.
 [[nodiscard]] QString iso(const QDateTime &time);
+// The clock's time in UTC: what the hooks stamp, without a trip through the local time zone.
+[[nodiscard]] QDateTime now();
 
 // --- Settings ---
 // Where the state is kept: by default "FeedbackHub/records.json" in the program's data folder, worked

@@ -7,7 +7,6 @@
 #include "kits/feedback/FeedbackRewardsStore.h"
 #include "kits/feedback/FeedbackScreenshotUpload.h"
 #include "kits/feedback/FeedbackSnapshot.h"
-#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Guarded.h"
 
@@ -33,24 +32,24 @@ void failed(const QString &feature, const std::optional<QString> &reason, const 
 {
     feedbackAdd({QStringLiteral("failed"), feature, reason, error, event, account, count});
     const QString code = reason ? FailureRecords::sanitize(*reason) : FailureRecords::code(error);
-    FailureRecords::record(event, feature, account, count, code, Clock::now());
+    FailureRecords::record(event, feature, account, count, code, FailureRecords::now());
 }
 
 void tried(const QString &feature)
 {
     feedbackAdd({QStringLiteral("tried"), feature, {}, {}, {}, {}, 1});
-    FailureRecords::step(JourneyStep::first_action, feature, Clock::now());
+    FailureRecords::step(JourneyStep::first_action, feature, FailureRecords::now());
 }
 
 void succeeded(const QString &feature)
 {
     feedbackAdd({QStringLiteral("succeeded"), feature, {}, {}, {}, {}, 1});
-    FailureRecords::step(JourneyStep::first_success, feature, Clock::now());
+    FailureRecords::step(JourneyStep::first_success, feature, FailureRecords::now());
 }
 
 void startRecords()
 {
-    FailureRecords::start(Clock::now());
+    FailureRecords::start(FailureRecords::now());
 }
 
 QList<Call> recorded()
