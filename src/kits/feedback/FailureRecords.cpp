@@ -37,6 +37,12 @@ std::atomic<qint64> &recordsUploaderWaitMs()
     return wait;
 }
 
+std::atomic<qint64> &recordsTokenWaitMs()
+{
+    static std::atomic<qint64> wait{20000};
+    return wait;
+}
+
 // Worked out on first use (outer), and then the path or none (inner).
 Guarded<std::optional<std::optional<QUrl>>> &recordsStore()
 {
@@ -147,6 +153,15 @@ std::chrono::milliseconds uploaderWait()
 void setUploaderWait(std::chrono::milliseconds wait)
 {
     recordsUploaderWaitMs() = wait.count();
+}
+
+std::chrono::milliseconds tokenWait()
+{
+    return std::chrono::milliseconds(recordsTokenWaitMs().load());
+}
+void setTokenWait(std::chrono::milliseconds wait)
+{
+    recordsTokenWaitMs() = wait.count();
 }
 
 QUrl hubEndpoint()

@@ -63,6 +63,9 @@ void setStartDelay(std::chrono::milliseconds wait);
 // How long a host's diagnostics uploader may take before the bundle is given up (20 s).
 [[nodiscard]] std::chrono::milliseconds uploaderWait();
 void setUploaderWait(std::chrono::milliseconds wait);
+// How long an upload waits for the account token before it counts as signed out (20 s).
+[[nodiscard]] std::chrono::milliseconds tokenWait();
+void setTokenWait(std::chrono::milliseconds wait);
 // The account service's "/api/app/struggle" and the feedback service's "/diagnostics".
 [[nodiscard]] QUrl hubEndpoint();
 [[nodiscard]] QUrl diagnosticsEndpoint();

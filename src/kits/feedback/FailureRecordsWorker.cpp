@@ -228,7 +228,19 @@ void FailureRecordsWorker::uploadNow(const QDateTime &now, std::function<void(bo
     }
     m_uploading = true;
     const quint64 generation = m_generation;
-    askToken([this, generation, now, done](const std::optional<QString> &token) {
+    // A token source that never answers would hold every later upload of the process: after a
+    // while, no answer counts as signed out.
+    const auto once = std::make_shared<FailureRecords::Once>();
+    QTimer::singleShot(FailureRecords::tokenWait(), this, [this, once, generation, done] {
+        if (!once->claim()) return;
+        if (generation != m_generation) {
+            if (done) done(false);
+            return;
+        }
+        endUpload(false, done);
+    });
+    askToken([this, once, generation, now, done](const std::optional<QString> &token) {
+        if (!once->claim()) return;
         if (generation != m_generation) {
             if (done) done(false);
             return;

@@ -36,6 +36,7 @@ public:
         FailureRecords::setDebounce(1h);
         FailureRecords::setStartDelay(1h);
         FailureRecords::setUploaderWait(20s);
+        FailureRecords::setTokenWait(20s);
         FeedbackConfiguration::recordsEnabled = true;
         FeedbackConfiguration::tracksSuccess = false;
         const auto token = m_token;
@@ -63,6 +64,7 @@ public:
         FailureRecords::setDebounce(45s);
         FailureRecords::setStartDelay(5s);
         FailureRecords::setUploaderWait(20s);
+        FailureRecords::setTokenWait(20s);
         FeedbackConfiguration::recordsEnabled = true;
         FeedbackConfiguration::tracksSuccess = false;
         Feedback::configure(

@@ -55,6 +55,7 @@ private slots:
     void tokenRefusedRunsOnTheMainThread();
     void dailyLimit();
     void signedOutSendsNothing();
+    void tokenSourceThatNeverAnswersHoldsNothing();
     void stepsOnlySendNoEventsAndNoBundle();
     void bundleIsPostedOnceAndItsCodeTravels();
     void bundleAnswersWithoutACode_data();
@@ -399,6 +400,32 @@ void tst_FailureRecordsUpload::signedOutSendsNothing()
     QCOMPARE(world.upload(uploadNoon), std::optional<bool>(true));
     QCOMPARE(world.uploadBody(0).value("journey").toArray().last().toObject().value("step"),
              QJsonValue("signed_in"));
+}
+
+void tst_FailureRecordsUpload::tokenSourceThatNeverAnswersHoldsNothing()
+{
+    RecordsWorld world;
+    FailureRecords::setTokenWait(200ms);
+    auto held = std::make_shared<FeedbackConfiguration::TextCompletion>();
+    Feedback::configure([held](FeedbackConfiguration &configuration) {
+        configuration.accountToken = [held](FeedbackConfiguration::TextCompletion done) {
+            *held = std::move(done);
+        };
+    });
+    world.useState(uploadStartState());
+    QCOMPARE(world.upload(uploadNoon), std::optional<bool>(false));
+    QVERIFY(world.hub.requests().isEmpty());
+    // Its late answer changes nothing, and the next upload is not held by the first.
+    (*held)(QStringLiteral("tok-late"));
+    QTest::qWait(100);
+    QVERIFY(world.hub.requests().isEmpty());
+    Feedback::configure([](FeedbackConfiguration &configuration) {
+        configuration.accountToken = [](FeedbackConfiguration::TextCompletion done) {
+            done(QStringLiteral("tok-123"));
+        };
+    });
+    QCOMPARE(world.upload(uploadNoon), std::optional<bool>(true));
+    QCOMPARE(world.uploads().size(), 1);
 }
 
 void tst_FailureRecordsUpload::stepsOnlySendNoEventsAndNoBundle()
