@@ -79,6 +79,24 @@ QString installID()
     });
 }
 
+QString chipFromCpuinfo(const QByteArray &cpuinfo)
+{
+    for (const QByteArray &line : cpuinfo.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "model name") continue;
+        return QString::fromUtf8(line.mid(colon + 1)).trimmed();
+    }
+    return {};
+}
+
+QString chip()
+{
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // /proc files report no size: read to the end.
+    return chipFromCpuinfo(file.readAll());
+}
+
 qint64 ramGigabytes(qint64 bytes)
 {
     constexpr qint64 gib = qint64(1) << 30;

@@ -16,6 +16,9 @@ namespace DiagDevice {
 [[nodiscard]] QString productID();
 // A random upper-case UUID kept under "diag_install_id"; fixed for the life of the process.
 [[nodiscard]] QString installID();
+// The processor's name: the first "model name" of /proc/cpuinfo; empty when there is none.
+[[nodiscard]] QString chip();
+[[nodiscard]] QString chipFromCpuinfo(const QByteArray &cpuinfo);
 // "cpu_count", "active_cpu_count", "ram_gb", "low_power_mode".
 [[nodiscard]] QVariantMap hardware();
 [[nodiscard]] QString osName();

@@ -1,5 +1,6 @@
 #include "kits/feedback/CalendarRecords.h"
 
+#include "kits/feedback/FailureRecords.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Guarded.h"
 
@@ -22,6 +23,14 @@ QString recordFeatureText(RecordFeature feature)
     return {};
 }
 
+std::optional<RecordFeature> recordFeature(const QString &raw)
+{
+    for (const RecordFeature feature : {RecordFeature::permission, RecordFeature::save, RecordFeature::sync,
+                                        RecordFeature::signin, RecordFeature::network})
+        if (recordFeatureText(feature) == raw) return feature;
+    return std::nullopt;
+}
+
 namespace CalendarRecords {
 
 namespace {
@@ -32,29 +41,35 @@ Guarded<QStringList> &calendarRecordsList()
 }
 void calendarRecordsAdd(const QString &line)
 {
-    calendarRecordsList().with([&line](QStringList &list) { list.append(line); });
+    calendarRecordsList().with([&line](QStringList &list) {
+        list.append(line);
+        if (list.size() > Feedback::recordedLimit) list.removeFirst();
+    });
 }
 } // namespace
 
 void tried(RecordFeature feature)
 {
     calendarRecordsAdd(QStringLiteral("tried ") + recordFeatureText(feature));
+    FailureRecords::step(JourneyStep::first_action, recordFeatureText(feature), FailureRecords::now());
 }
 
 void succeeded(RecordFeature feature)
 {
     calendarRecordsAdd(QStringLiteral("succeeded ") + recordFeatureText(feature));
+    FailureRecords::step(JourneyStep::first_success, recordFeatureText(feature), FailureRecords::now());
 }
 
 void failed(RecordFeature feature, const QString &reason)
 {
     calendarRecordsAdd(QStringLiteral("failed ") + recordFeatureText(feature) + QLatin1Char(' ') + reason);
+    FailureRecords::record(QStringLiteral("action_failed"), recordFeatureText(feature), std::nullopt, 1,
+                           FailureRecords::sanitize(reason), FailureRecords::now());
 }
 
 void accessRefused(const QString &reason)
 {
-    Feedback::failed(recordFeatureText(RecordFeature::permission), reason, std::nullopt,
-                     QStringLiteral("permission_denied"));
+    Feedback::failed(RecordFeature::permission, reason, std::nullopt, QStringLiteral("permission_denied"));
 }
 
 QStringList recorded()

@@ -1,5 +1,6 @@
 #include "kits/feedback/Feedback.h"
 
+#include "kits/feedback/FailureRecords.h"
 #include "kits/feedback/FeedbackContact.h"
 #include "kits/feedback/FeedbackInk.h"
 #include "kits/feedback/FeedbackReports.h"
@@ -19,7 +20,10 @@ Guarded<QList<Call>> &feedbackCalls()
 }
 void feedbackAdd(const Call &call)
 {
-    feedbackCalls().with([&call](QList<Call> &calls) { calls.append(call); });
+    feedbackCalls().with([&call](QList<Call> &calls) {
+        calls.append(call);
+        if (calls.size() > recordedLimit) calls.removeFirst();
+    });
 }
 } // namespace
 
@@ -27,16 +31,25 @@ void failed(const QString &feature, const std::optional<QString> &reason, const 
             const QString &event, const std::optional<QString> &account, int count)
 {
     feedbackAdd({QStringLiteral("failed"), feature, reason, error, event, account, count});
+    const QString code = reason ? FailureRecords::sanitize(*reason) : FailureRecords::code(error);
+    FailureRecords::record(event, feature, account, count, code, FailureRecords::now());
 }
 
 void tried(const QString &feature)
 {
     feedbackAdd({QStringLiteral("tried"), feature, {}, {}, {}, {}, 1});
+    FailureRecords::step(JourneyStep::first_action, feature, FailureRecords::now());
 }
 
 void succeeded(const QString &feature)
 {
     feedbackAdd({QStringLiteral("succeeded"), feature, {}, {}, {}, {}, 1});
+    FailureRecords::step(JourneyStep::first_success, feature, FailureRecords::now());
+}
+
+void startRecords()
+{
+    FailureRecords::start(FailureRecords::now());
 }
 
 QList<Call> recorded()

@@ -14,8 +14,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <concepts>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class QWidget;
 
@@ -94,7 +96,9 @@ void rememberContact(const QString &address);
 [[nodiscard]] QColor accentInk(const QColor &accent);
 
 // --- Failure and journey hooks ---
-// Minimal for now: they keep every call in memory, in order, until the failure records are built.
+// Features report that an action failed and that a journey step was first reached. Each hook works out
+// its texts on the caller's thread and hands the rest to the failure records' worker without waiting
+// (`FailureRecords`); it never blocks, throws or shows anything. Any thread.
 
 // An error as the hooks take it: its domain, code and the sentence for a person.
 struct Error
@@ -105,7 +109,7 @@ struct Error
     friend bool operator==(const Error &, const Error &) = default;
 };
 
-// One hook call as made.
+// One hook call as made, kept for tests (the newest `recordedLimit`).
 struct Call
 {
     QString hook; // "failed", "tried" or "succeeded"
@@ -117,12 +121,42 @@ struct Call
     int count = 1;
     friend bool operator==(const Call &, const Call &) = default;
 };
+inline constexpr int recordedLimit = 256;
 
+// The code is the reason's when there is one, else the error's; names that are not lower-case words of
+// at most 40 characters become "other"; the count is kept to 1 through 10000.
 void failed(const QString &feature, const std::optional<QString> &reason, const std::optional<Error> &error,
             const QString &event = QStringLiteral("action_failed"),
             const std::optional<QString> &account = {}, int count = 1);
+// Stamps "first_action" and "first_success" with the feature, the first time only.
 void tried(const QString &feature);
 void succeeded(const QString &feature);
+// Starts the failure records: the first start ever stamps "opened"; every start offers them soon after.
+void startRecords();
+
+// A feature tag of any enumeration whose `rawValue` is a text.
+template <typename Tag>
+concept FeatureTag = std::is_enum_v<Tag> && requires(Tag tag)
+{
+    {
+        rawValue(tag)
+        } -> std::convertible_to<QString>;
+};
+template <FeatureTag Tag>
+void failed(Tag feature, const std::optional<QString> &reason, const std::optional<Error> &error,
+            const QString &event = QStringLiteral("action_failed"),
+            const std::optional<QString> &account = {}, int count = 1)
+{
+    failed(QString(rawValue(feature)), reason, error, event, account, count);
+}
+template <FeatureTag Tag> void tried(Tag feature)
+{
+    tried(QString(rawValue(feature)));
+}
+template <FeatureTag Tag> void succeeded(Tag feature)
+{
+    succeeded(QString(rawValue(feature)));
+}
 
 [[nodiscard]] QList<Call> recorded();
 void clearRecorded();

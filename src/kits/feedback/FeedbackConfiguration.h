@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -38,10 +40,19 @@ struct FeedbackConfiguration
     QString version;
     QString build;
     std::function<void(TextCompletion done)> accountToken;
+    // Run on the main thread when the account service refuses the records' token (401).
     std::function<void()> accountTokenRefused;
+    // Usage counts added to every upload of the failure records; called on the records' worker.
+    std::function<QMap<QString, qint64>()> recordCounts;
     int screenshotMaxLongEdge = 1600;
     int screenshotMaxBytes = 1500000;
     std::function<void(DataCompletion done)> snapshotProvider;
+
+    // The failure records' switches, read by every hook on the caller's thread: atomics, apart from
+    // the settings' lock. Off, the hooks and the upload do nothing at all.
+    static inline std::atomic<bool> recordsEnabled{true};
+    // Sent with every upload as "tracks_success"; it gates nothing on the device.
+    static inline std::atomic<bool> tracksSuccess{false};
 
     // Whether entry points take a snapshot before the composer opens.
     [[nodiscard]] bool capturesSnapshot() const

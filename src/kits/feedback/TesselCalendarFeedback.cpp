@@ -1,5 +1,6 @@
 #include "kits/feedback/TesselCalendarFeedback.h"
 
+#include "kits/feedback/Feedback.h"
 #include "kits/feedback/FeedbackConfiguration.h"
 #include "platform/CallLog.h"
 
@@ -16,6 +17,8 @@ TokenSource &feedbackTokenSource()
 void start()
 {
     CallLog::note(QStringLiteral("TesselCalendarFeedback.start"));
+    FeedbackConfiguration::tracksSuccess = true;
+    Feedback::startRecords();
 }
 
 void setAccountToken(TokenSource source)

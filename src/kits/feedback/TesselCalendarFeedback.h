@@ -7,8 +7,8 @@
 
 namespace tessel {
 
-// The application's start of the feedback hub. Minimal for now: it keeps the account token source
-// and writes each call to the call log; the hub itself comes with the feedback kit.
+// The application's start of the feedback hub. Minimal for now: it keeps the account token source,
+// switches success tracking on and starts the failure records, and writes each call to the call log.
 namespace TesselCalendarFeedback {
 using TokenSource = std::function<void(std::function<void(std::optional<QString>)> answer)>;
 

@@ -65,6 +65,25 @@ private slots:
         QTest::addRow("just under half stays") << 15 * gib + gib / 2 - 1 << qint64(15);
         QTest::addRow("nothing") << qint64(0) << qint64(0);
     }
+    void chipIsTheFirstModelName_data()
+    {
+        QTest::addColumn<QByteArray>("cpuinfo");
+        QTest::addColumn<QString>("chip");
+        QTest::addRow("first of several")
+            << QByteArray("processor\t: 0\nvendor_id\t: GenuineIntel\n"
+                          "model\t\t: 154\nmodel name\t: Intel(R) Core(TM) i7\n\n"
+                          "processor\t: 1\nmodel name\t: Other\n")
+            << "Intel(R) Core(TM) i7";
+        QTest::addRow("none") << QByteArray("processor\t: 0\nmodel\t\t: 154\n") << "";
+        QTest::addRow("empty") << QByteArray() << "";
+    }
+    void chipIsTheFirstModelName()
+    {
+        QFETCH(QByteArray, cpuinfo);
+        QFETCH(QString, chip);
+        QCOMPARE(DiagDevice::chipFromCpuinfo(cpuinfo), chip);
+    }
+
     void ramRoundsHalvesUp()
     {
         QFETCH(qint64, bytes);
