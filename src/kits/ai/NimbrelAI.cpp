@@ -179,9 +179,13 @@ struct NimbrelAIGatewayRun : NimbrelAICallRun
             fallBack(NimbrelAI::reason(NimbrelAIError::encoding()));
             return;
         }
-        const NimbrelAIHttpRequest http = NimbrelAIWire::request(
-            config, NimbrelAIWire::callPath, *body, std::max(remaining, 1.0), request.userProviderKey);
-        send(http, remaining, [self = shared(this)](NimbrelAIOutcome<NimbrelAIHttpAnswer> outcome) {
+        const auto http = NimbrelAIWire::request(config, NimbrelAIWire::callPath, *body,
+                                                 std::max(remaining, 1.0), request.userProviderKey);
+        if (!http) {
+            fallBack(NimbrelAI::reason(NimbrelAIError::encoding()));
+            return;
+        }
+        send(*http, remaining, [self = shared(this)](NimbrelAIOutcome<NimbrelAIHttpAnswer> outcome) {
             self->answered(outcome);
         });
     }
@@ -375,10 +379,14 @@ void NimbrelAI::pellux(const NimbrelAIPelluxRequest &request,
     run->fallback = std::move(fallback);
     run->done = std::move(done);
     run->watch(context);
-    const NimbrelAIHttpRequest http =
+    const auto http =
         NimbrelAIWire::request(m_config, NimbrelAIWire::pelluxPath, NimbrelAIWire::pelluxBody(request),
                                std::max(run->budget, 1.0), request.userProviderKey);
-    run->send(http, run->budget,
+    if (!http) {
+        run->fallBack(reason(NimbrelAIError::encoding()));
+        return;
+    }
+    run->send(*http, run->budget,
               [run](NimbrelAIOutcome<NimbrelAIHttpAnswer> outcome) { run->answered(outcome); });
 }
 

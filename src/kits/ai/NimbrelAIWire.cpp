@@ -42,8 +42,9 @@ QByteArray pelluxBody(const NimbrelAIPelluxRequest &request)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-NimbrelAIHttpRequest request(const NimbrelAIConfig &config, const QString &path, const QByteArray &body,
-                             double timeoutSeconds, const std::optional<QString> &userProviderKey)
+std::optional<NimbrelAIHttpRequest> request(const NimbrelAIConfig &config, const QString &path,
+                                            const QByteArray &body, double timeoutSeconds,
+                                            const std::optional<QString> &userProviderKey)
 {
     NimbrelAIHttpRequest http;
     http.url = appending(config.gatewayURL, path);
@@ -57,6 +58,9 @@ NimbrelAIHttpRequest request(const NimbrelAIConfig &config, const QString &path,
     if (userProviderKey && !userProviderKey->isEmpty())
         http.headers.append(
             qMakePair(QByteArray("X-User-Provider-Key"), QByteArray(userProviderKey->toUtf8())));
+    for (const auto &[name, value] : std::as_const(http.headers))
+        for (const char c : value)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
     return http;
 }
 

@@ -28,10 +28,11 @@ inline const QString pelluxPath = QStringLiteral("v1/pellux");
 
 // A POST of `body` to `path` under the gateway's base address, with the content type, the product key
 // as a bearer token (even when empty), the end user, and the user's own provider key when it is given
-// and not empty.
-[[nodiscard]] NimbrelAIHttpRequest request(const NimbrelAIConfig &config, const QString &path,
-                                           const QByteArray &body, double timeoutSeconds,
-                                           const std::optional<QString> &userProviderKey);
+// and not empty. Nothing when a header value holds a line break or another control character: such a
+// value (a pasted key, say) would end the header early and smuggle in one of its own.
+[[nodiscard]] std::optional<NimbrelAIHttpRequest> request(const NimbrelAIConfig &config, const QString &path,
+                                                          const QByteArray &body, double timeoutSeconds,
+                                                          const std::optional<QString> &userProviderKey);
 
 // The base address with `path`'s components appended to its own path.
 [[nodiscard]] QUrl appending(const QUrl &base, const QString &path);

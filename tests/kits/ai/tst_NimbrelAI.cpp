@@ -2,18 +2,22 @@
 // with its budget, the status, code and error mappings, the fields of each path, the text and guided
 // calls, and the vote.
 
+#include "AiTestPrinting.h"
 #include "FakeOnDeviceModel.h"
 #include "kits/ai/NimbrelAI.h"
 #include "kits/ai/URLSessionTransport.h"
 #include "platform/WebCall.h"
 #include "support/FakeServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -136,6 +140,7 @@ private slots:
     void eligibleEdgeGoesToDeviceAndBeyondItToGateway();
     void budgetOfNothingSendsNothing_data();
     void budgetOfNothingSendsNothing();
+    void unwritableBodySendsNothing();
     void deviceReplies_data();
     void deviceReplies();
     void deviceInstructions_data();
@@ -259,6 +264,29 @@ void NimbrelAITest::budgetOfNothingSendsNothing()
     QTest::qWait(50);
     QVERIFY(world.server.requests().isEmpty());
     QVERIFY(world.transport->sent.isEmpty());
+}
+
+void NimbrelAITest::unwritableBodySendsNothing()
+{
+    World world;
+    world.server.on("POST", "/v1/call", FakeReply::json(gatewayOk()));
+    NimbrelAIRequest r = request();
+    r.maxCostUsd = std::numeric_limits<double>::infinity();
+    const auto result = world.callJson(r);
+    QCOMPARE(result.path, NimbrelAIPath::fallback(
+                              NimbrelAIFallbackReason::transport(QStringLiteral("NimbrelAIEncodingError"))));
+    QCOMPARE(world.fallbacks, 1);
+    QTest::qWait(50);
+    QVERIFY(world.transport->sent.isEmpty());
+    QVERIFY(world.server.requests().isEmpty());
+
+    // A provider key that would end its header early is not sent either.
+    r.maxCostUsd.reset();
+    r.userProviderKey = QStringLiteral("sk\r\nX-Admin: 1");
+    QCOMPARE(world.callJson(r).path, NimbrelAIPath::fallback(NimbrelAIFallbackReason::transport(
+                                         QStringLiteral("NimbrelAIEncodingError"))));
+    QTest::qWait(50);
+    QVERIFY(world.server.requests().isEmpty());
 }
 
 void NimbrelAITest::deviceReplies_data()
@@ -450,7 +478,22 @@ void NimbrelAITest::transportErrors()
 
 void NimbrelAITest::answerThatIsNotHttp()
 {
-    // A peer that speaks something else than HTTP.
+    // A gateway address that is no web address at all: the answer has no HTTP status.
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("v1"));
+    QFile file(folder.filePath("v1/call"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(gatewayOk());
+    file.close();
+    World world;
+    NimbrelAIConfig config{QUrl::fromLocalFile(folder.path()), "pk", "u"};
+    NimbrelAI ai(config, world.transport, world.model);
+    auto result = world.await<KindAnswer>(
+        [&](auto done) { ai.call<KindAnswer>(request(), world.countingFallback(), nullptr, done); });
+    QCOMPARE(result.path, NimbrelAIPath::fallback(
+                              NimbrelAIFallbackReason::transport(QStringLiteral("badServerResponse"))));
+
+    // A peer that speaks something else than HTTP and hangs up: QtNetwork names the failure.
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost));
     connect(&peer, &QTcpServer::newConnection, &peer, [&peer] {
@@ -461,14 +504,13 @@ void NimbrelAITest::answerThatIsNotHttp()
             socket->disconnectFromHost();
         });
     });
-    World world;
-    NimbrelAIConfig config{QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peer.serverPort())), "pk", "u"};
-    const NimbrelAI ai(config, world.transport, world.model);
-    const auto result = world.await<KindAnswer>(
+    config.gatewayURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peer.serverPort()));
+    ai = NimbrelAI(config, world.transport, world.model);
+    result = world.await<KindAnswer>(
         [&](auto done) { ai.call<KindAnswer>(request(), world.countingFallback(), nullptr, done); });
-    QCOMPARE(result.path.kind(), NimbrelAIPath::Kind::fallback);
-    QCOMPARE(result.path.reason().kind(), NimbrelAIFallbackReason::Kind::transport);
-    QVERIFY2(!result.path.reason().name().isEmpty(), qPrintable(result.path.description()));
+    QCOMPARE(result.path, NimbrelAIPath::fallback(
+                              NimbrelAIFallbackReason::transport(QStringLiteral("RemoteHostClosedError"))));
+    QCOMPARE(world.fallbacks, 2);
 }
 
 void NimbrelAITest::gatewayPathFields()
@@ -722,6 +764,17 @@ void NimbrelAITest::voteFallsBack()
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
     QCOMPARE(got->path, NimbrelAIPath::fallback(NimbrelAIFallbackReason::decodeFailure()));
     QCOMPARE(got->answer, std::nullopt);
+
+    // No budget at all: the vote is not held back, but its limit runs out at once.
+    world.server.on("POST", "/v1/pellux", FakeReply::noAnswer());
+    question.timeout = 0;
+    got.reset();
+    ai.pellux(
+        question, [] { return std::optional<QString>(); }, nullptr,
+        [&](NimbrelAIPelluxResult result) { got = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+    QCOMPARE(got->path, NimbrelAIPath::fallback(NimbrelAIFallbackReason::timeout()));
+    QCOMPARE(world.transport->sent.size(), 3);
 }
 
 void NimbrelAITest::destroyedContextAbortsTheCall()

@@ -60,6 +60,8 @@ private slots:
     void pelluxBodyLeavesChoicesOutWhenAbsent();
     void headers_data();
     void headers();
+    void headerValuesWithLineBreaksAreRefused_data();
+    void headerValuesWithLineBreaksAreRefused();
     void pathsAreAppendedAsComponents_data();
     void pathsAreAppendedAsComponents();
     void readingRules_data();
@@ -173,7 +175,7 @@ void NimbrelAIWireTest::headers()
     QFETCH(QByteArray, providerHeader);
     NimbrelAIConfig config{QUrl("http://127.0.0.1:9"), productKey, QStringLiteral("install-7")};
     const NimbrelAIHttpRequest http =
-        NimbrelAIWire::request(config, NimbrelAIWire::callPath, "{}", 2, providerKey);
+        NimbrelAIWire::request(config, NimbrelAIWire::callPath, "{}", 2, providerKey).value();
     QCOMPARE(http.method, QByteArray("POST"));
     QCOMPARE(http.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(http.header("Authorization"), authorization);
@@ -182,6 +184,32 @@ void NimbrelAIWireTest::headers()
     QCOMPARE(http.header("X-User-Provider-Key"), providerHeader);
     QCOMPARE(http.headers.size(), providerHeader.isEmpty() ? 3 : 4);
     QCOMPARE(http.timeoutSeconds, 2.0);
+}
+
+void NimbrelAIWireTest::headerValuesWithLineBreaksAreRefused_data()
+{
+    QTest::addColumn<QString>("productKey");
+    QTest::addColumn<QString>("endUser");
+    QTest::addColumn<std::optional<QString>>("providerKey");
+    QTest::addRow("provider key with a header of its own")
+        << "pk"
+        << "u" << std::optional<QString>("sk\r\nX-Admin: 1");
+    QTest::addRow("product key with a line feed") << "pk\n"
+                                                  << "u" << std::optional<QString>();
+    QTest::addRow("end user with a NUL")
+        << "pk" << QStringLiteral("u%1").arg(QChar(0)) << std::optional<QString>();
+}
+
+void NimbrelAIWireTest::headerValuesWithLineBreaksAreRefused()
+{
+    QFETCH(QString, productKey);
+    QFETCH(QString, endUser);
+    QFETCH(std::optional<QString>, providerKey);
+    const NimbrelAIConfig config{QUrl("http://127.0.0.1:9"), productKey, endUser};
+    QVERIFY(!NimbrelAIWire::request(config, NimbrelAIWire::callPath, "{}", 1, providerKey).has_value());
+    // The same keys without the control characters pass.
+    const NimbrelAIConfig clean{QUrl("http://127.0.0.1:9"), QStringLiteral("pk"), QStringLiteral("u")};
+    QVERIFY(NimbrelAIWire::request(clean, NimbrelAIWire::callPath, "{}", 1, QStringLiteral("sk X-Admin: 1")));
 }
 
 void NimbrelAIWireTest::pathsAreAppendedAsComponents_data()
