@@ -21,6 +21,15 @@ QString prefix(const QString &text, qsizetype characters)
     return text.left(position);
 }
 
+qsizetype length(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
 QString trimSpaces(const QString &text)
 {
     const auto isSpace = [](QChar c) {

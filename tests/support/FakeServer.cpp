@@ -45,6 +45,13 @@ FakeReply FakeReply::endlessBody(qint64 announcedLength)
     return reply;
 }
 
+FakeReply FakeReply::dropConnection()
+{
+    FakeReply reply;
+    reply.drop = true;
+    return reply;
+}
+
 FakeReply FakeReply::noAnswer()
 {
     FakeReply reply;
@@ -156,6 +163,12 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     if (reply.never) {
         m_held.append(held);
+        return;
+    }
+    if (reply.drop) {
+        // Held until the server goes, so the responder never writes into the closed connection.
+        m_held.append(held);
+        held->socket()->disconnectFromHost();
         return;
     }
     if (reply.endless) {
