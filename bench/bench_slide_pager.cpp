@@ -1,6 +1,6 @@
 // Prints what one frame of a SlidePager settle costs to paint, with the moving strip as one cached
 // image and with "bench.pagerPlain" (the pages moved and painted themselves), the time to build the
-// three pages, and the floor: one blit of a page-sized image per frame. Medians of several runs,
+// three pages, and the floor: one blit of the strip-sized image per frame. Medians of several runs,
 // each with its ratio to the floor measured in the same run. Runs offscreen in a home of its own.
 #include "calendar/paging/SlidePager.h"
 #include "platform/Defaults.h"
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         cachedRatio.push_back(c / f);
         plainRatio.push_back(p / f);
     }
-    std::printf("floor (one page-sized blit)   %8.1f us/frame\n", benchMedian(floor));
+    std::printf("floor (one strip-sized blit)  %8.1f us/frame\n", benchMedian(floor));
     std::printf("settle, cached strip          %8.1f us/frame  (%.1fx floor)\n", benchMedian(cached),
                 benchMedian(cachedRatio));
     std::printf("settle, bench.pagerPlain      %8.1f us/frame  (%.1fx floor)\n", benchMedian(plain),

@@ -346,6 +346,12 @@ void CMList::showEvent(QShowEvent *)
     }
 }
 
+void CMList::hideEvent(QHideEvent *)
+{
+    // A submenu is a window of its own: it does not go with its list unless told.
+    if (m_subPopover) setSub(std::nullopt);
+}
+
 void CMList::resizeEvent(QResizeEvent *)
 {
     const int bar = m_scroll->sizeHint().width();

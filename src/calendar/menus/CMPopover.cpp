@@ -74,7 +74,10 @@ void CMPopover::popUp(const QRect &anchor, bool beside)
     m_content->move(left, top);
     setGeometry(m_placement.frame);
     // Without a compositor the corners would show black: the window takes the card's own shape.
-    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    QRegion shape;
+    for (const QPolygonF &part : outline().toFillPolygons())
+        shape += QRegion(part.toPolygon(), Qt::WindingFill);
+    setMask(shape);
     show();
     m_content->setFocus();
 }

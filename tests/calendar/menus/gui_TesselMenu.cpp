@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace tessel;
 using namespace tessel::calendar;
 
@@ -192,6 +194,12 @@ void gui_TesselMenu::demo()
     layout->addWidget(pager);
     window.setWindowTitle(QStringLiteral("Menu and pager"));
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Where to point: the label's and the pager's centres on the screen.
+    const QPoint menuAt = label->mapToGlobal(label->rect().center());
+    const QPoint pagerAt = pager->mapToGlobal(pager->rect().center());
+    std::printf("menu %d %d pager %d %d\n", menuAt.x(), menuAt.y(), pagerAt.x(), pagerAt.y());
+    std::fflush(stdout);
     QTest::qWait(seconds * 1000);
     qInfo() << "picked" << picked << "key" << key;
 }

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/MotionPreference.h"
 #include "platform/Spring.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QLabel>
@@ -81,6 +82,7 @@ private slots:
     void arrivalClearsThePendingStep();
     void movingStripIsOneCachedImageUnlessPlain();
     void onlyTheCentrePageTakesInput();
+    void midSlidePicture();
 
 private:
     std::unique_ptr<Spring::Stepped> m_stepped;
@@ -320,6 +322,35 @@ void tst_SlidePager::onlyTheCentrePageTakesInput()
     QVERIFY(owner.pager->page(-1)->testAttribute(Qt::WA_TransparentForMouseEvents));
     QVERIFY(owner.pager->page(1)->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(owner.pager->childAt(150, 100), owner.pager->page(0));
+}
+
+void tst_SlidePager::midSlidePicture()
+{
+    test::ShotFolder shots(QStringLiteral("pager"));
+    const QList<QColor> colours{QColor(0xF2C6C2), QColor(0xC9E4CA), QColor(0xC7D7F0)};
+    QDate key(2026, 12, 1);
+    SlidePager pager(Qt::Vertical, key, [&](QDate k, int offset) {
+        auto *page = new QLabel(k.addMonths(offset).toString(QStringLiteral("MMMM yyyy")));
+        page->setAlignment(Qt::AlignCenter);
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, colours[offset + 1]);
+        page->setPalette(palette);
+        return page;
+    });
+    pager.resize(600, 400);
+    pager.show();
+    pagerDrag(&pager, {300, 350}, {0, -160}, 4, 0);
+    Spring::step(3);
+    const double shown = pager.presented();
+    QVERIFY(shown < -160.0 && shown > -400.0);
+    const QImage image = pager.grab().toImage();
+    QVERIFY(image.save(shots.file(QStringLiteral("pager-mid-slide.png"))));
+    // The current month above, the next one coming up from below, split at the on-screen offset.
+    const int split = 400 + int(std::lround(shown));
+    QCOMPARE(image.pixelColor(20, split - 10), colours[1]);
+    QCOMPARE(image.pixelColor(20, split + 10), colours[2]);
+    Spring::stepUntilIdle();
 }
 
 QTEST_MAIN(tst_SlidePager)
