@@ -22,12 +22,24 @@ bool motionReadReduce()
     }
     return process.readAllStandardOutput().trimmed() == "false";
 }
+
+std::optional<bool> &motionOverride()
+{
+    static std::optional<bool> held;
+    return held;
+}
 } // namespace
 
 bool reduceMotion()
 {
+    if (motionOverride()) return *motionOverride();
     static const bool reduce = motionReadReduce();
     return reduce;
+}
+
+void setOverrideForTests(std::optional<bool> reduce)
+{
+    motionOverride() = reduce;
 }
 
 } // namespace tessel::MotionPreference

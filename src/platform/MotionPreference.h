@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace tessel {
 
 // Whether the person asked the desktop for less motion: the desktop's "enable-animations" setting
@@ -7,6 +9,8 @@ namespace tessel {
 // desktop has no such setting. Main thread.
 namespace MotionPreference {
 [[nodiscard]] bool reduceMotion();
+// Holds an answer in place of the desktop's (tests, screenshots); an empty value brings it back.
+void setOverrideForTests(std::optional<bool> reduce);
 } // namespace MotionPreference
 
 } // namespace tessel

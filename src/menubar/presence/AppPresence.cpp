@@ -1,5 +1,6 @@
 #include "menubar/presence/AppPresence.h"
 
+#include "calendar/menus/ShortcutRegistry.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
@@ -262,6 +263,27 @@ void AppPresence::installMainMenu()
     close->setProperty(presencePerformCloseProperty, true);
     window->addSeparator();
     window->addAction(openWindowMenuItem(window));
+    if (m_keysWindow) claimMenuKeys(m_keysWindow);
+}
+
+void AppPresence::claimMenuKeys(QWidget *window)
+{
+    if (!window || !m_mainMenu) return;
+    m_keysWindow = window;
+    calendar::ShortcutRegistry &registry = calendar::ShortcutRegistry::of(window);
+    registry.release(window);
+    QList<QMenu *> menus;
+    for (QAction *top : m_mainMenu->actions())
+        if (top->menu()) menus.append(top->menu());
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        for (QAction *action : menu->actions()) {
+            if (action->menu()) menus.append(action->menu());
+            if (action->shortcut().isEmpty() || calendar::ShortcutRegistry::reserved(action->shortcut()))
+                continue;
+            registry.claim(action, window);
+        }
+    }
 }
 
 QMenu *AppPresence::showInMenu(QWidget *parent)

@@ -68,6 +68,9 @@ public:
     // The main window's menu bar; built by launch() when there is none. The main window adopts it.
     [[nodiscard]] QMenuBar *mainMenu() const { return m_mainMenu; }
     void installMainMenu();
+    // Binds the menu bar's keys in `window`'s shortcut registry (the one place a key of that window is
+    // bound), all but the window commands' Ctrl+W and Ctrl+Q; again after each rebuild of the menu.
+    void claimMenuKeys(QWidget *window);
     // The "Show In" submenu: "Menu bar" and "Dock only", the current choice checked each time it opens.
     [[nodiscard]] QMenu *showInMenu(QWidget *parent);
     [[nodiscard]] QAction *openWindowMenuItem(QObject *parent);
@@ -99,6 +102,7 @@ private:
     bool m_watching = false;
     bool m_policyQueued = false;
     QPointer<QMenuBar> m_mainMenu;
+    QPointer<QWidget> m_keysWindow;
 };
 
 } // namespace tessel::menubar

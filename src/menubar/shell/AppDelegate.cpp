@@ -399,6 +399,7 @@ void AppDelegate::showMainWindow()
     } else {
         m_window = new MainWindow;
         if (QMenuBar *bar = AppPresence::shared().mainMenu()) m_window->setMenuBar(bar);
+        AppPresence::shared().claimMenuKeys(m_window);
         Stats::record(QStringLiteral("window.open"));
         m_window->show();
         Activation::shared().activateWindow(m_window);
