@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QTextBoundaryFinder>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <atomic>
@@ -98,6 +99,12 @@ CalendarWriter::Outcome writerDone(const QString &sentence)
 
 const QString writerSaveFeature = QStringLiteral("save");
 
+QString writerSystemZoneID()
+{
+    const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return id.isEmpty() ? QStringLiteral("UTC") : id;
+}
+
 } // namespace
 
 QString CalendarWriter::Failure::errorDescription() const
@@ -120,11 +127,15 @@ void CalendarWriter::setLaunchArguments(const std::optional<QStringList> &argume
     writerArguments().set(arguments);
 }
 
+QStringList CalendarWriter::launchArguments()
+{
+    return writerArguments().get().value_or(QCoreApplication::arguments());
+}
+
 bool CalendarWriter::dryRun()
 {
     if (FixtureCalendar::on() || forceDryRun()) return true;
-    const QStringList arguments = writerArguments().get().value_or(QCoreApplication::arguments());
-    return arguments.contains(QStringLiteral("-calendarDryRun"));
+    return launchArguments().contains(QStringLiteral("-calendarDryRun"));
 }
 
 std::optional<QString> CalendarWriter::lastCreated()
@@ -176,6 +187,9 @@ CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed,
     e.title = parsed.title;
     if (!parsed.place.isEmpty()) e.location = parsed.place;
     e.isAllDay = parsed.allDay;
+    // A typed time is a time where the person is: written in the system zone, never floating. An
+    // all-day event stays a date.
+    if (!parsed.allDay) e.timeZoneID = writerSystemZoneID();
     e.start = parsed.start;
     e.end = parsed.allDay ? parsed.end.addSecs(-1) : parsed.end;
     e.calendar = *target;

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] static std::optional<QString> lastCreated();
     // Tests stand in launch arguments; none goes back to the process's own.
     static void setLaunchArguments(const std::optional<QStringList> &arguments);
+    // The launch arguments the switches are read from: the tests' stand-in, else the process's own.
+    [[nodiscard]] static QStringList launchArguments();
 
     [[nodiscard]] static QStringList held();
     static void logHeld(const QString &entry);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <libical/ical.h>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -56,6 +57,7 @@ private slots:
     void createRefusals();
     void createSaves();
     void createSaveError();
+    void createWritesTheSystemZone();
     void rescheduleRefusals_data();
     void rescheduleRefusals();
     void rescheduleTimedAndAllDay();
@@ -225,6 +227,9 @@ void tst_CalendarWriter::createSaves()
                        berlin(2026, 3, 9, 21),
                        false,
                        QString(),
+                       false,
+                       false,
+                       ParsedEvent::Engine::rules,
                        QStringLiteral("Bring wine"),
                        QStringLiteral("example.com/menu")};
     const auto out = CalendarWriter::create(parsed, std::nullopt, *m_store);
@@ -250,6 +255,9 @@ void tst_CalendarWriter::createSaves()
                     berlin(2026, 3, 21),
                     true,
                     QStringLiteral("Alps"),
+                    false,
+                    false,
+                    ParsedEvent::Engine::rules,
                     {},
                     QStringLiteral("https://x.example/a")};
     const auto dayOut = CalendarWriter::create(day, std::nullopt, *m_store);
@@ -281,6 +289,79 @@ void tst_CalendarWriter::createSaveError()
     QCOMPARE(calls[1].event, QStringLiteral("action_failed"));
     QCOMPARE(calls[1].reason, std::nullopt);
     QVERIFY(calls[1].error);
+}
+
+namespace {
+// The DTSTART or DTEND of the one VEVENT of a calendar file, read through libical: its value and TZID.
+struct WrittenTime
+{
+    bool isDate = false;
+    bool isUtc = false;
+    QString tzid;
+    QString zoneInFile; // the TZID of a VTIMEZONE of that name, when the file carries one
+};
+
+WrittenTime writtenTime(const QByteArray &file, icalproperty_kind kind)
+{
+    WrittenTime out;
+    icalcomponent *root = icalparser_parse_string(file.constData());
+    if (!root) return out;
+    icalcomponent *event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+    icalproperty *p = event ? icalcomponent_get_first_property(event, kind) : nullptr;
+    if (p) {
+        const icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
+        out.isDate = t.is_date;
+        out.isUtc = icaltime_is_utc(t);
+        if (icalparameter *tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            out.tzid = QString::fromUtf8(icalparameter_get_tzid(tz));
+        if (icaltimezone *zone = icalcomponent_get_timezone(root, out.tzid.toUtf8().constData()))
+            out.zoneInFile = QString::fromUtf8(icaltimezone_get_tzid(zone));
+    }
+    icalcomponent_free(root);
+    return out;
+}
+} // namespace
+
+void tst_CalendarWriter::createWritesTheSystemZone()
+{
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    QCOMPARE(zone, QStringLiteral("Europe/Berlin"));
+    const auto fileOf = [this](const QString &eventID) {
+        const std::optional<EventRecord> record = m_store->event(eventID);
+        return record ? test::VdirFixture::read(m_store->folderOf(record->calendar.id) + QLatin1Char('/') +
+                                                record->fileName())
+                      : QByteArray();
+    };
+
+    ParsedEvent timed{
+        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
+    QVERIFY(CalendarWriter::create(timed, std::nullopt, *m_store).ok());
+    const QString timedID = *CalendarWriter::lastCreated();
+    const QByteArray timedFile = fileOf(timedID);
+    QVERIFY(!timedFile.isEmpty());
+    for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY}) {
+        const WrittenTime t = writtenTime(timedFile, kind);
+        QVERIFY(!t.isDate);
+        QVERIFY(!t.isUtc);
+        QCOMPARE(t.tzid, zone);
+        QCOMPARE(t.zoneInFile, zone);
+    }
+    // Read back as the same instants, in that zone.
+    const std::optional<EventRecord> back = m_store->event(timedID);
+    QVERIFY(back);
+    QCOMPARE(back->start, timed.start);
+    QCOMPARE(back->end, timed.end);
+    QCOMPARE(back->timeZoneID, zone);
+
+    ParsedEvent day{QStringLiteral("Holiday"), berlin(2026, 3, 20), berlin(2026, 3, 21), true, {}, {}, {}};
+    QVERIFY(CalendarWriter::create(day, std::nullopt, *m_store).ok());
+    const QByteArray dayFile = fileOf(*CalendarWriter::lastCreated());
+    for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY}) {
+        const WrittenTime t = writtenTime(dayFile, kind);
+        QVERIFY(t.isDate);
+        QCOMPARE(t.tzid, QString());
+    }
+    QVERIFY(!dayFile.contains("VTIMEZONE"));
 }
 
 void tst_CalendarWriter::rescheduleRefusals_data()
