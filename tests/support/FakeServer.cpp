@@ -45,6 +45,13 @@ FakeReply FakeReply::endlessBody(qint64 announcedLength)
     return reply;
 }
 
+FakeReply FakeReply::closeConnection()
+{
+    FakeReply reply;
+    reply.close = true;
+    return reply;
+}
+
 FakeReply FakeReply::noAnswer()
 {
     FakeReply reply;
@@ -156,6 +163,12 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
     if (reply.never) {
         m_held.append(held);
+        return;
+    }
+    if (reply.close) {
+        // Held so that nothing answers for it later; the client sees the connection end.
+        m_held.append(held);
+        if (QTcpSocket *socket = held->socket()) socket->abort();
         return;
     }
     if (reply.endless) {

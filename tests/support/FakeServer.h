@@ -24,6 +24,7 @@ struct FakeReply
     QByteArray body;
     int delayMs = 0;    // answer after this long
     bool never = false; // hold the connection open and never answer
+    bool close = false; // drop the connection without a word
     // Stream body bytes without end until the client goes, announcing `endlessLength` as the
     // Content-Length when it is set and no length at all otherwise.
     bool endless = false;
@@ -32,6 +33,7 @@ struct FakeReply
     static FakeReply json(const QByteArray &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200);
     static FakeReply noAnswer();
+    static FakeReply closeConnection();
     static FakeReply endlessBody(qint64 announcedLength = -1);
 };
 
