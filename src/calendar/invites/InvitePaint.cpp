@@ -116,16 +116,32 @@ void drawFocusRing(QPainter &painter, const QRectF &box, qreal radius)
     painter.restore();
 }
 
-void tint(QLabel *label, const DynamicColor &role)
+void tint(QWidget *label, const DynamicColor &role)
 {
+    // A label inside a button would take the button's text role otherwise.
+    if (qobject_cast<QLabel *>(label)) label->setForegroundRole(QPalette::WindowText);
     auto apply = [label, role] {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, role.resolve());
         p.setColor(QPalette::Text, role.resolve());
+        p.setColor(QPalette::ButtonText, role.resolve());
         label->setPalette(p);
     };
     apply();
     QObject::connect(&Appearance::shared(), &Appearance::changed, label, apply);
+}
+
+void ground(QWidget *widget)
+{
+    auto apply = [widget] {
+        QPalette p = widget->palette();
+        const QColor colour = Theme::ground().resolve();
+        p.setColor(QPalette::Window, colour);
+        p.setColor(QPalette::Base, colour);
+        widget->setPalette(p);
+    };
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
 }
 
 void followAppearance(QWidget *widget)

@@ -29,8 +29,10 @@ enum class Style { body, subheadline, footnote, caption };
 void drawSymbol(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &tint);
 // The 2-pixel accent ring of a focused control, around `box` with `radius`.
 void drawFocusRing(QPainter &painter, const QRectF &box, qreal radius);
-// Gives a label's text a theme role, again at every appearance change.
-void tint(QLabel *label, const DynamicColor &role);
+// Gives a label's or a button's text a theme role, again at every appearance change.
+void tint(QWidget *label, const DynamicColor &role);
+// Gives a widget (and what fills itself inside it) the theme's ground, again at every appearance change.
+void ground(QWidget *widget);
 // Keeps `widget`'s colours following theme and appearance: repaints it on every appearance change.
 void followAppearance(QWidget *widget);
 } // namespace InvitePaint

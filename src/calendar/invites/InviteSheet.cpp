@@ -56,6 +56,7 @@ InviteSheet::InviteSheet(const Invite &invite, InviteStore *store, QWidget *pare
     m_close = new QPushButton(QString::fromLatin1(closeTitle), this);
     m_close->setFlat(true);
     m_close->setFont(InvitePaint::font(Style::body));
+    InvitePaint::tint(m_close, Theme::accent());
     connect(m_close, &QPushButton::clicked, this, &InviteSheet::dismiss);
     top->addWidget(m_close);
     top->addStretch(1);
@@ -65,9 +66,11 @@ InviteSheet::InviteSheet(const Invite &invite, InviteStore *store, QWidget *pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    InvitePaint::ground(scroll);
+    InvitePaint::ground(scroll->viewport());
     auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
+    InvitePaint::ground(page);
+    page->setAutoFillBackground(true);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(20, 20, 20, 20);
     auto *columnHolder = new QWidget(page);

@@ -17,6 +17,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -145,10 +146,12 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    InvitePaint::ground(m_scroll);
+    InvitePaint::ground(m_scroll->viewport());
     m_scroll->viewport()->installEventFilter(this);
     m_page = new QWidget(m_scroll);
-    m_page->setAutoFillBackground(false);
+    InvitePaint::ground(m_page);
+    m_page->setAutoFillBackground(true);
     auto *centre = new QHBoxLayout(m_page);
     centre->setContentsMargins(20, 8, 20, 120); // room for the toasts below
     auto *holder = new QWidget(m_page);
@@ -281,6 +284,10 @@ void NotificationsView::rebuild()
     m_column->addWidget(contentWidget(holder));
     m_column->addStretch(1);
     m_menuButton->setEnabled(replyCount() > 0);
+    // Lay the new content out now, so no frame shows it squeezed into the old one's room.
+    m_column->activate();
+    m_page->layout()->activate();
+    QCoreApplication::sendPostedEvents(m_page, QEvent::LayoutRequest);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     // The control under the keyboard went with the old content: the first control of the new one
     // takes the focus, else the panel keeps it.
@@ -527,10 +534,14 @@ void NotificationsView::resizeEvent(QResizeEvent *event)
 
 void NotificationsView::placeToasts()
 {
+    // Each shown toast at the height its text needs at this width, the shell's notice on top.
     const int width = this->width();
-    const int height = m_toasts->layout()->hasHeightForWidth()
-                           ? m_toasts->layout()->totalHeightForWidth(width)
-                           : m_toasts->sizeHint().height();
+    int height = 0;
+    for (int i = 0; i < m_toastStack->count(); ++i) {
+        QWidget *toast = m_toastStack->itemAt(i)->widget();
+        if (!toast || toast->isHidden()) continue;
+        height += toast->hasHeightForWidth() ? toast->heightForWidth(width) : toast->sizeHint().height();
+    }
     m_toasts->setGeometry(0, this->height() - height, width, height);
     m_toasts->raise();
 }

@@ -63,6 +63,8 @@ UndoToast::UndoToast(InviteStore *store, QWidget *parent) : QWidget(parent), m_s
     m_failure = new QLabel(m_banner);
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
+    // The wrapped text's own least size is figured for a narrow column; the width given decides.
+    m_failure->setMinimumSize(1, 1);
     m_failure->setFont(InvitePaint::font(Style::subheadline, QFont::DemiBold));
     InvitePaint::tint(m_failure, Theme::ink());
     banner->addWidget(m_failure, 1);
@@ -88,6 +90,7 @@ UndoToast::UndoToast(InviteStore *store, QWidget *parent) : QWidget(parent), m_s
     m_note = new QLabel(m_capsule);
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
+    m_note->setMinimumSize(1, 1);
     m_note->setFont(InvitePaint::font(Style::subheadline, QFont::DemiBold));
     m_note->setMaximumHeight(2 * QFontMetrics(m_note->font()).lineSpacing() + 2);
     InvitePaint::tint(m_note, Theme::onAccent());
