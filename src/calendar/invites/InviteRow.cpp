@@ -42,7 +42,7 @@ protected:
     {
         if (!hasFocus()) return;
         QPainter painter(this);
-        InvitePaint::drawFocusRing(painter, QRectF(rect()).adjusted(-6, 4, 6, 0), 10);
+        InvitePaint::drawFocusRing(painter, QRectF(rect()).adjusted(1, 7, -1, -1), 10);
     }
 };
 

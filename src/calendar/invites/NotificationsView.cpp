@@ -176,6 +176,12 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NotificationsView::closeRequested);
+    // Undo from the keyboard takes back the held answers, as the toast's Undo does.
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (m_store && m_store->holdingCount() > 0) m_store->undo();
+    });
     auto *reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &NotificationsView::refresh);
@@ -294,8 +300,7 @@ void NotificationsView::rebuild()
     if (focusInPage) {
         QWidget *next = nullptr;
         for (QWidget *candidate : holder->findChildren<QWidget *>())
-            if (candidate->focusPolicy() & Qt::TabFocus && !candidate->isHidden() &&
-                !candidate->property("deleting").toBool()) {
+            if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisibleTo(holder)) {
                 next = candidate;
                 break;
             }

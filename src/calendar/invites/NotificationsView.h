@@ -30,7 +30,8 @@ class UndoToast;
 //
 // It keeps only view state (the sheet shown, the answer waiting for confirmation, the reconnect in
 // flight); everything else is the store's, which outlives the panel with its held answers. Each
-// appearance counts "inbox.open" and loads; Ctrl+R and a pull past the top load again. Main thread.
+// appearance counts "inbox.open" and loads; Ctrl+R and a pull past the top load again; Ctrl+Z takes
+// back the held answers. Main thread.
 class NotificationsView : public QWidget
 {
     Q_OBJECT

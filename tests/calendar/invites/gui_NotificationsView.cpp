@@ -11,6 +11,7 @@
 #include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,6 +76,8 @@ void gui_NotificationsView::answerAndUndo()
     CapsuleButton *accept = panel.view->rows().first()->answers()->buttons().at(2);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 3000));
+    // The keyboard stays in the panel: the first control of the new list has the focus.
+    QVERIFY(panel.view->isAncestorOf(QApplication::focusWidget()));
     UndoToast *toast = panel.view->undoToast();
     QCOMPARE(toast->form(), UndoToast::Form::undo);
     QVERIFY(toast->isVisible());
@@ -88,6 +91,12 @@ void gui_NotificationsView::answerAndUndo()
     QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 3000));
     QCOMPARE(toast->form(), UndoToast::Form::none);
     QCOMPARE(store.holdingCount(), 0);
+
+    // Ctrl+Z anywhere in the panel takes the held answers back too.
+    store.answerAll(RSVP::declined);
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 1; }, 3000));
+    QTest::keyClick(panel.view->rows().first(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 3000));
 
     // Escape closes the panel.
     panel.view->setFocus();
