@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -379,10 +380,14 @@ QWidget *NotificationsView::contentWidget(QWidget *parent)
         auto *box = new QWidget(parent);
         box->setMinimumHeight(160);
         auto *line = new QHBoxLayout(box);
-        auto *spinner = new QLabel(QStringLiteral("Loading…"), box);
+        auto *spinner = new QProgressBar(box);
+        spinner->setRange(0, 0); // no known end: the bar runs to and fro
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(120, 6);
         spinner->setAccessibleName(QStringLiteral("Loading"));
-        spinner->setFont(InvitePaint::font(InvitePaint::Style::subheadline, QFont::DemiBold));
-        InvitePaint::tint(spinner, Theme::accent());
+        QPalette colours = spinner->palette();
+        colours.setColor(QPalette::Highlight, InvitePaint::color(Theme::accent()));
+        spinner->setPalette(colours);
         line->addStretch(1);
         line->addWidget(spinner);
         line->addStretch(1);
