@@ -1,5 +1,6 @@
 #include "menubar/shell/AppDelegate.h"
 
+#include "calendar/invites/ReconnectReturn.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/account/KestranoPro.h"
@@ -62,6 +63,7 @@ AppDelegate::AppDelegate() : m_demo(demoRequested(Entry::args(), qgetenv("TC_DEM
 {
     delegateCurrent() = this;
     browserCallback = [](const QUrl &url) { return KestranoPro::handleBrowserCallback(url); };
+    reconnectCallback = [](const QUrl &url) { return calendar::ReconnectReturn::offer(url); };
     pointer = [] { return QCursor::pos(); };
 }
 
@@ -238,9 +240,13 @@ bool AppDelegate::applicationShouldHandleReopen(std::optional<bool> person)
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)
 {
-    for (const QUrl &url : urls)
+    // The account kit sees each address first; one it declines may be a reconnect page's return.
+    for (const QUrl &url : urls) {
         if (browserCallback && browserCallback(url))
             Diag::note(QStringLiteral("sign-in: the browser handed the code back"));
+        else if (reconnectCallback && reconnectCallback(url))
+            Diag::note(QStringLiteral("reconnect: the browser handed the page back"));
+    }
 }
 
 void AppDelegate::handBackClock()

@@ -69,6 +69,8 @@ public:
 
     // Finishes the browser's sign-in from a URL; KestranoPro::handleBrowserCallback unless replaced.
     std::function<bool(const QUrl &)> browserCallback;
+    // The waiting reconnect flow of the calendar window's invitations; offered what the kit declines.
+    std::function<bool(const QUrl &)> reconnectCallback;
     // Where the panel goes when there is no tray geometry; the pointer unless replaced.
     std::function<QPoint()> pointer;
 

@@ -1,0 +1,152 @@
+#include "calendar/invites/InvitePaint.h"
+
+#include "calendar/look/Theme.h"
+#include "platform/Appearance.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tessel::calendar::InvitePaint {
+
+namespace {
+QString invitePaintSymbolPath(const QString &name)
+{
+    return QStringLiteral(":/icons/invites/") + name + QStringLiteral(".svg");
+}
+} // namespace
+
+QFont font(Style style, QFont::Weight weight)
+{
+    QFont result = QGuiApplication::font();
+    switch (style) {
+    case Style::body:
+        result.setPixelSize(14);
+        break;
+    case Style::subheadline:
+        result.setPixelSize(12);
+        break;
+    case Style::footnote:
+        result.setPixelSize(11);
+        break;
+    case Style::caption:
+        result.setPixelSize(11);
+        break;
+    }
+    result.setWeight(weight);
+    return result;
+}
+
+QFont display(qreal size)
+{
+    QFont result = Theme::display(12);
+    result.setPixelSize(int(std::lround(size)));
+    return result;
+}
+
+QFont tracked()
+{
+    QFont result = QGuiApplication::font();
+    result.setPixelSize(12);
+    result.setWeight(QFont::DemiBold);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    return result;
+}
+
+QColor color(const DynamicColor &role)
+{
+    return role.resolve();
+}
+
+QString css(const DynamicColor &role)
+{
+    const QColor c = role.resolve();
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+bool hasSymbol(const QString &name)
+{
+    return QFile::exists(invitePaintSymbolPath(name));
+}
+
+void drawSymbol(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &tint)
+{
+    QSvgRenderer renderer(invitePaintSymbolPath(name));
+    if (!renderer.isValid()) return;
+    qreal dpr = 1;
+    if (painter.device()) dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
+    const int pixels = std::max(1, int(std::ceil(size * dpr)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, pixels, pixels));
+    p.end();
+    // Black is the symbol and white its cut-outs: ink becomes the tint, white becomes see-through.
+    QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor ink = tint.toRgb();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor source = QColor::fromRgba(qUnpremultiply(from[x]));
+            const double coverage = source.alphaF() * (1.0 - source.lightnessF()) * ink.alphaF();
+            to[x] = qPremultiply(qRgba(ink.red(), ink.green(), ink.blue(), int(std::lround(coverage * 255))));
+        }
+    }
+    image = tinted;
+    image.setDevicePixelRatio(dpr);
+    painter.drawImage(QRectF(box.center().x() - size / 2, box.center().y() - size / 2, size, size), image);
+}
+
+void drawFocusRing(QPainter &painter, const QRectF &box, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(Theme::accent()), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+void tint(QWidget *label, const DynamicColor &role)
+{
+    // A label inside a button would take the button's text role otherwise.
+    if (qobject_cast<QLabel *>(label)) label->setForegroundRole(QPalette::WindowText);
+    auto apply = [label, role] {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, role.resolve());
+        p.setColor(QPalette::Text, role.resolve());
+        p.setColor(QPalette::ButtonText, role.resolve());
+        label->setPalette(p);
+    };
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, label, apply);
+}
+
+void ground(QWidget *widget)
+{
+    auto apply = [widget] {
+        QPalette p = widget->palette();
+        const QColor colour = Theme::ground().resolve();
+        p.setColor(QPalette::Window, colour);
+        p.setColor(QPalette::Base, colour);
+        widget->setPalette(p);
+    };
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
+}
+
+void followAppearance(QWidget *widget)
+{
+    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, [widget] { widget->update(); });
+}
+
+} // namespace tessel::calendar::InvitePaint
