@@ -33,7 +33,9 @@ inline QByteArray feedAnswer(const QString &version, qint64 build, const QJsonOb
 }
 
 // The update kit's world for one test: a fresh home, the kit's state, hooks and install side back to
-// their defaults, its log in the home's state folder, and every system-log line kept.
+// their defaults, its log in the home's state folder, and every system-log line kept. A stand-in
+// trusted key (32 bytes that are no one's key) lets the kit start; tests that sign archives trust a
+// key pair of their own instead.
 class UpdateWorld
 {
 public:
@@ -43,6 +45,8 @@ public:
         RKUpdate::resetHooksForTests();
         RKUpdate::resetStateForTests();
         RKUpdate::resetStoreForTests();
+        RKUpdate::resetHoldsForTests();
+        RKUpdate::setTrustedKeyForTests(QByteArray(32, 'k'));
         RKUpdate::forgetManifestsForTests();
         RKUpdate::setTargetBundlePath(std::nullopt);
         RKUpdate::setTargetPID(std::nullopt);
@@ -57,8 +61,12 @@ public:
     }
     ~UpdateWorld()
     {
+        // Every line is in the file before the home goes.
+        RKUpdate::flushLog();
         SystemLog::setTap({});
         RKUpdate::stopForTests();
+        RKUpdate::resetHoldsForTests();
+        RKUpdate::setTrustedKeyForTests(std::nullopt);
         RKUpdateInstallSide::use(RKUpdateInstallSide::production());
     }
     UpdateWorld(const UpdateWorld &) = delete;
