@@ -61,8 +61,9 @@ public:
     }
     ~UpdateWorld()
     {
-        // Every line is in the file before the home goes.
-        RKUpdate::flushLog();
+        // Every line is in the file before the home goes (unless the test forks: the log's worker
+        // thread must not be started in a process that forks the kit).
+        if (flushOnExit) RKUpdate::flushLog();
         SystemLog::setTap({});
         RKUpdate::stopForTests();
         RKUpdate::resetHoldsForTests();
@@ -73,6 +74,7 @@ public:
     UpdateWorld &operator=(const UpdateWorld &) = delete;
 
     [[nodiscard]] QString home() const { return m_home.home(); }
+    bool flushOnExit = true;
 
     // An installed app folder ~/.local/opt/<name> with its manifest; the kit's target.
     QString installApp(const QString &version, const QString &build,

@@ -93,6 +93,7 @@ struct HeadlessBench
 
     explicit HeadlessBench(const std::optional<QByteArray> &feedBody = feed(QStringLiteral("1.4.3"), 59))
     {
+        world.flushOnExit = false;
         if (feedBody) server.on("GET", test::feedPath, test::FakeReply::json(*feedBody));
         RKUpdate::setFeedBase(server.baseUrl());
         folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
@@ -242,8 +243,10 @@ private slots:
         QTest::addColumn<QStringList>("tail");
         QTest::addRow("verification failed")
             << true
-            << QStringList{"  FAILED: sha256 mismatch",
-                           "  nothing was replaced; the installed build is unchanged"};
+            << QStringList{
+                   "  FAILED: The update could not be installed. Try again in a moment; Tessel Calendar "
+                   "keeps working as it is.",
+                   "  nothing was replaced; the installed build is unchanged"};
         QTest::addRow("another installer took it")
             << false << QStringList{"  another installer already took this update; nothing more to do"};
     }
