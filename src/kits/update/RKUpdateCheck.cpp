@@ -5,6 +5,7 @@
 #include "kits/update/RKUpdateInstallSide.h"
 #include "kits/update/RKUpdateLog.h"
 #include "kits/update/RKUpdateNotificationListener.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateState.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
@@ -28,8 +29,10 @@ namespace tessel::RKUpdate {
 
 namespace {
 
+} // namespace
+
 // The check's worker: a thread with its own event loop, for the process.
-QObject *checkQueue()
+QObject *updaterQueue()
 {
     static QObject *context = [] {
         auto *thread = new QThread;
@@ -38,7 +41,7 @@ QObject *checkQueue()
         made->moveToThread(thread);
         thread->start(QThread::LowPriority);
         qAddPostRoutine([] {
-            QThread *worker = checkQueue()->thread();
+            QThread *worker = updaterQueue()->thread();
             worker->quit();
             worker->wait(1000);
         });
@@ -46,6 +49,8 @@ QObject *checkQueue()
     }();
     return context;
 }
+
+namespace {
 
 struct CheckTiming
 {
@@ -343,6 +348,10 @@ void start()
         SystemLog::write(QStringLiteral("[RKUpdate] RK_UPDATE_OFF=1: updater off for this process"));
         return;
     }
+    if (!builtInPublicKey()) {
+        SystemLog::write(noSigningKeyLine());
+        return;
+    }
     const QString path = targetPath();
     if (!installsInPlace(path, currentHome())) {
         trace(
@@ -408,7 +417,7 @@ void checkNow(bool interactive)
     }
     trace(QStringLiteral("check started (interactive=") + yesNo(interactive) + QStringLiteral(", feed ") +
           feedBase() + QLatin1Char('/') + appKey() + QLatin1Char(')'));
-    QMetaObject::invokeMethod(checkQueue(), [interactive] {
+    QMetaObject::invokeMethod(updaterQueue(), [interactive] {
         runCheck(interactive);
         endCheck();
     });

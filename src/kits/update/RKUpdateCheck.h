@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <chrono>
 
 namespace tessel {
@@ -19,6 +21,8 @@ inline constexpr std::chrono::seconds confirmationWait{300};
 inline constexpr int swapAttemptLimit = 3;
 
 void start();
+// The updater's worker thread ("rk.update"), for the process: checks and held-install retries run there.
+[[nodiscard]] QObject *updaterQueue();
 void checkNow(bool interactive);
 // A background check when automatic checks are on and the last one lies at least this long ago.
 void checkIfStale(double olderThanSeconds = 600);

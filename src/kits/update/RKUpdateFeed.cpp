@@ -166,6 +166,10 @@ std::optional<Appcast> parseAppcast(const QByteArray &bytes)
     entry.build = feedBuild(object.value(QStringLiteral("build")));
     entry.url = *url;
     entry.sha256 = digest;
+    if (const QJsonValue signature = object.value(QStringLiteral("signature")); signature.isString())
+        entry.signature = signature.toString();
+    if (const QJsonValue key = object.value(QStringLiteral("signing_key")); key.isString())
+        entry.signingKey = key.toString();
     if (const QJsonValue min = object.value(QStringLiteral("min_glibc")); min.isString())
         entry.minGlibc = min.toString();
     if (const QJsonValue notes = object.value(QStringLiteral("notes"));

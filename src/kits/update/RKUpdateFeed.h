@@ -31,6 +31,10 @@ struct Appcast
     qint64 build = 0;
     QUrl url;
     QString sha256; // lower case, 64 characters
+    // Base64 of the Ed25519 signature over the archive's 32-byte SHA-256, and the key it names (base64
+    // of the 32-byte public key); both empty when the feed gives none.
+    QString signature;
+    QString signingKey;
     std::optional<QString> minGlibc;
     std::optional<QString> notes;
     std::optional<QUrl> notesURL;

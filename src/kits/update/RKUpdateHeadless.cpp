@@ -4,9 +4,11 @@
 #include "kits/update/RKUpdateFeed.h"
 #include "kits/update/RKUpdateInstallSide.h"
 #include "kits/update/RKUpdateLog.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateState.h"
 #include "platform/ActiveWindow.h"
 #include "platform/AppBundle.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,11 @@ void runHeadlessUpdateAndExit(bool launchIfNotRunning)
         QLatin1Char(')'));
     if (appKey().isEmpty()) {
         say(QStringLiteral("  no update feed configured for this build"));
+        finish(notChecked);
+    }
+    if (!builtInPublicKey()) {
+        SystemLog::write(noSigningKeyLine());
+        say(QStringLiteral("  no update signing key in this build; updater disabled. NOT CHECKED."));
         finish(notChecked);
     }
     if (qEnvironmentVariable("RK_UPDATE_OFF") == QLatin1String("1")) {

@@ -1,6 +1,10 @@
 #include "kits/update/RKUpdateInstallSide.h"
 
+#include "kits/update/RKUpdateDownload.h"
 #include "kits/update/RKUpdateError.h"
+#include "kits/update/RKUpdateHolds.h"
+#include "kits/update/RKUpdateSwap.h"
+#include "kits/update/RKUpdateTools.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -8,13 +12,6 @@
 namespace tessel {
 
 namespace {
-
-constexpr const char *notBuiltYet = "the install side is not built yet";
-
-[[noreturn]] void installSideMissing()
-{
-    throw RKUpdateError(QString::fromLatin1(notBuiltYet));
-}
 
 struct InstallSideSlot
 {
@@ -33,14 +30,22 @@ InstallSideSlot &installSideSlot()
 RKUpdateInstallSide RKUpdateInstallSide::production()
 {
     RKUpdateInstallSide side;
-    side.downloadAndVerify = [](const RKUpdate::Appcast &) -> QUrl { installSideMissing(); };
-    side.hold = [](const QUrl &, const RKUpdate::Appcast &) { installSideMissing(); };
-    side.courtesyHolds = []() -> bool { installSideMissing(); };
-    side.armLiveWorkRetry = [] { installSideMissing(); };
-    side.confirm = [](const RKUpdate::Appcast &, const std::function<void(bool)> &) { installSideMissing(); };
-    side.plainFailure = [](const RKUpdateError &error) { return error.description(); };
-    side.swapAndRelaunch = [](const QUrl &, bool, bool, const QString &) { installSideMissing(); };
-    side.writeRelaunchRecord = [](qint64) { installSideMissing(); };
+    side.downloadAndVerify = [](const RKUpdate::Appcast &entry) {
+        return RKUpdate::downloadAndVerify(entry);
+    };
+    side.hold = [](const QUrl &staged, const RKUpdate::Appcast &entry) { RKUpdate::hold(staged, entry); };
+    side.courtesyHolds = [] { return RKUpdate::courtesyHolds(); };
+    side.armLiveWorkRetry = [] { RKUpdate::armLiveWorkRetry(); };
+    side.confirm = [](const RKUpdate::Appcast &entry, const std::function<void(bool)> &answer) {
+        RKUpdate::confirmInstall(entry, answer);
+    };
+    side.plainFailure = [](const RKUpdateError &error) { return RKUpdate::plainFailure(error); };
+    side.swapAndRelaunch = [](const QUrl &staged, bool relaunch, bool foreground,
+                              const QString &markVersion) {
+        RKUpdate::swapAndRelaunch(staged, relaunch, foreground,
+                                  markVersion.isEmpty() ? std::nullopt : std::optional<QString>(markVersion));
+    };
+    side.writeRelaunchRecord = [](qint64 pid) { RKUpdate::writeRelaunchMarker(pid); };
     return side;
 }
 

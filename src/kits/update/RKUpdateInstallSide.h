@@ -14,9 +14,9 @@ class RKUpdateError;
 // The one seam between the update kit's check cycle and headless update and its install side:
 // download and verification, the pending hold, the courtesy hold, the held-install retry, the install
 // confirmation, the swap and the failure sentence for people. Every step that may fail throws an
-// `RKUpdateError`. The production side throws "the install side is not built yet" from each step, so
-// no status ever claims an install it did not make; tests put fakes in its place. Set before the kit
-// starts (or between checks in tests); read on the check's worker thread.
+// `RKUpdateError`. The production side is the kit's own (RKUpdateDownload, RKUpdateHolds,
+// RKUpdateSwap); tests may put fakes in its place. Set before the kit starts (or between checks in
+// tests); read on the check's worker thread.
 struct RKUpdateInstallSide
 {
     // Downloads, verifies and stages the entry's archive; the staged app folder.

@@ -16,8 +16,6 @@ namespace tessel::RKUpdate {
 
 namespace {
 
-// The maker's signing team; read by the verification of a download.
-constexpr const char *makerTeamID = "7KQ4N2T9XW";
 constexpr double defaultCheckInterval = 21600;
 constexpr qint64 defaultMaxHeldInstallFailures = 3;
 constexpr const char *suiteVariable = "NIMBREL_CAPTURE_DEFAULTS_SUITE";
@@ -119,10 +117,6 @@ void setAppKey(const QString &key)
         updateConfig().appKey = key;
     }
     CallLog::note(QStringLiteral("RKUpdate.appKey ") + key);
-}
-QString teamID()
-{
-    return QString::fromLatin1(makerTeamID);
 }
 double checkInterval()
 {
@@ -422,6 +416,14 @@ void setSwapScheduled(bool scheduled)
 {
     QMutexLocker lock(&updateRecord().stateLock);
     updateRecord().swapScheduled = scheduled;
+}
+
+bool scheduleSwap()
+{
+    QMutexLocker lock(&updateRecord().stateLock);
+    const bool was = updateRecord().swapScheduled;
+    updateRecord().swapScheduled = true;
+    return was;
 }
 
 void resetStateForTests()

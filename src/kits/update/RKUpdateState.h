@@ -30,7 +30,6 @@ namespace RKUpdate {
 void setFeedBase(const QString &base);
 [[nodiscard]] QString appKey();
 void setAppKey(const QString &key);
-[[nodiscard]] QString teamID();
 [[nodiscard]] double checkInterval(); // seconds
 void setCheckInterval(double seconds);
 [[nodiscard]] std::optional<QString> targetBundlePath();
@@ -128,6 +127,8 @@ enum class CheckAdmission { admitted, swapScheduled, inFlight };
 void endCheck();
 [[nodiscard]] bool swapScheduled();
 void setSwapScheduled(bool scheduled);
+// Sets `swapScheduled`; answers whether it was set already (one lock, so two callers never both see false).
+[[nodiscard]] bool scheduleSwap();
 // For tests: the pending record and run flags emptied.
 void resetStateForTests();
 

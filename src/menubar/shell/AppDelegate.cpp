@@ -43,14 +43,47 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <atomic>
+
 namespace tessel::menubar {
 
 namespace {
+
+// Live work for the updater: the number of open modal dialogs of either face, counted on the main
+// thread as windows show and hide, read from the updater's worker. An unattended install waits while
+// one is open.
+class UpdateDialogWatch : public QObject
+{
+public:
+    static std::atomic<int> &openDialogs()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            QMetaObject::invokeMethod(
+                this, [] { recount(); }, Qt::QueuedConnection);
+        return false;
+    }
+    static void recount()
+    {
+        int open = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowModality() != Qt::NonModal) ++open;
+        openDialogs() = open;
+    }
+};
+
 AppDelegate *&delegateCurrent()
 {
     static AppDelegate *delegate = nullptr;
@@ -179,7 +212,19 @@ void AppDelegate::applicationDidFinishLaunching()
             QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
             [] { return AlertController::shared().current().has_value(); }, true);
     });
-    step(12, QStringLiteral("RKUpdate.start"), [] { RKUpdate::start(); });
+    step(12, QStringLiteral("RKUpdate.start"), [] {
+        static auto *watch = [] {
+            auto *made = new UpdateDialogWatch;
+            made->setParent(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        Q_UNUSED(watch);
+        RKUpdate::setMustNotInstallNow([] { return UpdateDialogWatch::openDialogs().load() > 0; });
+        // The tray app is in use whenever someone is at the computer: the idle time decides.
+        RKUpdate::setShouldDeferInstall([] { return true; });
+        RKUpdate::start();
+    });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
         calendar::TesselCalendarMenu::importFantasticalAtLaunch();
         calendar::TesselCalendarPrefs::writeReadout();

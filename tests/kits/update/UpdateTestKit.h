@@ -33,7 +33,9 @@ inline QByteArray feedAnswer(const QString &version, qint64 build, const QJsonOb
 }
 
 // The update kit's world for one test: a fresh home, the kit's state, hooks and install side back to
-// their defaults, its log in the home's state folder, and every system-log line kept.
+// their defaults, its log in the home's state folder, and every system-log line kept. A stand-in
+// trusted key (32 bytes that are no one's key) lets the kit start; tests that sign archives trust a
+// key pair of their own instead.
 class UpdateWorld
 {
 public:
@@ -43,6 +45,8 @@ public:
         RKUpdate::resetHooksForTests();
         RKUpdate::resetStateForTests();
         RKUpdate::resetStoreForTests();
+        RKUpdate::resetHoldsForTests();
+        RKUpdate::setTrustedKeyForTests(QByteArray(32, 'k'));
         RKUpdate::forgetManifestsForTests();
         RKUpdate::setTargetBundlePath(std::nullopt);
         RKUpdate::setTargetPID(std::nullopt);
@@ -57,14 +61,20 @@ public:
     }
     ~UpdateWorld()
     {
+        // Every line is in the file before the home goes (unless the test forks: the log's worker
+        // thread must not be started in a process that forks the kit).
+        if (flushOnExit) RKUpdate::flushLog();
         SystemLog::setTap({});
         RKUpdate::stopForTests();
+        RKUpdate::resetHoldsForTests();
+        RKUpdate::setTrustedKeyForTests(std::nullopt);
         RKUpdateInstallSide::use(RKUpdateInstallSide::production());
     }
     UpdateWorld(const UpdateWorld &) = delete;
     UpdateWorld &operator=(const UpdateWorld &) = delete;
 
     [[nodiscard]] QString home() const { return m_home.home(); }
+    bool flushOnExit = true;
 
     // An installed app folder ~/.local/opt/<name> with its manifest; the kit's target.
     QString installApp(const QString &version, const QString &build,

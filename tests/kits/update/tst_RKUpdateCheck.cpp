@@ -294,7 +294,8 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addRow("a verification failure")
             << true << "the download could not be checked (sha256 mismatch)";
-        QTest::addRow("the install side not built") << false << "the install side is not built yet";
+        QTest::addRow("the kit's own install side, archive unreachable")
+            << false << "Could not reach the update server. Check your connection and try again.";
     }
     void failures()
     {
@@ -302,7 +303,11 @@ private slots:
         QFETCH(QString, plain);
         test::UpdateWorld world;
         test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
+        // Nothing listens on port 1 of this computer: the archive cannot be fetched.
+        server.on("GET", test::feedPath,
+                  test::FakeReply::json(
+                      feed(QStringLiteral("1.4.3"), 59,
+                           {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1:1/tc.tar.gz")}})));
         RKUpdate::setFeedBase(server.baseUrl());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         Clock::Override clock(noon);
@@ -315,8 +320,7 @@ private slots:
                               QStringLiteral("checked 12:00pm · v1.4.3 failed: ") + plain}));
         QCOMPARE(probe.notices(), QStringList{QStringLiteral("Update failed | ") + plain});
         QVERIFY(!RKUpdate::hasPendingUpdate());
-        const QString cause =
-            fake ? QStringLiteral("sha256 mismatch") : QStringLiteral("the install side is not built yet");
+        const QString cause = fake ? QStringLiteral("sha256 mismatch") : QStringLiteral("download failed");
         QVERIFY(world.logSentences().contains(QStringLiteral("update to v1.4.3 failed: ") + cause));
     }
 

@@ -83,6 +83,23 @@ qint64 startCopy(QProcess &process, const QString &folder, const QString &progra
     return process.processId();
 }
 
+// One headless run's world: a fresh home, the fake feed answering with `feedBody` (nothing: the feed
+// is not there), and 1.4.2 (58) installed as the target.
+struct HeadlessBench
+{
+    test::UpdateWorld world;
+    test::FakeServer server;
+    QString folder;
+
+    explicit HeadlessBench(const std::optional<QByteArray> &feedBody = feed(QStringLiteral("1.4.3"), 59))
+    {
+        world.flushOnExit = false;
+        if (feedBody) server.on("GET", test::feedPath, test::FakeReply::json(*feedBody));
+        RKUpdate::setFeedBase(server.baseUrl());
+        folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+    }
+};
+
 } // namespace
 
 class TestRKUpdateHeadless : public QObject
@@ -121,10 +138,8 @@ private slots:
     {
         QFETCH(QString, situation);
         QFETCH(QStringList, lines);
-        test::UpdateWorld world;
-        test::FakeServer server;
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench(std::nullopt);
+        test::UpdateWorld &world = bench.world;
         const QString downloads = world.home() + QStringLiteral("/Downloads/tessel-calendar");
         if (situation == QLatin1String("key")) RKUpdate::setAppKey(QString());
         if (situation == QLatin1String("off")) qputenv("RK_UPDATE_OFF", "1");
@@ -139,7 +154,7 @@ private slots:
         for (const QString &line : lines)
             expected.append(line.contains(QLatin1String("%1")) ? line.arg(downloads)
                             : line.contains(QLatin1String("%2"))
-                                ? QString(line).replace(QStringLiteral("%2"), server.baseUrl())
+                                ? QString(line).replace(QStringLiteral("%2"), bench.server.baseUrl())
                                 : line);
         QCOMPARE(run.lines, expected);
         QStringList copies;
@@ -169,14 +184,10 @@ private slots:
         QFETCH(QString, disk);
         QFETCH(QByteArray, off);
         QFETCH(QString, last);
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feedBody));
-        RKUpdate::setFeedBase(server.baseUrl());
-        const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench(feedBody);
         QCOMPARE(RKUpdate::currentVersion().build, 58);
         if (!disk.isEmpty())
-            test::UpdateWorld::writeManifest(folder, disk.section(QLatin1Char('/'), 0, 0),
+            test::UpdateWorld::writeManifest(bench.folder, disk.section(QLatin1Char('/'), 0, 0),
                                              disk.section(QLatin1Char('/'), 1));
         if (!off.isEmpty()) qputenv("RK_UPDATE_OFF", off);
         useInstallSide(QStringLiteral("must not download"));
@@ -189,13 +200,8 @@ private slots:
 
     void needsNewerSystem()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath,
-                  test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59,
-                                             {{QStringLiteral("min_glibc"), QStringLiteral("99.1")}})));
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench(
+            feed(QStringLiteral("1.4.3"), 59, {{QStringLiteral("min_glibc"), QStringLiteral("99.1")}}));
         useInstallSide(QStringLiteral("must not download"));
         const HeadlessRun run = runHeadless(false);
         QCOMPARE(run.status, 3);
@@ -220,11 +226,7 @@ private slots:
     {
         QFETCH(bool, launch);
         QFETCH(QString, handed);
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
         useInstallSide();
         const HeadlessRun run = runHeadless(launch);
         QCOMPARE(run.status, 0);
@@ -241,8 +243,10 @@ private slots:
         QTest::addColumn<QStringList>("tail");
         QTest::addRow("verification failed")
             << true
-            << QStringList{"  FAILED: sha256 mismatch",
-                           "  nothing was replaced; the installed build is unchanged"};
+            << QStringList{
+                   "  FAILED: The update could not be installed. Try again in a moment; Tessel Calendar "
+                   "keeps working as it is.",
+                   "  nothing was replaced; the installed build is unchanged"};
         QTest::addRow("another installer took it")
             << false << QStringList{"  another installer already took this update; nothing more to do"};
     }
@@ -250,40 +254,45 @@ private slots:
     {
         QFETCH(bool, downloadFails);
         QFETCH(QStringList, tail);
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
         useInstallSide(
             downloadFails ? std::optional<QString>(QStringLiteral("sha256 mismatch")) : std::nullopt, false);
         const HeadlessRun run = runHeadless(false);
         QCOMPARE(run.status, 1);
         QCOMPARE(run.lines.mid(run.lines.size() - tail.size()), tail);
         if (downloadFails)
-            QVERIFY(world.logSentences(false).contains(
+            QVERIFY(bench.world.logSentences(false).contains(
                 QStringLiteral("headless update to v1.4.3 failed: sha256 mismatch")));
     }
 
     void productionInstallSideFails()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        // The kit's own install side, with an archive nobody serves (nothing listens on port 1 here).
+        HeadlessBench bench(feed(QStringLiteral("1.4.3"), 59,
+                                 {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1:1/tc.tar.gz")}}));
         const HeadlessRun run = runHeadless(false);
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.lines.value(3), QStringLiteral("  FAILED: the install side is not built yet"));
+        QCOMPARE(run.lines.value(3),
+                 QStringLiteral(
+                     "  FAILED: Could not reach the update server. Check your connection and try again."));
+        QVERIFY(bench.world.logSentences(false).contains(
+            QStringLiteral("headless update to v1.4.3 failed: download failed")));
+    }
+
+    void noSigningKey()
+    {
+        HeadlessBench bench;
+        RKUpdate::setTrustedKeyForTests(std::nullopt);
+        if (RKUpdate::builtInPublicKey()) QSKIP("this build carries an update signing key");
+        const HeadlessRun run = runHeadless(false);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.lines.value(1),
+                 QStringLiteral("  no update signing key in this build; updater disabled. NOT CHECKED."));
     }
 
     void notNowForLiveWork()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
         RKUpdate::setMustNotInstallNow([] { return true; });
         useInstallSide();
         const HeadlessRun run = runHeadless(false);
@@ -295,11 +304,8 @@ private slots:
 
     void notNowWhileInFront()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
+        const QString folder = bench.folder;
         useInstallSide();
         QProcess copy;
         const qint64 pid = startCopy(copy, folder, QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
@@ -318,11 +324,8 @@ private slots:
 
     void runningCopyQuits()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
+        const QString folder = bench.folder;
         useInstallSide();
         QProcess copy;
         const qint64 pid = startCopy(copy, folder, QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
@@ -343,11 +346,8 @@ private slots:
 
     void runningCopyRefusesToQuit()
     {
-        test::UpdateWorld world;
-        test::FakeServer server;
-        server.on("GET", test::feedPath, test::FakeReply::json(feed(QStringLiteral("1.4.3"), 59)));
-        RKUpdate::setFeedBase(server.baseUrl());
-        const QString folder = world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        HeadlessBench bench;
+        const QString folder = bench.folder;
         useInstallSide();
         QProcess copy;
         const qint64 pid =
