@@ -9,6 +9,7 @@
 #include "calendar/store/EventStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/HeapTuning.h"
 #include "platform/NetworkPath.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ double benchMedian(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    // As the program runs the store (the floor, in the same process, runs under it too).
+    HeapTuning::apply();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     benchvdir::useFolders(dir.path());
@@ -67,7 +70,11 @@ int main(int argc, char **argv)
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), berlin);
     const QDateTime to = from.addDays(120);
     const Clock::Override clock([from] { return from.addDays(10); });
-    const int changed = seriesCount + 1;
+    // A one-off inside the window, so the change reaches the published list.
+    int changed = seriesCount;
+    while (changed + 1 < eventCount &&
+           (tree.oneOffStart(changed) < from.addDays(7) || tree.oneOffStart(changed) >= to))
+        ++changed;
     const QString changedPath = tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed);
 
     std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct;

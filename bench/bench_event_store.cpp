@@ -14,6 +14,7 @@
 #include "BenchVdir.h"
 #include "calendar/store/EventStore.h"
 #include "platform/Defaults.h"
+#include "platform/HeapTuning.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace tessel;
@@ -52,6 +54,15 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// CPU time of every thread of this process so far, in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+           (double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
 }
 
 double msSince(const QElapsedTimer &t)
@@ -90,6 +101,8 @@ int memoryOnly(const QDateTime &from, const QDateTime &to)
 
 int main(int argc, char **argv)
 {
+    // As the program runs the store (the floor, in the same process, runs under it too).
+    HeapTuning::apply();
     QCoreApplication app(argc, argv);
     QCommandLineParser args;
     args.addOption({QStringLiteral("tree"), QStringLiteral("Calendar root to read."), QStringLiteral("dir")});
@@ -136,20 +149,24 @@ int main(int argc, char **argv)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
-    std::vector<double> floorMs, coldMs, warmMs, changedMs;
+    std::vector<double> floorMs, coldMs, warmMs, changedMs, floorCpu, coldCpu;
     long floorCount = 0;
     qsizetype storeCount = 0;
     int parsedAfterChange = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
+        double cpu = cpuMs();
         t.start();
         floorCount = benchfloor::parseAndExpand(root + QLatin1Char('/'), from, to);
         floorMs.push_back(msSince(t));
+        floorCpu.push_back(cpuMs() - cpu);
 
         EventStore store;
+        cpu = cpuMs();
         t.restart();
         storeCount = store.events(from, to).size();
         coldMs.push_back(msSince(t));
+        coldCpu.push_back(cpuMs() - cpu);
         t.restart();
         (void)store.events(from, to);
         warmMs.push_back(msSince(t));
@@ -180,6 +197,9 @@ int main(int argc, char **argv)
                 floorCount);
     std::printf("store cold: %.1f ms (%lld instances), %.2fx the floor (%d threads)\n", median(coldMs),
                 static_cast<long long>(storeCount), median(coldMs) / floor, QThread::idealThreadCount());
+    // Wall time shares the machine; CPU time says what the parallel read costs in all.
+    std::printf("CPU time, all threads: floor %.1f ms, store cold %.1f ms (%.2fx)\n", median(floorCpu),
+                median(coldCpu), median(coldCpu) / median(floorCpu));
     std::printf("store second call, nothing changed: %.2f ms\n", median(warmMs));
     std::printf("store after one file changed: %.2f ms (%d file parsed)\n", median(changedMs),
                 parsedAfterChange);

@@ -359,41 +359,50 @@ Reading read(const Input &input, const Owner &owner, const QHash<QString, Attend
     return layerReading(AttendanceLayer::going, m, QStringLiteral("on your calendar"), false);
 }
 
+TripLeg tripLeg(const Input &input)
+{
+    return TripLeg{trip(input.notes), travelers(input.notes)};
+}
+
+QHash<QString, Trip> trips(const QList<TripLeg> &legs, const Owner &owner)
+{
+    QHash<QString, Trip> out;
+    const QSet<QString> nameSet = names(owner);
+    if (nameSet.isEmpty()) return out;
+    const QString ownerLast = last(owner.name);
+    for (const TripLeg &leg : legs) {
+        if (leg.trip.isEmpty() || !leg.travelers || leg.travelers->isEmpty()) continue;
+        Trip &entry = out[leg.trip];
+        if (!layerNoTravellerIsOwner(*leg.travelers, nameSet, ownerLast))
+            entry.owner = true;
+        else
+            entry.names += *leg.travelers;
+    }
+    return out;
+}
+
+Reading withTrips(const Reading &reading, const TripLeg &leg, const QHash<QString, Trip> &trips)
+{
+    if (reading.why == QStringLiteral("you") || reading.layer == AttendanceLayer::others || leg.travelers)
+        return reading;
+    const auto it = trips.constFind(leg.trip);
+    if (it != trips.cend() && !it->owner && !it->names.isEmpty())
+        return layerReading(AttendanceLayer::others, reading.mode, whoseTrip(it->names), true);
+    return reading;
+}
+
 QList<Reading> readAll(const QList<Input> &inputs, const Owner &owner,
                        const QHash<QString, AttendanceLayer> &overrides)
 {
-    struct TripEntry
-    {
-        bool owner = false;
-        QStringList names;
-    };
-    const QSet<QString> nameSet = names(owner);
-    const QString ownerLast = last(owner.name);
-    QHash<QString, TripEntry> trips;
-    if (!nameSet.isEmpty()) {
-        for (const Input &input : inputs) {
-            const QString tripText = trip(input.notes);
-            const auto travellers = travelers(input.notes);
-            if (tripText.isEmpty() || !travellers || travellers->isEmpty()) continue;
-            TripEntry entry = trips.value(tripText);
-            if (!layerNoTravellerIsOwner(*travellers, nameSet, ownerLast))
-                entry.owner = true;
-            else
-                entry.names += *travellers;
-            trips.insert(tripText, entry);
-        }
-    }
+    QList<TripLeg> legs;
+    legs.reserve(inputs.size());
+    for (const Input &input : inputs)
+        legs.append(tripLeg(input));
+    const QHash<QString, Trip> byTrip = trips(legs, owner);
     QList<Reading> out;
     out.reserve(inputs.size());
-    for (const Input &input : inputs) {
-        Reading r = read(input, owner, overrides);
-        if (r.why != QStringLiteral("you") && r.layer != AttendanceLayer::others && !travelers(input.notes)) {
-            const auto it = trips.constFind(trip(input.notes));
-            if (it != trips.cend() && !it->owner && !it->names.isEmpty())
-                r = layerReading(AttendanceLayer::others, r.mode, whoseTrip(it->names), true);
-        }
-        out.append(r);
-    }
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        out.append(withTrips(read(inputs[i], owner, overrides), legs[i], byTrip));
     return out;
 }
 

@@ -128,6 +128,24 @@ struct Reading
 [[nodiscard]] QList<Reading> readAll(const QList<Input> &inputs, const Owner &owner,
                                      const QHash<QString, AttendanceLayer> &overrides = {});
 
+// `readAll` in parts, for a caller that keeps each input's `read` between fetches: what one input
+// tells of its trip (from its notes alone), the fetch's trips gathered from those, and one reading
+// with its fetch's trips applied.
+struct TripLeg
+{
+    QString trip;                         // `trip(notes)`
+    std::optional<QStringList> travelers; // `travelers(notes)`
+};
+struct Trip
+{
+    bool owner = false; // a leg names the user among its travellers
+    QStringList names;  // the travellers of the legs that do not
+};
+[[nodiscard]] TripLeg tripLeg(const Input &input);
+[[nodiscard]] QHash<QString, Trip> trips(const QList<TripLeg> &legs, const Owner &owner);
+[[nodiscard]] Reading withTrips(const Reading &reading, const TripLeg &leg,
+                                const QHash<QString, Trip> &trips);
+
 // The sixteen shared patterns by name, for the test that proves each compiles.
 [[nodiscard]] QList<std::pair<QString, const QRegularExpression *>> patterns();
 

@@ -24,12 +24,35 @@ QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences,
                                           const std::optional<QString> &preferred)
 {
     if (!on()) return occurrences;
+    QStringList keys;
+    keys.reserve(occurrences.size());
+    for (const Occurrence &o : occurrences)
+        keys.append(copyKey(o));
+    return applyKeyed(occurrences, keys, {}, preferred);
+}
+
+QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurrences, const QStringList &keys,
+                                               const std::function<bool(const Occurrence &)> &keep,
+                                               const std::optional<QString> &preferred)
+{
+    if (!on()) {
+        if (!keep) return occurrences;
+        QList<Occurrence> kept;
+        kept.reserve(occurrences.size());
+        for (const Occurrence &o : occurrences)
+            if (keep(o)) kept.append(o);
+        return kept;
+    }
     const std::optional<QString> favourite =
         preferred ? preferred : Defaults::standard().stringValue(QStringLiteral("entry.defaultCalendar"));
     QList<Occurrence> result;
     QHash<QString, qsizetype> positions;
-    for (const Occurrence &o : occurrences) {
-        const QString k = copyKey(o);
+    positions.reserve(occurrences.size());
+    result.reserve(occurrences.size());
+    for (qsizetype i = 0; i < occurrences.size(); ++i) {
+        const Occurrence &o = occurrences[i];
+        if (keep && !keep(o)) continue;
+        const QString &k = keys[i];
         const auto it = positions.constFind(k);
         if (it == positions.cend()) {
             positions.insert(k, result.size());

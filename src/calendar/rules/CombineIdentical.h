@@ -2,6 +2,7 @@
 
 #include "calendar/model/Occurrence.h"
 
+#include <functional>
 #include <optional>
 
 namespace tessel::calendar {
@@ -19,6 +20,12 @@ public:
     // under "entry.defaultCalendar".
     [[nodiscard]] static QList<Occurrence> apply(const QList<Occurrence> &occurrences,
                                                  const std::optional<QString> &preferred = std::nullopt);
+    // As `apply` over the occurrences `keep` accepts, with each occurrence's `copyKey` made
+    // already (`keys[i]` is that of `occurrences[i]`): one pass, one copy of each kept occurrence.
+    [[nodiscard]] static QList<Occurrence> applyKeyed(const QList<Occurrence> &occurrences,
+                                                      const QStringList &keys,
+                                                      const std::function<bool(const Occurrence &)> &keep,
+                                                      const std::optional<QString> &preferred = std::nullopt);
     [[nodiscard]] static QString copyKey(const Occurrence &occurrence);
 };
 

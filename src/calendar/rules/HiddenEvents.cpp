@@ -47,25 +47,34 @@ void HiddenEvents::show(const QString &eventID)
     hiddenEventsWrite(record);
 }
 
+HiddenEvents::Filter HiddenEvents::filter(const std::optional<QSet<QString>> &hidden)
+{
+    Filter f;
+    if (hidden) {
+        f.ids = *hidden;
+    } else if (const auto stored = Defaults::standard().dictionaryValue(key())) {
+        for (auto it = stored->cbegin(); it != stored->cend(); ++it)
+            f.ids.insert(it.key());
+    }
+    f.showMarkers = WorkingLocation::shown();
+    return f;
+}
+
+bool HiddenEvents::Filter::keeps(const Occurrence &o) const
+{
+    if (ids.contains(o.eventID)) return false;
+    return showMarkers || !WorkingLocation::matches(o);
+}
+
 QList<Occurrence> HiddenEvents::drop(const QList<Occurrence> &occurrences,
                                      const std::optional<QSet<QString>> &hidden)
 {
-    QSet<QString> ids;
-    if (hidden) {
-        ids = *hidden;
-    } else if (const auto stored = Defaults::standard().dictionaryValue(key())) {
-        for (auto it = stored->cbegin(); it != stored->cend(); ++it)
-            ids.insert(it.key());
-    }
-    const bool showMarkers = WorkingLocation::shown();
-    if (ids.isEmpty() && showMarkers) return occurrences;
+    const Filter f = filter(hidden);
+    if (f.keepsAll()) return occurrences;
     QList<Occurrence> out;
     out.reserve(occurrences.size());
-    for (const Occurrence &o : occurrences) {
-        if (ids.contains(o.eventID)) continue;
-        if (!showMarkers && WorkingLocation::matches(o)) continue;
-        out.append(o);
-    }
+    for (const Occurrence &o : occurrences)
+        if (f.keeps(o)) out.append(o);
     return out;
 }
 

@@ -22,6 +22,16 @@ public:
     // The occurrences that stay; `hidden`, when given, stands in for the stored record.
     [[nodiscard]] static QList<Occurrence> drop(const QList<Occurrence> &occurrences,
                                                 const std::optional<QSet<QString>> &hidden = std::nullopt);
+
+    // What `drop` keeps, read from the defaults once for a whole list.
+    struct Filter
+    {
+        QSet<QString> ids;
+        bool showMarkers = true;
+        [[nodiscard]] bool keepsAll() const { return ids.isEmpty() && showMarkers; }
+        [[nodiscard]] bool keeps(const Occurrence &occurrence) const;
+    };
+    [[nodiscard]] static Filter filter(const std::optional<QSet<QString>> &hidden = std::nullopt);
 };
 
 } // namespace tessel::calendar

@@ -45,24 +45,21 @@ quint64 loaderSettingsRevision()
 }
 } // namespace
 
-std::optional<CalendarLoader::Fetched>
-CalendarLoader::Memo::find(const QList<EventRecord> &records, const QStringList &ids, quint64 settings) const
+std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key) const
 {
+    if (key.generation == 0) return std::nullopt;
     QMutexLocker lock(&m_lock);
-    for (const Entry &e : m_entries) {
-        // The event store shares an unchanged answer: the same data is the same answer.
-        if (e.settings == settings && e.ids == ids && e.records.size() == records.size() &&
-            e.records.constData() == records.constData())
-            return e.fetched;
-    }
+    for (const Entry &e : m_entries)
+        if (e.key == key) return e.fetched;
     return std::nullopt;
 }
 
-void CalendarLoader::Memo::keep(const QList<EventRecord> &records, const QStringList &ids, quint64 settings,
-                                const Fetched &fetched)
+void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched)
 {
+    if (key.generation == 0) return;
     QMutexLocker lock(&m_lock);
-    m_entries.prepend(Entry{records, ids, settings, fetched});
+    m_entries.removeIf([&key](const Entry &e) { return e.key == key; });
+    m_entries.prepend(Entry{key, fetched});
     while (m_entries.size() > loaderMemoEntries)
         m_entries.removeLast();
 }
@@ -71,14 +68,27 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
                                                  const QDateTime &from, const QDateTime &to, Memo *memo)
 {
     if (calendarIDs.isEmpty()) return {};
-    const QList<EventRecord> records = events.events(from, to, calendarIDs);
+    quint64 generation = 0;
+    const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation);
     const quint64 settings = loaderSettingsRevision();
+    const Memo::Key key{generation, from, to, calendarIDs, settings};
     if (memo)
-        if (auto kept = memo->find(records, calendarIDs, settings)) return *kept;
+        if (auto kept = memo->find(key)) return *kept;
     Fetched out;
-    out.unfiltered = OccurrenceMapping::layered(records);
-    out.list = CombineIdentical::apply(HiddenEvents::drop(out.unfiltered));
-    if (memo) memo->keep(records, calendarIDs, settings, out);
+    if (!memo) {
+        out.unfiltered = OccurrenceMapping::layered(records);
+        out.list = CombineIdentical::apply(HiddenEvents::drop(out.unfiltered));
+        return out;
+    }
+    // Series the event store answers as before keep their mapping; the list-wide work runs again.
+    MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
+    out.unfiltered = std::move(mapped.occurrences);
+    const HiddenEvents::Filter shown = HiddenEvents::filter();
+    out.list = CombineIdentical::applyKeyed(
+        out.unfiltered, mapped.copyKeys,
+        shown.keepsAll() ? std::function<bool(const Occurrence &)>()
+                         : [&shown](const Occurrence &o) { return shown.keeps(o); });
+    memo->keep(key, out);
     return out;
 }
 

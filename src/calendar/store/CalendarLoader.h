@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/store/MappedSeries.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,26 +35,34 @@ public:
     };
 
     // The last fetches' work, so that an answer the event store hands back unchanged (the same
-    // shared list) is not mapped, classified and filtered again. Any thread; locks itself.
+    // answer generation for the same window and calendars) is not mapped, classified and filtered
+    // again; and the mapping of each series kept between fetches. Any thread; locks itself.
     class Memo
     {
     public:
-        // `settings`: the settings revision the work was done under.
-        [[nodiscard]] std::optional<Fetched> find(const QList<EventRecord> &records, const QStringList &ids,
-                                                  quint64 settings) const;
-        void keep(const QList<EventRecord> &records, const QStringList &ids, quint64 settings,
-                  const Fetched &fetched);
+        struct Key
+        {
+            quint64 generation = 0; // the event store's answer generation; 0 matches nothing
+            QDateTime from;
+            QDateTime to;
+            QStringList ids;
+            quint64 settings = 0; // the settings revision the work was done under
+            friend bool operator==(const Key &, const Key &) = default;
+        };
+        [[nodiscard]] std::optional<Fetched> find(const Key &key) const;
+        void keep(const Key &key, const Fetched &fetched);
+        // The mapping kept per series between fetches.
+        [[nodiscard]] MappedSeries &mapping() { return m_mapping; }
 
     private:
         struct Entry
         {
-            QList<EventRecord> records;
-            QStringList ids;
-            quint64 settings = 0;
+            Key key;
             Fetched fetched;
         };
         mutable QMutex m_lock;
         QList<Entry> m_entries; // newest first
+        MappedSeries m_mapping;
     };
 
     explicit CalendarLoader(std::shared_ptr<EventStore> events);

@@ -442,7 +442,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         m_resolvedList = m_occurrences;
         m_resolvedAt = t;
         QList<Occurrence> soon;
-        for (const Occurrence &o : m_occurrences) {
+        for (const Occurrence &o : std::as_const(m_occurrences)) {
             const double st = dateT(o.start);
             if (st > t - 3600 && st < t + 129600) soon.append(o);
         }

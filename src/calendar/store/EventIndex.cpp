@@ -425,8 +425,9 @@ std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolde
 }
 
 QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to,
-                                      const QStringList &calendarIDs)
+                                      const QStringList &calendarIDs, quint64 *answerGeneration)
 {
+    if (answerGeneration) *answerGeneration = 0;
     QMutexLocker read(&m_readLock);
     QMutexLocker lock(&m_lock);
     syncLocked();
@@ -440,7 +441,10 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
             w.answers.clear();
             w.generation = m_generation;
         }
-        if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) return *it;
+        if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) {
+            if (answerGeneration) *answerGeneration = m_generation;
+            return *it;
+        }
     }
     const quint64 generation = m_generation;
 
@@ -556,7 +560,10 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (const Ref &r : refs)
         out.append(*r.record);
     // Kept only while nothing changed meanwhile; a later read answers the change.
-    if (generation == m_generation && w.generation == generation) w.answers.insert(answerKey, out);
+    if (generation == m_generation && w.generation == generation) {
+        w.answers.insert(answerKey, out);
+        if (answerGeneration) *answerGeneration = generation;
+    }
     return out;
 }
 

@@ -55,7 +55,7 @@ public:
     [[nodiscard]] QList<CalendarFolder> folders();
     // As `EventStore::events`.
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
-                                            const QStringList &calendarIDs);
+                                            const QStringList &calendarIDs, quint64 *generation = nullptr);
     // The parsed file `fileName` of `folder`, read now if it changed; null when it is missing,
     // unreadable or holds no event.
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,

@@ -183,6 +183,12 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
     return m_index->events(from, to, calendarIDs);
 }
 
+QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to,
+                                      const QStringList &calendarIDs, quint64 *generation) const
+{
+    return m_index->events(from, to, calendarIDs, generation);
+}
+
 std::optional<EventRecord> EventStore::event(const QString &eventID,
                                              const std::optional<QDateTime> &occurrenceDate) const
 {

@@ -16,6 +16,9 @@ struct MappingSeam
     std::function<QList<AttendanceLayers::Reading>(const QList<AttendanceLayers::Input> &,
                                                    const AttendanceLayers::Owner &)>
         readAll;
+    // The user's layer overrides as `readAll` applies them; unset, the mapping reads through
+    // `readAll` alone (and keeps no readings between fetches).
+    std::function<QHash<QString, AttendanceLayer>()> overrides;
 
     static void set(const MappingSeam &seam);
     [[nodiscard]] static MappingSeam current();

@@ -14,11 +14,9 @@ void OccurrenceCache::remember(const QList<Occurrence> &list, const QStringList 
         m_byCalendar.clear();
         m_range = range;
     }
-    QHash<QString, QList<Occurrence>> groups;
-    for (const Occurrence &o : list)
-        groups[o.calendarID].append(o);
+    // Filing shares the list: a reload files ten thousand occurrences often and reads them rarely.
     for (const QString &id : ids)
-        m_byCalendar.insert(id, groups.value(id));
+        m_byCalendar.insert(id, list);
 }
 
 std::optional<QList<Occurrence>> OccurrenceCache::of(const QStringList &ids) const
@@ -26,8 +24,11 @@ std::optional<QList<Occurrence>> OccurrenceCache::of(const QStringList &ids) con
     for (const QString &id : ids)
         if (!m_byCalendar.contains(id)) return std::nullopt;
     QList<Occurrence> list;
-    for (const QString &id : ids)
-        list += m_byCalendar.value(id);
+    for (const QString &id : ids) {
+        const QList<Occurrence> fetched = m_byCalendar.value(id);
+        for (const Occurrence &o : fetched)
+            if (o.calendarID == id) list.append(o);
+    }
     sortInOccurrenceOrder(list);
     return list;
 }

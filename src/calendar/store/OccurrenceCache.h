@@ -31,6 +31,7 @@ public:
     [[nodiscard]] bool firstWarmingOf(const Range &range);
 
 private:
+    // The list a calendar was last fetched in (shared, not copied); `of` picks its occurrences out.
     QHash<QString, QList<Occurrence>> m_byCalendar;
     std::optional<Range> m_range;
     std::optional<Range> m_warmed;

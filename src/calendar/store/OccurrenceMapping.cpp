@@ -48,6 +48,7 @@ void OccurrenceMapping::installSeam()
                           const AttendanceLayers::Owner &owner) {
             return AttendanceLayers::readAll(inputs, owner, LayerOverrides::all());
         };
+        seam.overrides = [] { return LayerOverrides::all(); };
         MappingSeam::set(seam);
     });
 }
@@ -93,15 +94,19 @@ AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &
 {
     AttendanceLayers::Owner owner;
     QStringList addresses;
+    const auto note = [&](const Participant &p) {
+        if (!p.isCurrentUser) return;
+        if (owner.name.isEmpty() && !p.name.isEmpty() && p.name.contains(QLatin1Char(' ')) &&
+            !p.name.contains(QLatin1Char('@')))
+            owner.name = p.name;
+        const QString address = p.address();
+        if (address.contains(QLatin1Char('@')) && !addresses.contains(address)) addresses.append(address);
+    };
     for (const EventRecord &e : events) {
-        for (const Participant &p : mappingEveryone(e)) {
-            if (!p.isCurrentUser) continue;
-            if (owner.name.isEmpty() && !p.name.isEmpty() && p.name.contains(QLatin1Char(' ')) &&
-                !p.name.contains(QLatin1Char('@')))
-                owner.name = p.name;
-            const QString address = p.address();
-            if (address.contains(QLatin1Char('@')) && !addresses.contains(address)) addresses.append(address);
-        }
+        // Attendees, then the organizer (as `mappingEveryone` lists them), without copying the list.
+        for (const Participant &p : e.attendees)
+            note(p);
+        if (e.organizer) note(*e.organizer);
         if (!owner.name.isEmpty() && addresses.size() > 2) break;
     }
     owner.emails = addresses;

@@ -15,6 +15,7 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
+#include "platform/HeapTuning.h"
 #include "platform/UrlHandoff.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ QApplication *app()
 
 int main(int argc, char **argv)
 {
+    HeapTuning::apply();
     // The diagnostics kits learn who hosts them before anything can log or count.
     DiagConfig::install();
     StatsConfig::install();

@@ -1,0 +1,179 @@
+#include "calendar/store/MappedSeries.h"
+
+#include "calendar/rules/CombineIdentical.h"
+#include "calendar/store/MappingSeam.h"
+#include "calendar/store/OccurrenceMapping.h"
+
+#include <optional>
+#include <vector>
+
+namespace tessel::calendar {
+
+namespace {
+// Fetches a series or an instance may go unasked before its memory is let go: the window's, the
+// grid's and a search year all stay while the user pages back and forth.
+constexpr quint64 mappedKeptFetches = 16;
+} // namespace
+
+qsizetype MappedSeries::lastMappedCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastMapped;
+}
+
+std::shared_ptr<MappedSeries::Instance> MappedSeries::mapped(const EventRecord &e)
+{
+    auto inst = std::make_shared<Instance>();
+    inst->startMs = e.start.toMSecsSinceEpoch();
+    inst->occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst->startMs;
+    inst->occurrence = OccurrenceMapping::occurrence(e);
+    inst->input = OccurrenceMapping::layerInput(e, inst->occurrence);
+    inst->copyKey = CombineIdentical::copyKey(inst->occurrence);
+    inst->leg = AttendanceLayers::tripLeg(inst->input);
+    return inst;
+}
+
+std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e)
+{
+    // Without a start the mapping reads the clock, and without a digest the record's source is
+    // unknown: those are mapped every time.
+    if (!e.start.isValid() || e.fileDigest.isEmpty() || e.eventID.isEmpty()) {
+        ++m_lastMapped;
+        return mapped(e);
+    }
+    auto it = m_series.find(e.eventID);
+    if (it == m_series.end()) {
+        it = m_series.insert(e.eventID, Series{});
+        it->digest = e.fileDigest;
+        it->calendar = e.calendar;
+    } else if (it->digest != e.fileDigest || it->calendar != e.calendar) {
+        // The file was written or the calendar renamed or recoloured: the series is mapped again.
+        it->instances.clear();
+        it->digest = e.fileDigest;
+        it->calendar = e.calendar;
+    }
+    it->lastUse = m_use;
+    const qint64 startMs = e.start.toMSecsSinceEpoch();
+    const std::pair<qint64, qint64> key{startMs, e.occurrenceDate.isValid() && e.occurrenceDate != e.start
+                                                     ? e.occurrenceDate.toMSecsSinceEpoch()
+                                                     : startMs};
+    std::shared_ptr<Instance> &slot = it->instances[key];
+    if (!slot) {
+        slot = mapped(e);
+        ++m_lastMapped;
+    }
+    slot->lastUse = m_use;
+    return slot;
+}
+
+void MappedSeries::sweep()
+{
+    if (m_use % mappedKeptFetches != 0) return;
+    const quint64 oldest = m_use > mappedKeptFetches ? m_use - mappedKeptFetches : 0;
+    m_series.removeIf([oldest](QHash<QString, Series>::iterator it) {
+        if (it->lastUse < oldest) return true;
+        it->instances.removeIf([oldest](auto inst) { return inst.value()->lastUse < oldest; });
+        return false;
+    });
+}
+
+MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, quint64 settings)
+{
+    QMutexLocker lock(&m_lock);
+    const MappingSeam seam = MappingSeam::current();
+    Mapped out;
+    if (!seam.overrides) {
+        // A classifier without its parts (a stand-in): the whole list goes through it each time.
+        out.occurrences = OccurrenceMapping::layered(events);
+        out.copyKeys.reserve(out.occurrences.size());
+        for (const Occurrence &o : std::as_const(out.occurrences))
+            out.copyKeys.append(CombineIdentical::copyKey(o));
+        return out;
+    }
+    if (settings != m_settings || m_use == 0) {
+        m_series.clear();
+        m_settings = settings;
+        ++m_ownerRevision;
+    }
+    ++m_use;
+    m_lastMapped = 0;
+
+    const qsizetype n = events.size();
+    std::vector<std::shared_ptr<Instance>> at;
+    at.reserve(size_t(n));
+    for (const EventRecord &e : events)
+        at.push_back(instanceOf(e));
+
+    // The user as this whole list names them; another owner reads every instance again.
+    const AttendanceLayers::Owner owner = OccurrenceMapping::layerOwner(events);
+    if (owner != m_owner) {
+        m_owner = owner;
+        ++m_ownerRevision;
+    }
+
+    // Copies of one event on several calendars name each other's calendars: the instances of one
+    // copy key, in list order, chained through `nextCopy` from the group's first.
+    QHash<QString, qsizetype> firstCopy;
+    firstCopy.reserve(n);
+    std::vector<qsizetype> nextCopy(size_t(n), -1);
+    std::vector<qsizetype> groupOf(size_t(n), -1);
+    std::vector<qsizetype> lastCopy;
+    std::vector<int> copies;
+    for (qsizetype i = 0; i < n; ++i) {
+        auto it = firstCopy.constFind(at[size_t(i)]->copyKey);
+        const bool fresh = it == firstCopy.cend();
+        if (fresh) it = firstCopy.insert(at[size_t(i)]->copyKey, qsizetype(copies.size()));
+        const qsizetype g = *it;
+        groupOf[size_t(i)] = g;
+        if (fresh) {
+            lastCopy.push_back(i);
+            copies.push_back(1);
+        } else {
+            nextCopy[size_t(lastCopy[size_t(g)])] = i;
+            lastCopy[size_t(g)] = i;
+            ++copies[size_t(g)];
+        }
+    }
+    std::vector<qsizetype> headOf(copies.size(), -1);
+    for (qsizetype i = n - 1; i >= 0; --i)
+        headOf[size_t(groupOf[size_t(i)])] = i;
+
+    std::optional<QHash<QString, AttendanceLayer>> overrides;
+    QList<AttendanceLayers::TripLeg> legs;
+    for (qsizetype i = 0; i < n; ++i) {
+        Instance &inst = *at[size_t(i)];
+        QStringList alsoOn;
+        const qsizetype g = groupOf[size_t(i)];
+        if (copies[size_t(g)] > 1) {
+            for (qsizetype other = headOf[size_t(g)]; other >= 0; other = nextCopy[size_t(other)])
+                if (other != i) alsoOn.append(at[size_t(other)]->occurrence.calendarTitle);
+        }
+        if (!inst.read || inst.readOwner != m_ownerRevision || inst.input.alsoOn != alsoOn) {
+            if (!overrides) overrides = seam.overrides();
+            inst.input.alsoOn = alsoOn;
+            inst.reading = AttendanceLayers::read(inst.input, m_owner, *overrides);
+            inst.readOwner = m_ownerRevision;
+            inst.read = true;
+        }
+        if (!inst.leg.trip.isEmpty() && inst.leg.travelers) legs.append(inst.leg);
+    }
+    const QHash<QString, AttendanceLayers::Trip> trips = AttendanceLayers::trips(legs, m_owner);
+
+    out.occurrences.reserve(n);
+    out.copyKeys.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const Instance &inst = *at[size_t(i)];
+        Occurrence o = inst.occurrence;
+        const AttendanceLayers::Reading r =
+            trips.isEmpty() ? inst.reading : AttendanceLayers::withTrips(inst.reading, inst.leg, trips);
+        o.layer = r.layer;
+        o.layerWhy = r.why;
+        o.layerSure = r.sure;
+        out.occurrences.append(std::move(o));
+        out.copyKeys.append(inst.copyKey);
+    }
+    sweep();
+    return out;
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "calendar/model/EventRecord.h"
+#include "calendar/model/Occurrence.h"
+#include "calendar/rules/AttendanceLayers.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace tessel::calendar {
+
+// The calendar store's mapping of event-store answers, kept per series between fetches: each
+// instance's occurrence, its classifier input, copy key and trip leg, and its last reading. A fetch
+// maps again only the instances of series whose file or calendar changed (or all of them after a
+// settings change), then does the work that looks across the whole list: the owner, the copies on
+// other calendars, the trips, and a reading for every instance whose input or owner moved.
+// The answer is the one `OccurrenceMapping::layered` gives for the same records.
+//
+// Any thread; one fetch at a time works in it (it locks itself).
+class MappedSeries
+{
+public:
+    struct Mapped
+    {
+        QList<Occurrence> occurrences; // as `OccurrenceMapping::layered`
+        QStringList copyKeys;          // `CombineIdentical::copyKey` of each
+    };
+
+    // `settings` moves with every settings change (colours, addresses, overrides).
+    [[nodiscard]] Mapped layered(const QList<EventRecord> &events, quint64 settings);
+
+    // Instances mapped afresh by the last call (the rest came from memory).
+    [[nodiscard]] qsizetype lastMappedCount() const;
+
+private:
+    struct Instance
+    {
+        qint64 startMs = 0;
+        qint64 occurrenceMs = 0;
+        Occurrence occurrence; // without its layer
+        AttendanceLayers::Input input;
+        QString copyKey;
+        AttendanceLayers::TripLeg leg;
+        bool read = false; // `reading` holds the reading of `input` under `readOwner`
+        AttendanceLayers::Reading reading;
+        quint64 readOwner = 0;
+        quint64 lastUse = 0;
+    };
+    struct Series
+    {
+        QByteArray digest;
+        CalendarRef calendar;
+        quint64 lastUse = 0;
+        // By start and scheduled date, in milliseconds.
+        QHash<std::pair<qint64, qint64>, std::shared_ptr<Instance>> instances;
+    };
+
+    // The instance of `event`, mapped now when it is new or its series changed.
+    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event);
+    [[nodiscard]] static std::shared_ptr<Instance> mapped(const EventRecord &event);
+    void sweep();
+
+    mutable QMutex m_lock;
+    QHash<QString, Series> m_series; // by event id
+    quint64 m_settings = 0;
+    quint64 m_use = 0;
+    AttendanceLayers::Owner m_owner;
+    quint64 m_ownerRevision = 1;
+    qsizetype m_lastMapped = 0;
+};
+
+} // namespace tessel::calendar

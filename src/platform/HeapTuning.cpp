@@ -1,0 +1,25 @@
+#include "platform/HeapTuning.h"
+
+#include <malloc.h>
+
+namespace tessel::HeapTuning {
+
+namespace {
+// Blocks below this come from the heap; the store's largest lists are a few megabytes.
+constexpr int heapMmapThreshold = 256 * 1024 * 1024;
+// Free memory at the top of the heap kept rather than handed back.
+constexpr int heapTrimThreshold = 512 * 1024 * 1024;
+// Extra room asked for whenever the heap grows (address space only until touched).
+constexpr int heapTopPad = 64 * 1024 * 1024;
+} // namespace
+
+void apply()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, heapMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, heapTrimThreshold);
+    mallopt(M_TOP_PAD, heapTopPad);
+#endif
+}
+
+} // namespace tessel::HeapTuning

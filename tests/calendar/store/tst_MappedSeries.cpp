@@ -1,0 +1,196 @@
+#include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/CalendarLoader.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/OccurrenceMapping.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+#include <memory>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using tessel::test::VdirFixture;
+
+namespace {
+QByteArray mappedEvent(const QByteArray &uid, const QByteArray &title, const QByteArray &notes,
+                       const QByteArray &start = "20260305T110000Z")
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessel//Test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start + "\r\nDTEND:" + start.left(9) + "23" +
+           start.mid(11) + "\r\nSUMMARY:" + title + "\r\nDESCRIPTION:" + notes +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// Every field the calendar window reads of an occurrence, layer and all, as one text.
+QStringList mappedDescribe(const QList<Occurrence> &list)
+{
+    QStringList out;
+    for (const Occurrence &o : list)
+        out.append(QStringList{o.id, o.eventID, o.title, o.start.toString(Qt::ISODateWithMs),
+                               o.end.toString(Qt::ISODateWithMs), o.calendarID, o.calendarTitle,
+                               QString::number(o.colorHex), o.location.value_or(QStringLiteral("-")),
+                               o.people.join(QLatin1Char(',')), o.haystack, QString::number(int(o.layer)),
+                               o.layerWhy, QString::number(o.layerSure), QString::number(o.pending),
+                               QString::number(o.declined)}
+                       .join(QLatin1Char('|')));
+    return out;
+}
+} // namespace
+
+// The calendar store's fetch keeps each series' mapping between fetches and redoes only the work a
+// change touches; whatever changed, its lists are the ones a whole mapping of the same records gives.
+class tst_MappedSeries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void followsChangesAsAWholeMappingWould_data();
+    void followsChangesAsAWholeMappingWould();
+    void unchangedAnswerIsPublishedAsBefore();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QString m_root;
+    QString m_work;
+    QString m_home2;
+};
+
+void tst_MappedSeries::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    OccurrenceMapping::installSeam();
+}
+
+void tst_MappedSeries::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_root = EventStore::mainRoot();
+    m_work = m_root + QStringLiteral("/ann.lee@example.com/work/");
+    m_home2 = m_root + QStringLiteral("/ann.lee@example.com/home/");
+    QVERIFY(VdirFixture::install(m_root));
+    // A calendar of another person's, by its address.
+    const QString bo = m_root + QStringLiteral("/ann.lee@example.com/bo/");
+    QVERIFY(VdirFixture::write(bo + QStringLiteral("displayname"), "bo@example.com"));
+    QVERIFY(VdirFixture::write(bo + QStringLiteral("review.ics"),
+                               mappedEvent("review", "Design review", "", "20260310T090000Z")));
+    // A trip of somebody else's: one leg names the travellers, the other does not.
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("flight.ics"),
+                               mappedEvent("flight", "Flight to Lisbon",
+                                           "Trip: Lisbon in May\\nTravelers: Bo Smith", "20260308T070000Z")));
+}
+
+void tst_MappedSeries::cleanup()
+{
+    m_home.reset();
+}
+
+void tst_MappedSeries::followsChangesAsAWholeMappingWould_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("mappedAtMost"); // instances mapped afresh; -1: every one
+
+    QTest::newRow("a file retitled") << "retitle" << 1;
+    QTest::newRow("a copy on another calendar") << "copy" << 1;
+    QTest::newRow("a file removed") << "remove" << 0;
+    QTest::newRow("the owner's name gone") << "owner" << 0;
+    QTest::newRow("a trip's other leg") << "trip" << 1;
+    QTest::newRow("an event hidden") << "hide" << -1;
+    QTest::newRow("a weekly series moved a day") << "series" << 6;
+}
+
+void tst_MappedSeries::followsChangesAsAWholeMappingWould()
+{
+    QFETCH(QString, change);
+    QFETCH(int, mappedAtMost);
+    EventStore store;
+    QStringList ids;
+    for (const CalendarRef &c : store.calendars())
+        ids.append(c.id);
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), berlin);
+    const QDateTime to(QDate(2026, 4, 15), QTime(0, 0), berlin);
+    CalendarLoader::Memo memo;
+
+    const CalendarLoader::Fetched before = CalendarLoader::fetchNow(store, ids, from, to, &memo);
+    const CalendarLoader::Fetched wholeBefore = CalendarLoader::fetchNow(store, ids, from, to);
+    QVERIFY(before.unfiltered.size() > 8);
+    QCOMPARE(mappedDescribe(before.unfiltered), mappedDescribe(wholeBefore.unfiltered));
+    QCOMPARE(mappedDescribe(before.list), mappedDescribe(wholeBefore.list));
+
+    QByteArray lunch = VdirFixture::read(m_work + QStringLiteral("lunch.ics"));
+    if (change == QStringLiteral("retitle")) {
+        QVERIFY(VdirFixture::write(m_work + QStringLiteral("lunch.ics"),
+                                   lunch.replace("SUMMARY:", "SUMMARY:Late ")));
+    } else if (change == QStringLiteral("copy")) {
+        // Bo's review, unchanged, now has a copy on the user's own calendar: it no longer reads as
+        // somebody else's event.
+        QVERIFY(VdirFixture::write(m_work + QStringLiteral("review-copy.ics"),
+                                   mappedEvent("review-copy", "Design review", "", "20260310T090000Z")));
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(m_work + QStringLiteral("declined.ics")));
+    } else if (change == QStringLiteral("owner")) {
+        // The only events that name the user by a full name go: the owner has no name any more.
+        QVERIFY(QFile::remove(m_work + QStringLiteral("invite.ics")));
+        QVERIFY(QFile::remove(m_work + QStringLiteral("declined.ics")));
+    } else if (change == QStringLiteral("trip")) {
+        QVERIFY(VdirFixture::write(
+            m_work + QStringLiteral("hotel.ics"),
+            mappedEvent("hotel", "Hotel Alfama", "Trip: Lisbon in May", "20260309T150000Z")));
+    } else if (change == QStringLiteral("hide")) {
+        HiddenEvents::hide(before.list.first().eventID, before.list.first().title);
+    } else if (change == QStringLiteral("series")) {
+        QByteArray standup = VdirFixture::read(m_work + QStringLiteral("standup.ics"));
+        QVERIFY(standup.contains("SUMMARY:"));
+        QVERIFY(VdirFixture::write(m_work + QStringLiteral("standup.ics"),
+                                   standup.replace("SUMMARY:", "SUMMARY:Daily ")));
+    }
+
+    const CalendarLoader::Fetched after = CalendarLoader::fetchNow(store, ids, from, to, &memo);
+    const qsizetype mapped = memo.mapping().lastMappedCount();
+    const CalendarLoader::Fetched wholeAfter = CalendarLoader::fetchNow(store, ids, from, to);
+    QCOMPARE(mappedDescribe(after.unfiltered), mappedDescribe(wholeAfter.unfiltered));
+    QCOMPARE(mappedDescribe(after.list), mappedDescribe(wholeAfter.list));
+    QVERIFY(mappedDescribe(after.unfiltered) != mappedDescribe(before.unfiltered) || change == "hide");
+    if (mappedAtMost < 0)
+        QCOMPARE(mapped, after.unfiltered.size());
+    else
+        QVERIFY2(mapped <= mappedAtMost, qPrintable(QString::number(mapped)));
+}
+
+void tst_MappedSeries::unchangedAnswerIsPublishedAsBefore()
+{
+    EventStore store;
+    QStringList ids;
+    for (const CalendarRef &c : store.calendars())
+        ids.append(c.id);
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    const QDateTime to = from.addDays(30);
+    CalendarLoader::Memo memo;
+    const CalendarLoader::Fetched first = CalendarLoader::fetchNow(store, ids, from, to, &memo);
+    const CalendarLoader::Fetched second = CalendarLoader::fetchNow(store, ids, from, to, &memo);
+    // The same answer generation: the very list published before, not one made again.
+    QCOMPARE(second.list.constData(), first.list.constData());
+    QCOMPARE(second.unfiltered.constData(), first.unfiltered.constData());
+    // Another window is another answer.
+    const CalendarLoader::Fetched other = CalendarLoader::fetchNow(store, ids, from, to.addDays(1), &memo);
+    QVERIFY(other.list.constData() != first.list.constData());
+    // A file written since is another generation: made again, with the change in it.
+    QByteArray lunch = VdirFixture::read(m_work + QStringLiteral("lunch.ics"));
+    QVERIFY(
+        VdirFixture::write(m_work + QStringLiteral("lunch.ics"), lunch.replace("SUMMARY:", "SUMMARY:Late ")));
+    const CalendarLoader::Fetched third = CalendarLoader::fetchNow(store, ids, from, to, &memo);
+    QVERIFY(third.list.constData() != first.list.constData());
+    QCOMPARE(mappedDescribe(third.list), mappedDescribe(CalendarLoader::fetchNow(store, ids, from, to).list));
+    QCOMPARE(memo.mapping().lastMappedCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_MappedSeries)
+#include "tst_MappedSeries.moc"
