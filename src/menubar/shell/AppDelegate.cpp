@@ -1,5 +1,6 @@
 #include "menubar/shell/AppDelegate.h"
 
+#include "calendar/home/HomeView.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/account/KestranoPro.h"
@@ -179,6 +180,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     step(12, QStringLiteral("RKUpdate.start"), [] { RKUpdate::start(); });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
+        calendar::HomeView::install();
         calendar::TesselCalendarMenu::importFantasticalAtLaunch();
         calendar::TesselCalendarPrefs::writeReadout();
     });
