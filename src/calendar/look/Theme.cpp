@@ -95,6 +95,47 @@ QFont display(qreal pointSize)
     return font;
 }
 
+qreal size(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::largeTitle:
+        return 26;
+    case TextStyle::title:
+        return 22;
+    case TextStyle::headline:
+    case TextStyle::body:
+        return 14;
+    case TextStyle::subheadline:
+        return 13;
+    case TextStyle::footnote:
+        return 12;
+    case TextStyle::caption:
+        return 11;
+    }
+    return 14;
+}
+
+QFont font(TextStyle style, std::optional<QFont::Weight> weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(qRound(size(style)));
+    font.setWeight(weight.value_or(style == TextStyle::headline ? QFont::DemiBold : QFont::Normal));
+    return font;
+}
+
+QFont display(qreal pixels, [[maybe_unused]] TextStyle relativeTo)
+{
+    // The person's text scale: the application font against its usual 10 points; every style, and
+    // so `relativeTo`, follows it alike.
+    constexpr qreal usualPointSize = 10;
+    const QFont base = QGuiApplication::font();
+    const qreal scale = base.pointSizeF() > 0 ? base.pointSizeF() / usualPointSize : 1.0;
+    QFont font = base;
+    font.setPixelSize(qMax(1, qRound(pixels * scale)));
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
 QFont label()
 {
     QFont font = QGuiApplication::font();

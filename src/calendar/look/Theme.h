@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <optional>
+
 namespace tessel::calendar {
 
 // The calendar window's design tokens. The colour roles are read from the active theme at each call,
@@ -34,8 +36,16 @@ namespace Theme {
 
 inline constexpr int radius = 16;
 
+// The window's one table of text styles; sizes in logical pixels (points on the design's grid).
+enum class TextStyle { largeTitle, title, headline, body, subheadline, footnote, caption };
+[[nodiscard]] qreal size(TextStyle style);
+// The application font at the style's size and weight (headline is semibold unless told otherwise).
+[[nodiscard]] QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
 // The bold application font of exactly `pointSize`.
 [[nodiscard]] QFont display(qreal pointSize);
+// The bold display font `pixels` high at the usual text size, following the person's text scale as
+// the `relativeTo` style does.
+[[nodiscard]] QFont display(qreal pixels, TextStyle relativeTo);
 // The semibold application font at 11 points.
 [[nodiscard]] QFont label();
 } // namespace Theme

@@ -3,55 +3,146 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/Notice.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QPainterPath>
+#include <QTextLayout>
 
 namespace tessel::calendar {
 
-NoticeToast::NoticeToast(Notice *notice, QWidget *parent) : QWidget(parent), m_notice(notice)
+namespace {
+QFont noticeTextFont()
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(38, 10, 38, 10);
-    m_text = new QLabel(this);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    row->addWidget(m_text, 1);
-    m_undo = new QPushButton(QStringLiteral("Undo"), this);
-    m_undo->setFlat(true);
-    m_undo->setAccessibleDescription(QString::fromLatin1(undoHint));
-    connect(m_undo, &QPushButton::clicked, notice, &Notice::runUndo);
-    row->addWidget(m_undo);
-    connect(notice, &Notice::changed, this, &NoticeToast::follow);
-    follow();
+    return Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold);
+}
+QFont noticeUndoFont()
+{
+    return Theme::font(Theme::TextStyle::subheadline, QFont::Bold);
 }
 
-QString NoticeToast::text() const
+// The sentence broken into at most `maxLines` lines of `width`, the last one cut with an ellipsis
+// when the text goes on.
+QStringList noticeLines(const QString &text, const QFont &font, int width, int maxLines)
 {
-    return m_text->text();
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(qMax(1, width));
+        if (lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, qMax(1, width)));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+NoticeToast::NoticeToast(Notice &notice, QWidget *host) : QWidget(host), m_notice(notice), m_host(host)
+{
+    setObjectName(QStringLiteral("NoticeToast"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::TabFocus);
+    if (host) host->installEventFilter(this);
+    connect(&m_notice, &Notice::changed, this, &NoticeToast::relayout);
+    relayout();
 }
 
-void NoticeToast::follow()
+bool NoticeToast::eventFilter(QObject *watched, QEvent *event)
 {
-    const auto text = m_notice->text();
-    m_text->setText(text.value_or(QString()));
-    m_undo->setVisible(m_notice->hasUndo());
-    QPalette p = m_text->palette();
-    p.setColor(QPalette::WindowText, Theme::ground().resolve());
-    m_text->setPalette(p);
-    m_undo->setPalette(p);
-    setVisible(text.has_value());
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoticeToast::relayout()
+{
+    const std::optional<QString> text = m_notice.text();
+    if (!text || !m_host) {
+        m_lines.clear();
+        m_undoRect = {};
+        hide();
+        return;
+    }
+    const bool undo = m_notice.hasUndo();
+    const int width = qMax(0, m_host->width() - 2 * sideMargin);
+    const QFontMetrics undoMetrics(noticeUndoFont());
+    const int undoWidth = undo ? qMax(undoMinWidth, undoMetrics.horizontalAdvance(tr(undoTitle)) + 16) : 0;
+    const int textWidth = width - 2 * padX - (undo ? spacing + undoWidth : 0);
+    m_lines = noticeLines(*text, noticeTextFont(), textWidth, maxLines);
+    const QFontMetrics metrics(noticeTextFont());
+    const int textHeight = int(m_lines.size()) * metrics.lineSpacing();
+    const int padY = undo ? padYUndo : padYPlain;
+    const int rowHeight = qMax(textHeight, undo ? undoMinHeight : 0);
+    const int height = rowHeight + 2 * padY;
+    m_textRect = QRect(padX, padY + (rowHeight - textHeight) / 2, qMax(0, textWidth), textHeight);
+    m_undoRect = undo ? QRect(width - padX - undoWidth, padY + (rowHeight - undoMinHeight) / 2, undoWidth,
+                              undoMinHeight)
+                      : QRect();
+    setGeometry(sideMargin, m_host->height() - bottomMargin - height, width, height);
+    setAccessibleName(*text);
+    setToolTip(undo ? tr(undoHint) : QString());
+    show();
+    raise();
+    update();
 }
 
 void NoticeToast::paintEvent(QPaintEvent *)
 {
+    if (m_lines.isEmpty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::ink().resolve());
-    const QRectF box = QRectF(rect()).adjusted(20, 0, -20, -12);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const bool undo = !m_undoRect.isEmpty();
+    const qreal radius = qMin<qreal>(undo ? radiusUndo : radiusPlain, height() / 2.0);
+    QPainterPath ground;
+    ground.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(ground, Theme::ink().resolve(palette()));
+    const QColor onAccent = Theme::onAccent().resolve(palette());
+    painter.setPen(onAccent);
+    painter.setFont(noticeTextFont());
+    const QFontMetrics metrics(noticeTextFont());
+    int y = m_textRect.top() + metrics.ascent();
+    for (const QString &line : m_lines) {
+        painter.drawText(m_textRect.left(), y, line);
+        y += metrics.lineSpacing();
+    }
+    if (undo) {
+        painter.setFont(noticeUndoFont());
+        painter.drawText(m_undoRect, Qt::AlignCenter, tr(undoTitle));
+    }
+}
+
+void NoticeToast::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedUndo = event->button() == Qt::LeftButton && m_undoRect.contains(event->position().toPoint());
+    event->accept();
+}
+
+void NoticeToast::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool hit = m_pressedUndo && m_undoRect.contains(event->position().toPoint());
+    m_pressedUndo = false;
+    event->accept();
+    if (hit) m_notice.runUndo();
+}
+
+void NoticeToast::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_undoRect.isEmpty() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+        m_notice.runUndo();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

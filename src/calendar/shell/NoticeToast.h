@@ -1,36 +1,59 @@
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
 
 namespace tessel::calendar {
 
 class Notice;
 
-// The view of a `Notice`: its text in a dark capsule while it is set, with "Undo" when the notice has
-// an undo action; hidden otherwise. Main thread.
+// The toast that draws a `Notice` at the bottom of its host: the sentence (at most three lines) on a
+// rounded ink ground, with an Undo button when the notice offers one. It lays itself over the host's
+// bottom edge, 20 points in from each side and 12 above the edge, follows the host's size and takes
+// no room while the notice is hidden. Made by the view it sits on; main thread.
 class NoticeToast : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int sideMargin = 20;
+    static constexpr int bottomMargin = 12;
+    static constexpr int padX = 18;
+    static constexpr int padYUndo = 6;
+    static constexpr int padYPlain = 14;
+    static constexpr int spacing = 12;
+    static constexpr int undoMinWidth = 60;
+    static constexpr int undoMinHeight = 44;
+    static constexpr int radiusUndo = 40;
+    static constexpr int radiusPlain = 22;
+    static constexpr int maxLines = 3;
+    static constexpr const char *undoTitle = "Undo";
     static constexpr const char *undoHint = "Takes back what was just done";
 
-    explicit NoticeToast(Notice *notice, QWidget *parent = nullptr);
+    NoticeToast(Notice &notice, QWidget *host);
 
-    [[nodiscard]] QString text() const;
-    [[nodiscard]] QPushButton *undoButton() const { return m_undo; }
+    // The Undo button's frame in this widget, empty without Undo: the whole frame takes the click.
+    [[nodiscard]] QRect undoRect() const { return m_undoRect; }
+    // The lines the sentence takes now (at most three).
+    [[nodiscard]] int lineCount() const { return int(m_lines.size()); }
+    [[nodiscard]] QStringList lines() const { return m_lines; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void follow();
+    void relayout();
 
-    Notice *m_notice;
-    QLabel *m_text = nullptr;
-    QPushButton *m_undo = nullptr;
+    Notice &m_notice;
+    QPointer<QWidget> m_host;
+    QStringList m_lines;
+    QRect m_textRect;
+    QRect m_undoRect;
+    bool m_pressedUndo = false;
 };
 
 } // namespace tessel::calendar

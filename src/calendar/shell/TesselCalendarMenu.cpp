@@ -1,5 +1,9 @@
 #include "calendar/shell/TesselCalendarMenu.h"
 
+#include "calendar/settings/FantasticalImport.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
+#include "calendar/shell/TesselCommand.h"
+#include "calendar/store/CalendarStore.h"
 #include "platform/CallLog.h"
 
 #include <QString>
@@ -18,17 +22,60 @@ std::function<void()> &openImport()
     return hook;
 }
 
-void importFantasticalAtLaunch()
+std::function<void()> &startTour()
 {
-    CallLog::note(QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"));
+    static std::function<void()> hook;
+    return hook;
 }
-void showTour()
-{
-    CallLog::note(QStringLiteral("TesselCalendarMenu.showTour"));
-}
+
 void today()
 {
     CallLog::note(QStringLiteral("TesselCalendarMenu.today"));
+    TesselCommandBus::send(TesselCommand::today);
+}
+void search()
+{
+    TesselCommandBus::send(TesselCommand::search);
+}
+void settings()
+{
+    TesselCommandBus::send(TesselCommand::settings);
+}
+void newEvent()
+{
+    TesselCommandBus::send(TesselCommand::newEvent);
+}
+void askAI()
+{
+    TesselCommandBus::send(TesselCommand::ask);
+}
+void showAgenda()
+{
+    TesselCommandBus::send(TesselCommand::agenda);
+}
+void showDuzEradez()
+{
+    TesselCommandBus::send(TesselCommand::duzeradez);
+}
+void showYear()
+{
+    TesselCommandBus::send(TesselCommand::year);
+}
+
+void showTour()
+{
+    CallLog::note(QStringLiteral("TesselCalendarMenu.showTour"));
+    if (startTour()) startTour()();
+}
+
+void importFantasticalAtLaunch()
+{
+    CallLog::note(QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"));
+    if (!TesselCalendarPrefs::hasAccess()) return;
+    if (!FantasticalImport::source(false)) return;
+    CalendarStore store;
+    store.readAccess();
+    FantasticalImport::importSeedIfNew(store);
 }
 
 } // namespace tessel::calendar::TesselCalendarMenu

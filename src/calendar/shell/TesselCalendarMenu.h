@@ -4,16 +4,30 @@
 
 namespace tessel::calendar {
 
-// The calendar window's menu hooks and commands that the menu bar face calls.
-// Minimal for now: the hooks are kept, the commands write to the call log.
+// The calendar window's static facade for the menu bar face: window commands (posted on
+// "tessel.command" and heard by the home view; lost while no home view shows), the walkthrough, the
+// launch-time settings import and two hooks the face sets. Main thread.
 namespace TesselCalendarMenu {
 // Set by the main window: opens the application's settings window (on the tab it showed last).
 std::function<void()> &openAppSettings();
 // Set by the main window: opens the settings page that imports another calendar's settings.
 std::function<void()> &openImport();
-void importFantasticalAtLaunch();
-void showTour();
+// Set at start-up by the home view's side: starts the walkthrough at its first step.
+std::function<void()> &startTour();
+
 void today();
+void search();
+void settings();
+void newEvent();
+void askAI();
+void showAgenda();
+void showDuzEradez();
+void showYear();
+
+void showTour();
+// With full calendar access and a seed copy of the other calendar's settings, imports the seed when
+// it is newer than the last import, through a store made for this alone.
+void importFantasticalAtLaunch();
 } // namespace TesselCalendarMenu
 
 } // namespace tessel::calendar

@@ -1,28 +1,153 @@
 #include "calendar/shell/TesselCalendarWindow.h"
 
+#include "calendar/look/TesselTheme.h"
+#include "calendar/look/TesselType.h"
+#include "calendar/look/Theme.h"
+#include "calendar/settings/FantasticalImport.h"
+#include "calendar/shell/SheetHost.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CloudFill.h"
+#include "kits/diagnostics/Usage.h"
+#include "platform/Appearance.h"
 #include "platform/CallLog.h"
+#include "platform/Defaults.h"
 
-#include <QPainter>
+#include <QGuiApplication>
+#include <QShowEvent>
 
 namespace tessel::calendar {
+
+namespace {
+RootView::HomeMaker &windowHomeMaker()
+{
+    static RootView::HomeMaker maker;
+    return maker;
+}
+
+// The window's palette for one scheme, from the active theme's tokens.
+QPalette windowPalette(bool dark)
+{
+    QPalette palette = QGuiApplication::palette();
+    const auto set = [&](QPalette::ColorRole role, const DynamicColor &color) {
+        palette.setColor(QPalette::All, role, color.resolve(dark));
+    };
+    set(QPalette::Window, Theme::ground());
+    set(QPalette::Base, Theme::card());
+    set(QPalette::AlternateBase, Theme::raised());
+    set(QPalette::Button, Theme::card());
+    set(QPalette::WindowText, Theme::ink());
+    set(QPalette::Text, Theme::ink());
+    set(QPalette::ButtonText, Theme::ink());
+    set(QPalette::PlaceholderText, Theme::muted());
+    set(QPalette::Mid, Theme::line());
+    set(QPalette::Highlight, Theme::accent());
+    set(QPalette::HighlightedText, Theme::onAccent());
+    set(QPalette::Link, Theme::accentInk());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted().resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted().resolve(dark));
+    return palette;
+}
+} // namespace
 
 TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TesselCalendarWindow"));
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
+    const Defaults &defaults = Defaults::standard();
+    m_themeID = defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
+    m_typeID =
+        defaults.stringOr(QLatin1String(TesselTheme::typeKey), QLatin1String(TesselTheme::defaultType));
+    m_appearance = defaults.stringOr(QLatin1String(appearanceKey), QStringLiteral("system"));
+    applyLook();
+
+    m_store = new CalendarStore(this);
+    m_calendarCount = int(m_store->calendars().size());
+    m_sheets = new SheetHost(this);
+    buildRoot();
+
+    connect(&Defaults::standard(), &Defaults::changed, this, &TesselCalendarWindow::defaultsChanged);
+    connect(&Appearance::shared(), &Appearance::changed, this, &TesselCalendarWindow::applyLook);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) m_store->readAccess();
+    });
+    connect(m_store, &CalendarSource::calendarsChanged, this, &TesselCalendarWindow::calendarsCounted);
+    connect(&CloudFill::shared(), &CloudFill::generationChanged, this, [this] { m_store->reload(false); });
 }
 
-void TesselCalendarWindow::paintEvent(QPaintEvent *)
+TesselCalendarWindow::~TesselCalendarWindow() = default;
+
+void TesselCalendarWindow::setHomeMaker(RootView::HomeMaker maker)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = palette().color(QPalette::WindowText);
-    ink.setAlphaF(0.45);
-    painter.setPen(ink);
-    QFont font = painter.font();
-    font.setPointSizeF(15);
-    painter.setFont(font);
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Calendar"));
+    windowHomeMaker() = std::move(maker);
+}
+
+void TesselCalendarWindow::defaultsChanged(const QString &key)
+{
+    const Defaults &defaults = Defaults::standard();
+    const QString themeID =
+        defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
+    const QString typeID =
+        defaults.stringOr(QLatin1String(TesselTheme::typeKey), QLatin1String(TesselTheme::defaultType));
+    const QString appearance = defaults.stringOr(QLatin1String(appearanceKey), QStringLiteral("system"));
+    const bool themeChanged = themeID != m_themeID;
+    if (themeChanged || typeID != m_typeID || appearance != m_appearance) {
+        m_themeID = themeID;
+        m_typeID = typeID;
+        m_appearance = appearance;
+        applyLook();
+        if (themeChanged) buildRoot();
+    }
+    Q_UNUSED(key);
+    m_store->syncPrefs();
+}
+
+void TesselCalendarWindow::applyLook()
+{
+    TesselTheme::activate(m_themeID);
+    if (m_appearance == QLatin1String("dark"))
+        m_dark = true;
+    else if (m_appearance == QLatin1String("light"))
+        m_dark = false;
+    else
+        m_dark = Appearance::shared().isDark();
+    setPalette(windowPalette(m_dark));
+    setFont(TesselType::apply(TesselType::design(m_typeID), QGuiApplication::font()));
+    update();
+}
+
+void TesselCalendarWindow::buildRoot()
+{
+    if (m_root) {
+        m_root->hide();
+        m_root->deleteLater();
+    }
+    m_root = new RootView(*m_store, windowHomeMaker(), this);
+    m_root->setGeometry(rect());
+    m_root->show();
+    ++m_rootBuilds;
+    m_sheets->raise();
+}
+
+void TesselCalendarWindow::calendarsCounted()
+{
+    const int count = int(m_store->calendars().size());
+    if (count == m_calendarCount) return;
+    m_calendarCount = count;
+    if (count <= 0) return;
+    ++m_seedChecks;
+    FantasticalImport::importSeedIfNew(*m_store);
+}
+
+void TesselCalendarWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Usage::record(Usage::Feature::appOpen);
+}
+
+void TesselCalendarWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_root) m_root->setGeometry(rect());
 }
 
 } // namespace tessel::calendar

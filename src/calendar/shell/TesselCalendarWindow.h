@@ -1,19 +1,64 @@
 #pragma once
 
+#include "calendar/shell/RootView.h"
+
+#include <QPointer>
 #include <QWidget>
 
 namespace tessel::calendar {
 
-// The calendar window's root view, embedded by the menu bar face's main window.
-// Minimal for now: a plain ground with the window's name until the calendar views are built.
+class CalendarStore;
+class SheetHost;
+
+// The calendar window's top, embedded by the menu bar face's main window. It owns the window's one
+// `CalendarStore` for its life, applies the stored theme ("theme.id"), font design ("theme.type")
+// and appearance ("appearance": exactly "light" or "dark" gives this window that scheme, anything
+// else follows the desktop) to itself only, and keeps the store in step: access is read again when
+// the application becomes active, settings are synced on every defaults change, a new seed of the
+// other calendar's settings is looked for when the calendar count changes to a positive number, and
+// the store reloads on each cloud-fill generation. Its `RootView` is built again on a theme change;
+// the store stays. Every sheet of the window opens in its `SheetHost`. Main thread.
 class TesselCalendarWindow : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char *appearanceKey = "appearance";
+
     explicit TesselCalendarWindow(QWidget *parent = nullptr);
+    ~TesselCalendarWindow() override;
+
+    // What makes the home view (set at start-up by the side that builds it).
+    static void setHomeMaker(RootView::HomeMaker maker);
+
+    [[nodiscard]] CalendarStore &store() const { return *m_store; }
+    [[nodiscard]] RootView *root() const { return m_root; }
+    [[nodiscard]] SheetHost *sheets() const { return m_sheets; }
+    // The scheme this window shows: dark or not.
+    [[nodiscard]] bool dark() const { return m_dark; }
+    // How many times the root was built, and the seed checks made.
+    [[nodiscard]] int rootBuilds() const { return m_rootBuilds; }
+    [[nodiscard]] int seedChecks() const { return m_seedChecks; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void defaultsChanged(const QString &key);
+    void applyLook();
+    void buildRoot();
+    void calendarsCounted();
+
+    CalendarStore *m_store = nullptr;
+    QPointer<RootView> m_root;
+    SheetHost *m_sheets = nullptr;
+    QString m_themeID;
+    QString m_typeID;
+    QString m_appearance;
+    bool m_dark = false;
+    int m_calendarCount = 0;
+    int m_rootBuilds = 0;
+    int m_seedChecks = 0;
 };
 
 } // namespace tessel::calendar

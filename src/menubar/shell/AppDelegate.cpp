@@ -1,5 +1,6 @@
 #include "menubar/shell/AppDelegate.h"
 
+#include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
@@ -226,6 +227,7 @@ void AppDelegate::applicationDidFinishLaunching()
         RKUpdate::start();
     });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
+        calendar::HomeView::install();
         calendar::TesselCalendarMenu::importFantasticalAtLaunch();
         calendar::TesselCalendarPrefs::writeReadout();
     });

@@ -1,5 +1,6 @@
 #include "menubar/shell/RKWindowCommands.h"
 
+#include "calendar/shell/SheetHost.h"
 #include "menubar/presence/AppPresence.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,9 @@ RKWindowCommandRule::Front RKWindowCommands::kind(const QWidget *window)
     if (!window) return Front::none;
     if (overridesPerformClose(window)) return Front::window;
     if (window->windowType() == Qt::Popup) return Front::popover;
+    // The calendar window's sheets are panels inside it: while one shows, the window acts as a sheet.
+    if (const calendar::SheetHost *host = calendar::SheetHost::of(window); host && host->count() > 0)
+        return Front::sheet;
     if (qobject_cast<const QDialog *>(window) && window->windowModality() == Qt::WindowModal &&
         window->parentWidget())
         return Front::sheet;
@@ -180,6 +184,7 @@ bool RKWindowCommands::closable(const QWidget *window)
 void RKWindowCommands::dismiss(QWidget *window, bool)
 {
     if (!window) return;
+    if (calendar::SheetHost *host = calendar::SheetHost::of(window); host && host->dismissTop()) return;
     // The cancel action: a dialog rejects (return code 0); anything else is hidden.
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->reject();

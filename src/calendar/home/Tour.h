@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+namespace tessel::calendar {
+
+// The guided walkthrough of the home view. A placeholder until it is built: `start` counts and notes
+// each start at the first step. One shared instance on the main thread.
+class Tour : public QObject
+{
+    Q_OBJECT
+public:
+    static Tour &shared();
+    void start();
+    [[nodiscard]] int starts() const { return m_starts; }
+    [[nodiscard]] int step() const { return m_step; }
+
+private:
+    Tour() = default;
+    int m_starts = 0;
+    int m_step = -1;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,26 @@
+#include "calendar/home/TourAnchor.h"
+
+#include <QHash>
+
+namespace tessel::calendar {
+
+namespace {
+QHash<QString, QPointer<QWidget>> &tourAnchors()
+{
+    static QHash<QString, QPointer<QWidget>> anchors;
+    return anchors;
+}
+} // namespace
+
+QWidget *TourAnchor::mark(QWidget *widget, const QString &name)
+{
+    tourAnchors().insert(name, widget);
+    return widget;
+}
+
+QWidget *TourAnchor::find(const QString &name)
+{
+    return tourAnchors().value(name);
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,162 @@
+#include "calendar/shell/SheetHost.h"
+
+#include "calendar/look/Theme.h"
+#include "calendar/shell/EasyDismiss.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace tessel::calendar {
+
+namespace {
+// The dimmed ground below a sheet; it takes every click so nothing behind it is reached.
+class SheetScrim : public QWidget
+{
+public:
+    explicit SheetScrim(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("SheetScrim"));
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor shade = Qt::black;
+        shade.setAlphaF(SheetHost::scrimOpacity);
+        painter.fillRect(rect(), shade);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+};
+} // namespace
+
+SheetHost::SheetHost(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("SheetHost"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+    if (window) {
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+    }
+}
+
+SheetHost *SheetHost::of(const QWidget *window)
+{
+    if (!window) return nullptr;
+    const QList<SheetHost *> hosts = window->findChildren<SheetHost *>();
+    for (SheetHost *host : hosts)
+        if (host->window() == window && host->count() > 0) return host;
+    return hosts.isEmpty() ? nullptr : hosts.first();
+}
+
+void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easyDismiss)
+{
+    if (!sheet) return;
+    QPointer<QWidget> guard(sheet);
+    if (!dismiss) dismiss = [this, guard] { close(guard); };
+    Layer layer;
+    layer.scrim = new SheetScrim(this);
+    sheet->setParent(this);
+    sheet->setAutoFillBackground(true);
+    layer.sheet = sheet;
+    layer.dismiss = dismiss;
+    if (easyDismiss) layer.watcher = new EasyDismiss(sheet, this, dismiss);
+    connect(sheet, &QObject::destroyed, this, &SheetHost::dropGone);
+    m_layers.append(layer);
+    show();
+    raise();
+    relayout();
+    layer.scrim->show();
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus(Qt::OtherFocusReason);
+    emit sheetsChanged();
+}
+
+void SheetHost::close(QWidget *sheet)
+{
+    for (int i = 0; i < m_layers.size(); ++i) {
+        if (m_layers[i].sheet != sheet) continue;
+        Layer layer = m_layers.takeAt(i);
+        if (layer.scrim) layer.scrim->deleteLater();
+        if (layer.sheet) {
+            layer.sheet->hide();
+            layer.sheet->deleteLater();
+        }
+        if (m_layers.isEmpty()) hide();
+        emit sheetsChanged();
+        return;
+    }
+}
+
+bool SheetHost::dismissTop()
+{
+    dropGone();
+    if (m_layers.isEmpty()) return false;
+    const std::function<void()> dismiss = m_layers.last().dismiss;
+    if (dismiss) dismiss();
+    return true;
+}
+
+QWidget *SheetHost::top() const
+{
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
+        if (it->sheet) return it->sheet;
+    return nullptr;
+}
+
+bool SheetHost::covered(const QWidget *sheet) const
+{
+    const QWidget *upper = top();
+    return upper && upper != sheet;
+}
+
+QWidget *SheetHost::scrimOf(const QWidget *sheet) const
+{
+    for (const Layer &layer : m_layers)
+        if (layer.sheet == sheet) return layer.scrim;
+    return nullptr;
+}
+
+void SheetHost::dropGone()
+{
+    const qsizetype before = m_layers.size();
+    for (int i = int(m_layers.size()) - 1; i >= 0; --i) {
+        if (m_layers[i].sheet) continue;
+        if (m_layers[i].scrim) m_layers[i].scrim->deleteLater();
+        m_layers.removeAt(i);
+    }
+    if (m_layers.isEmpty()) hide();
+    if (m_layers.size() != before) emit sheetsChanged();
+}
+
+bool SheetHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SheetHost::relayout()
+{
+    for (const Layer &layer : m_layers) {
+        if (layer.scrim) layer.scrim->setGeometry(rect());
+        if (!layer.sheet) continue;
+        const QSize room = rect().size() - QSize(2 * margin, 2 * margin);
+        QSize size = layer.sheet->sizeHint().expandedTo(layer.sheet->minimumSizeHint());
+        size = size.expandedTo(layer.sheet->minimumSize()).boundedTo(room);
+        layer.sheet->setGeometry(
+            QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessel::calendar {
+
+class EasyDismiss;
+
+// The calendar window's sheets: each is a panel centred inside the window over a scrim that takes
+// every click behind it, stacked in the order they opened, each with its dismiss action. A click on
+// the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
+// treat a window whose host holds a sheet as showing a sheet: Ctrl+W runs the top sheet's dismiss.
+// Built by the calendar window root over its whole area; main thread; lives with the window.
+class SheetHost : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int margin = 24;
+    static constexpr double scrimOpacity = 0.28;
+
+    explicit SheetHost(QWidget *window);
+
+    // The host inside a top-level window, if any.
+    [[nodiscard]] static SheetHost *of(const QWidget *window);
+
+    // Shows `sheet` on top. `dismiss` is what closes it (Ctrl+W, Escape, a click behind); without
+    // one the sheet simply closes. With `easyDismiss` Escape and a click behind close it too.
+    void present(QWidget *sheet, std::function<void()> dismiss = {}, bool easyDismiss = false);
+    // Removes a sheet (and deletes it later); a sheet above it stays.
+    void close(QWidget *sheet);
+    // Runs the top sheet's dismiss action; false when there is no sheet.
+    bool dismissTop();
+
+    [[nodiscard]] int count() const { return int(m_layers.size()); }
+    [[nodiscard]] QWidget *top() const;
+    // Whether a sheet lies above `sheet`.
+    [[nodiscard]] bool covered(const QWidget *sheet) const;
+    // The scrim below a sheet (tests click it).
+    [[nodiscard]] QWidget *scrimOf(const QWidget *sheet) const;
+
+signals:
+    void sheetsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Layer
+    {
+        QPointer<QWidget> scrim;
+        QPointer<QWidget> sheet;
+        std::function<void()> dismiss;
+        QPointer<EasyDismiss> watcher;
+    };
+    void relayout();
+    void dropGone();
+
+    QList<Layer> m_layers;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,258 @@
+#include "calendar/access/AccessButton.h"
+#include "calendar/access/AccessView.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/EventStore.h"
+#include "kits/diagnostics/Usage.h"
+#include "platform/Defaults.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using State = AccessView::State;
+
+Q_DECLARE_METATYPE(tessel::calendar::AccessView::State)
+
+namespace {
+const QStringList accessFolderSteps{"Click Open Calendar Folder below.", "Let your user read and write it.",
+                                    "Come back here."};
+
+int accessAsks()
+{
+    return int(Usage::recorded().count(QStringLiteral("access.asked")));
+}
+} // namespace
+
+class tst_AccessView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    void statesAndLabels();
+    void texts_data();
+    void texts();
+    void footnote_data();
+    void footnote();
+    void previewButtonOnlyCloses_data();
+    void previewButtonOnlyCloses();
+    void askStartsOneRequest();
+    void showEveryCalendarEmptiesHidden();
+    void checkAgainReadsAccess();
+    void columnAtMost520();
+};
+
+void tst_AccessView::statesAndLabels()
+{
+    QStringList raw, labels;
+    for (State state : AccessView::allCases()) {
+        raw.append(AccessView::text(state));
+        labels.append(AccessView::label(state));
+        QCOMPARE(AccessView::fromText(AccessView::text(state)), std::optional(state));
+    }
+    QCOMPARE(raw, (QStringList{"ask", "denied", "restricted", "writeOnly", "noCalendars", "allHidden"}));
+    QCOMPARE(labels, (QStringList{"First launch", "Access turned off", "Limited by this computer",
+                                  "Add-only access", "No calendars yet", "Every calendar hidden"}));
+    QCOMPARE(AccessView::fromText("WriteOnly"), std::nullopt);
+    QCOMPARE(AccessView::fromText(""), std::nullopt);
+}
+
+void tst_AccessView::texts_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addRow("ask") << State::ask
+                         << QStringList{
+                                "Your whole day, centered on now",
+                                "Tessel Calendar reads the calendars already on this computer (iCloud, "
+                                "Google, Exchange and the rest) and lays them out in one agenda that opens "
+                                "where you are in the day, with what just happened above and what comes "
+                                "next below.",
+                                "Show my calendars",
+                                "Tessel Calendar asks once. You choose which calendars appear, any time, "
+                                "in Settings."};
+    QTest::addRow("denied") << State::denied
+                            << (QStringList{
+                                    "Turn on calendar access to see your agenda",
+                                    "Tessel Calendar cannot read its calendar folder. Fix that and your "
+                                    "agenda appears here the moment you come back."} +
+                                accessFolderSteps + QStringList{"Open Calendar Folder"});
+    QTest::addRow("restricted") << State::restricted
+                                << QStringList{
+                                       "This computer manages calendar access",
+                                       "A Screen Time or device management setting decides calendar access "
+                                       "on this computer. The person who manages it can allow Tessel "
+                                       "Calendar to read calendars.",
+                                       "Check again", "Tessel Calendar checks again each time you open it."};
+    QTest::addRow("writeOnly") << State::writeOnly
+                               << (QStringList{
+                                       "Switch to full access to see your events",
+                                       "Tessel Calendar can add events right now. Full access lets it show "
+                                       "the events already on your calendars, all in one agenda."} +
+                                   accessFolderSteps + QStringList{"Open Calendar Folder"});
+    QTest::addRow("noCalendars") << State::noCalendars
+                                 << QStringList{
+                                        "Add a calendar account to fill your agenda",
+                                        "Calendar access is on. Add an iCloud, Google or Exchange account in "
+                                        "your calendar sync and its events appear here as soon as it syncs.",
+                                        "Open your calendar sync.",
+                                        "Add your account.",
+                                        "Sync its calendars into the calendar folder.",
+                                        "Open Calendar Folder"};
+    QTest::addRow("allHidden") << State::allHidden
+                               << QStringList{
+                                      "Show a calendar to fill your agenda",
+                                      "Every calendar is switched off in Tessel Calendar. Turn one or more "
+                                      "back on to fill your agenda.",
+                                      "Show every calendar"};
+}
+
+void tst_AccessView::texts()
+{
+    QFETCH(State, state);
+    QFETCH(QStringList, shown);
+    test::TempHome home;
+    CalendarStore store;
+    AccessView view(state, false, &store);
+    QCOMPARE(view.shownTexts(), shown);
+    for (const QString &text : shown) {
+        QVERIFY2(!text.contains("Mac"), qPrintable(text));
+        QVERIFY2(!text.contains("iOS"), qPrintable(text));
+        QVERIFY2(!text.contains("Tap"), qPrintable(text));
+    }
+}
+
+void tst_AccessView::footnote_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("note");
+    const QString asks =
+        "Tessel Calendar asks once. You choose which calendars appear, any time, in Settings.";
+    const QString again = "Tessel Calendar checks again each time you open it.";
+    QTest::addRow("ask preview keeps its sentence") << State::ask << true << asks;
+    QTest::addRow("restricted preview keeps its sentence") << State::restricted << true << again;
+    QTest::addRow("denied preview") << State::denied << true << "Preview of the access turned off screen.";
+    QTest::addRow("denied") << State::denied << false << "";
+    QTest::addRow("writeOnly preview")
+        << State::writeOnly << true << "Preview of the add-only access screen.";
+    QTest::addRow("noCalendars preview")
+        << State::noCalendars << true << "Preview of the no calendars yet screen.";
+    QTest::addRow("allHidden preview")
+        << State::allHidden << true << "Preview of the every calendar hidden screen.";
+    QTest::addRow("allHidden") << State::allHidden << false << "";
+}
+
+void tst_AccessView::footnote()
+{
+    QFETCH(State, state);
+    QFETCH(bool, preview);
+    QFETCH(QString, note);
+    QCOMPARE(AccessView::footnote(state, preview).value_or(QString()), note);
+}
+
+void tst_AccessView::previewButtonOnlyCloses_data()
+{
+    QTest::addColumn<State>("state");
+    for (State state : AccessView::allCases())
+        QTest::addRow("%s", qPrintable(AccessView::text(state))) << state;
+}
+
+void tst_AccessView::previewButtonOnlyCloses()
+{
+    QFETCH(State, state);
+    test::TempHome home;
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    CalendarStore store;
+    QTRY_VERIFY(store.loaded());
+    store.setHidden({store.calendars().first().id});
+    QTest::qWait(300); // the reload the hiding started publishes
+    const QSet<QString> hidden = store.hidden();
+    const qint64 loads = store.loadCount();
+    const int asks = accessAsks();
+    AccessView view(state, true, &store);
+    int closes = 0;
+    view.setDismiss([&] { ++closes; });
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(closes, 1);
+    QCOMPARE(store.hidden(), hidden);
+    QCOMPARE(store.loadCount(), loads);
+    QCOMPARE(accessAsks(), asks);
+    QVERIFY(!view.asking());
+}
+
+void tst_AccessView::askStartsOneRequest()
+{
+    test::TempHome home;
+    CalendarStore store;
+    QCOMPARE(store.access(), CalendarStore::Access::notDetermined);
+    AccessView view(State::ask, false, &store);
+    const int asks = accessAsks();
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QVERIFY(view.asking());
+    QVERIFY(view.button()->busy());
+    QVERIFY(!view.button()->isEnabled());
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QTRY_VERIFY(!view.asking());
+    QCOMPARE(accessAsks(), asks + 1);
+    QCOMPARE(store.access(), CalendarStore::Access::full);
+    QVERIFY(view.button()->isEnabled());
+    QVERIFY(QDir(EventStore::mainRoot()).exists());
+}
+
+void tst_AccessView::showEveryCalendarEmptiesHidden()
+{
+    test::TempHome home;
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    CalendarStore store;
+    QTRY_VERIFY(store.loaded());
+    QSet<QString> all;
+    for (const CalendarRef &calendar : store.calendars())
+        all.insert(calendar.id);
+    all.insert(QStringLiteral("a-deleted-calendar"));
+    store.setHidden(all);
+    QVERIFY(store.visibleCalendars().isEmpty());
+    AccessView view(State::allHidden, false, &store);
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QVERIFY(store.hidden().isEmpty());
+    QCOMPARE(Defaults::standard().arrayValue(QStringLiteral("calendars.hidden")),
+             std::optional(QVariantList()));
+}
+
+void tst_AccessView::checkAgainReadsAccess()
+{
+    test::TempHome home;
+    EventStore::setAccessOverride(EventStore::Access::restricted);
+    CalendarStore store;
+    QCOMPARE(store.access(), CalendarStore::Access::restricted);
+    AccessView view(State::restricted, false, &store);
+    EventStore::setAccessOverride(std::nullopt);
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QCOMPARE(store.access(), CalendarStore::Access::full);
+}
+
+void tst_AccessView::columnAtMost520()
+{
+    test::TempHome home;
+    CalendarStore store;
+    AccessView view(State::denied, false, &store);
+    view.resize(1180, 820);
+    view.show();
+    QTRY_COMPARE(view.columnShownWidth(), AccessView::columnWidth);
+    view.resize(400, 820);
+    QTRY_VERIFY(view.columnShownWidth() <= 400 - 2 * AccessView::sidePadding);
+    QVERIFY(view.columnShownWidth() > 200);
+}
+
+QTEST_MAIN(tst_AccessView)
+#include "tst_AccessView.moc"
