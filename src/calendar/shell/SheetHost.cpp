@@ -80,6 +80,12 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     emit sheetsChanged();
 }
 
+SheetHost::~SheetHost()
+{
+    for (const Layer &layer : std::as_const(m_layers))
+        if (layer.sheet) disconnect(layer.sheet, nullptr, this, nullptr);
+}
+
 void SheetHost::close(QWidget *sheet)
 {
     for (int i = 0; i < m_layers.size(); ++i) {

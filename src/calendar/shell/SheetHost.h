@@ -23,6 +23,8 @@ public:
     static constexpr double scrimOpacity = 0.28;
 
     explicit SheetHost(QWidget *window);
+    // Sheets die with the host's children, after its own members: it stops hearing of them first.
+    ~SheetHost() override;
 
     // The host inside a top-level window, if any.
     [[nodiscard]] static SheetHost *of(const QWidget *window);

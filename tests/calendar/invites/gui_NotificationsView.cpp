@@ -35,9 +35,10 @@ struct PanelWindow
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
-        view->setNoticeToast(new NoticeToast(&Notice::shared()));
+        // The shell's toast floats over the whole window, below the panel's own undo toasts.
+        new NoticeToast(Notice::shared(), &window);
         QObject::connect(view, &NotificationsView::notice,
-                         [](const QString &text) { Notice::shared().show(text); });
+                         [](const QString &text) { Notice::shared().show(text, {}); });
         QObject::connect(view, &NotificationsView::closeRequested, &window, &QWidget::close);
         window.setWindowTitle(QStringLiteral("Notifications"));
         const QSize available = QGuiApplication::primaryScreen()->availableSize();
