@@ -31,11 +31,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         move(frame.topLeft());
     }
     if (const auto saved = savedFrame()) setGeometry(*saved);
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    const QRect frame = fitted(geometry(), screens);
-    if (frame != geometry()) setGeometry(frame);
+    fitToScreen();
     m_placed = true;
     connect(&Appearance::shared(), &Appearance::changed, this, &MainWindow::tintMenuBar);
 }
@@ -68,6 +64,28 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     tintMenuBar();
+    fitToScreen();
+}
+
+void MainWindow::fitToScreen()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (screens.isEmpty()) return;
+    const QRect frame = fitted(geometry(), screens);
+    // The screen the frame lands on; the window may not outgrow it, whatever its view would like.
+    QSize room = frame.size();
+    for (const QRect &screen : std::as_const(screens)) {
+        if (!screen.contains(frame.center())) continue;
+        room = screen.size();
+        break;
+    }
+    const QSize decoration = isVisible() ? frameGeometry().size() - size() : QSize();
+    room -= decoration;
+    if (const QWidget *bar = menuWidget()) room.rheight() -= bar->sizeHint().height();
+    m_view->setMinimumSize(QSize(MainView::minimumWidth, MainView::minimumHeight).boundedTo(room));
+    if (frame != geometry()) setGeometry(frame);
 }
 
 bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)

@@ -35,6 +35,9 @@ public:
     // Gives the menu bar and its menus the window's colours in the current appearance (the platform
     // palette stays light in a dark appearance); done on showing and on every change of appearance.
     void tintMenuBar();
+    // Lets the window be no larger than its screen's available area: the view's minimum size is
+    // bounded by that area less the menu bar, then the frame is fitted again.
+    void fitToScreen();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

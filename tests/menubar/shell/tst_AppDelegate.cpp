@@ -387,9 +387,17 @@ void tst_AppDelegate::mainWindowIsOpenedOnceAndOnlyHidden()
     QCOMPARE(quitting.size(), 0);
     delegate->showMainWindow();
     QVERIFY(window->isVisible());
+    // The view keeps its minimum size, but never outgrows the screen: the test screen is narrower
+    // than that minimum, and the whole window, frame and menu bar included, stays on it.
     window->resize(300, 200);
-    QTRY_VERIFY(window->centralWidget()->width() >= MainView::minimumWidth);
-    QVERIFY(window->centralWidget()->height() >= MainView::minimumHeight);
+    const QRect room = window->screen()->availableGeometry();
+    QVERIFY(room.width() < MainView::minimumWidth);
+    QTRY_VERIFY(room.contains(window->frameGeometry()));
+    const QSize decoration = window->frameGeometry().size() - window->size();
+    const int menu = window->menuWidget() ? window->menuWidget()->height() : 0;
+    QCOMPARE(window->centralWidget()->width(), room.width() - decoration.width());
+    QVERIFY(window->centralWidget()->height() >=
+            std::min(MainView::minimumHeight, room.height() - decoration.height() - menu));
 }
 
 void tst_AppDelegate::urls_data()
