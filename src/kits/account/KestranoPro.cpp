@@ -230,6 +230,16 @@ void forgetKeyring(std::function<void()> completion)
 {
     KestranoKeyringHandoff::forget(std::move(completion));
 }
+void signInWithPasskey(QWidget *from, SignInCompletion completion)
+{
+    KestranoPasskeySignIn::signIn(from, std::move(completion));
+}
+
+void signInPreferringPasskey(QWidget *from, SignInCompletion completion)
+{
+    KestranoPasskeySignIn::signInPreferring(from, std::move(completion));
+}
+
 void signInWithDeviceCode(const QString &deviceLabel, std::function<void(const DeviceCode &)> onCode,
                           SignInCompletion completion)
 {

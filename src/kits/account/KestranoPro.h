@@ -5,6 +5,7 @@
 #include "kits/account/KestranoAuthorization.h"
 #include "kits/account/KestranoDeviceCodeSignIn.h"
 #include "kits/account/KestranoLoopbackSignIn.h"
+#include "kits/account/KestranoPasskeySignIn.h"
 #include "kits/account/KestranoRenewal.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "kits/account/KestranoSharedKeyring.h"
@@ -187,6 +188,11 @@ void cancelDeviceCodeSignIn();
 [[nodiscard]] QString deviceLabel(const QString &name, const QString &model, const QString &machine,
                                   bool isiOSAppOnMac);
 [[nodiscard]] const QHash<QString, QString> &knownModels();
+
+// ---- Passkey sign-in (main thread)
+void signInWithPasskey(QWidget *from, SignInCompletion completion);
+// A failure sentence of the passkey path starts the browser sign-in; a dismissal answers neither.
+void signInPreferringPasskey(QWidget *from, SignInCompletion completion);
 
 // ---- Sign-in method memory
 inline constexpr const char *lastSignInMethodKey = "KestranoLastSignInMethod";
