@@ -43,6 +43,7 @@ void proSendOnMain(QNetworkRequest request, const QByteArray &verb, const QByteA
             answer.status = status.toInt();
             answer.body = bounded->take();
             answer.location = reply->rawHeader("Location");
+            answer.retryAfter = reply->rawHeader("Retry-After");
         } else {
             answer.transportError = true;
             answer.errorText = reply->errorString();

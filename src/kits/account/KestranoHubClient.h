@@ -22,8 +22,9 @@ public:
         int status = 0; // 0 when no HTTP response came
         QByteArray body;
         bool transportError = false;
-        QString errorText;   // the transport error's description
-        QByteArray location; // the "Location" header
+        QString errorText;     // the transport error's description
+        QByteArray location;   // the "Location" header
+        QByteArray retryAfter; // the "Retry-After" header
     };
     struct Options
     {

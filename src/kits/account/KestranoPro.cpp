@@ -230,6 +230,37 @@ void forgetKeyring(std::function<void()> completion)
 {
     KestranoKeyringHandoff::forget(std::move(completion));
 }
+void signInWithPasskey(QWidget *from, SignInCompletion completion)
+{
+    KestranoPasskeySignIn::signIn(from, std::move(completion));
+}
+
+void signInPreferringPasskey(QWidget *from, SignInCompletion completion)
+{
+    KestranoPasskeySignIn::signInPreferring(from, std::move(completion));
+}
+
+void signInWithDeviceCode(const QString &deviceLabel, std::function<void(const DeviceCode &)> onCode,
+                          SignInCompletion completion)
+{
+    KestranoDeviceCodeSignIn::signIn(deviceLabel, std::move(onCode), std::move(completion));
+}
+
+void cancelDeviceCodeSignIn()
+{
+    KestranoDeviceCodeSignIn::cancel();
+}
+
+QString deviceLabel(const QString &name, const QString &model, const QString &machine, bool isiOSAppOnMac)
+{
+    return KestranoDeviceCodeSignIn::deviceLabel(name, model, machine, isiOSAppOnMac);
+}
+
+const QHash<QString, QString> &knownModels()
+{
+    return KestranoDeviceCodeSignIn::knownModels();
+}
+
 QString deviceLabel()
 {
     return KestranoKeyringHandoff::deviceLabel();

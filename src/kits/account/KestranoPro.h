@@ -3,7 +3,9 @@
 #include "kits/account/KestranoAccountEvents.h"
 #include "kits/account/KestranoAnchor.h"
 #include "kits/account/KestranoAuthorization.h"
+#include "kits/account/KestranoDeviceCodeSignIn.h"
 #include "kits/account/KestranoLoopbackSignIn.h"
+#include "kits/account/KestranoPasskeySignIn.h"
 #include "kits/account/KestranoRenewal.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "kits/account/KestranoSharedKeyring.h"
@@ -174,6 +176,23 @@ template <typename F> auto withBorrowedProduct(const QString &product, F body) -
 void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook);
 void setLoopbackPreflightHook(
     std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook);
+
+// ---- Device-code sign-in
+// The code is approved on another device; `onCode` shows it (main thread, at most once, never after
+// the completion). A newer start or a cancel silences the attempt before it.
+using DeviceCode = KestranoDeviceCode;
+void signInWithDeviceCode(const QString &deviceLabel, std::function<void(const DeviceCode &)> onCode,
+                          SignInCompletion completion);
+void cancelDeviceCodeSignIn();
+// A device's label from its name, model word and machine identifier.
+[[nodiscard]] QString deviceLabel(const QString &name, const QString &model, const QString &machine,
+                                  bool isiOSAppOnMac);
+[[nodiscard]] const QHash<QString, QString> &knownModels();
+
+// ---- Passkey sign-in (main thread)
+void signInWithPasskey(QWidget *from, SignInCompletion completion);
+// A failure sentence of the passkey path starts the browser sign-in; a dismissal answers neither.
+void signInPreferringPasskey(QWidget *from, SignInCompletion completion);
 
 // ---- Sign-in method memory
 inline constexpr const char *lastSignInMethodKey = "KestranoLastSignInMethod";

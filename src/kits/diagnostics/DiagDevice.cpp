@@ -26,7 +26,7 @@ constexpr const char *deviceInstallIdKey = "diag_install_id";
 
 QString deviceReadModel()
 {
-    return firstLineOf(QStringLiteral("/sys/class/dmi/id/product_name"));
+    return firstLineOf(dmiFolder() + QStringLiteral("/product_name"));
 }
 
 QString deviceReadMachine()
@@ -36,6 +36,25 @@ QString deviceReadMachine()
     return QString::fromUtf8(name.machine);
 }
 } // namespace
+
+namespace {
+QString &deviceDmiFolderSlot()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString dmiFolder()
+{
+    const QString folder = deviceDmiFolderSlot();
+    return folder.isEmpty() ? QStringLiteral("/sys/class/dmi/id") : folder;
+}
+
+void setDmiFolder(const QString &folder)
+{
+    deviceDmiFolderSlot() = folder;
+}
 
 QString firstLineOf(const QString &path)
 {

@@ -27,6 +27,9 @@ namespace DiagDevice {
 [[nodiscard]] QString platform();
 [[nodiscard]] QString kind();
 
+// The folder of the DMI texts ("/sys/class/dmi/id"); tests set their own, an empty text restores it.
+[[nodiscard]] QString dmiFolder();
+void setDmiFolder(const QString &folder);
 // First line of a file, trimmed; "?" when it is missing, unreadable or empty.
 [[nodiscard]] QString firstLineOf(const QString &path);
 // Physical memory in bytes to whole GiB, halves up.
