@@ -29,7 +29,7 @@ void send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteAr
     BoundedBody *bounded = BoundedBody::attach(reply, budget.bodyBytes);
     if (budget.wholeMs > 0) {
         QPointer<QNetworkReply> guarded(reply);
-        QTimer::singleShot(budget.wholeMs, reply, [guarded] {
+        QTimer::singleShot(budget.wholeMs, Qt::PreciseTimer, reply, [guarded] {
             if (guarded && guarded->isRunning()) guarded->abort();
         });
     }

@@ -73,7 +73,12 @@ void MainWindow::fitToScreen()
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     if (screens.isEmpty()) return;
-    const QRect frame = fitted(geometry(), screens);
+    // The frame the window manager draws counts too, once the window shows.
+    const QRect inner = geometry();
+    const QRect outer = isVisible() ? frameGeometry() : inner;
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect frame = fitted(inner.marginsAdded(decoration), screens);
     // The screen the frame lands on; the window may not outgrow it, whatever its view would like.
     QSize room = frame.size();
     for (const QRect &screen : std::as_const(screens)) {
@@ -81,11 +86,11 @@ void MainWindow::fitToScreen()
         room = screen.size();
         break;
     }
-    const QSize decoration = isVisible() ? frameGeometry().size() - size() : QSize();
-    room -= decoration;
+    room -= QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
     if (const QWidget *bar = menuWidget()) room.rheight() -= bar->sizeHint().height();
     m_view->setMinimumSize(QSize(MainView::minimumWidth, MainView::minimumHeight).boundedTo(room));
-    if (frame != geometry()) setGeometry(frame);
+    const QRect placed = frame.marginsRemoved(decoration);
+    if (placed != inner) setGeometry(placed);
 }
 
 bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)

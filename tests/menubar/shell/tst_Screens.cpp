@@ -138,18 +138,21 @@ void tst_Screens::mainWindow()
     if (available.width() >= 1180 && available.height() >= 820) {
         QCOMPARE(window.size(), QSize(1180, 820));
     } else {
-        QVERIFY(window.width() <= std::max(available.width(), window.minimumWidth()));
-        QVERIFY(window.height() <= std::max(available.height(), window.minimumHeight()));
-        window.resize(1180, 820);
+        QVERIFY(window.width() <= available.width());
+        QVERIFY(window.height() <= available.height());
     }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.width() <= available.width() && window.height() <= available.height());
     const QImage big = shoot(&window, QStringLiteral("main-default"));
-    QCOMPARE(big.size() / big.devicePixelRatio(), QSize(1180, 820));
+    QCOMPARE(big.size() / big.devicePixelRatio(), window.size());
     // The calendar fills the window on the palette's ground.
     QCOMPARE(big.pixelColor(600, 700).rgb(), Theme::ground().rgb());
     window.resize(400, 300);
-    QTRY_COMPARE(window.centralWidget()->size(), QSize(MainView::minimumWidth, MainView::minimumHeight));
+    // Down to the view's minimum, itself no larger than the screen allows.
+    const QSize least = window.centralWidget()->minimumSize();
+    QCOMPARE(least.boundedTo(QSize(MainView::minimumWidth, MainView::minimumHeight)), least);
+    QTRY_COMPARE(window.centralWidget()->size(), least);
     shoot(&window, QStringLiteral("main-minimum"));
 }
 
