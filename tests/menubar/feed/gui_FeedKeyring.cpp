@@ -103,9 +103,15 @@ void gui_FeedKeyring::oneFullCycle()
 
     // The program kept its product session in the keyring, where a fresh reader finds it.
     Keychain::setBackend(Keychain::secretServiceBackend());
-    const KeychainResult vault = Keychain::read(KeychainItem{
-        QString::fromLatin1(menubar::SessionVault::service), QStringLiteral("session"), std::nullopt});
-    QVERIFY(vault.ok());
+    // The program writes it on its keychain worker, which may finish after the hub heard from it.
+    KeychainResult vault;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            vault = Keychain::read(KeychainItem{QString::fromLatin1(menubar::SessionVault::service),
+                                                QStringLiteral("session"), std::nullopt});
+            return vault.ok();
+        },
+        10000));
     const QJsonObject stored = QJsonDocument::fromJson(vault.data).object();
     QCOMPARE(stored.value(QStringLiteral("t")).toString(), QStringLiteral("sess-int"));
     QCOMPARE(stored.value(QStringLiteral("e")).toString(), QStringLiteral("ada@example.com"));
