@@ -32,40 +32,13 @@ int TrackpadPager::Swipe::add(double ex, double ey, bool vertical)
 }
 
 TrackpadPager::TrackpadPager(QWidget *area, std::function<void(int)> onPage, bool vertical, QObject *parent)
-    : QObject(parent), m_area(area), m_onPage(std::move(onPage)), m_vertical(vertical)
+    : TrackpadWatch(area, parent), m_onPage(std::move(onPage)), m_vertical(vertical)
 {
-    if (area) area->installEventFilter(this);
-    follow();
 }
 
-TrackpadPager::~TrackpadPager()
+bool TrackpadPager::wheel(const QWheelEvent &event, QWidget *window)
 {
-    if (m_watching && qApp) qApp->removeEventFilter(this);
-}
-
-void TrackpadPager::follow()
-{
-    const bool inWindow =
-        m_area && m_area->window() && m_area->window()->windowHandle() && m_area->isVisible();
-    if (inWindow == m_watching) return;
-    m_watching = inWindow;
-    if (inWindow)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
-bool TrackpadPager::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_area) {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-            event->type() == QEvent::ParentChange)
-            follow();
-        return false;
-    }
-    if (event->type() != QEvent::Wheel) return false;
-    if (auto *window = qobject_cast<QWindow *>(watched))
-        handle(*static_cast<QWheelEvent *>(event), TrackpadWheel::widgetOf(window));
+    handle(event, window);
     return false;
 }
 

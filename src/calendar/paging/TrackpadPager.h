@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "calendar/paging/TrackpadWatch.h"
 
 #include <functional>
 
@@ -15,7 +14,7 @@ namespace tessel::calendar {
 // asked. It never swallows an event and ignores momentum and classic wheels. Watches the
 // application's wheel events while its area is in a shown window; owned by the view that places it;
 // main thread.
-class TrackpadPager : public QObject
+class TrackpadPager : public TrackpadWatch
 {
     Q_OBJECT
 public:
@@ -34,7 +33,6 @@ public:
 
     TrackpadPager(QWidget *area, std::function<void(int step)> onPage, bool vertical = false,
                   QObject *parent = nullptr);
-    ~TrackpadPager() override;
 
     void setOnPage(std::function<void(int step)> onPage) { m_onPage = std::move(onPage); }
     void setVertical(bool vertical) { m_vertical = vertical; }
@@ -44,16 +42,12 @@ public:
     void handle(const QWheelEvent &event, QWidget *window);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool wheel(const QWheelEvent &event, QWidget *window) override;
 
 private:
-    void follow();
-
-    QPointer<QWidget> m_area;
     std::function<void(int)> m_onPage;
     bool m_vertical = false;
     Swipe m_swipe;
-    bool m_watching = false;
 };
 
 } // namespace tessel::calendar

@@ -103,43 +103,8 @@ double TrackpadSlide::Tracker::releaseSpeed(double now) const
 }
 
 TrackpadSlide::TrackpadSlide(QWidget *area, Qt::Orientation axis, QObject *parent)
-    : QObject(parent), m_area(area), m_axis(axis)
+    : TrackpadWatch(area, parent), m_axis(axis)
 {
-    if (area) area->installEventFilter(this);
-    follow();
-}
-
-TrackpadSlide::~TrackpadSlide()
-{
-    if (m_watching && qApp) qApp->removeEventFilter(this);
-}
-
-void TrackpadSlide::follow()
-{
-    // The application filter lives exactly while the area is in a shown window.
-    const bool inWindow =
-        m_area && m_area->window() && m_area->window()->windowHandle() && m_area->isVisible();
-    if (inWindow == m_watching) return;
-    m_watching = inWindow;
-    if (inWindow)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
-bool TrackpadSlide::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_area) {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-            event->type() == QEvent::ParentChange)
-            follow();
-        return false;
-    }
-    if (event->type() != QEvent::Wheel) return false;
-    auto *window = qobject_cast<QWindow *>(watched);
-    if (!window) return false;
-    QWidget *top = TrackpadWheel::widgetOf(window);
-    return handle(*static_cast<QWheelEvent *>(event), top);
 }
 
 bool TrackpadSlide::handle(const QWheelEvent &event, QWidget *window)

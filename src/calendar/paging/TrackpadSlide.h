@@ -1,10 +1,9 @@
 #pragma once
 
 #include "calendar/paging/ScrollPhase.h"
+#include "calendar/paging/TrackpadWatch.h"
 
 #include <QList>
-#include <QObject>
-#include <QPointer>
 
 #include <functional>
 
@@ -19,7 +18,7 @@ namespace tessel::calendar {
 // they lift, and swallows every event of a claimed gesture and the momentum after it. Gestures of the
 // other axis, classic wheels and events elsewhere pass untouched. Made by the pager that owns `area`
 // and dropped with it; main thread.
-class TrackpadSlide : public QObject
+class TrackpadSlide : public TrackpadWatch
 {
     Q_OBJECT
 public:
@@ -58,29 +57,23 @@ public:
     };
 
     TrackpadSlide(QWidget *area, Qt::Orientation axis, QObject *parent = nullptr);
-    ~TrackpadSlide() override;
 
     std::function<void()> onBegan;
     std::function<void(double offset)> onChanged;
     std::function<void(double offset, double speed, bool cancelled)> onEnded;
 
     [[nodiscard]] const Tracker &tracker() const { return m_tracker; }
-    [[nodiscard]] bool watching() const { return m_watching; }
 
     // One wheel event that reached `window`, at `position` in that window's coordinates; answers
     // whether it is swallowed.
     bool handle(const QWheelEvent &event, QWidget *window);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool wheel(const QWheelEvent &event, QWidget *window) override { return handle(event, window); }
 
 private:
-    void follow();
-
-    QPointer<QWidget> m_area;
     Qt::Orientation m_axis;
     Tracker m_tracker;
-    bool m_watching = false;
 };
 
 } // namespace tessel::calendar
