@@ -14,6 +14,16 @@ namespace tessel {
 namespace Platform {
 // Every text that would say "this Mac" says "this computer".
 inline constexpr const char *deviceWord = "computer";
+// The calendar window's layouts were drawn for a desktop, a phone and a tablet; this is always the
+// desktop: the desktop's branches are taken and the phone's never.
+[[nodiscard]] inline constexpr bool isMac()
+{
+    return true;
+}
+[[nodiscard]] inline constexpr bool isPhone()
+{
+    return false;
+}
 // Wire fields that name the platform ("platform", "X-Platform", "os").
 inline constexpr const char *wirePlatform = "linux";
 // The OS name and version from /etc/os-release ("Debian GNU/Linux 12 (bookworm)"), else the kernel's.

@@ -1,12 +1,12 @@
 #include "calendar/home/HomeView.h"
 
 #include "calendar/home/Tour.h"
-#include "calendar/home/TourAnchor.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "calendar/home/TourAnchor.h"
+#include "calendar/shell/TourAnchor.h"
 
 #include <QHash>
 
