@@ -76,6 +76,12 @@ static Participant::Status icsPartstat(icalproperty *prop)
         return Participant::Status::completed;
     case ICAL_PARTSTAT_INPROCESS:
         return Participant::Status::inProcess;
+    case ICAL_PARTSTAT_X: {
+        // libical spells the standard "IN-PROCESS" without its hyphen and reads it as an extension.
+        const char *x = icalparameter_get_xvalue(p);
+        if (x && qstricmp(x, "IN-PROCESS") == 0) return Participant::Status::inProcess;
+        return Participant::Status::unknown;
+    }
     default:
         return Participant::Status::unknown;
     }
