@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Platform.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace tessel::calendar {
@@ -55,8 +56,13 @@ QString Zones::city(const QString &identifier)
 
 std::optional<QTimeZone> Zones::known(const QString &identifier)
 {
+    // "UTC+05:30" and its kind are what a zone the platform does not know reads as: one offset
+    // all year, no place.
+    static const QRegularExpression fixedOffset(QStringLiteral(R"(^UTC[+-]\d{2}(:?\d{2})?$)"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     const QByteArray id = identifier.toUtf8();
-    if (id.isEmpty() || !QTimeZone::isTimeZoneIdAvailable(id)) return std::nullopt;
+    if (id.isEmpty() || fixedOffset.match(identifier).hasMatch()) return std::nullopt;
+    if (!QTimeZone::isTimeZoneIdAvailable(id)) return std::nullopt;
     QTimeZone zone(id);
     if (!zone.isValid()) return std::nullopt;
     return zone;
