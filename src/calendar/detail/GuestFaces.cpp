@@ -76,6 +76,7 @@ void GuestFaces::paintEvent(QPaintEvent *)
                                   : guest.status == CardGuest::Status::maybe ? Theme::accent()
                                                                              : Theme::line();
         QPen ringPen(ring.resolve(), 2);
+        ringPen.setCapStyle(Qt::FlatCap); // square caps would close the dashes' gaps
         if (guest.status == CardGuest::Status::noReply) ringPen.setDashPattern({1, 1}); // 2 on, 2 off
         p.setPen(ringPen);
         p.setBrush(Qt::NoBrush);
