@@ -106,7 +106,8 @@ void tst_EventFacts::everyFactInOrder()
         {QStringLiteral("alert"), QStringLiteral("1 day before")},
         {QStringLiteral("alert 2"), QStringLiteral("10 minutes before")},
         {QStringLiteral("show as"), QStringLiteral("Out of office")},
-        {QStringLiteral("visibility"), QStringLiteral("Private: people who share this calendar see only busy")},
+        {QStringLiteral("visibility"),
+         QStringLiteral("Private: people who share this calendar see only busy")},
         {QStringLiteral("invitees"), QStringLiteral("2 invited: 1 going, 1 no reply")},
         {QStringLiteral("link"), QStringLiteral("docs.example.com")},
     };
@@ -124,11 +125,11 @@ void tst_EventFacts::times_data()
         << factsAt(10, 23) << factsAt(11, 0) << false
         << QStringList{QStringLiteral("starts=11 PM"), QStringLiteral("ends=12 AM (1 hr)")};
     QTest::addRow("zero length") << factsAt(10, 10) << factsAt(10, 10) << false
-                                 << QStringList{QStringLiteral("starts=10 AM"), QStringLiteral("ends=10 AM (0 min)")};
-    QTest::addRow("across midnight")
-        << factsAt(10, 23) << factsAt(11, 1) << false
-        << QStringList{QStringLiteral("starts=Tuesday, March 10, 2026, 11 PM"),
-                       QStringLiteral("ends=Wednesday, March 11, 2026, 1 AM")};
+                                 << QStringList{QStringLiteral("starts=10 AM"),
+                                                QStringLiteral("ends=10 AM (0 min)")};
+    QTest::addRow("across midnight") << factsAt(10, 23) << factsAt(11, 1) << false
+                                     << QStringList{QStringLiteral("starts=Tuesday, March 10, 2026, 11 PM"),
+                                                    QStringLiteral("ends=Wednesday, March 11, 2026, 1 AM")};
     QTest::addRow("one all-day day") << factsAt(10, 0) << factsAt(11, 0) << true
                                      << QStringList{QStringLiteral("all-day=Tuesday, March 10, 2026")};
     QTest::addRow("two all-day days")
@@ -183,12 +184,14 @@ void tst_EventFacts::alerts_data()
 {
     QTest::addColumn<FactsSetup>("setup");
     QTest::addColumn<QStringList>("alerts"); // label=value
-    QTest::addRow("earliest first, after the start last")
-        << FactsSetup([](CardWorld &w) {
-               w.withEvent().alarms = {factsBefore(600), factsBefore(86400), factsBefore(0), factsBefore(-300)};
-           })
-        << QStringList{QStringLiteral("alert=1 day before"), QStringLiteral("alert 2=10 minutes before"),
-                       QStringLiteral("alert 3=At start"), QStringLiteral("alert 4=5 minutes after")};
+    QTest::addRow("earliest first, after the start last") << FactsSetup([](CardWorld &w) {
+        w.withEvent().alarms = {factsBefore(600), factsBefore(86400), factsBefore(0), factsBefore(-300)};
+    })
+                                                          << QStringList{
+                                                                 QStringLiteral("alert=1 day before"),
+                                                                 QStringLiteral("alert 2=10 minutes before"),
+                                                                 QStringLiteral("alert 3=At start"),
+                                                                 QStringLiteral("alert 4=5 minutes after")};
     QTest::addRow("a fixed moment after the relative ones")
         << FactsSetup([](CardWorld &w) {
                Alarm fixed;
@@ -197,24 +200,24 @@ void tst_EventFacts::alerts_data()
            })
         << QStringList{QStringLiteral("alert=1 hour before"),
                        QStringLiteral("alert 2=at 6:30 PM, Monday, March 9, 2026")};
-    QTest::addRow("halves round away from zero")
-        << FactsSetup([](CardWorld &w) { w.withEvent().alarms = {factsBefore(90), factsBefore(-30)}; })
-        << QStringList{QStringLiteral("alert=2 minutes before"), QStringLiteral("alert 2=1 minutes after")};
-    QTest::addRow("the event's alarms win over the feed's reminders")
-        << FactsSetup([](CardWorld &w) {
-               w.withEvent().alarms = {factsBefore(600)};
-               w.withRow().reminders = QList<qint64>{30};
-           })
-        << QStringList{QStringLiteral("alert=10 minutes before")};
-    QTest::addRow("the feed's reminders, earliest first")
-        << FactsSetup([](CardWorld &w) { w.withRow().reminders = QList<qint64>{10, 60}; })
-        << QStringList{QStringLiteral("alert=1 hour before"), QStringLiteral("alert 2=10 minutes before")};
-    QTest::addRow("an empty reminder list") << FactsSetup([](CardWorld &w) { w.withRow().reminders = QList<qint64>{}; })
-                                            << QStringList{QStringLiteral("alert=None")};
+    QTest::addRow("halves round away from zero") << FactsSetup([](CardWorld &w) {
+        w.withEvent().alarms = {factsBefore(90), factsBefore(-30)};
+    }) << QStringList{QStringLiteral("alert=2 minutes before"), QStringLiteral("alert 2=1 minutes after")};
+    QTest::addRow("the event's alarms win over the feed's reminders") << FactsSetup([](CardWorld &w) {
+        w.withEvent().alarms = {factsBefore(600)};
+        w.withRow().reminders = QList<qint64>{30};
+    }) << QStringList{QStringLiteral("alert=10 minutes before")};
+    QTest::addRow("the feed's reminders, earliest first") << FactsSetup([](CardWorld &w) {
+        w.withRow().reminders = QList<qint64>{10, 60};
+    }) << QStringList{QStringLiteral("alert=1 hour before"), QStringLiteral("alert 2=10 minutes before")};
+    QTest::addRow("an empty reminder list")
+        << FactsSetup([](CardWorld &w) { w.withRow().reminders = QList<qint64>{}; })
+        << QStringList{QStringLiteral("alert=None")};
     QTest::addRow("no reminder list: the calendar's default")
-        << FactsSetup([](CardWorld &w) { w.withRow(); }) << QStringList{QStringLiteral("alert=Calendar default")};
-    QTest::addRow("an event without alarms") << FactsSetup([](CardWorld &w) { w.withEvent(); })
-                                             << QStringList{QStringLiteral("alert=None")};
+        << FactsSetup([](CardWorld &w) { w.withRow(); })
+        << QStringList{QStringLiteral("alert=Calendar default")};
+    QTest::addRow("an event without alarms")
+        << FactsSetup([](CardWorld &w) { w.withEvent(); }) << QStringList{QStringLiteral("alert=None")};
 }
 
 void tst_EventFacts::alerts()
@@ -244,18 +247,17 @@ void tst_EventFacts::repeats_data()
         << rule(F::weekly, 2, QDateTime(QDate(2026, 3, 31), QTime(21, 59, 59), QTimeZone::utc()))
         << QStringLiteral("Every 2 weeks, until Tuesday, March 31, 2026");
     QTest::addRow("daily") << rule(F::daily, 1) << QStringLiteral("Every day");
-    QTest::addRow("every 3 months, for a count") << rule(F::monthly, 3, {}, 4) << QStringLiteral("Every 3 months");
+    QTest::addRow("every 3 months, for a count")
+        << rule(F::monthly, 3, {}, 4) << QStringLiteral("Every 3 months");
     QTest::addRow("yearly") << rule(F::yearly, 1) << QStringLiteral("Every year");
     QTest::addRow("every 2 days") << rule(F::daily, 2) << QStringLiteral("Every 2 days");
     QTest::addRow("finer than a day") << rule(F::hourly, 2) << QStringLiteral("Repeats");
-    QTest::addRow("a feed row that repeats") << FactsSetup([](CardWorld &w) { w.withRow().repeats = true; })
-                                             << QStringLiteral("Repeats");
-    QTest::addRow("an event without a rule, its row repeating")
-        << FactsSetup([](CardWorld &w) {
-               w.withEvent();
-               w.withRow().repeats = true;
-           })
-        << QStringLiteral("Repeats");
+    QTest::addRow("a feed row that repeats")
+        << FactsSetup([](CardWorld &w) { w.withRow().repeats = true; }) << QStringLiteral("Repeats");
+    QTest::addRow("an event without a rule, its row repeating") << FactsSetup([](CardWorld &w) {
+        w.withEvent();
+        w.withRow().repeats = true;
+    }) << QStringLiteral("Repeats");
     QTest::addRow("no repeat") << FactsSetup([](CardWorld &w) { w.withRow(); }) << QStringLiteral("<absent>");
 }
 
@@ -265,7 +267,8 @@ void tst_EventFacts::repeats()
     QFETCH(QString, repeat);
     CardWorld world = CardWorld::at(factsAt(10, 9));
     setup(world);
-    QCOMPARE(factValue(EventFacts::facts(world.occurrence, world.event, world.row), QStringLiteral("repeat")), repeat);
+    QCOMPARE(factValue(EventFacts::facts(world.occurrence, world.event, world.row), QStringLiteral("repeat")),
+             repeat);
 }
 
 void tst_EventFacts::showAsAndInvitees()
@@ -283,22 +286,24 @@ void tst_EventFacts::showAsAndInvitees()
     using S = Participant::Status;
     event.attendees = {factsGuest(S::accepted), factsGuest(S::accepted), factsGuest(S::accepted),
                        factsGuest(S::pending), factsGuest(S::unknown)};
-    QCOMPARE(EventFacts::invitees(world.occurrence, event, row), QStringLiteral("5 invited: 3 going, 2 no reply"));
+    QCOMPARE(EventFacts::invitees(world.occurrence, event, row),
+             QStringLiteral("5 invited: 3 going, 2 no reply"));
     event.attendees = {factsGuest(S::delegated), factsGuest(S::completed), factsGuest(S::inProcess),
                        factsGuest(S::declined), factsGuest(S::tentative)};
     QCOMPARE(EventFacts::invitees(world.occurrence, event, row),
              QStringLiteral("5 invited: 1 maybe, 1 not going, 3 no reply"));
 
     row.attendees = {QStringLiteral("bo@example.com"), QStringLiteral("cy@example.com")};
-    const QList<std::pair<QString, QString>> answers{{QStringLiteral("accepted"), QStringLiteral(", you're going")},
-                                                     {QStringLiteral("tentative"), QStringLiteral(", you said maybe")},
-                                                     {QStringLiteral("declined"), QStringLiteral(", you declined")},
-                                                     {QStringLiteral("needsAction"),
-                                                      QStringLiteral(", waiting on your answer")},
-                                                     {QStringLiteral("delegated"), QString()}};
+    const QList<std::pair<QString, QString>> answers{
+        {QStringLiteral("accepted"), QStringLiteral(", you're going")},
+        {QStringLiteral("tentative"), QStringLiteral(", you said maybe")},
+        {QStringLiteral("declined"), QStringLiteral(", you declined")},
+        {QStringLiteral("needsAction"), QStringLiteral(", waiting on your answer")},
+        {QStringLiteral("delegated"), QString()}};
     for (const auto &[self, tail] : answers) {
         row.selfResponse = self;
-        QCOMPARE(EventFacts::invitees(world.occurrence, EventRecord{}, row), QStringLiteral("3 invited") + tail);
+        QCOMPARE(EventFacts::invitees(world.occurrence, EventRecord{}, row),
+                 QStringLiteral("3 invited") + tail);
     }
     row.attendees.clear();
     QVERIFY(!EventFacts::invitees(world.occurrence, EventRecord{}, row));
@@ -309,18 +314,18 @@ void tst_EventFacts::linkSite_data()
     QTest::addColumn<QString>("eventUrl");
     QTest::addColumn<QString>("htmlLink");
     QTest::addColumn<QString>("site");
-    QTest::addRow("the event's site") << QStringLiteral("https://example.com/a") << QString()
-                                      << QStringLiteral("example.com");
+    QTest::addRow("the event's site")
+        << QStringLiteral("https://example.com/a") << QString() << QStringLiteral("example.com");
     QTest::addRow("the feed's page") << QString() << QStringLiteral("https://example.org/e/1")
                                      << QStringLiteral("example.org");
-    QTest::addRow("Google Calendar's page") << QString()
-                                            << QStringLiteral("https://calendar.google.com/calendar/event?eid=1")
-                                            << QStringLiteral("<absent>");
-    QTest::addRow("the search site's page") << QString()
-                                            << QStringLiteral("https://www.google.com/calendar/event?eid=1")
-                                            << QStringLiteral("<absent>");
-    QTest::addRow("no host") << QStringLiteral("file:///tmp/a.txt") << QStringLiteral("https://example.org/e/1")
-                             << QStringLiteral("<absent>");
+    QTest::addRow("Google Calendar's page")
+        << QString() << QStringLiteral("https://calendar.google.com/calendar/event?eid=1")
+        << QStringLiteral("<absent>");
+    QTest::addRow("the search site's page")
+        << QString() << QStringLiteral("https://www.google.com/calendar/event?eid=1")
+        << QStringLiteral("<absent>");
+    QTest::addRow("no host") << QStringLiteral("file:///tmp/a.txt")
+                             << QStringLiteral("https://example.org/e/1") << QStringLiteral("<absent>");
     QTest::addRow("no link") << QString() << QString() << QStringLiteral("<absent>");
 }
 
@@ -332,7 +337,8 @@ void tst_EventFacts::linkSite()
     CardWorld world = CardWorld::at(factsAt(10, 9));
     if (!eventUrl.isEmpty()) world.withEvent().url = eventUrl;
     if (!htmlLink.isEmpty()) world.withRow().htmlLink = QUrl(htmlLink);
-    QCOMPARE(factValue(EventFacts::facts(world.occurrence, world.event, world.row), QStringLiteral("link")), site);
+    QCOMPARE(factValue(EventFacts::facts(world.occurrence, world.event, world.row), QStringLiteral("link")),
+             site);
 }
 
 void tst_EventFacts::reminderStopsAfterItsAlerts()
@@ -353,9 +359,10 @@ void tst_EventFacts::nothingButTheOccurrence()
     CardWorld world = CardWorld::at(factsAt(10, 0));
     world.occurrence.end = factsAt(11, 0);
     world.occurrence.isAllDay = true;
-    const QList<EventFacts::Fact> expected{{QStringLiteral("all-day"), QStringLiteral("Tuesday, March 10, 2026")},
-                                           {QStringLiteral("alert"), QStringLiteral("None")},
-                                           {QStringLiteral("show as"), QStringLiteral("Busy")}};
+    const QList<EventFacts::Fact> expected{
+        {QStringLiteral("all-day"), QStringLiteral("Tuesday, March 10, 2026")},
+        {QStringLiteral("alert"), QStringLiteral("None")},
+        {QStringLiteral("show as"), QStringLiteral("Busy")}};
     QCOMPARE(EventFacts::facts(world.occurrence, std::nullopt, std::nullopt), expected);
 }
 
