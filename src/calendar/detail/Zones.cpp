@@ -27,14 +27,7 @@ const QStringList &Zones::offered()
 
 QStringList Zones::extras()
 {
-    const std::optional<QVariantList> stored = Defaults::standard().arrayValue(extrasKey());
-    if (!stored) return {};
-    QStringList out;
-    for (const QVariant &v : *stored) {
-        if (v.typeId() != QMetaType::QString) return {};
-        out.append(v.toString());
-    }
-    return out;
+    return Defaults::standard().stringArrayValue(extrasKey()).value_or(QStringList());
 }
 
 void Zones::setExtras(const QStringList &identifiers)
