@@ -377,7 +377,7 @@ void Duplicates::rebuild()
     emit pairsChanged();
 }
 
-void Duplicates::showOnce(const Pair &pair)
+void Duplicates::showOnce(Pair pair)
 {
     const Seams hooks = DuplicatesRules::seams().get();
     if (hooks.hide) hooks.hide(pair.drop.eventID, pair.drop.title);
@@ -407,7 +407,7 @@ void Duplicates::undoShowOnce(const Pair &pair)
     emit changed();
 }
 
-void Duplicates::keepBoth(const Pair &pair)
+void Duplicates::keepBoth(Pair pair)
 {
     m_decided.insert(pair.id, QLatin1String(different));
     writeDecided();

@@ -123,10 +123,11 @@ public:
     void scan(const QList<Occurrence> &occurrences, const QDateTime &now);
     // Works the pairs out again from the kept occurrences, the verdicts and the decisions.
     void rebuild();
-    // Hides the pair's dropped copy on this computer, with a notice that offers Undo.
-    void showOnce(const Pair &pair);
+    // Hides the pair's dropped copy on this computer, with a notice that offers Undo. The pair is
+    // taken by value: callers pass elements of `pairs`, which this replaces.
+    void showOnce(Pair pair);
     // Records that the pair's two events are different; final.
-    void keepBoth(const Pair &pair);
+    void keepBoth(Pair pair);
 
     [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
     [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
