@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DynamicColor.h"
+
+#include <QAbstractButton>
+
+namespace tessel::calendar {
+
+// A button of the duplicates card: "Show once" on an accent capsule padded 10 left and right, or a
+// text alone ("Keep both", "Show 3 more") in the accent's ink; both at least 24 high, 11.5 semibold,
+// the whole frame taking the click. Main thread.
+class DuplicatesButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Kind { capsule, text };
+    static constexpr int minHeight = 24;
+    static constexpr int capsulePadding = 10;
+    static constexpr qreal textSize = 11.5;
+
+    DuplicatesButton(Kind kind, const QString &text, QWidget *parent = nullptr);
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+    // Focus that came from the keyboard: only then is the focus ring drawn.
+    [[nodiscard]] bool keyboardFocused() const { return hasFocus() && m_keyboardFocus; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool m_keyboardFocus = false;
+    Kind m_kind;
+};
+
+} // namespace tessel::calendar
