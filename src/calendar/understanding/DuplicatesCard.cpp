@@ -145,6 +145,7 @@ void DuplicatesCard::buildHeader(qsizetype count)
         m_header->set(title(count, !m_open), m_open ? 2 : 1, m_open);
         m_header->setAccessibleName(headerLabel(count, m_open));
         connect(m_header, &QAbstractButton::clicked, this, &DuplicatesCard::toggleOpen);
+        connect(m_header, &DuplicatesHeader::focusMoved, this, qOverload<>(&QWidget::update));
         column->addWidget(m_header);
         return;
     }
@@ -304,6 +305,11 @@ void DuplicatesCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Theme::line().resolve(palette()), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
+    if (m_header && m_header->keyboardFocused()) {
+        const QRectF header(m_header->mapTo(this, QPoint(0, 0)), m_header->size());
+        DuplicatesPaint::drawFocusRing(painter, header.adjusted(-4, -3, 4, 3), 6,
+                                       Theme::accent().resolve(palette()));
+    }
 }
 
 QRect DuplicatesCard::headerReachRect() const

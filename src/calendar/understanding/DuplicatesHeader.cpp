@@ -111,10 +111,6 @@ void DuplicatesHeader::paintEvent(QPaintEvent *)
         painter, m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
         QRectF(frame.right() - chevronSize, middle - chevronSize / 2, chevronSize, chevronSize), chevronSize,
         Theme::muted().resolve(palette()));
-    if (keyboardFocused()) {
-        painter.setOpacity(1);
-        DuplicatesPaint::drawFocusRing(painter, frame, 6, Theme::accent().resolve(palette()));
-    }
 }
 
 void DuplicatesHeader::focusInEvent(QFocusEvent *event)
@@ -123,6 +119,13 @@ void DuplicatesHeader::focusInEvent(QFocusEvent *event)
     m_keyboardFocus =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
+    emit focusMoved();
+}
+
+void DuplicatesHeader::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    emit focusMoved();
 }
 
 } // namespace tessel::calendar

@@ -6,8 +6,8 @@ namespace tessel::calendar {
 
 // The foldable duplicates card's header: the "square.on.square" mark, the title (at most two lines
 // open, one closed, cut with an ellipsis), a spacer and the chevron; a plain button at least 22 high
-// whose accessible name says what a press does. The card extends its tap area 11 above and below.
-// Main thread.
+// whose accessible name says what a press does. The card extends its tap area 11 above and below and
+// draws its focus ring around it, clear of the title. Main thread.
 class DuplicatesHeader : public QAbstractButton
 {
     Q_OBJECT
@@ -40,6 +40,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+signals:
+    // The focus came or went: the card redraws the ring.
+    void focusMoved();
 
 private:
     bool m_keyboardFocus = false;
