@@ -52,11 +52,6 @@ void DuplicatesButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(ink);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (keyboardFocused()) {
-        painter.setOpacity(1);
-        const DynamicColor ring = m_kind == Kind::capsule ? Theme::ink() : Theme::accent();
-        DuplicatesPaint::drawFocusRing(painter, frame, radius, ring.resolve(palette()));
-    }
 }
 
 void DuplicatesButton::focusInEvent(QFocusEvent *event)

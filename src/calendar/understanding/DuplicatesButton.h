@@ -8,7 +8,7 @@ namespace tessel::calendar {
 
 // A button of the duplicates card: "Show once" on an accent capsule padded 10 left and right, or a
 // text alone ("Keep both", "Show 3 more") in the accent's ink; both at least 24 high, 11.5 semibold,
-// the whole frame taking the click. Main thread.
+// the whole frame taking the click. The card draws the focus ring around it. Main thread.
 class DuplicatesButton : public QAbstractButton
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "platform/LocaleDates.h"
 #include "platform/MotionPreference.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -53,6 +54,9 @@ DuplicatesCard::DuplicatesCard(bool folds, Duplicates &finder, QWidget *parent)
     // The content is sized by hand to its full height; the viewport clips it while the card moves.
     column->setSizeConstraint(QLayout::SetNoConstraint);
     connect(&finder, &Duplicates::pairsChanged, this, [this] { rebuild(true); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        if ((from && isAncestorOf(from)) || (to && isAncestorOf(to))) update();
+    });
     rebuild(false);
 }
 
@@ -145,7 +149,6 @@ void DuplicatesCard::buildHeader(qsizetype count)
         m_header->set(title(count, !m_open), m_open ? 2 : 1, m_open);
         m_header->setAccessibleName(headerLabel(count, m_open));
         connect(m_header, &QAbstractButton::clicked, this, &DuplicatesCard::toggleOpen);
-        connect(m_header, &DuplicatesHeader::focusMoved, this, qOverload<>(&QWidget::update));
         column->addWidget(m_header);
         return;
     }
@@ -305,10 +308,18 @@ void DuplicatesCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Theme::line().resolve(palette()), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
-    if (m_header && m_header->keyboardFocused()) {
-        const QRectF header(m_header->mapTo(this, QPoint(0, 0)), m_header->size());
-        DuplicatesPaint::drawFocusRing(painter, header.adjusted(-4, -3, 4, 3), 6,
-                                       Theme::accent().resolve(palette()));
+    // The ring of a control focused from the keyboard, drawn here, clear of its text or capsule.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        const QRectF frame(focused->mapTo(this, QPoint(0, 0)), focused->size());
+        const QColor accent = Theme::accent().resolve(palette());
+        if (auto *button = qobject_cast<DuplicatesButton *>(focused); button && button->keyboardFocused()) {
+            const qreal round =
+                button->kind() == DuplicatesButton::Kind::capsule ? frame.height() / 2 + 3 : 6;
+            DuplicatesPaint::drawFocusRing(painter, frame.adjusted(-3, -3, 3, 3), round, accent);
+        } else if (auto *header = qobject_cast<DuplicatesHeader *>(focused);
+                   header && header->keyboardFocused()) {
+            DuplicatesPaint::drawFocusRing(painter, frame.adjusted(-4, -3, 4, 3), 6, accent);
+        }
     }
 }
 

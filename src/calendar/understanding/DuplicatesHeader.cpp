@@ -119,13 +119,6 @@ void DuplicatesHeader::focusInEvent(QFocusEvent *event)
     m_keyboardFocus =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
-    emit focusMoved();
-}
-
-void DuplicatesHeader::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    emit focusMoved();
 }
 
 } // namespace tessel::calendar

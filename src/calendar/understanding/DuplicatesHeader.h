@@ -40,11 +40,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-
-signals:
-    // The focus came or went: the card redraws the ring.
-    void focusMoved();
 
 private:
     bool m_keyboardFocus = false;
