@@ -255,23 +255,23 @@ QString Duplicates::key(const Occurrence &a, const Occurrence &b)
                                  : b.eventID + QLatin1Char('|') + a.eventID;
 }
 
-QList<Duplicates::Candidate> Duplicates::candidates(const QList<Occurrence> &occurrences,
-                                                    const QTimeZone &zone)
+QList<Duplicates::Found> Duplicates::find(const QList<Occurrence> &occurrences, const QTimeZone &zone)
 {
     // Days in ascending order: the earliest day's pair stands for two repeating events.
-    std::map<QDate, QList<const Occurrence *>> days;
-    for (const Occurrence &o : occurrences) {
+    std::map<QDate, QList<qsizetype>> days;
+    for (qsizetype i = 0; i < occurrences.size(); ++i) {
+        const Occurrence &o = occurrences[i];
         if (o.declined || o.canceled) continue;
-        days[o.start.toTimeZone(zone).date()].append(&o);
+        days[o.start.toTimeZone(zone).date()].append(i);
     }
-    QList<Candidate> taken;
+    QList<Found> taken;
     QSet<QString> keys;
     for (const auto &[day, list] : days) {
         if (list.size() < 2) continue;
         QList<DuplicatesRules::Facts> facts;
         facts.reserve(list.size());
-        for (const Occurrence *o : list)
-            facts.append(DuplicatesRules::factsOf(*o));
+        for (const qsizetype at : list)
+            facts.append(DuplicatesRules::factsOf(occurrences[at]));
         for (qsizetype i = 0; i < facts.size(); ++i) {
             for (qsizetype j = i + 1; j < facts.size(); ++j) {
                 const std::optional<bool> sure = DuplicatesRules::judge(facts[i], facts[j]);
@@ -279,13 +279,25 @@ QList<Duplicates::Candidate> Duplicates::candidates(const QList<Occurrence> &occ
                 const QString pairKey = key(*facts[i].o, *facts[j].o);
                 if (keys.contains(pairKey)) continue;
                 keys.insert(pairKey);
-                taken.append(Candidate{*facts[i].o, *facts[j].o, *sure});
+                taken.append(Found{list[i], list[j], *sure});
             }
         }
     }
-    std::stable_sort(taken.begin(), taken.end(),
-                     [](const Candidate &x, const Candidate &y) { return x.first.start < y.first.start; });
+    std::stable_sort(taken.begin(), taken.end(), [&](const Found &x, const Found &y) {
+        return occurrences[x.first].start < occurrences[y.first].start;
+    });
     return taken;
+}
+
+QList<Duplicates::Candidate> Duplicates::candidates(const QList<Occurrence> &occurrences,
+                                                    const QTimeZone &zone)
+{
+    QList<Candidate> out;
+    const QList<Found> found = find(occurrences, zone);
+    out.reserve(found.size());
+    for (const Found &f : found)
+        out.append(Candidate{occurrences[f.first], occurrences[f.second], f.sure});
+    return out;
 }
 
 Duplicates::Choice Duplicates::richer(const Occurrence &a, const Occurrence &b,
@@ -336,12 +348,18 @@ void Duplicates::scan(const QList<Occurrence> &occurrences, const QDateTime &now
         if (o.end > from && o.start < to) window.append(o);
     }
     m_lastItems = window;
-    rebuild();
+    // One pass of the rules serves both the rebuild and the questions.
+    const QList<Found> found = find(m_lastItems, zone);
+    rebuildFrom(found);
 
     QList<Candidate> waiting;
-    for (const Candidate &c : candidates(m_lastItems, zone)) {
-        const QString pairKey = key(c.first, c.second);
-        if (!c.sure && !m_verdicts.contains(pairKey) && !m_decided.contains(pairKey)) waiting.append(c);
+    for (const Found &f : found) {
+        if (f.sure) continue;
+        const Occurrence &first = m_lastItems[f.first];
+        const Occurrence &second = m_lastItems[f.second];
+        const QString pairKey = key(first, second);
+        if (!m_verdicts.contains(pairKey) && !m_decided.contains(pairKey))
+            waiting.append(Candidate{first, second, false});
     }
     if (waiting.isEmpty() || m_asking) return;
     m_asking = true;
@@ -359,18 +377,25 @@ void Duplicates::scan(const QList<Occurrence> &occurrences, const QDateTime &now
 
 void Duplicates::rebuild()
 {
+    rebuildFrom(find(m_lastItems, QTimeZone::systemTimeZone()));
+}
+
+void Duplicates::rebuildFrom(const QList<Found> &found)
+{
     const std::optional<QString> preferred = Defaults::standard().stringValue(QLatin1String(preferredKey));
     QList<Pair> next;
-    for (const Candidate &c : candidates(m_lastItems)) {
-        const QString pairKey = key(c.first, c.second);
+    for (const Found &f : found) {
+        const Occurrence &first = m_lastItems[f.first];
+        const Occurrence &second = m_lastItems[f.second];
+        const QString pairKey = key(first, second);
         if (m_decided.contains(pairKey)) continue;
         bool byModel = false;
-        if (!c.sure) {
+        if (!f.sure) {
             if (m_verdicts.value(pairKey) != QLatin1String(suggested)) continue;
             byModel = true;
         }
-        const Choice choice = richer(c.first, c.second, preferred);
-        next.append(Pair{pairKey, choice.keep, choice.drop, byModel});
+        Choice choice = richer(first, second, preferred);
+        next.append(Pair{pairKey, std::move(choice.keep), std::move(choice.drop), byModel});
     }
     if (next == m_pairs) return;
     m_pairs = next;

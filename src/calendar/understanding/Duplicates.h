@@ -142,9 +142,19 @@ signals:
     void changed();
 
 private:
+    // A candidate as two places in a list of occurrences: what the rules find before anything is copied.
+    struct Found
+    {
+        qsizetype first = 0;
+        qsizetype second = 0;
+        bool sure = false;
+    };
+    [[nodiscard]] static QList<Found> find(const QList<Occurrence> &occurrences, const QTimeZone &zone);
+
     using Verdicts = std::function<void(std::optional<QStringList>)>;
     void ask(const QList<Candidate> &batch, Verdicts done);
     void undoShowOnce(const Pair &pair);
+    void rebuildFrom(const QList<Found> &found);
     void writeDecided();
 
     QList<Pair> m_pairs;
