@@ -3,7 +3,6 @@
 #include "calendar/look/Theme.h"
 #include "calendar/understanding/DuplicatesPaint.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,13 +11,10 @@
 namespace tessel::calendar {
 
 DuplicatesButton::DuplicatesButton(Kind kind, const QString &text, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind)
+    : DuplicatesControl(parent), m_kind(kind)
 {
     setText(text);
     setFont(DuplicatesPaint::font(textSize, QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    // Tab reaches it; a click does not leave a focus ring behind.
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -54,12 +50,9 @@ void DuplicatesButton::paintEvent(QPaintEvent *)
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-void DuplicatesButton::focusInEvent(QFocusEvent *event)
+qreal DuplicatesButton::ringRadius() const
 {
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
+    return m_kind == Kind::capsule ? height() / 2.0 + 3 : DuplicatesControl::ringRadius();
 }
 
 } // namespace tessel::calendar

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "platform/DynamicColor.h"
-
-#include <QAbstractButton>
+#include "calendar/understanding/DuplicatesControl.h"
 
 namespace tessel::calendar {
 
 // A button of the duplicates card: "Show once" on an accent capsule padded 10 left and right, or a
 // text alone ("Keep both", "Show 3 more") in the accent's ink; both at least 24 high, 11.5 semibold,
 // the whole frame taking the click. The card draws the focus ring around it. Main thread.
-class DuplicatesButton : public QAbstractButton
+class DuplicatesButton : public DuplicatesControl
 {
     Q_OBJECT
 public:
@@ -24,15 +22,13 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
-    // Focus that came from the keyboard: only then is the focus ring drawn.
-    [[nodiscard]] bool keyboardFocused() const { return hasFocus() && m_keyboardFocus; }
+    // A capsule's ring follows the capsule.
+    [[nodiscard]] qreal ringRadius() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    bool m_keyboardFocus = false;
     Kind m_kind;
 };
 

@@ -309,17 +309,11 @@ void DuplicatesCard::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
     // The ring of a control focused from the keyboard, drawn here, clear of its text or capsule.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        const QRectF frame(focused->mapTo(this, QPoint(0, 0)), focused->size());
-        const QColor accent = Theme::accent().resolve(palette());
-        if (auto *button = qobject_cast<DuplicatesButton *>(focused); button && button->keyboardFocused()) {
-            const qreal round =
-                button->kind() == DuplicatesButton::Kind::capsule ? frame.height() / 2 + 3 : 6;
-            DuplicatesPaint::drawFocusRing(painter, frame.adjusted(-3, -3, 3, 3), round, accent);
-        } else if (auto *header = qobject_cast<DuplicatesHeader *>(focused);
-                   header && header->keyboardFocused()) {
-            DuplicatesPaint::drawFocusRing(painter, frame.adjusted(-4, -3, 4, 3), 6, accent);
-        }
+    if (auto *control = qobject_cast<DuplicatesControl *>(QApplication::focusWidget());
+        control && isAncestorOf(control) && control->keyboardFocused()) {
+        const QRectF ring = control->ringFrame().translated(control->mapTo(this, QPoint(0, 0)));
+        DuplicatesPaint::drawFocusRing(painter, ring, control->ringRadius(),
+                                       Theme::accent().resolve(palette()));
     }
 }
 

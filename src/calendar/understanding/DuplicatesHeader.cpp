@@ -3,7 +3,6 @@
 #include "calendar/look/Theme.h"
 #include "calendar/understanding/DuplicatesPaint.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -11,11 +10,9 @@
 
 namespace tessel::calendar {
 
-DuplicatesHeader::DuplicatesHeader(QWidget *parent) : QAbstractButton(parent)
+DuplicatesHeader::DuplicatesHeader(QWidget *parent) : DuplicatesControl(parent)
 {
     setFont(DuplicatesPaint::font(titleSize, QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -113,12 +110,9 @@ void DuplicatesHeader::paintEvent(QPaintEvent *)
         Theme::muted().resolve(palette()));
 }
 
-void DuplicatesHeader::focusInEvent(QFocusEvent *event)
+QRectF DuplicatesHeader::ringFrame() const
 {
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
+    return QRectF(rect()).adjusted(-4, -3, 4, 3);
 }
 
 } // namespace tessel::calendar

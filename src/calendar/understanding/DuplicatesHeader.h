@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "calendar/understanding/DuplicatesControl.h"
 
 namespace tessel::calendar {
 
@@ -8,7 +8,7 @@ namespace tessel::calendar {
 // open, one closed, cut with an ellipsis), a spacer and the chevron; a plain button at least 22 high
 // whose accessible name says what a press does. The card extends its tap area 11 above and below and
 // draws its focus ring around it, clear of the title. Main thread.
-class DuplicatesHeader : public QAbstractButton
+class DuplicatesHeader : public DuplicatesControl
 {
     Q_OBJECT
 public:
@@ -34,15 +34,13 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
-    // Focus that came from the keyboard: only then is the focus ring drawn.
-    [[nodiscard]] bool keyboardFocused() const { return hasFocus() && m_keyboardFocus; }
+    // The ring keeps clear of the title's ends too.
+    [[nodiscard]] QRectF ringFrame() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    bool m_keyboardFocus = false;
     [[nodiscard]] QStringList linesFor(int width) const;
     [[nodiscard]] int titleWidth(int width) const;
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// Occurrences for the duplicate tests: built in the test, on a fixed Friday in Berlin time.
+// Occurrences for the duplicate tests: built in the test, on a fixed Friday in Berlin time; and the
+// palette the cards' hosts give them.
 
+#include "calendar/look/Theme.h"
 #include "calendar/model/Occurrence.h"
 
 #include <QDateTime>
+#include <QPalette>
 #include <QTimeZone>
 
 namespace tessel::test {
@@ -16,6 +19,12 @@ inline const QDate dupeDay(2026, 11, 27);
 inline QDateTime at(int hour, int minute = 0, int second = 0, int days = 0)
 {
     return QDateTime(dupeDay.addDays(days), QTime(hour, minute, second), berlin);
+}
+
+// When the tests scan: 10:00 on the day before the meeting day, so everything lies ahead.
+inline QDateTime scanTime()
+{
+    return at(10, 0, 0, -1);
 }
 
 // A timed occurrence of event `eventID` on calendar `calendar`.
@@ -50,6 +59,35 @@ inline calendar::Occurrence hold(int days = 0, const QString &calendar = QString
 {
     return dupe(QStringLiteral("hold"), QStringLiteral("Atlas Review Forum: November 2026 Meeting"),
                 at(14, 0, 0, days), at(18, 0, 0, days), calendar);
+}
+
+// `count` sure pairs on consecutive days from the meeting day, each an invitation on "Work" and its
+// hold on "Home", their event ids numbered.
+inline QList<calendar::Occurrence> lookAlikePairs(int count)
+{
+    QList<calendar::Occurrence> out;
+    for (int n = 0; n < count; ++n) {
+        calendar::Occurrence invite = invitation(n);
+        invite.eventID = QStringLiteral("inv%1").arg(n);
+        calendar::Occurrence copy = hold(n, QStringLiteral("home"));
+        copy.eventID = QStringLiteral("hold%1").arg(n);
+        copy.calendarTitle = QStringLiteral("Home");
+        out << invite << copy;
+    }
+    return out;
+}
+
+// A host's palette from the active theme, light or dark.
+inline QPalette themedPalette(bool dark)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, calendar::Theme::ground().resolve(dark));
+    palette.setColor(QPalette::Base, calendar::Theme::card().resolve(dark));
+    palette.setColor(QPalette::WindowText, calendar::Theme::ink().resolve(dark));
+    palette.setColor(QPalette::Text, calendar::Theme::ink().resolve(dark));
+    palette.setColor(QPalette::ToolTipBase, calendar::Theme::raised().resolve(dark));
+    palette.setColor(QPalette::ToolTipText, calendar::Theme::ink().resolve(dark));
+    return palette;
 }
 
 } // namespace tessel::test

@@ -28,23 +28,10 @@ using tessel::test::at;
 using tessel::test::dupe;
 
 namespace {
-QDateTime guiNow()
-{
-    return at(10, 0, 0, -1);
-}
-
 // Five look-alike pairs (invitations on Work, holds on Home) and one the web service suggested.
 QList<Occurrence> guiOccurrences()
 {
-    QList<Occurrence> out;
-    for (int n = 0; n < 5; ++n) {
-        Occurrence invite = test::invitation(n);
-        invite.eventID = QStringLiteral("inv%1").arg(n);
-        Occurrence hold = test::hold(n, QStringLiteral("home"));
-        hold.eventID = QStringLiteral("hold%1").arg(n);
-        hold.calendarTitle = QStringLiteral("Home");
-        out << invite << hold;
-    }
+    QList<Occurrence> out = test::lookAlikePairs(5);
     Occurrence a = dupe(QStringLiteral("m1"), QStringLiteral("Roadmap alpha"), at(9, 0, 0, 1),
                         at(10, 0, 0, 1), QStringLiteral("home"));
     a.calendarTitle = QStringLiteral("Home");
@@ -59,12 +46,7 @@ struct CardWindow
     explicit CardWindow(Duplicates &finder)
     {
         const bool dark = Defaults::standard().stringOr(QStringLiteral("appearance"), QString()) == "dark";
-        QPalette palette;
-        palette.setColor(QPalette::Window, Theme::ground().resolve(dark));
-        palette.setColor(QPalette::WindowText, Theme::ink().resolve(dark));
-        palette.setColor(QPalette::ToolTipBase, Theme::raised().resolve(dark));
-        palette.setColor(QPalette::ToolTipText, Theme::ink().resolve(dark));
-        window.setPalette(palette);
+        window.setPalette(test::themedPalette(dark));
         window.setAutoFillBackground(true);
         auto *columns = new QHBoxLayout(&window);
         columns->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +102,7 @@ void gui_DuplicatesCard::mouseAndKeyboard()
     Defaults::standard().setValue(QLatin1String(Duplicates::verdictsKey),
                                   QVariantMap{{"m1|m2", "suggested"}});
     Duplicates finder;
-    finder.scan(guiOccurrences(), guiNow());
+    finder.scan(guiOccurrences(), test::scanTime());
     QCOMPARE(finder.pairs().size(), 6);
     CardWindow cards(finder);
     cards.window.show();
@@ -177,7 +159,7 @@ void gui_DuplicatesCard::demo()
     Defaults::standard().setValue(QLatin1String(Duplicates::verdictsKey),
                                   QVariantMap{{"m1|m2", "suggested"}});
     Duplicates finder;
-    finder.scan(guiOccurrences(), guiNow());
+    finder.scan(guiOccurrences(), test::scanTime());
     CardWindow cards(finder);
     cards.window.show();
     (void)QTest::qWaitFor([&] { return !cards.window.isVisible(); }, 24 * 3600 * 1000);

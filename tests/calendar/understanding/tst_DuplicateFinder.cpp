@@ -28,12 +28,6 @@ using tessel::test::RecordedRequest;
 namespace {
 const QString verdictPath = QStringLiteral("/api/calendar/duplicates");
 
-// The day before the look-alike meetings: they all lie inside the 45 days.
-QDateTime scanNow()
-{
-    return at(10, 0, 0, -1);
-}
-
 // Two occurrences the rules pair without being sure ("Roadmap alpha" and "Roadmap gamma": one word of
 // three in common), `days` after the meeting day, their ids numbered by `n`.
 QList<Occurrence> unsurePair(int n, int days = 0)
@@ -164,7 +158,7 @@ void tst_DuplicateFinder::sendsNothingWithoutOpenQuestions()
     Defaults::standard().setValue(QLatin1String(Duplicates::verdictsKey), verdicts);
     Defaults::standard().setValue(Duplicates::decidedKey(), decided);
     Duplicates finder;
-    finder.scan(occurrences, scanNow());
+    finder.scan(occurrences, test::scanTime());
     QVERIFY(!finder.asking());
     QCOMPARE(pairIds(finder), pairs);
     QCoreApplication::processEvents();
@@ -178,7 +172,7 @@ void tst_DuplicateFinder::requestShape()
     QList<Occurrence> pair = unsurePair(1);
     pair[1].location = QStringLiteral("Kepler Room");
     Duplicates finder;
-    finder.scan(pair + surePair(), scanNow());
+    finder.scan(pair + surePair(), test::scanTime());
     QVERIFY(finder.asking());
     QVERIFY(w.settled(finder));
     QCOMPARE(w.asks().size(), 1);
@@ -205,15 +199,15 @@ void tst_DuplicateFinder::verdictWords()
     w.world.web.on("POST", verdictPath, FakeReply::json(verdictBody({"suggested", "separate"})));
     Duplicates finder;
     const QList<Occurrence> items = unsurePair(1) + unsurePair(2, 1);
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QCOMPARE(pairIds(finder), QStringList{"u1a|u1b (model)"});
     QCOMPARE(finder.verdicts().value("u2a|u2b"), QStringLiteral("separate"));
     // Any other word is kept and never asked about again, here or after a restart.
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(!finder.asking());
     Duplicates restarted;
-    restarted.scan(items, scanNow());
+    restarted.scan(items, test::scanTime());
     QVERIFY(!restarted.asking());
     QCOMPARE(pairIds(restarted), QStringList{"u1a|u1b (model)"});
     QCOMPARE(w.asks().size(), 1);
@@ -225,10 +219,10 @@ void tst_DuplicateFinder::shortVerdictsAskTheRestLater()
     w.world.web.on("POST", verdictPath, FakeReply::json(verdictBody({"suggested"})));
     Duplicates finder;
     const QList<Occurrence> items = unsurePair(1) + unsurePair(2, 1) + unsurePair(3, 2);
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QCOMPARE(finder.verdicts().keys(), QStringList{"u1a|u1b"});
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QCOMPARE(askedTitles(w.asks().at(1)),
              (QStringList{"Roadmap alpha 2 / Roadmap gamma 2", "Roadmap alpha 3 / Roadmap gamma 3"}));
@@ -241,19 +235,19 @@ void tst_DuplicateFinder::scanDuringARequestRebuildsAndSendsNothing()
     slow.delayMs = 300;
     w.world.web.on("POST", verdictPath, slow);
     Duplicates finder;
-    finder.scan(unsurePair(1), scanNow());
+    finder.scan(unsurePair(1), test::scanTime());
     QVERIFY(finder.asking());
     QVERIFY(w.world.web.waitForRequests(1));
     // Meanwhile a sure pair and a second unsure pair appear: the sure one is offered at once, the
     // unsure one waits for a later scan.
     const QList<Occurrence> more = unsurePair(1) + unsurePair(2, 1) + surePair(2);
-    finder.scan(more, scanNow());
+    finder.scan(more, test::scanTime());
     QCOMPARE(pairIds(finder), QStringList{"hold|inv"});
     QVERIFY(finder.asking());
     QVERIFY(w.settled(finder));
     QCOMPARE(w.asks().size(), 1);
     QCOMPARE(pairIds(finder), (QStringList{"u1a|u1b (model)", "hold|inv"}));
-    finder.scan(more, scanNow());
+    finder.scan(more, test::scanTime());
     QVERIFY(w.settled(finder));
     QCOMPARE(w.asks().size(), 2);
     QCOMPARE(askedTitles(w.asks().at(1)), QStringList{"Roadmap alpha 2 / Roadmap gamma 2"});
@@ -271,14 +265,14 @@ void tst_DuplicateFinder::twentyAtATime()
     for (int n = 24; n >= 0; --n)
         items += unsurePair(n, n);
     Duplicates finder;
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QStringList firstBatch;
     for (int n = 0; n < 20; ++n)
         firstBatch << QStringLiteral("Roadmap alpha %1 / Roadmap gamma %1").arg(n);
     QCOMPARE(askedTitles(w.asks().at(0)), firstBatch);
     QCOMPARE(finder.pairs().size(), 20);
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QCOMPARE(w.asks().size(), 2);
     QCOMPARE(askedTitles(w.asks().at(1)).size(), 5);
@@ -310,7 +304,7 @@ void tst_DuplicateFinder::windowBounds()
     const QList<Occurrence> items{dupe("w1", "Window edge", start, end),
                                   dupe("w2", "Window edge", start, end)};
     Duplicates finder;
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QCOMPARE(finder.lastItems().size(), inside ? 2 : 0);
     QCOMPARE(finder.pairs().size(), inside ? 1 : 0);
 }
@@ -334,7 +328,7 @@ void tst_DuplicateFinder::failuresStoreNothing()
     w.world.web.on("POST", verdictPath, reply);
     const QList<Occurrence> items = unsurePair(1) + unsurePair(2, 1);
     Duplicates finder;
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QVERIFY(finder.verdicts().isEmpty());
     QVERIFY(!Defaults::standard().contains(QLatin1String(Duplicates::verdictsKey)));
@@ -344,7 +338,7 @@ void tst_DuplicateFinder::failuresStoreNothing()
     QCOMPARE(HandledSync::KC::read(QStringLiteral("tc.session")),
              std::optional<QString>(QStringLiteral("sess")));
     const qsizetype first = w.asks().size();
-    finder.scan(items, scanNow());
+    finder.scan(items, test::scanTime());
     QVERIFY(w.settled(finder));
     QVERIFY(w.asks().size() > first);
     QCOMPARE(askedTitles(w.asks().constLast()), askedTitles(w.asks().constFirst()));
@@ -356,7 +350,7 @@ void tst_DuplicateFinder::noSessionSendsNothing()
     test::WindowWorld world;
     DuplicatesWiring::install();
     Duplicates finder;
-    finder.scan(unsurePair(1), scanNow());
+    finder.scan(unsurePair(1), test::scanTime());
     QVERIFY(QTest::qWaitFor([&] { return !finder.asking(); }, 10000));
     QVERIFY(world.web.requestsTo(verdictPath).isEmpty());
     QVERIFY(finder.verdicts().isEmpty());
@@ -367,7 +361,7 @@ void tst_DuplicateFinder::fixtureCalendarAsksNoOne()
     FinderWorld w;
     FixtureSwitch::overrideOn(true);
     Duplicates finder;
-    finder.scan(unsurePair(1) + unsurePair(2, 1), scanNow());
+    finder.scan(unsurePair(1) + unsurePair(2, 1), test::scanTime());
     QVERIFY(!finder.asking());
     QCOMPARE(pairIds(finder), (QStringList{"u1a|u1b (model)", "u2a|u2b (model)"}));
     finder.keepBoth(finder.pairs().constFirst());
@@ -387,7 +381,7 @@ void tst_DuplicateFinder::storedMapsOfAnotherShapeReadEmpty()
     Duplicates finder;
     QVERIFY(finder.verdicts().isEmpty());
     QVERIFY(finder.decided().isEmpty());
-    finder.scan(surePair(), scanNow());
+    finder.scan(surePair(), test::scanTime());
     QCOMPARE(pairIds(finder), QStringList{"hold|inv"});
     finder.keepBoth(finder.pairs().constFirst());
     QCOMPARE(stored(QStringLiteral("dupes.decided")),
@@ -400,7 +394,7 @@ void tst_DuplicateFinder::showOnceAndUndo()
     Duplicates finder;
     QSignalSpy changed(&finder, &Duplicates::changed);
     // The two events look alike every week: one pair, one decision, every week folded.
-    finder.scan(surePair() + surePair(7) + surePair(14), scanNow());
+    finder.scan(surePair() + surePair(7) + surePair(14), test::scanTime());
     QCOMPARE(pairIds(finder), QStringList{"hold|inv"});
     const Duplicates::Pair pair = finder.pairs().constFirst();
     QCOMPARE(pair.keep.eventID, QStringLiteral("inv"));
@@ -444,7 +438,7 @@ void tst_DuplicateFinder::undoKeepsALaterFoldIntoTheSameEvent()
     second.eventID = QStringLiteral("hold2");
     second.title = QStringLiteral("Atlas Review Meeting");
     Duplicates finder;
-    finder.scan(surePair() + QList<Occurrence>{second}, scanNow());
+    finder.scan(surePair() + QList<Occurrence>{second}, test::scanTime());
     QCOMPARE(pairIds(finder), (QStringList{"hold|inv", "hold2|inv", "hold|hold2"}));
     finder.showOnce(finder.pairs().at(0));
     QCOMPARE(finder.pairs().at(0).id, QStringLiteral("hold2|inv"));
@@ -467,7 +461,7 @@ void tst_DuplicateFinder::keepBoth()
     FinderWorld w;
     Duplicates finder;
     QSignalSpy changed(&finder, &Duplicates::changed);
-    finder.scan(surePair(), scanNow());
+    finder.scan(surePair(), test::scanTime());
     Notice::shared().show(QStringLiteral("Before"), {});
     QSignalSpy noticed(&Notice::shared(), &Notice::changed);
     const qsizetype keeps = Usage::recorded().count(QStringLiteral("dupe.keep"));
@@ -480,10 +474,10 @@ void tst_DuplicateFinder::keepBoth()
     QCOMPARE(noticed.size(), 0);
     QCOMPARE(changed.size(), 0);
     // Final: a new scan and a new finder offer it no more.
-    finder.scan(surePair(), scanNow());
+    finder.scan(surePair(), test::scanTime());
     QVERIFY(finder.pairs().isEmpty());
     Duplicates restarted;
-    restarted.scan(surePair(), scanNow());
+    restarted.scan(surePair(), test::scanTime());
     QVERIFY(restarted.pairs().isEmpty());
 }
 

@@ -29,27 +29,6 @@ using tessel::test::at;
 using tessel::test::dupe;
 
 namespace {
-QDateTime cardNow()
-{
-    return at(10, 0, 0, -1);
-}
-
-// `count` sure pairs on consecutive days from the meeting day, each an invitation on Work and its
-// hold on Home.
-QList<Occurrence> surePairs(int count)
-{
-    QList<Occurrence> out;
-    for (int n = 0; n < count; ++n) {
-        Occurrence invite = test::invitation(n);
-        invite.eventID = QStringLiteral("inv%1").arg(n);
-        Occurrence hold = test::hold(n, QStringLiteral("home"));
-        hold.eventID = QStringLiteral("hold%1").arg(n);
-        hold.calendarTitle = QStringLiteral("Home");
-        out << invite << hold;
-    }
-    return out;
-}
-
 // A pair the web service suggested: two look-alikes the rules are unsure of, all day two days after
 // the meeting day.
 QList<Occurrence> modelPair()
@@ -64,25 +43,13 @@ QList<Occurrence> modelPair()
     return {a, b};
 }
 
-QPalette hostPalette(bool dark)
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, Theme::ground().resolve(dark));
-    palette.setColor(QPalette::Base, Theme::card().resolve(dark));
-    palette.setColor(QPalette::WindowText, Theme::ink().resolve(dark));
-    palette.setColor(QPalette::Text, Theme::ink().resolve(dark));
-    palette.setColor(QPalette::ToolTipBase, Theme::raised().resolve(dark));
-    palette.setColor(QPalette::ToolTipText, Theme::ink().resolve(dark));
-    return palette;
-}
-
 // A host column of the given width: the card on top, a fixed block under it, as the agenda or the
 // sidebar holds it.
 struct Host
 {
     Host(bool folds, Duplicates &finder, int width, bool dark = false)
     {
-        window.setPalette(hostPalette(dark));
+        window.setPalette(test::themedPalette(dark));
         window.setAutoFillBackground(true);
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +113,7 @@ private slots:
         MotionPreference::setOverrideForTests(true);
         m_stepped = std::make_unique<Spring::Stepped>();
         DuplicatesWiring::install();
-        Clock::setForTests([] { return cardNow(); });
+        Clock::setForTests([] { return test::scanTime(); });
     }
     void cleanup()
     {
@@ -193,7 +160,7 @@ void tst_DuplicatesCard::noPairsTakeNoRoom()
 void tst_DuplicatesCard::onePairPlain()
 {
     Duplicates finder;
-    finder.scan(surePairs(1), cardNow());
+    finder.scan(test::lookAlikePairs(1), test::scanTime());
     Host host(false, finder, 560);
     DuplicatesCard *card = host.card;
     QVERIFY(card->isVisible());
@@ -247,7 +214,7 @@ void tst_DuplicatesCard::foldableHeader()
     QFETCH(int, lines);
     QFETCH(int, rows);
     Duplicates finder;
-    finder.scan(surePairs(pairs), cardNow());
+    finder.scan(test::lookAlikePairs(pairs), test::scanTime());
     Host host(true, finder, 300);
     DuplicatesCard *card = host.card;
     QVERIFY(!card->isOpen());
@@ -283,7 +250,7 @@ void tst_DuplicatesCard::fivePairsShowTwoThenAll()
 {
     QFETCH(bool, folds);
     Duplicates finder;
-    finder.scan(surePairs(5), cardNow());
+    finder.scan(test::lookAlikePairs(5), test::scanTime());
     Host host(folds, finder, folds ? 300 : 560);
     DuplicatesCard *card = host.card;
     if (folds) {
@@ -307,15 +274,15 @@ void tst_DuplicatesCard::fivePairsShowTwoThenAll()
 void tst_DuplicatesCard::expandedSurvivesFewerPairs()
 {
     Duplicates finder;
-    finder.scan(surePairs(5), cardNow());
+    finder.scan(test::lookAlikePairs(5), test::scanTime());
     Host host(false, finder, 560);
     click(host.card->moreButton());
     host.settle();
-    finder.scan(surePairs(2), cardNow());
+    finder.scan(test::lookAlikePairs(2), test::scanTime());
     host.settle();
     QVERIFY(!host.card->moreButton());
     QVERIFY(host.card->expanded());
-    finder.scan(surePairs(4), cardNow());
+    finder.scan(test::lookAlikePairs(4), test::scanTime());
     host.settle();
     QCOMPARE(host.card->rows().size(), 4);
     QCOMPARE(host.card->moreButton()->text(), QStringLiteral("Show fewer"));
@@ -326,7 +293,7 @@ void tst_DuplicatesCard::sparklesOnlyForTheModelsPairs()
     Defaults::standard().setValue(QLatin1String(Duplicates::verdictsKey),
                                   QVariantMap{{"m1|m2", "suggested"}});
     Duplicates finder;
-    finder.scan(surePairs(1) + modelPair(), cardNow());
+    finder.scan(test::lookAlikePairs(1) + modelPair(), test::scanTime());
     Host host(false, finder, 560);
     const QList<DuplicateRow *> rows = host.card->rows();
     QCOMPARE(rows.size(), 2);
@@ -350,7 +317,7 @@ void tst_DuplicatesCard::when_data()
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<bool>("allDay");
     QTest::addColumn<QString>("expected");
-    const QDateTime today = cardNow();
+    const QDateTime today = test::scanTime();
     QTest::addRow("today") << at(14, 0, 0, -1) << at(15, 30, 0, -1) << false << "Today, 2 to 3:30 PM";
     QTest::addRow("tomorrow") << at(9) << at(9, 15) << false << "Tomorrow, 9 to 9:15 AM";
     QTest::addRow("yesterday") << at(23, 0, 0, -2) << at(1, 0, 0, -1) << false
@@ -371,13 +338,13 @@ void tst_DuplicatesCard::when()
     QFETCH(QString, expected);
     Occurrence o = dupe(QStringLiteral("w"), QStringLiteral("x"), start, end);
     o.isAllDay = allDay;
-    QCOMPARE(DuplicatesCard::when(o, cardNow()), expected);
+    QCOMPARE(DuplicatesCard::when(o, test::scanTime()), expected);
 }
 
 void tst_DuplicatesCard::showOnceRemovesTheRowAndOffersUndo()
 {
     Duplicates finder;
-    finder.scan(surePairs(2), cardNow());
+    finder.scan(test::lookAlikePairs(2), test::scanTime());
     Host host(false, finder, 560);
     click(host.card->rows().constFirst()->showOnceButton());
     host.settle();
@@ -401,7 +368,7 @@ void tst_DuplicatesCard::showOnceRemovesTheRowAndOffersUndo()
 void tst_DuplicatesCard::keepBothRemovesTheRowQuietly()
 {
     Duplicates finder;
-    finder.scan(surePairs(1), cardNow());
+    finder.scan(test::lookAlikePairs(1), test::scanTime());
     Host host(false, finder, 560);
     Notice::shared().show(QStringLiteral("Before"), {});
     click(host.card->rows().constFirst()->keepBothButton());
@@ -426,7 +393,7 @@ void tst_DuplicatesCard::headerTapAreaReachesElevenPoints()
     QFETCH(int, dy);
     QFETCH(bool, toggles);
     Duplicates finder;
-    finder.scan(surePairs(2), cardNow());
+    finder.scan(test::lookAlikePairs(2), test::scanTime());
     Host host(true, finder, 300);
     DuplicatesCard *card = host.card;
     const QRect header(card->foldingHeader()->mapTo(card, QPoint()), card->foldingHeader()->size());
@@ -443,7 +410,7 @@ void tst_DuplicatesCard::heightFollowsWithASpring()
 {
     MotionPreference::setOverrideForTests(false);
     Duplicates finder;
-    finder.scan(surePairs(5), cardNow());
+    finder.scan(test::lookAlikePairs(5), test::scanTime());
     Host host(false, finder, 560);
     const int before = host.card->height();
     click(host.card->moreButton());
@@ -484,13 +451,13 @@ void tst_DuplicatesCard::pictures()
         };
         {
             Duplicates finder;
-            finder.scan(surePairs(1), cardNow());
+            finder.scan(test::lookAlikePairs(1), test::scanTime());
             Host host(false, finder, 560, look.dark);
             save(host.window, host.card, QStringLiteral("plain-one"));
         }
         {
             Duplicates finder;
-            finder.scan(surePairs(5), cardNow());
+            finder.scan(test::lookAlikePairs(5), test::scanTime());
             Host host(false, finder, 560, look.dark);
             save(host.window, host.card, QStringLiteral("plain-five"));
             click(host.card->moreButton());
@@ -499,7 +466,7 @@ void tst_DuplicatesCard::pictures()
         }
         {
             Duplicates finder;
-            finder.scan(modelPair() + surePairs(1), cardNow());
+            finder.scan(modelPair() + test::lookAlikePairs(1), test::scanTime());
             Host host(true, finder, 300, look.dark);
             save(host.window, host.card, QStringLiteral("sidebar-closed"));
             click(host.card->foldingHeader());
