@@ -4,6 +4,7 @@
 #include "calendar/look/TesselType.h"
 #include "calendar/look/Theme.h"
 #include "calendar/settings/FantasticalImport.h"
+#include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
@@ -53,6 +54,7 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TesselCalendarWindow"));
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
+    DuplicatesWiring::install();
     const Defaults &defaults = Defaults::standard();
     m_themeID = defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
     m_typeID =
