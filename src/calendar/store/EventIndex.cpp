@@ -498,6 +498,10 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         }
     }
     lock.unlock();
+    // The window as UTC instants: a local-time bound costs a time-zone conversion (under a
+    // process-wide lock) at each use, on every pool thread.
+    const QDateTime fromUtc = from.toUTC();
+    const QDateTime toUtc = to.toUTC();
     std::vector<bool> overBudget(toExpand.size(), false);
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
@@ -506,7 +510,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         e->calendar = calendars[s.folder];
         IcsSeries::Budget budget;
         for (const IcsSeries &series : s.entry->parsed->series)
-            e->records += series.instances(from, to, &budget);
+            e->records += series.instances(fromUtc, toUtc, &budget);
         if (budget.exceeded()) {
             // Past its budget the file is skipped for this window; the rest of the calendar loads.
             e->records.clear();
