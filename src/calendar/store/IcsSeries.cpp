@@ -87,8 +87,8 @@ static Participant icsParticipant(icalproperty *prop, const char *address, const
     p.url = IcsCodec::text(address);
     icalparameter *cn = icalproperty_get_first_parameter(prop, ICAL_CN_PARAMETER);
     p.name = cn ? IcsCodec::text(icalparameter_get_cn(cn)) : QString();
-    const QString address = p.address();
-    p.isCurrentUser = !address.isEmpty() && myAddresses.contains(address);
+    const QString plain = p.address();
+    p.isCurrentUser = !plain.isEmpty() && myAddresses.contains(plain);
     return p;
 }
 
