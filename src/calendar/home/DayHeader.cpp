@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel::calendar {
@@ -140,14 +141,18 @@ void DayHeader::paintEvent(QPaintEvent *)
         painter.setFont(dayHeaderDateFont());
         painter.setPen(Theme::ink2().resolve(pal));
         painter.drawText(QPointF(x, base), *candidate.date);
+        x += QFontMetricsF(dayHeaderDateFont()).horizontalAdvance(*candidate.date) + spacing;
     }
     if (!m_relative) return;
     const QFont wordFont = dayHeaderWordFont();
     const QString word = relativeWord();
     const qreal right = padX + titleRoom(width());
+    // At the trailing end; where even the shortest line is too wide, after the spacer, cut at the edge.
+    const qreal wordX =
+        std::max(right - QFontMetricsF(wordFont).horizontalAdvance(word), x + spacerMin + spacing);
     painter.setFont(wordFont);
     painter.setPen(wordRole().resolve(pal));
-    painter.drawText(QPointF(right - QFontMetricsF(wordFont).horizontalAdvance(word), base), word);
+    painter.drawText(QPointF(wordX, base), word);
 }
 
 } // namespace tessel::calendar
