@@ -483,6 +483,8 @@ void AgendaList::resizeEvent(QResizeEvent *event)
 void AgendaList::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
+    // The keys scroll the agenda when nothing else in the window has asked for them.
+    if (QWidget *top = window(); top && !top->focusWidget()) setFocus(Qt::OtherFocusReason);
     m_state.agendaAppeared();
     applyPending();
 }
