@@ -177,7 +177,11 @@ int AgendaList::measure(QWidget *widget, const Item &item) const
     if (!widget) return estimate(item);
     if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden()) return 0;
     const int width = viewport()->width();
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    const int height =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    // The duplicates card stands 4 points clear of its neighbours, when it shows anything.
+    if (item.kind == Item::Kind::duplicates && height > 0) return height + 2 * duplicatesPad;
+    return height;
 }
 
 void AgendaList::recomputeTops()
@@ -365,7 +369,8 @@ void AgendaList::layoutRows()
         QWidget *widget = m_widgets.value(m_items[i].id);
         if (!widget) continue;
         near.insert(m_items[i].id);
-        widget->setGeometry(0, m_tops[i] - offset, width, m_heights[i]);
+        const int pad = m_items[i].kind == Item::Kind::duplicates && m_heights[i] > 0 ? duplicatesPad : 0;
+        widget->setGeometry(0, m_tops[i] - offset + pad, width, m_heights[i] - 2 * pad);
         if (!(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden()) ||
             m_heights[i] > 0)
             widget->show();

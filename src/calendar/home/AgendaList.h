@@ -58,6 +58,7 @@ public:
     static constexpr qreal visibleShare = 0.01;
     static constexpr qreal nowShare = 0.5;
     static constexpr int pullDistance = 64;
+    static constexpr int duplicatesPad = 4;
 
     explicit AgendaList(HomeState &state, QWidget *parent = nullptr);
     ~AgendaList() override;

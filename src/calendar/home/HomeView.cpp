@@ -17,10 +17,14 @@
 #include "calendar/shell/TesselRail.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
+#include "platform/Spring.h"
 
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <tuple>
 
 namespace tessel::calendar {
 
@@ -37,7 +41,8 @@ QString homeScopeTitle(const QString &scope)
 } // namespace
 
 HomeView::HomeView(CalendarStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_state(new HomeState(store, nullptr, nullptr, this))
+    : QWidget(parent), m_store(store), m_state(new HomeState(store, nullptr, nullptr, this)),
+      m_toastSpring(new Spring(this))
 {
     setObjectName(QStringLiteral("HomeView"));
     connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this, [this](const QVariant &object) {
@@ -210,17 +215,39 @@ void HomeView::followStrip()
 
 void HomeView::placeToasts()
 {
-    const int inset = m_state->toastInset();
-    const bool undo = m_undoToast->form() != UndoToast::Form::none;
-    int undoHeight = 0;
-    if (undo) {
-        undoHeight = m_undoToast->hasHeightForWidth() ? m_undoToast->heightForWidth(width())
-                                                      : m_undoToast->sizeHint().height();
-        m_undoToast->setGeometry(0, height() - inset - undoHeight, width(), undoHeight);
-        m_undoToast->raise();
-    }
-    m_noticeToast->setLift(inset + undoHeight);
+    // Where the toasts belong now: the invitations' toast at the inset, the notice's above it.
+    const auto targets = [this] {
+        const int inset = m_state->toastInset();
+        int undoHeight = 0;
+        if (m_undoToast->form() != UndoToast::Form::none)
+            undoHeight = m_undoToast->hasHeightForWidth() ? m_undoToast->heightForWidth(width())
+                                                          : m_undoToast->sizeHint().height();
+        return std::make_tuple(inset + undoHeight, height() - inset - undoHeight, undoHeight);
+    };
+    m_undoToast->raise();
     m_noticeToast->raise();
+    // A failure of the invitations coming or going moves the toasts with the home view's spring; while it
+    // runs, each frame heads for wherever they belong then.
+    const bool failure = m_state->invites().failure().has_value();
+    const bool animate = failure != m_failureShown && isVisible();
+    m_failureShown = failure;
+    if (!animate) {
+        if (m_toastSpring->running()) return;
+        const auto [lift, top, undoHeight] = targets();
+        m_undoToast->setGeometry(0, top, width(), undoHeight);
+        m_noticeToast->setLift(lift);
+        return;
+    }
+    const int fromLift = m_noticeToast->lift();
+    const int fromTop = m_undoToast->isVisible() && m_undoToast->height() > 0
+                            ? m_undoToast->y()
+                            : height() - m_state->toastInset();
+    m_toastSpring->start(
+        0, 1, Spring::Motion::response(0.5, 0.85), [this, fromLift, fromTop, targets](double p) {
+            const auto [lift, top, undoHeight] = targets();
+            m_noticeToast->setLift(int(std::lround(fromLift + (lift - fromLift) * p)));
+            m_undoToast->setGeometry(0, int(std::lround(fromTop + (top - fromTop) * p)), width(), undoHeight);
+        });
 }
 
 void HomeView::paintEvent(QPaintEvent *)

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace tessel {
+class Spring;
+}
+
 namespace tessel::calendar {
 
 class AgendaList;
@@ -82,6 +86,8 @@ private:
     QString m_placeholder;
     NoticeToast *m_noticeToast;
     UndoToast *m_undoToast;
+    Spring *m_toastSpring;
+    bool m_failureShown = false;
     QList<TesselCommand> m_heard;
     int m_ownSettings = 0;
 };

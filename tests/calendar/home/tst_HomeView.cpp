@@ -12,6 +12,7 @@
 #include "calendar/shell/RailButton.h"
 #include "calendar/shell/ShellDelay.h"
 #include "platform/Defaults.h"
+#include "platform/Spring.h"
 
 #include <QTest>
 
@@ -149,14 +150,18 @@ void tst_HomeView::toastsSitAboveTheBars()
     QCOMPARE(toast->geometry().bottom() + 1, 800 - 120 - NoticeToast::bottomMargin);
     QVERIFY(view.undoToast()->isHidden());
     // The invitations' toast sits at the inset, the notice's above it.
+    Spring::Stepped frames;
     InviteStore::shared().setFailure(QStringLiteral("Your reply to Lunch is not confirmed yet."));
     QCoreApplication::processEvents();
+    // They move there with the spring.
+    QVERIFY(Spring::stepUntilIdle() > 0);
     UndoToast *undo = view.undoToast();
     QVERIFY(undo->isVisible());
     QCOMPARE(undo->geometry().bottom() + 1, 800 - 120);
     QCOMPARE(toast->geometry().bottom() + 1, undo->geometry().top() - NoticeToast::bottomMargin);
     InviteStore::shared().setFailure(std::nullopt);
     QCoreApplication::processEvents();
+    Spring::stepUntilIdle();
     QVERIFY(undo->isHidden());
     QCOMPARE(toast->geometry().bottom() + 1, 800 - 120 - NoticeToast::bottomMargin);
     time.advance(8000);
