@@ -32,6 +32,12 @@ inline QDateTime berlin(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 // One event of the vdir tree.
 struct HomeEvent
 {
+    HomeEvent(QString uid, QString title, QDateTime start, QDateTime end, bool allDay = false,
+              QString extra = {})
+        : uid(std::move(uid)), title(std::move(title)), start(std::move(start)), end(std::move(end)),
+          allDay(allDay), extra(std::move(extra))
+    {
+    }
     QString uid;
     QString title;
     QDateTime start;

@@ -39,7 +39,7 @@ struct ShownList
     {
         list.resize(width, height);
         list.show();
-        QTest::qWaitForWindowExposed(&list);
+        exposed = QTest::qWaitForWindowExposed(&list);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -48,6 +48,7 @@ struct ShownList
 
     HomeState state;
     AgendaList list{state};
+    bool exposed = false;
 };
 
 // A wheel turned over the list, as the person's hand gives it to the list's view.
@@ -95,6 +96,7 @@ void tst_AgendaList::centresOnNowAndMakesRowsLazily()
     HomeWorld world;
     writeDays(world, QDate(2026, 2, 26), 60);
     ShownList shown(world);
+    QVERIFY(shown.exposed);
     QTRY_VERIFY(shown.list.rowWidget(QStringLiteral("now")));
     // The now row's 40% point meets the view's 40% point.
     QWidget *now = shown.list.rowWidget(QStringLiteral("now"));

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace tessel;
 using namespace tessel::calendar;
 using test::berlin;
@@ -63,6 +65,15 @@ struct ShotWindow
         window.show();
     }
     HomeView *home() const { return qobject_cast<HomeView *>(window.root()->content()); }
+    // A column over the window's ground, in the window's colours, for views pictured on their own.
+    std::unique_ptr<QWidget> column()
+    {
+        auto column = std::make_unique<QWidget>(&window);
+        column->setPalette(window.palette());
+        column->setAutoFillBackground(true);
+        (new QVBoxLayout(column.get()))->setContentsMargins(0, 0, 0, 0);
+        return column;
+    }
     TesselCalendarWindow window;
 };
 
@@ -167,26 +178,22 @@ void tst_HomeShots::headerWidths()
         HomeWorld world;
         ShotWindow shot(look, QSize(420, 800));
         QTRY_VERIFY(shot.home());
-        QWidget column(&shot.window);
-        column.setPalette(shot.window.palette());
-        column.setAutoFillBackground(true);
-        auto *layout = new QVBoxLayout(&column);
-        layout->setContentsMargins(0, 0, 0, 0);
+        const std::unique_ptr<QWidget> column = shot.column();
         AgendaDay day;
         day.day = berlin(2026, 3, 12);
         day.key = QStringLiteral("20260312");
         QList<int> shown;
         for (int width : {420, 325, 310, 240}) {
-            auto *header = new DayHeader(day, {}, &column);
+            auto *header = new DayHeader(day, {}, column.get());
             header->setFixedSize(width, header->heightForWidth(width));
-            layout->addWidget(header);
+            column->layout()->addWidget(header);
         }
-        column.resize(420, 360);
-        column.show();
+        column->resize(420, 360);
+        column->show();
         QCoreApplication::processEvents();
-        for (DayHeader *header : column.findChildren<DayHeader *>())
+        for (DayHeader *header : column->findChildren<DayHeader *>())
             shown << header->shown();
-        QVERIFY(column.grab().save(m_shots.file(QStringLiteral("headers-%1.png").arg(look.name))));
+        QVERIFY(column->grab().save(m_shots.file(QStringLiteral("headers-%1.png").arg(look.name))));
         QCOMPARE(shown, (QList<int>{0, 1, 2, 3}));
     }
 }
@@ -197,24 +204,22 @@ void tst_HomeShots::signInCards()
         HomeWorld world;
         ShotWindow shot(look, QSize(420, 800));
         QTRY_VERIFY(shot.home());
-        QWidget column(&shot.window);
-        column.setPalette(shot.window.palette());
-        column.setAutoFillBackground(true);
-        auto *layout = new QVBoxLayout(&column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *one = new SignInCard({SyncProblem{QStringLiteral("ann.lee@work.example.com")}}, {}, &column);
+        const std::unique_ptr<QWidget> column = shot.column();
+        auto *one =
+            new SignInCard({SyncProblem{QStringLiteral("ann.lee@work.example.com")}}, {}, column.get());
         auto *three = new SignInCard({SyncProblem{QStringLiteral("ann.lee@work.example.com")},
                                       SyncProblem{QStringLiteral("family calendar")},
                                       SyncProblem{QStringLiteral("old-university-account@example.edu")}},
-                                     {}, &column);
+                                     {}, column.get());
+        auto *layout = static_cast<QVBoxLayout *>(column->layout());
         layout->addWidget(one);
         layout->addWidget(three);
         layout->addStretch(1);
-        column.resize(420, 420);
-        column.show();
+        column->resize(420, 420);
+        column->show();
         QCoreApplication::processEvents();
         QVERIFY(one->isVisible() && three->isVisible());
-        QVERIFY(column.grab().save(m_shots.file(QStringLiteral("signin-%1.png").arg(look.name))));
+        QVERIFY(column->grab().save(m_shots.file(QStringLiteral("signin-%1.png").arg(look.name))));
     }
 }
 

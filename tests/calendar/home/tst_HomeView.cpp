@@ -5,8 +5,10 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
+#include "calendar/home/TodayButton.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/UndoToast.h"
+#include "calendar/look/Theme.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/RailButton.h"
@@ -47,6 +49,7 @@ private slots:
     void sidewaysPhoneShowsTheGridAlone();
     void portraitByMode();
     void toastsSitAboveTheBars();
+    void railTodayButton();
 };
 
 void tst_HomeView::layoutsBySize_data()
@@ -165,6 +168,24 @@ void tst_HomeView::toastsSitAboveTheBars()
     QVERIFY(undo->isHidden());
     QCOMPARE(toast->geometry().bottom() + 1, 800 - 120 - NoticeToast::bottomMargin);
     time.advance(8000);
+}
+
+void tst_HomeView::railTodayButton()
+{
+    HomeWorld world;
+    int taps = 0;
+    TodayButton today;
+    QObject::connect(&today, &QAbstractButton::clicked, [&] { ++taps; });
+    today.show();
+    QCOMPARE(today.size(), QSize(48, 48));
+    QCOMPARE(today.accessibleName(), QStringLiteral("Go to today"));
+    QCOMPARE(today.number(), QStringLiteral("11"));
+    // The disc takes the tap; the frame's corners do not.
+    QTest::mouseClick(&today, Qt::LeftButton, {}, QPoint(24, 5));
+    QTest::mouseClick(&today, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(taps, 1);
+    const QImage picture = today.grab().toImage();
+    QCOMPARE(picture.pixelColor(24, 8), Theme::now().resolve(today.palette()));
 }
 
 QTEST_MAIN(tst_HomeView)
