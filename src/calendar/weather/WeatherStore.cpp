@@ -1,5 +1,6 @@
 #include "calendar/weather/WeatherStore.h"
 
+#include "calendar/model/Occurrence.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,14 @@ void WeatherStore::refresh(bool force, std::function<void()> done)
     m_actions.append(QStringLiteral("refresh force=") +
                      (force ? QStringLiteral("true") : QStringLiteral("false")));
     if (done) QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+}
+
+std::optional<WeatherDay> WeatherStore::day(const QDateTime &date, const QDateTime &now) const
+{
+    if (!available() || !enabled() || !m_forecast) return std::nullopt;
+    const double age = dateT(now) - m_forecast->fetched;
+    if (!(age < freshSeconds)) return std::nullopt;
+    return m_forecast->day(date.toLocalTime().date());
 }
 
 void WeatherStore::useExactLocation()

@@ -2,6 +2,7 @@
 
 #include "calendar/weather/WeatherForecast.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -51,6 +52,10 @@ public:
     // `done` runs on the main thread once the refresh has finished.
     void refresh(bool force, std::function<void()> done = {});
     void useExactLocation();
+    // The forecast day for the date's calendar day while weather is offered, switched on and the
+    // forecast is younger than six hours at `now`; none otherwise.
+    [[nodiscard]] std::optional<WeatherDay> day(const QDateTime &date, const QDateTime &now) const;
+    static constexpr double freshSeconds = 21600;
     // The actions asked of the store, oldest first ("turnOn", "turnOff", "refresh force=…",
     // "useExactLocation").
     [[nodiscard]] QStringList actions() const { return m_actions; }
