@@ -5,6 +5,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/SheetHost.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "kits/diagnostics/Usage.h"
@@ -61,6 +62,9 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     applyLook();
 
     m_store = new CalendarStore(this);
+    // The window's views read the shared weather store: it asks its approximate place through the
+    // window's web session from now on.
+    TesselCalendarPrefs::weatherStore();
     m_calendarCount = int(m_store->calendars().size());
     m_sheets = new SheetHost(this);
     buildRoot();
