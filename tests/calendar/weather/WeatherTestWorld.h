@@ -190,6 +190,8 @@ public:
         Clock::setForTests([this] { return now; });
         Defaults::standard().setValue(QStringLiteral("weather.unit"), QStringLiteral("c"));
         provider = std::make_shared<FakeWeatherProvider>();
+        m_next = std::make_unique<FakePositionSource>();
+        positions = m_next.get();
     }
     ~WeatherWorld()
     {
@@ -214,11 +216,13 @@ public:
     calendar::WeatherStore &make(const QStringList &arguments = {},
                                  calendar::WeatherLocator::WebSession session = {})
     {
-        auto source = std::make_unique<FakePositionSource>();
-        positions = source.get();
+        // The store takes the source `positions` points at; a later store gets a new one.
         calendar::WeatherStore::Parts parts;
         parts.provider = provider;
-        parts.positions = std::move(source);
+        positions = m_next.get();
+        parts.positions = std::move(m_next);
+        m_next = std::make_unique<FakePositionSource>();
+        m_next->last = positions->last;
         parts.session = std::move(session);
         parts.delay = delay.delay();
         parts.arguments = arguments;
@@ -245,6 +249,9 @@ public:
     SteppedDelay delay;
     FakePositionSource *positions = nullptr;
     std::unique_ptr<calendar::WeatherStore> store;
+
+private:
+    std::unique_ptr<FakePositionSource> m_next;
 };
 
 } // namespace tessel::test
