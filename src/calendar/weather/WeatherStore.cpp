@@ -164,13 +164,16 @@ void WeatherStore::setSource(const QString &source)
     emit changed();
 }
 
-void WeatherStore::setAttribution(const Attribution &attribution)
+void WeatherStore::setAttribution(const std::optional<Attribution> &attribution)
 {
     m_attribution = attribution;
-    Defaults::standard().setValue(weatherKey(attributionKey),
-                                  QVariantList{attribution.light.toString(QUrl::FullyEncoded),
-                                               attribution.dark.toString(QUrl::FullyEncoded),
-                                               attribution.legal.toString(QUrl::FullyEncoded)});
+    if (!attribution)
+        Defaults::standard().remove(weatherKey(attributionKey));
+    else
+        Defaults::standard().setValue(weatherKey(attributionKey),
+                                      QVariantList{attribution->light.toString(QUrl::FullyEncoded),
+                                                   attribution->dark.toString(QUrl::FullyEncoded),
+                                                   attribution->legal.toString(QUrl::FullyEncoded)});
     emit attributionChanged();
     emit changed();
 }

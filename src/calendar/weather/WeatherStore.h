@@ -91,6 +91,9 @@ public:
     // Set by the store itself; public for tests and the fixture of other views.
     void setState(const State &state);
     void setForecast(const std::optional<WeatherForecast> &forecast);
+    void setSource(const QString &source);
+    // Also stored under "weather.attribution" (removed when absent).
+    void setAttribution(const std::optional<Attribution> &attribution);
     void setApproximate(bool approximate);
     void setApproximateCity(const std::optional<QString> &city);
 
@@ -129,8 +132,6 @@ signals:
     void approximateCityChanged();
 
 private:
-    void setSource(const QString &source);
-    void setAttribution(const Attribution &attribution);
     void writeLastSource(const QString &word);
     void withPlace(bool force, bool granted, const std::optional<GeoLocation> &place,
                    std::function<void()> done);
