@@ -85,7 +85,8 @@ void DayWeatherChip::paintEvent(QPaintEvent *)
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text);
     const QRectF symbolBox(left + textWidth + spacing, 0, symbol, height());
     WeatherStyle::draw(painter, m_weather->symbol, symbolBox, symbol, DynamicColor::isDark(palette()));
-    if (hasFocus()) {
+    // The ring follows the keyboard, not a click or the first focus of a new sheet.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);

@@ -41,7 +41,8 @@ void WeatherButton::paintEvent(QPaintEvent *)
         painter.setBrush(fill);
         painter.drawRoundedRect(box, radius, radius);
     }
-    if (hasFocus()) {
+    // The ring follows the keyboard, not a click or the first focus of a new sheet.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);

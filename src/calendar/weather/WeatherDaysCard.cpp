@@ -99,6 +99,7 @@ WeatherDaysCard::WeatherDaysCard(const QList<WeatherDay> &days, const QDateTime 
     }
     strip->setFixedSize(strip->sizeHint());
     m_scroll->setWidget(strip);
+    strip->setAutoFillBackground(false); // the card shows through
     m_scroll->setFixedHeight(strip->height());
     stack->addWidget(m_scroll);
 }

@@ -31,7 +31,6 @@ WeatherHoursCard::WeatherHoursCard(const QList<WeatherHour> &hours, QWidget *par
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAccessibleName(spoken());
     auto *strip = new QWidget(m_scroll);
-    strip->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(strip);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
@@ -53,7 +52,7 @@ WeatherHoursCard::WeatherHoursCard(const QList<WeatherHour> &hours, QWidget *par
                                       i == 0 ? Theme::now() : Theme::muted(), column);
         name->setAlignment(Qt::AlignHCenter);
         cell->addWidget(name);
-        auto *symbol = new WeatherGlyph(hour.symbol, 16, WeatherGlyph::Mode::weather, column);
+        auto *symbol = new WeatherGlyph(hour.symbol, 19, WeatherGlyph::Mode::weather, column);
         symbol->setBox({columnWidth, 22});
         cell->addWidget(symbol);
         names->addWidget(column);
@@ -72,6 +71,7 @@ WeatherHoursCard::WeatherHoursCard(const QList<WeatherHour> &hours, QWidget *par
     rows->addLayout(temps);
     strip->setFixedSize(strip->sizeHint());
     m_scroll->setWidget(strip);
+    strip->setAutoFillBackground(false); // the card shows through
     m_scroll->setFixedHeight(strip->height());
     stack->addWidget(m_scroll);
 }

@@ -10,6 +10,8 @@ WeatherLabel::WeatherLabel(const QString &text, Style style, QFont::Weight weigh
                            QWidget *parent)
     : QLabel(parent), m_role(role)
 {
+    // Inside a button a label would take the button's text role.
+    setForegroundRole(QPalette::WindowText);
     setTextFormat(Qt::PlainText);
     setText(text);
     QLabel::setFont(styleFont(style, weight));

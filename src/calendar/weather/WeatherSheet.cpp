@@ -52,7 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus()) return;
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
@@ -72,7 +72,8 @@ QWidget *sheetLabelled(const QString &symbol, const QString &text, const Dynamic
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const QFont font = WeatherLabel::styleFont(WeatherLabel::Style::subheadline, QFont::DemiBold);
-    const qreal size = std::ceil(QFontMetricsF(font).height() * 0.9);
+    // A glyph in its own colours (sunrise, sunset) carries more detail: it gets more room.
+    const qreal size = std::ceil(QFontMetricsF(font).height() * (ownColours ? 1.25 : 0.9));
     layout->addWidget(ownColours ? new WeatherGlyph(symbol, size, WeatherGlyph::Mode::colour, row)
                                  : new WeatherGlyph(symbol, size, role, row));
     layout->addWidget(new WeatherLabel(text, WeatherLabel::Style::subheadline, QFont::DemiBold, role, row));
