@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
@@ -76,6 +78,7 @@ WeatherDaysCard::WeatherDaysCard(const QList<WeatherDay> &days, const QDateTime 
         const bool isPicked = date == pickedDay;
         if (isPicked && m_picked < 0) m_picked = m_cells;
         auto *cell = new DaysCardCell(isPicked, strip);
+        if (isPicked && !m_pickedCell) m_pickedCell = cell;
         cell->setFixedWidth(cellWidth);
         cell->setAccessibleName(Format::weekday(date) + QStringLiteral(", ") + WeatherFormat::spoken(day));
         auto *lines = new QVBoxLayout(cell);
@@ -102,6 +105,10 @@ WeatherDaysCard::WeatherDaysCard(const QList<WeatherDay> &days, const QDateTime 
     strip->setAutoFillBackground(false); // the card shows through
     m_scroll->setFixedHeight(strip->height());
     stack->addWidget(m_scroll);
+    // The sheet's own day is in view when the card opens, also when it lies past the first cells.
+    QTimer::singleShot(0, m_scroll, [scroll = m_scroll, cell = QPointer<QWidget>(m_pickedCell)] {
+        if (cell) scroll->ensureWidgetVisible(cell, 0, 0);
+    });
 }
 
 } // namespace tessel::calendar

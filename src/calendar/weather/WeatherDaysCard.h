@@ -31,6 +31,7 @@ private:
     int m_cells = 0;
     int m_picked = -1;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_pickedCell = nullptr;
 };
 
 } // namespace tessel::calendar
