@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace tessel::calendar {
 
 // The weather views' card: the theme's card colour in a rounded rectangle with a 1-pixel line drawn
@@ -12,6 +15,12 @@ class WeatherCard : public QWidget
 public:
     WeatherCard(int radius, int padding, QWidget *parent = nullptr);
     [[nodiscard]] int radius() const { return m_radius; }
+
+protected:
+    // A card of the sheet: its title ("Next hours") over what follows, 10 apart.
+    QVBoxLayout *titled(const QString &title);
+    // Shows `strip` (made whole, at its own size) in a sideways scroller without bars, under the title.
+    QScrollArea *sideways(QVBoxLayout *stack, QWidget *strip);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

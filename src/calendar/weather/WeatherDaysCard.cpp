@@ -54,17 +54,8 @@ WeatherDaysCard::WeatherDaysCard(const QList<WeatherDay> &days, const QDateTime 
                                  QWidget *parent)
     : WeatherCard(Theme::radius, 14, parent)
 {
-    auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(contentsMargins());
-    stack->setSpacing(10);
-    stack->addWidget(new WeatherLabel(QStringLiteral("Ten days"), WeatherLabel::Style::footnote,
-                                      QFont::DemiBold, Theme::muted(), this));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *strip = new QWidget(m_scroll);
+    QVBoxLayout *stack = titled(QStringLiteral("Ten days"));
+    auto *strip = new QWidget(this);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -100,11 +91,7 @@ WeatherDaysCard::WeatherDaysCard(const QList<WeatherDay> &days, const QDateTime 
         row->addWidget(cell);
         ++m_cells;
     }
-    strip->setFixedSize(strip->sizeHint());
-    m_scroll->setWidget(strip);
-    strip->setAutoFillBackground(false); // the card shows through
-    m_scroll->setFixedHeight(strip->height());
-    stack->addWidget(m_scroll);
+    m_scroll = sideways(stack, strip);
     // The sheet's own day is in view when the card opens, also when it lies past the first cells.
     QTimer::singleShot(0, m_scroll, [scroll = m_scroll, cell = QPointer<QWidget>(m_pickedCell)] {
         if (cell) scroll->ensureWidgetVisible(cell, 0, 0);

@@ -18,19 +18,8 @@ namespace tessel::calendar {
 WeatherHoursCard::WeatherHoursCard(const QList<WeatherHour> &hours, QWidget *parent)
     : WeatherCard(Theme::radius, 14, parent), m_hours(hours)
 {
-    auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(contentsMargins());
-    stack->setSpacing(10);
-    stack->addWidget(new WeatherLabel(QStringLiteral("Next hours"), WeatherLabel::Style::footnote,
-                                      QFont::DemiBold, Theme::muted(), this));
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAccessibleName(spoken());
-    auto *strip = new QWidget(m_scroll);
+    QVBoxLayout *stack = titled(QStringLiteral("Next hours"));
+    auto *strip = new QWidget(this);
     auto *rows = new QVBoxLayout(strip);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
@@ -69,11 +58,8 @@ WeatherHoursCard::WeatherHoursCard(const QList<WeatherHour> &hours, QWidget *par
     line->setFixedSize(columnWidth * int(values.size()), lineHeight);
     rows->addWidget(line, 0, Qt::AlignLeft);
     rows->addLayout(temps);
-    strip->setFixedSize(strip->sizeHint());
-    m_scroll->setWidget(strip);
-    strip->setAutoFillBackground(false); // the card shows through
-    m_scroll->setFixedHeight(strip->height());
-    stack->addWidget(m_scroll);
+    m_scroll = sideways(stack, strip);
+    m_scroll->setAccessibleName(spoken());
 }
 
 QList<WeatherHour> WeatherHoursCard::shown(const QList<WeatherHour> &hours, const QDateTime &now)

@@ -2,6 +2,7 @@
 
 #include "calendar/look/Theme.h"
 #include "calendar/weather/WeatherButton.h"
+#include "calendar/weather/WeatherColumn.h"
 #include "calendar/weather/WeatherGlyph.h"
 #include "calendar/weather/WeatherLabel.h"
 #include "calendar/weather/WeatherStore.h"
@@ -33,20 +34,6 @@ protected:
         painter.drawRoundedRect(rect(), 12, 12);
     }
 };
-
-// The scrolling content's ground.
-class PrimerGround : public QWidget
-{
-public:
-    explicit PrimerGround(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::ground().resolve(palette()));
-    }
-};
 } // namespace
 
 QStringList WeatherPrimer::points()
@@ -72,20 +59,8 @@ WeatherPrimer::WeatherPrimer(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *ground = new PrimerGround(m_scroll);
-    auto *centre = new QHBoxLayout(ground);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *column = new QWidget(ground);
-    column->setMaximumWidth(maxColumnWidth);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000);
-    centre->addStretch(1);
-
+    m_scroll = WeatherColumn::scroller(this);
+    QWidget *column = WeatherColumn::fill(m_scroll, maxColumnWidth, 24);
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(18);
@@ -114,7 +89,6 @@ WeatherPrimer::WeatherPrimer(QWidget *parent) : QWidget(parent)
     noteLayout->addWidget(noteText);
     stack->addWidget(noteGround);
     stack->addStretch(1);
-    m_scroll->setWidget(ground);
     outer->addWidget(m_scroll, 1);
 
     // The buttons stay in view while the text scrolls.

@@ -5,6 +5,7 @@
 #include "calendar/model/ReferenceDate.h"
 #include "calendar/weather/WeatherButton.h"
 #include "calendar/weather/WeatherCard.h"
+#include "calendar/weather/WeatherColumn.h"
 #include "calendar/weather/WeatherDaysCard.h"
 #include "calendar/weather/WeatherFormat.h"
 #include "calendar/weather/WeatherGlyph.h"
@@ -116,12 +117,7 @@ WeatherSheet::WeatherSheet(const QDateTime &day, QWidget *parent) : QWidget(pare
     outer->addWidget(bar);
     connect(m_done, &QAbstractButton::clicked, this, &WeatherSheet::dismissRequested);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = WeatherColumn::scroller(this);
     outer->addWidget(m_scroll, 1);
 
     WeatherStore &store = WeatherStore::shared();
@@ -176,19 +172,11 @@ QString WeatherSheet::emptyMessage()
 void WeatherSheet::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    auto *ground = new QWidget(m_scroll);
-    auto *centre = new QHBoxLayout(ground);
-    centre->setContentsMargins(20, 20, 20, 20);
-    auto *column = new QWidget(ground);
-    column->setMaximumWidth(maxColumnWidth);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000);
-    centre->addStretch(1);
+    // The previous content goes with the new ground.
+    QWidget *column = WeatherColumn::fill(m_scroll, maxColumnWidth, 20);
     auto *stack = sheetStack(column, 0);
     stack->addWidget(WeatherStore::shared().forecast() ? buildForecast(column) : buildEmpty(column));
     stack->addStretch(1);
-    m_scroll->setWidget(ground); // deletes the previous content
-    m_content = ground;
     // A change that arrives while the person reads keeps the place they scrolled to.
     QTimer::singleShot(0, m_scroll,
                        [scroll = m_scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });

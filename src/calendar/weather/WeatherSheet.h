@@ -60,7 +60,6 @@ private:
     QDateTime m_day;
     QScrollArea *m_scroll = nullptr;
     QAbstractButton *m_done = nullptr;
-    QWidget *m_content = nullptr;
     QUrl m_link;
 };
 

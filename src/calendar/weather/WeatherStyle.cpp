@@ -1,12 +1,12 @@
 #include "calendar/weather/WeatherStyle.h"
 
 #include "calendar/look/Theme.h"
+#include "platform/SvgImage.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -43,23 +43,6 @@ QByteArray weatherStyleRecolour(const QByteArray &svg, const char *layer, const 
         text.replace(open, close - open, tag);
     }
     return text.toUtf8();
-}
-
-QImage weatherStyleImage(QPainter &painter, const QByteArray &svg, qreal size)
-{
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return {};
-    qreal dpr = 1;
-    if (painter.device()) dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
-    const int pixels = std::max(1, int(std::ceil(size * dpr)));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, pixels, pixels));
-    p.end();
-    image.setDevicePixelRatio(dpr);
-    return image;
 }
 
 void weatherStylePut(QPainter &painter, const QImage &image, const QRectF &box, qreal size)
@@ -106,17 +89,17 @@ void draw(QPainter &painter, const QString &symbol, const QRectF &box, qreal siz
     QByteArray svg = weatherStyleSource(symbol);
     svg = weatherStyleRecolour(svg, "primary", Theme::muted().resolve(dark));
     svg = weatherStyleRecolour(svg, "secondary", style.accent.resolve(dark));
-    weatherStylePut(painter, weatherStyleImage(painter, svg, size), box, size);
+    weatherStylePut(painter, SvgImage::render(painter, svg, size), box, size);
 }
 
 void drawInColour(QPainter &painter, const QString &symbol, const QRectF &box, qreal size)
 {
-    weatherStylePut(painter, weatherStyleImage(painter, weatherStyleSource(symbol), size), box, size);
+    weatherStylePut(painter, SvgImage::render(painter, weatherStyleSource(symbol), size), box, size);
 }
 
 void drawTinted(QPainter &painter, const QString &symbol, const QRectF &box, qreal size, const QColor &tint)
 {
-    QImage image = weatherStyleImage(painter, weatherStyleSource(symbol), size);
+    QImage image = SvgImage::render(painter, weatherStyleSource(symbol), size);
     if (image.isNull()) return;
     QPainter tinter(&image);
     tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
