@@ -82,6 +82,9 @@ WeatherStore &WeatherStore::shared()
         parts.positions = PositionSource::system();
         parts.session.base = [] { return QUrl(ServiceEndpoints::web()); };
         parts.arguments = QCoreApplication::arguments();
+        // The demo sends nothing anywhere: it shows the test forecast instead.
+        if (parts.arguments.contains(QStringLiteral("--demo")) || qgetenv("TC_DEMO") == "1")
+            parts.arguments.append(QStringLiteral("-fixtureWeather"));
         return new WeatherStore(std::move(parts));
     }();
     return *store;
