@@ -1,4 +1,5 @@
 #include "calendar/invites/CapsuleButton.h"
+#include "calendar/invites/FittedLine.h"
 #include "calendar/invites/InviteRow.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/InviteStore.h"
@@ -14,6 +15,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/WindowTestWorld.h"
 #include "platform/Appearance.h"
+#include "platform/Spring.h"
 #include "support/ShotFolder.h"
 
 #include <QDesktopServices>
@@ -21,9 +23,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -94,9 +98,12 @@ private slots:
     void confirmationWords();
     void menuDisabledWhenNothingCanBeAnswered();
     void accountsHairlines();
+    void longLinesStayOnOneLine();
+    void pullLoadsAgainOnceAndWheelNotchesNever();
     void reconnectRunsOneFlowAndReloads();
     void reconnectTimesOutSilently();
     void toastFollowsTheStore();
+    void toastSlidesInAndOut();
     void rowsAndSheet();
     void sheetAnswerClosesItAndTheRowLeaves();
     void answerBarOrderAndOneCallPerTap();
@@ -280,6 +287,90 @@ void tst_NotificationsView::accountsHairlines()
     QCOMPARE(view.content(), NotificationsView::Content::caughtUp);
 }
 
+void tst_NotificationsView::longLinesStayOnOneLine()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
+    const QString account = QStringLiteral("a.very.long.calendar.account.name.for.the.whole.team@"
+                                           "departments.of.an.organisation.example.com");
+    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c","title":"Lunch",
+        "start":"2026-03-20T12:00:00Z","end":"2026-03-20T13:00:00Z","reply":true,
+        "where":"The long hall on the third floor of the old building by the river, past the library"}]})"));
+    world.web.on(
+        "GET", accountsPath,
+        FakeReply::json(
+            QStringLiteral(R"({"extra":[{"account":"%1","needsReconnect":true}]})").arg(account).toUtf8()));
+    InviteStore store({});
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.resize(520, 600);
+    view.show();
+    settle();
+    // The account shrinks to four fifths of its size, then loses its middle, keeping both ends.
+    FittedLine *name = nullptr;
+    for (FittedLine *line : view.findChildren<FittedLine *>())
+        if (line->text() == account) name = line;
+    QVERIFY(name);
+    QVERIFY(name->width() < QFontMetrics(name->font()).horizontalAdvance(account));
+    const QString shown = name->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)) && !shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(QStringLiteral("a.very")));
+    QVERIFY(shown.endsWith(QStringLiteral(".com")));
+    QCOMPARE(name->shownFont().pixelSize(), int(name->font().pixelSize() * 0.8));
+    QCOMPARE(name->toolTip(), account);
+    QVERIFY(QFontMetrics(name->shownFont()).horizontalAdvance(shown) <= name->contentsRect().width());
+    // The row's place is one line cut at its end; a short place is shown whole at its size.
+    QCOMPARE(view.rows().size(), 1);
+    FittedLine *place = view.rows().first()->findChild<FittedLine *>();
+    QVERIFY(place);
+    QVERIFY2(place->shownText().endsWith(QChar(0x2026)), qPrintable(place->shownText()));
+    QVERIFY(place->shownText().startsWith(QStringLiteral("The long hall")));
+    QCOMPARE(place->shownFont(), place->font());
+    FittedLine fits(QStringLiteral("Room 4"), Qt::ElideRight, 1.0);
+    fits.resize(300, 20);
+    QCOMPARE(fits.shownText(), QStringLiteral("Room 4"));
+    QVERIFY(fits.toolTip().isEmpty());
+}
+
+void tst_NotificationsView::pullLoadsAgainOnceAndWheelNotchesNever()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
+    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
+    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+    InviteStore store({});
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.resize(520, 600);
+    settle();
+    QWidget *viewport = view.scrollArea()->viewport();
+    const auto turn = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        settle();
+    };
+    const auto loads = [&] { return int(world.web.requestsTo(suitePath).size()); };
+    const int before = loads();
+    for (int notch = 0; notch < 10; ++notch)
+        turn({}, QPoint(0, 120), Qt::NoScrollPhase);
+    QCOMPARE(loads(), before);
+    QVERIFY(store.status().kind != InviteStore::Status::loading);
+    // A touchpad pull of 64 pixels past the top loads once, however far it goes on.
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollBegin);
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
+    QCOMPARE(store.status().kind, InviteStore::Status::ready);
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 1; }, 5000));
+    turn(QPoint(0, 200), QPoint(0, 200), Qt::ScrollUpdate);
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+    QCOMPARE(loads(), before + 1);
+    // The next pull loads again.
+    turn(QPoint(0, 70), QPoint(0, 70), Qt::ScrollBegin);
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+}
+
 void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
 {
     WindowWorld world;
@@ -397,6 +488,74 @@ void tst_NotificationsView::toastFollowsTheStore()
     store.undo();
 }
 
+void tst_NotificationsView::toastSlidesInAndOut()
+{
+    WindowWorld world;
+    InviteStore store({QStringLiteral("-fixtureInvites")});
+    store.setUndoSeconds(600);
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.resize(720, 800);
+    view.show();
+    settle();
+    Spring::Stepped frames;
+    UndoToast *toast = view.undoToast();
+    QVERIFY(toast->isHidden());
+    store.answer(store.invites().at(0), RSVP::accepted);
+    settle();
+    // It comes up from the bottom edge, fading in, and stands in place once the spring settles.
+    QCOMPARE(toast->form(), UndoToast::Form::undo);
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->presence(), 0.0);
+    // Its first picture is the start of the motion, not the toast in place: its dark capsule is not
+    // painted yet.
+    const auto capsulePixels = [&] {
+        const QImage image = view.grab(QRect(toast->mapTo(&view, QPoint()), toast->size())).toImage();
+        const QRgb ink = Theme::ink().resolve(false).rgb() & 0xffffff;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xffffff) == ink) ++count;
+        return count;
+    };
+    const int entering = capsulePixels();
+    Spring::step(6);
+    QVERIFY(toast->presence() > 0.0 && toast->presence() < 1.0);
+    QVERIFY(Spring::stepUntilIdle() > 0);
+    QCOMPARE(toast->presence(), 1.0);
+    QVERIFY(toast->mapTo(&view, QPoint(0, toast->height())).y() <= view.height());
+    QVERIFY2(entering * 4 < capsulePixels(),
+             qPrintable(QStringLiteral("%1 %2").arg(entering).arg(capsulePixels())));
+    // It leaves the same way, still showing its note, and hides when it is gone.
+    QSignalSpy forms(toast, &UndoToast::formChanged);
+    store.undo();
+    settle();
+    QCOMPARE(toast->form(), UndoToast::Form::none);
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->undoButton()->isVisibleTo(toast), true);
+    QVERIFY(Spring::stepUntilIdle() > 0);
+    QVERIFY(toast->isHidden());
+    QCOMPARE(toast->presence(), 0.0);
+    QCOMPARE(forms.size(), 2); // the form, then its going
+    // A new answer while it is leaving brings it back from where it was.
+    store.answer(store.invites().at(1), RSVP::declined);
+    settle();
+    Spring::stepUntilIdle();
+    store.undo();
+    settle();
+    Spring::step(5);
+    const double leaving = toast->presence();
+    QVERIFY(leaving > 0.0 && leaving < 1.0);
+    store.answer(store.invites().at(1), RSVP::declined);
+    settle();
+    Spring::step(1);
+    QVERIFY(toast->presence() > 0.0);
+    Spring::stepUntilIdle();
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->presence(), 1.0);
+    store.undo();
+}
+
 void tst_NotificationsView::rowsAndSheet()
 {
     WindowWorld world;
@@ -444,6 +603,24 @@ void tst_NotificationsView::rowsAndSheet()
     QTest::keyClick(sheet, Qt::Key_Escape);
     QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
     QCOMPARE(store.holdingCount(), 0);
+
+    // A panel taller than the screen opens a sheet that still fits it, its answer bar in reach.
+    const QRect room = view.screen()->availableGeometry();
+    view.resize(720, room.height() + 200);
+    settle();
+    view.openSheet(store.invites().at(0));
+    settle();
+    sheet = view.openedSheet();
+    QVERIFY(sheet && sheet->bar());
+    QVERIFY2(room.contains(sheet->window()->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                        .arg(sheet->window()->x())
+                                                                        .arg(sheet->window()->y())
+                                                                        .arg(sheet->window()->width())
+                                                                        .arg(sheet->window()->height())));
+    const QRect bar(sheet->bar()->mapToGlobal(QPoint(0, 0)), sheet->bar()->size());
+    QVERIFY(room.contains(bar));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
 }
 
 void tst_NotificationsView::sheetAnswerClosesItAndTheRowLeaves()
@@ -538,8 +715,11 @@ void tst_NotificationsView::screenshots()
     TesselTheme::activate(theme);
     Appearance::Scope appearance(dark);
     const QString stem = QStringLiteral("%1-%2x%3-").arg(theme).arg(size.width()).arg(size.height());
+    // The toasts come in with the spring: each picture is taken once every motion has settled.
+    Spring::Stepped frames;
     auto shoot = [&](QWidget &widget, const QString &name) {
         settle();
+        Spring::stepUntilIdle();
         const QImage image = widget.grab().toImage();
         QVERIFY(image.save(shots.file(stem + name + QStringLiteral(".png"))));
         QVERIFY2(shows(image, Theme::ground().resolve(dark)), qPrintable(name));
