@@ -293,7 +293,8 @@ void tst_NotificationsView::longLinesStayOnOneLine()
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
     const QString account = QStringLiteral("a.very.long.calendar.account.name.for.the.whole.team@"
                                            "departments.of.an.organisation.example.com");
-    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c","title":"Lunch",
+    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c",
+        "title":"Lunch with the whole planning group to go over the members' dinner and its many courses",
         "start":"2026-03-20T12:00:00Z","end":"2026-03-20T13:00:00Z","reply":true,
         "where":"The long hall on the third floor of the old building by the river, past the library"}]})"));
     world.web.on(
@@ -326,6 +327,12 @@ void tst_NotificationsView::longLinesStayOnOneLine()
     QVERIFY2(place->shownText().endsWith(QChar(0x2026)), qPrintable(place->shownText()));
     QVERIFY(place->shownText().startsWith(QStringLiteral("The long hall")));
     QCOMPARE(place->shownFont(), place->font());
+    // The wrapped title leaves room for every line below it inside the row's upper part.
+    QAbstractButton *open = view.rows().first()->openButton();
+    for (QLabel *line : open->findChildren<QLabel *>())
+        QVERIFY2(open->rect().contains(QRect(line->mapTo(open, QPoint()), line->size())),
+                 qPrintable(line->text()));
+    QVERIFY(place->height() >= QFontMetrics(place->font()).height());
     FittedLine fits(QStringLiteral("Room 4"), Qt::ElideRight, 1.0);
     fits.resize(300, 20);
     QCOMPARE(fits.shownText(), QStringLiteral("Room 4"));
@@ -774,8 +781,10 @@ void tst_NotificationsView::screenshots()
         shoot(longSheet, QStringLiteral("sheet-long-title"));
         QVERIFY(longSheet.lines().first().size() > 100);
         InviteRow longRow(long_, &store, {});
-        longRow.resize(size.width() - 40, longRow.heightForWidth(size.width() - 40));
         longRow.show();
+        settle();
+        // Measured once shown, as the panel's layout measures its rows.
+        longRow.resize(size.width() - 40, longRow.heightForWidth(size.width() - 40));
         settle();
         QVERIFY(longRow.sizeHint().height() > 0);
         shoot(longRow, QStringLiteral("row-long-title"));
