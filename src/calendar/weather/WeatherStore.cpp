@@ -36,14 +36,48 @@ bool WeatherStore::enabled() const
     return Defaults::standard().boolOr(QLatin1String(enabledKey), true);
 }
 
+void WeatherStore::setState(const State &state)
+{
+    if (m_state == state) return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void WeatherStore::setForecast(const std::optional<WeatherForecast> &forecast)
+{
+    if (m_forecast == forecast) return;
+    m_forecast = forecast;
+    emit forecastChanged();
+}
+
+void WeatherStore::setApproximate(bool on)
+{
+    if (m_approximate == on) return;
+    m_approximate = on;
+    emit approximateChanged();
+}
+
+void WeatherStore::setApproximateCity(const std::optional<QString> &city)
+{
+    if (m_city == city) return;
+    m_city = city;
+    emit approximateCityChanged();
+}
+
 void WeatherStore::turnOn()
 {
     m_actions.append(QStringLiteral("turnOn"));
+    const bool was = enabled();
+    Defaults::standard().setValue(QLatin1String(enabledKey), true);
+    if (!was) emit enabledChanged();
 }
 
 void WeatherStore::turnOff()
 {
     m_actions.append(QStringLiteral("turnOff"));
+    const bool was = enabled();
+    Defaults::standard().setValue(QLatin1String(enabledKey), false);
+    if (was) emit enabledChanged();
 }
 
 void WeatherStore::refresh(bool force, std::function<void()> done)

@@ -12,8 +12,9 @@
 namespace tessel::calendar {
 
 // The application's weather: whether it is on, its state, the forecast and the place. A least
-// stand-in until the weather store is built: the state, forecast, flags and city are set by tests,
-// and its four actions only record themselves. One shared instance on the main thread.
+// stand-in until the weather store is built: the state, forecast, flags and city are set by tests;
+// turning on or off stores "weather.on", and every action records itself. Each change of a value is
+// announced, so views redraw. One shared instance on the main thread.
 class WeatherStore : public QObject
 {
     Q_OBJECT
@@ -38,13 +39,13 @@ public:
     // "weather.on", true when unset.
     [[nodiscard]] bool enabled() const;
     [[nodiscard]] State state() const { return m_state; }
-    void setState(const State &state) { m_state = state; }
+    void setState(const State &state);
     [[nodiscard]] std::optional<WeatherForecast> forecast() const { return m_forecast; }
-    void setForecast(const std::optional<WeatherForecast> &forecast) { m_forecast = forecast; }
+    void setForecast(const std::optional<WeatherForecast> &forecast);
     [[nodiscard]] bool approximate() const { return m_approximate; }
-    void setApproximate(bool on) { m_approximate = on; }
+    void setApproximate(bool on);
     [[nodiscard]] std::optional<QString> approximateCity() const { return m_city; }
-    void setApproximateCity(const std::optional<QString> &city) { m_city = city; }
+    void setApproximateCity(const std::optional<QString> &city);
 
     void turnOn();
     void turnOff();
@@ -55,6 +56,13 @@ public:
     // "useExactLocation").
     [[nodiscard]] QStringList actions() const { return m_actions; }
     void clearActions() { m_actions.clear(); }
+
+signals:
+    void enabledChanged();
+    void stateChanged();
+    void forecastChanged();
+    void approximateChanged();
+    void approximateCityChanged();
 
 private:
     WeatherStore() = default;
