@@ -19,7 +19,8 @@ constexpr int choicePadX = 12;
 constexpr int choicePadY = 6;
 constexpr int choiceItemGap = 6;
 constexpr qreal choiceButtonDot = 8;
-constexpr qreal choiceChevronSize = 9;
+// The chevrons' square; the glyph inside is about as tall as 9-point text.
+constexpr qreal choiceChevronSize = 14;
 constexpr int choicePopoverGap = 4;
 constexpr const char *choiceChevronSymbol = ":/icons/settings/chevron.up.chevron.down.svg";
 
@@ -64,13 +65,19 @@ private:
     std::function<void()> m_closed;
 };
 
-// Where the popover goes: centred under the picker, moved wholly onto the picker's screen, and above
-// the picker when there is no room below.
-QRect choicePopoverFrame(const QRect &button, const QSize &size, const QRect &screen)
+// Whether the popover opens above its picker: only when there is no room below and there is above.
+bool choicePopoverAbove(const QRect &button, const QSize &size, const QRect &screen)
+{
+    return button.bottom() + 1 + choicePopoverGap + size.height() > screen.bottom() + 1 &&
+           button.top() - choicePopoverGap - size.height() >= screen.top();
+}
+
+// Where the popover goes: centred under the picker (or over it), moved wholly onto the picker's
+// screen.
+QRect choicePopoverFrame(const QRect &button, const QSize &size, const QRect &screen, bool above)
 {
     QRect frame(QPoint(button.center().x() - size.width() / 2, button.bottom() + 1 + choicePopoverGap), size);
-    if (frame.bottom() > screen.bottom() && button.top() - choicePopoverGap - size.height() >= screen.top())
-        frame.moveBottom(button.top() - 1 - choicePopoverGap);
+    if (above) frame.moveBottom(button.top() - 1 - choicePopoverGap);
     frame.moveLeft(
         std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
     frame.moveTop(
@@ -119,7 +126,7 @@ std::optional<QColor> Choice::dotColor() const
 
 QSize Choice::sizeHint() const
 {
-    return {width, QFontMetrics(font()).height() + 2 * choicePadY};
+    return {buttonWidth, QFontMetrics(font()).height() + 2 * choicePadY};
 }
 
 void Choice::setOpen(bool open)
@@ -148,7 +155,14 @@ void Choice::setOpen(bool open)
     const QRect button(mapToGlobal(QPoint(0, 0)), size());
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(button.topLeft(), popover->size());
-    popover->setGeometry(choicePopoverFrame(button, popover->size(), area));
+    // It keeps the side it opened on while a search shortens the list.
+    const bool above = choicePopoverAbove(button, popover->size(), area);
+    popover->setGeometry(choicePopoverFrame(button, popover->size(), area, above));
+    connect(m_list, &ChoiceList::rowsChanged, popover, [this, popover, area, above] {
+        popover->layout()->activate();
+        const QRect button(mapToGlobal(QPoint(0, 0)), size());
+        popover->setGeometry(choicePopoverFrame(button, popover->sizeHint(), area, above));
+    });
     popover->show();
     m_list->focusTarget()->setFocus(Qt::PopupFocusReason);
     emit openChanged(true);

@@ -16,7 +16,7 @@ class Choice : public QAbstractButton
 {
     Q_OBJECT
 public:
-    static constexpr int width = 220;
+    static constexpr int buttonWidth = 220;
 
     Choice(const QList<ChoiceOption> &options, const QVariant &selected, ChoicePick pick,
            QWidget *parent = nullptr);

@@ -22,7 +22,8 @@ constexpr int choiceRowGap = 1;
 constexpr int choiceRowPadX = 8;
 constexpr int choiceRowPadY = 5;
 constexpr int choiceRowItemGap = 8;
-constexpr qreal choiceCheckSize = 10;
+// The check mark's square; the glyph inside is about as tall as 10-point bold text.
+constexpr qreal choiceCheckSize = 12;
 constexpr qreal choiceDotSize = 8;
 constexpr const char *choiceCheckSymbol = ":/icons/settings/checkmark.svg";
 
@@ -59,7 +60,7 @@ public:
     [[nodiscard]] QSize sizeHint() const override
     {
         const int count = int(m_list->shown().size());
-        return {ChoiceList::width - 2 * choiceListInset,
+        return {ChoiceList::listWidth - 2 * choiceListInset,
                 count == 0 ? 0 : count * rowHeight() + (count - 1) * choiceRowGap};
     }
 
@@ -150,12 +151,13 @@ ChoiceList::ChoiceList(const QList<ChoiceOption> &options, const QVariant &selec
     : QWidget(parent), m_options(options), m_selected(selected), m_dot(dot), m_pick(std::move(pick))
 {
     m_shown = shownFor(m_options, m_query);
-    setFixedWidth(width);
+    setFixedWidth(listWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(choiceListInset, choiceListInset, choiceListInset, choiceListInset);
     column->setSpacing(4);
     if (m_options.size() >= searchFrom) {
         auto *ground = new ChoiceSearchGround(this);
+        ground->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto *inside = new QVBoxLayout(ground);
         inside->setContentsMargins(10, 6, 10, 6);
         m_search = new QLineEdit(ground);
@@ -183,6 +185,7 @@ ChoiceList::ChoiceList(const QList<ChoiceOption> &options, const QVariant &selec
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false); // the list's card shows through
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll);
@@ -286,7 +289,7 @@ void ChoiceList::refreshRows()
     m_rows->setMinimumHeight(rowsHeight);
     m_rows->setMaximumHeight(std::max(rowsHeight, 0));
     m_rows->update();
-    if (QWidget *window = this->window(); window && window != this) window->adjustSize();
+    emit rowsChanged();
 }
 
 void ChoiceList::paintEvent(QPaintEvent *)

@@ -33,7 +33,7 @@ class ChoiceList : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 260;
+    static constexpr int listWidth = 260;
     static constexpr int searchFrom = 13;
     static constexpr int maxListHeight = 320;
 
@@ -62,6 +62,10 @@ public:
     [[nodiscard]] const QList<ChoiceOption> &options() const { return m_options; }
     [[nodiscard]] QVariant selected() const { return m_selected; }
     [[nodiscard]] std::optional<QString> dotText(const QVariant &value) const;
+
+signals:
+    // The shown rows changed (the query did), so the list's height may have.
+    void rowsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

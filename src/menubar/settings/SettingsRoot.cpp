@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,17 +107,6 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     stack->addWidget(m_bar);
     stack->addWidget(new KitDivider(this));
 
-    const auto step = [this](int by) {
-        const QList<SettingsTab> &tabs = SettingsTabs::all();
-        const int at = int(tabs.indexOf(m_model.tab()));
-        selectTab(tabs.at((at + by + int(tabs.size())) % int(tabs.size())));
-    };
-    connect(new QShortcut(QKeySequence::NextChild, this), &QShortcut::activated, this, [step] { step(+1); });
-    connect(new QShortcut(QKeySequence::PreviousChild, this), &QShortcut::activated, this,
-            [step] { step(-1); });
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this), &QShortcut::activated,
-            this, [step] { step(-1); });
-
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("settingsScroller"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -140,6 +130,12 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     m_scroll->setWidget(ground);
     stack->addWidget(m_scroll, 1);
 
+    // A control reached by the keyboard from outside the page (Tab from the tab bar, a focus given
+    // back after a rebuild) scrolls into view, as one reached from inside it does.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_scroll->widget() && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now);
+    });
     connect(&m_model, &SettingsModel::tabChanged, this, [this] { buildPage(); });
     connect(&Defaults::standard(), &Defaults::changed, this, &SettingsRoot::defaultsChanged);
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
@@ -161,6 +157,27 @@ void SettingsRoot::selectTab(SettingsTab tab)
 {
     // Only the model changes; the page follows it.
     m_model.setTab(tab);
+}
+
+void SettingsRoot::step(int by)
+{
+    const QList<SettingsTab> &tabs = SettingsTabs::all();
+    const int at = int(tabs.indexOf(m_model.tab()));
+    selectTab(tabs.at((at + by + int(tabs.size())) % int(tabs.size())));
+}
+
+void SettingsRoot::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs, as in a tabbed window; the page's controls
+    // leave them to the window.
+    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tabKey && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        step(back ? -1 : +1);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsRoot::defaultsChanged(const QString &key)
@@ -201,7 +218,9 @@ void SettingsRoot::buildPage()
     const SettingsTab tab = m_model.tab();
     for (SettingsTabButton *button : std::as_const(m_buttons))
         button->setChecked(button->tab() == tab);
-    const bool hadFocus = m_page && m_page->isAncestorOf(QApplication::focusWidget());
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus =
+        focused && (m_bar->isAncestorOf(focused) || (m_page && m_page->isAncestorOf(focused)));
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();
@@ -218,7 +237,8 @@ void SettingsRoot::buildPage()
     if (isVisible()) page->show();
     m_scroll->verticalScrollBar()->setValue(0);
     ++m_pageBuilds;
-    // A keyboard user whose control went with the old page continues from the selected tab.
+    // A keyboard user on the tab bar, or whose control went with the old page, continues from the
+    // selected tab.
     if (hadFocus) tabButton(tab)->setFocus(Qt::OtherFocusReason);
 }
 

@@ -55,7 +55,11 @@ public:
     // `room`, never more than 680 by 520.
     void fitMinimumTo(const QSize &room);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void step(int by);
     void defaultsChanged(const QString &key);
     void applyLook();
     void buildPage();

@@ -11,7 +11,9 @@
 namespace tessel::menubar {
 
 namespace {
-constexpr qreal tabSymbolPoints = 18;
+// The bundled symbols keep a margin inside their square; drawn in the 22-point frame their glyph is
+// as tall as an 18-point symbol.
+constexpr qreal tabSymbolPoints = 22;
 constexpr int tabSymbolFrame = 22;
 constexpr int tabLabelGap = 4;
 constexpr qreal tabTitlePoints = 11.5;

@@ -3,6 +3,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/settings/SettingsRoot.h"
+#include "menubar/settings/SettingsTabButton.h"
 #include "platform/Activation.h"
 #include "platform/SavedFrame.h"
 
@@ -104,7 +105,11 @@ void SettingsWindow::show(std::optional<SettingsTab> tab)
     Stats::record(QStringLiteral("settings.open"));
     const bool wasVisible = m_root->isVisible();
     m_root->show();
-    if (!wasVisible) fitToScreen();
+    if (!wasVisible) {
+        fitToScreen();
+        // The keyboard starts on the selected tab, and the page at its top.
+        m_root->tabButton(m_model.tab())->setFocus(Qt::ActiveWindowFocusReason);
+    }
     Activation::shared().activateWindow(m_root);
     AppPresence::shared().windowsChanged();
     AppPresence::shared().applyPolicy();
