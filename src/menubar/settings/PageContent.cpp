@@ -34,7 +34,8 @@ QVBoxLayout *PageContent::start()
 {
     m_focus = {};
     if (m_content) {
-        QWidget *focused = QApplication::focusWidget();
+        // The window's focus child, also while a closing popover still holds the keyboard.
+        QWidget *focused = m_page->window()->focusWidget();
         if (focused && m_content->isAncestorOf(focused)) {
             const QList<QWidget *> controls = pageFocusables(m_content);
             m_focus.kind = pageFocusKind(focused);
@@ -60,6 +61,8 @@ void PageContent::finish()
 {
     m_cards->addStretch(1);
     m_column->addWidget(m_content);
+    // Shown now rather than on the layout's next turn, so the focus can go back at once.
+    if (m_page->isVisible()) m_content->show();
     if (m_focus.index < 0) return;
     const QList<QWidget *> controls = pageFocusables(m_content);
     if (controls.isEmpty()) return;

@@ -218,7 +218,7 @@ void SettingsRoot::buildPage()
     const SettingsTab tab = m_model.tab();
     for (SettingsTabButton *button : std::as_const(m_buttons))
         button->setChecked(button->tab() == tab);
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = window()->focusWidget();
     const bool hadFocus =
         focused && (m_bar->isAncestorOf(focused) || (m_page && m_page->isAncestorOf(focused)));
     if (m_page) {
