@@ -35,6 +35,8 @@ public:
     {
         setObjectName(QStringLiteral("choicePopover"));
         setAttribute(Qt::WA_DeleteOnClose);
+        // The picker's palette (its window's scheme) and font design reach the popover too.
+        setAttribute(Qt::WA_WindowPropagation);
     }
 
 protected:
@@ -137,8 +139,6 @@ void Choice::setOpen(bool open)
         return;
     }
     auto *popover = new ChoicePopoverWindow(this, [this] { popoverClosed(); });
-    popover->setPalette(palette());
-    popover->setFont(window()->font());
     auto *column = new QVBoxLayout(popover);
     column->setContentsMargins(1, 1, 1, 1);
     m_list = new ChoiceList(

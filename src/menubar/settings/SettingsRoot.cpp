@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tessel::menubar {
@@ -146,6 +147,15 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     });
     applyLook();
     buildPage();
+}
+
+void SettingsRoot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // Each time it is shown the keyboard starts on the selected tab, and the page at its top.
+    tabButton(m_model.tab())->setFocus(Qt::ActiveWindowFocusReason);
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void SettingsRoot::fitMinimumTo(const QSize &room)

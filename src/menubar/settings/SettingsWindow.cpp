@@ -3,7 +3,6 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/settings/SettingsRoot.h"
-#include "menubar/settings/SettingsTabButton.h"
 #include "platform/Activation.h"
 #include "platform/SavedFrame.h"
 
@@ -105,11 +104,7 @@ void SettingsWindow::show(std::optional<SettingsTab> tab)
     Stats::record(QStringLiteral("settings.open"));
     const bool wasVisible = m_root->isVisible();
     m_root->show();
-    if (!wasVisible) {
-        fitToScreen();
-        // The keyboard starts on the selected tab, and the page at its top.
-        m_root->tabButton(m_model.tab())->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    if (!wasVisible) fitToScreen();
     Activation::shared().activateWindow(m_root);
     AppPresence::shared().windowsChanged();
     AppPresence::shared().applyPolicy();

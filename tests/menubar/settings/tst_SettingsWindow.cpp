@@ -252,9 +252,10 @@ void tst_SettingsWindow::scheme()
     const calendar::TesselTheme &classic = calendar::TesselTheme::all().first();
     const QColor ground = Theme::color(dark ? classic.ground.dark : classic.ground.light);
     QCOMPARE(m_root->palette().color(QPalette::Window), ground);
-    // The page paints its ground in that scheme, and so does a card's text, whatever the desktop is.
+    // The page paints its ground in that scheme (beside the column), and so does a card's text, whatever
+    // the desktop is.
     const QImage image = m_root->grab().toImage();
-    QCOMPARE(image.pixelColor(m_root->width() / 2, m_root->height() - 10), ground);
+    QCOMPARE(image.pixelColor(10, m_root->height() - 10), ground);
     const KitLabel *heading = m_root->page()->findChild<Card *>()->findChild<KitLabel *>();
     {
         const Theme::Scheme scheme(*heading);
@@ -288,8 +289,7 @@ void tst_SettingsWindow::themeChangeRebuildsEveryPage()
         QVERIFY(m_root->page() != before);
         QCOMPARE(calendar::TesselTheme::activeId(), QStringLiteral("midnight"));
         const QImage image = m_root->grab().toImage();
-        QVERIFY2(image.pixelColor(m_root->width() / 2, m_root->height() - 10) == ground,
-                 qPrintable(SettingsTabs::title(tab)));
+        QVERIFY2(image.pixelColor(10, m_root->height() - 10) == ground, qPrintable(SettingsTabs::title(tab)));
     }
 }
 
