@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace tessel::menubar {
@@ -80,18 +81,28 @@ void SettingsWindow::saveFrame() const
 
 bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_root) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (m_root->isVisible()) saveFrame();
-            break;
-        case QEvent::Close:
-            saveFrame();
-            break;
-        default:
-            break;
+    if (watched != m_root) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+        // The window manager's frame is known only once it has framed the window: fit again then, so
+        // the title bar never lands off a small screen.
+        if (m_fitPending && m_root->frameGeometry() != m_root->geometry()) {
+            m_fitPending = false;
+            QTimer::singleShot(0, this, [this] {
+                if (m_root && m_root->isVisible()) fitToScreen();
+            });
         }
+        if (event->type() != QEvent::Paint && event->type() != QEvent::WindowActivate && m_root->isVisible())
+            saveFrame();
+        break;
+    case QEvent::Close:
+        saveFrame();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -104,7 +115,10 @@ void SettingsWindow::show(std::optional<SettingsTab> tab)
     Stats::record(QStringLiteral("settings.open"));
     const bool wasVisible = m_root->isVisible();
     m_root->show();
-    if (!wasVisible) fitToScreen();
+    if (!wasVisible) {
+        fitToScreen();
+        m_fitPending = true;
+    }
     Activation::shared().activateWindow(m_root);
     AppPresence::shared().windowsChanged();
     AppPresence::shared().applyPolicy();

@@ -48,6 +48,7 @@ private:
     SettingsModel m_model;
     QPointer<SettingsRoot> m_root;
     bool m_placed = false;
+    bool m_fitPending = false; // shown, waiting for the window manager's frame
 };
 
 } // namespace tessel::menubar

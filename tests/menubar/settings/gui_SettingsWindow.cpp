@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void wholeFrameOnTheScreen();
     void keysOfTheWindow();
     void tabFromTheBarReachesAVisibleControl();
     void popupClosesWithoutAPick();
@@ -74,6 +76,11 @@ void gui_SettingsWindow::initTestCase()
 {
     m_home = std::make_unique<test::TempHome>();
     RKWindowCommands::install();
+    // A frame kept from a larger screen: as tall as this whole screen, from its top.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Defaults::standard().setValue(
+        QString::fromLatin1(SettingsWindow::frameKey),
+        QVariantMap{{"x", 0}, {"y", 0}, {"width", screen.width()}, {"height", screen.height()}});
 }
 
 void gui_SettingsWindow::cleanupTestCase()
@@ -91,6 +98,20 @@ void gui_SettingsWindow::init()
     const QString id = QString::number(window()->winId());
     xdotool({"windowactivate", "--sync", id});
     QTRY_VERIFY(window()->isActiveWindow());
+}
+
+void gui_SettingsWindow::wholeFrameOnTheScreen()
+{
+    // Once the window manager has framed the window, its title bar and edges lie on the screen.
+    const QRect area = window()->screen()->availableGeometry();
+    QTRY_VERIFY2(area.contains(window()->frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                .arg(window()->frameGeometry().x())
+                                .arg(window()->frameGeometry().y())
+                                .arg(window()->frameGeometry().width())
+                                .arg(window()->frameGeometry().height())));
+    QVERIFY(window()->frameGeometry() != window()->geometry());
+    window()->resize(SettingsWindow::defaultWidth, SettingsWindow::defaultHeight);
 }
 
 void gui_SettingsWindow::keysOfTheWindow()
