@@ -151,13 +151,15 @@ void Choice::setOpen(bool open)
         popover);
     column->addWidget(m_list);
     m_popover = popover;
-    popover->adjustSize();
+    // Exactly its content's size (a window's adjusted size would give a short list a taller floor).
+    popover->layout()->activate();
+    const QSize fitted = popover->sizeHint();
     const QRect button(mapToGlobal(QPoint(0, 0)), size());
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(button.topLeft(), popover->size());
+    const QRect area = screen ? screen->availableGeometry() : QRect(button.topLeft(), fitted);
     // It keeps the side it opened on while a search shortens the list.
-    const bool above = choicePopoverAbove(button, popover->size(), area);
-    popover->setGeometry(choicePopoverFrame(button, popover->size(), area, above));
+    const bool above = choicePopoverAbove(button, fitted, area);
+    popover->setGeometry(choicePopoverFrame(button, fitted, area, above));
     connect(m_list, &ChoiceList::rowsChanged, popover, [this, popover, area, above] {
         popover->layout()->activate();
         const QRect button(mapToGlobal(QPoint(0, 0)), size());

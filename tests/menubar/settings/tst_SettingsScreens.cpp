@@ -221,8 +221,7 @@ void tst_SettingsScreens::openPicker()
         QCOMPARE(list->searchField()->parentWidget()->height(),
                  list->searchField()->parentWidget()->sizeHint().height());
     const QPoint bottom = viewport->mapTo(choice->popover(), QPoint(0, viewport->height()));
-    QVERIFY2(choice->popover()->height() - bottom.y() <= 16,
-             qPrintable(QString::number(choice->popover()->height() - bottom.y())));
+    QCOMPARE(choice->popover()->height() - bottom.y(), 8 + 1); // the list's inset and the border
     choice->setOpen(false);
 }
 
