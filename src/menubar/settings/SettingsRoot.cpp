@@ -210,12 +210,7 @@ void SettingsRoot::defaultsChanged(const QString &key)
 void SettingsRoot::applyLook()
 {
     calendar::TesselTheme::activate(m_themeID);
-    if (m_appearance == QLatin1String("dark"))
-        m_dark = true;
-    else if (m_appearance == QLatin1String("light"))
-        m_dark = false;
-    else
-        m_dark = Appearance::shared().isDark();
+    m_dark = Appearance::shared().isDark(m_appearance);
     setPalette(Theme::windowPalette(m_dark, QApplication::palette()));
     setFont(calendar::TesselType::apply(calendar::TesselType::design(m_typeID), QApplication::font()));
     update();
