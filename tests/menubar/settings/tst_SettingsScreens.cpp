@@ -1,4 +1,5 @@
 #include "calendar/store/EventStore.h"
+#include "calendar/weather/WeatherStore.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/KitLabel.h"
@@ -38,6 +39,8 @@ private slots:
     void everyTab();
     void generalVariants_data();
     void generalVariants();
+    void weatherStates_data();
+    void weatherStates();
     void openPicker_data();
     void openPicker();
 
@@ -162,6 +165,35 @@ void tst_SettingsScreens::generalVariants()
     QVERIFY(root.grab().save(m_shots->file(QStringLiteral("general-") + QTest::currentDataTag() + ".png")));
     defaults.remove(QStringLiteral("grid.fitDay"));
     defaults.remove(QStringLiteral("grid.secondZone"));
+}
+
+void tst_SettingsScreens::weatherStates_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addRow("approximate-failed-light") << "light";
+    QTest::addRow("approximate-failed-dark") << "dark";
+}
+
+void tst_SettingsScreens::weatherStates()
+{
+    QFETCH(QString, appearance);
+    Defaults::standard().setValue(QStringLiteral("appearance"), appearance);
+    Defaults::standard().setValue(QStringLiteral("theme.id"), QStringLiteral("classic"));
+    calendar::WeatherStore &store = calendar::WeatherStore::shared();
+    store.setApproximate(true);
+    store.setApproximateCity(std::nullopt);
+    store.setState(calendar::WeatherStore::State::failed(
+        QStringLiteral("Open-Meteo did not answer. It will try again next time the app opens.")));
+    SettingsModel model;
+    model.setTab(SettingsTab::weather);
+    SettingsRoot root(model);
+    root.resize(760, 900);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(root.grab().save(m_shots->file(QStringLiteral("weather-") + QTest::currentDataTag() + ".png")));
+    store.setApproximate(false);
+    store.setState({});
 }
 
 void tst_SettingsScreens::openPicker_data()
