@@ -12,7 +12,6 @@
 #include "menubar/kit/Segments.h"
 #include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
-#include "platform/WeatherProvider.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -64,13 +63,9 @@ protected:
 WeatherSettings::WeatherSettings(QWidget *parent) : QWidget(parent), m_page(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("WeatherSettings"));
-    calendar::WeatherStore &store = calendar::WeatherStore::shared();
-    for (auto signal : {&calendar::WeatherStore::enabledChanged, &calendar::WeatherStore::stateChanged,
-                        &calendar::WeatherStore::forecastChanged, &calendar::WeatherStore::approximateChanged,
-                        &calendar::WeatherStore::approximateCityChanged})
-        connect(&store, signal, this, [this] { m_page.schedule(); });
+    connect(&Prefs::weatherStore(), &calendar::WeatherStore::changed, this, [this] { m_page.schedule(); });
     connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::weatherUnit() || key == QLatin1String(calendar::WeatherStore::enabledKey))
+        if (key == Prefs::weatherUnit() || key == QLatin1String(calendar::WeatherStore::onKey))
             m_page.schedule();
     });
     rebuild();
@@ -146,7 +141,7 @@ void WeatherSettings::rebuild()
     line->setSpacing(6);
     line->addWidget(new KitLabel(QStringLiteral("Weather data from"), weatherSourcePoints, QFont::Normal,
                                  &Theme::muted, source));
-    auto *provider = new KitLabel(WeatherProvider::shared().name(), weatherSourcePoints, QFont::DemiBold,
+    auto *provider = new KitLabel(Prefs::weatherStore().providerName(), weatherSourcePoints, QFont::DemiBold,
                                   &Theme::ink2, source);
     provider->setObjectName(QStringLiteral("weatherProvider"));
     line->addWidget(provider);

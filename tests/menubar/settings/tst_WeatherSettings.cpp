@@ -1,3 +1,4 @@
+#include "calendar/model/ReferenceDate.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/weather/WeatherStore.h"
 #include "kits/diagnostics/Stats.h"
@@ -7,22 +8,31 @@
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
 #include "menubar/settings/WeatherSettings.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "support/FakeServer.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
 
 using namespace tessel;
 using namespace tessel::menubar;
 using tessel::calendar::WeatherStore;
 namespace Prefs = tessel::calendar::TesselCalendarPrefs;
 
-// The Weather page over the preference facade and the weather store: which rows show, the switch's
-// usage event before the store switches, the unit, the location step, the refresh that rebuilds once
-// it returns, and the source line.
+// The Weather page over the preference facade and the real weather store: which rows show, the
+// switch's usage event before the store switches, the unit, the location step, the refresh that
+// rebuilds once it returns, and the source line. The forecast service is a fake server; the place is
+// the approximate one stored with a refused location, so no location service is asked.
 class tst_WeatherSettings : public QObject
 {
     Q_OBJECT
@@ -48,25 +58,70 @@ private:
     WeatherSettings *page();
     Row *row(const QString &label) const;
     QStringList labels() const;
+    void answerForecast(int status);
     std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<test::FakeServer> m_server;
     std::unique_ptr<WeatherSettings> m_page;
     QList<QUrl> m_opened;
 };
 
+namespace {
+const QDateTime weatherSettingsNow(QDate(2026, 3, 5), QTime(16, 0), QTimeZone::UTC);
+} // namespace
+
 void tst_WeatherSettings::initTestCase()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    qputenv("TZ", "UTC");
+    tzset();
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    Clock::setForTests([] { return weatherSettingsNow; });
+    m_server = std::make_unique<test::FakeServer>();
+    qputenv("TESSEL_WEATHER_URL", m_server->baseUrl().toUtf8());
+}
+
+// An Open-Meteo answer of one day, or a failure.
+void tst_WeatherSettings::answerForecast(int status)
+{
+    const qint64 t = weatherSettingsNow.toSecsSinceEpoch();
+    const QJsonObject answer{
+        {"utc_offset_seconds", 0},
+        {"timezone", "UTC"},
+        {"current", QJsonObject{{"time", t}, {"temperature_2m", 21.4}, {"weather_code", 2}, {"is_day", 1}}},
+        {"hourly", QJsonObject{{"time", QJsonArray{}},
+                               {"temperature_2m", QJsonArray{}},
+                               {"weather_code", QJsonArray{}},
+                               {"is_day", QJsonArray{}},
+                               {"precipitation_probability", QJsonArray{}}}},
+        {"daily", QJsonObject{{"time", QJsonArray{t - t % 86400}},
+                              {"weather_code", QJsonArray{2}},
+                              {"temperature_2m_max", QJsonArray{24.0}},
+                              {"temperature_2m_min", QJsonArray{14.0}},
+                              {"precipitation_probability_max", QJsonArray{10}},
+                              {"sunrise", QJsonArray{t - 8 * 3600}},
+                              {"sunset", QJsonArray{t + 2 * 3600}}}},
+    };
+    m_server->on("GET", QStringLiteral("/v1/forecast"),
+                 status == 200 ? test::FakeReply::json(QJsonDocument(answer).toJson(QJsonDocument::Compact))
+                               : test::FakeReply::text("busy", status));
 }
 
 void tst_WeatherSettings::init()
 {
     m_home = std::make_unique<test::TempHome>();
-    WeatherStore &store = WeatherStore::shared();
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("weather.location"), QStringLiteral("denied"));
+    defaults.setValue(QStringLiteral("weather.approxLat"), 38.72);
+    defaults.setValue(QStringLiteral("weather.approxLon"), -9.14);
+    defaults.setValue(QStringLiteral("weather.approxAt"), calendar::ReferenceDate::t(weatherSettingsNow));
+    answerForecast(200);
+    WeatherStore &store = Prefs::weatherStore();
+    store.setEnabled(true);
     store.setState({});
+    store.setSource({});
     store.setForecast(std::nullopt);
     store.setApproximate(false);
     store.setApproximateCity(std::nullopt);
-    store.clearActions();
     Stats::clearRecorded();
     m_opened.clear();
 }
@@ -74,6 +129,9 @@ void tst_WeatherSettings::init()
 void tst_WeatherSettings::cleanup()
 {
     m_page.reset();
+    // A refresh a test started ends before the next test's home replaces this one.
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(Prefs::weatherStore().state().phase != WeatherStore::Phase::loading);
     m_home.reset();
 }
 
@@ -105,7 +163,7 @@ QStringList tst_WeatherSettings::labels() const
 
 void tst_WeatherSettings::offShowsOnlyTheSwitch()
 {
-    Defaults::standard().setValue(WeatherStore::enabledKey, false);
+    Defaults::standard().setValue(WeatherStore::onKey, false);
     page();
     QCOMPARE(labels(), QStringList{"Show weather on your days (last)"});
     QCOMPARE(row("Show weather on your days")->detailWidget()->text(), QStringLiteral("Off."));
@@ -149,8 +207,8 @@ void tst_WeatherSettings::rowsWhenOn()
     QFETCH(bool, unitDetail);
     QFETCH(QString, location);
     if (!unit.isEmpty()) Defaults::standard().setValue(Prefs::weatherUnit(), unit);
-    WeatherStore::shared().setApproximate(approximate);
-    WeatherStore::shared().setApproximateCity(city);
+    Prefs::weatherStore().setApproximate(approximate);
+    Prefs::weatherStore().setApproximateCity(city);
     page();
     QCOMPARE(labels(), rows);
     const Row *temperature = row("Temperature");
@@ -173,31 +231,28 @@ void tst_WeatherSettings::switchRecordsBeforeTheStoreSwitches_data()
 {
     QTest::addColumn<bool>("from");
     QTest::addColumn<QString>("event");
-    QTest::addColumn<QString>("action");
-    QTest::addRow("on") << false << "weather.on"
-                        << "turnOn";
-    QTest::addRow("off") << true << "weather.off"
-                         << "turnOff";
+    QTest::addRow("on") << false << "weather.on";
+    QTest::addRow("off") << true << "weather.off";
 }
 
 void tst_WeatherSettings::switchRecordsBeforeTheStoreSwitches()
 {
     QFETCH(bool, from);
     QFETCH(QString, event);
-    QFETCH(QString, action);
-    Defaults::standard().setValue(WeatherStore::enabledKey, from);
+    Prefs::weatherStore().setEnabled(from);
     page();
     // What had been recorded at the moment the store stored its switch.
     QStringList recordedThen;
     const QMetaObject::Connection watch =
         connect(&Defaults::standard(), &Defaults::changed, this, [&](const QString &key) {
-            if (key == WeatherStore::enabledKey) recordedThen = Stats::recorded();
+            if (key == WeatherStore::onKey) recordedThen = Stats::recorded();
         });
     const int tick = m_page->tick();
     QTest::mouseClick(row("Show weather on your days")->trailing(), Qt::LeftButton);
     disconnect(watch);
     QCOMPARE(recordedThen, QStringList{event});
-    QCOMPARE(WeatherStore::shared().actions(), QStringList{action});
+    QCOMPARE(Prefs::weatherOn(), !from);
+    QCOMPARE(Defaults::standard().boolValue(WeatherStore::onKey), std::optional<bool>(!from));
     QCOMPARE(m_page->tick(), tick + 1);
     QCOMPARE(labels().size(), qsizetype(from ? 1 : 3));
 }
@@ -209,7 +264,7 @@ void tst_WeatherSettings::unitPickWritesOnlyTheUnit()
     const int tick = m_page->tick();
     units->click(2);
     QCOMPARE(Defaults::standard().stringValue(Prefs::weatherUnit()), std::optional<QString>("c"));
-    QCOMPARE(WeatherStore::shared().actions(), QStringList{}); // no refresh
+    QVERIFY(m_server->requestsTo(QStringLiteral("/v1/forecast")).isEmpty()); // no refresh
     QCOMPARE(m_page->tick(), tick);
     QVERIFY(!row("Temperature")->detailWidget());
     QCOMPARE(qobject_cast<Segments *>(row("Temperature")->trailing())->selected().toString(),
@@ -226,6 +281,7 @@ void tst_WeatherSettings::refreshRebuildsOnceItReturns_data()
 void tst_WeatherSettings::refreshRebuildsOnceItReturns()
 {
     QFETCH(bool, fails);
+    if (fails) answerForecast(503);
     page();
     const int tick = m_page->tick();
     QList<GoldButton *> buttons = row("Forecast")->findChildren<GoldButton *>();
@@ -235,23 +291,25 @@ void tst_WeatherSettings::refreshRebuildsOnceItReturns()
     buttons.first()->click();
     buttons.first()->click();       // each press its own refresh
     QCOMPARE(m_page->tick(), tick); // not before the refresh returns
-    if (fails) WeatherStore::shared().setState(WeatherStore::State::failed("Open-Meteo did not answer."));
     QTRY_COMPARE(m_page->tick(), tick + 2);
-    QCOMPARE(WeatherStore::shared().actions(), (QStringList{"refresh force=true", "refresh force=true"}));
-    if (fails)
-        QCOMPARE(row("Show weather on your days")->detailWidget()->text(),
-                 QStringLiteral("Open-Meteo did not answer."));
+    // The second press came while the first refresh ran: one request.
+    QCOMPARE(m_server->requestsTo(QStringLiteral("/v1/forecast")).size(), qsizetype(1));
+    QCOMPARE(row("Show weather on your days")->detailWidget()->text(),
+             fails ? QStringLiteral("Open-Meteo did not answer. It will try again next time the app opens.")
+                   : QStringLiteral("21° and partly cloudy in your area now. Updated 4pm."));
 }
 
 void tst_WeatherSettings::exactLocation()
 {
-    WeatherStore::shared().setApproximate(true);
+    Prefs::weatherStore().setApproximate(true);
     page();
     const int tick = m_page->tick();
     GoldButton *use = row("Location")->findChild<GoldButton *>();
     QCOMPARE(use->text(), QStringLiteral("Use exact location"));
     use->click();
-    QCOMPARE(WeatherStore::shared().actions(), QStringList{"useExactLocation"});
+    // Refused before: the location service is asked again, undecided until it answers.
+    QCOMPARE(Defaults::standard().stringOr(QStringLiteral("weather.location"), QStringLiteral("?")),
+             QString());
     QCOMPARE(m_page->tick(), tick + 1);
 }
 
@@ -279,10 +337,10 @@ void tst_WeatherSettings::storeChangesRedraw()
 {
     page();
     QCOMPARE(row("Show weather on your days")->detailWidget()->text(), QStringLiteral("Getting ready."));
-    WeatherStore::shared().setState({WeatherStore::Phase::loading, {}});
+    Prefs::weatherStore().setState({WeatherStore::Phase::loading, {}});
     QTRY_COMPARE(row("Show weather on your days")->detailWidget()->text(),
                  QStringLiteral("Loading the forecast."));
-    WeatherStore::shared().setApproximate(true);
+    Prefs::weatherStore().setApproximate(true);
     QTRY_VERIFY(row("Location"));
 }
 
