@@ -66,7 +66,7 @@ private:
 };
 
 namespace {
-const QDateTime weatherSettingsNow(QDate(2026, 3, 5), QTime(16, 0), QTimeZone::UTC);
+const QDateTime weatherSettingsNow(QDate(2026, 3, 5), QTime(16, 0), Qt::UTC);
 } // namespace
 
 void tst_WeatherSettings::initTestCase()
@@ -76,8 +76,6 @@ void tst_WeatherSettings::initTestCase()
     tzset();
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Clock::setForTests([] { return weatherSettingsNow; });
-    m_server = std::make_unique<test::FakeServer>();
-    qputenv("TESSEL_WEATHER_URL", m_server->baseUrl().toUtf8());
 }
 
 // An Open-Meteo answer of one day, or a failure.
@@ -109,6 +107,8 @@ void tst_WeatherSettings::answerForecast(int status)
 void tst_WeatherSettings::init()
 {
     m_home = std::make_unique<test::TempHome>();
+    m_server = std::make_unique<test::FakeServer>();
+    qputenv("TESSEL_WEATHER_URL", m_server->baseUrl().toUtf8());
     Defaults &defaults = Defaults::standard();
     defaults.setValue(QStringLiteral("weather.location"), QStringLiteral("denied"));
     defaults.setValue(QStringLiteral("weather.approxLat"), 38.72);
@@ -132,6 +132,7 @@ void tst_WeatherSettings::cleanup()
     // A refresh a test started ends before the next test's home replaces this one.
     QCoreApplication::processEvents();
     QTRY_VERIFY(Prefs::weatherStore().state().phase != WeatherStore::Phase::loading);
+    m_server.reset();
     m_home.reset();
 }
 
@@ -163,7 +164,7 @@ QStringList tst_WeatherSettings::labels() const
 
 void tst_WeatherSettings::offShowsOnlyTheSwitch()
 {
-    Defaults::standard().setValue(WeatherStore::onKey, false);
+    Prefs::weatherStore().setEnabled(false);
     page();
     QCOMPARE(labels(), QStringList{"Show weather on your days (last)"});
     QCOMPARE(row("Show weather on your days")->detailWidget()->text(), QStringLiteral("Off."));
@@ -282,6 +283,7 @@ void tst_WeatherSettings::refreshRebuildsOnceItReturns()
 {
     QFETCH(bool, fails);
     if (fails) answerForecast(503);
+    Defaults::standard().setValue(Prefs::weatherUnit(), QStringLiteral("c"));
     page();
     const int tick = m_page->tick();
     QList<GoldButton *> buttons = row("Forecast")->findChildren<GoldButton *>();
@@ -337,11 +339,15 @@ void tst_WeatherSettings::storeChangesRedraw()
 {
     page();
     QCOMPARE(row("Show weather on your days")->detailWidget()->text(), QStringLiteral("Getting ready."));
-    Prefs::weatherStore().setState({WeatherStore::Phase::loading, {}});
+    QVERIFY(!row("Location"));
+    Defaults::standard().setValue(Prefs::weatherUnit(), QStringLiteral("c"));
+    // A refresh from elsewhere (the half-hourly one): the page follows the store without an action.
+    const int tick = m_page->tick();
+    Prefs::refreshWeather(false);
     QTRY_COMPARE(row("Show weather on your days")->detailWidget()->text(),
-                 QStringLiteral("Loading the forecast."));
-    Prefs::weatherStore().setApproximate(true);
-    QTRY_VERIFY(row("Location"));
+                 QStringLiteral("21° and partly cloudy in your area now. Updated 4pm."));
+    QVERIFY(row("Location"));
+    QCOMPARE(m_page->tick(), tick);
 }
 
 QTEST_MAIN(tst_WeatherSettings)
