@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <climits>
 #include <cmath>
 
 namespace tessel::calendar {
@@ -28,12 +29,12 @@ SerialQueue &meetingAlertsQueue()
 }
 
 // Events are read from an hour before the planning time to 37 hours after it.
-constexpr qint64 readBeforeSeconds = 3600;
-constexpr qint64 readAfterSeconds = 37 * 3600;
+constexpr qint64 alertsReadBeforeSeconds = 3600;
+constexpr qint64 alertsReadAfterSeconds = 37 * 3600;
 // The sample fires in 5 seconds for a meeting 125 seconds away that lasts half an hour.
-constexpr qint64 testFireSeconds = 5;
-constexpr qint64 testStartSeconds = 125;
-constexpr qint64 testLengthMs = 1800 * 1000;
+constexpr qint64 sampleFireSeconds = 5;
+constexpr qint64 sampleStartSeconds = 125;
+constexpr qint64 sampleLengthMs = 1800 * 1000;
 
 Defaults &meetingAlertsDefaults()
 {
@@ -76,8 +77,9 @@ MeetingAlerts::MeetingAlerts(NotificationCenter &centre, QObject *parent)
     const Defaults &defaults = meetingAlertsDefaults();
     m_on = defaults.boolOr(QString::fromLatin1(onKey), false);
     m_ringLikeAlarm = defaults.boolOr(QString::fromLatin1(alarmKey), true);
-    const std::optional<qint64> lead = defaults.intValue(QString::fromLatin1(leadKey));
-    m_lead = lead && *lead >= INT_MIN && *lead <= INT_MAX ? int(*lead) : 2;
+    // An integer is a whole number, however it was stored ("7" or "7.0"); a text is none.
+    const std::optional<double> lead = defaults.doubleValue(QString::fromLatin1(leadKey));
+    m_lead = lead && *lead == std::trunc(*lead) && *lead >= INT_MIN && *lead <= INT_MAX ? int(*lead) : 2;
     m_scope = defaults.stringOr(QString::fromLatin1(scopeKey), QStringLiteral("smart"));
 
     m_pending.setSingleShot(true);
@@ -168,7 +170,8 @@ void MeetingAlerts::refresh(std::function<void()> done)
         if (!hidden.contains(calendar.id)) shown.append(calendar.id);
 
     const QDateTime planning = Clock::now();
-    read(*m_store, shown, planning.addSecs(-readBeforeSeconds), planning.addSecs(readAfterSeconds), this,
+    read(*m_store, shown, planning.addSecs(-alertsReadBeforeSeconds),
+         planning.addSecs(alertsReadAfterSeconds), this,
          [self, generation, planning, finish](const QByteArray &data) {
              if (!self) return;
              const QList<QJsonObject> events = meetingAlertsEvents(data);
@@ -329,13 +332,13 @@ void MeetingAlerts::sendTest(std::function<void()> done)
         AlertPlanItem item;
         item.key = QString::fromLatin1(AlertPlanItem::testKeyPrefix) + QString::number(secondsSince2001(now));
         item.title = QString::fromLatin1(testTitle);
-        item.start = now.addSecs(testStartSeconds);
-        item.fire = now.addSecs(testFireSeconds);
+        item.start = now.addSecs(sampleStartSeconds);
+        item.fire = now.addSecs(sampleFireSeconds);
         item.full = true;
         item.joinURL = QString::fromLatin1(testJoinURL);
         item.joinName = QString::fromLatin1(testJoinName);
         const double startMs = double(item.start.toMSecsSinceEpoch());
-        item.span = self->m_engine.span(startMs, startMs + double(testLengthMs));
+        item.span = self->m_engine.span(startMs, startMs + double(sampleLengthMs));
         Usage::record(Usage::Feature::alertTest);
         if (const std::optional<QString> error = self->m_centre.add(request(item)))
             self->setLastError(*error);

@@ -219,7 +219,11 @@ void tst_MeetingAlerts::readsStoredSettings()
     QCOMPARE(stored.ringLikeAlarm(), false);
     QCOMPARE(stored.lead(), 7);
     QCOMPARE(stored.scope(), QStringLiteral("calls"));
-    // A lead stored as text is no integer.
+    // A whole number stored as a double is an integer; a fraction or a text is not.
+    defaults.setValue(QStringLiteral("alerts.lead"), 9.0);
+    QCOMPARE(MeetingAlerts(w.centre).lead(), 9);
+    defaults.setValue(QStringLiteral("alerts.lead"), 9.5);
+    QCOMPARE(MeetingAlerts(w.centre).lead(), 2);
     defaults.setValue(QStringLiteral("alerts.lead"), QStringLiteral("7"));
     MeetingAlerts text(w.centre);
     QCOMPARE(text.lead(), 2);
