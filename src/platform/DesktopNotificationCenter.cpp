@@ -18,10 +18,10 @@ namespace tessel {
 
 namespace {
 constexpr const char *desktopNotificationsInterface = "org.freedesktop.Notifications";
-constexpr uint closedByPerson = 2;
+constexpr uint desktopClosedByPerson = 2;
 constexpr int desktopNotifyTimeoutMs = 10000;
-constexpr uchar urgencyNormal = 1;
-constexpr uchar urgencyCritical = 2;
+constexpr uchar desktopUrgencyNormal = 1;
+constexpr uchar desktopUrgencyCritical = 2;
 // The icon of the program's desktop entry.
 constexpr const char *desktopNotificationIcon = "x-office-calendar";
 
@@ -164,9 +164,9 @@ void DesktopNotificationCenter::notify(const NotificationRequest &request, bool 
 
     const bool urgent = content.interruption == NotificationContent::Interruption::timeSensitive ||
                         content.interruption == NotificationContent::Interruption::critical;
-    QVariantMap hints{
-        {QStringLiteral("urgency"), QVariant::fromValue(urgent ? urgencyCritical : urgencyNormal)},
-        {QStringLiteral("desktop-entry"), AppBundle::executableName()}};
+    QVariantMap hints{{QStringLiteral("urgency"),
+                       QVariant::fromValue(urgent ? desktopUrgencyCritical : desktopUrgencyNormal)},
+                      {QStringLiteral("desktop-entry"), AppBundle::executableName()}};
     if (withSound)
         hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(soundName));
     else
@@ -218,7 +218,7 @@ void DesktopNotificationCenter::notificationClosed(uint id, uint reason)
     if (shown == m_shown.end()) return;
     const Shown closed = *shown;
     m_shown.erase(shown);
-    if (reason != closedByPerson || closed.answered) return;
+    if (reason != desktopClosedByPerson || closed.answered) return;
     const std::optional<NotificationCategory> kind = category(closed.request.content.categoryIdentifier);
     if (kind && kind->customDismissAction)
         respond(closed.request, QString::fromLatin1(NotificationResponse::dismissAction));

@@ -1,5 +1,6 @@
 #include "calendar/alerts/AlertsWorld.h"
 #include "support/FakeNotificationServer.h"
+#include "support/XDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,41 +11,9 @@
 #include <QTest>
 
 using tessel::test::FakeNotificationServer;
+using namespace tessel::test::XDesktop;
 
 namespace {
-QString plannerXdotool(const QStringList &args)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-}
-
-QList<qulonglong> plannerWindows(qint64 pid)
-{
-    QList<qulonglong> out;
-    const QString text = plannerXdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.append(line.toULongLong());
-    return out;
-}
-
-QRect plannerGeometry(qulonglong window)
-{
-    const QString text = plannerXdotool({"getwindowgeometry", "--shell", QString::number(window)});
-    QHash<QString, int> values;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() == 2) values.insert(parts.at(0), parts.at(1).toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-void plannerClick(const QPoint &at)
-{
-    plannerXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
-
 // A meeting with a guest on the user's own calendar, starting at `start`.
 bool plannerMeetingFile(const QDateTime &start)
 {
@@ -103,8 +72,8 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
     qulonglong icon = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (qulonglong w : plannerWindows(m_app.processId()))
-                if (plannerGeometry(w).height() <= 32) icon = w;
+            for (qulonglong w : visibleWindows(m_app.processId()))
+                if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
         10000));
@@ -118,28 +87,26 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
 
     // The panel's next meeting hands the meeting to the calendar window, which comes up.
     const QString pid = QString::number(m_app.processId());
-    QCOMPARE(
-        plannerXdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}),
-        QString());
+    QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}),
+             QString());
     QTest::qWait(500);
-    const QRect tray = plannerGeometry(icon);
-    plannerClick(tray.center());
+    const QRect tray = geometry(icon);
+    click(tray.center());
     qulonglong panel = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (qulonglong w : plannerWindows(m_app.processId()))
-                if (w != icon && plannerGeometry(w).width() >= 300) panel = w;
+            for (qulonglong w : visibleWindows(m_app.processId()))
+                if (w != icon && geometry(w).width() >= 300) panel = w;
             return panel != 0;
         },
         5000));
     QTest::qWait(500);
     // The next meeting's row sits under the week strip: its title 103 px below the panel's top.
-    const QRect drawn = plannerGeometry(panel);
-    plannerClick(drawn.topLeft() + QPoint(110, 103));
+    const QRect drawn = geometry(panel);
+    click(drawn.topLeft() + QPoint(110, 103));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return !plannerXdotool(
-                        {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
+            return !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
                         .isEmpty();
         },
         8000));
