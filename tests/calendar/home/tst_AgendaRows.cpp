@@ -309,14 +309,19 @@ void tst_AgendaRows::headerChip()
 
     WeatherForecast forecast;
     forecast.fetched = dateT(world.now) - 60;
-    forecast.days = {WeatherDay{QDate(2026, 3, 11), 18, 7, QStringLiteral("sun.max.fill")}};
+    WeatherDay wednesday;
+    wednesday.day = dateT(berlin(2026, 3, 11));
+    wednesday.high = 18;
+    wednesday.low = 7;
+    wednesday.symbol = QStringLiteral("sun.max.fill");
+    forecast.days = {wednesday};
     weather.setForecast(forecast);
     QList<QDateTime> tapped;
     DayHeader header(dayOf(berlin(2026, 3, 11), true), [&](const QDateTime &d) { tapped << d; });
     header.resize(400, header.heightForWidth(400));
     header.show();
     QVERIFY(header.chip()->weather());
-    QCOMPARE(header.chip()->text(), QStringLiteral("18°/7°"));
+    QCOMPARE(header.chip()->shownText(), QStringLiteral("18°/7°"));
     QCOMPARE(header.chip()->accessibleDescription(), QStringLiteral("Opens the forecast"));
     QVERIFY(header.chip()->height() >= 44);
     QVERIFY(header.heightForWidth(400) >= bareHeight);
