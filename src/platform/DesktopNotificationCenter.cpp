@@ -55,12 +55,9 @@ NotificationAuthorization DesktopNotificationCenter::authorization()
     QDBusConnectionInterface *bus = m_bus.isConnected() ? m_bus.interface() : nullptr;
     if (!bus) return NotificationAuthorization::denied;
     const QString name = QString::fromLatin1(service);
-    if (bus->isServiceRegistered(name).value()) return NotificationAuthorization::authorized;
-    // A server the bus starts on the first call counts as present.
-    const QDBusReply<QStringList> activatable = bus->call(QStringLiteral("ListActivatableNames"));
-    if (activatable.isValid() && activatable.value().contains(name))
-        return NotificationAuthorization::authorized;
-    return NotificationAuthorization::denied;
+    // Only a running server counts: one the bus could start is not yet showing anything.
+    return bus->isServiceRegistered(name).value() ? NotificationAuthorization::authorized
+                                                  : NotificationAuthorization::denied;
 }
 
 void DesktopNotificationCenter::requestAuthorization(std::function<void(bool granted)> done)

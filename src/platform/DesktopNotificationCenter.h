@@ -25,9 +25,8 @@ class BootTimer;
 // a sound, else "suppress-sound". A close by the person (reason 2) is a dismissal for categories that
 // ask for one; a close after an action gives no second response.
 //
-// Permission: authorised while the notification service has an owner on the bus or can be started
-// by the bus; otherwise denied. Asking only reads it again. Main thread; made by its owner and kept
-// for as long as requests may fire.
+// Permission: authorised while the notification service has an owner on the bus; otherwise denied. Asking
+// only reads it again. Main thread; made by its owner and kept for as long as requests may fire.
 class DesktopNotificationCenter : public QObject, public NotificationCenter
 {
     Q_OBJECT
