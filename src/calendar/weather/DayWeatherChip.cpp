@@ -53,7 +53,6 @@ QSize DayWeatherChip::sizeHint() const
 
 int DayWeatherChip::baseline() const
 {
-    // The text is centred in the frame (see paintEvent).
     const QFontMetrics metrics(font());
     return (sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
 }
