@@ -23,6 +23,7 @@ struct UpdateHooks
     bool holdsNoLiveWork = false;
     TextHook onJustUpdated;
     TextHook onNewerBuildInstalled;
+    PlainHook onWillTerminate;
     std::optional<NoticeHook> presentNotice;
     std::optional<ConfirmHook> presentConfirm;
 };
@@ -142,6 +143,17 @@ void setOnNewerBuildInstalled(TextHook hook)
     QMutexLocker lock(&updateHooks().lock);
     updateHooks().onNewerBuildInstalled = std::move(hook);
 }
+PlainHook onWillTerminate()
+{
+    QMutexLocker lock(&updateHooks().lock);
+    if (updateHooks().onWillTerminate) return updateHooks().onWillTerminate;
+    return [] {};
+}
+void setOnWillTerminate(PlainHook hook)
+{
+    QMutexLocker lock(&updateHooks().lock);
+    updateHooks().onWillTerminate = std::move(hook);
+}
 std::optional<NoticeHook> presentNotice()
 {
     QMutexLocker lock(&updateHooks().lock);
@@ -177,6 +189,7 @@ void resetHooksForTests()
         hooks.holdsNoLiveWork = false;
         hooks.onJustUpdated = {};
         hooks.onNewerBuildInstalled = {};
+        hooks.onWillTerminate = {};
         hooks.presentNotice.reset();
         hooks.presentConfirm.reset();
     }

@@ -238,6 +238,8 @@ bool terminateForUpdate(bool background)
             trace(QStringLiteral("quit was refused (an unsaved document or a delegate said no); exiting so "
                                  "the staged update can "
                                  "install"));
+            // What the application does as it terminates still runs (the on-quit install among it).
+            onWillTerminate()();
             flushLog();
             exitProcess(0);
         };

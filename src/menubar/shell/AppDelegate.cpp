@@ -213,7 +213,7 @@ void AppDelegate::applicationDidFinishLaunching()
             QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
             [] { return AlertController::shared().current().has_value(); }, true);
     });
-    step(12, QStringLiteral("RKUpdate.start"), [] {
+    step(12, QStringLiteral("RKUpdate.start"), [self] {
         static auto *watch = [] {
             auto *made = new UpdateDialogWatch;
             made->setParent(qApp);
@@ -224,6 +224,10 @@ void AppDelegate::applicationDidFinishLaunching()
         RKUpdate::setMustNotInstallNow([] { return UpdateDialogWatch::openDialogs().load() > 0; });
         // The tray app is in use whenever someone is at the computer: the idle time decides.
         RKUpdate::setShouldDeferInstall([] { return true; });
+        // A quit for an update that did not end the process: the kit ends it after the quit sequence.
+        RKUpdate::setOnWillTerminate([self] {
+            if (self) self->applicationWillTerminate();
+        });
         RKUpdate::start();
     });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {

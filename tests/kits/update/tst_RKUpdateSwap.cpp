@@ -192,10 +192,17 @@ private slots:
         ShellStub shell(world.home());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         TerminateRecorder terminate;
+        int willTerminate = 0;
+        RKUpdate::setOnWillTerminate([&] {
+            QVERIFY(terminate.exits.isEmpty());
+            ++willTerminate;
+        });
         RKUpdate::swapAndRelaunch(stagedIn(world), true, true, QStringLiteral("1.4.3"));
         QTRY_COMPARE(terminate.quits, 1);
-        // The quit did not end this process: it ends itself with status 0 so the script can go on.
+        // The quit did not end this process: after the application's quit sequence it ends itself with
+        // status 0 so the script can go on.
         QTRY_COMPARE(terminate.exits, QList<int>{0});
+        QCOMPARE(willTerminate, 1);
         const QStringList log = world.logSentences();
         const qsizetype asked =
             log.indexOf(QStringLiteral("quit requested so the staged update can install"));
