@@ -272,6 +272,28 @@ private slots:
         RKUpdate::setConfirmTimeoutForTests(300000);
     }
 
+    void noticeWithoutAHostHook()
+    {
+        test::UpdateWorld world;
+        RKUpdate::notice(QStringLiteral("Update failed"),
+                         QStringLiteral("The update could not be installed."));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<QMessageBox *>(widget); found && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }());
+        QCOMPARE(box->text(), QStringLiteral("Update failed"));
+        QCOMPARE(box->informativeText(), QStringLiteral("The update could not be installed."));
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+        // It holds nothing up: no modal dialog is open.
+        QVERIFY(!box->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        box->close();
+    }
+
     void confirmationThroughTheHost()
     {
         test::UpdateWorld world;
