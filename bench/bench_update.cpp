@@ -44,19 +44,22 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
-// An app folder of `files` small files (the first one `bigBytes` of noise when given).
-QString makeApp(const QString &folder, int files, qint64 bigBytes = 0)
+// An app folder of version `version` with `files` small files (and `bigBytes` of noise when given).
+QString makeApp(const QString &folder, int files, qint64 bigBytes = 0,
+                const QString &version = QStringLiteral("9.0"))
 {
     QDir().mkpath(folder + QStringLiteral("/bin"));
     QDir().mkpath(folder + QStringLiteral("/resources"));
     writeFile(
         folder + QStringLiteral("/manifest.json"),
-        QJsonDocument(QJsonObject{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("9.0")},
+        QJsonDocument(QJsonObject{{QStringLiteral("CFBundleShortVersionString"), version},
                                   {QStringLiteral("CFBundleVersion"), QStringLiteral("900")},
                                   {QStringLiteral("CFBundleIdentifier"), AppBundle::identifier()},
                                   {QStringLiteral("CFBundleExecutable"), QStringLiteral("tessel-calendar")}})
             .toJson());
     QFile::copy(QStringLiteral("/bin/true"), folder + QStringLiteral("/bin/tessel-calendar"));
+    // The exchange helper the script runs from the new copy, as an installed folder carries it.
+    QFile::copy(QStringLiteral(TESSEL_EXCHANGE_HELPER), folder + QStringLiteral("/bin/tessel-exchange"));
     for (int i = 0; i < files; ++i)
         writeFile(folder + QStringLiteral("/resources/r%1.txt").arg(i),
                   QByteArray("resource ") + QByteArray::number(i));
@@ -95,7 +98,7 @@ double scriptSeconds(const QString &root, int files, int run)
     const QString opt = root + QStringLiteral("/opt%1-%2").arg(files).arg(run);
     makeApp(opt + QStringLiteral("/tessel-calendar"), files);
     const QString stagingParent = root + QStringLiteral("/staging%1-%2").arg(files).arg(run);
-    makeApp(stagingParent + QStringLiteral("/tessel-calendar"), files);
+    makeApp(stagingParent + QStringLiteral("/tessel-calendar"), files, 0, QStringLiteral("9.1"));
     RKUpdate::SwapScriptValues values;
     values.logPath = root + QStringLiteral("/updater.log");
     values.installedPath = opt + QStringLiteral("/tessel-calendar");
@@ -107,7 +110,14 @@ double scriptSeconds(const QString &root, int files, int run)
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), RKUpdate::swapScript(values)});
-    return double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    // Only a swap that landed counts: the new folder is in place.
+    QFile manifest(values.installedPath + QStringLiteral("/manifest.json"));
+    const bool landed = manifest.open(QIODevice::ReadOnly) &&
+                        QJsonDocument::fromJson(manifest.readAll())
+                                .object()
+                                .value(QStringLiteral("CFBundleShortVersionString")) == QStringLiteral("9.1");
+    return landed ? seconds : -1;
 }
 
 double copySeconds(const QString &root, int files, int run)
@@ -179,6 +189,10 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             copy.push_back(copySeconds(home.path(), files, i));
             script.push_back(scriptSeconds(home.path(), files, i));
+        }
+        if (std::any_of(script.begin(), script.end(), [](double s) { return s < 0; })) {
+            std::printf("swap script, %d files: NOT MEASURED (the swap did not land)\n", files);
+            continue;
         }
         std::printf("swap script, %d files: %.3f s (floor, cp -a: %.3f s; ratio %.2f)\n", files,
                     median(script), median(copy), median(script) / std::max(1e-6, median(copy)));

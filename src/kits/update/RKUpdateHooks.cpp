@@ -23,6 +23,7 @@ struct UpdateHooks
     bool holdsNoLiveWork = false;
     TextHook onJustUpdated;
     TextHook onNewerBuildInstalled;
+    PlainHook endSheets;
     PlainHook onWillTerminate;
     std::optional<NoticeHook> presentNotice;
     std::optional<ConfirmHook> presentConfirm;
@@ -143,6 +144,17 @@ void setOnNewerBuildInstalled(TextHook hook)
     QMutexLocker lock(&updateHooks().lock);
     updateHooks().onNewerBuildInstalled = std::move(hook);
 }
+PlainHook endSheets()
+{
+    QMutexLocker lock(&updateHooks().lock);
+    if (updateHooks().endSheets) return updateHooks().endSheets;
+    return [] {};
+}
+void setEndSheets(PlainHook hook)
+{
+    QMutexLocker lock(&updateHooks().lock);
+    updateHooks().endSheets = std::move(hook);
+}
 PlainHook onWillTerminate()
 {
     QMutexLocker lock(&updateHooks().lock);
@@ -189,6 +201,7 @@ void resetHooksForTests()
         hooks.holdsNoLiveWork = false;
         hooks.onJustUpdated = {};
         hooks.onNewerBuildInstalled = {};
+        hooks.endSheets = {};
         hooks.onWillTerminate = {};
         hooks.presentNotice.reset();
         hooks.presentConfirm.reset();

@@ -231,6 +231,8 @@ private slots:
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         TerminateRecorder terminate;
         RKUpdate::setLiveWorkRetryInterval(3600);
+        int sheetsEnded = 0;
+        RKUpdate::setEndSheets([&] { ++sheetsEnded; });
         QDialog sheet;
         auto *field = new QLineEdit(&sheet);
         field->setText(QStringLiteral("half a title"));
@@ -251,11 +253,13 @@ private slots:
             QTRY_VERIFY(!sheet.isVisible());
             QCOMPARE(sheet.result(), int(QDialog::Rejected));
             QTRY_COMPARE(terminate.quits, 1);
+            QCOMPARE(sheetsEnded, 1);
         } else {
             QTRY_VERIFY(RKUpdate::isLiveWorkRetryArmed());
             QVERIFY(sheet.isVisible());
             QCOMPARE(field->text(), QStringLiteral("half a title"));
             QCOMPARE(terminate.quits, 0);
+            QCOMPARE(sheetsEnded, 0);
             // The staging is back, the swap flag down, and the next launch will not count a failed swap.
             QVERIFY(!RKUpdate::swapScheduled());
             QCOMPARE(
