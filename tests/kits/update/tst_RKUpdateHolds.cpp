@@ -251,7 +251,7 @@ private slots:
         test::UpdateWorld world;
         RKUpdate::setConfirmTimeoutForTests(300);
         std::optional<bool> answer;
-        RKUpdate::confirmInstall(RKUpdate::Appcast{QStringLiteral("1.4.3"), 59},
+        RKUpdate::confirmInstall(test::appcast(QStringLiteral("1.4.3"), 59),
                                  [&answer](bool yes) { answer = yes; });
         QMessageBox *box = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -304,7 +304,7 @@ private slots:
                 return true;
             });
         std::optional<bool> answer;
-        RKUpdate::confirmInstall(RKUpdate::Appcast{QStringLiteral("2.0"), 3},
+        RKUpdate::confirmInstall(test::appcast(QStringLiteral("2.0"), 3),
                                  [&answer](bool yes) { answer = yes; });
         QCOMPARE(answer, std::optional<bool>(true));
         QCOMPARE(asked,

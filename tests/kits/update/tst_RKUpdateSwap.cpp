@@ -149,7 +149,7 @@ private slots:
                              .arg(RKUpdate::targetPath(), staged.toLocalFile())));
         QCOMPARE(log.filter(QStringLiteral("swap shim started in its own session (pid ")).size(), 1);
         // A swap handed over: later holds record nothing.
-        RKUpdate::hold(staged, RKUpdate::Appcast{QStringLiteral("1.4.4"), 60});
+        RKUpdate::hold(staged, test::appcast(QStringLiteral("1.4.4"), 60));
         QVERIFY(!RKUpdate::hasPendingUpdate());
     }
 
