@@ -114,8 +114,12 @@ if [ -z "$skipswap" ]; then
     elif [ -n "$RL" ] && running "$cur"; then lg "a copy started from $cur during the copy; leaving it and the staging alone"
     elif ! clear_or_stop "$cur.old"; then :
     else
-      find "$IN" -type f -exec sync {} + 2>/dev/null
-      sync "$IN" "$(dirname "$IN")" 2>/dev/null
+      # The copy's files and folders reach the disk before any path moves: one flush of the file system
+      # that holds them (one fsync per file costs seconds for a few thousand files), else each file.
+      if ! sync -f "$IN" 2>/dev/null; then
+        find "$IN" -type f -exec sync {} + 2>/dev/null
+        sync "$IN" "$(dirname "$IN")" 2>/dev/null
+      fi
       landed=
 #@cut
       xh="$IN/bin/tessel-exchange"
