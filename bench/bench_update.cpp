@@ -1,7 +1,9 @@
 // Prints the main thread's longest stall while an update of a ~50 MB archive is downloaded (from a
 // local file), checked and staged on the updater's worker, against the longest stall of the same
 // ticking with the worker idle; and the swap script's wall time for app folders of 100 and 5,000
-// files, against a plain `cp -a` of the same folder (the floor), each the median of several runs.
+// files, against the file work any such swap does (the floor: `cp -a` of the staged folder, one flush
+// of its file system, and `rm -rf` of the old folder and of the staging), each the median of several
+// runs. Removing files that reached the disk is slow where the file system discards online.
 
 #include "kits/update/RKUpdate.h"
 #include "kits/update/RKUpdateDownload.h"
@@ -107,6 +109,8 @@ double scriptSeconds(const QString &root, int files, int run)
     values.staging = stagingParent + QStringLiteral("/tessel-calendar");
     values.stagingParent = stagingParent;
     values.waitedPid = 0x7ffffff0; // no such process
+    // Both folders on disk first, as an installed app and a finished download are.
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), root});
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), RKUpdate::swapScript(values)});
@@ -120,13 +124,17 @@ double scriptSeconds(const QString &root, int files, int run)
     return landed ? seconds : -1;
 }
 
-double copySeconds(const QString &root, int files, int run)
+double floorSeconds(const QString &root, int files, int run)
 {
-    const QString source =
-        makeApp(root + QStringLiteral("/floor%1-%2/tessel-calendar").arg(files).arg(run), files);
+    const QString base = root + QStringLiteral("/floor%1-%2").arg(files).arg(run);
+    const QString old = makeApp(base + QStringLiteral("/old/tessel-calendar"), files);
+    const QString staged = makeApp(base + QStringLiteral("/staging/tessel-calendar"), files);
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), base});
     QElapsedTimer clock;
     clock.start();
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, source + QStringLiteral(".copy")});
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), staged, base + QStringLiteral("/new")});
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), base + QStringLiteral("/new")});
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), old, base + QStringLiteral("/staging")});
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -187,15 +195,15 @@ int main(int argc, char **argv)
         std::vector<double> script;
         std::vector<double> copy;
         for (int i = 0; i < runs; ++i) {
-            copy.push_back(copySeconds(home.path(), files, i));
+            copy.push_back(floorSeconds(home.path(), files, i));
             script.push_back(scriptSeconds(home.path(), files, i));
         }
         if (std::any_of(script.begin(), script.end(), [](double s) { return s < 0; })) {
             std::printf("swap script, %d files: NOT MEASURED (the swap did not land)\n", files);
             continue;
         }
-        std::printf("swap script, %d files: %.3f s (floor, cp -a: %.3f s; ratio %.2f)\n", files,
-                    median(script), median(copy), median(script) / std::max(1e-6, median(copy)));
+        std::printf("swap script, %d files: %.3f s (floor, copy, flush and removals: %.3f s; ratio %.2f)\n",
+                    files, median(script), median(copy), median(script) / std::max(1e-6, median(copy)));
     }
     return 0;
 }
