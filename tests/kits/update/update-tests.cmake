@@ -8,3 +8,9 @@ if(TARGET gui_RKUpdateEndToEnd)
   target_compile_definitions(gui_RKUpdateEndToEnd PRIVATE
     TESSEL_TRUSTING_APP="$<TARGET_FILE:tessel-trusting-app>")
 endif()
+
+# The swap script's test runs the real script dozens of times (a cut at every step, relaunch waits),
+# which takes about 100 s on an idle machine: more than a unit test's usual limit.
+if(TEST tst_RKUpdateSwapScript)
+  set_tests_properties(tst_RKUpdateSwapScript PROPERTIES TIMEOUT 300)
+endif()
