@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
@@ -109,6 +111,12 @@ bool SheetHost::dismissTop()
     const std::function<void()> dismiss = m_layers.last().dismiss;
     if (dismiss) dismiss();
     return true;
+}
+
+int SheetHost::count() const
+{
+    return int(
+        std::count_if(m_layers.cbegin(), m_layers.cend(), [](const Layer &layer) { return layer.sheet; }));
 }
 
 QWidget *SheetHost::top() const
