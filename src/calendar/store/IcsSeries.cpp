@@ -93,7 +93,8 @@ static Participant icsParticipant(icalproperty *prop, const char *address, const
     p.url = IcsCodec::text(address);
     icalparameter *cn = icalproperty_get_first_parameter(prop, ICAL_CN_PARAMETER);
     p.name = cn ? IcsCodec::text(icalparameter_get_cn(cn)) : QString();
-    p.isCurrentUser = !p.address().isEmpty() && myAddresses.contains(p.address());
+    const QString plain = p.address();
+    p.isCurrentUser = !plain.isEmpty() && myAddresses.contains(plain);
     return p;
 }
 
@@ -553,33 +554,42 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
     return kept;
 }
 
-static bool icsOverlaps(const EventRecord &r, const QDateTime &from, const QDateTime &to)
+// Whether `r` overlaps the window [fromMs, toMs) of instants in milliseconds since the epoch. The
+// window comes in as numbers: a local-time bound would go through the C library's time-zone
+// conversion (under a process-wide lock) at every comparison.
+static bool icsOverlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
 {
-    const QDateTime end = r.isAllDay ? r.end.addSecs(1) : r.end;
-    if (!(r.start < to)) return false;
-    return end > from || (end == r.start && r.start >= from);
+    const qint64 start = r.start.toMSecsSinceEpoch();
+    const qint64 end = r.end.toMSecsSinceEpoch() + (r.isAllDay ? 1000 : 0);
+    if (!(start < toMs)) return false;
+    return end > fromMs || (end == start && start >= fromMs);
 }
 
 QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, Budget *budget) const
 {
     QList<EventRecord> out;
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
     QSet<qint64> overridden;
     for (const Component &o : m_overrides) {
         overridden.insert(o.recurrenceId->instant().toMSecsSinceEpoch());
-        const EventRecord r = materialize(o, *o.recurrenceId, true);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(o, *o.recurrenceId, true);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     if (!m_master) return out;
     if (!m_master->base.hasRecurrence) {
-        const EventRecord r = materialize(*m_master, m_master->start, false);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(*m_master, m_master->start, false);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
         return out;
     }
-    // An instance that starts up to its length before the window still overlaps it.
-    for (const IcsTime &at : scheduledStarts(from.addSecs(-m_reachSecs - 1), to, false, budget)) {
+    // An instance that starts up to its length before the window still overlaps it. The bounds go
+    // on as UTC instants: the same instants, without a local-time conversion per comparison.
+    const QDateTime fromUtc = QDateTime::fromMSecsSinceEpoch(fromMs - (m_reachSecs + 1) * 1000, Qt::UTC);
+    const QDateTime toUtc = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
+    for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, false, budget)) {
         if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
-        const EventRecord r = materialize(*m_master, at, false);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(*m_master, at, false);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     return out;
 }
