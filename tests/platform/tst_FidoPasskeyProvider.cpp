@@ -1,5 +1,6 @@
 #include "platform/FidoDevice.h"
 #include "platform/FidoPasskeyProvider.h"
+#include "support/ShotFolder.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -149,6 +150,16 @@ private slots:
                 QStringLiteral("Touch your security key to sign in."));
         QCOMPARE(dialog->findChild<QDialogButtonBox *>()->buttons().first()->text(),
                  QStringLiteral("Cancel"));
+        // The sentence and the button lie wholly inside the dialog, one above the other.
+        const QRect line = dialog->findChild<QLabel *>()->geometry();
+        const QRect cancel(
+            dialog->findChild<QDialogButtonBox *>()->buttons().first()->mapTo(dialog, QPoint()),
+            dialog->findChild<QDialogButtonBox *>()->buttons().first()->size());
+        QVERIFY(dialog->rect().contains(line));
+        QVERIFY(dialog->rect().contains(cancel));
+        QVERIFY(line.bottom() < cancel.top());
+        const test::ShotFolder shots(QStringLiteral("tst_FidoPasskeyProvider"));
+        QVERIFY(dialog->grab().save(shots.file(QStringLiteral("touch-dialog.png"))));
         std::shared_ptr<HeldKey> key = m_keys.first();
         QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }));
         QCOMPARE(key->rpId(), QStringLiteral("hub.test"));
