@@ -27,9 +27,10 @@ struct Participant
 // One alarm of an event: a trigger relative to the start (or an absolute instant) and its action.
 struct Alarm
 {
-    std::optional<qint64> offsetSeconds; // relative to the start; negative is before
+    std::optional<qint64> offsetSeconds; // relative to the start (the end when `relatedToEnd`)
     QDateTime absolute;                  // when the trigger names an instant
     QString action;                      // "DISPLAY", "AUDIO", ...
+    bool relatedToEnd = false;           // TRIGGER;RELATED=END
     friend bool operator==(const Alarm &, const Alarm &) = default;
 };
 
@@ -39,6 +40,9 @@ struct Alarm
 struct EventRecord
 {
     enum class Status { none, tentative, confirmed, canceled };
+    // How the event shows in free-busy: X-MICROSOFT-CDO-BUSYSTATUS TENTATIVE is tentative, OOF
+    // unavailable (out of office); otherwise TRANSP says free or busy.
+    enum class Availability { notSupported, busy, free, tentative, unavailable };
 
     QString eventID;  // calendar id, ":", file name (then "/" and the UID in a file of several
                       // series); empty for a new event
@@ -57,7 +61,8 @@ struct EventRecord
     std::optional<Participant> organizer;
     QList<Participant> attendees;
     QList<Alarm> alarms;
-    bool transparent = false;   // TRANSP:TRANSPARENT
+    bool transparent = false; // TRANSP:TRANSPARENT
+    Availability availability = Availability::busy;
     QString recurrenceRule;     // the first RRULE's text; empty when none
     QDateTime occurrenceDate;   // the date the series scheduled this instance for (else the start)
     bool isDetached = false;    // an override (RECURRENCE-ID) of a series

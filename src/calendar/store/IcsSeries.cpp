@@ -135,20 +135,8 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         p.status = icsPartstat(a);
         r.attendees.append(p);
     }
-    for (icalcomponent *al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); al;
-         al = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT)) {
-        Alarm alarm;
-        if (icalproperty *action = icalcomponent_get_first_property(al, ICAL_ACTION_PROPERTY))
-            alarm.action = text(icalproperty_get_value_as_string(action));
-        if (icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY)) {
-            const icaltriggertype t = icalproperty_get_trigger(trig);
-            if (!icaltime_is_null_time(t.time))
-                alarm.absolute = IcsCodec::timeOf(trig, t.time, vcal).instant();
-            else
-                alarm.offsetSeconds = icaldurationtype_as_int(t.duration);
-        }
-        r.alarms.append(alarm);
-    }
+    r.alarms = IcsCodec::alarms(ev, vcal);
+    r.availability = IcsCodec::availability(ev);
 
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!dtstart) return std::nullopt;
