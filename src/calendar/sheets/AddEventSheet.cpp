@@ -122,8 +122,13 @@ void AddEventSheet::build()
     times->addSpacing(8);
     times->addWidget(endsLabel);
     times->addWidget(m_end, 1);
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime &value) { m_end->setMinimumDateTime(value); });
+    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+        m_startValue = m_allDay->isChecked() ? QDateTime(value.date(), m_startValue.time()) : value;
+        m_end->setMinimumDateTime(value);
+    });
+    connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+        m_endValue = m_allDay->isChecked() ? QDateTime(value.date(), m_endValue.time()) : value;
+    });
     column->addLayout(times);
 
     m_place = new SheetField(QStringLiteral("Place or call link"), Theme::font(Theme::TextStyle::body), this);
@@ -207,12 +212,24 @@ bool AddEventSheet::allDay() const
 
 QDateTime AddEventSheet::start() const
 {
-    return m_start->dateTime();
+    return m_startValue;
 }
 
 QDateTime AddEventSheet::end() const
 {
-    return m_end->dateTime();
+    return m_endValue;
+}
+
+void AddEventSheet::setTimes(const QDateTime &start, const QDateTime &end)
+{
+    const QDateTime from = start.toLocalTime();
+    const QDateTime to = end.toLocalTime();
+    m_end->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    m_start->setDateTime(from);
+    m_end->setDateTime(to);
+    m_end->setMinimumDateTime(from);
+    m_startValue = from;
+    m_endValue = to;
 }
 
 QString AddEventSheet::place() const
@@ -274,10 +291,7 @@ void AddEventSheet::seed()
     m_place->setText(place);
     m_notes->setText(notes);
     m_allDay->setChecked(allDay);
-    m_end->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    m_start->setDateTime(start.toLocalTime());
-    m_end->setDateTime(end.toLocalTime());
-    m_end->setMinimumDateTime(start.toLocalTime());
+    setTimes(start, end);
     refreshTimes();
     refreshCalendar();
     refreshAdd();
@@ -288,6 +302,8 @@ void AddEventSheet::refreshTimes()
     const QString format = addDateFormat(m_allDay->isChecked());
     m_start->setDisplayFormat(format);
     m_end->setDisplayFormat(format);
+    // A picker that changed its format shows the kept values again.
+    if (m_startValue.isValid()) setTimes(m_startValue, m_endValue);
 }
 
 void AddEventSheet::refreshCalendar()
@@ -334,8 +350,8 @@ void AddEventSheet::save()
     e.location = m_place->text();
     e.notes = m_notes->text();
     e.isAllDay = m_allDay->isChecked();
-    const QDateTime start = m_start->dateTime();
-    const QDateTime end = m_end->dateTime();
+    const QDateTime start = m_startValue;
+    const QDateTime end = m_endValue;
     if (e.isAllDay) {
         e.start = start.date().startOfDay();
         // The store's all-day end: the last day (it writes the day after as the exclusive end).

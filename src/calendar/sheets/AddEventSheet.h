@@ -99,6 +99,7 @@ private:
     void refreshCalendar();
     void refreshTimes();
     void refreshAdd();
+    void setTimes(const QDateTime &start, const QDateTime &end);
 
     EventStore &m_store;
     QDate m_day;
@@ -108,6 +109,9 @@ private:
     std::function<void()> m_onSaved;
     std::function<void()> m_onDone;
     QString m_calendarID;
+    // The pickers' values: a picker showing only the date keeps the time of day here.
+    QDateTime m_startValue;
+    QDateTime m_endValue;
     std::optional<QString> m_problem;
     bool m_seeded = false;
 

@@ -210,8 +210,13 @@ void EventInspector::build()
     m_end = inspectorPicker(this);
     m_end->setAccessibleName(QStringLiteral("ends"));
     addRow(QStringLiteral("ends"), m_end);
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime &value) { m_end->setMinimumDateTime(value); });
+    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+        m_startValue = m_allDay->isChecked() ? QDateTime(value.date(), m_startValue.time()) : value;
+        m_end->setMinimumDateTime(value);
+    });
+    connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
+        m_endValue = m_allDay->isChecked() ? QDateTime(value.date(), m_endValue.time()) : value;
+    });
 
     m_calendarFace = new MenuFace(QString(), inspectorFaceLook());
     m_calendarMenu = new TesselMenu({}, m_calendarFace, inspectorCalendarMenu, std::nullopt, this);
@@ -337,9 +342,7 @@ void EventInspector::seed()
     m_place->setText(place);
     m_notes->setText(notes);
     m_allDay->setChecked(allDay);
-    m_start->setDateTime(start.toLocalTime());
-    m_end->setMinimumDateTime(start.toLocalTime());
-    m_end->setDateTime(end.toLocalTime());
+    setTimes(start, end);
     const bool repeats = e && e->hasRecurrence;
     m_repeats->setVisible(repeats);
     m_repeatsTitle->setVisible(repeats);
@@ -355,6 +358,20 @@ void EventInspector::refreshTimes()
         m_allDay->isChecked() ? date : date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     m_start->setDisplayFormat(format);
     m_end->setDisplayFormat(format);
+    // A picker that changed its format shows the kept values again.
+    if (m_startValue.isValid()) setTimes(m_startValue, m_endValue);
+}
+
+void EventInspector::setTimes(const QDateTime &start, const QDateTime &end)
+{
+    const QDateTime from = start.toLocalTime();
+    const QDateTime to = end.toLocalTime();
+    m_end->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    m_start->setDateTime(from);
+    m_end->setDateTime(to);
+    m_end->setMinimumDateTime(from);
+    m_startValue = from;
+    m_endValue = to;
 }
 
 void EventInspector::refreshMenus()
@@ -442,8 +459,8 @@ bool EventInspector::write(bool leaving)
 
     const QString trimmed = inspectorTrimmed(m_title->text());
     const bool allDay = m_allDay->isChecked();
-    QDateTime start = m_start->dateTime();
-    QDateTime end = m_end->dateTime();
+    QDateTime start = m_startValue;
+    QDateTime end = m_endValue;
     const QDateTime newEnd =
         allDay ? std::max(end, start) : std::max(end, start.addSecs(inspectorLeastTimed));
 

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] std::optional<QString> problem() const { return m_problem; }
     [[nodiscard]] QString calendarID() const { return m_calendarID; }
     [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] QDateTime start() const { return m_startValue; }
+    [[nodiscard]] QDateTime end() const { return m_endValue; }
     [[nodiscard]] std::optional<int> alertMinutes() const { return m_alertMinutes; }
     [[nodiscard]] QString calendarFace() const;
     [[nodiscard]] QString alertFace() const;
@@ -127,6 +129,7 @@ private:
     bool write(bool leaving);
     void refreshMenus();
     void refreshTimes();
+    void setTimes(const QDateTime &start, const QDateTime &end);
     void showProblem();
     [[nodiscard]] QList<CalendarRef> writable() const;
 
@@ -139,6 +142,9 @@ private:
     std::optional<EventRecord> m_event;
     Snapshot m_snapshot;
     QString m_calendarID;
+    // The pickers' values: a picker showing only the date keeps the time of day here.
+    QDateTime m_startValue;
+    QDateTime m_endValue;
     bool m_busy = true;
     std::optional<int> m_alertMinutes;
     bool m_seeded = false;

@@ -156,7 +156,7 @@ END:VCALENDAR
     {
         const QTimeZone berlin("Europe/Berlin");
         for (const EventRecord &r :
-             store.events(QDate(2026, 2, 20).startOfDay(berlin), QDate(2026, 4, 30).startOfDay(berlin))) {
+             store.events(QDate(2026, 2, 20).startOfDay(berlin), QDate(2026, 12, 31).startOfDay(berlin))) {
             if (r.title.trimmed() == title && (!at.isValid() || r.start == at)) return r;
         }
         return {};
