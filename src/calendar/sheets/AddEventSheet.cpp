@@ -8,6 +8,7 @@
 #include "calendar/sheets/SheetField.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
+#include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/WritableCalendars.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/CalendarRecords.h"
@@ -15,7 +16,6 @@
 #include "platform/Clock.h"
 #include "platform/TextCut.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,13 +47,6 @@ QDateTimeEdit *addPicker(QWidget *parent)
     return edit;
 }
 
-void addTint(QWidget *widget, const DynamicColor &role)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, SheetLook::color(role, widget));
-    p.setColor(QPalette::Text, SheetLook::color(role, widget));
-    widget->setPalette(p);
-}
 } // namespace
 
 AddEventSheet::AddEventSheet(EventStore &store, const QDate &day, const std::optional<CalendarRef> &calendar,
@@ -101,10 +94,9 @@ void AddEventSheet::build()
     connect(m_title, &QLineEdit::textChanged, this, &AddEventSheet::refreshAdd);
     column->addWidget(m_title);
 
-    m_allDay = new QCheckBox(QStringLiteral("All day"), this);
+    m_allDay = new SheetSwitch(QStringLiteral("All day"), 20, this);
     m_allDay->setFont(Theme::font(Theme::TextStyle::body));
-    addTint(m_allDay, Theme::ink());
-    connect(m_allDay, &QCheckBox::toggled, this, &AddEventSheet::refreshTimes);
+    connect(m_allDay, &QAbstractButton::toggled, this, &AddEventSheet::refreshTimes);
     column->addWidget(m_allDay);
 
     auto *times = new QHBoxLayout;

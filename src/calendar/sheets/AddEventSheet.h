@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QDateTimeEdit;
 
 namespace tessel::calendar {
@@ -21,6 +20,7 @@ class EventStore;
 class GrowingText;
 class MenuFace;
 class SheetButton;
+class SheetSwitch;
 class SheetField;
 class SheetLabel;
 class TesselMenu;
@@ -71,7 +71,7 @@ public:
     [[nodiscard]] QString calendarFace() const;
 
     [[nodiscard]] SheetField *titleField() const { return m_title; }
-    [[nodiscard]] QCheckBox *allDayBox() const { return m_allDay; }
+    [[nodiscard]] SheetSwitch *allDayBox() const { return m_allDay; }
     [[nodiscard]] QDateTimeEdit *startEdit() const { return m_start; }
     [[nodiscard]] QDateTimeEdit *endEdit() const { return m_end; }
     [[nodiscard]] SheetField *placeField() const { return m_place; }
@@ -116,7 +116,7 @@ private:
     bool m_seeded = false;
 
     SheetField *m_title = nullptr;
-    QCheckBox *m_allDay = nullptr;
+    SheetSwitch *m_allDay = nullptr;
     QDateTimeEdit *m_start = nullptr;
     QDateTimeEdit *m_end = nullptr;
     SheetField *m_place = nullptr;

@@ -8,6 +8,7 @@
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetSurface.h"
+#include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/WritableCalendars.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/store/CalendarStore.h"
@@ -18,7 +19,6 @@
 #include "kits/feedback/Feedback.h"
 #include "platform/Platform.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -200,9 +200,9 @@ void EventInspector::build()
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         ++row;
     };
-    m_allDay = new QCheckBox(this);
+    m_allDay = new SheetSwitch(QString(), 14, this);
     m_allDay->setAccessibleName(QStringLiteral("all-day"));
-    connect(m_allDay, &QCheckBox::toggled, this, &EventInspector::refreshTimes);
+    connect(m_allDay, &QAbstractButton::toggled, this, &EventInspector::refreshTimes);
     addRow(QStringLiteral("all-day"), m_allDay);
     m_start = inspectorPicker(this);
     m_start->setAccessibleName(QStringLiteral("starts"));
@@ -527,11 +527,10 @@ void EventInspector::showProblem()
 {
     m_problemLabel->setText(m_problem.value_or(QString()));
     m_problemLabel->setVisible(m_problem.has_value());
+    // The popover stays as tall as its content.
     updateGeometry();
-    if (isWindow())
-        adjustSize();
-    else if (window()->windowType() == Qt::Popup)
-        window()->adjustSize();
+    adjustSize();
+    if (!isWindow() && window()->windowType() == Qt::Popup) window()->adjustSize();
 }
 
 void EventInspector::done()

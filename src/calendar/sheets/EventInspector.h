@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QDateTimeEdit;
 
 namespace tessel::calendar {
@@ -19,6 +18,7 @@ class CalendarStore;
 class GrowingText;
 class MenuFace;
 class SheetButton;
+class SheetSwitch;
 class SheetLabel;
 class TesselMenu;
 
@@ -81,7 +81,7 @@ public:
     [[nodiscard]] GrowingText *titleField() const { return m_title; }
     [[nodiscard]] GrowingText *placeField() const { return m_place; }
     [[nodiscard]] GrowingText *notesField() const { return m_notes; }
-    [[nodiscard]] QCheckBox *allDaySwitch() const { return m_allDay; }
+    [[nodiscard]] SheetSwitch *allDaySwitch() const { return m_allDay; }
     [[nodiscard]] QDateTimeEdit *startEdit() const { return m_start; }
     [[nodiscard]] QDateTimeEdit *endEdit() const { return m_end; }
     [[nodiscard]] TesselMenu *calendarMenu() const { return m_calendarMenu; }
@@ -155,7 +155,7 @@ private:
     GrowingText *m_title = nullptr;
     GrowingText *m_place = nullptr;
     GrowingText *m_notes = nullptr;
-    QCheckBox *m_allDay = nullptr;
+    SheetSwitch *m_allDay = nullptr;
     QDateTimeEdit *m_start = nullptr;
     QDateTimeEdit *m_end = nullptr;
     TesselMenu *m_calendarMenu = nullptr;

@@ -37,7 +37,8 @@ void MenuFace::setDot(const std::optional<QColor> &dot)
 QSize MenuFace::sizeHint() const
 {
     const QFontMetrics metrics(m_look.font);
-    int w = 2 * m_look.padX + metrics.horizontalAdvance(m_text);
+    // A pixel of slack each side: the text is never cut by rounding.
+    int w = 2 * m_look.padX + metrics.horizontalAdvance(m_text) + 2;
     if (m_dot) w += int(std::ceil(m_look.dot)) + m_look.spacing;
     if (m_look.chevron > 0) w += int(std::ceil(m_look.chevron)) + m_look.spacing;
     const int h = std::max(m_look.minHeight, metrics.height() + 2 * m_look.padY);

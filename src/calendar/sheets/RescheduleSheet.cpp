@@ -375,9 +375,12 @@ void RescheduleSheet::reschedule()
     if (m_scope) return;
     auto *box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // The question wears the window's look, light or dark.
+    box->setAttribute(Qt::WA_WindowPropagation);
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(QString::fromLatin1(scopeTitle));
-    box->setText(QString::fromLatin1(scopeTitle));
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("<b>") + QString::fromLatin1(scopeTitle) + QStringLiteral("</b>"));
     box->setIcon(QMessageBox::NoIcon);
     const bool weekday = m_plan.weekdayChanged();
     if (weekday) box->setInformativeText(QString::fromLatin1(weekdayMessage));

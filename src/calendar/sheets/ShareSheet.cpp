@@ -63,11 +63,31 @@ public:
         : SheetLabel(text, SheetLook::system(13), Theme::ink2(), parent), m_full(text)
     {
         setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setWordWrap(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // After the policy: wrapping marks the policy as height-for-width.
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
     [[nodiscard]] QString full() const { return m_full; }
+
+    // Never more than two lines tall, whatever the whole text would take.
+    int heightForWidth(int width) const override
+    {
+        return std::min(SheetLabel::heightForWidth(width), twoLines());
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = SheetLabel::sizeHint();
+        return {hint.width(), std::min(hint.height(), twoLines())};
+    }
+    // One line at least; how many more the width asks is the height for that width.
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {SheetLabel::minimumSizeHint().width(),
+                QFontMetrics(font()).lineSpacing() + m.top() + m.bottom()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -78,6 +98,12 @@ protected:
     }
 
 private:
+    [[nodiscard]] int twoLines() const
+    {
+        const QMargins m = contentsMargins();
+        return shareLineLimit * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+    }
+
     [[nodiscard]] QString cutTo(int width) const
     {
         if (width <= 0) return m_full;
@@ -164,6 +190,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
     auto *headline =
         new SheetLabel(shown.value(0), SheetLook::system(15, QFont::DemiBold), Theme::ink(), card);
     headline->setWordWrap(true);
+    headline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     headline->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cardLines->addWidget(headline);
     m_lineLabels.append(headline);
@@ -172,6 +199,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
         cardLines->addWidget(line);
         m_lineLabels.append(line);
     }
+    cardLines->addStretch(1);
     column->addWidget(card);
 
     auto *tiles = new QHBoxLayout;
@@ -201,6 +229,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
         m_footnote->setWordWrap(true);
         column->addWidget(m_footnote);
     }
+    outer->addStretch(1);
 }
 
 QSize ShareSheet::sizeHint() const

@@ -50,7 +50,9 @@ QSize SheetButton::sizeHint() const
         h = int(std::ceil(m_look.circle)) + m_look.spacing + metrics.height();
     } else {
         const int symbolWidth = m_symbol.isEmpty() ? 0 : int(std::ceil(m_look.symbolSize));
-        w = symbolWidth + textWidth + (symbolWidth && textWidth ? m_look.spacing : 0) + 2 * m_look.padX;
+        // A pixel of slack each side: the text is never cut by rounding.
+        w = symbolWidth + textWidth + (symbolWidth && textWidth ? m_look.spacing : 0) + 2 * m_look.padX +
+            (textWidth ? 2 : 0);
         h = std::max(symbolWidth, metrics.height());
     }
     return {std::max(w, m_look.minWidth), std::max(h, m_look.minHeight)};

@@ -4,12 +4,12 @@
 #include "calendar/sheets/GrowingText.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetField.h"
+#include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/SheetWorld.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Clock.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "calendar/sheets/GrowingText.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetLabel.h"
+#include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/SheetWorld.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/store/CalendarStore.h"
@@ -11,7 +12,6 @@
 #include "kits/diagnostics/Usage.h"
 #include "kits/feedback/Feedback.h"
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -290,7 +290,8 @@ void tst_EventInspector::placeAndTimes()
     const EventRecord after = w.record(title, start.isValid() ? start : QDateTime());
     QCOMPARE(after.end, end);
     // The file holds the place as typed (a reader may drop a value of spaces).
-    const QByteArray text = w.world.read(w.store.eventStore().folderOf(after.calendar.id) + "/" + after.fileName());
+    const QByteArray text =
+        w.world.read(w.store.eventStore().folderOf(after.calendar.id) + "/" + after.fileName());
     if (location.isEmpty())
         QVERIFY(!text.contains("\nLOCATION"));
     else

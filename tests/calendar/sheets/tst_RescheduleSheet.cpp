@@ -285,7 +285,8 @@ void tst_RescheduleSheet::weeklyAsksAndWritesAnOverride()
     sheet->reschedule();
     QMessageBox *box = sheet->scopeDialog();
     QVERIFY(box);
-    QCOMPARE(box->text(), QStringLiteral("This event repeats"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("This event repeats"));
+    QCOMPARE(box->text(), QStringLiteral("<b>This event repeats</b>"));
     QCOMPARE(box->informativeText(),
              QStringLiteral(
                  "Moving to another weekday changes this one only. To move the whole series, change its "
