@@ -83,9 +83,8 @@ void TesselMenu::setKeyboardReachable(bool on)
 namespace {
 bool menuOpensOn(const QKeyEvent *key)
 {
-    return key->modifiers() == Qt::NoModifier &&
-           (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-            key->key() == Qt::Key_Down);
+    // Return stays the view's default action, as it is beside a focused pop-up button.
+    return key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Down);
 }
 } // namespace
 

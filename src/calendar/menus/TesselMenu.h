@@ -18,7 +18,7 @@ class CMPopover;
 // outside closes it. While the label is on screen the keyed top-level rows are shortcuts of the
 // window (claimed through its `ShortcutRegistry`, disabled rows not at all): a shortcut runs its row's
 // action at once and leaves the panel as it is. Tab reaches the menu when `setKeyboardReachable` asks
-// for it: Space, Return or Down then opens the panel (the label draws the focus). Owned by the view
+// for it: Space or Down then opens the panel (the label draws the focus). Owned by the view
 // that places it; main thread.
 class TesselMenu : public QWidget
 {

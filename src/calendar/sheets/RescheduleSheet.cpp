@@ -125,6 +125,8 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the bar straight to the picker's controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     SheetLook::ground(scroll->viewport());
     auto *page = new QWidget(scroll);
     SheetLook::ground(page);
