@@ -8,6 +8,7 @@
 #include "calendar/sheets/SheetField.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
+#include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/WritableCalendars.h"
 #include "calendar/store/EventStore.h"
@@ -60,6 +61,8 @@ AddEventSheet::AddEventSheet(EventStore &store, const QDate &day, const std::opt
     setFixedWidth(sheetWidth);
     SheetLook::ground(this);
     build();
+    // The sheet's focus is its title field: typing starts there.
+    setFocusProxy(m_title);
 }
 
 QDateTime AddEventSheet::nextSlot(const QDate &day, const QDateTime &now, const QTimeZone &zone)
@@ -83,7 +86,11 @@ QSize AddEventSheet::sizeHint() const
 
 void AddEventSheet::build()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new SheetScroll(this);
+    outer->addWidget(scroll);
+    auto *column = new QVBoxLayout(scroll->page());
     column->setContentsMargins(addInset, addInset, addInset, addInset);
     column->setSpacing(addSpacing);
 

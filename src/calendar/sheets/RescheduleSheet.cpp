@@ -9,6 +9,7 @@
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
+#include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSurface.h"
 #include "calendar/sheets/SheetSymbol.h"
 #include "calendar/shell/Notice.h"
@@ -22,7 +23,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -121,15 +121,8 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     bar->addWidget(m_confirm);
     outer->addLayout(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes from the bar straight to the picker's controls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    SheetLook::ground(scroll->viewport());
-    auto *page = new QWidget(scroll);
-    SheetLook::ground(page);
+    auto *scroll = new SheetScroll(this);
+    QWidget *page = scroll->page();
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(rescheduleColumnPadding, rescheduleColumnPadding, rescheduleColumnPadding,
                                rescheduleColumnPadding);
@@ -245,7 +238,6 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     stack->addLayout(feet);
     stack->addStretch(1);
 
-    scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 }
 

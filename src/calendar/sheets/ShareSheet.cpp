@@ -4,6 +4,7 @@
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
+#include "calendar/sheets/SheetScroll.h"
 #include "calendar/shell/ShellDelay.h"
 #include "platform/Platform.h"
 
@@ -156,7 +157,11 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
     m_link = link(shown);
 
     // The close button reaches 8 beyond the trailing inset; every other row keeps the inset.
-    auto *outer = new QVBoxLayout(this);
+    auto *body = new QVBoxLayout(this);
+    body->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new SheetScroll(this);
+    body->addWidget(scroll);
+    auto *outer = new QVBoxLayout(scroll->page());
     outer->setContentsMargins(shareSide, shareTop, shareSide - shareCloseReach, shareBottom);
     outer->setSpacing(shareRowSpacing);
     auto *header = new QHBoxLayout;

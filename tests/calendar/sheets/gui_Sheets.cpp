@@ -22,7 +22,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -37,7 +39,9 @@ struct SheetsWindow
 
     SheetsWindow()
     {
-        window.resize(1180, 800);
+        // As large as the design's window where the screen allows.
+        const QSize room = window.screen()->availableGeometry().size() - QSize(0, 40);
+        window.resize(QSize(1180, 800).boundedTo(room));
         window.show();
         window.activateWindow();
     }
@@ -288,9 +292,11 @@ void gui_Sheets::demo()
         });
     } else if (which == QLatin1String("inspector")) {
         popup.setAttribute(Qt::WA_WindowPropagation);
-        new EventInspector(
+        auto *layout = new QVBoxLayout(&popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new EventInspector(
             w.window.store(), CalendarStore::occurrence(w.record(QStringLiteral("Dentist"))), false, {},
-            [&] { popup.hide(); }, &popup);
+            [&] { popup.hide(); }, &popup));
         popup.move(w.window.mapToGlobal(QPoint(120, 80)));
         popup.show();
     }

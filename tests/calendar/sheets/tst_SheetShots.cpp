@@ -40,10 +40,20 @@ QDateTime shotAt(int d, int h, int m = 0)
     return QDateTime(QDate(2026, 3, d), QTime(h, m), QTimeZone("Europe/Berlin"));
 }
 
+// Layouts settle over a few turns of the loop (a sheet, its scrolling page, the host).
+void shotSettle()
+{
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
 // Every word-wrapped label of `root` is tall enough for its text at its width, none spills out of the
 // widget, and the ground shows in the widget's top-left corner.
 void shotChecks(QWidget *root)
 {
+    shotSettle();
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (!label->isVisible() || label->text().isEmpty()) continue;
         if (label->wordWrap())
@@ -63,11 +73,7 @@ void shotChecks(QWidget *root)
 
 void shotSave(QWidget *widget, const test::ShotFolder &shots, const ShotLook &look, const QString &name)
 {
-    // Layouts settle over a few turns of the loop (a sheet, its scrolling page, the host).
-    for (int turn = 0; turn < 5; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    shotSettle();
     const QImage image = widget->grab().toImage();
     QVERIFY(!image.isNull());
     QVERIFY(image.save(
