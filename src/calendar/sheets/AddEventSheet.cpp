@@ -6,10 +6,12 @@
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetField.h"
+#include "calendar/sheets/SheetKeys.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSwitch.h"
+#include "calendar/sheets/SheetTimes.h"
 #include "calendar/sheets/WritableCalendars.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/CalendarRecords.h"
@@ -19,8 +21,6 @@
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
@@ -31,22 +31,6 @@ constexpr int addSpacing = 14;
 constexpr int addMenuWidth = 280;
 constexpr qint64 addHour = 3600;
 constexpr qint64 addLeastTimed = 60;
-
-QString addDateFormat(bool allDay)
-{
-    const QLocale locale;
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    return allDay ? date : date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
-}
-
-QDateTimeEdit *addPicker(QWidget *parent)
-{
-    auto *edit = new QDateTimeEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setTimeSpec(Qt::LocalTime);
-    edit->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    return edit;
-}
 
 } // namespace
 
@@ -103,31 +87,23 @@ void AddEventSheet::build()
 
     m_allDay = new SheetSwitch(QStringLiteral("All day"), 20, this);
     m_allDay->setFont(Theme::font(Theme::TextStyle::body));
-    connect(m_allDay, &QAbstractButton::toggled, this, &AddEventSheet::refreshTimes);
+    connect(m_allDay, &QAbstractButton::toggled, this, [this](bool on) { m_times->setAllDay(on); });
     column->addWidget(m_allDay);
 
     auto *times = new QHBoxLayout;
     times->setSpacing(8);
     auto *startsLabel =
         new SheetLabel(QStringLiteral("Starts"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
-    m_start = addPicker(this);
-    startsLabel->setBuddy(m_start);
+    m_times = new SheetTimes(this, Theme::font(Theme::TextStyle::subheadline));
+    startsLabel->setBuddy(m_times->startEdit());
     auto *endsLabel =
         new SheetLabel(QStringLiteral("Ends"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
-    m_end = addPicker(this);
-    endsLabel->setBuddy(m_end);
+    endsLabel->setBuddy(m_times->endEdit());
     times->addWidget(startsLabel);
-    times->addWidget(m_start, 1);
+    times->addWidget(m_times->startEdit(), 1);
     times->addSpacing(8);
     times->addWidget(endsLabel);
-    times->addWidget(m_end, 1);
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_startValue = m_allDay->isChecked() ? QDateTime(value.date(), m_startValue.time()) : value;
-        m_end->setMinimumDateTime(value);
-    });
-    connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_endValue = m_allDay->isChecked() ? QDateTime(value.date(), m_endValue.time()) : value;
-    });
+    times->addWidget(m_times->endEdit(), 1);
     column->addLayout(times);
 
     m_place = new SheetField(QStringLiteral("Place or call link"), Theme::font(Theme::TextStyle::body), this);
@@ -189,9 +165,10 @@ void AddEventSheet::build()
     buttons->addWidget(m_add);
     column->addLayout(buttons);
 
-    refreshTimes();
     refreshCalendar();
     refreshAdd();
+    new SheetKeys(
+        this, [this] { this->cancel(); }, [this] { save(); });
 }
 
 QString AddEventSheet::heading() const
@@ -211,24 +188,22 @@ bool AddEventSheet::allDay() const
 
 QDateTime AddEventSheet::start() const
 {
-    return m_startValue;
+    return m_times->start();
 }
 
 QDateTime AddEventSheet::end() const
 {
-    return m_endValue;
+    return m_times->end();
 }
 
-void AddEventSheet::setTimes(const QDateTime &start, const QDateTime &end)
+QDateTimeEdit *AddEventSheet::startEdit() const
 {
-    const QDateTime from = start.toLocalTime();
-    const QDateTime to = end.toLocalTime();
-    m_end->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    m_start->setDateTime(from);
-    m_end->setDateTime(to);
-    m_end->setMinimumDateTime(from);
-    m_startValue = from;
-    m_endValue = to;
+    return m_times->startEdit();
+}
+
+QDateTimeEdit *AddEventSheet::endEdit() const
+{
+    return m_times->endEdit();
 }
 
 QString AddEventSheet::place() const
@@ -290,19 +265,9 @@ void AddEventSheet::seed()
     m_place->setText(place);
     m_notes->setText(notes);
     m_allDay->setChecked(allDay);
-    setTimes(start, end);
-    refreshTimes();
+    m_times->set(start, end);
     refreshCalendar();
     refreshAdd();
-}
-
-void AddEventSheet::refreshTimes()
-{
-    const QString format = addDateFormat(m_allDay->isChecked());
-    m_start->setDisplayFormat(format);
-    m_end->setDisplayFormat(format);
-    // A picker that changed its format shows the kept values again.
-    if (m_startValue.isValid()) setTimes(m_startValue, m_endValue);
 }
 
 void AddEventSheet::refreshCalendar()
@@ -349,8 +314,8 @@ void AddEventSheet::save()
     e.location = m_place->text();
     e.notes = m_notes->text();
     e.isAllDay = m_allDay->isChecked();
-    const QDateTime start = m_startValue;
-    const QDateTime end = m_endValue;
+    const QDateTime start = m_times->start();
+    const QDateTime end = m_times->end();
     if (e.isAllDay) {
         e.start = start.date().startOfDay();
         // The store's all-day end: the last day (it writes the day after as the exclusive end).
@@ -377,33 +342,6 @@ void AddEventSheet::save()
     Feedback::succeeded(RecordFeature::save);
     if (m_onSaved) m_onSaved();
     if (m_onDone) m_onDone();
-}
-
-bool AddEventSheet::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void AddEventSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        save();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

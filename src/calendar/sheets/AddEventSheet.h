@@ -21,6 +21,7 @@ class GrowingText;
 class MenuFace;
 class SheetButton;
 class SheetSwitch;
+class SheetTimes;
 class SheetField;
 class SheetLabel;
 class TesselMenu;
@@ -72,8 +73,8 @@ public:
 
     [[nodiscard]] SheetField *titleField() const { return m_title; }
     [[nodiscard]] SheetSwitch *allDayBox() const { return m_allDay; }
-    [[nodiscard]] QDateTimeEdit *startEdit() const { return m_start; }
-    [[nodiscard]] QDateTimeEdit *endEdit() const { return m_end; }
+    [[nodiscard]] QDateTimeEdit *startEdit() const;
+    [[nodiscard]] QDateTimeEdit *endEdit() const;
     [[nodiscard]] SheetField *placeField() const { return m_place; }
     [[nodiscard]] GrowingText *notesField() const { return m_notes; }
     [[nodiscard]] TesselMenu *calendarMenu() const { return m_calendarMenu; }
@@ -89,17 +90,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void build();
     void seed();
     void refreshCalendar();
-    void refreshTimes();
     void refreshAdd();
-    void setTimes(const QDateTime &start, const QDateTime &end);
 
     EventStore &m_store;
     QDate m_day;
@@ -109,16 +106,12 @@ private:
     std::function<void()> m_onSaved;
     std::function<void()> m_onDone;
     QString m_calendarID;
-    // The pickers' values: a picker showing only the date keeps the time of day here.
-    QDateTime m_startValue;
-    QDateTime m_endValue;
     std::optional<QString> m_problem;
     bool m_seeded = false;
 
     SheetField *m_title = nullptr;
     SheetSwitch *m_allDay = nullptr;
-    QDateTimeEdit *m_start = nullptr;
-    QDateTimeEdit *m_end = nullptr;
+    SheetTimes *m_times = nullptr;
     SheetField *m_place = nullptr;
     TesselMenu *m_calendarMenu = nullptr;
     MenuFace *m_calendarFace = nullptr;

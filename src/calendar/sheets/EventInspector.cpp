@@ -5,10 +5,12 @@
 #include "calendar/sheets/GrowingText.h"
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
+#include "calendar/sheets/SheetKeys.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetSurface.h"
 #include "calendar/sheets/SheetSwitch.h"
+#include "calendar/sheets/SheetTimes.h"
 #include "calendar/sheets/WritableCalendars.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/store/CalendarStore.h"
@@ -19,11 +21,8 @@
 #include "kits/feedback/Feedback.h"
 #include "platform/Platform.h"
 
-#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -79,16 +78,6 @@ MenuFace::Look inspectorFaceLook()
     look.dot = 9;
     look.chevron = 9;
     return look;
-}
-
-QDateTimeEdit *inspectorPicker(QWidget *parent)
-{
-    auto *edit = new QDateTimeEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setTimeSpec(Qt::LocalTime);
-    edit->setFont(SheetLook::system(12.5));
-    edit->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    return edit;
 }
 
 QString inspectorTrimmed(const QString &text)
@@ -202,21 +191,13 @@ void EventInspector::build()
     };
     m_allDay = new SheetSwitch(QString(), 14, this);
     m_allDay->setAccessibleName(QStringLiteral("all-day"));
-    connect(m_allDay, &QAbstractButton::toggled, this, &EventInspector::refreshTimes);
+    connect(m_allDay, &QAbstractButton::toggled, this, [this](bool on) { m_times->setAllDay(on); });
     addRow(QStringLiteral("all-day"), m_allDay);
-    m_start = inspectorPicker(this);
-    m_start->setAccessibleName(QStringLiteral("starts"));
-    addRow(QStringLiteral("starts"), m_start);
-    m_end = inspectorPicker(this);
-    m_end->setAccessibleName(QStringLiteral("ends"));
-    addRow(QStringLiteral("ends"), m_end);
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_startValue = m_allDay->isChecked() ? QDateTime(value.date(), m_startValue.time()) : value;
-        m_end->setMinimumDateTime(value);
-    });
-    connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_endValue = m_allDay->isChecked() ? QDateTime(value.date(), m_endValue.time()) : value;
-    });
+    m_times = new SheetTimes(this, SheetLook::system(12.5));
+    m_times->startEdit()->setAccessibleName(QStringLiteral("starts"));
+    addRow(QStringLiteral("starts"), m_times->startEdit());
+    m_times->endEdit()->setAccessibleName(QStringLiteral("ends"));
+    addRow(QStringLiteral("ends"), m_times->endEdit());
 
     m_calendarFace = new MenuFace(QString(), inspectorFaceLook());
     m_calendarMenu = new TesselMenu({}, m_calendarFace, inspectorCalendarMenu, std::nullopt, this);
@@ -285,8 +266,8 @@ void EventInspector::build()
     buttons->addWidget(m_done);
     column->addWidget(footer);
 
-    refreshTimes();
     refreshMenus();
+    new SheetKeys(this, {}, [this] { done(); });
 }
 
 QList<CalendarRef> EventInspector::writable() const
@@ -342,36 +323,11 @@ void EventInspector::seed()
     m_place->setText(place);
     m_notes->setText(notes);
     m_allDay->setChecked(allDay);
-    setTimes(start, end);
+    m_times->set(start, end);
     const bool repeats = e && e->hasRecurrence;
     m_repeats->setVisible(repeats);
     m_repeatsTitle->setVisible(repeats);
-    refreshTimes();
     refreshMenus();
-}
-
-void EventInspector::refreshTimes()
-{
-    const QLocale locale;
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    const QString format =
-        m_allDay->isChecked() ? date : date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
-    m_start->setDisplayFormat(format);
-    m_end->setDisplayFormat(format);
-    // A picker that changed its format shows the kept values again.
-    if (m_startValue.isValid()) setTimes(m_startValue, m_endValue);
-}
-
-void EventInspector::setTimes(const QDateTime &start, const QDateTime &end)
-{
-    const QDateTime from = start.toLocalTime();
-    const QDateTime to = end.toLocalTime();
-    m_end->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    m_start->setDateTime(from);
-    m_end->setDateTime(to);
-    m_end->setMinimumDateTime(from);
-    m_startValue = from;
-    m_endValue = to;
 }
 
 void EventInspector::refreshMenus()
@@ -412,6 +368,26 @@ void EventInspector::refreshMenus()
     };
     m_showAsMenu->setSections({{busyRow, freeRow}});
     m_showAsFace->setText(m_busy ? QStringLiteral("Busy") : QStringLiteral("Free"));
+}
+
+QDateTime EventInspector::start() const
+{
+    return m_times->start();
+}
+
+QDateTime EventInspector::end() const
+{
+    return m_times->end();
+}
+
+QDateTimeEdit *EventInspector::startEdit() const
+{
+    return m_times->startEdit();
+}
+
+QDateTimeEdit *EventInspector::endEdit() const
+{
+    return m_times->endEdit();
 }
 
 QString EventInspector::calendarFace() const
@@ -459,8 +435,8 @@ bool EventInspector::write(bool leaving)
 
     const QString trimmed = inspectorTrimmed(m_title->text());
     const bool allDay = m_allDay->isChecked();
-    QDateTime start = m_startValue;
-    QDateTime end = m_endValue;
+    QDateTime start = m_times->start();
+    QDateTime end = m_times->end();
     const QDateTime newEnd =
         allDay ? std::max(end, start) : std::max(end, start.addSecs(inspectorLeastTimed));
 
@@ -542,29 +518,6 @@ void EventInspector::details()
 {
     save();
     if (m_onDetails) m_onDetails();
-}
-
-bool EventInspector::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void EventInspector::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        done();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

@@ -19,6 +19,7 @@ class GrowingText;
 class MenuFace;
 class SheetButton;
 class SheetSwitch;
+class SheetTimes;
 class SheetLabel;
 class TesselMenu;
 
@@ -71,8 +72,8 @@ public:
     [[nodiscard]] std::optional<QString> problem() const { return m_problem; }
     [[nodiscard]] QString calendarID() const { return m_calendarID; }
     [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] QDateTime start() const { return m_startValue; }
-    [[nodiscard]] QDateTime end() const { return m_endValue; }
+    [[nodiscard]] QDateTime start() const;
+    [[nodiscard]] QDateTime end() const;
     [[nodiscard]] std::optional<int> alertMinutes() const { return m_alertMinutes; }
     [[nodiscard]] QString calendarFace() const;
     [[nodiscard]] QString alertFace() const;
@@ -82,8 +83,8 @@ public:
     [[nodiscard]] GrowingText *placeField() const { return m_place; }
     [[nodiscard]] GrowingText *notesField() const { return m_notes; }
     [[nodiscard]] SheetSwitch *allDaySwitch() const { return m_allDay; }
-    [[nodiscard]] QDateTimeEdit *startEdit() const { return m_start; }
-    [[nodiscard]] QDateTimeEdit *endEdit() const { return m_end; }
+    [[nodiscard]] QDateTimeEdit *startEdit() const;
+    [[nodiscard]] QDateTimeEdit *endEdit() const;
     [[nodiscard]] TesselMenu *calendarMenu() const { return m_calendarMenu; }
     [[nodiscard]] TesselMenu *alertMenu() const { return m_alertMenu; }
     [[nodiscard]] TesselMenu *showAsMenu() const { return m_showAsMenu; }
@@ -104,8 +105,6 @@ public:
     void details();
 
 protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -128,8 +127,6 @@ private:
     void seed();
     bool write(bool leaving);
     void refreshMenus();
-    void refreshTimes();
-    void setTimes(const QDateTime &start, const QDateTime &end);
     void showProblem();
     [[nodiscard]] QList<CalendarRef> writable() const;
 
@@ -142,9 +139,6 @@ private:
     std::optional<EventRecord> m_event;
     Snapshot m_snapshot;
     QString m_calendarID;
-    // The pickers' values: a picker showing only the date keeps the time of day here.
-    QDateTime m_startValue;
-    QDateTime m_endValue;
     bool m_busy = true;
     std::optional<int> m_alertMinutes;
     bool m_seeded = false;
@@ -156,8 +150,7 @@ private:
     GrowingText *m_place = nullptr;
     GrowingText *m_notes = nullptr;
     SheetSwitch *m_allDay = nullptr;
-    QDateTimeEdit *m_start = nullptr;
-    QDateTimeEdit *m_end = nullptr;
+    SheetTimes *m_times = nullptr;
     TesselMenu *m_calendarMenu = nullptr;
     TesselMenu *m_alertMenu = nullptr;
     TesselMenu *m_showAsMenu = nullptr;

@@ -7,6 +7,7 @@
 #include "calendar/sheets/DayPreview.h"
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
+#include "calendar/sheets/SheetKeys.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
@@ -19,7 +20,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -76,6 +76,8 @@ RescheduleSheet::RescheduleSheet(CalendarStore &store, const Occurrence &occurre
     SheetLook::ground(this);
     build(blockedReason);
     refresh();
+    new SheetKeys(
+        this, [this] { dismiss(); }, [this] { reschedule(); });
 }
 
 RescheduleSheet::~RescheduleSheet()
@@ -433,33 +435,6 @@ void RescheduleSheet::save(Reschedule::Scope scope)
 void RescheduleSheet::dismiss()
 {
     emit dismissRequested();
-}
-
-bool RescheduleSheet::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void RescheduleSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        reschedule();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

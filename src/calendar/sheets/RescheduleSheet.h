@@ -112,10 +112,6 @@ public:
 signals:
     void dismissRequested();
 
-protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void build(const std::optional<QString> &blockedReason);
     void refresh();

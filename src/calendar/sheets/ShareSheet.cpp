@@ -2,6 +2,7 @@
 
 #include "calendar/look/Theme.h"
 #include "calendar/sheets/SheetButton.h"
+#include "calendar/sheets/SheetKeys.h"
 #include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
@@ -9,7 +10,6 @@
 #include "platform/Platform.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
@@ -235,6 +235,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
         column->addWidget(m_footnote);
     }
     outer->addStretch(1);
+    new SheetKeys(this, [this] { dismiss(); }, {});
 }
 
 QSize ShareSheet::sizeHint() const
@@ -312,27 +313,6 @@ void ShareSheet::dismiss()
 {
     if (m_onDone) m_onDone(false);
     emit dismissRequested();
-}
-
-bool ShareSheet::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
-void ShareSheet::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

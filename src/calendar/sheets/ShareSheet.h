@@ -64,10 +64,6 @@ public:
 signals:
     void dismissRequested();
 
-protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void copy(const QString &value, Copied kind);
 
