@@ -129,17 +129,8 @@ std::optional<int> EventInspector::existingAlert(const EventRecord &event)
 {
     if (event.alarms.isEmpty()) return std::nullopt;
     const Alarm &first = event.alarms.first();
-    qint64 seconds = 0;
-    if (first.absolute.isValid()) {
-        seconds = event.start.secsTo(first.absolute);
-    } else {
-        seconds = first.offsetSeconds.value_or(0);
-        if (first.relatedToEnd) {
-            // The store keeps an all-day end a second before the exclusive end.
-            const QDateTime end = event.isAllDay ? event.end.addSecs(1) : event.end;
-            seconds += event.start.secsTo(end);
-        }
-    }
+    const qint64 seconds =
+        first.absolute.isValid() ? event.start.secsTo(first.absolute) : first.offsetSeconds.value_or(0);
     return int(std::lround(-double(seconds) / 60.0));
 }
 
@@ -476,7 +467,7 @@ bool EventInspector::write(bool leaving)
     if (m_alertMinutes != existingAlert(*m_event)) {
         changed.alarms.clear();
         if (m_alertMinutes)
-            changed.alarms.append(Alarm{-qint64(*m_alertMinutes) * 60, {}, QStringLiteral("DISPLAY"), false});
+            changed.alarms.append(Alarm{-qint64(*m_alertMinutes) * 60, {}, QStringLiteral("DISPLAY")});
     }
 
     const EventStore::Result result = m_store.eventStore().save(changed, EventStore::Span::thisEvent);

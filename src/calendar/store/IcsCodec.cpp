@@ -107,7 +107,7 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
 }
 
-QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar)
+QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengthSecs)
 {
     QList<Alarm> out;
     for (icalcomponent *al = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); al;
@@ -120,30 +120,15 @@ QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar)
             if (!icaltime_is_null_time(t.time)) {
                 alarm.absolute = timeOf(trig, t.time, vcalendar).instant();
             } else {
-                alarm.offsetSeconds = icaldurationtype_as_int(t.duration);
+                qint64 offset = icaldurationtype_as_int(t.duration);
                 icalparameter *related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
-                alarm.relatedToEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+                if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += lengthSecs;
+                alarm.offsetSeconds = offset;
             }
         }
         out.append(alarm);
     }
     return out;
-}
-
-EventRecord::Availability availability(icalcomponent *event)
-{
-    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
-        if (qstricmp(icalproperty_get_x_name(p), busyStatusName) != 0) continue;
-        const QString value = text(icalproperty_get_x(p)).trimmed().toUpper();
-        if (value == QLatin1String("TENTATIVE")) return EventRecord::Availability::tentative;
-        if (value == QLatin1String("OOF")) return EventRecord::Availability::unavailable;
-        break;
-    }
-    icalproperty *transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY);
-    return transp && icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT
-               ? EventRecord::Availability::free
-               : EventRecord::Availability::busy;
 }
 
 } // namespace tessel::calendar::IcsCodec

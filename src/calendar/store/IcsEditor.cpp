@@ -244,6 +244,24 @@ void icsApplyAvailability(icalcomponent *ev, const EventRecord &e)
     }
 }
 
+// The component's length as written (DTEND or DURATION after DTSTART), which an alarm related to
+// the end is counted with; a whole day for an all-day event without an end.
+qint64 icsWrittenLength(icalcomponent *ev, icalcomponent *vcal)
+{
+    icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    if (!dtstart) return 0;
+    const IcsTime start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
+    const bool allDay = start.kind == IcsTime::Kind::date;
+    if (icalproperty *dtend = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
+        const IcsTime end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), vcal);
+        if (allDay) return std::max<qint64>(1, start.date.daysTo(end.date)) * 86400;
+        return std::max<qint64>(0, start.instant().secsTo(end.instant()));
+    }
+    if (icalproperty *dur = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY))
+        return std::max<qint64>(allDay ? 86400 : 0, icaldurationtype_as_int(icalproperty_get_duration(dur)));
+    return allDay ? 86400 : 0;
+}
+
 // Replaces the component's alarms by the record's, each one DISPLAY alarm with its trigger.
 void icsWriteAlarms(icalcomponent *ev, const EventRecord &e)
 {
@@ -270,8 +288,6 @@ void icsWriteAlarms(icalcomponent *ev, const EventRecord &e)
         icalproperty *p = icalproperty_new_trigger(trigger);
         if (alarm.absolute.isValid())
             icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
-        else if (alarm.relatedToEnd)
-            icalproperty_add_parameter(p, icalparameter_new_related(ICAL_RELATED_END));
         icalcomponent_add_property(al, p);
         icalcomponent_add_component(ev, al);
     }
@@ -300,7 +316,7 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     }
     icsApplyAvailability(ev, e);
     // Alarms the record leaves as the file has them stay byte for byte.
-    if (IcsCodec::alarms(ev, vcal) != e.alarms) icsWriteAlarms(ev, e);
+    if (IcsCodec::alarms(ev, vcal, icsWrittenLength(ev, vcal)) != e.alarms) icsWriteAlarms(ev, e);
     icsRemoveAll(ev, ICAL_GEO_PROPERTY);
     if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
     IcsTime was;

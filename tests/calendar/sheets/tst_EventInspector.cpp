@@ -159,20 +159,20 @@ void tst_EventInspector::existingAlert_data()
     const QDateTime start = inspectAt(10, 10);
     QTest::addRow("none") << QList<Alarm>{} << std::optional<int>() << "None";
     QTest::addRow("10 minutes before")
-        << QList<Alarm>{Alarm{-600, {}, "DISPLAY", false}} << std::optional<int>(10) << "10 minutes before";
+        << QList<Alarm>{Alarm{-600, {}, "DISPLAY"}} << std::optional<int>(10) << "10 minutes before";
     QTest::addRow("90 seconds rounds to 2")
-        << QList<Alarm>{Alarm{-90, {}, "DISPLAY", false}} << std::optional<int>(2) << "2 minutes before";
+        << QList<Alarm>{Alarm{-90, {}, "DISPLAY"}} << std::optional<int>(2) << "2 minutes before";
     QTest::addRow("the first alarm only")
-        << QList<Alarm>{Alarm{-900, {}, "DISPLAY", false}, Alarm{-300, {}, "AUDIO", false}}
+        << QList<Alarm>{Alarm{-900, {}, "DISPLAY"}, Alarm{-300, {}, "AUDIO"}}
         << std::optional<int>(15) << "15 minutes before";
     QTest::addRow("an absolute alarm 20 minutes before")
-        << QList<Alarm>{Alarm{std::nullopt, start.addSecs(-1200), "DISPLAY", false}} << std::optional<int>(20)
+        << QList<Alarm>{Alarm{std::nullopt, start.addSecs(-1200), "DISPLAY"}} << std::optional<int>(20)
         << "20 minutes before";
-    QTest::addRow("10 minutes before the end of an hour")
-        << QList<Alarm>{Alarm{-600, {}, "DISPLAY", true}} << std::optional<int>(-50) << "-50 minutes before";
-    QTest::addRow("at the start") << QList<Alarm>{Alarm{0, {}, "DISPLAY", false}} << std::optional<int>(0)
+    QTest::addRow("10 minutes before the end of an hour, read from the start")
+        << QList<Alarm>{Alarm{3000, {}, "DISPLAY"}} << std::optional<int>(-50) << "-50 minutes before";
+    QTest::addRow("at the start") << QList<Alarm>{Alarm{0, {}, "DISPLAY"}} << std::optional<int>(0)
                                   << "At time of event";
-    QTest::addRow("a day") << QList<Alarm>{Alarm{-86400, {}, "DISPLAY", false}} << std::optional<int>(1440)
+    QTest::addRow("a day") << QList<Alarm>{Alarm{-86400, {}, "DISPLAY"}} << std::optional<int>(1440)
                            << "1 day before";
 }
 
@@ -321,7 +321,6 @@ void tst_EventInspector::alarms()
     const EventRecord five = w.record(QStringLiteral("Dentist at 10"));
     QCOMPARE(five.alarms.size(), 1);
     QCOMPARE(five.alarms[0].offsetSeconds, std::optional<qint64>(-300));
-    QVERIFY(!five.alarms[0].relatedToEnd);
     {
         auto inspector = w.open(QStringLiteral("Dentist at 10"));
         InspectWorld::choose(inspector->alertMenu(), QStringLiteral("None"));

@@ -165,12 +165,11 @@ void tst_EventStoreSaves::alarmRelatedToTheEnd()
     EventStore store;
     const EventRecord r = savesRecord(store, QStringLiteral("E"));
     QCOMPARE(r.alarms.size(), 2);
-    QVERIFY(r.alarms[0].relatedToEnd);
-    QCOMPARE(r.alarms[0].offsetSeconds, std::optional<qint64>(-600));
+    QCOMPARE(r.alarms[0].offsetSeconds, std::optional<qint64>(3000));
     QCOMPARE(r.alarms[1].absolute, QDateTime(QDate(2026, 3, 20), QTime(9, 40), QTimeZone::utc()));
     // Written back changed, both keep what they mean.
     EventRecord changed = r;
-    changed.alarms.append(Alarm{-60, {}, QStringLiteral("DISPLAY"), false});
+    changed.alarms.append(Alarm{-60, {}, QStringLiteral("DISPLAY")});
     QVERIFY(store.save(changed, EventStore::Span::thisEvent).ok());
     EventStore again;
     const EventRecord back = savesRecord(again, QStringLiteral("E"));
