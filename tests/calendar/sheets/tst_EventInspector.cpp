@@ -163,8 +163,8 @@ void tst_EventInspector::existingAlert_data()
     QTest::addRow("90 seconds rounds to 2")
         << QList<Alarm>{Alarm{-90, {}, "DISPLAY"}} << std::optional<int>(2) << "2 minutes before";
     QTest::addRow("the first alarm only")
-        << QList<Alarm>{Alarm{-900, {}, "DISPLAY"}, Alarm{-300, {}, "AUDIO"}}
-        << std::optional<int>(15) << "15 minutes before";
+        << QList<Alarm>{Alarm{-900, {}, "DISPLAY"}, Alarm{-300, {}, "AUDIO"}} << std::optional<int>(15)
+        << "15 minutes before";
     QTest::addRow("an absolute alarm 20 minutes before")
         << QList<Alarm>{Alarm{std::nullopt, start.addSecs(-1200), "DISPLAY"}} << std::optional<int>(20)
         << "20 minutes before";
