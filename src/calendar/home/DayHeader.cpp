@@ -79,7 +79,7 @@ qreal DayHeader::idealWidth(const Candidate &candidate) const
 
 qreal DayHeader::titleRoom(int width) const
 {
-    const QSize chip = m_chip->weather() ? m_chip->sizeHint() : QSize();
+    const QSize chip = m_chip->forecast() ? m_chip->sizeHint() : QSize();
     return width - 2 * padX - (chip.width() > 0 ? chip.width() + spacing : 0);
 }
 
@@ -95,7 +95,7 @@ int DayHeader::candidateFor(qreal width) const
 int DayHeader::baseline() const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
-    const int chipBaseline = m_chip->weather() ? m_chip->baseline() : 0;
+    const int chipBaseline = m_chip->forecast() ? m_chip->baseline() : 0;
     return padTop + int(std::ceil(std::max<qreal>(big.ascent(), chipBaseline)));
 }
 
@@ -103,7 +103,7 @@ int DayHeader::heightForWidth(int) const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
     qreal descent = big.descent();
-    if (m_chip->weather())
+    if (m_chip->forecast())
         descent = std::max<qreal>(descent, m_chip->sizeHint().height() - m_chip->baseline());
     return baseline() + int(std::ceil(descent)) + padBottom;
 }
@@ -116,7 +116,7 @@ QSize DayHeader::sizeHint() const
 void DayHeader::resizeEvent(QResizeEvent *)
 {
     m_shown = candidateFor(titleRoom(width()));
-    if (m_chip->weather()) {
+    if (m_chip->forecast()) {
         const QSize chip = m_chip->sizeHint();
         m_chip->setGeometry(width() - padX - chip.width(), baseline() - m_chip->baseline(), chip.width(),
                             chip.height());

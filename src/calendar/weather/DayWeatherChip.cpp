@@ -51,13 +51,6 @@ QSize DayWeatherChip::sizeHint() const
     return {width, m_onTap ? std::max(height, minButtonHeight) : height};
 }
 
-int DayWeatherChip::baseline() const
-{
-    // The text is centred in the frame (see paintEvent).
-    const QFontMetrics metrics(font());
-    return (sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
-}
-
 void DayWeatherChip::reread()
 {
     m_weather = WeatherStore::shared().day(m_day, Clock::now());

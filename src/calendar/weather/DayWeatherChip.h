@@ -32,9 +32,6 @@ public:
     // The day's weather shown now, if any.
     [[nodiscard]] const std::optional<WeatherDay> &weather() const { return m_weather; }
     [[nodiscard]] QString shownText() const;
-    // The text's baseline from the chip's top edge at its hinted height, for a header that lines the
-    // chip up with its own text.
-    [[nodiscard]] int baseline() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
