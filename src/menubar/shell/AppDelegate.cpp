@@ -1,5 +1,6 @@
 #include "menubar/shell/AppDelegate.h"
 
+#include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
 #include "calendar/shell/TesselCalendarMenu.h"
@@ -202,6 +203,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
         calendar::HomeView::install();
+        calendar::MonthGrid::install();
         calendar::TesselCalendarMenu::importFantasticalAtLaunch();
         calendar::TesselCalendarPrefs::writeReadout();
     });
