@@ -15,6 +15,7 @@ struct WeatherDay
     double high = 0;
     double low = 0;
     QString symbol;
+    double rain = 0; // the chance of rain, 0 to 1
     bool operator==(const WeatherDay &) const = default;
 };
 

@@ -19,4 +19,36 @@ QString temp(double celsius)
     return QString::number(rounded == 0 ? 0 : rounded) + QChar(0x00B0);
 }
 
+bool showsInHeader(const QDate &date, const QDateTime &now)
+{
+    return date >= now.toLocalTime().date();
+}
+
+QString pair(const WeatherDay &day)
+{
+    return temp(day.high) + QLatin1Char('/') + temp(day.low);
+}
+
+QString sky(const QString &symbol)
+{
+    struct Word
+    {
+        const char *part;
+        const char *word;
+    };
+    static const Word words[] = {
+        {"snow", "Snow"},    {"rain", "Rain"},     {"drizzle", "Drizzle"},         {"bolt", "Storms"},
+        {"fog", "Fog"},      {"sun.max", "Sunny"}, {"cloud.sun", "Partly cloudy"}, {"moon", "Clear"},
+        {"cloud", "Cloudy"}, {"wind", "Windy"}};
+    for (const Word &w : words)
+        if (symbol.contains(QLatin1String(w.part))) return QString::fromLatin1(w.word);
+    return QStringLiteral("Weather");
+}
+
+QString spoken(const WeatherDay &day)
+{
+    return sky(day.symbol) + QStringLiteral(", high ") + temp(day.high) + QStringLiteral(", low ") +
+           temp(day.low);
+}
+
 } // namespace tessel::calendar::WeatherFormat

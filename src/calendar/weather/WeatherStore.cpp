@@ -1,5 +1,6 @@
 #include "calendar/weather/WeatherStore.h"
 
+#include "calendar/model/Occurrence.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,14 @@ void WeatherStore::setAvailable(bool on)
 bool WeatherStore::enabled() const
 {
     return Defaults::standard().boolOr(QLatin1String(enabledKey), true);
+}
+
+std::optional<WeatherDay> WeatherStore::day(const QDate &date, const QDateTime &now) const
+{
+    constexpr double freshSeconds = 21600;
+    if (!available() || !enabled() || !m_forecast) return std::nullopt;
+    if (dateT(now) - m_forecast->fetched >= freshSeconds) return std::nullopt;
+    return m_forecast->day(date);
 }
 
 void WeatherStore::turnOn()

@@ -2,6 +2,7 @@
 
 #include "calendar/weather/WeatherForecast.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -41,6 +42,9 @@ public:
     void setState(const State &state) { m_state = state; }
     [[nodiscard]] std::optional<WeatherForecast> forecast() const { return m_forecast; }
     void setForecast(const std::optional<WeatherForecast> &forecast) { m_forecast = forecast; }
+    // The forecast day for `date` when this build offers weather, it is on and the forecast is less
+    // than six hours old at `now`; none otherwise.
+    [[nodiscard]] std::optional<WeatherDay> day(const QDate &date, const QDateTime &now) const;
     [[nodiscard]] bool approximate() const { return m_approximate; }
     void setApproximate(bool on) { m_approximate = on; }
     [[nodiscard]] std::optional<QString> approximateCity() const { return m_city; }
