@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tessel::calendar {
 
@@ -57,8 +58,11 @@ void EventPopover::show(const Occurrence &occurrence, bool editing, const QRect 
         qApp->removeEventFilter(this);
         m_popup = nullptr;
         popup->deleteLater();
-        emit dismissed();
+        const std::optional<QPoint> outside = m_outside;
+        m_outside.reset();
+        emit dismissed(outside);
     });
+    m_outside.reset();
     qApp->installEventFilter(this);
     popup->popUp(anchor, true);
 }
@@ -77,7 +81,15 @@ void EventPopover::close()
 
 bool EventPopover::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_popup) return false;
+    if (!m_popup) return false;
+    if (event->type() == QEvent::MouseButtonPress && watched == m_popup) {
+        // A press outside a popup goes to the popup, which closes; remember where it fell.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_popup->rect().contains(mouse->position().toPoint()))
+            m_outside = mouse->globalPosition().toPoint();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != m_popup && !m_popup->isAncestorOf(widget))) return false;
     const auto *key = static_cast<QKeyEvent *>(event);

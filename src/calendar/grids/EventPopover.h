@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 namespace tessel::calendar {
 
@@ -40,8 +41,9 @@ public:
     [[nodiscard]] bool editing() const { return m_editing; }
 
 signals:
-    // The platform dismissed the popover: a click outside, Escape or Ctrl+W.
-    void dismissed();
+    // The platform dismissed the popover: a click outside (at `outside`, global), Escape or Ctrl+W
+    // (no point).
+    void dismissed(std::optional<QPoint> outside);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +53,7 @@ private:
     QPointer<CMPopover> m_popup;
     bool m_editing = false;
     bool m_quiet = false;
+    std::optional<QPoint> m_outside;
 };
 
 } // namespace tessel::calendar

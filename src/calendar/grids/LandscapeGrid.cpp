@@ -35,9 +35,11 @@
 #include "platform/Platform.h"
 #include "platform/Spring.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -171,7 +173,10 @@ void LandscapeGrid::build()
     }
 
     m_popover = new EventPopover({[this] { showCard(); }, [this] { closePopover(); }}, this);
-    connect(m_popover, &EventPopover::dismissed, this, [this] { closePopover(); });
+    connect(m_popover, &EventPopover::dismissed, this, [this](std::optional<QPoint> outside) {
+        closePopover();
+        if (outside) replayPress(*outside);
+    });
 
     m_trackpad = new TrackpadSlide(this, Qt::Horizontal, this);
     m_trackpad->onBegan = [this] { paging().began(); };
@@ -536,6 +541,7 @@ void LandscapeGrid::rebuildZone()
 
 void LandscapeGrid::scrollToRow(int hour, bool animated)
 {
+    m_scrolledTo = hour;
     QScrollBar *bar = m_scroll->verticalScrollBar();
     const int target = std::clamp(gridRound(hour * hourH()), bar->minimum(), bar->maximum());
     m_scrollSpring->stop();
@@ -559,6 +565,23 @@ void LandscapeGrid::hover(const QString &id, bool entered)
         setHovered(std::nullopt);
     for (const QDate &day : m_page.stripDays)
         if (DayColumn *c = m_columns.value(day)) c->setHovered(hovered());
+}
+
+void LandscapeGrid::replayPress(const QPoint &global)
+{
+    // The click that closed the popover belongs to what lies under it in the grid: a click on
+    // another block moves the card there, a second click on the same block is a double click. The
+    // popup took the press, and its release goes nowhere, so the click is given whole.
+    QPointer<QWidget> under = QApplication::widgetAt(global);
+    if (!under || !(under == this || isAncestorOf(under))) return;
+    const QPointF local = under->mapFromGlobal(QPointF(global));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(under, &press);
+    if (!under) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(under, &release);
 }
 
 void LandscapeGrid::openMenu(const Occurrence &occurrence, const QPoint &global)

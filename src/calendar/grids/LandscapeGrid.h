@@ -78,6 +78,8 @@ public:
     [[nodiscard]] HourLines *hourLines() const { return m_hours; }
     // The hour row whose top stands at the top of the hour area.
     [[nodiscard]] int topRow() const;
+    // The row the last scroll asked for (the first scroll, or a scroll to the present); -1 before.
+    [[nodiscard]] int scrolledTo() const { return m_scrolledTo; }
     [[nodiscard]] DayColumn *column(const QDate &day) const;
     // The block of `id` on the page in view.
     [[nodiscard]] EventBlock *block(const QString &id) const;
@@ -132,6 +134,7 @@ private:
     void scrollToRow(int hour, bool animated);
     void hover(const QString &id, bool entered);
     void openMenu(const Occurrence &occurrence, const QPoint &global);
+    void replayPress(const QPoint &global);
     void followSlide();
 
     QWidget *m_headerRow = nullptr;
@@ -171,6 +174,7 @@ private:
     QString m_shownPopover;
     qint64 m_revision = 0;
     int m_passes = 0;
+    int m_scrolledTo = -1;
     bool m_built = false;
 };
 
