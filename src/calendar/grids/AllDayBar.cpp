@@ -26,13 +26,30 @@ AllDayBar::AllDayBar(const Occurrence &occurrence, const QString &eventStyle, st
 
 void AllDayBar::setTitleInset(double inset)
 {
+    if (std::max(0.0, inset) == m_titleInset) return;
     m_titleInset = std::max(0.0, inset);
+    m_cache.drop();
     update();
+}
+
+void AllDayBar::resizeEvent(QResizeEvent *)
+{
+    m_cache.drop();
+}
+
+void AllDayBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
+    QWidget::changeEvent(event);
 }
 
 void AllDayBar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    m_cache.paint(*this, [this](QPainter &p) { render(p); });
+}
+
+void AllDayBar::render(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &p = palette();
     const double radius = AllDayLayout::barRadius;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/grids/PaintCache.h"
 #include "calendar/model/Occurrence.h"
 
 #include <QWidget>
@@ -20,6 +21,7 @@ public:
               QWidget *parent = nullptr);
 
     [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
+    [[nodiscard]] const QString &style() const { return m_style; }
     // Where the title begins inside the bar: a bar that starts before the page in view keeps its
     // title on the page's first day, so the title is never left on a page out of sight.
     void setTitleInset(double inset);
@@ -27,6 +29,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -37,6 +41,9 @@ private:
     std::function<void()> m_onOpen;
     bool m_pressed = false;
     double m_titleInset = 0;
+    PaintCache m_cache;
+
+    void render(QPainter &painter) const;
 };
 
 } // namespace tessel::calendar

@@ -1,6 +1,6 @@
 #include "calendar/grids/AllDayLayout.h"
 
-#include "calendar/grids/GridLanes.h"
+#include "calendar/grids/GridDays.h"
 
 #include <QHash>
 
@@ -10,17 +10,8 @@ namespace tessel::calendar::AllDayLayout {
 
 QList<Occurrence> allDay(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day)
 {
-    const QDate next = day.addDays(1);
-    if (!next.isValid()) return {};
-    const QDateTime begin = day.startOfDay();
-    const QDateTime end = next.startOfDay();
-    QList<Occurrence> kept;
-    for (const Occurrence &o : occurrences) {
-        if (o.declined && !showDeclined) continue;
-        if (!(o.start < end && o.end > begin)) continue;
-        if (o.isAllDay || o.start.secsTo(o.end) >= GridLanes::allDaySeconds) kept.append(o);
-    }
-    return kept;
+    if (!day.addDays(1).isValid()) return {};
+    return GridDays(occurrences, QTimeZone::systemTimeZone()).allDay(day, showDeclined);
 }
 
 QList<AllDaySegment> allDaySegments(const QList<QList<Occurrence>> &days, int dayCount)

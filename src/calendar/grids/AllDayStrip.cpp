@@ -40,64 +40,89 @@ TesselMenu *AllDayStrip::overflow(int day) const
     return m_menus.value(day);
 }
 
-void AllDayStrip::setDays(const QList<QList<Occurrence>> &days, double columnWidth, double gutter,
-                          int windowFrom, int windowTo, const QString &eventStyle,
+void AllDayStrip::setDays(const QList<QDate> &dates, const QList<QList<Occurrence>> &days, double columnWidth,
+                          double gutter, int windowFrom, int windowTo, const QString &eventStyle,
                           std::function<void(const Occurrence &)> onOpen)
 {
-    for (const QPointer<QWidget> &w : m_children)
-        delete w.data();
-    m_children.clear();
-    m_menus.clear();
     m_gutter = gutter;
     const int count = int(days.size());
     m_plan = AllDayLayout::plan(AllDayLayout::allDaySegments(days, count), count);
     const auto columnX = [&](qint64 i) { return gutter + columnWidth * double(i); };
+    // Bars that stay (the same event, look and length) are only moved: a page's move keeps them.
+    QMultiHash<QString, AllDayBar *> old;
+    for (AllDayBar *bar : bars())
+        old.insert(bar->occurrence().id, bar);
     for (const AllDayLayout::AllDaySegment &s : m_plan.shown) {
         const Occurrence o = s.o;
-        auto *bar = new AllDayBar(
-            o, eventStyle,
-            [onOpen, o] {
-                if (onOpen) onOpen(o);
-            },
-            this);
         const double x = columnX(s.first) + AllDayLayout::barInsetX;
         const double w = columnWidth * double(s.last - s.first + 1) - 4;
-        bar->setGeometry(int(std::lround(x)),
-                         int(AllDayLayout::rowPitch * double(s.row) + AllDayLayout::barInsetY),
-                         std::max(0, int(std::lround(w))), int(AllDayLayout::barHeight));
-        if (s.first < windowFrom && s.last >= windowFrom)
-            bar->setTitleInset(columnX(windowFrom) - columnX(s.first));
+        const QRect frame(int(std::lround(x)),
+                          int(AllDayLayout::rowPitch * double(s.row) + AllDayLayout::barInsetY),
+                          std::max(0, int(std::lround(w))), int(AllDayLayout::barHeight));
+        AllDayBar *bar = nullptr;
+        for (AllDayBar *candidate : old.values(o.id)) {
+            if (candidate->occurrence() == o && candidate->style() == eventStyle) {
+                bar = candidate;
+                old.remove(o.id, candidate);
+                break;
+            }
+        }
+        if (!bar) {
+            bar = new AllDayBar(
+                o, eventStyle,
+                [onOpen, o] {
+                    if (onOpen) onOpen(o);
+                },
+                this);
+            bar->show();
+        }
+        bar->setGeometry(frame);
+        bar->setTitleInset(
+            s.first < windowFrom && s.last >= windowFrom ? columnX(windowFrom) - columnX(s.first) : 0);
         GridAccessible::setHidden(bar, s.last < windowFrom || s.first >= windowTo);
-        bar->show();
-        m_children.append(bar);
     }
+    qDeleteAll(old);
+    // Menus stay while their day lists the same events.
+    QHash<QString, QPointer<TesselMenu>> oldMenus;
+    for (auto it = m_menuKeys.cbegin(); it != m_menuKeys.cend(); ++it)
+        if (m_menus.value(it.key())) oldMenus.insert(it.value(), m_menus.value(it.key()));
+    m_menus.clear();
+    m_menuKeys.clear();
     for (int i = 0; i < m_plan.hidden.size(); ++i) {
         const QList<AllDayLayout::AllDaySegment> &left = m_plan.hidden[i];
         if (left.isEmpty()) continue;
-        CMItem::Section rows;
-        for (const AllDayLayout::AllDaySegment &s : left) {
-            CMItem row(s.o.title);
-            row.symbol = QStringLiteral("circle.fill");
-            const Occurrence o = s.o;
-            row.action = [onOpen, o] {
-                if (onOpen) onOpen(o);
-            };
-            rows.append(row);
-        }
+        QString key = dates.value(i).toString(Qt::ISODate);
+        for (const AllDayLayout::AllDaySegment &s : left)
+            key += QLatin1Char('|') + s.o.id + QLatin1Char('|') + s.o.title;
         const int n = int(left.size());
-        auto *menu =
-            new TesselMenu({rows}, allDayMoreLabel(n), AllDayLayout::overflowMenuWidth, std::nullopt, this);
-        menu->setAccessibleName(QString::number(n) + QStringLiteral(" more all-day events"));
+        TesselMenu *menu = oldMenus.take(key);
+        if (!menu) {
+            CMItem::Section rows;
+            for (const AllDayLayout::AllDaySegment &s : left) {
+                CMItem row(s.o.title);
+                row.symbol = QStringLiteral("circle.fill");
+                const Occurrence o = s.o;
+                row.action = [onOpen, o] {
+                    if (onOpen) onOpen(o);
+                };
+                rows.append(row);
+            }
+            menu = new TesselMenu({rows}, allDayMoreLabel(n), AllDayLayout::overflowMenuWidth, std::nullopt,
+                                  this);
+            menu->setAccessibleName(QString::number(n) + QStringLiteral(" more all-day events"));
+            menu->show();
+        }
         const double x = columnWidth * i + gutter + AllDayLayout::barInsetX;
         menu->setGeometry(
             int(std::lround(x)),
             int(AllDayLayout::rowPitch * AllDayLayout::rowsShownAtMost + AllDayLayout::barInsetY),
             std::max(0, int(std::lround(columnWidth - 4))), int(AllDayLayout::overflowLabelHeight));
         GridAccessible::setHidden(menu, i < windowFrom || i >= windowTo);
-        menu->show();
-        m_children.append(menu);
         m_menus.insert(i, menu);
+        m_menuKeys.insert(i, key);
     }
+    for (const QPointer<TesselMenu> &menu : std::as_const(oldMenus))
+        delete menu.data();
     update();
 }
 

@@ -24,10 +24,12 @@ class AllDayStrip : public QWidget
 public:
     explicit AllDayStrip(QWidget *parent = nullptr);
 
-    // Lays the strip out for `days` (one list of all-day occurrences per day), columns `columnWidth`
-    // wide after a `gutter`-wide gap, the page in view at [windowFrom, windowTo).
-    void setDays(const QList<QList<Occurrence>> &days, double columnWidth, double gutter, int windowFrom,
-                 int windowTo, const QString &eventStyle, std::function<void(const Occurrence &)> onOpen);
+    // Lays the strip out for the days `dates` holding `days` (one list of all-day occurrences per
+    // day), columns `columnWidth` wide after a `gutter`-wide gap, the page in view at
+    // [windowFrom, windowTo). Bars and menus that stay the same are kept and moved.
+    void setDays(const QList<QDate> &dates, const QList<QList<Occurrence>> &days, double columnWidth,
+                 double gutter, int windowFrom, int windowTo, const QString &eventStyle,
+                 std::function<void(const Occurrence &)> onOpen);
     [[nodiscard]] const AllDayLayout::Plan &plan() const { return m_plan; }
     [[nodiscard]] QList<AllDayBar *> bars() const;
     // The overflow menu under day index `day`, or null.
@@ -38,8 +40,8 @@ protected:
 
 private:
     AllDayLayout::Plan m_plan;
-    QList<QPointer<QWidget>> m_children;
     QHash<int, QPointer<TesselMenu>> m_menus;
+    QHash<int, QString> m_menuKeys;
     double m_gutter = 0;
 };
 

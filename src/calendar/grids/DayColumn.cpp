@@ -62,8 +62,29 @@ EventBlock *DayColumn::block(const QString &id) const
     return nullptr;
 }
 
+void DayColumn::deferContent(const Content &content)
+{
+    qDeleteAll(m_blocks);
+    m_blocks.clear();
+    m_day = content.day;
+    m_pending = content;
+    m_hovered.reset();
+    m_shadow->hide();
+}
+
+void DayColumn::prepare()
+{
+    if (m_pending) {
+        const Content content = *m_pending;
+        setContent(content);
+    }
+    for (EventBlock *b : m_blocks)
+        b->prepare();
+}
+
 void DayColumn::setContent(const Content &content)
 {
+    m_pending.reset();
     qDeleteAll(m_blocks);
     m_blocks.clear();
     m_day = content.day;
@@ -76,7 +97,8 @@ void DayColumn::setContent(const Content &content)
     };
     QList<Placed> placed;
     for (const Occurrence &o : content.timed)
-        placed.append({o, GridLanes::frame(o, m_lanes, content.day, content.width, content.hourH)});
+        placed.append(
+            {o, GridLanes::frame(o, m_lanes, content.day, content.width, content.hourH, content.look.zone)});
     // Later lanes lie over earlier ones where widened blocks overlap.
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed &a, const Placed &b) { return a.f.lane < b.f.lane; });

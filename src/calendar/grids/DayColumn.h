@@ -45,6 +45,12 @@ public:
 
     // Lays the blocks out anew for `content`.
     void setContent(const Content &content);
+    // Keeps `content` to lay out later (`prepare`), the column staying empty until then: the
+    // columns of the pages out of sight are laid out while the grid is idle.
+    void deferContent(const Content &content);
+    [[nodiscard]] bool pending() const { return m_pending.has_value(); }
+    // Lays out a kept content and draws every block's picture, so a slide only copies them.
+    void prepare();
     [[nodiscard]] const QDate &day() const { return m_day; }
     [[nodiscard]] const GridLanes::LaneMap &lanes() const { return m_lanes; }
     [[nodiscard]] QList<EventBlock *> blocks() const { return m_blocks; }
@@ -70,6 +76,7 @@ private:
     QList<EventBlock *> m_blocks;
     std::optional<QString> m_hovered;
     QWidget *m_shadow = nullptr;
+    std::optional<Content> m_pending;
 };
 
 } // namespace tessel::calendar

@@ -60,16 +60,22 @@ int DayHeaderCell::idealHeight(bool compact)
                     int(std::ceil(cellPadY + weekdayLine + 1 + cellNumberFrame + cellPadY)));
 }
 
+void DayHeaderCell::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
+    QWidget::changeEvent(event);
+}
+
 void DayHeaderCell::resizeEvent(QResizeEvent *)
 {
+    m_cache.drop();
     if (!m_weather) return;
     const QSize s = m_weather->sizeHint();
     m_weather->setGeometry(int(width() - cellPadX - s.width()), int(cellPadY), s.width(), s.height());
 }
 
-void DayHeaderCell::paintEvent(QPaintEvent *)
+void DayHeaderCell::draw(QPainter &painter) const
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_look.compact)
         paintCompact(painter);
@@ -77,7 +83,17 @@ void DayHeaderCell::paintEvent(QPaintEvent *)
         paintWide(painter);
 }
 
-void DayHeaderCell::paintWide(QPainter &painter)
+void DayHeaderCell::prepare()
+{
+    m_cache.prepare(*this, [this](QPainter &painter) { draw(painter); });
+}
+
+void DayHeaderCell::paintEvent(QPaintEvent *)
+{
+    m_cache.paint(*this, [this](QPainter &painter) { draw(painter); });
+}
+
+void DayHeaderCell::paintWide(QPainter &painter) const
 {
     const QPalette &p = palette();
     painter.fillRect(rect(), m_look.tint.resolve(p));
@@ -115,7 +131,7 @@ void DayHeaderCell::paintWide(QPainter &painter)
     GridText::drawFixedDigits(painter, number, frame, Qt::AlignHCenter, numberFont);
 }
 
-void DayHeaderCell::paintCompact(QPainter &painter)
+void DayHeaderCell::paintCompact(QPainter &painter) const
 {
     const QPalette &p = palette();
     const QString day = weekday(m_look.day);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/grids/PaintCache.h"
 #include "calendar/weather/WeatherForecast.h"
 #include "platform/DynamicColor.h"
 
@@ -44,17 +45,22 @@ public:
     [[nodiscard]] static int idealHeight(bool compact);
     // The weekday as the cell writes it: the locale's short name, upper-cased.
     [[nodiscard]] static QString weekday(const QDate &day);
+    // Draws the cell's picture now, so its first paint only copies it.
+    void prepare();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void paintWide(QPainter &painter);
-    void paintCompact(QPainter &painter);
+    void draw(QPainter &painter) const;
+    void paintWide(QPainter &painter) const;
+    void paintCompact(QPainter &painter) const;
 
     Look m_look;
     HeaderWeather *m_weather = nullptr;
+    PaintCache m_cache;
 };
 
 } // namespace tessel::calendar

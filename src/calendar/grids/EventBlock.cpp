@@ -107,8 +107,8 @@ EventBlock::EventBlock(const Occurrence &occurrence, const GridLanes::Frame &fra
     const bool hasPlace = occurrence.location && !occurrence.location->isEmpty();
     m_layout =
         BlockLayout::choose(frame.height, frame.width, look.fitHours, hasPlace, look.travel.has_value());
-    setToolTip(tooltipText(occurrence));
-    setAccessibleName(accessibleText(occurrence));
+    setToolTip(tooltipText(occurrence, look.zone));
+    setAccessibleName(accessibleText(occurrence, look.zone));
     setAttribute(Qt::WA_Hover);
     if (look.travel) {
         m_badge = new TravelBadge(*look.travel, TravelMode::provider(occurrence),
@@ -124,7 +124,7 @@ bool EventBlock::tentativeLook() const
 
 QString EventBlock::timeText() const
 {
-    return Format::clock(m_occurrence.start);
+    return Format::clock(m_occurrence.start, m_look.zone);
 }
 
 QString EventBlock::placeText() const
@@ -132,29 +132,29 @@ QString EventBlock::placeText() const
     return m_occurrence.location ? GridLanes::placeLine(*m_occurrence.location) : QString();
 }
 
-QString EventBlock::tooltipText(const Occurrence &occurrence)
+QString EventBlock::tooltipText(const Occurrence &occurrence, const QTimeZone &zone)
 {
-    QString tip = occurrence.title + QLatin1Char('\n') + Format::span(occurrence.start, occurrence.end);
+    QString tip = occurrence.title + QLatin1Char('\n') + Format::span(occurrence.start, occurrence.end, zone);
     if (occurrence.location && !occurrence.location->isEmpty())
         tip += QLatin1Char('\n') + *occurrence.location;
     return tip;
 }
 
-QString EventBlock::accessibleText(const Occurrence &occurrence)
+QString EventBlock::accessibleText(const Occurrence &occurrence, const QTimeZone &zone)
 {
-    return occurrence.title + QStringLiteral(", ") + Format::span(occurrence.start, occurrence.end) +
+    return occurrence.title + QStringLiteral(", ") + Format::span(occurrence.start, occurrence.end, zone) +
            QStringLiteral(", ") + occurrence.calendarTitle;
 }
 
 void EventBlock::invalidate()
 {
-    m_cache = QPixmap();
+    m_cache.drop();
     update();
 }
 
 void EventBlock::resizeEvent(QResizeEvent *)
 {
-    m_cache = QPixmap();
+    m_cache.drop();
     if (m_badge) m_badge->move(int(width() - blockBadgeInset - m_badge->width()), int(blockBadgeInset));
 }
 
@@ -164,20 +164,14 @@ void EventBlock::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void EventBlock::prepare()
+{
+    m_cache.prepare(*this, [this](QPainter &p) { render(p); });
+}
+
 void EventBlock::paintEvent(QPaintEvent *)
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (m_cache.isNull() || m_cache.size() != pixels) {
-        m_cache = QPixmap(pixels);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(Qt::transparent);
-        QPainter p(&m_cache);
-        render(p);
-        ++m_renders;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_cache);
+    m_cache.paint(*this, [this](QPainter &p) { render(p); });
 }
 
 void EventBlock::render(QPainter &painter) const

@@ -2,11 +2,12 @@
 
 #include "calendar/grids/BlockLayout.h"
 #include "calendar/grids/GridLanes.h"
+#include "calendar/grids/PaintCache.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/understanding/TravelMode.h"
 
 #include <QElapsedTimer>
-#include <QPixmap>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
@@ -30,7 +31,8 @@ public:
     {
         QString eventStyle;
         bool fitHours = false;
-        std::optional<TravelMode::Kind> travel; // a call, a walk or a drive: the badge shows
+        std::optional<TravelMode::Kind> travel;       // a call, a walk or a drive: the badge shows
+        QTimeZone zone = QTimeZone::systemTimeZone(); // the zone its times are told in
     };
     struct Hooks
     {
@@ -56,14 +58,18 @@ public:
     [[nodiscard]] QString placeText() const;
     [[nodiscard]] bool struckThrough() const { return m_occurrence.declined || m_occurrence.canceled; }
     // How many times the picture was drawn.
-    [[nodiscard]] int renders() const { return m_renders; }
+    [[nodiscard]] int renders() const { return m_cache.draws(); }
     // Draws the picture again at the next paint.
     void invalidate();
+    // Draws the picture now (while the block is out of sight), so its first paint only copies it.
+    void prepare();
 
     // The tooltip: title, the time span and the place, one per line.
-    [[nodiscard]] static QString tooltipText(const Occurrence &occurrence);
+    [[nodiscard]] static QString tooltipText(const Occurrence &occurrence,
+                                             const QTimeZone &zone = QTimeZone::systemTimeZone());
     // What assistive technology reads: "title, span, calendar".
-    [[nodiscard]] static QString accessibleText(const Occurrence &occurrence);
+    [[nodiscard]] static QString accessibleText(const Occurrence &occurrence,
+                                                const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,8 +94,7 @@ private:
     BlockLayout m_layout;
     bool m_optional = false;
     TravelBadge *m_badge = nullptr;
-    QPixmap m_cache;
-    int m_renders = 0;
+    PaintCache m_cache;
     bool m_pressed = false;
     QElapsedTimer m_lastClick;
     bool m_pressTookDouble = false;

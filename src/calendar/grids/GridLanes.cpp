@@ -1,5 +1,6 @@
 #include "calendar/grids/GridLanes.h"
 
+#include "calendar/grids/GridDays.h"
 #include "calendar/grids/GridScale.h"
 
 #include <algorithm>
@@ -9,80 +10,68 @@ namespace tessel::calendar::GridLanes {
 namespace {
 struct LaneMember
 {
-    Occurrence occurrence;
+    QString id;
+    qint64 start = 0;
+    qint64 end = 0;
     int lane = 0;
 };
 
 // Writes the entries of one finished cluster and empties it.
-void lanesFlush(QList<LaneMember> &members, QList<QDateTime> &laneEnds, LaneMap &map)
+void lanesFlush(QList<LaneMember> &members, QList<qint64> &laneEnds, LaneMap &map)
 {
     const int of = std::max<int>(int(laneEnds.size()), 1);
     for (const LaneMember &m : members) {
         int span = 1;
         for (int k = m.lane + 1; k < of; ++k) {
             const bool blocked = std::any_of(members.cbegin(), members.cend(), [&](const LaneMember &other) {
-                return other.lane == k && other.occurrence.start < m.occurrence.end &&
-                       other.occurrence.end > m.occurrence.start;
+                return other.lane == k && other.start < m.end && other.end > m.start;
             });
             if (blocked) break;
             ++span;
         }
-        map.insert(m.occurrence.id, Lane{m.lane, of, span});
+        map.insert(m.id, Lane{m.lane, of, span});
     }
     members.clear();
     laneEnds.clear();
 }
 } // namespace
 
-QDateTime dayEnd(const QDate &day)
+QDateTime dayEnd(const QDate &day, const QTimeZone &zone)
 {
     const QDate next = day.addDays(1);
-    if (!next.isValid()) return day.startOfDay();
-    return next.startOfDay();
+    if (!next.isValid()) return day.startOfDay(zone);
+    return next.startOfDay(zone);
 }
 
 QList<Occurrence> timed(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day)
 {
-    const QDateTime begin = day.startOfDay();
-    const QDateTime end = dayEnd(day);
-    QList<Occurrence> kept;
-    for (const Occurrence &o : occurrences) {
-        if (o.declined && !showDeclined) continue;
-        if (o.isAllDay) continue;
-        if (o.start.secsTo(o.end) >= allDaySeconds) continue;
-        const bool inverted = o.end <= o.start;
-        if (inverted ? o.start.toLocalTime().date() == day : (o.start < end && o.end > begin)) kept.append(o);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Occurrence &a, const Occurrence &b) {
-        if (a.start != b.start) return a.start < b.start;
-        return a.end > b.end;
-    });
-    return kept;
+    return GridDays(occurrences, QTimeZone::systemTimeZone()).timed(day, showDeclined);
 }
 
 LaneMap lanes(const QList<Occurrence> &timed)
 {
     LaneMap map;
     QList<LaneMember> members;
-    QList<QDateTime> laneEnds;
-    std::optional<QDateTime> clusterEnd;
+    QList<qint64> laneEnds;
+    std::optional<qint64> clusterEnd;
     for (const Occurrence &o : timed) {
-        if (clusterEnd && *clusterEnd <= o.start) lanesFlush(members, laneEnds, map);
-        if (members.isEmpty()) clusterEnd.reset();
+        const qint64 start = o.start.toMSecsSinceEpoch();
+        const qint64 end = o.end.toMSecsSinceEpoch();
+        if (clusterEnd && *clusterEnd <= start) lanesFlush(members, laneEnds, map);
         int lane = -1;
         for (int i = 0; i < laneEnds.size(); ++i) {
-            if (laneEnds[i] <= o.start) {
+            if (laneEnds[i] <= start) {
                 lane = i;
-                laneEnds[i] = o.end;
+                laneEnds[i] = end;
                 break;
             }
         }
         if (lane < 0) {
             lane = int(laneEnds.size());
-            laneEnds.append(o.end);
+            laneEnds.append(end);
         }
-        members.append({o, lane});
-        if (!clusterEnd || o.end > *clusterEnd) clusterEnd = o.end;
+        members.append({o.id, start, end, lane});
+        if (!clusterEnd || end > *clusterEnd) clusterEnd = end;
     }
     lanesFlush(members, laneEnds, map);
     return map;
@@ -100,6 +89,12 @@ QString placeLine(const QString &place)
 }
 
 Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day, double width, double hourH)
+{
+    return frame(occurrence, lanes, day, width, hourH, QTimeZone::systemTimeZone());
+}
+
+Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day, double width, double hourH,
+            const QTimeZone &zone)
 {
     const double usable = width - 6;
     Frame f;
@@ -121,12 +116,12 @@ Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day
     }
     f.x = slot * f.lane + 3;
     f.width = block;
-    const QDateTime begin = day.startOfDay();
-    const QDateTime end = dayEnd(day);
+    const QDateTime begin = day.startOfDay(zone);
+    const QDateTime end = dayEnd(day, zone);
     const QDateTime clippedStart = occurrence.start < begin ? begin : occurrence.start;
     const QDateTime clippedEnd = occurrence.end > end ? end : occurrence.end;
-    const double top = GridScale::wallHours(clippedStart, false);
-    const double bottom = GridScale::wallHours(clippedEnd, clippedStart < clippedEnd);
+    const double top = GridScale::wallHours(clippedStart, false, zone);
+    const double bottom = GridScale::wallHours(clippedEnd, clippedStart < clippedEnd, zone);
     f.y = top * hourH;
     f.height = std::max(minimumHeight, hourH * std::max(bottom - top, 0.0) - 2);
     return f;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 namespace tessel::calendar {
 
@@ -47,8 +48,8 @@ struct Frame
     bool operator==(const Frame &) const = default;
 };
 
-// The start of the day after `day` (a 23- or 25-hour day on a daylight-saving change).
-[[nodiscard]] QDateTime dayEnd(const QDate &day);
+// The start of the day after `day` in `zone` (a 23- or 25-hour day on a daylight-saving change).
+[[nodiscard]] QDateTime dayEnd(const QDate &day, const QTimeZone &zone);
 // The day's timed occurrences in layout order: earlier start first, the longer first on equal
 // starts, otherwise in the given order. Declined ones only with `showDeclined`.
 [[nodiscard]] QList<Occurrence> timed(const QList<Occurrence> &occurrences, bool showDeclined,
@@ -58,9 +59,12 @@ struct Frame
 // A place on one line: line breaks become ", " and a trailing ", USA", ", United States" and
 // ", United States of America" go, each tested once in that order.
 [[nodiscard]] QString placeLine(const QString &place);
-// The block of `occurrence` in a column of `width` for `day` with hours `hourH` tall.
+// The block of `occurrence` in a column of `width` for `day` with hours `hourH` tall, in `zone`
+// (the system's by default).
 [[nodiscard]] Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day, double width,
                           double hourH);
+[[nodiscard]] Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day, double width,
+                          double hourH, const QTimeZone &zone);
 } // namespace GridLanes
 
 } // namespace tessel::calendar

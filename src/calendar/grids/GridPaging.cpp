@@ -54,6 +54,7 @@ void GridPaging::commitWindow(const QDate &first, int count)
 
 void GridPaging::began()
 {
+    if (m_hooks.slideBegins) m_hooks.slideBegins();
     const QDate f = m_first;
     const int n = m_pageSeen.count;
     const double page = m_pageSeen.width;

@@ -41,6 +41,7 @@ public:
         std::function<bool()> reduceMotion;       // the person asked for less motion
         std::function<void()> startChanged;       // `start` changed: the grid lays itself out
         std::optional<int> firstWeekday;          // the grid's input, for first days of 7-day pages
+        std::function<void()> slideBegins;        // a gesture begins: the neighbouring pages must be ready
     };
 
     // A mouse drag starts once it has moved this far.

@@ -37,7 +37,12 @@ double hourH(bool fitHours, double viewport, int hoursToShow, double hourHeight)
 
 double wallHours(const QDateTime &date, bool endOfDay)
 {
-    const QTime time = date.toLocalTime().time();
+    return wallHours(date, endOfDay, QTimeZone::systemTimeZone());
+}
+
+double wallHours(const QDateTime &date, bool endOfDay, const QTimeZone &zone)
+{
+    const QTime time = date.toTimeZone(zone).time();
     const int hour = time.isValid() ? time.hour() : 0;
     const int minute = time.isValid() ? time.minute() : 0;
     const double x = hour + minute / 60.0;

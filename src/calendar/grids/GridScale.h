@@ -37,6 +37,8 @@ inline constexpr double topMargin = 10;
 // The hours since local midnight of the date's own day (seconds ignored); midnight is 24 with
 // `endOfDay`.
 [[nodiscard]] double wallHours(const QDateTime &date, bool endOfDay);
+// The same in `zone` (what the grid's layout passes use: one zone read per pass).
+[[nodiscard]] double wallHours(const QDateTime &date, bool endOfDay, const QTimeZone &zone);
 // Whether the left label of row `hour` gives way to the "week" now line's time label.
 [[nodiscard]] bool nearNow(int hour, bool todayInView, bool fitHours, const QString &nowLineStyle,
                            const QDateTime &now);

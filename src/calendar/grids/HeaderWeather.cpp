@@ -71,9 +71,24 @@ QSize HeaderWeather::sizeHint() const
     return QSize(int(std::ceil(std::max(w, symbolSize))), int(std::ceil(h)));
 }
 
+void HeaderWeather::resizeEvent(QResizeEvent *)
+{
+    m_cache.drop();
+}
+
+void HeaderWeather::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
+    QWidget::changeEvent(event);
+}
+
 void HeaderWeather::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    m_cache.paint(*this, [this](QPainter &p) { render(p); });
+}
+
+void HeaderWeather::render(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont high = GridText::sized(weatherHighPixels, QFont::Bold);
     const QFont low = GridText::sized(weatherLowPixels, QFont::Medium);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/grids/PaintCache.h"
 #include "calendar/weather/WeatherForecast.h"
 
 #include <QDate>
@@ -31,6 +32,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -39,6 +42,9 @@ private:
     WeatherDay m_weather;
     std::function<void(const QDate &)> m_onWeather;
     bool m_pressed = false;
+    PaintCache m_cache;
+
+    void render(QPainter &painter) const;
 };
 
 } // namespace tessel::calendar

@@ -26,6 +26,20 @@ void HourLines::setScale(const Scale &scale)
 {
     if (scale == m_scale) return;
     m_scale = scale;
+    refreshLabels();
+}
+
+void HourLines::refreshLabels()
+{
+    QStringList left;
+    QStringList right;
+    for (int h = 0; h < 24; ++h) {
+        left.append(leftText(h));
+        right.append(rightText(h));
+    }
+    if (left == m_left && right == m_right) return;
+    m_left = left;
+    m_right = right;
     update();
 }
 
@@ -59,13 +73,13 @@ void HourLines::paintEvent(QPaintEvent *event)
         if (!row.intersects(QRectF(event->rect()))) continue;
         painter.fillRect(QRectF(gutter, top, std::max(0.0, right - gutter), 1), line);
         painter.setPen(muted);
-        const QString left = leftText(h);
+        const QString left = m_left.value(h);
         if (!left.isEmpty()) {
             const double room = gutter - hourRuleInset;
             GridText::drawFixedDigits(painter, left, QRectF(0, top - hourLabelLift, room, hourLabelHeight),
                                       Qt::AlignRight, GridText::fitted(font, left, room, 0.6));
         }
-        const QString r = rightText(h);
+        const QString r = m_right.value(h);
         if (!r.isEmpty()) {
             const double room = m_scale.trailing - hourRightInset;
             GridText::drawFixedDigits(

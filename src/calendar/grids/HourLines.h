@@ -38,12 +38,16 @@ public:
     // The texts of row `hour` as drawn now: the left label and the right label (empty when absent).
     [[nodiscard]] QString leftText(int hour) const;
     [[nodiscard]] QString rightText(int hour) const;
+    // Takes the labels again from the present moment (a new minute, a new day).
+    void refreshLabels();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Scale m_scale;
+    QStringList m_left;
+    QStringList m_right;
 };
 
 } // namespace tessel::calendar

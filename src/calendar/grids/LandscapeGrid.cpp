@@ -98,12 +98,12 @@ LandscapeGrid::LandscapeGrid(CalendarStore &store, const QDate &focus,
     connect(&store, &CalendarStore::showDeclinedChanged, this, [this] { dataChanged(); });
     connect(&Defaults::standard(), &Defaults::changed, this,
             [this](const QString &key) { prefsChanged(key); });
-    connect(&TravelMode::shared(), &TravelMode::kindsChanged, this, [this] { dataChanged(); });
+    connect(&TravelMode::shared(), &TravelMode::kindsChanged, this, [this] { lookChanged(); });
     connect(m_now, &NowLine::minuteStarted, this, [this] {
-        if (Clock::now().toLocalTime().date() != m_laidOutToday)
+        if (Clock::now().toTimeZone(zone()).date() != m_laidOutToday)
             relayout();
         else
-            m_hours->update();
+            m_hours->refreshLabels();
     });
     connect(&paging().slideBox(), &SlideBox::xChanged, this, [this] { followSlide(); });
 }
@@ -185,14 +185,18 @@ void LandscapeGrid::build()
         paging().ended(offset, speed, cancelled);
     };
     m_drag = new GridDrag(this, paging(), this);
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.setInterval(0);
+    connect(&m_prepareTimer, &QTimer::timeout, this, [this] { prepareStep(); });
     m_built = true;
 }
 
 void LandscapeGrid::setFocusDate(const QDate &focus)
 {
+    const int passes = m_passes;
     focusChanged(focus);
-    // The focus watch lays the grid out when it moved `start`; the focused day's marks follow too.
-    relayout();
+    // The focused day's marks follow the focus, unless the focus watch has laid the grid out already.
+    if (m_passes == passes) relayout();
 }
 
 void LandscapeGrid::setTodayPing(int ping)
@@ -299,6 +303,12 @@ void LandscapeGrid::startChanged()
 
 void LandscapeGrid::dataChanged()
 {
+    // Only the columns and bars whose events changed are laid out again.
+    relayout();
+}
+
+void LandscapeGrid::lookChanged()
+{
     ++m_revision;
     relayout();
 }
@@ -324,7 +334,9 @@ void LandscapeGrid::relayout()
 {
     if (!m_built) return;
     ++m_passes;
-    m_laidOutToday = Clock::now().toLocalTime().date();
+    // A new system zone cuts every day anew.
+    if (followZone()) ++m_revision;
+    m_laidOutToday = Clock::now().toTimeZone(zone()).date();
     m_page = pageFor(width());
     paging().laidOut(m_page.firstDay, m_page.dayCount, m_page.pageWidth);
     const int headerHeight = DayHeaderCell::idealHeight(!fitHours());
@@ -333,6 +345,39 @@ void LandscapeGrid::relayout()
     layoutHours(headerHeight + m_allDayHeight);
     layoutOverlays(headerHeight);
     popoverChanged();
+    // The neighbouring pages, nearest days first, are made ready while the grid is idle.
+    m_toPrepare.clear();
+    for (int k = 0; k < m_page.dayCount; ++k) {
+        m_toPrepare.append(m_page.firstDay.addDays(m_page.dayCount + k));
+        m_toPrepare.append(m_page.firstDay.addDays(-1 - k));
+    }
+    m_prepareTimer.start();
+}
+
+void LandscapeGrid::prepareStep()
+{
+    while (!m_toPrepare.isEmpty()) {
+        const QDate day = m_toPrepare.takeFirst();
+        if (DayHeaderCell *cell = m_cells.value(day)) cell->prepare();
+        if (DayColumn *column = m_columns.value(day)) {
+            column->prepare();
+            break;
+        }
+    }
+    if (!m_toPrepare.isEmpty()) m_prepareTimer.start();
+}
+
+void LandscapeGrid::prepareNow()
+{
+    m_prepareTimer.stop();
+    while (!m_toPrepare.isEmpty())
+        prepareStep();
+    m_prepareTimer.stop();
+}
+
+void LandscapeGrid::slideBegins()
+{
+    prepareNow();
 }
 
 void LandscapeGrid::layoutHeader(int headerHeight)
@@ -341,8 +386,8 @@ void LandscapeGrid::layoutHeader(int headerHeight)
     m_headerRow->setGeometry(0, 0, width(), headerHeight);
     m_headerSlide->place(QRect(0, 0, width(), headerHeight), m_page.stripWidth, -m_page.pageWidth, gutter,
                          m_page.pageWidth);
-    const QDate today = Clock::now().toLocalTime().date();
     const QDateTime now = Clock::now();
+    const QDate today = now.toTimeZone(zone()).date();
     QHash<QDate, DayHeaderCell *> kept;
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
         const QDate day = m_page.stripDays[i];
@@ -375,16 +420,26 @@ void LandscapeGrid::layoutHeader(int headerHeight)
 
 void LandscapeGrid::layoutAllDay(int top)
 {
-    QList<QList<Occurrence>> lists;
+    const GridDays &days = this->days();
+    const bool declined = store().showDeclined();
+    QString key = QString::number(m_page.columnWidth) + QLatin1Char('|') + QString::number(m_page.rangeFrom) +
+                  QLatin1Char('|') + QString::number(m_revision) + QLatin1Char('|');
     bool any = false;
     for (const QDate &day : m_page.stripDays) {
-        lists.append(allDay(day));
-        any = any || !lists.last().isEmpty();
+        const QString signature = days.allDaySignature(day, declined);
+        any = any || !signature.isEmpty();
+        key += day.toString(Qt::ISODate) + signature + QLatin1Char('|');
     }
-    m_allDayStrip->setDays(lists, m_page.columnWidth, gutter, m_page.rangeFrom, m_page.rangeTo,
-                           prefs().eventStyle, [this](const Occurrence &o) {
-                               if (inputs().onOpen) inputs().onOpen(o);
-                           });
+    if (key != m_allDayKey) {
+        m_allDayKey = key;
+        QList<QList<Occurrence>> lists;
+        for (const QDate &day : m_page.stripDays)
+            lists.append(allDay(day));
+        m_allDayStrip->setDays(m_page.stripDays, lists, m_page.columnWidth, gutter, m_page.rangeFrom,
+                               m_page.rangeTo, prefs().eventStyle, [this](const Occurrence &o) {
+                                   if (inputs().onOpen) inputs().onOpen(o);
+                               });
+    }
     m_allDayHeight = gridRound(m_allDayStrip->plan().height);
     const QRect area(0, top, width(), m_allDayHeight);
     m_allDaySlide->place(area, m_page.stripWidth, -m_page.pageWidth, gutter, m_page.pageWidth);
@@ -413,7 +468,7 @@ void LandscapeGrid::layoutHours(int top)
     const double margin = fitHours() ? GridScale::topMargin : 0;
     const int content = gridRound(margin + 24 * hourH);
     m_hours->resize(width(), content);
-    const bool todayInView = m_page.pageDays.contains(Clock::now().toLocalTime().date());
+    const bool todayInView = m_page.pageDays.contains(m_laidOutToday);
     m_hours->setScale(
         {hourH, margin, trailing(), secondZone(), todayInView, fitHours(), prefs().nowLineStyle});
     const QRect area(0, gridRound(margin), width(), gridRound(24 * hourH));
@@ -441,7 +496,7 @@ void LandscapeGrid::layoutColumns(double hourH)
     const double cw = m_page.columnWidth;
     QHash<QDate, DayColumn *> kept;
     QHash<QDate, ColumnKey> keys;
-    const EventBlock::Look look{prefs().eventStyle, fitHours(), std::nullopt};
+    const EventBlock::Look look{prefs().eventStyle, fitHours(), std::nullopt, zone()};
     DayColumn::Hooks hooks;
     hooks.block.click = [this](const Occurrence &o) { clickBlock(o); };
     hooks.block.doubleClick = [this](const Occurrence &o) {
@@ -453,29 +508,28 @@ void LandscapeGrid::layoutColumns(double hourH)
         if (inputs().onAdd) inputs().onAdd(day);
     };
     hooks.copyDay = [this](const QDate &day) { copyDay(day); };
+    const GridDays &days = this->days();
+    const bool declined = store().showDeclined();
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
         const QDate day = m_page.stripDays[i];
         const int left = gridCellLeft(cw, i);
         const int right = gridCellLeft(cw, i + 1);
-        const ColumnKey key{left, right - left, hourH, m_revision};
+        const ColumnKey key{right - left, hourH, m_revision, days.timedSignature(day, declined)};
         DayColumn *column = m_columns.take(day);
-        const ColumnKey oldKey = m_columnKeys.value(day);
         if (!column) {
             column = new DayColumn(hooks, m_columnSlide->strip());
             column->show();
         }
-        if (!(oldKey == key) || column->day() != day) {
-            // Only a new width, hour height or content lays the blocks out again; a page's move
-            // along the strip only moves its columns.
-            if (oldKey.width != key.width || oldKey.hourH != key.hourH || oldKey.revision != key.revision ||
-                column->day() != day) {
-                DayColumn::Content content{
-                    day,        double(key.width),
-                    hourH,      look,
-                    timed(day), [](const Occurrence &o) {
-                                               return TravelMode::shared().kind(o); }};
+        // Only a new width, hour height, look or content lays the blocks out again; a page's move
+        // along the strip only moves its columns. The pages out of sight are laid out while idle.
+        if (!(m_columnKeys.value(day) == key) || column->day() != day) {
+            const DayColumn::Content content{
+                day,  double(key.width), hourH,
+                look, timed(day),        [](const Occurrence &o) { return TravelMode::shared().kind(o); }};
+            if (m_page.inPage(int(i)))
                 column->setContent(content);
-            }
+            else
+                column->deferContent(content);
         }
         column->setGeometry(left, 0, right - left, gridRound(24 * hourH));
         column->setHovered(hovered());

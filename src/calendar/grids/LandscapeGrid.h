@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -74,6 +75,9 @@ public:
     [[nodiscard]] int layoutPasses() const { return m_passes; }
     // Runs a layout pass at once.
     void layoutNow();
+    // Lays out the pages out of sight and draws their pictures now, instead of while idle.
+    void prepareNow();
+    [[nodiscard]] bool prepared() const { return m_toPrepare.isEmpty(); }
     [[nodiscard]] QScrollArea *hourArea() const { return m_scroll; }
     [[nodiscard]] HourLines *hourLines() const { return m_hours; }
     // The hour row whose top stands at the top of the hour area.
@@ -110,14 +114,15 @@ protected:
     void changeEvent(QEvent *event) override;
     void popoverChanged() override;
     void startChanged() override;
+    void slideBegins() override;
 
 private:
     struct ColumnKey
     {
-        int left = 0;
         int width = 0;
         double hourH = 0;
         qint64 revision = 0;
+        QString content;
         bool operator==(const ColumnKey &) const = default;
     };
 
@@ -130,12 +135,14 @@ private:
     void layoutOverlays(int headerHeight);
     void rebuildZone();
     void dataChanged();
+    void lookChanged();
     void prefsChanged(const QString &key);
     void scrollToRow(int hour, bool animated);
     void hover(const QString &id, bool entered);
     void openMenu(const Occurrence &occurrence, const QPoint &global);
     void replayPress(const QPoint &global);
     void followSlide();
+    void prepareStep();
 
     QWidget *m_headerRow = nullptr;
     DaySlide *m_headerSlide = nullptr;
@@ -150,6 +157,7 @@ private:
     GridRule *m_allDayRule = nullptr;
     QLabel *m_allDayLabel = nullptr;
     int m_allDayHeight = 0;
+    QString m_allDayKey;
 
     QScrollArea *m_scroll = nullptr;
     HourLines *m_hours = nullptr;
@@ -168,6 +176,8 @@ private:
     TrackpadSlide *m_trackpad = nullptr;
     GridDrag *m_drag = nullptr;
     std::unique_ptr<Spring> m_scrollSpring;
+    QList<QDate> m_toPrepare;
+    QTimer m_prepareTimer;
 
     PageGeometry m_page;
     QDate m_laidOutToday;

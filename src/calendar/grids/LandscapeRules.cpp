@@ -16,8 +16,29 @@ LandscapeRules::LandscapeRules(CalendarStore &store, Inputs inputs)
                                      if (m_inputs.onFocus) m_inputs.onFocus(day);
                                  },
                                  [] { return MotionPreference::reduceMotion(); }, [this] { startChanged(); },
-                                 m_inputs.firstWeekday})
+                                 m_inputs.firstWeekday, [this] { slideBegins(); }}),
+      m_zone(QTimeZone::systemTimeZone())
 {
+}
+
+bool LandscapeRules::followZone()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone == m_zone) return false;
+    m_zone = zone;
+    m_daysCount = -1;
+    return true;
+}
+
+const GridDays &LandscapeRules::days() const
+{
+    const QList<Occurrence> &list = m_store.occurrences();
+    if (list.constData() != m_daysFrom || list.size() != m_daysCount || !(m_days.zone() == m_zone)) {
+        m_days = GridDays(list, m_zone);
+        m_daysFrom = list.constData();
+        m_daysCount = list.size();
+    }
+    return m_days;
 }
 
 LandscapeRules::~LandscapeRules() = default;
@@ -91,7 +112,7 @@ double LandscapeRules::trailing() const
 
 double LandscapeRules::wallHours(const QDateTime &date, bool endOfDay)
 {
-    return GridScale::wallHours(date, endOfDay);
+    return GridScale::wallHours(date, endOfDay, QTimeZone::systemTimeZone());
 }
 
 bool LandscapeRules::nearNow(int hour, bool todayInView) const
@@ -101,7 +122,7 @@ bool LandscapeRules::nearNow(int hour, bool todayInView) const
 
 QList<Occurrence> LandscapeRules::timed(const QDate &day) const
 {
-    return GridLanes::timed(m_store.occurrences(), m_store.showDeclined(), day);
+    return days().timed(day, m_store.showDeclined());
 }
 
 LandscapeRules::LaneMap LandscapeRules::lanes(const QList<Occurrence> &timed)
@@ -116,7 +137,7 @@ QString LandscapeRules::placeLine(const QString &place)
 
 QList<Occurrence> LandscapeRules::allDay(const QDate &day) const
 {
-    return AllDayLayout::allDay(m_store.occurrences(), m_store.showDeclined(), day);
+    return days().allDay(day, m_store.showDeclined());
 }
 
 QList<LandscapeRules::AllDaySegment> LandscapeRules::allDaySegments(const QList<QList<Occurrence>> &days,
@@ -147,7 +168,7 @@ QList<CMItem::Section> LandscapeRules::zoneMenu() const
 
 DynamicColor LandscapeRules::dayTint(const QDate &date) const
 {
-    return GridMarks::dayTint(date, Clock::now().toLocalTime().date(), m_inputs.focus, fitHours(),
+    return GridMarks::dayTint(date, Clock::now().toTimeZone(m_zone).date(), m_inputs.focus, fitHours(),
                               m_prefs.shadeWeekends);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/grids/AllDayLayout.h"
+#include "calendar/grids/GridDays.h"
 #include "calendar/grids/GridLanes.h"
 #include "calendar/grids/GridPaging.h"
 #include "calendar/grids/GridPrefs.h"
@@ -95,6 +96,13 @@ public:
     [[nodiscard]] static double wallHours(const QDateTime &date, bool endOfDay);
     [[nodiscard]] bool nearNow(int hour, bool todayInView) const;
 
+    // The zone days are cut in: the system's, read again at each layout pass (`followZone`).
+    [[nodiscard]] const QTimeZone &zone() const { return m_zone; }
+    // Reads the system's zone; answers whether it changed.
+    bool followZone();
+    // The store's occurrences filed by day, filed again when the store publishes a new list.
+    [[nodiscard]] const GridDays &days() const;
+
     // The timed events of a column.
     [[nodiscard]] QList<Occurrence> timed(const QDate &day) const;
     [[nodiscard]] static LaneMap lanes(const QList<Occurrence> &timed);
@@ -135,6 +143,8 @@ protected:
     virtual void popoverChanged() {}
     // `start` changed: the grid lays itself out again.
     virtual void startChanged() {}
+    // A slide begins: the neighbouring pages must be laid out now.
+    virtual void slideBegins() {}
 
 private:
     CalendarStore &m_store;
@@ -146,6 +156,10 @@ private:
     std::optional<Occurrence> m_popped;
     bool m_editing = false;
     std::optional<QString> m_hovered;
+    QTimeZone m_zone;
+    mutable GridDays m_days;
+    mutable const void *m_daysFrom = nullptr;
+    mutable qsizetype m_daysCount = -1;
 };
 
 } // namespace tessel::calendar

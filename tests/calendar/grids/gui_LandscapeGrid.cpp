@@ -63,6 +63,7 @@ struct GridWindow
     }
     EventBlock *block(const QDate &day, const QString &title) const
     {
+        grid->prepareNow();
         for (EventBlock *b : grid->column(day)->blocks())
             if (b->occurrence().title == title) return b;
         return nullptr;

@@ -74,6 +74,7 @@ struct GridOwner
     }
     EventBlock *block(const QDate &day, const QString &title) const
     {
+        grid->prepareNow();
         if (DayColumn *c = grid->column(day))
             for (EventBlock *b : c->blocks())
                 if (b->occurrence().title == title) return b;
@@ -116,6 +117,8 @@ private slots:
     void weatherInTheHeader();
     void hourLabelGivesWayToTheNowLine();
     void overflowMenuOpensTheEvent();
+    void neighbourPagesAreReadyBeforeASlide();
+    void samePublishedEventsKeepTheirBlocks();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -656,6 +659,48 @@ void tst_LandscapeGrid::overflowMenuOpensTheEvent()
         if (bar->occurrence().title == QLatin1String("Conference"))
             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(owner.opened.last(), QStringLiteral("Conference"));
+}
+
+void tst_LandscapeGrid::neighbourPagesAreReadyBeforeASlide()
+{
+    addScene(*m_world);
+    LandscapeGrid grid(m_world->store(), QDate(2026, 3, 11), {}, {}, {}, {}, 7, 2, false, true);
+    grid.resize(1280, 800);
+    grid.layoutNow();
+    // The page in view is laid out at once; the pages beside it wait for an idle moment.
+    QVERIFY(!grid.column(QDate(2026, 3, 9))->pending());
+    QVERIFY(grid.column(QDate(2026, 3, 16))->pending());
+    QVERIFY(grid.column(QDate(2026, 3, 16))->blocks().isEmpty());
+    QVERIFY(!grid.prepared());
+    // A slide may not wait: it lays them out as it begins.
+    grid.paging().began();
+    QVERIFY(grid.prepared());
+    QVERIFY(!grid.column(QDate(2026, 3, 16))->pending());
+    QCOMPARE(grid.column(QDate(2026, 3, 16))->blocks().size(), 1);
+    QVERIFY(grid.column(QDate(2026, 3, 16))->blocks().first()->renders() == 1);
+    grid.paging().ended(0, 0, true);
+    // Left alone, the grid makes them ready itself.
+    grid.setFocusDate(QDate(2026, 3, 25));
+    QVERIFY(!grid.prepared());
+    QTRY_VERIFY(grid.prepared());
+    QVERIFY(!grid.column(QDate(2026, 3, 30))->pending());
+}
+
+void tst_LandscapeGrid::samePublishedEventsKeepTheirBlocks()
+{
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    EventBlock *lunch = owner.block(QDate(2026, 3, 9), QStringLiteral("Lunch with Ana"));
+    EventBlock *retro = owner.block(QDate(2026, 3, 11), QStringLiteral("Retro"));
+    QVERIFY(lunch && retro);
+    const QPointer<EventBlock> kept(lunch);
+    const QPointer<EventBlock> changed(retro);
+    // One event moves: only its day's column is laid out again.
+    m_world->add({"retro", "Retro", at(2026, 3, 11, 8), at(2026, 3, 11, 9)});
+    m_world->reload();
+    QVERIFY(kept);
+    QVERIFY(!changed);
+    QCOMPARE(owner.block(QDate(2026, 3, 11), QStringLiteral("Retro"))->timeText(), QStringLiteral("8 AM"));
 }
 
 QTEST_MAIN(tst_LandscapeGrid)
