@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,9 +16,10 @@ namespace tessel::calendar {
 
 AllDayBar::AllDayBar(const Occurrence &occurrence, const QString &eventStyle, std::function<void()> onOpen,
                      QWidget *parent)
-    : QWidget(parent), m_occurrence(occurrence), m_style(eventStyle),
-      m_optional(OptionalEvents::isOptional(occurrence)), m_onOpen(std::move(onOpen))
+    : PaintedCell(parent), m_occurrence(occurrence), m_style(eventStyle),
+      m_optional(OptionalEvents::isOptional(occurrence))
 {
+    setAction(std::move(onOpen));
     setToolTip(occurrence.title);
     setAccessibleName(occurrence.title);
 }
@@ -28,24 +28,7 @@ void AllDayBar::setTitleInset(double inset)
 {
     if (std::max(0.0, inset) == m_titleInset) return;
     m_titleInset = std::max(0.0, inset);
-    m_cache.drop();
-    update();
-}
-
-void AllDayBar::resizeEvent(QResizeEvent *)
-{
-    m_cache.drop();
-}
-
-void AllDayBar::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
-    QWidget::changeEvent(event);
-}
-
-void AllDayBar::paintEvent(QPaintEvent *)
-{
-    m_cache.paint(*this, [this](QPainter &p) { render(p); });
+    redraw();
 }
 
 void AllDayBar::render(QPainter &painter) const
@@ -78,26 +61,6 @@ void AllDayBar::render(QPainter &painter) const
     const QRectF text = r.adjusted(6 + m_titleInset, 0, -6, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(m_occurrence.title, Qt::ElideRight, text.width()));
-}
-
-void AllDayBar::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void AllDayBar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    if (rect().contains(event->position().toPoint()) && m_onOpen) m_onOpen();
 }
 
 } // namespace tessel::calendar

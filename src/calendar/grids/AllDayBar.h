@@ -1,9 +1,7 @@
 #pragma once
 
-#include "calendar/grids/PaintCache.h"
+#include "calendar/grids/PaintedCell.h"
 #include "calendar/model/Occurrence.h"
-
-#include <QWidget>
 
 #include <functional>
 
@@ -13,7 +11,7 @@ namespace tessel::calendar {
 // it covers, with the colour stripe at its leading edge, or the dotted border of an optional event.
 // A click opens the event; the tooltip is its title. Lives on the all-day row's sliding strip; main
 // thread.
-class AllDayBar : public QWidget
+class AllDayBar : public PaintedCell
 {
     Q_OBJECT
 public:
@@ -28,22 +26,13 @@ public:
     [[nodiscard]] double titleInset() const { return m_titleInset; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void render(QPainter &painter) const override;
 
 private:
     Occurrence m_occurrence;
     QString m_style;
     bool m_optional = false;
-    std::function<void()> m_onOpen;
-    bool m_pressed = false;
     double m_titleInset = 0;
-    PaintCache m_cache;
-
-    void render(QPainter &painter) const;
 };
 
 } // namespace tessel::calendar

@@ -40,7 +40,7 @@ QFont cellCompactNumberFont()
 } // namespace
 
 DayHeaderCell::DayHeaderCell(const Look &look, std::function<void(const QDate &)> onWeather, QWidget *parent)
-    : QWidget(parent), m_look(look)
+    : PaintedCell(parent), m_look(look)
 {
     setAccessibleName(Format::fullDate(look.day));
     if (!look.compact && look.weather)
@@ -60,37 +60,21 @@ int DayHeaderCell::idealHeight(bool compact)
                     int(std::ceil(cellPadY + weekdayLine + 1 + cellNumberFrame + cellPadY)));
 }
 
-void DayHeaderCell::changeEvent(QEvent *event)
+void DayHeaderCell::resizeEvent(QResizeEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
-    QWidget::changeEvent(event);
-}
-
-void DayHeaderCell::resizeEvent(QResizeEvent *)
-{
-    m_cache.drop();
+    PaintedCell::resizeEvent(event);
     if (!m_weather) return;
     const QSize s = m_weather->sizeHint();
     m_weather->setGeometry(int(width() - cellPadX - s.width()), int(cellPadY), s.width(), s.height());
 }
 
-void DayHeaderCell::draw(QPainter &painter) const
+void DayHeaderCell::render(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_look.compact)
         paintCompact(painter);
     else
         paintWide(painter);
-}
-
-void DayHeaderCell::prepare()
-{
-    m_cache.prepare(*this, [this](QPainter &painter) { draw(painter); });
-}
-
-void DayHeaderCell::paintEvent(QPaintEvent *)
-{
-    m_cache.paint(*this, [this](QPainter &painter) { draw(painter); });
 }
 
 void DayHeaderCell::paintWide(QPainter &painter) const

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "calendar/grids/PaintCache.h"
+#include "calendar/grids/PaintedCell.h"
 #include "calendar/weather/WeatherForecast.h"
 #include "platform/DynamicColor.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -19,7 +18,7 @@ class HeaderWeather;
 // the day's weather on the right for today and later days. The compact form: weekday and number on
 // one line, today's number on a capsule. Read as one header element named by the full date. Lives on
 // the header's sliding strip; main thread.
-class DayHeaderCell : public QWidget
+class DayHeaderCell : public PaintedCell
 {
     Q_OBJECT
 public:
@@ -45,22 +44,17 @@ public:
     [[nodiscard]] static int idealHeight(bool compact);
     // The weekday as the cell writes it: the locale's short name, upper-cased.
     [[nodiscard]] static QString weekday(const QDate &day);
-    // Draws the cell's picture now, so its first paint only copies it.
-    void prepare();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void render(QPainter &painter) const override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void draw(QPainter &painter) const;
     void paintWide(QPainter &painter) const;
     void paintCompact(QPainter &painter) const;
 
     Look m_look;
     HeaderWeather *m_weather = nullptr;
-    PaintCache m_cache;
 };
 
 } // namespace tessel::calendar

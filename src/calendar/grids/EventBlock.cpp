@@ -101,7 +101,7 @@ double blockDrawParagraph(QPainter &painter, const QList<BlockRun> &runs, const 
 
 EventBlock::EventBlock(const Occurrence &occurrence, const GridLanes::Frame &frame, const Look &look,
                        Hooks hooks, QWidget *parent)
-    : QWidget(parent), m_occurrence(occurrence), m_frame(frame), m_look(look), m_hooks(std::move(hooks)),
+    : PaintedCell(parent), m_occurrence(occurrence), m_frame(frame), m_look(look), m_hooks(std::move(hooks)),
       m_optional(OptionalEvents::isOptional(occurrence))
 {
     const bool hasPlace = occurrence.location && !occurrence.location->isEmpty();
@@ -146,32 +146,10 @@ QString EventBlock::accessibleText(const Occurrence &occurrence, const QTimeZone
            QStringLiteral(", ") + occurrence.calendarTitle;
 }
 
-void EventBlock::invalidate()
+void EventBlock::resizeEvent(QResizeEvent *event)
 {
-    m_cache.drop();
-    update();
-}
-
-void EventBlock::resizeEvent(QResizeEvent *)
-{
-    m_cache.drop();
+    PaintedCell::resizeEvent(event);
     if (m_badge) m_badge->move(int(width() - blockBadgeInset - m_badge->width()), int(blockBadgeInset));
-}
-
-void EventBlock::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) invalidate();
-    QWidget::changeEvent(event);
-}
-
-void EventBlock::prepare()
-{
-    m_cache.prepare(*this, [this](QPainter &p) { render(p); });
-}
-
-void EventBlock::paintEvent(QPaintEvent *)
-{
-    m_cache.paint(*this, [this](QPainter &p) { render(p); });
 }
 
 void EventBlock::render(QPainter &painter) const

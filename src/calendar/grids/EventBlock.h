@@ -2,13 +2,12 @@
 
 #include "calendar/grids/BlockLayout.h"
 #include "calendar/grids/GridLanes.h"
-#include "calendar/grids/PaintCache.h"
+#include "calendar/grids/PaintedCell.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/understanding/TravelMode.h"
 
 #include <QElapsedTimer>
 #include <QTimeZone>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -23,7 +22,7 @@ class TravelBadge;
 // its size or look changes, so sliding pages only moves it. It reports clicks, double clicks, right
 // clicks and the pointer entering and leaving; the grid decides what they do. Owned by its column;
 // main thread.
-class EventBlock : public QWidget
+class EventBlock : public PaintedCell
 {
     Q_OBJECT
 public:
@@ -57,12 +56,6 @@ public:
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] QString placeText() const;
     [[nodiscard]] bool struckThrough() const { return m_occurrence.declined || m_occurrence.canceled; }
-    // How many times the picture was drawn.
-    [[nodiscard]] int renders() const { return m_cache.draws(); }
-    // Draws the picture again at the next paint.
-    void invalidate();
-    // Draws the picture now (while the block is out of sight), so its first paint only copies it.
-    void prepare();
 
     // The tooltip: title, the time span and the place, one per line.
     [[nodiscard]] static QString tooltipText(const Occurrence &occurrence,
@@ -72,9 +65,8 @@ public:
                                                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void render(QPainter &painter) const override;
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -84,7 +76,6 @@ protected:
 
 private:
     void doubleClicked();
-    void render(QPainter &painter) const;
     void renderTexts(QPainter &painter, const QRectF &box) const;
 
     Occurrence m_occurrence;
@@ -94,7 +85,6 @@ private:
     BlockLayout m_layout;
     bool m_optional = false;
     TravelBadge *m_badge = nullptr;
-    PaintCache m_cache;
     bool m_pressed = false;
     QElapsedTimer m_lastClick;
     bool m_pressTookDouble = false;

@@ -114,26 +114,28 @@ QList<Occurrence> GridDays::allDay(const QDate &day, bool showDeclined) const
     return out;
 }
 
+QString GridDays::signature(const QList<int> &indexes) const
+{
+    QString s;
+    for (int i : indexes)
+        s += m_signatures[i];
+    return s;
+}
+
 QString GridDays::timedSignature(const QDate &day, bool showDeclined) const
 {
     QHash<QDate, QString> &memo = m_timedSignatures[showDeclined ? 1 : 0];
-    if (const auto it = memo.constFind(day); it != memo.cend()) return *it;
-    QString s;
-    for (int i : timedIndexes(day, showDeclined))
-        s += m_signatures[i];
-    memo.insert(day, s);
-    return s;
+    auto it = memo.find(day);
+    if (it == memo.end()) it = memo.insert(day, signature(timedIndexes(day, showDeclined)));
+    return *it;
 }
 
 QString GridDays::allDaySignature(const QDate &day, bool showDeclined) const
 {
     QHash<QDate, QString> &memo = m_allDaySignatures[showDeclined ? 1 : 0];
-    if (const auto it = memo.constFind(day); it != memo.cend()) return *it;
-    QString s;
-    for (int i : allDayIndexes(day, showDeclined))
-        s += m_signatures[i];
-    memo.insert(day, s);
-    return s;
+    auto it = memo.find(day);
+    if (it == memo.end()) it = memo.insert(day, signature(allDayIndexes(day, showDeclined)));
+    return *it;
 }
 
 } // namespace tessel::calendar

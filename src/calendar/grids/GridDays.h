@@ -44,6 +44,7 @@ public:
 private:
     [[nodiscard]] QList<int> timedIndexes(const QDate &day, bool showDeclined) const;
     [[nodiscard]] QList<int> allDayIndexes(const QDate &day, bool showDeclined) const;
+    [[nodiscard]] QString signature(const QList<int> &indexes) const;
 
     struct Entry
     {

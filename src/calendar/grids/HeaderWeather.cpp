@@ -5,7 +5,6 @@
 #include "calendar/weather/WeatherFormat.h"
 
 #include <QFile>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -40,10 +39,11 @@ QString weatherSymbolPath(const QString &symbol)
 
 HeaderWeather::HeaderWeather(const QDate &day, const WeatherDay &weather,
                              std::function<void(const QDate &)> onWeather, QWidget *parent)
-    : QWidget(parent), m_day(day), m_weather(weather), m_onWeather(std::move(onWeather))
+    : PaintedCell(parent), m_weather(weather), m_clickable(bool(onWeather))
 {
     setAccessibleName(QStringLiteral("Weather, ") + WeatherFormat::spoken(weather));
-    if (m_onWeather) {
+    if (onWeather) {
+        setAction([onWeather, day] { onWeather(day); });
         setToolTip(tip(weather));
         setAccessibleDescription(QStringLiteral("Opens the forecast"));
         setCursor(Qt::PointingHandCursor);
@@ -69,22 +69,6 @@ QSize HeaderWeather::sizeHint() const
         GridText::fixedDigitsWidth(QStringLiteral(" ") + WeatherFormat::temp(m_weather.low), low);
     const double h = QFontMetricsF(high).height() + weatherSpacing + symbolSize;
     return QSize(int(std::ceil(std::max(w, symbolSize))), int(std::ceil(h)));
-}
-
-void HeaderWeather::resizeEvent(QResizeEvent *)
-{
-    m_cache.drop();
-}
-
-void HeaderWeather::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) m_cache.drop();
-    QWidget::changeEvent(event);
-}
-
-void HeaderWeather::paintEvent(QPaintEvent *)
-{
-    m_cache.paint(*this, [this](QPainter &p) { render(p); });
 }
 
 void HeaderWeather::render(QPainter &painter) const
@@ -119,26 +103,6 @@ void HeaderWeather::render(QPainter &painter) const
         p.fillRect(QRectF(0, 0, symbolSize, symbolSize), weatherTint(m_weather.symbol));
     }
     painter.drawImage(symbol.topLeft(), image);
-}
-
-void HeaderWeather::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_onWeather || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void HeaderWeather::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    if (rect().contains(event->position().toPoint()) && m_onWeather) m_onWeather(m_day);
 }
 
 } // namespace tessel::calendar

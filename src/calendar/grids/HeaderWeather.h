@@ -1,10 +1,9 @@
 #pragma once
 
-#include "calendar/grids/PaintCache.h"
+#include "calendar/grids/PaintedCell.h"
 #include "calendar/weather/WeatherForecast.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <functional>
 
@@ -14,7 +13,7 @@ namespace tessel::calendar {
 // weather symbol, read as one element ("Weather, Sunny, high 21°, low 12°"). With an action it is a
 // button over its whole rectangle that opens the forecast, with a tooltip naming the chance of rain.
 // Owned by its header cell; main thread.
-class HeaderWeather : public QWidget
+class HeaderWeather : public PaintedCell
 {
     Q_OBJECT
 public:
@@ -28,23 +27,14 @@ public:
     // The tooltip's text for a forecast day: "Sunny, high 21°, low 12°, 35% chance of rain. Click for
     // the forecast."
     [[nodiscard]] static QString tip(const WeatherDay &weather);
-    [[nodiscard]] bool clickable() const { return bool(m_onWeather); }
+    [[nodiscard]] bool clickable() const { return m_clickable; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void render(QPainter &painter) const override;
 
 private:
-    QDate m_day;
     WeatherDay m_weather;
-    std::function<void(const QDate &)> m_onWeather;
-    bool m_pressed = false;
-    PaintCache m_cache;
-
-    void render(QPainter &painter) const;
+    bool m_clickable = false;
 };
 
 } // namespace tessel::calendar

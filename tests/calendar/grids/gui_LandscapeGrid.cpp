@@ -4,7 +4,9 @@
 #include "calendar/grids/EventPopover.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/menus/CMPopover.h"
+#include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
+#include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
 #include <QApplication>
@@ -61,6 +63,14 @@ struct GridWindow
         window.resize(std::min(1280, available.width() - 40), std::min(800, available.height() - 60));
         grid->resize(window.size());
     }
+    // Shows the window and waits until it is on the screen and settled.
+    [[nodiscard]] bool open()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        guiSettle();
+        return true;
+    }
     EventBlock *block(const QDate &day, const QString &title) const
     {
         grid->prepareNow();
@@ -81,6 +91,7 @@ private slots:
     void initTestCase();
     void popoverClosesOnAClickOutside();
     void mouseDragPages();
+    void zoneMenuOnScreen();
     void demo();
 };
 
@@ -97,9 +108,7 @@ void gui_LandscapeGrid::popoverClosesOnAClickOutside()
     addScene(world);
     test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
     GridWindow w(world.store());
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    guiSettle();
+    QVERIFY(w.open());
     EventBlock *planning = w.block(QDate(2026, 3, 10), QStringLiteral("Quarter planning"));
     EventBlock *lunch = w.block(QDate(2026, 3, 9), QStringLiteral("Lunch with Ana"));
     QVERIFY(planning && lunch);
@@ -146,9 +155,7 @@ void gui_LandscapeGrid::mouseDragPages()
     addScene(world);
     test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
     GridWindow w(world.store());
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    guiSettle();
+    QVERIFY(w.open());
     const double page = w.grid->page().pageWidth;
     // Press on a block and drag left more than half a page: the next week comes, and no card opens.
     EventBlock *brunch = w.block(QDate(2026, 3, 14), QStringLiteral("Brunch"));
@@ -183,6 +190,30 @@ void gui_LandscapeGrid::mouseDragPages()
     guiSettle(400);
     QCOMPARE(w.focused.size(), 1);
     QCOMPARE(w.grid->page().firstDay, QDate(2026, 3, 16));
+}
+
+void gui_LandscapeGrid::zoneMenuOnScreen()
+{
+    GridStoreWorld world(sceneNow());
+    test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
+    Defaults::standard().setValue(QString::fromLatin1(GridPrefs::secondZoneKey),
+                                  QStringLiteral("Asia/Tokyo"));
+    Defaults::standard().setValue(QString::fromLatin1(GridPrefs::secondZonePreviousKey), QString());
+    GridWindow w(world.store());
+    QVERIFY(w.open());
+    TesselMenu *zone = w.grid->zoneButton();
+    QVERIFY(zone);
+    xdoAt(zone->mapToGlobal(zone->rect().center()));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return zone->isOpen(); }, 3000));
+    guiSettle(300);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 shots.file(QStringLiteral("zone-menu.png"))});
+    // The whole menu stands on the screen, the undo row first.
+    const QRect menu = zone->popover()->frameGeometry();
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(menu));
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(QTest::qWaitFor([&] { return !zone->isOpen(); }, 3000));
 }
 
 void gui_LandscapeGrid::demo()
