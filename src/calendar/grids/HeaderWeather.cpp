@@ -13,12 +13,12 @@
 namespace tessel::calendar {
 
 namespace {
-constexpr double weatherHighPixels = 14;
-constexpr double weatherLowPixels = 12;
-constexpr double weatherSpacing = 2;
+constexpr double headerWeatherHigh = 14;
+constexpr double headerWeatherLow = 12;
+constexpr double headerWeatherSpacing = 2;
 
 // The weather symbol's colour by the kind of weather it names.
-QColor weatherTint(const QString &symbol)
+QColor headerWeatherTint(const QString &symbol)
 {
     if (symbol.contains(QLatin1String("sun"))) return QColor(0xF5, 0xA6, 0x23);
     if (symbol.contains(QLatin1String("rain")) || symbol.contains(QLatin1String("drizzle")))
@@ -28,7 +28,7 @@ QColor weatherTint(const QString &symbol)
     return QColor(0x8E, 0x95, 0xA0);
 }
 
-QString weatherSymbolPath(const QString &symbol)
+QString headerWeatherSymbolPath(const QString &symbol)
 {
     const QString exact = QStringLiteral(":/icons/panel/%1.svg").arg(symbol);
     if (QFile::exists(exact)) return exact;
@@ -62,20 +62,20 @@ QString HeaderWeather::tip(const WeatherDay &weather)
 
 QSize HeaderWeather::sizeHint() const
 {
-    const QFont high = GridText::sized(weatherHighPixels, QFont::Bold);
-    const QFont low = GridText::sized(weatherLowPixels, QFont::Medium);
+    const QFont high = GridText::sized(headerWeatherHigh, QFont::Bold);
+    const QFont low = GridText::sized(headerWeatherLow, QFont::Medium);
     const double w =
         GridText::fixedDigitsWidth(WeatherFormat::temp(m_weather.high), high) +
         GridText::fixedDigitsWidth(QStringLiteral(" ") + WeatherFormat::temp(m_weather.low), low);
-    const double h = QFontMetricsF(high).height() + weatherSpacing + symbolSize;
+    const double h = QFontMetricsF(high).height() + headerWeatherSpacing + symbolSize;
     return QSize(int(std::ceil(std::max(w, symbolSize))), int(std::ceil(h)));
 }
 
 void HeaderWeather::render(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont high = GridText::sized(weatherHighPixels, QFont::Bold);
-    const QFont low = GridText::sized(weatherLowPixels, QFont::Medium);
+    const QFont high = GridText::sized(headerWeatherHigh, QFont::Bold);
+    const QFont low = GridText::sized(headerWeatherLow, QFont::Medium);
     const QString highText = WeatherFormat::temp(m_weather.high);
     const QString lowText = QStringLiteral(" ") + WeatherFormat::temp(m_weather.low);
     const double lineHeight = QFontMetricsF(high).height();
@@ -89,8 +89,8 @@ void HeaderWeather::render(QPainter &painter) const
     GridText::drawFixedDigits(painter, highText,
                               QRectF(right - lowWidth - highWidth, 0, highWidth, lineHeight), Qt::AlignLeft,
                               high);
-    const QRectF symbol(right - symbolSize, lineHeight + weatherSpacing, symbolSize, symbolSize);
-    QSvgRenderer renderer(weatherSymbolPath(m_weather.symbol));
+    const QRectF symbol(right - symbolSize, lineHeight + headerWeatherSpacing, symbolSize, symbolSize);
+    QSvgRenderer renderer(headerWeatherSymbolPath(m_weather.symbol));
     const qreal ratio = devicePixelRatioF();
     QImage image(QSize(int(std::ceil(symbolSize * ratio)), int(std::ceil(symbolSize * ratio))),
                  QImage::Format_ARGB32_Premultiplied);
@@ -100,7 +100,7 @@ void HeaderWeather::render(QPainter &painter) const
         QPainter p(&image);
         renderer.render(&p, QRectF(0, 0, symbolSize, symbolSize));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(0, 0, symbolSize, symbolSize), weatherTint(m_weather.symbol));
+        p.fillRect(QRectF(0, 0, symbolSize, symbolSize), headerWeatherTint(m_weather.symbol));
     }
     painter.drawImage(symbol.topLeft(), image);
 }

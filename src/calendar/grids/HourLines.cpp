@@ -5,7 +5,6 @@
 #include "calendar/look/Theme.h"
 #include "platform/Clock.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 namespace tessel::calendar {
@@ -17,7 +16,7 @@ constexpr double hourRuleInset = 8;
 constexpr double hourRightInset = 6;
 } // namespace
 
-HourLines::HourLines(QWidget *parent) : QWidget(parent)
+HourLines::HourLines(QWidget *parent) : PaintedCell(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -27,6 +26,7 @@ void HourLines::setScale(const Scale &scale)
     if (scale == m_scale) return;
     m_scale = scale;
     refreshLabels();
+    redraw();
 }
 
 void HourLines::refreshLabels()
@@ -40,7 +40,7 @@ void HourLines::refreshLabels()
     if (left == m_left && right == m_right) return;
     m_left = left;
     m_right = right;
-    update();
+    redraw();
 }
 
 QString HourLines::leftText(int hour) const
@@ -58,10 +58,9 @@ QString HourLines::rightText(int hour) const
     return GridScale::rightLabel(hour, *m_scale.zone, now.toLocalTime().date(), now);
 }
 
-void HourLines::paintEvent(QPaintEvent *event)
+void HourLines::render(QPainter &painter) const
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), Theme::ground().resolve(palette()));
+    painter.fillRect(rect(), Theme::ground().resolve(palette()));
     const QColor line = Theme::line().resolve(palette());
     const QColor muted = Theme::muted().resolve(palette());
     const QFont font = GridText::font(Theme::TextStyle::caption2, QFont::Medium);
@@ -69,8 +68,6 @@ void HourLines::paintEvent(QPaintEvent *event)
     const double right = width() - m_scale.trailing;
     for (int h = 0; h < 24; ++h) {
         const double top = rowTop(h);
-        const QRectF row(0, top - hourLabelLift, width(), m_scale.hourH + hourLabelLift);
-        if (!row.intersects(QRectF(event->rect()))) continue;
         painter.fillRect(QRectF(gutter, top, std::max(0.0, right - gutter), 1), line);
         painter.setPen(muted);
         const QString left = m_left.value(h);

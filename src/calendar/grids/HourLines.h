@@ -1,8 +1,9 @@
 #pragma once
 
+#include "calendar/grids/PaintedCell.h"
+
 #include <QDate>
 #include <QTimeZone>
-#include <QWidget>
 
 #include <optional>
 
@@ -10,10 +11,11 @@ namespace tessel::calendar {
 
 // The scrolling content of the week and day grid's hour area and its bottom layer: 24 hour rows
 // from local midnight, each with its rule, its local time in the gutter and, with a second zone,
-// the same moment in that zone on the right. Row h's top is `top` + h × `hourH`; the other layers
+// the same moment in that zone on the right. Drawn once into its picture, again only when the scale
+// or a label changes. Row h's top is `top` + h × `hourH`; the other layers
 // (tints, the now line, the day columns) are its children. Owned by the grid's scroll area; main
 // thread.
-class HourLines : public QWidget
+class HourLines : public PaintedCell
 {
     Q_OBJECT
 public:
@@ -42,7 +44,7 @@ public:
     void refreshLabels();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void render(QPainter &painter) const override;
 
 private:
     Scale m_scale;

@@ -25,13 +25,21 @@ namespace gridtest {
 
 struct GridEvent
 {
+    GridEvent(const QString &uid, const QString &title, const QDateTime &start, const QDateTime &end,
+              bool allDay = false, const QString &calendar = QStringLiteral("work"),
+              const QString &partstat = {}, bool cancelled = false, const QString &location = {})
+        : uid(uid), title(title), start(start), end(end), allDay(allDay), calendar(calendar),
+          partstat(partstat), cancelled(cancelled), location(location)
+    {
+    }
+
     QString uid;
     QString title;
     QDateTime start;
     QDateTime end;
     bool allDay = false;
-    QString calendar = QStringLiteral("work"); // "work", "home" or "optional"
-    QString partstat;                          // the user's answer: "TENTATIVE", "DECLINED", ...
+    QString calendar; // "work", "home" or "optional"
+    QString partstat; // the user's answer: "TENTATIVE", "DECLINED", ...
     bool cancelled = false;
     QString location;
 };
@@ -102,7 +110,8 @@ public:
         setup.window = tessel::calendar::CalendarStore::Range{m_now.addDays(-60), m_now.addDays(90)};
         m_store = std::make_unique<tessel::calendar::CalendarStore>(setup);
         path->setParent(m_store.get());
-        QTest::qWaitFor([this] { return m_store->loaded(); }, 10000);
+        if (!QTest::qWaitFor([this] { return m_store->loaded(); }, 10000))
+            QTest::qFail("the calendar store did not load", __FILE__, __LINE__);
         return *m_store;
     }
 
@@ -111,7 +120,8 @@ public:
     {
         const qint64 before = store().loadCount();
         m_store->reload();
-        QTest::qWaitFor([&] { return m_store->loadCount() > before; }, 10000);
+        if (!QTest::qWaitFor([&] { return m_store->loadCount() > before; }, 10000))
+            QTest::qFail("the calendar store did not load again", __FILE__, __LINE__);
     }
 
     // The calendar window's palette for one appearance, from the active theme.
