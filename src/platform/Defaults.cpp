@@ -225,6 +225,18 @@ std::optional<QVariantList> Defaults::arrayValue(const QString &key) const
     return std::nullopt;
 }
 
+std::optional<QStringList> Defaults::stringArrayValue(const QString &key) const
+{
+    const std::optional<QVariantList> stored = arrayValue(key);
+    if (!stored) return std::nullopt;
+    QStringList out;
+    for (const QVariant &v : *stored) {
+        if (v.typeId() != QMetaType::QString) return std::nullopt;
+        out.append(v.toString());
+    }
+    return out;
+}
+
 std::optional<QVariantMap> Defaults::dictionaryValue(const QString &key) const
 {
     const QVariant v = value(key);

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] std::optional<QString> stringValue(const QString &key) const;
     [[nodiscard]] std::optional<QByteArray> dataValue(const QString &key) const;
     [[nodiscard]] std::optional<QVariantList> arrayValue(const QString &key) const;
+    // An array whose every element is a text; none when anything else is stored.
+    [[nodiscard]] std::optional<QStringList> stringArrayValue(const QString &key) const;
     [[nodiscard]] std::optional<QVariantMap> dictionaryValue(const QString &key) const;
 
     [[nodiscard]] bool boolOr(const QString &key, bool fallback) const

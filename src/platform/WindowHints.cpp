@@ -89,6 +89,14 @@ bool takeInputFocus(QWindow *window)
     return true;
 }
 
+bool sendQueued()
+{
+    xcb_connection_t *c = windowHintsConnection();
+    if (!c) return false;
+    xcb_flush(c);
+    return true;
+}
+
 std::optional<QStringList> netWmState(QWindow *window)
 {
     xcb_connection_t *c = windowHintsConnection();
@@ -118,6 +126,11 @@ bool markStickyAbove(QWindow *, bool)
 {
     return false;
 }
+bool sendQueued()
+{
+    return false;
+}
+
 bool takeInputFocus(QWindow *)
 {
     return false;

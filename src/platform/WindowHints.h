@@ -24,6 +24,11 @@ bool markStickyAbove(QWindow *window, bool fullScreen);
 // does not manage; false when not on X11.
 bool takeInputFocus(QWindow *window);
 
+// Sends the requests queued for the X server so far (a new window, a tray's dock request) now, not
+// when the event loop next waits, so the server and other clients act on them while this thread
+// goes on working. False when not on X11.
+bool sendQueued();
+
 // What the window carries now, for tests: the `_NET_WM_STATE` atom names ("_NET_WM_STATE_ABOVE", ...)
 // and `_NET_WM_DESKTOP`; nothing when not on X11 or the property is missing.
 [[nodiscard]] std::optional<QStringList> netWmState(QWindow *window);

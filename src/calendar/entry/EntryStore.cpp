@@ -51,14 +51,7 @@ void EntryStore::setTemplates(const QList<EventTemplate> &templates)
 
 QStringList EntryStore::drafts()
 {
-    const std::optional<QVariantList> stored = Defaults::standard().arrayValue(draftsKey());
-    if (!stored) return {};
-    QStringList out;
-    for (const QVariant &v : *stored) {
-        if (v.typeId() != QMetaType::QString) return {};
-        out.append(v.toString());
-    }
-    return out;
+    return Defaults::standard().stringArrayValue(draftsKey()).value_or(QStringList());
 }
 
 void EntryStore::setDrafts(const QStringList &drafts)

@@ -10,12 +10,12 @@
 #include "calendar/grids/FloatingButton.h"
 #include "calendar/grids/GridAccessible.h"
 #include "calendar/grids/GridDrag.h"
+#include "calendar/grids/GridNowLine.h"
 #include "calendar/grids/GridRule.h"
 #include "calendar/grids/GridScale.h"
 #include "calendar/grids/GridText.h"
 #include "calendar/grids/GridZone.h"
 #include "calendar/grids/HourLines.h"
-#include "calendar/grids/NowLine.h"
 #include "calendar/grids/TintStrip.h"
 #include "calendar/grids/ZoneLabel.h"
 #include "calendar/look/Theme.h"
@@ -99,7 +99,7 @@ LandscapeGrid::LandscapeGrid(CalendarStore &store, const QDate &focus,
     connect(&Defaults::standard(), &Defaults::changed, this,
             [this](const QString &key) { prefsChanged(key); });
     connect(&TravelMode::shared(), &TravelMode::kindsChanged, this, [this] { lookChanged(); });
-    connect(m_now, &NowLine::minuteStarted, this, [this] {
+    connect(m_now, &GridNowLine::minuteStarted, this, [this] {
         if (Clock::now().toTimeZone(zone()).date() != m_laidOutToday)
             relayout();
         else
@@ -134,7 +134,7 @@ void LandscapeGrid::build()
     m_scroll->setWidget(m_hours);
     m_tintSlide = new DaySlide(box, m_hours);
     m_tints = new TintStrip(m_tintSlide->strip());
-    m_now = new NowLine(box, m_hours);
+    m_now = new GridNowLine(box, m_hours);
     m_columnSlide = new DaySlide(box, m_hours);
 
     m_headerRule = new GridRule(this);
@@ -397,8 +397,9 @@ void LandscapeGrid::layoutHeader(int headerHeight)
         look.today = day == today;
         look.focused = fitHours() && focus() != today && day == focus();
         look.tint = dayTint(day);
-        if (fitHours() && WeatherFormat::showsInHeader(day, now))
-            look.weather = WeatherStore::shared().day(day, now);
+        const QDateTime start = day.startOfDay(zone());
+        if (fitHours() && WeatherFormat::showsInHeader(start, now, zone()))
+            look.weather = WeatherStore::shared().day(start, now);
         const int left = gridCellLeft(cw, i);
         const QRect frame(left, 0, gridCellLeft(cw, i + 1) - left, headerHeight);
         DayHeaderCell *cell = m_cells.take(day);

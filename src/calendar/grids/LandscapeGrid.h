@@ -32,7 +32,7 @@ class FloatingButton;
 class GridDrag;
 class GridRule;
 class HourLines;
-class NowLine;
+class GridNowLine;
 class TesselMenu;
 class TintStrip;
 class TrackpadSlide;
@@ -93,7 +93,7 @@ public:
     [[nodiscard]] int allDayHeight() const { return m_allDayHeight; }
     [[nodiscard]] bool allDayLabelShown() const;
     [[nodiscard]] TintStrip *tints() const { return m_tints; }
-    [[nodiscard]] NowLine *nowLine() const { return m_now; }
+    [[nodiscard]] GridNowLine *nowLine() const { return m_now; }
     [[nodiscard]] TesselMenu *zoneButton() const { return m_zone; }
     [[nodiscard]] QLabel *monthLabel() const { return m_month; }
     [[nodiscard]] QWidget *floatingLayer() const { return m_floating; }
@@ -163,7 +163,7 @@ private:
     HourLines *m_hours = nullptr;
     DaySlide *m_tintSlide = nullptr;
     TintStrip *m_tints = nullptr;
-    NowLine *m_now = nullptr;
+    GridNowLine *m_now = nullptr;
     DaySlide *m_columnSlide = nullptr;
     QHash<QDate, DayColumn *> m_columns;
     QHash<QDate, ColumnKey> m_columnKeys;

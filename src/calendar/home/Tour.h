@@ -12,6 +12,8 @@ class Tour : public QObject
 public:
     static Tour &shared();
     void start();
+    // Starts the walkthrough when this build's has not been seen yet; the placeholder never does.
+    void startIfNew() {}
     [[nodiscard]] int starts() const { return m_starts; }
     [[nodiscard]] int step() const { return m_step; }
 

@@ -111,10 +111,12 @@ qreal size(TextStyle style)
         return 12;
     case TextStyle::caption:
         return 11;
+    case TextStyle::title2:
+        return 17;
+    case TextStyle::title3:
+        return 15;
     case TextStyle::caption2:
         return 10;
-    case TextStyle::title3:
-        return 17;
     }
     return 14;
 }

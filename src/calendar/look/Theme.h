@@ -37,7 +37,18 @@ namespace Theme {
 inline constexpr int radius = 16;
 
 // The window's one table of text styles; sizes in logical pixels (points on the design's grid).
-enum class TextStyle { largeTitle, title, headline, body, subheadline, footnote, caption, caption2, title3 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    headline,
+    body,
+    subheadline,
+    footnote,
+    caption,
+    title2,
+    title3,
+    caption2
+};
 [[nodiscard]] qreal size(TextStyle style);
 // The application font at the style's size and weight (headline is semibold unless told otherwise).
 [[nodiscard]] QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);

@@ -1,5 +1,6 @@
 #include "calendar/menus/CMList.h"
 
+#include "calendar/look/FixedDigits.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/menus/CMPopover.h"
@@ -32,38 +33,6 @@ QFont listFont(double points, QFont::Weight weight)
     return font;
 }
 
-// Draws `text` with every digit given the widest digit's advance, so columns of shortcuts line up.
-void listDrawFixedDigits(QPainter &painter, const QString &text, const QRectF &rect, const QFont &font)
-{
-    const QFontMetricsF metrics(font);
-    double digit = 0.0;
-    for (QChar c = u'0'; c <= u'9'; c = QChar(c.unicode() + 1))
-        digit = std::max(digit, metrics.horizontalAdvance(c));
-    double total = 0.0;
-    for (QChar c : text)
-        total += c.isDigit() ? digit : metrics.horizontalAdvance(c);
-    double x = rect.right() - total;
-    const double baseline = rect.center().y() + (metrics.ascent() - metrics.descent()) / 2.0;
-    painter.setFont(font);
-    for (QChar c : text) {
-        const double advance = c.isDigit() ? digit : metrics.horizontalAdvance(c);
-        const double offset = c.isDigit() ? (digit - metrics.horizontalAdvance(c)) / 2.0 : 0.0;
-        painter.drawText(QPointF(x + offset, baseline), QString(c));
-        x += advance;
-    }
-}
-
-double listFixedDigitsWidth(const QString &text, const QFont &font)
-{
-    const QFontMetricsF metrics(font);
-    double digit = 0.0;
-    for (QChar c = u'0'; c <= u'9'; c = QChar(c.unicode() + 1))
-        digit = std::max(digit, metrics.horizontalAdvance(c));
-    double total = 0.0;
-    for (QChar c : text)
-        total += c.isDigit() ? digit : metrics.horizontalAdvance(c);
-    return total;
-}
 } // namespace
 
 CMList::CMList(const QList<CMItem::Section> &sections, int width, std::function<void()> close,
@@ -386,9 +355,10 @@ void CMList::paintRow(QPainter &painter, const CMItem &row, const QRectF &rect, 
         trailing = chevron.left();
     } else if (const auto label = row.shortcutLabel()) {
         const QFont font = listFont(12, QFont::Normal);
-        const double w = listFixedDigitsWidth(*label, font);
+        const double w = FixedDigits::width(*label, font);
         painter.setPen(Theme::muted().resolve(dark));
-        listDrawFixedDigits(painter, *label, QRectF(right - w, rect.top(), w, rect.height()), font);
+        FixedDigits::draw(painter, *label, QRectF(right - w, rect.top(), w, rect.height()), font,
+                          Qt::AlignRight | Qt::AlignVCenter);
         trailing = right - w;
     }
     const QFont titleFont = listFont(13.5, row.checked ? QFont::DemiBold : QFont::Normal);

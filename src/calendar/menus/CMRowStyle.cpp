@@ -1,13 +1,11 @@
 #include "calendar/menus/CMRowStyle.h"
 
+#include "calendar/look/SymbolImage.h"
 #include "calendar/look/Theme.h"
 
-#include <QFile>
-#include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessel::calendar {
 
@@ -24,23 +22,8 @@ void CMRowStyle::paint(QPainter &painter, const QRectF &row, bool dark) const
 
 bool CMRowStyle::drawSymbol(QPainter &painter, const QString &name, const QRectF &box, const QColor &color)
 {
-    const QString path = QStringLiteral(":/icons/menu/%1.svg").arg(name);
-    if (!QFile::exists(path)) return false;
-    QSvgRenderer renderer(path);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal side = std::min(box.width(), box.height());
-    QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        renderer.render(&p, QRectF(0, 0, side, side));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(0, 0, side, side), color);
-    }
-    painter.drawImage(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), image);
-    return true;
+    return SymbolImage::drawFile(painter, QStringLiteral(":/icons/menu/%1.svg").arg(name), box,
+                                 std::min(box.width(), box.height()), color);
 }
 
 } // namespace tessel::calendar

@@ -25,6 +25,7 @@ struct Participant
 };
 
 // One alarm of an event: a trigger relative to the start (or an absolute instant) and its action.
+// A trigger related to the end is read as the same moment counted from the start.
 struct Alarm
 {
     std::optional<qint64> offsetSeconds; // relative to the start; negative is before
@@ -39,6 +40,20 @@ struct Alarm
 struct EventRecord
 {
     enum class Status { none, tentative, confirmed, canceled };
+    // How the event shows in free/busy: X-MICROSOFT-CDO-BUSYSTATUS TENTATIVE is tentative and OOF
+    // out of office (unavailable); otherwise TRANSP decides between free and busy.
+    enum class Availability { notSupported, busy, free, tentative, unavailable };
+
+    // The first RRULE as libical reads it.
+    struct Recurrence
+    {
+        enum class Frequency { secondly, minutely, hourly, daily, weekly, monthly, yearly };
+        Frequency frequency = Frequency::daily;
+        int interval = 1;
+        QDateTime until; // the last instant the rule may reach; invalid when it has none
+        int count = 0;   // 0 when the rule has no count
+        friend bool operator==(const Recurrence &, const Recurrence &) = default;
+    };
 
     QString eventID;  // calendar id, ":", file name (then "/" and the UID in a file of several
                       // series); empty for a new event
@@ -57,12 +72,14 @@ struct EventRecord
     std::optional<Participant> organizer;
     QList<Participant> attendees;
     QList<Alarm> alarms;
-    bool transparent = false;   // TRANSP:TRANSPARENT
-    QString recurrenceRule;     // the first RRULE's text; empty when none
-    QDateTime occurrenceDate;   // the date the series scheduled this instance for (else the start)
-    bool isDetached = false;    // an override (RECURRENCE-ID) of a series
-    bool hasRecurrence = false; // the series has RRULE or RDATE
-    QByteArray fileDigest;      // the file's content digest when this record was read
+    bool transparent = false; // TRANSP:TRANSPARENT
+    Availability availability = Availability::busy;
+    QString recurrenceRule;               // the first RRULE's text; empty when none
+    std::optional<Recurrence> recurrence; // the first RRULE read; none when there is none
+    QDateTime occurrenceDate;             // the date the series scheduled this instance for (else the start)
+    bool isDetached = false;              // an override (RECURRENCE-ID) of a series
+    bool hasRecurrence = false;           // the series has RRULE or RDATE
+    QByteArray fileDigest;                // the file's content digest when this record was read
 
     [[nodiscard]] bool isNew() const { return eventID.isEmpty(); }
     // The file name part of `eventID`.

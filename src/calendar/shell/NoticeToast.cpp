@@ -1,5 +1,6 @@
 #include "calendar/shell/NoticeToast.h"
 
+#include "calendar/look/TextLines.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/Notice.h"
 
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace tessel::calendar {
 
@@ -23,30 +23,6 @@ QFont noticeUndoFont()
     return Theme::font(Theme::TextStyle::subheadline, QFont::Bold);
 }
 
-// The sentence broken into at most `maxLines` lines of `width`, the last one cut with an ellipsis
-// when the text goes on.
-QStringList noticeLines(const QString &text, const QFont &font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(qMax(1, width));
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, qMax(1, width)));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
 } // namespace
 
 NoticeToast::NoticeToast(Notice &notice, QWidget *host) : QWidget(host), m_notice(notice), m_host(host)
@@ -79,7 +55,7 @@ void NoticeToast::relayout()
     const QFontMetrics undoMetrics(noticeUndoFont());
     const int undoWidth = undo ? qMax(undoMinWidth, undoMetrics.horizontalAdvance(tr(undoTitle)) + 16) : 0;
     const int textWidth = width - 2 * padX - (undo ? spacing + undoWidth : 0);
-    m_lines = noticeLines(*text, noticeTextFont(), textWidth, maxLines);
+    m_lines = TextLines::wrap(*text, noticeTextFont(), textWidth, maxLines);
     const QFontMetrics metrics(noticeTextFont());
     const int textHeight = int(m_lines.size()) * metrics.lineSpacing();
     const int padY = undo ? padYUndo : padYPlain;
@@ -89,12 +65,19 @@ void NoticeToast::relayout()
     m_undoRect = undo ? QRect(width - padX - undoWidth, padY + (rowHeight - undoMinHeight) / 2, undoWidth,
                               undoMinHeight)
                       : QRect();
-    setGeometry(sideMargin, m_host->height() - bottomMargin - height, width, height);
+    setGeometry(sideMargin, m_host->height() - bottomMargin - m_lift - height, width, height);
     setAccessibleName(*text);
     setToolTip(undo ? tr(undoHint) : QString());
     show();
     raise();
     update();
+}
+
+void NoticeToast::setLift(int lift)
+{
+    if (m_lift == lift) return;
+    m_lift = lift;
+    relayout();
 }
 
 void NoticeToast::paintEvent(QPaintEvent *)

@@ -37,6 +37,10 @@ public:
     // The lines the sentence takes now (at most three).
     [[nodiscard]] int lineCount() const { return int(m_lines.size()); }
     [[nodiscard]] QStringList lines() const { return m_lines; }
+    // Raises the toast this far above its usual place, for a host that keeps other things at its
+    // foot (the home view's bottom bars and the invitations' toast).
+    void setLift(int lift);
+    [[nodiscard]] int lift() const { return m_lift; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +58,7 @@ private:
     QRect m_textRect;
     QRect m_undoRect;
     bool m_pressedUndo = false;
+    int m_lift = 0;
 };
 
 } // namespace tessel::calendar

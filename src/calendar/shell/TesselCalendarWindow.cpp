@@ -4,7 +4,9 @@
 #include "calendar/look/TesselType.h"
 #include "calendar/look/Theme.h"
 #include "calendar/settings/FantasticalImport.h"
+#include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/SheetHost.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "kits/diagnostics/Usage.h"
@@ -53,6 +55,7 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TesselCalendarWindow"));
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
+    DuplicatesWiring::install();
     const Defaults &defaults = Defaults::standard();
     m_themeID = defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
     m_typeID =
@@ -61,6 +64,9 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     applyLook();
 
     m_store = new CalendarStore(this);
+    // The window's views read the shared weather store: it asks its approximate place through the
+    // window's web session from now on.
+    TesselCalendarPrefs::weatherStore();
     m_calendarCount = int(m_store->calendars().size());
     m_sheets = new SheetHost(this);
     buildRoot();

@@ -84,6 +84,12 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
     out.unfiltered = std::move(mapped.occurrences);
     const HiddenEvents::Filter shown = HiddenEvents::filter();
+    // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
+    if (!mapped.copies && shown.keepsAll()) {
+        out.list = out.unfiltered;
+        memo->keep(key, out);
+        return out;
+    }
     out.list = CombineIdentical::applyKeyed(
         out.unfiltered, mapped.copyKeys,
         shown.keepsAll() ? std::function<bool(const Occurrence &)>()

@@ -1,6 +1,7 @@
 #include "calendar/store/EventIndex.h"
 
 #include "calendar/rules/Agenda.h"
+#include "calendar/store/AnswerPatch.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
@@ -27,6 +28,8 @@ const QString indexDisplayName = QStringLiteral("displayname");
 const QString indexColor = QStringLiteral("color");
 // Windows remembered at once: the calendar window's, its grid's, a search year and one more.
 constexpr int indexWindowsKept = 4;
+// Changed files an answer is patched for; past that it is made afresh from the files' expansions.
+constexpr qsizetype indexPatchedFilesMax = 64;
 
 std::optional<quint32> indexParseColor(QString text)
 {
@@ -200,9 +203,6 @@ void EventIndex::rebuildFoldersLocked()
             f.cal.info.sourceTitle = account;
             f.cal.myAddresses = addresses;
             readFolderLocked(f);
-            f.files = listCalendarFiles(f.cal.folder);
-            for (const QString &name : std::as_const(f.files))
-                f.paths.append(f.cal.folder + QLatin1Char('/') + name);
             m_folders.append(f);
         }
     };
@@ -216,13 +216,34 @@ void EventIndex::rebuildFoldersLocked()
     sortInCalendarOrder(
         m_folders, [](const Folder &f) { return f.cal.info.sourceTitle; },
         [](const Folder &f) { return f.cal.info.title; });
-    QSet<QString> listed;
-    for (qsizetype i = 0; i < m_folders.size(); ++i) {
+    for (qsizetype i = 0; i < m_folders.size(); ++i)
         m_folderAt.insert(m_folders[i].cal.folder, i);
-        for (const QString &name : std::as_const(m_folders[i].files))
-            listed.insert(m_folders[i].cal.folder + QLatin1Char('/') + name);
-    }
-    m_suspects.removeIf([&](const auto &it) { return !listed.contains(it.key()); });
+    // Files of folders that went are not looked at again; those of a folder still here are sorted
+    // out when the folder is listed.
+    m_suspects.removeIf([&](const auto &it) {
+        return !m_folderAt.contains(it.key().left(it.key().lastIndexOf(QLatin1Char('/'))));
+    });
+}
+
+// A folder's files are listed when a read first needs them, not with its name and colour: asking for
+// the calendars (at launch, say) reads a few small files per calendar, not every folder listing.
+void EventIndex::listLocked(Folder &f)
+{
+    if (f.listed) return;
+    f.listed = true;
+    f.files = listCalendarFiles(f.cal.folder);
+    f.paths.clear();
+    f.paths.reserve(f.files.size());
+    for (const QString &name : std::as_const(f.files))
+        f.paths.append(f.cal.folder + QLatin1Char('/') + name);
+    if (m_suspects.isEmpty()) return;
+    const QString prefix = f.cal.folder + QLatin1Char('/');
+    const QSet<QString> listed(f.paths.cbegin(), f.paths.cend());
+    m_suspects.removeIf([&](const auto &it) {
+        const QString &path = it.key();
+        return path.startsWith(prefix) && path.indexOf(QLatin1Char('/'), prefix.size()) < 0 &&
+               !listed.contains(path);
+    });
 }
 
 void EventIndex::applyFileChangeLocked(const QString &path)
@@ -251,6 +272,7 @@ void EventIndex::applyFileChangeLocked(const QString &path)
         return;
     if (const auto old = m_index.take(path); old && old->unreadable) --m_unreadable;
     m_suspects.remove(path);
+    if (!f.listed) return; // its listing, when made, will show the file as it is then
     Stamp stamp;
     const bool present =
         statFile(path, &stamp) || (QFileInfo::exists(path) && !QFileInfo(path).isDir()); // unreadable, say
@@ -276,12 +298,34 @@ void EventIndex::syncLocked()
         changes.folders = true;
     if (!m_ready || changes.folders || settingsKey() != m_settingsKey) {
         rebuildFoldersLocked();
+        noteChangesLocked(nullptr);
         return;
     }
     if (changes.files.isEmpty()) return;
     ++m_generation;
-    for (const QString &path : std::as_const(changes.files))
+    bool folderFacts = false;
+    for (const QString &path : std::as_const(changes.files)) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        folderFacts =
+            folderFacts || name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker;
         applyFileChangeLocked(path);
+    }
+    // A calendar's title, colour or access rides on each of its records: answers are made afresh.
+    noteChangesLocked(folderFacts ? nullptr : &changes.files);
+}
+
+void EventIndex::noteChangesLocked(const QSet<QString> *files)
+{
+    for (Window &w : m_windows) {
+        for (Answer &a : w.answers) {
+            if (!files || !a.changed) {
+                a.changed.reset();
+                continue;
+            }
+            a.changed->unite(*files);
+            if (a.changed->size() > indexPatchedFilesMax) a.changed.reset();
+        }
+    }
 }
 
 QList<EventIndex::CalendarFolder> EventIndex::folders()
@@ -411,7 +455,8 @@ std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolde
         syncLocked();
         const auto at = m_folderAt.constFind(folder.folder);
         if (at == m_folderAt.cend()) return nullptr;
-        const Folder &f = m_folders[*at];
+        Folder &f = m_folders[*at];
+        listLocked(f);
         const auto pos = std::lower_bound(f.files.cbegin(), f.files.cend(), fileName);
         if (pos == f.files.cend() || *pos != fileName) return nullptr;
         if (const std::shared_ptr<const Indexed> entry = currentLocked(f, pos - f.files.cbegin(), &jobs))
@@ -435,16 +480,14 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     key.sort();
     const QString answerKey = key.join(QLatin1Char(','));
     {
-        Window &w = windowLocked(from, to);
-        if (w.generation != m_generation) {
-            w.spent = std::move(w.answers);
-            w.answers.clear();
-            w.generation = m_generation;
-        }
-        if (const auto it = w.answers.constFind(answerKey); it != w.answers.cend()) {
+        const Answer &last = windowLocked(from, to).answers[answerKey];
+        if (last.generation == m_generation) {
             if (answerGeneration) *answerGeneration = m_generation;
-            return *it;
+            return last.records;
         }
+        // A few files changed since the last answer: that answer, patched.
+        if (last.generation != 0 && last.changed)
+            return patchedLocked(lock, from, to, calendarIDs, answerKey, answerGeneration);
     }
     const quint64 generation = m_generation;
 
@@ -462,8 +505,11 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     QList<CalendarRef> calendars;
     QList<QStringList> paths;
     qsizetype total = 0;
-    for (const Folder &f : std::as_const(m_folders))
+    for (Folder &f : m_folders) {
+        if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
+        listLocked(f);
         total += f.files.size();
+    }
     picked.reserve(size_t(total));
     for (const Folder &f : std::as_const(m_folders)) {
         if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
@@ -498,26 +544,16 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         }
     }
     lock.unlock();
+    // The window as UTC instants: a local-time bound costs a time-zone conversion (under a
+    // process-wide lock) at each use, on every pool thread.
+    const QDateTime fromUtc = from.toUTC();
+    const QDateTime toUtc = to.toUTC();
     std::vector<bool> overBudget(toExpand.size(), false);
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
-        auto e = std::make_shared<Expansion>();
-        e->source = s.entry->parsed;
-        e->calendar = calendars[s.folder];
-        IcsSeries::Budget budget;
-        for (const IcsSeries &series : s.entry->parsed->series)
-            e->records += series.instances(from, to, &budget);
-        if (budget.exceeded()) {
-            // Past its budget the file is skipped for this window; the rest of the calendar loads.
-            e->records.clear();
-            overBudget[size_t(k)] = true;
-        }
-        e->startMs.reserve(size_t(e->records.size()));
-        for (EventRecord &r : e->records) {
-            r.calendar = e->calendar; // the folder's title or colour may be newer than the parse
-            e->startMs.push_back(r.start.toMSecsSinceEpoch());
-        }
-        s.expansion = std::move(e);
+        bool over = false;
+        s.expansion = expand(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
+        overBudget[size_t(k)] = over;
     });
     lock.relock();
     Window &w = windowLocked(from, to);
@@ -525,13 +561,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const Slot &s = picked[toExpand[k]];
         const QString &path = paths[s.folder][s.file];
         w.byPath.insert(path, s.expansion);
-        const QString logKey = path + QLatin1Char('@') + QString::number(s.entry->stamp.mtimeNs);
-        if (overBudget[k] && !m_overBudgetLogged.contains(logKey)) {
-            m_overBudgetLogged.insert(logKey);
-            SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
-                                 .arg(path)
-                                 .arg(IcsSeries::defaultBudgetMs));
-        }
+        if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp);
     }
 
     // Merge: start, then event id; ties keep folder, file and instance order.
@@ -551,7 +581,11 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         if (a.startMs != b.startMs) return a.startMs < b.startMs;
         return a.record->eventID < b.record->eventID;
     });
-    QList<EventRecord> out = w.spent.take(answerKey);
+    // The last answer's memory, when no caller holds it any more (already mapped in), takes this
+    // one instead of a fresh allocation.
+    Answer &answer = w.answers[answerKey];
+    QList<EventRecord> out = std::move(answer.records);
+    answer = Answer{};
     if (out.isDetached())
         out.clear(); // keeps its capacity
     else
@@ -560,8 +594,113 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (const Ref &r : refs)
         out.append(*r.record);
     // Kept only while nothing changed meanwhile; a later read answers the change.
-    if (generation == m_generation && w.generation == generation) {
-        w.answers.insert(answerKey, out);
+    if (generation == m_generation) {
+        answer = Answer{out, generation, QSet<QString>()};
+        if (answerGeneration) *answerGeneration = generation;
+    }
+    return out;
+}
+
+std::shared_ptr<const EventIndex::Expansion>
+EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
+                   const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget)
+{
+    auto e = std::make_shared<Expansion>();
+    e->source = parsed;
+    e->calendar = calendar;
+    IcsSeries::Budget budget;
+    for (const IcsSeries &series : parsed->series)
+        e->records += series.instances(fromUtc, toUtc, &budget);
+    *overBudget = budget.exceeded();
+    // Past its budget the file is skipped for this window; the rest of the calendar loads.
+    if (*overBudget) e->records.clear();
+    e->startMs.reserve(size_t(e->records.size()));
+    for (EventRecord &r : e->records) {
+        r.calendar = calendar; // the folder's title or colour may be newer than the parse
+        e->startMs.push_back(r.start.toMSecsSinceEpoch());
+    }
+    return e;
+}
+
+void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp)
+{
+    const QString logKey = path + QLatin1Char('@') + QString::number(stamp.mtimeNs);
+    if (m_overBudgetLogged.contains(logKey)) return;
+    m_overBudgetLogged.insert(logKey);
+    SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
+                         .arg(path)
+                         .arg(IcsSeries::defaultBudgetMs));
+}
+
+QList<EventRecord> EventIndex::patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
+                                             const QDateTime &to, const QStringList &calendarIDs,
+                                             const QString &answerKey, quint64 *answerGeneration)
+{
+    const quint64 generation = m_generation;
+    // Each changed file of the calendars asked for: its records leave the answer, and while it is
+    // still listed its records now go in.
+    struct Changed
+    {
+        QString path;
+        QString file; // "<calendar id>:<file name>", as event ids begin
+        CalendarRef calendar;
+        std::shared_ptr<const Indexed> entry;
+        std::shared_ptr<const Expansion> expansion;
+        bool overBudget = false;
+    };
+    std::vector<Changed> changed;
+    std::vector<ParseJob> jobs;
+    std::vector<size_t> jobChanged;
+    for (const QString &path : std::as_const(*windowLocked(from, to).answers[answerKey].changed)) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const auto at = m_folderAt.constFind(path.left(slash));
+        if (at == m_folderAt.cend()) continue; // not in a calendar folder
+        Folder &f = m_folders[*at];
+        if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
+        listLocked(f);
+        const QString name = path.mid(slash + 1);
+        Changed c{path, f.cal.info.id + QLatin1Char(':') + name, f.cal.info, nullptr, nullptr};
+        const auto pos = std::lower_bound(f.files.cbegin(), f.files.cend(), name);
+        if (pos != f.files.cend() && *pos == name) {
+            c.entry = currentLocked(f, pos - f.files.cbegin(), &jobs);
+            if (!c.entry) jobChanged.push_back(changed.size());
+        }
+        changed.push_back(std::move(c));
+    }
+    lock.unlock();
+    runParses(jobs);
+    const QDateTime fromUtc = from.toUTC();
+    const QDateTime toUtc = to.toUTC();
+    for (size_t j = 0; j < jobs.size(); ++j)
+        changed[jobChanged[j]].entry = jobs[j].result;
+    for (Changed &c : changed)
+        if (c.entry && c.entry->parsed)
+            c.expansion = expand(c.entry->parsed, c.calendar, fromUtc, toUtc, &c.overBudget);
+    lock.relock();
+    storeParsedLocked(jobs, generation);
+
+    Window &w = windowLocked(from, to);
+    QStringList files;
+    std::vector<AnswerPatch::Added> added;
+    for (const Changed &c : changed) {
+        files.append(c.file);
+        if (!c.expansion) {
+            w.byPath.remove(c.path);
+            continue;
+        }
+        w.byPath.insert(c.path, c.expansion);
+        if (c.overBudget) logOverBudgetLocked(c.path, c.entry->stamp);
+        for (qsizetype i = 0; i < c.expansion->records.size(); ++i)
+            added.push_back({c.expansion->startMs[size_t(i)], c.expansion->records[i]});
+    }
+    Answer &answer = w.answers[answerKey];
+    // A change noticed meanwhile: this answer is given but not kept, and the last one stays as
+    // it was for the next read.
+    const bool keep = generation == m_generation;
+    QList<EventRecord> out =
+        AnswerPatch::apply(answer.records, files, std::move(added), keep && answer.records.isDetached());
+    if (keep) {
+        answer = Answer{out, generation, QSet<QString>()};
         if (answerGeneration) *answerGeneration = generation;
     }
     return out;

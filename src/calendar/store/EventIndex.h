@@ -89,8 +89,9 @@ private:
     struct Folder
     {
         CalendarFolder cal;
-        QStringList files; // "*.ics" names in name order
+        QStringList files; // "*.ics" names in name order, once `listed`
         QStringList paths; // the same files' full paths, made once
+        bool listed = false;
     };
     // One file's instances in one window, with their starts in milliseconds for the merge.
     struct Expansion
@@ -100,17 +101,22 @@ private:
         QList<EventRecord> records;
         std::vector<qint64> startMs;
     };
+    // One answer of a window, for one set of calendar ids.
+    struct Answer
+    {
+        QList<EventRecord> records;
+        quint64 generation = 0; // the index generation `records` answers for; 0: none yet
+        // The calendar files changed since, while few enough to patch `records` with; none when the
+        // next read makes the answer afresh (folders or settings changed, too many files).
+        std::optional<QSet<QString>> changed;
+    };
     struct Window
     {
         QDateTime from;
         QDateTime to;
         quint64 lastUse = 0;
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
-        QHash<QString, QList<EventRecord>> answers; // by the calendar ids asked, at `generation`
-        // Answers of an older generation: when no caller holds one any more, its memory (already
-        // mapped in) takes the next answer instead of a fresh allocation.
-        QHash<QString, QList<EventRecord>> spent;
-        quint64 generation = 0;
+        QHash<QString, Answer> answers; // by the calendar ids asked, sorted and joined
     };
     struct ParseJob
     {
@@ -122,8 +128,11 @@ private:
     };
 
     void syncLocked();
+    // Tells every kept answer what changed: `files` it may patch, or nothing it can (null).
+    void noteChangesLocked(const QSet<QString> *files);
     void rebuildFoldersLocked();
     void readFolderLocked(Folder &folder) const;
+    void listLocked(Folder &folder);
     void applyFileChangeLocked(const QString &path);
     [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, qsizetype file,
                                                                std::vector<ParseJob> *jobs);
@@ -131,6 +140,17 @@ private:
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
     [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
+    // The answer for `answerKey` made from its last one and the files changed since; `lock` holds
+    // `m_lock` on entry and on return.
+    [[nodiscard]] QList<EventRecord> patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
+                                                   const QDateTime &to, const QStringList &calendarIDs,
+                                                   const QString &answerKey, quint64 *answerGeneration);
+    // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`; empty past the budget,
+    // with `overBudget` set.
+    [[nodiscard]] static std::shared_ptr<const Expansion>
+    expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
+           const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
+    void logOverBudgetLocked(const QString &path, const Stamp &stamp);
     [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
     [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
     [[nodiscard]] QString settingsKey() const;

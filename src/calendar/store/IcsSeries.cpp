@@ -76,6 +76,12 @@ static Participant::Status icsPartstat(icalproperty *prop)
         return Participant::Status::completed;
     case ICAL_PARTSTAT_INPROCESS:
         return Participant::Status::inProcess;
+    case ICAL_PARTSTAT_X: {
+        // libical spells the standard "IN-PROCESS" without its hyphen and reads it as an extension.
+        const char *x = icalparameter_get_xvalue(p);
+        if (x && qstricmp(x, "IN-PROCESS") == 0) return Participant::Status::inProcess;
+        return Participant::Status::unknown;
+    }
     default:
         return Participant::Status::unknown;
     }
@@ -87,8 +93,86 @@ static Participant icsParticipant(icalproperty *prop, const char *address, const
     p.url = IcsCodec::text(address);
     icalparameter *cn = icalproperty_get_first_parameter(prop, ICAL_CN_PARAMETER);
     p.name = cn ? IcsCodec::text(icalparameter_get_cn(cn)) : QString();
-    p.isCurrentUser = !p.address().isEmpty() && myAddresses.contains(p.address());
+    const QString plain = p.address();
+    p.isCurrentUser = !plain.isEmpty() && myAddresses.contains(plain);
     return p;
+}
+
+static EventRecord::Availability icsAvailability(icalcomponent *ev, bool transparent)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_X_PROPERTY)) {
+        if (qstricmp(icalproperty_get_x_name(p), "X-MICROSOFT-CDO-BUSYSTATUS") != 0) continue;
+        const QString value = IcsCodec::text(icalproperty_get_x(p)).trimmed().toUpper();
+        if (value == QLatin1String("TENTATIVE")) return EventRecord::Availability::tentative;
+        if (value == QLatin1String("OOF")) return EventRecord::Availability::unavailable;
+        break;
+    }
+    return transparent ? EventRecord::Availability::free : EventRecord::Availability::busy;
+}
+
+static QDateTime icsUntil(const icaltimetype &until)
+{
+    if (icaltime_is_null_time(until)) return {};
+    const QDate date(until.year, until.month, until.day);
+    if (until.is_date) return date.startOfDay();
+    const QTime time(until.hour, until.minute, until.second);
+    return icaltime_is_utc(until) ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
+}
+
+static std::optional<EventRecord::Recurrence> icsRecurrence(const icalrecurrencetype &rule)
+{
+    using Frequency = EventRecord::Recurrence::Frequency;
+    EventRecord::Recurrence out;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        out.frequency = Frequency::secondly;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        out.frequency = Frequency::minutely;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        out.frequency = Frequency::hourly;
+        break;
+    case ICAL_DAILY_RECURRENCE:
+        out.frequency = Frequency::daily;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        out.frequency = Frequency::weekly;
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        out.frequency = Frequency::monthly;
+        break;
+    case ICAL_YEARLY_RECURRENCE:
+        out.frequency = Frequency::yearly;
+        break;
+    default:
+        return std::nullopt;
+    }
+    out.interval = std::max<int>(1, rule.interval);
+    out.until = icsUntil(rule.until);
+    out.count = std::max(0, rule.count);
+    return out;
+}
+
+// One VALARM. A trigger related to the end is counted from the start by adding the event's length.
+static Alarm icsAlarm(icalcomponent *al, icalcomponent *vcal, qint64 lengthSecs)
+{
+    Alarm alarm;
+    if (icalproperty *action = icalcomponent_get_first_property(al, ICAL_ACTION_PROPERTY))
+        alarm.action = IcsCodec::text(icalproperty_get_value_as_string(action));
+    icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY);
+    if (!trig) return alarm;
+    const icaltriggertype t = icalproperty_get_trigger(trig);
+    if (!icaltime_is_null_time(t.time)) {
+        alarm.absolute = IcsCodec::timeOf(trig, t.time, vcal).instant();
+        return alarm;
+    }
+    qint64 offset = icaldurationtype_as_int(t.duration);
+    icalparameter *related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
+    if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += lengthSecs;
+    alarm.offsetSeconds = offset;
+    return alarm;
 }
 
 static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalcomponent *vcal,
@@ -123,6 +207,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
     }
     if (icalproperty *transp = icalcomponent_get_first_property(ev, ICAL_TRANSP_PROPERTY))
         r.transparent = icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
+    r.availability = icsAvailability(ev, r.transparent);
     if (icalproperty *geo = icalcomponent_get_first_property(ev, ICAL_GEO_PROPERTY)) {
         const icalgeotype g = icalproperty_get_geo(geo);
         r.geo = std::make_pair(g.lat, g.lon);
@@ -135,21 +220,6 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         p.status = icsPartstat(a);
         r.attendees.append(p);
     }
-    for (icalcomponent *al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); al;
-         al = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT)) {
-        Alarm alarm;
-        if (icalproperty *action = icalcomponent_get_first_property(al, ICAL_ACTION_PROPERTY))
-            alarm.action = text(icalproperty_get_value_as_string(action));
-        if (icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY)) {
-            const icaltriggertype t = icalproperty_get_trigger(trig);
-            if (!icaltime_is_null_time(t.time))
-                alarm.absolute = IcsCodec::timeOf(trig, t.time, vcal).instant();
-            else
-                alarm.offsetSeconds = icaldurationtype_as_int(t.duration);
-        }
-        r.alarms.append(alarm);
-    }
-
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!dtstart) return std::nullopt;
     c.start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
@@ -193,6 +263,13 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         if (it.isValid()) c.exdates.append(it);
     }
     r.recurrenceRule = c.rrules.value(0);
+    if (icalproperty *rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY))
+        r.recurrence = icsRecurrence(icalproperty_get_rrule(rule));
+    // Alarms last: a trigger related to the end needs the event's length.
+    const qint64 lengthSecs = r.isAllDay ? c.durationDays * 86400 : c.durationSecs;
+    for (icalcomponent *al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); al;
+         al = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT))
+        r.alarms.append(icsAlarm(al, vcal, lengthSecs));
     return c;
 }
 
@@ -298,8 +375,10 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
         for (Component &o : series.m_overrides) {
             o.base.hasRecurrence = recurs;
             o.base.isDetached = true;
-            if (series.m_master && o.base.recurrenceRule.isEmpty())
+            if (series.m_master && o.base.recurrenceRule.isEmpty()) {
                 o.base.recurrenceRule = series.m_master->base.recurrenceRule;
+                o.base.recurrence = series.m_master->base.recurrence;
+            }
             settle(o);
         }
         series.m_reachSecs = reach;
@@ -475,33 +554,42 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
     return kept;
 }
 
-static bool icsOverlaps(const EventRecord &r, const QDateTime &from, const QDateTime &to)
+// Whether `r` overlaps the window [fromMs, toMs) of instants in milliseconds since the epoch. The
+// window comes in as numbers: a local-time bound would go through the C library's time-zone
+// conversion (under a process-wide lock) at every comparison.
+static bool icsOverlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
 {
-    const QDateTime end = r.isAllDay ? r.end.addSecs(1) : r.end;
-    if (!(r.start < to)) return false;
-    return end > from || (end == r.start && r.start >= from);
+    const qint64 start = r.start.toMSecsSinceEpoch();
+    const qint64 end = r.end.toMSecsSinceEpoch() + (r.isAllDay ? 1000 : 0);
+    if (!(start < toMs)) return false;
+    return end > fromMs || (end == start && start >= fromMs);
 }
 
 QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, Budget *budget) const
 {
     QList<EventRecord> out;
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
     QSet<qint64> overridden;
     for (const Component &o : m_overrides) {
         overridden.insert(o.recurrenceId->instant().toMSecsSinceEpoch());
-        const EventRecord r = materialize(o, *o.recurrenceId, true);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(o, *o.recurrenceId, true);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     if (!m_master) return out;
     if (!m_master->base.hasRecurrence) {
-        const EventRecord r = materialize(*m_master, m_master->start, false);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(*m_master, m_master->start, false);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
         return out;
     }
-    // An instance that starts up to its length before the window still overlaps it.
-    for (const IcsTime &at : scheduledStarts(from.addSecs(-m_reachSecs - 1), to, false, budget)) {
+    // An instance that starts up to its length before the window still overlaps it. The bounds go
+    // on as UTC instants: the same instants, without a local-time conversion per comparison.
+    const QDateTime fromUtc = QDateTime::fromMSecsSinceEpoch(fromMs - (m_reachSecs + 1) * 1000, Qt::UTC);
+    const QDateTime toUtc = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
+    for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, false, budget)) {
         if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
-        const EventRecord r = materialize(*m_master, at, false);
-        if (icsOverlaps(r, from, to)) out.append(r);
+        EventRecord r = materialize(*m_master, at, false);
+        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     return out;
 }

@@ -134,6 +134,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
             ++copies[size_t(g)];
         }
     }
+    out.copies = qsizetype(copies.size()) < n;
     std::vector<qsizetype> headOf(copies.size(), -1);
     for (qsizetype i = n - 1; i >= 0; --i)
         headOf[size_t(groupOf[size_t(i)])] = i;

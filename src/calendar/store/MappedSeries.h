@@ -30,6 +30,7 @@ public:
     {
         QList<Occurrence> occurrences; // as `OccurrenceMapping::layered`
         QStringList copyKeys;          // `CombineIdentical::copyKey` of each
+        bool copies = true;            // whether two of them share a copy key
     };
 
     // `settings` moves with every settings change (colours, addresses, overrides).

@@ -1,14 +1,167 @@
 #pragma once
 
+#include "calendar/model/Occurrence.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
 
 namespace tessel::calendar {
 
-// The duplicate rules of event understanding. Minimal for now: the title squashing that the cloud
-// fill compares feed titles with, until the duplicate finder is built. Pure; any thread.
-namespace Duplicates {
-// Lower-cased, keeping only the user-perceived characters that are letters or numbers.
-[[nodiscard]] QString squash(const QString &text);
-} // namespace Duplicates
+// The calendar window's one duplicate finder: it pairs the occurrences of the coming 45 days that look
+// like one meeting shown twice (an invitation and a hold in its slot), asks the product web service
+// about the pairs the rules are not sure of, and publishes the pairs the duplicates card offers to
+// fold. "Show once" hides the dropped copy's event on this computer only and records the fold;
+// "Keep both" records that the two are different. Nothing is written to any calendar.
+//
+// The pairing rules are pure static functions, callable from any thread (the cloud fill compares feed
+// titles with `squash`). The finder itself is one shared instance on the main thread, made on first
+// use and never torn down; it reads its stored verdicts and decisions once, when it is made. Tests make
+// finders of their own.
+//
+// What it needs of the window above it (hiding events, the notice, the web session) it reaches through
+// `Seams`, which the window installs at start-up; until then nothing is hidden, nothing is shown and
+// no verdict is asked for.
+class Duplicates : public QObject
+{
+    Q_OBJECT
+public:
+    // What the rules say of two occurrences of one day: one event shown twice, surely or perhaps.
+    struct Candidate
+    {
+        Occurrence first;
+        Occurrence second;
+        bool sure = false;
+        friend bool operator==(const Candidate &, const Candidate &) = default;
+    };
+    // The copy that stays visible and the copy that Show once hides.
+    struct Choice
+    {
+        Occurrence keep;
+        Occurrence drop;
+    };
+    // One pair the card offers, identified by its pair key.
+    struct Pair
+    {
+        QString id;
+        Occurrence keep;
+        Occurrence drop;
+        // The pair rests on the web service's verdict rather than on the rules alone.
+        bool byModel = false;
+        friend bool operator==(const Pair &, const Pair &) = default;
+    };
+
+    // The window's pieces the finder calls; each may be left empty.
+    struct Seams
+    {
+        // Hides every occurrence of an event on this computer; shows them again.
+        std::function<void(const QString &eventID, const QString &title)> hide;
+        std::function<void(const QString &eventID)> show;
+        // The shared notice, with an Undo when one is given.
+        std::function<void(const QString &text, std::function<void()> undo)> notify;
+        // The product web service: its base address, a bearer token (none when there is no session)
+        // and the window's network manager.
+        std::function<QUrl()> base;
+        std::function<void(std::function<void(std::optional<QString>)>)> sessionToken;
+        std::function<QNetworkAccessManager *()> manager;
+    };
+
+    // The name of the change the hosts listen for (the `changed` signal).
+    static constexpr const char *changedName = "TesselDuplicatesChanged";
+    static constexpr const char *verdictsKey = "dupes.verdicts";
+    static constexpr const char *suggested = "suggested";
+    static constexpr const char *merged = "merged";
+    static constexpr const char *different = "different";
+    static constexpr const char *preferredKey = "entry.defaultCalendar";
+    static constexpr const char *verdictPath = "api/calendar/duplicates";
+    static constexpr int verdictTimeoutMs = 20000;
+    static constexpr int batchLimit = 20;
+    static constexpr double windowSeconds = 3888000; // 45 days
+    static constexpr double startSpread = 900;
+    static constexpr const char *showingPrefix = "Showing ";
+    static constexpr const char *showingSuffix = " once";
+
+    // Lower-cased, keeping only the user-perceived characters that are letters or numbers.
+    [[nodiscard]] static QString squash(const QString &text);
+    // The title words: lower-cased pieces between characters that are not letters, marks or digits,
+    // at least 2 characters long, neither a stop word nor a whole number that fits 64 bits.
+    [[nodiscard]] static QSet<QString> words(const QString &text);
+    // The two event ids in ascending order joined by "|": the same for both orders and for every
+    // occurrence of two repeating events.
+    [[nodiscard]] static QString key(const Occurrence &a, const Occurrence &b);
+    // The candidates among `occurrences`, days taken in `zone`, sorted by the first one's start.
+    [[nodiscard]] static QList<Candidate> candidates(const QList<Occurrence> &occurrences,
+                                                     const QTimeZone &zone = QTimeZone::systemTimeZone());
+    // The copy to keep: the one on `preferred` when exactly one is, else the richer, else `a`.
+    [[nodiscard]] static Choice richer(const Occurrence &a, const Occurrence &b,
+                                       const std::optional<QString> &preferred);
+    // The number of user-perceived characters.
+    [[nodiscard]] static int characters(const QString &text);
+
+    // Where the decisions are kept: "dupes.decided", or "dupes.decided.qa" under the fixture calendar.
+    [[nodiscard]] static QString decidedKey();
+
+    [[nodiscard]] static Duplicates &shared();
+    static void setSeams(Seams seams);
+
+    explicit Duplicates(QObject *parent = nullptr);
+    ~Duplicates() override;
+
+    // Keeps the occurrences of the 45 days from the start of `now`'s day, rebuilds the pairs and, when
+    // pairs wait for a verdict and none is being asked for, asks about the first 20 of them.
+    void scan(const QList<Occurrence> &occurrences, const QDateTime &now);
+    // Works the pairs out again from the kept occurrences, the verdicts and the decisions.
+    void rebuild();
+    // Hides the pair's dropped copy on this computer, with a notice that offers Undo. The pair is
+    // taken by value: callers pass elements of `pairs`, which this replaces.
+    void showOnce(Pair pair);
+    // Records that the pair's two events are different; final.
+    void keepBoth(Pair pair);
+
+    [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
+    [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
+    [[nodiscard]] const QHash<QString, QString> &decided() const { return m_decided; }
+    [[nodiscard]] bool asking() const { return m_asking; }
+    [[nodiscard]] const QList<Occurrence> &lastItems() const { return m_lastItems; }
+
+signals:
+    // `pairs` has a new value.
+    void pairsChanged();
+    // A pair was folded or unfolded: hosts reload the calendar store.
+    void changed();
+
+private:
+    // A candidate as two places in a list of occurrences: what the rules find before anything is copied.
+    struct Found
+    {
+        qsizetype first = 0;
+        qsizetype second = 0;
+        bool sure = false;
+    };
+    [[nodiscard]] static QList<Found> find(const QList<Occurrence> &occurrences, const QTimeZone &zone);
+
+    using Verdicts = std::function<void(std::optional<QStringList>)>;
+    void ask(const QList<Candidate> &batch, Verdicts done);
+    void undoShowOnce(const Pair &pair);
+    void rebuildFrom(const QList<Found> &found);
+    void writeDecided();
+
+    QList<Pair> m_pairs;
+    QHash<QString, QString> m_verdicts;
+    QHash<QString, QString> m_decided;
+    bool m_asking = false;
+    QList<Occurrence> m_lastItems;
+};
 
 } // namespace tessel::calendar

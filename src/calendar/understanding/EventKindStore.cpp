@@ -8,6 +8,11 @@ EventKindStore &EventKindStore::shared()
     return store;
 }
 
+EventKind EventKindStore::kind(const Occurrence &) const
+{
+    return m_kindForTesting.value_or(EventKind::meeting);
+}
+
 void EventKindStore::resolve(const QList<Occurrence> &)
 {
     ++m_resolveCalls;

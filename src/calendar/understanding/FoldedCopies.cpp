@@ -1,40 +1,118 @@
 #include "calendar/understanding/FoldedCopies.h"
 
+#include "platform/Defaults.h"
 #include "platform/Guarded.h"
+
+#include <QHash>
+#include <QVariantMap>
 
 namespace tessel::calendar {
 
-namespace {
-using FoldedRecord = QHash<QString, QList<FoldedCopies::Copy>>;
+namespace FoldedCopiesRecord {
 
-Guarded<FoldedRecord> &foldedCopiesRecord()
+using ByKept = QHash<QString, QList<CardCopy>>;
+// The Show once record: kept event id to the dropped copy's "id", "calendar", "detail" and "start".
+using ShownOnce = QHash<QString, QHash<QString, QString>>;
+
+Guarded<ByKept> &byKept()
 {
-    static Guarded<FoldedRecord> record;
+    static Guarded<ByKept> record;
     return record;
 }
-} // namespace
+
+// The stored record; empty when it is not a dictionary of dictionaries of texts.
+ShownOnce read()
+{
+    ShownOnce out;
+    const std::optional<QVariantMap> stored =
+        Defaults::standard().dictionaryValue(QLatin1String(FoldedCopies::storeKey));
+    if (!stored) return out;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap) return {};
+        const QVariantMap entry = it.value().toMap();
+        QHash<QString, QString> texts;
+        for (auto field = entry.cbegin(); field != entry.cend(); ++field) {
+            if (field.value().typeId() != QMetaType::QString) return {};
+            texts.insert(field.key(), field.value().toString());
+        }
+        out.insert(it.key(), texts);
+    }
+    return out;
+}
+
+void write(const ShownOnce &record)
+{
+    QVariantMap map;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        QVariantMap entry;
+        for (auto field = it->cbegin(); field != it->cend(); ++field)
+            entry.insert(field.key(), field.value());
+        map.insert(it.key(), entry);
+    }
+    Defaults::standard().setValue(QLatin1String(FoldedCopies::storeKey), map);
+}
+
+} // namespace FoldedCopiesRecord
 
 void FoldedCopies::noteIdentical(const Occurrence &kept, const Occurrence &absorbed)
 {
-    foldedCopiesRecord().with([&](FoldedRecord &record) {
-        QList<Copy> &list = record[kept.id];
-        for (const Copy &c : list) {
+    const CardCopy copy{absorbed.id, absorbed.calendarTitle, CardCopy::describe(absorbed), absorbed};
+    FoldedCopiesRecord::byKept().with([&](FoldedCopiesRecord::ByKept &record) {
+        QList<CardCopy> list = record.value(kept.id);
+        for (const CardCopy &c : list) {
             if (c.id == absorbed.id) return;
         }
-        const QString detail =
-            absorbed.location ? absorbed.title + QStringLiteral(" · ") + *absorbed.location : absorbed.title;
-        list.append(Copy{absorbed.id, absorbed.calendarTitle, detail});
+        list.append(copy);
+        record.insert(kept.id, list);
     });
 }
 
-QList<FoldedCopies::Copy> FoldedCopies::copies(const QString &keptID)
+void FoldedCopies::resetIdentical()
 {
-    return foldedCopiesRecord().with([&](const FoldedRecord &record) { return record.value(keptID); });
+    FoldedCopiesRecord::byKept().with([](FoldedCopiesRecord::ByKept &record) { record.clear(); });
 }
 
-void FoldedCopies::clear()
+void FoldedCopies::noteShownOnce(const Occurrence &keep, const Occurrence &drop)
 {
-    foldedCopiesRecord().with([](FoldedRecord &record) { record.clear(); });
+    FoldedCopiesRecord::ShownOnce record = FoldedCopiesRecord::read();
+    record.insert(keep.eventID, {{QStringLiteral("id"), drop.eventID},
+                                 {QStringLiteral("calendar"), drop.calendarTitle},
+                                 {QStringLiteral("detail"), CardCopy::describe(drop)},
+                                 {QStringLiteral("start"), QString::number(wholeT(drop.start))}});
+    FoldedCopiesRecord::write(record);
+}
+
+void FoldedCopies::forgetShownOnce(const Occurrence &keep, const Occurrence &drop)
+{
+    FoldedCopiesRecord::ShownOnce record = FoldedCopiesRecord::read();
+    // Only the fold this Undo belongs to: a later Show once into the same event replaced it, and
+    // that copy stays hidden, so its record stays too.
+    const auto entry = record.constFind(keep.eventID);
+    if (entry != record.cend() && entry->value(QStringLiteral("id")) == drop.eventID)
+        record.remove(keep.eventID);
+    FoldedCopiesRecord::write(record);
+}
+
+QList<CardCopy> FoldedCopies::copies(const QString &keptID)
+{
+    return FoldedCopiesRecord::byKept().with(
+        [&](const FoldedCopiesRecord::ByKept &record) { return record.value(keptID); });
+}
+
+QList<CardCopy> FoldedCopies::copies(const Occurrence &occurrence)
+{
+    QList<CardCopy> list = copies(occurrence.id);
+    const FoldedCopiesRecord::ShownOnce record = FoldedCopiesRecord::read();
+    const auto entry = record.constFind(occurrence.eventID);
+    if (entry == record.cend()) return list;
+    const auto id = entry->constFind(QStringLiteral("id"));
+    const auto calendar = entry->constFind(QStringLiteral("calendar"));
+    if (id == entry->cend() || calendar == entry->cend()) return list;
+    for (const CardCopy &c : list) {
+        if (c.id == *id) return list;
+    }
+    list.append(CardCopy{*id, *calendar, entry->value(QStringLiteral("detail")), std::nullopt});
+    return list;
 }
 
 } // namespace tessel::calendar

@@ -1,31 +1,40 @@
 #pragma once
 
+#include "calendar/model/CardCopy.h"
 #include "calendar/model/Occurrence.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
 namespace tessel::calendar {
 
-// The record of identical copies folded away, kept under the id of the occurrence that stayed, so
-// an event's detail can name the other calendars that hold it. Minimal for now: noting and reading
-// the copies. Shared for the process; its own lock makes it safe from the fetch thread.
+// The copies of an event that the calendar window folded away, so the event's detail can still say
+// where the other copy lives ("Also on"). Two sources: the store's identical-copy filter, which folds
+// exact copies at every fetch (kept in memory under the kept occurrence's id, behind a lock, since it
+// runs on the fetch thread), and Show once on a duplicate pair (kept in the user defaults under
+// "dupes.folded", keyed by the kept event's id, until its Undo). Static members only; never made.
 class FoldedCopies
 {
 public:
-    struct Copy
-    {
-        QString id;
-        QString calendarTitle;
-        QString detail;
-        friend bool operator==(const Copy &, const Copy &) = default;
-    };
+    static constexpr const char *storeKey = "dupes.folded";
 
-    // Records `absorbed` under `kept.id`, once per absorbed id.
+    // Notes `absorbed` under `kept.id`, once per absorbed id. Any thread.
     static void noteIdentical(const Occurrence &kept, const Occurrence &absorbed);
-    [[nodiscard]] static QList<Copy> copies(const QString &keptID);
-    static void clear();
+    // Empties the in-memory record. Any thread.
+    static void resetIdentical();
+    static void clear() { resetIdentical(); }
+
+    // Records the Show once fold of `drop` into `keep`'s event, replacing an earlier one. Main thread.
+    static void noteShownOnce(const Occurrence &keep, const Occurrence &drop);
+    // Takes back the fold of `drop` into `keep`'s event; a later fold of another copy into the same
+    // event stays. Main thread.
+    static void forgetShownOnce(const Occurrence &keep, const Occurrence &drop);
+
+    // The copies folded into `occurrence`: its identical copies in the order noted, then the copy
+    // Show once hid from its event. Main thread.
+    [[nodiscard]] static QList<CardCopy> copies(const Occurrence &occurrence);
+    // The identical copies noted under one occurrence id. Any thread.
+    [[nodiscard]] static QList<CardCopy> copies(const QString &keptID);
 };
 
 } // namespace tessel::calendar

@@ -9,59 +9,32 @@
 namespace tessel::calendar::OptionalEvents {
 
 namespace {
-QString optionalTrimBlanks(const QString &text)
+const QRegularExpression &optionalPrefix()
 {
-    qsizetype a = 0;
-    qsizetype b = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (a < b && blank(text.at(a)))
-        ++a;
-    while (b > a && blank(text.at(b - 1)))
-        --b;
-    return text.mid(a, b - a);
+    // "Optional: …", "optional - …", "(Optional) …", "[optional] …", "Optional …"
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*[\(\[]?\s*optional\b\s*[\)\]]?\s*[:\-]?)"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
 }
 
-const QRegularExpression &optionalLeadRE()
+const QRegularExpression &optionalTag()
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*\\(?optional\\b\\)?\\s*[:\\-]?\\s*"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-const QRegularExpression &optionalTagRE()
-{
-    static const QRegularExpression re(QStringLiteral("\\(([^()]*)\\)\\s*$"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-const QRegularExpression &optionalWordRE()
-{
-    static const QRegularExpression re(QStringLiteral("\\bOPTIONAL\\b"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    return re;
+    // A bracketed tag at the end that holds the word: "(optional)", "[Optional for leads]".
+    static const QRegularExpression pattern(
+        QStringLiteral(R"([\(\[][^\(\)\[\]]*\boptional\b[^\(\)\[\]]*[\)\]]\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
 }
 } // namespace
-
-bool isOptionalCalendar(const QString &title)
-{
-    return optionalTrimBlanks(title).compare(QLatin1String("Optional"), Qt::CaseInsensitive) == 0;
-}
-
-bool tagged(const QString &title)
-{
-    if (optionalLeadRE().match(title).hasMatch()) return true;
-    const QRegularExpressionMatch tag = optionalTagRE().match(title);
-    if (!tag.hasMatch()) return false;
-    return optionalWordRE().match(tag.captured(1)).hasMatch();
-}
 
 bool isOptional(const Occurrence &occurrence)
 {
     if (occurrence.declined || occurrence.canceled) return false;
-    return isOptionalCalendar(occurrence.calendarTitle) || tagged(occurrence.title);
+    if (occurrence.calendarTitle.trimmed().compare(QLatin1String("Optional"), Qt::CaseInsensitive) == 0)
+        return true;
+    return optionalPrefix().match(occurrence.title).hasMatch() ||
+           optionalTag().match(occurrence.title).hasMatch();
 }
 
 void optionalLook(QPainter &painter, const QRectF &rect, bool on, quint32 hex, double radius, double width)

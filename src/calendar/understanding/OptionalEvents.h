@@ -3,24 +3,19 @@
 #include "calendar/model/Occurrence.h"
 
 #include <QRectF>
-#include <QString>
 #include <QtGlobal>
 
 class QPainter;
 
 namespace tessel::calendar {
 
-// Optional events: an occurrence on a calendar titled "Optional", or whose title begins with the
-// word optional or ends in a bracketed tag holding it, and the dotted border that marks one. The
-// least of it until event understanding is built: the tests and the border, not the answers. Pure;
-// main thread for painting.
+// Optional events: meetings the person may skip, and the dotted border that marks one. Pure; any
+// thread, but painting on the main thread.
 namespace OptionalEvents {
-// The title, trimmed of spaces and tabs, is "Optional" in any letter case.
-[[nodiscard]] bool isOptionalCalendar(const QString &title);
-// The title begins with the word optional (perhaps bracketed, then ":" or "-") or ends in a
-// bracketed tag holding it.
-[[nodiscard]] bool tagged(const QString &title);
-// Never for a declined or canceled occurrence; else on an optional calendar or with a tagged title.
+// True for an occurrence that is neither declined nor canceled and is marked optional: its calendar's
+// title, trimmed, is "Optional" in any letter case; or its title begins with the word "optional"
+// (perhaps in brackets, perhaps followed by ":" or "-"); or it ends in a bracketed tag holding that
+// word ("Design sync (optional)", "[Optional for leads]").
 [[nodiscard]] bool isOptional(const Occurrence &occurrence);
 // The dotted border of an optional event over `rect`: a rounded rectangle of `radius` stroked inside
 // its edge in the 0xRRGGBB colour, round dots every 2.4 widths; nothing when `on` is false.

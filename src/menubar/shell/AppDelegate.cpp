@@ -41,6 +41,7 @@
 #include "platform/SignalPipe.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
+#include "platform/WindowHints.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -354,6 +355,9 @@ void AppDelegate::makeStatusItem()
     MenuBarClock::shared().attach(item);
     // Shown now; the presence hides it again for Dock only.
     item->show();
+    // The icon's window and its dock request go to the X server now: the tray host docks it while
+    // the rest of the launch runs, instead of after it.
+    WindowHints::sendQueued();
     m_statusItem = item;
 }
 

@@ -138,7 +138,7 @@ void tst_GridShots::pictures()
     WeatherForecast forecast;
     forecast.fetched = dateT(sceneNow());
     for (int i = 0; i < 7; ++i)
-        forecast.days.append(WeatherDay{QDate(2026, 3, 11).addDays(i), 14.0 + i, 4.0 + i,
+        forecast.days.append(WeatherDay{dateT(QDate(2026, 3, 11).addDays(i).startOfDay()), 14.0 + i, 4.0 + i,
                                         i % 2 ? QStringLiteral("cloud.fill") : QStringLiteral("sun.max.fill"),
                                         0.1 * i});
     WeatherStore::shared().setForecast(forecast);

@@ -8,10 +8,10 @@
 #include "calendar/grids/EventPopover.h"
 #include "calendar/grids/FloatingButton.h"
 #include "calendar/grids/GridAccessible.h"
+#include "calendar/grids/GridNowLine.h"
 #include "calendar/grids/HeaderWeather.h"
 #include "calendar/grids/HourLines.h"
 #include "calendar/grids/LandscapeGrid.h"
-#include "calendar/grids/NowLine.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
@@ -605,16 +605,16 @@ void tst_LandscapeGrid::weatherInTheHeader()
     WeatherForecast forecast;
     forecast.fetched = dateT(sceneNow());
     for (int i = -1; i < 6; ++i)
-        forecast.days.append(
-            WeatherDay{QDate(2026, 3, 11).addDays(i), 20, 10, QStringLiteral("sun.max.fill"), 0.35});
+        forecast.days.append(WeatherDay{dateT(QDate(2026, 3, 11).addDays(i).startOfDay()), 20, 10,
+                                        QStringLiteral("sun.max.fill"), 0.35});
     WeatherStore::shared().setForecast(forecast);
     GridOwner owner(m_world->store(), 7, true, false);
     HeaderWeather *today = owner.grid->headerCell(QDate(2026, 3, 11))->weather();
     QVERIFY(today);
     QVERIFY(!owner.grid->headerCell(QDate(2026, 3, 10))->weather());
-    QCOMPARE(today->accessibleName(), QStringLiteral("Weather, Sunny, high 68°, low 50°"));
+    QCOMPARE(today->accessibleName(), QStringLiteral("Weather, clear, high 68°, low 50°"));
     QCOMPARE(today->toolTip(),
-             QStringLiteral("Sunny, high 68°, low 50°, 35% chance of rain. Click for the forecast."));
+             QStringLiteral("Clear, high 68°, low 50°, 35% chance of rain. Click for the forecast."));
     QTest::mouseClick(today, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(owner.weather, QList<QDate>{QDate(2026, 3, 11)});
     // A forecast six hours old is not shown.

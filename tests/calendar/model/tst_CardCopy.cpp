@@ -37,6 +37,9 @@ void tst_CardCopy::describe_data()
     QTest::addRow("pending wins over declined and maybe")
         << true << true << qint64(0) << true << true << none
         << QStringLiteral("invitation, awaiting your answer");
+    QTest::addRow("pending, three guests, a padded place")
+        << true << false << qint64(3) << false << false << QStringLiteral("  Room 4 ")
+        << QStringLiteral("invitation, 3 guests, awaiting your answer, Room 4");
     QTest::addRow("maybe") << false << false << qint64(0) << false << true << none
                            << QStringLiteral("you said maybe");
     QTest::addRow("place trimmed of spaces and tabs only")

@@ -88,6 +88,8 @@ private slots:
     void cachedAnswerFollowsChanges_data();
     void cachedAnswerFollowsChanges();
     void unchangedAnswerIsShared();
+    void patchedAnswerEqualsFreshRead_data();
+    void patchedAnswerEqualsFreshRead();
     void parallelColdLoadEqualsOneThread();
     void unreadableFilesLoggedOnce();
 
@@ -202,6 +204,89 @@ void tst_EventStoreIndex::unchangedAnswerIsShared()
     (void)store.events(indexBerlin(3, 5), indexBerlin(3, 6));
     QCOMPARE(store.parseCount(), parsed);
     QCOMPARE(store.events(indexBerlin(3, 1), indexBerlin(4, 30)).constData(), first.constData());
+}
+
+void tst_EventStoreIndex::patchedAnswerEqualsFreshRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");     // the caller still holds the answer before the change
+    QTest::addColumn<bool>("onlyWork"); // the answer for the Work calendar alone
+    QTest::addRow("a one-off retitled") << "retitle" << false << false;
+    QTest::addRow("a one-off moved onto another event's start") << "move" << true << false;
+    QTest::addRow("a series shortened") << "shorten" << false << true;
+    QTest::addRow("a series removed") << "remove" << true << true;
+    QTest::addRow("a file added at another event's start") << "add" << false << false;
+    QTest::addRow("a file now holding two series") << "split" << true << false;
+    QTest::addRow("three files in two calendars") << "several" << false << true;
+}
+
+void tst_EventStoreIndex::patchedAnswerEqualsFreshRead()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+    QFETCH(bool, onlyWork);
+    const QDateTime from = indexBerlin(3, 1), to = indexBerlin(4, 30);
+    EventStore store;
+    QStringList ids;
+    if (onlyWork) {
+        for (const CalendarRef &c : store.calendars())
+            if (c.title == QLatin1String("Work")) ids.append(c.id);
+        QCOMPARE(ids.size(), 1);
+    }
+    QList<EventRecord> before = store.events(from, to, ids);
+    QStringList described;
+    for (const EventRecord &r : before)
+        described.append(indexDescribe(r));
+    if (!held) before.clear();
+
+    const QString lunch = m_work + QStringLiteral("lunch.ics");
+    const QString standup = m_work + QStringLiteral("standup.ics");
+    const QByteArray lunchText = VdirFixture::read(lunch);
+    const auto edit = [](const QString &path, const QByteArray &from, const QByteArray &to) {
+        QByteArray text = VdirFixture::read(path);
+        QVERIFY(text.contains(from));
+        QVERIFY(VdirFixture::write(path, text.replace(from, to)));
+    };
+    if (change == QLatin1String("retitle") || change == QLatin1String("several"))
+        edit(lunch, "SUMMARY:  Lunch", "SUMMARY:  Late lunch");
+    if (change == QLatin1String("move"))
+        edit(lunch, "DTSTART;TZID=Europe/Berlin:20260305T120000\nDTEND;TZID=Europe/Berlin:20260305T130000",
+             "DTSTART;TZID=Europe/Berlin:20260302T090000\nDTEND;TZID=Europe/Berlin:20260302T093000");
+    if (change == QLatin1String("shorten")) edit(standup, "COUNT=6", "COUNT=3");
+    if (change == QLatin1String("remove") || change == QLatin1String("several"))
+        QVERIFY(QFile::remove(standup));
+    if (change == QLatin1String("add") || change == QLatin1String("several"))
+        QVERIFY(VdirFixture::write(m_root + QStringLiteral("/ann.lee@example.com/home/tie.ics"),
+                                   QByteArray(lunchText).replace("UID:lunch-1", "UID:tie")));
+    if (change == QLatin1String("split")) {
+        const QByteArray second = VdirFixture::read(m_root + QStringLiteral("/shared/team/review.ics"));
+        const qsizetype begin = second.indexOf("BEGIN:VEVENT");
+        const qsizetype end = second.indexOf("END:VEVENT") + 10;
+        QVERIFY(begin > 0 && end > begin);
+        QByteArray text = lunchText;
+        QVERIFY(VdirFixture::write(
+            lunch, text.replace("END:VCALENDAR", second.mid(begin, end - begin) + "\nEND:VCALENDAR")));
+    }
+
+    const int parsed = store.parseCount();
+    const QList<EventRecord> after = store.events(from, to, ids);
+    // Only the changed files are read again.
+    QVERIFY(store.parseCount() - parsed <= 2);
+    EventStore fresh;
+    fresh.setThreads(1);
+    const QList<EventRecord> expected = fresh.events(from, to, ids);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(after.size(), expected.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        QCOMPARE(indexDescribe(after[i]), indexDescribe(expected[i]));
+    // What the caller held is as it was.
+    if (held) {
+        QCOMPARE(before.size(), qsizetype(described.size()));
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QCOMPARE(indexDescribe(before[i]), described[i]);
+    }
+    // And the patched answer is the one kept.
+    QCOMPARE(store.events(from, to, ids).constData(), after.constData());
 }
 
 void tst_EventStoreIndex::parallelColdLoadEqualsOneThread()

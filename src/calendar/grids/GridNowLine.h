@@ -17,11 +17,11 @@ class SlideBox;
 // style the dot and bar alone; nothing when today is not on the page. It takes no clicks, fades out
 // while the pages slide (gone from half a page on) and redraws at the start of every minute from a
 // single-shot timer armed for the next minute. Owned by the grid's hour area; main thread.
-class NowLine : public QWidget
+class GridNowLine : public QWidget
 {
     Q_OBJECT
 public:
-    NowLine(SlideBox &box, QWidget *parent = nullptr);
+    GridNowLine(SlideBox &box, QWidget *parent = nullptr);
 
     void setPage(const QList<QDate> &days, double columnWidth, double hourH, bool weekStyle, double gutter,
                  double pageWidth);

@@ -1,4 +1,4 @@
-#include "calendar/grids/NowLine.h"
+#include "calendar/grids/GridNowLine.h"
 
 #include "calendar/grids/FadeWithSlide.h"
 #include "calendar/grids/GridText.h"
@@ -12,7 +12,7 @@
 
 namespace tessel::calendar {
 
-NowLine::NowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_box(&box)
+GridNowLine::GridNowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_box(&box)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_minute.setSingleShot(true);
@@ -27,15 +27,15 @@ NowLine::NowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_box(&box)
     armMinute();
 }
 
-void NowLine::armMinute()
+void GridNowLine::armMinute()
 {
     const QDateTime now = Clock::now();
     const qint64 intoMinute = now.toMSecsSinceEpoch() % 60000;
     m_minute.start(int(60000 - intoMinute) + 5);
 }
 
-void NowLine::setPage(const QList<QDate> &days, double columnWidth, double hourH, bool weekStyle,
-                      double gutter, double pageWidth)
+void GridNowLine::setPage(const QList<QDate> &days, double columnWidth, double hourH, bool weekStyle,
+                          double gutter, double pageWidth)
 {
     m_days = days;
     m_columnWidth = columnWidth;
@@ -46,17 +46,17 @@ void NowLine::setPage(const QList<QDate> &days, double columnWidth, double hourH
     update();
 }
 
-GridMarks::NowLine NowLine::geometry() const
+GridMarks::NowLine GridNowLine::geometry() const
 {
     return GridMarks::nowLine(m_days, m_columnWidth, m_hourH, Clock::now(), m_week, m_gutter);
 }
 
-double NowLine::opacity() const
+double GridNowLine::opacity() const
 {
     return FadeWithSlide{m_pageWidth > 0, m_pageWidth}.opacity(m_box ? m_box->x() : 0.0);
 }
 
-void NowLine::paintEvent(QPaintEvent *)
+void GridNowLine::paintEvent(QPaintEvent *)
 {
     const GridMarks::NowLine g = geometry();
     const double alpha = opacity();

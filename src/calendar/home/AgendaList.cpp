@@ -1,0 +1,620 @@
+#include "calendar/home/AgendaList.h"
+
+#include "calendar/home/BannerStrip.h"
+#include "calendar/home/DayHeader.h"
+#include "calendar/home/EmptyDay.h"
+#include "calendar/home/EventRow.h"
+#include "calendar/home/HomeState.h"
+#include "calendar/home/NowLine.h"
+#include "calendar/look/Theme.h"
+#include "calendar/understanding/DuplicatesCard.h"
+#include "calendar/weather/WeatherOffer.h"
+#include "platform/Spring.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel::calendar {
+
+namespace {
+constexpr int agendaLayoutPasses = 4;
+constexpr int agendaHeaderEstimate = 60;
+constexpr int agendaEventEstimate = 56;
+constexpr int agendaNowEstimate = 26;
+constexpr int agendaEmptyEstimate = 80;
+constexpr int agendaBannerEstimate = 40;
+
+const QString agendaSpacerID = QStringLiteral("spacer");
+} // namespace
+
+bool AgendaList::Item::target() const
+{
+    return kind == Kind::header || kind == Kind::banners || kind == Kind::event || kind == Kind::now ||
+           kind == Kind::empty;
+}
+
+QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
+{
+    const auto row = [](Item::Kind kind, const QString &id, int day) {
+        Item item;
+        item.kind = kind;
+        item.id = id;
+        item.day = day;
+        return item;
+    };
+    QList<Item> out;
+    for (int d = 0; d < days.size(); ++d) {
+        const AgendaDay &day = days[d];
+        Item header = row(Item::Kind::header, HomeState::dayID(day.key), d);
+        header.today = day.isToday;
+        out.append(header);
+        if (day.isToday) {
+            out.append(row(Item::Kind::offer, QStringLiteral("offer|") + day.key, d));
+            out.append(row(Item::Kind::duplicates, QStringLiteral("dupes|") + day.key, d));
+        }
+        if (!day.banners.isEmpty()) {
+            Item banners = row(Item::Kind::banners, QStringLiteral("ban|") + day.key, d);
+            banners.banners = day.banners;
+            out.append(banners);
+        }
+        for (const AgendaDay::Row &entry : day.rows) {
+            switch (entry.kind) {
+            case AgendaDay::Row::Kind::event: {
+                Item event = row(Item::Kind::event, entry.occurrence.id, d);
+                event.occurrence = entry.occurrence;
+                out.append(event);
+                break;
+            }
+            case AgendaDay::Row::Kind::now:
+                out.append(row(Item::Kind::now, AgendaDay::nowID, d));
+                break;
+            case AgendaDay::Row::Kind::empty:
+                out.append(row(Item::Kind::empty, QStringLiteral("empty|") + day.key, d));
+                break;
+            }
+        }
+    }
+    if (!out.isEmpty()) out.append(row(Item::Kind::spacer, agendaSpacerID, -1));
+    return out;
+}
+
+AgendaList::AgendaList(HomeState &state, QWidget *parent)
+    : QAbstractScrollArea(parent), m_state(state), m_spring(new Spring(this)), m_refresh(new QLabel(this))
+{
+    setObjectName(QStringLiteral("AgendaList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    verticalScrollBar()->setSingleStep(40);
+
+    m_refresh->setText(QStringLiteral("Updating…"));
+    m_refresh->setAlignment(Qt::AlignCenter);
+    m_refresh->setFont(Theme::font(Theme::TextStyle::footnote, QFont::DemiBold));
+    m_refresh->hide();
+
+    // Only what the person does moves the scroll bar through an action; the list's own scrolls set
+    // its value.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        m_spring->stop();
+        m_following.reset();
+        m_state.interacting();
+    });
+    connect(&m_state, &HomeState::daysChanged, this, &AgendaList::rebuild);
+    connect(&m_state, &HomeState::scrollRequested, this, &AgendaList::scrollTo);
+    rebuild();
+}
+
+AgendaList::~AgendaList() = default;
+
+int AgendaList::offset() const
+{
+    return verticalScrollBar()->value();
+}
+
+int AgendaList::indexOf(const QString &id) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id) return i;
+    }
+    return -1;
+}
+
+std::optional<int> AgendaList::rowTop(const QString &id) const
+{
+    const int index = indexOf(id);
+    if (index < 0) return std::nullopt;
+    return m_tops[index];
+}
+
+QWidget *AgendaList::rowWidget(const QString &id) const
+{
+    return m_widgets.value(id);
+}
+
+int AgendaList::contentHeight() const
+{
+    if (m_items.isEmpty()) return 0;
+    return m_tops.last() + m_heights.last();
+}
+
+int AgendaList::estimate(const Item &item) const
+{
+    switch (item.kind) {
+    case Item::Kind::header:
+        return agendaHeaderEstimate;
+    case Item::Kind::offer:
+    case Item::Kind::duplicates:
+        return 0;
+    case Item::Kind::banners: {
+        const int n = item.day >= 0 ? int(m_days[item.day].banners.size()) : 1;
+        return n * agendaBannerEstimate + (n - 1) * BannerStrip::spacing + BannerStrip::padBottom;
+    }
+    case Item::Kind::event:
+        return agendaEventEstimate;
+    case Item::Kind::now:
+        return agendaNowEstimate;
+    case Item::Kind::empty:
+        return agendaEmptyEstimate;
+    case Item::Kind::spacer:
+        return std::max(viewport()->height(), spacerMin);
+    }
+    return 0;
+}
+
+int AgendaList::measure(QWidget *widget, const Item &item) const
+{
+    if (item.kind == Item::Kind::spacer) return std::max(viewport()->height(), spacerMin);
+    if (!widget) return estimate(item);
+    if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden()) return 0;
+    const int width = viewport()->width();
+    const int height =
+        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    // The duplicates card stands 4 points clear of its neighbours, when it shows anything.
+    if (item.kind == Item::Kind::duplicates && height > 0) return height + 2 * duplicatesPad;
+    return height;
+}
+
+void AgendaList::recomputeTops()
+{
+    m_tops.resize(m_items.size());
+    int y = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Item::Kind::spacer) m_heights[i] = std::max(viewport()->height(), spacerMin);
+        m_tops[i] = y;
+        y += m_heights[i];
+    }
+    QScrollBar *bar = verticalScrollBar();
+    const bool was = m_laying;
+    m_laying = true;
+    bar->setRange(0, std::max(0, y - viewport()->height()));
+    bar->setPageStep(std::max(1, viewport()->height()));
+    m_laying = was;
+}
+
+QWidget *AgendaList::make(const Item &item)
+{
+    const AgendaDay day = item.day >= 0 ? m_days[item.day] : AgendaDay{};
+    HomeState &state = m_state;
+    QWidget *widget = nullptr;
+    switch (item.kind) {
+    case Item::Kind::header:
+        widget = new DayHeader(
+            day, [&state](const QDateTime &date) { state.setWeatherDay(HomeState::WeatherPick{date}); },
+            viewport());
+        break;
+    case Item::Kind::offer:
+        widget = new WeatherOffer([&state] { state.setWeatherPrimer(true); }, viewport());
+        break;
+    case Item::Kind::duplicates:
+        widget = new DuplicatesCard(false, viewport());
+        break;
+    case Item::Kind::banners:
+        widget = new BannerStrip(
+            day.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
+        break;
+    case Item::Kind::event: {
+        auto *row = new EventRow(item.occurrence, true, viewport());
+        const Occurrence o = item.occurrence;
+        connect(row, &EventRow::tapped, this, [&state, o] { state.openEvent(o); });
+        widget = row;
+        break;
+    }
+    case Item::Kind::now:
+        widget = new NowLine(viewport());
+        break;
+    case Item::Kind::empty: {
+        const QDateTime date = day.day;
+        widget = new EmptyDay(
+            date,
+            [&state, date] {
+                state.setAdding(HomeState::AddTarget{date, QString()});
+            },
+            viewport());
+        break;
+    }
+    case Item::Kind::spacer:
+        return nullptr;
+    }
+    return widget;
+}
+
+std::optional<std::pair<QString, int>> AgendaList::anchorRow() const
+{
+    const int offset = verticalScrollBar()->value();
+    if (m_following) {
+        const int index = indexOf(m_following->id);
+        if (index >= 0) return std::make_pair(m_following->id, m_tops[index] - offset);
+    }
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Item::Kind::spacer) break;
+        if (m_tops[i] + m_heights[i] > offset) return std::make_pair(m_items[i].id, m_tops[i] - offset);
+    }
+    return std::nullopt;
+}
+
+void AgendaList::setOffset(int offset)
+{
+    const bool was = m_laying;
+    m_laying = true;
+    verticalScrollBar()->setValue(offset);
+    m_laying = was;
+}
+
+void AgendaList::holdAnchor(const std::optional<std::pair<QString, int>> &anchor)
+{
+    if (!anchor) return;
+    const int index = indexOf(anchor->first);
+    if (index < 0) return;
+    setOffset(m_tops[index] - anchor->second);
+}
+
+void AgendaList::rebuild()
+{
+    if (m_laying) {
+        QMetaObject::invokeMethod(this, &AgendaList::rebuild, Qt::QueuedConnection);
+        return;
+    }
+    const std::optional<std::pair<QString, int>> anchor = anchorRow();
+    m_days = m_state.days();
+    const QList<Item> next = items(m_days);
+    QHash<QString, const Item *> byID;
+    for (const Item &item : next)
+        byID.insert(item.id, &item);
+    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+        const Item *now = byID.value(it.key());
+        const bool same = now && *now == m_made.value(it.key());
+        if (!same) {
+            delete it.value();
+            m_made.remove(it.key());
+            m_measured.remove(it.key());
+            it = m_widgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_items = next;
+    m_heights.resize(m_items.size());
+    const int width = viewport()->width();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const auto cached = m_measured.constFind(m_items[i].id);
+        m_heights[i] =
+            (cached != m_measured.cend() && cached->first == width) ? cached->second : estimate(m_items[i]);
+    }
+    QSet<QString> headers;
+    for (const QString &id : std::as_const(m_headersInView)) {
+        if (byID.contains(id)) headers.insert(id);
+    }
+    m_headersInView = headers;
+    recomputeTops();
+    holdAnchor(anchor);
+    layoutRows();
+    applyPending();
+}
+
+void AgendaList::layoutRows()
+{
+    if (m_laying) return;
+    m_laying = true;
+    const int width = viewport()->width();
+    const int viewHeight = viewport()->height();
+    const int margin = std::max(200, viewHeight / 2);
+    for (int pass = 0; pass < agendaLayoutPasses; ++pass) {
+        const std::optional<std::pair<QString, int>> anchor = anchorRow();
+        const int offset = verticalScrollBar()->value();
+        bool moved = false;
+        for (int i = 0; i < m_items.size(); ++i) {
+            const Item &item = m_items[i];
+            if (m_tops[i] > offset + viewHeight + margin) break;
+            if (m_tops[i] + m_heights[i] < offset - margin) continue;
+            if (item.kind == Item::Kind::spacer) continue;
+            QWidget *widget = m_widgets.value(item.id);
+            if (!widget) {
+                widget = make(item);
+                if (!widget) continue;
+                m_widgets.insert(item.id, widget);
+                m_made.insert(item.id, item);
+            }
+            const auto cached = m_measured.constFind(item.id);
+            int height = 0;
+            if (cached != m_measured.cend() && cached->first == width) {
+                height = cached->second;
+            } else {
+                height = measure(widget, item);
+                m_measured.insert(item.id, {width, height});
+            }
+            if (height != m_heights[i]) {
+                m_heights[i] = height;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+        recomputeTops();
+        holdAnchor(anchor);
+    }
+    const int offset = verticalScrollBar()->value();
+    QSet<QString> near;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_tops[i] > offset + viewHeight + margin) break;
+        if (m_tops[i] + m_heights[i] < offset - margin) continue;
+        QWidget *widget = m_widgets.value(m_items[i].id);
+        if (!widget) continue;
+        near.insert(m_items[i].id);
+        const int pad = m_items[i].kind == Item::Kind::duplicates && m_heights[i] > 0 ? duplicatesPad : 0;
+        widget->setGeometry(0, m_tops[i] - offset + pad, width, m_heights[i] - 2 * pad);
+        if (!(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden()) ||
+            m_heights[i] > 0)
+            widget->show();
+    }
+    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+        if (!near.contains(it.key()) && !it.value()->hasFocus()) {
+            delete it.value();
+            m_made.remove(it.key());
+            it = m_widgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_refresh->setGeometry(0, 4, width, 24);
+    m_laying = false;
+    report();
+}
+
+void AgendaList::report()
+{
+    const int offset = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    QStringList visible;
+    std::optional<bool> now;
+    QSet<QString> headers;
+    QList<AgendaDay> appeared;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        if (!item.target() || m_heights[i] <= 0) continue;
+        const int top = m_tops[i] - offset;
+        const int bottom = top + m_heights[i];
+        const int seen = std::max(0, std::min(bottom, viewHeight) - std::max(top, 0));
+        const qreal share = qreal(seen) / m_heights[i];
+        if (item.kind == Item::Kind::now) now = share >= nowShare;
+        if (viewHeight <= 0 || share < visibleShare) continue;
+        visible.append(item.id);
+        if (item.kind == Item::Kind::header) {
+            headers.insert(item.id);
+            if (!m_headersInView.contains(item.id)) appeared.append(m_days[item.day]);
+        }
+    }
+    m_headersInView = headers;
+    if (viewHeight <= 0) return;
+    const bool nowSeen = now.value_or(false);
+    const bool visibleMoved = visible != m_visible;
+    m_visible = visible;
+    const bool nowMoved = m_nowVisible != nowSeen;
+    m_nowVisible = nowSeen;
+    // The state may rebuild the days in answer; that waits for the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, visible, visibleMoved, nowSeen, nowMoved, appeared] {
+            if (nowMoved) m_state.setNowVisible(nowSeen);
+            if (visibleMoved) m_state.visibleTargets(visible);
+            for (const AgendaDay &day : appeared)
+                m_state.edge(day);
+        },
+        Qt::QueuedConnection);
+}
+
+int AgendaList::targetOffset(int index, QPointF anchor) const
+{
+    const int viewHeight = viewport()->height();
+    const qreal y = m_tops[index] + anchor.y() * m_heights[index] - anchor.y() * viewHeight;
+    return std::clamp(int(std::lround(y)), 0, std::max(0, contentHeight() - viewHeight));
+}
+
+void AgendaList::scrollTo(const QString &id, QPointF anchor, bool animated)
+{
+    m_pending = Pending{id, anchor, animated};
+    applyPending();
+}
+
+void AgendaList::applyPending()
+{
+    if (!m_pending || viewport()->height() <= 0 || m_items.isEmpty() || !isVisible()) return;
+    const Pending pending = *m_pending;
+    int index = indexOf(pending.id);
+    m_pending.reset();
+    if (index < 0) return;
+    m_spring->stop();
+    m_following = pending;
+    if (!pending.animated) {
+        setOffset(targetOffset(index, pending.anchor));
+        layoutRows();
+        // Rows measured around the target may have moved it: place it once more.
+        index = indexOf(pending.id);
+        if (index >= 0) setOffset(targetOffset(index, pending.anchor));
+        layoutRows();
+        m_following.reset();
+        return;
+    }
+    const int from = offset();
+    m_spring->start(
+        0, 1, Spring::Motion::response(0.5, 0.85),
+        [this, from, pending](double p) {
+            const int at = indexOf(pending.id);
+            if (at < 0) return;
+            setOffset(int(std::lround(from + (targetOffset(at, pending.anchor) - from) * p)));
+            layoutRows();
+        },
+        [this] { m_following.reset(); });
+}
+
+void AgendaList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const std::optional<std::pair<QString, int>> anchor = anchorRow();
+    recomputeTops();
+    holdAnchor(anchor);
+    layoutRows();
+    applyPending();
+}
+
+void AgendaList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    // The keys scroll the agenda when nothing else in the window has asked for them.
+    if (QWidget *top = window(); top && !top->focusWidget()) setFocus(Qt::OtherFocusReason);
+    m_state.agendaAppeared();
+    applyPending();
+}
+
+void AgendaList::scrollContentsBy(int, int)
+{
+    if (m_laying) return;
+    layoutRows();
+}
+
+void AgendaList::startPull(int delta)
+{
+    if (offset() > 0 || m_refreshing) {
+        m_pull = 0;
+        return;
+    }
+    m_pull += delta;
+    if (m_pull < pullDistance) return;
+    m_pull = 0;
+    m_refreshing = true;
+    QPalette palette = m_refresh->palette();
+    palette.setColor(QPalette::WindowText, Theme::muted().resolve(this->palette()));
+    m_refresh->setPalette(palette);
+    m_refresh->show();
+    m_refresh->raise();
+    m_state.pullToRefresh([this] {
+        m_refreshing = false;
+        m_refresh->hide();
+    });
+}
+
+void AgendaList::wheelEvent(QWheelEvent *event)
+{
+    m_spring->stop();
+    m_following.reset();
+    m_state.interacting();
+    // A touchpad gives pixel deltas and phases; a wheel notch gives neither and never refreshes.
+    const bool touchpad = !event->pixelDelta().isNull();
+    if (touchpad && event->pixelDelta().y() > 0 && offset() == 0)
+        startPull(event->pixelDelta().y());
+    else if (event->phase() == Qt::ScrollEnd || event->pixelDelta().y() < 0)
+        m_pull = 0;
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void AgendaList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Space:
+        m_spring->stop();
+        m_following.reset();
+        m_state.interacting();
+        break;
+    default:
+        break;
+    }
+    if (event->key() == Qt::Key_Home) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    }
+    if (event->key() == Qt::Key_End) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    }
+    if (event->key() == Qt::Key_Space) {
+        verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier
+                                               ? QAbstractSlider::SliderPageStepSub
+                                               : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool AgendaList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == viewport()) {
+        // A row asked for another height (a run started or ended, a chip appeared) or came into view:
+        // measure the rows made again, once for all such requests of this turn.
+        if (!m_remeasure) {
+            m_remeasure = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_remeasure = false;
+                    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+                        m_measured.remove(it.key());
+                    layoutRows();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (watched == viewport()) {
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: {
+            auto *touch = static_cast<QTouchEvent *>(event);
+            if (touch->points().isEmpty()) break;
+            const QEventPoint &point = touch->points().first();
+            const qreal dy = point.position().y() - point.lastPosition().y();
+            if (event->type() == QEvent::TouchBegin) {
+                m_pull = 0;
+                m_spring->stop();
+                m_following.reset();
+                m_state.interacting();
+            } else if (event->type() == QEvent::TouchUpdate) {
+                if (dy > 0 && offset() == 0)
+                    startPull(int(std::lround(dy)));
+                else
+                    verticalScrollBar()->setValue(offset() - int(std::lround(dy)));
+            }
+            event->accept();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "calendar/model/AgendaDay.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointF>
+#include <QSet>
+
+#include <optional>
+
+class QLabel;
+
+namespace tessel {
+class Spring;
+}
+
+namespace tessel::calendar {
+
+class HomeState;
+
+// The agenda: a lazy vertical list of the home view's days, each a header, the day's banners, its
+// event rows (with the now line on today) or a bare-day card, followed by a clear spacer a screen
+// high. Row widgets are made only near the view and dropped when far; their heights are kept by row
+// id, and whatever row is at the top stays in place when the list is rebuilt or rows are measured.
+// It scrolls to a row id so that a unit point of the row meets the same point of the view, reports
+// the person's own scrolling (wheel, scroll bar, keys), the scroll targets in view (at least 1% of
+// their height) and whether the now line is at least half in view, and asks for more days as the
+// first and last headers come into view. A touch or touchpad pull past the top refreshes.
+//
+// A view over the home view's state, which owns every field it reads and writes; made by the
+// portrait layout; main thread.
+class AgendaList : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    // One row of the list: what it shows (its day's place in the list aside, which moves as days come
+    // and go above it).
+    struct Item
+    {
+        enum class Kind { header, offer, duplicates, banners, event, now, empty, spacer };
+        Kind kind = Kind::spacer;
+        QString id;
+        int day = -1;
+        Occurrence occurrence;     // an event row's
+        bool today = false;        // a header's
+        QList<Occurrence> banners; // a banner strip's
+        // Whether the row is a scroll target, seen by the visibility report.
+        [[nodiscard]] bool target() const;
+        bool operator==(const Item &other) const
+        {
+            return kind == other.kind && id == other.id && occurrence == other.occurrence &&
+                   today == other.today && banners == other.banners;
+        }
+    };
+
+    static constexpr int spacerMin = 96;
+    static constexpr qreal visibleShare = 0.01;
+    static constexpr qreal nowShare = 0.5;
+    static constexpr int pullDistance = 64;
+    static constexpr int duplicatesPad = 4;
+
+    explicit AgendaList(HomeState &state, QWidget *parent = nullptr);
+    ~AgendaList() override;
+
+    // The rows for a list of days, in order.
+    [[nodiscard]] static QList<Item> items(const QList<AgendaDay> &days);
+    [[nodiscard]] const QList<Item> &rows() const { return m_items; }
+
+    // Scrolls so that `anchor` of the row `id` meets `anchor` of the view; kept until the list has a
+    // size and the row, and dropped by the next request.
+    void scrollTo(const QString &id, QPointF anchor, bool animated);
+
+    [[nodiscard]] int offset() const;
+    // A row's top in the content, none when it is not listed.
+    [[nodiscard]] std::optional<int> rowTop(const QString &id) const;
+    // The widget made for a row, none while it is far from the view.
+    [[nodiscard]] QWidget *rowWidget(const QString &id) const;
+    [[nodiscard]] QStringList visibleIDs() const { return m_visible; }
+    [[nodiscard]] bool refreshing() const { return m_refreshing; }
+    // The height the rows take, spacer included.
+    [[nodiscard]] int contentHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void layoutRows();
+    void report();
+    void applyPending();
+    void setOffset(int offset);
+    void recomputeTops();
+    [[nodiscard]] QWidget *make(const Item &item);
+    [[nodiscard]] int estimate(const Item &item) const;
+    [[nodiscard]] int measure(QWidget *widget, const Item &item) const;
+    [[nodiscard]] int indexOf(const QString &id) const;
+    [[nodiscard]] int targetOffset(int index, QPointF anchor) const;
+    // The row whose place on screen a relayout keeps: the pending target, else the first in view.
+    [[nodiscard]] std::optional<std::pair<QString, int>> anchorRow() const;
+    void holdAnchor(const std::optional<std::pair<QString, int>> &anchor);
+    void startPull(int delta);
+
+    HomeState &m_state;
+    QList<AgendaDay> m_days;
+    QList<Item> m_items;
+    QList<int> m_heights;
+    QList<int> m_tops;
+    QHash<QString, std::pair<int, int>> m_measured; // id -> (width, height)
+    QHash<QString, QWidget *> m_widgets;
+    QHash<QString, Item> m_made; // what each widget was made for
+    QStringList m_visible;
+    std::optional<bool> m_nowVisible;
+    QSet<QString> m_headersInView;
+    struct Pending
+    {
+        QString id;
+        QPointF anchor;
+        bool animated = false;
+    };
+    std::optional<Pending> m_pending;
+    std::optional<Pending> m_following; // the target an animated scroll keeps in place
+    Spring *m_spring;
+    bool m_laying = false;
+    bool m_remeasure = false;
+    int m_pull = 0;
+    bool m_refreshing = false;
+    QLabel *m_refresh;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,58 @@
+#include "calendar/home/Ticks.h"
+
+#include "calendar/rules/Agenda.h"
+
+#include <algorithm>
+
+namespace tessel::calendar {
+
+namespace {
+// The time of day as a share of the 07:00–22:00 band, clamped to it. Only hour and minute count, so
+// an end at midnight reads as hour 0.
+double ticksBandShare(const QDateTime &date, const QTimeZone &cal)
+{
+    const QTime time = date.toTimeZone(cal).time();
+    const double hours = time.isValid() ? time.hour() + time.minute() / 60.0 : 0.0;
+    const double share = (hours - Ticks::dayStartHour) / (Ticks::dayEndHour - Ticks::dayStartHour);
+    return std::clamp(share, 0.0, 1.0);
+}
+} // namespace
+
+QHash<QString, Ticks::Day> Ticks::build(const QList<Occurrence> &occurrences, const QTimeZone &cal,
+                                        bool showDeclined)
+{
+    QHash<QString, Day> days;
+    for (const Occurrence &o : occurrences) {
+        if (o.canceled || (o.declined && !showDeclined)) continue;
+        const QString startKey = Agenda::key(o.start, cal);
+        if (!o.isAllDay && Agenda::key(o.end.addSecs(-1), cal) == startKey) {
+            double from = ticksBandShare(o.start, cal);
+            double to = ticksBandShare(o.end, cal);
+            if (to - from < minimumLength) {
+                to = std::min(from + minimumLength, 1.0);
+                from = std::min(to - minimumLength, from);
+            }
+            Day &day = days[startKey];
+            int lane = 0;
+            for (const Mark &other : std::as_const(day.marks)) {
+                if (other.lane == 0 && from + 0.001 < other.to && other.from < to - 0.001) {
+                    lane = 1;
+                    break;
+                }
+            }
+            day.marks.append(Mark{o.colorHex, from, to, lane, o.tentative});
+            ++day.count;
+            continue;
+        }
+        QDateTime day = Agenda::startOfDay(o.start, cal);
+        for (int walked = 0; walked < maxBarDays && day.isValid() && day < o.end; ++walked) {
+            Day &picture = days[Agenda::key(day, cal)];
+            if (picture.bars.size() < maxBars) picture.bars.append(o.colorHex);
+            ++picture.count;
+            day = day.toTimeZone(cal).date().addDays(1).startOfDay(cal);
+        }
+    }
+    return days;
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,349 @@
+#include "calendar/understanding/DuplicatesCard.h"
+
+#include "calendar/look/Format.h"
+#include "calendar/look/Theme.h"
+#include "calendar/understanding/DuplicateRow.h"
+#include "calendar/understanding/Duplicates.h"
+#include "calendar/understanding/DuplicatesButton.h"
+#include "calendar/understanding/DuplicatesHeader.h"
+#include "calendar/understanding/DuplicatesMark.h"
+#include "calendar/understanding/DuplicatesPaint.h"
+#include "platform/LocaleDates.h"
+#include "platform/MotionPreference.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tessel::calendar {
+
+namespace {
+// Sidebar: 12 left and right, 8 on top. Agenda: 4 above and below.
+const QMargins foldingHostMargins(12, 8, 12, 0);
+const QMargins plainHostMargins(0, 4, 0, 4);
+
+QString duplicatesCount(qsizetype count)
+{
+    return QLocale().toString(qint64(count));
+}
+} // namespace
+
+DuplicatesCard::DuplicatesCard(QWidget *parent) : DuplicatesCard(false, Duplicates::shared(), parent) {}
+
+DuplicatesCard::DuplicatesCard(bool folds, QWidget *parent)
+    : DuplicatesCard(folds, Duplicates::shared(), parent)
+{
+}
+
+DuplicatesCard::DuplicatesCard(bool folds, Duplicates &finder, QWidget *parent)
+    : QWidget(parent), m_finder(&finder), m_folds(folds)
+{
+    setObjectName(QStringLiteral("DuplicatesCard"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_viewport = new QWidget(this);
+    m_content = new QWidget(m_viewport);
+    auto *column = new QVBoxLayout(m_content);
+    column->setSpacing(spacing);
+    // The content is sized by hand to its full height; the viewport clips it while the card moves.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    connect(&finder, &Duplicates::pairsChanged, this, [this] { rebuild(true); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        if ((from && isAncestorOf(from)) || (to && isAncestorOf(to))) update();
+    });
+    rebuild(false);
+}
+
+DuplicatesCard::~DuplicatesCard() = default;
+
+QString DuplicatesCard::when(const Occurrence &occurrence, const QDateTime &now)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString day =
+        Format::relative(occurrence.start, now, zone)
+            .value_or(LocaleDates::formatSkeleton(occurrence.start, QStringLiteral("EEEEMMMd"), zone));
+    if (occurrence.isAllDay) return day;
+    return day + QStringLiteral(", ") + Format::span(occurrence.start, occurrence.end, zone);
+}
+
+QString DuplicatesCard::title(qsizetype count, bool closed)
+{
+    if (closed)
+        return count == 1 ? QLatin1String(oneEventClosed)
+                          : duplicatesCount(count) + QStringLiteral(" events shown twice");
+    return count == 1 ? QLatin1String(oneEvent)
+                      : QStringLiteral("These look like ") + duplicatesCount(count) +
+                            QStringLiteral(" events, each shown twice");
+}
+
+QString DuplicatesCard::headerLabel(qsizetype count, bool open)
+{
+    if (open) return QLatin1String(foldLabel);
+    return QStringLiteral("Show the ") + (count == 1 ? QStringLiteral("event") : QStringLiteral("events")) +
+           QStringLiteral(" shown twice");
+}
+
+QString DuplicatesCard::moreTitle(qsizetype count, bool expanded)
+{
+    if (expanded) return QLatin1String(showFewer);
+    return QStringLiteral("Show ") + duplicatesCount(count - rowsBeforeMore) + QStringLiteral(" more");
+}
+
+QMargins DuplicatesCard::hostMargins() const
+{
+    return m_folds ? foldingHostMargins : plainHostMargins;
+}
+
+QRect DuplicatesCard::cardRect() const
+{
+    return rect().marginsRemoved(hostMargins());
+}
+
+QString DuplicatesCard::headerText() const
+{
+    if (m_header) return m_header->text();
+    return m_plainTitle ? m_plainTitle->text() : QString();
+}
+
+void DuplicatesCard::toggleOpen()
+{
+    if (!m_folds) return;
+    m_open = !m_open;
+    rebuild(true);
+}
+
+void DuplicatesCard::toggleExpanded()
+{
+    m_expanded = !m_expanded;
+    rebuild(true);
+}
+
+void DuplicatesCard::clearContent()
+{
+    QLayout *column = m_content->layout();
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // A row may be the sender of the click that changed the pairs: it goes after the click.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_header = nullptr;
+    m_plainTitle = nullptr;
+    m_more = nullptr;
+    m_rows.clear();
+}
+
+void DuplicatesCard::buildHeader(qsizetype count)
+{
+    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    if (m_folds) {
+        m_header = new DuplicatesHeader(m_content);
+        m_header->set(title(count, !m_open), m_open ? 2 : 1, m_open);
+        m_header->setAccessibleName(headerLabel(count, m_open));
+        connect(m_header, &QAbstractButton::clicked, this, &DuplicatesCard::toggleOpen);
+        column->addWidget(m_header);
+        return;
+    }
+    auto *header = new QWidget(m_content);
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(headerSpacing);
+    line->addWidget(
+        new DuplicatesMark(QStringLiteral("square.on.square"), markSize, Theme::accentInk(), header), 0,
+        Qt::AlignVCenter);
+    m_plainTitle = DuplicatesPaint::label(
+        title(count, false), DuplicatesPaint::font(titleSize, QFont::DemiBold), Theme::ink(), true, header);
+    line->addWidget(m_plainTitle, 1, Qt::AlignVCenter);
+    column->addWidget(header);
+}
+
+void DuplicatesCard::rebuild(bool animate)
+{
+    const QList<Duplicates::Pair> pairs = m_finder ? m_finder->pairs() : QList<Duplicates::Pair>();
+    // The header and the more button are made again: a focus they had goes to the new ones, with
+    // its ring when it came from the keyboard.
+    const QWidget *focused = focusWidget();
+    const bool headerFocused = m_header && focused == m_header;
+    const bool moreFocused = m_more && focused == m_more;
+    const bool ring =
+        (headerFocused && m_header->keyboardFocused()) || (moreFocused && m_more->keyboardFocused());
+    const Qt::FocusReason reason = ring ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    clearContent();
+    if (pairs.isEmpty()) {
+        m_spring.stop();
+        m_animating = false;
+        m_placedHeight = 0;
+        hide();
+        return;
+    }
+    const qsizetype count = pairs.size();
+    const int padV = shown() ? padShown : padClosed;
+    m_content->layout()->setContentsMargins(padX, padV, padX, padV);
+    buildHeader(count);
+    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    if (shown()) {
+        const qsizetype listed = m_expanded || count < 3 ? count : rowsBeforeMore;
+        for (qsizetype i = 0; i < listed; ++i) {
+            auto *row = new DuplicateRow(pairs[i], *m_finder, m_content);
+            m_rows << row;
+            column->addWidget(row);
+        }
+        if (count >= 3) {
+            m_more =
+                new DuplicatesButton(DuplicatesButton::Kind::text, moreTitle(count, m_expanded), m_content);
+            connect(m_more, &QAbstractButton::clicked, this, &DuplicatesCard::toggleExpanded);
+            column->addWidget(m_more, 0, Qt::AlignLeft);
+        }
+    }
+    // Shown now, not at the next turn of the event loop, so the height below counts them.
+    for (int i = 0; i < column->count(); ++i) {
+        if (QWidget *widget = column->itemAt(i)->widget()) widget->show();
+    }
+    DuplicatesPaint::retint(this);
+    if (headerFocused && m_header) m_header->setFocus(reason);
+    if (moreFocused && m_more) m_more->setFocus(reason);
+    if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
+
+    const bool wasShown = isVisible() && m_placedHeight > 0;
+    // A card without a host is shown by whoever made it, never as a window of its own.
+    if (parentWidget()) show();
+    m_content->layout()->invalidate();
+    const int target = contentHeight(cardRect().width());
+    if (animate && wasShown && !MotionPreference::reduceMotion() && target != m_placedHeight) {
+        const double from = m_animating ? m_height : double(m_placedHeight);
+        m_animating = true;
+        m_height = from;
+        m_spring.start(
+            from, target, Spring::Motion::response(springResponse, springDamping),
+            [this](double value) {
+                m_height = value;
+                updateGeometry();
+                placeContent();
+            },
+            [this] {
+                m_animating = false;
+                updateGeometry();
+                placeContent();
+            });
+    } else {
+        m_spring.stop();
+        m_animating = false;
+    }
+    updateGeometry();
+    placeContent();
+}
+
+int DuplicatesCard::contentHeight(int width) const
+{
+    QLayout *column = m_content->layout();
+    if (width <= 0) return column->totalSizeHint().height();
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                       : column->totalSizeHint().height();
+}
+
+int DuplicatesCard::heightForWidth(int width) const
+{
+    if (!m_header && !m_plainTitle) return 0;
+    const QMargins margins = hostMargins();
+    const int inner = width - margins.left() - margins.right();
+    const int body = m_animating ? int(std::lround(m_height)) : contentHeight(inner);
+    return margins.top() + body + margins.bottom();
+}
+
+QSize DuplicatesCard::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 320;
+    return {width, heightForWidth(width)};
+}
+
+QSize DuplicatesCard::minimumSizeHint() const
+{
+    return {hostMargins().left() + hostMargins().right() + 120, 0};
+}
+
+void DuplicatesCard::placeContent()
+{
+    const QRect card = cardRect();
+    m_viewport->setGeometry(card);
+    const int full = contentHeight(card.width());
+    m_content->setGeometry(0, 0, card.width(), full);
+    m_placedHeight = m_animating ? int(std::lround(m_height)) : full;
+    update();
+}
+
+void DuplicatesCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeContent();
+}
+
+void DuplicatesCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        DuplicatesPaint::retint(this);
+        update();
+    }
+}
+
+void DuplicatesCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(cardRect());
+    QPainterPath shape;
+    shape.addRoundedRect(card, radius, radius);
+    painter.fillPath(shape, Theme::card().resolve(palette()));
+    // The border drawn inside the same shape.
+    QPainterPath border;
+    border.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(Theme::line().resolve(palette()), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+    // The ring of a control focused from the keyboard, drawn here, clear of its text or capsule.
+    if (auto *control = qobject_cast<DuplicatesControl *>(QApplication::focusWidget());
+        control && isAncestorOf(control) && control->keyboardFocused()) {
+        const QRectF ring = control->ringFrame().translated(control->mapTo(this, QPoint(0, 0)));
+        DuplicatesPaint::drawFocusRing(painter, ring, control->ringRadius(),
+                                       Theme::accent().resolve(palette()));
+    }
+}
+
+QRect DuplicatesCard::headerReachRect() const
+{
+    if (!m_header) return {};
+    const QRect header(m_header->mapTo(this, QPoint(0, 0)), m_header->size());
+    return header.adjusted(0, -headerReach, 0, headerReach);
+}
+
+void DuplicatesCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressInReach = headerReachRect().contains(event->position().toPoint());
+    if (m_pressInReach) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DuplicatesCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool inReach = m_pressInReach && headerReachRect().contains(event->position().toPoint());
+    m_pressInReach = false;
+    if (inReach && m_header) {
+        event->accept();
+        m_header->click();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,31 @@
+#include "calendar/understanding/DuplicatesControl.h"
+
+#include <QFocusEvent>
+
+namespace tessel::calendar {
+
+DuplicatesControl::DuplicatesControl(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QRectF DuplicatesControl::ringFrame() const
+{
+    return QRectF(rect()).adjusted(-3, -3, 3, 3);
+}
+
+qreal DuplicatesControl::ringRadius() const
+{
+    return 6;
+}
+
+void DuplicatesControl::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+} // namespace tessel::calendar
