@@ -4,6 +4,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AccessibleRole.h"
 #include "calendar/weather/DayWeatherChip.h"
+#include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
 #include "platform/LocaleDates.h"
 
@@ -45,6 +46,13 @@ DayHeader::DayHeader(const AgendaDay &day, WeatherAction onWeather, QWidget *par
     QStringList label{Format::weekday(date), Format::monthDay(date)};
     if (m_relative) label << *m_relative;
     setAccessibleName(label.join(QStringLiteral(", ")));
+    // The chip rereads the store first (it connected first); then the title makes room for it or
+    // takes back the room it left.
+    connect(&WeatherStore::shared(), &WeatherStore::changed, this, [this] {
+        updateGeometry();
+        resizeEvent(nullptr);
+        update();
+    });
 }
 
 QList<DayHeader::Candidate> DayHeader::candidates() const
@@ -92,18 +100,11 @@ int DayHeader::candidateFor(qreal width) const
     return int(all.size()) - 1;
 }
 
-int DayHeader::chipBaseline() const
-{
-    // The chip centres its one line of text in its frame.
-    const QFontMetricsF metrics(m_chip->font());
-    return int(std::round((m_chip->sizeHint().height() - metrics.height()) / 2 + metrics.ascent()));
-}
-
 int DayHeader::baseline() const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
-    const int chipLine = m_chip->weather().has_value() ? chipBaseline() : 0;
-    return padTop + int(std::ceil(std::max<qreal>(big.ascent(), chipLine)));
+    const int chipBaseline = m_chip->weather().has_value() ? m_chip->baseline() : 0;
+    return padTop + int(std::ceil(std::max<qreal>(big.ascent(), chipBaseline)));
 }
 
 int DayHeader::heightForWidth(int) const
@@ -111,7 +112,7 @@ int DayHeader::heightForWidth(int) const
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
     qreal descent = big.descent();
     if (m_chip->weather().has_value())
-        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - chipBaseline());
+        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - m_chip->baseline());
     return baseline() + int(std::ceil(descent)) + padBottom;
 }
 
@@ -125,7 +126,7 @@ void DayHeader::resizeEvent(QResizeEvent *)
     m_shown = candidateFor(titleRoom(width()));
     if (m_chip->weather().has_value()) {
         const QSize chip = m_chip->sizeHint();
-        m_chip->setGeometry(width() - padX - chip.width(), baseline() - chipBaseline(), chip.width(),
+        m_chip->setGeometry(width() - padX - chip.width(), baseline() - m_chip->baseline(), chip.width(),
                             chip.height());
     }
 }

@@ -62,8 +62,6 @@ private:
     [[nodiscard]] qreal idealWidth(const Candidate &candidate) const;
     [[nodiscard]] qreal titleRoom(int width) const;
     [[nodiscard]] int baseline() const;
-    // Where the chip's text line sits, from its top.
-    [[nodiscard]] int chipBaseline() const;
 
     AgendaDay m_day;
     std::optional<QString> m_relative;

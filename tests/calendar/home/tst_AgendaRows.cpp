@@ -309,7 +309,12 @@ void tst_AgendaRows::headerChip()
 
     WeatherForecast forecast;
     forecast.fetched = dateT(world.now) - 60;
-    forecast.days = {WeatherDay{dateT(berlin(2026, 3, 11)), 18, 7, QStringLiteral("sun.max.fill")}};
+    WeatherDay wednesday;
+    wednesday.day = dateT(berlin(2026, 3, 11));
+    wednesday.high = 18;
+    wednesday.low = 7;
+    wednesday.symbol = QStringLiteral("sun.max.fill");
+    forecast.days = {wednesday};
     weather.setForecast(forecast);
     QList<QDateTime> tapped;
     DayHeader header(dayOf(berlin(2026, 3, 11), true), [&](const QDateTime &d) { tapped << d; });
