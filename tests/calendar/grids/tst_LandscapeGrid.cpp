@@ -15,6 +15,7 @@
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
+#include "calendar/sheets/EventInspector.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/understanding/TravelBadge.h"
 #include "calendar/weather/WeatherStore.h"
@@ -355,14 +356,21 @@ void tst_LandscapeGrid::doubleClickOnReadOnlyOpensTheCard()
 {
     addScene(*m_world);
     GridOwner owner(m_world->store(), 7, true, false);
-    EventBlock *retro = owner.block(QDate(2026, 3, 11), QStringLiteral("Retro"));
-    QVERIFY(retro);
-    QTest::mouseClick(retro, Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::mouseDClick(retro, Qt::LeftButton, {}, QPoint(4, 4));
+    // Someone else organizes the budget sync: the person may answer it but not change it.
+    EventBlock *sync = owner.block(QDate(2026, 3, 11), QStringLiteral("Budget sync"));
+    QVERIFY(sync);
+    const std::optional<EventRecord> syncEvent = m_world->store().event(sync->occurrence());
+    QVERIFY(syncEvent && !EventInspector::canEdit(*syncEvent));
+    QTest::mouseClick(sync, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseDClick(sync, Qt::LeftButton, {}, QPoint(4, 4));
     QVERIFY(owner.grid->popped());
     QVERIFY(!owner.grid->editing());
     QVERIFY(qobject_cast<EventDetailView *>(owner.grid->popover()->content()));
-    // The editor's way, for an event that can be edited, and its Details back to the card.
+    // The editor's way, for an event the person's own calendar holds, and its Details back to the card.
+    EventBlock *retro = owner.block(QDate(2026, 3, 11), QStringLiteral("Retro"));
+    QVERIFY(retro);
+    const std::optional<EventRecord> retroEvent = m_world->store().event(retro->occurrence());
+    QVERIFY(retroEvent && EventInspector::canEdit(*retroEvent));
     owner.grid->doubleClickBlock(retro->occurrence(), true);
     QVERIFY(owner.grid->editing());
     QCOMPARE(QString::fromLatin1(owner.grid->popover()->content()->metaObject()->className()),
