@@ -1,0 +1,114 @@
+#include "calendar/grids/MonthBoardRules.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace tessel::calendar {
+
+namespace MonthBoardRules {
+
+Qt::DayOfWeek firstDay(int firstWeekday)
+{
+    if (firstWeekday < 1 || firstWeekday > 7) return QLocale().firstDayOfWeek();
+    return Qt::DayOfWeek(firstWeekday == 1 ? 7 : firstWeekday - 1);
+}
+
+QList<QList<QDate>> weeks(const QDate &focus, int firstWeekday, std::optional<int> weekCount)
+{
+    if (!focus.isValid()) return {};
+    const QDate monthStart(focus.year(), focus.month(), 1);
+    const QDate monthEnd = monthStart.addMonths(1);
+    const int back = (monthStart.dayOfWeek() - int(firstDay(firstWeekday)) + 7) % 7;
+    const QDate shown = monthStart.addDays(-back);
+    QList<QList<QDate>> rows;
+    if (weekCount) {
+        for (int i = 0; i < *weekCount; ++i) {
+            QList<QDate> row;
+            for (int j = 0; j < 7; ++j)
+                row.append(shown.addDays(7 * i + j));
+            rows.append(row);
+        }
+        return rows;
+    }
+    QDate cursor = shown;
+    for (;;) {
+        if (!(cursor < monthEnd) && rows.size() >= 5) break;
+        QList<QDate> row;
+        for (int j = 0; j < 7; ++j) {
+            row.append(cursor);
+            cursor = cursor.addDays(1);
+        }
+        rows.append(row);
+        if (rows.size() == 6) break;
+    }
+    return rows;
+}
+
+QList<Occurrence> itemsOn(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day,
+                          const QTimeZone &zone)
+{
+    const QDateTime dayStart = day.startOfDay(zone);
+    const QDateTime dayEnd = day.addDays(1).startOfDay(zone);
+    QList<Occurrence> out;
+    for (const Occurrence &o : occurrences) {
+        if (o.declined && !showDeclined) continue;
+        if (o.canceled) continue;
+        if (!(o.start < dayEnd)) continue;
+        const bool reaches = o.end > dayStart;
+        const bool instantToday = o.end == o.start && o.start.toTimeZone(zone).date() == day;
+        if (reaches || instantToday) out.append(o);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Occurrence &a, const Occurrence &b) {
+        if (a.isAllDay != b.isAllDay) return a.isAllDay;
+        return a.start < b.start;
+    });
+    return out;
+}
+
+bool isBar(const Occurrence &occurrence)
+{
+    return occurrence.isAllDay || occurrence.start.secsTo(occurrence.end) >= barSeconds;
+}
+
+QList<AllDaySegment> rowSegments(const QList<QList<Occurrence>> &itemsPerDay)
+{
+    QList<QList<Occurrence>> bars;
+    bars.reserve(itemsPerDay.size());
+    for (const QList<Occurrence> &items : itemsPerDay) {
+        QList<Occurrence> day;
+        for (const Occurrence &o : items)
+            if (isBar(o)) day.append(o);
+        bars.append(day);
+    }
+    return AllDayLayout::allDaySegments(bars, int(bars.size()));
+}
+
+int barRows(double height, const QList<AllDaySegment> &segments)
+{
+    qint64 largest = -1;
+    for (const AllDaySegment &s : segments)
+        largest = std::max(largest, s.row);
+    const int room = height > twoBarRowsAbove ? 2 : 1;
+    return int(std::min<qint64>(room, largest + 1));
+}
+
+int hiddenBars(const QList<AllDaySegment> &segments, int barRows, int column)
+{
+    return int(std::count_if(segments.cbegin(), segments.cend(), [&](const AllDaySegment &s) {
+        return s.row >= barRows && s.first <= column && column <= s.last;
+    }));
+}
+
+Fit fit(int lines, double height, int barRows, int hiddenBars)
+{
+    const int room = std::max(0, int((height - fitReserve - barRows * barRowHeight) / lineHeight));
+    const int all = lines + hiddenBars;
+    if (room >= all) return {lines, hiddenBars};
+    const int drawn = std::min(lines, std::max(0, room - 1));
+    return {drawn, all - drawn};
+}
+
+} // namespace MonthBoardRules
+
+} // namespace tessel::calendar
