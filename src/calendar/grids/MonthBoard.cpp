@@ -1,0 +1,440 @@
+#include "calendar/grids/MonthBoard.h"
+
+#include "calendar/grids/GridPrefs.h"
+#include "calendar/grids/MonthBoardHeader.h"
+#include "calendar/look/EventSkin.h"
+#include "calendar/look/FixedDigits.h"
+#include "calendar/look/Format.h"
+#include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/understanding/OptionalEvents.h"
+#include "calendar/weather/WeatherFormat.h"
+#include "calendar/weather/WeatherStore.h"
+#include "calendar/weather/WeatherStyle.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/LocaleDates.h"
+#include "platform/Platform.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace tessel::calendar {
+
+namespace {
+constexpr double boardWeatherSize = 11;
+constexpr double boardBadgePadX = 6;
+constexpr double boardBadgePadY = 1;
+constexpr double boardNumberSpacing = 4;
+constexpr double boardLineHeight = 15;
+
+QString boardTip(const Occurrence &o)
+{
+    return o.title + QLatin1Char('\n') +
+           (o.isAllDay ? QStringLiteral("All day")
+                       : Format::span(o.start, o.end, QTimeZone::systemTimeZone()));
+}
+
+// The left edge of column `column` of seven, on a whole pixel.
+double boardEdge(const QRect &area, qint64 column)
+{
+    return std::round(area.left() + area.width() * double(column) / 7.0);
+}
+
+QFont boardFont(Theme::TextStyle style, QFont::Weight weight)
+{
+    return Theme::font(style, weight);
+}
+} // namespace
+
+MonthBoard::MonthBoard(CalendarStore &store, const QDate &focus, int firstWeekday,
+                       std::function<void(const Occurrence &)> onOpen,
+                       std::function<void(const QDate &)> onDay, std::optional<int> weekCount, bool header,
+                       QWidget *parent)
+    : QWidget(parent), m_store(store), m_focus(focus), m_firstWeekday(firstWeekday),
+      m_onOpen(std::move(onOpen)), m_onDay(std::move(onDay)), m_weekCount(weekCount)
+{
+    PaintedCells::install();
+    setMouseTracking(true);
+    if (header) m_header = new MonthBoardHeader(QList<QDate>{}, this);
+    connect(&store, &CalendarStore::occurrencesChanged, this, [this] { rebuild(); });
+    connect(&store, &CalendarStore::showDeclinedChanged, this, [this] { rebuild(); });
+    connect(&WeatherStore::shared(), &WeatherStore::forecastChanged, this, [this] { rebuild(); });
+    connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(TesselTheme::eventStyleKey)) rebuild();
+    });
+    rebuild();
+}
+
+void MonthBoard::setFocusDay(const QDate &focus)
+{
+    if (m_focus == focus) return;
+    m_focus = focus;
+    rebuild();
+    load();
+}
+
+QList<QList<QDate>> MonthBoard::weeks() const
+{
+    return MonthBoardRules::weeks(m_focus, m_firstWeekday, m_weekCount);
+}
+
+QList<Occurrence> MonthBoard::items(const QDate &on) const
+{
+    return MonthBoardRules::itemsOn(m_store.occurrences(), m_store.showDeclined(), on,
+                                    QTimeZone::systemTimeZone());
+}
+
+void MonthBoard::load()
+{
+    const QList<QList<QDate>> rows = weeks();
+    if (rows.isEmpty() || rows.first().isEmpty() || rows.last().isEmpty()) return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    m_store.ensureWindow(rows.first().first().startOfDay(zone));
+    m_store.ensureWindow(rows.last().last().startOfDay(zone));
+}
+
+void MonthBoard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    load();
+}
+
+QRect MonthBoard::region() const
+{
+    const int top = m_header ? MonthBoardHeader::rowHeight : 0;
+    return {0, top, width(), std::max(0, height() - top)};
+}
+
+QSize MonthBoard::sizeHint() const
+{
+    return {1100, 760};
+}
+
+void MonthBoard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_header) m_header->setGeometry(0, 0, width(), MonthBoardHeader::rowHeight);
+    rebuild();
+}
+
+void MonthBoard::rebuild()
+{
+    m_eventStyle = GridPrefs::read().eventStyle;
+    const QList<QList<QDate>> rows = weeks();
+    if (m_header) m_header->setDays(rows.isEmpty() ? QList<QDate>{} : rows.first());
+    const QRect area = region();
+    const double rowH = area.height() / double(std::max<qsizetype>(1, rows.size()));
+    const QDateTime now = Clock::now();
+    const QDate today = now.date();
+    const WeatherStore &weather = WeatherStore::shared();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    m_rows.clear();
+    m_hits.clear();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QList<QDate> &days = rows[r];
+        RowView row;
+        // Cells and rules sit on whole pixels; the fit still uses the exact share of the height.
+        const double rowTop = std::round(area.top() + r * rowH);
+        row.rect =
+            QRectF(area.left(), rowTop, area.width(), std::round(area.top() + (r + 1) * rowH) - rowTop);
+        QList<QList<Occurrence>> perDay;
+        for (const QDate &day : days)
+            perDay.append(items(day));
+        const QList<MonthBoardRules::AllDaySegment> segments = MonthBoardRules::rowSegments(perDay);
+        row.barRows = MonthBoardRules::barRows(rowH, segments);
+        for (qsizetype j = 0; j < days.size(); ++j) {
+            CellView cell;
+            cell.day = days[j];
+            cell.rect = QRectF(boardEdge(area, j), row.rect.top(),
+                               boardEdge(area, j + 1) - boardEdge(area, j), row.rect.height());
+            cell.inMonth =
+                m_weekCount || (days[j].year() == m_focus.year() && days[j].month() == m_focus.month());
+            cell.isToday = days[j] == today;
+            cell.hiddenBars = MonthBoardRules::hiddenBars(segments, row.barRows, int(j));
+            QList<Occurrence> lines;
+            for (const Occurrence &o : perDay[j])
+                if (!MonthBoardRules::isBar(o)) lines.append(o);
+            const MonthBoardRules::Fit fit =
+                MonthBoardRules::fit(int(lines.size()), rowH, row.barRows, cell.hiddenBars);
+            cell.lines = lines.mid(0, fit.drawn);
+            cell.more = fit.more;
+            if (m_weekCount && days[j].day() == 1)
+                cell.badge =
+                    LocaleDates::formatSkeleton(days[j].startOfDay(zone), QStringLiteral("MMMd"), zone);
+            cell.weather = weather.day(days[j].startOfDay(zone), now);
+            // What a person can click or read in the cell, in reading order.
+            const QRectF content = cell.rect.adjusted(padX, padY, -padX, -padY);
+            const double numberW = std::max(
+                numberMinWidth, FixedDigits::width(QString::number(days[j].day()),
+                                                   boardFont(Theme::TextStyle::subheadline, QFont::Bold)) +
+                                    8);
+            const QRectF number(content.right() - numberW, content.top(), numberW,
+                                MonthBoardRules::numberRow);
+            m_hits.append(Hit{HitKind::dayNumber, number.intersected(content), days[j], std::nullopt,
+                              QString(), Format::fullDate(days[j])});
+            if (cell.weather)
+                m_hits.append(Hit{HitKind::weather,
+                                  QRectF(number.left() - boardNumberSpacing - boardWeatherSize - 2,
+                                         content.top(), boardWeatherSize + 2, MonthBoardRules::numberRow),
+                                  days[j], std::nullopt, WeatherFormat::pair(*cell.weather),
+                                  QStringLiteral("Weather, ") + WeatherFormat::spoken(*cell.weather)});
+            double y = content.top() + MonthBoardRules::numberRow + 2 +
+                       row.barRows * MonthBoardRules::barRowHeight + 2;
+            for (const Occurrence &o : cell.lines) {
+                const QRectF line(content.left(), y, content.width(), boardLineHeight);
+                m_hits.append(
+                    Hit{HitKind::line, line.intersected(content), days[j], o, boardTip(o), o.title});
+                y += MonthBoardRules::lineHeight;
+            }
+            if (cell.more > 0) {
+                const QString text = QString::number(cell.more) + QString::fromUtf8(moreSuffix);
+                const double w = QFontMetricsF(boardFont(Theme::TextStyle::caption, QFont::Medium))
+                                     .horizontalAdvance(text) +
+                                 2;
+                m_hits.append(Hit{HitKind::countLine,
+                                  QRectF(content.left(), y, std::min(w, content.width()), boardLineHeight)
+                                      .intersected(content),
+                                  days[j], std::nullopt, QString(), text});
+            }
+            row.cells.append(cell);
+        }
+        for (const MonthBoardRules::AllDaySegment &s : segments) {
+            if (s.row >= row.barRows) continue;
+            const double left = boardEdge(area, s.first);
+            const QRectF rect(left + MonthBoardRules::barInset,
+                              row.rect.top() + s.row * MonthBoardRules::barRowHeight +
+                                  MonthBoardRules::barTop,
+                              boardEdge(area, s.last + 1) - left - 2 * MonthBoardRules::barInset,
+                              MonthBoardRules::barHeight);
+            row.bars.append(BarView{s.o, rect});
+            m_hits.append(Hit{HitKind::bar, rect, days.value(int(s.first)), s.o, boardTip(s.o), s.o.title});
+        }
+        m_rows.append(row);
+    }
+    PaintedCells::changed(this);
+    update();
+}
+
+const MonthBoard::Hit *MonthBoard::hitAt(const QPointF &at) const
+{
+    // Bars lie over the cells: they answer first.
+    for (const Hit &h : m_hits)
+        if (h.kind == HitKind::bar && h.rect.contains(at)) return &h;
+    for (const Hit &h : m_hits)
+        if (h.kind != HitKind::bar && h.kind != HitKind::weather && h.rect.contains(at)) return &h;
+    for (const Hit &h : m_hits)
+        if (h.kind == HitKind::weather && h.rect.contains(at)) return &h;
+    return nullptr;
+}
+
+bool MonthBoard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Hit *hit = hitAt(help->pos());
+        if (hit && !hit->tip.isEmpty())
+            QToolTip::showText(help->globalPos(), hit->tip, this, hit->rect.toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MonthBoard::mouseMoveEvent(QMouseEvent *event)
+{
+    const Hit *hit = hitAt(event->position());
+    const bool clickable = hit && hit->kind != HitKind::weather;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void MonthBoard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedIndex = -1;
+    if (event->button() != Qt::LeftButton) return;
+    const Hit *hit = hitAt(event->position());
+    if (hit) m_pressedIndex = int(hit - m_hits.constData());
+}
+
+void MonthBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_pressedIndex < 0) return;
+    const Hit *hit = hitAt(event->position());
+    const int index = hit ? int(hit - m_hits.constData()) : -1;
+    const bool same = index == m_pressedIndex;
+    m_pressedIndex = -1;
+    if (!same) return;
+    const Hit chosen = *hit; // the action may rebuild the board
+    switch (chosen.kind) {
+    case HitKind::line:
+    case HitKind::bar:
+        if (m_onOpen && chosen.occurrence) m_onOpen(*chosen.occurrence);
+        break;
+    case HitKind::dayNumber:
+    case HitKind::countLine:
+        if (m_onDay) m_onDay(chosen.day);
+        break;
+    case HitKind::weather:
+        break;
+    }
+}
+
+QList<PaintedCells::Cell> MonthBoard::accessibleCells() const
+{
+    QList<Cell> out;
+    for (const Hit &h : m_hits) {
+        Cell c;
+        c.rect = h.rect.toAlignedRect();
+        c.name = h.name;
+        if (h.kind == HitKind::weather) {
+            c.role = QAccessible::StaticText;
+        } else if (h.occurrence) {
+            c.press = [open = m_onOpen, o = *h.occurrence] {
+                if (open) open(o);
+            };
+        } else {
+            c.press = [onDay = m_onDay, day = h.day] {
+                if (onDay) onDay(day);
+            };
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+void MonthBoard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Theme::ground().resolve(palette()));
+    for (const RowView &row : m_rows) {
+        for (const CellView &cell : row.cells)
+            paintCell(painter, cell, row.barRows);
+        for (const BarView &bar : row.bars)
+            paintBar(painter, bar);
+    }
+}
+
+void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows) const
+{
+    const QPalette &pal = palette();
+    painter.save();
+    painter.setClipRect(cell.rect);
+    painter.setOpacity(cell.inMonth ? 1.0 : outsideOpacity);
+    if (cell.isToday)
+        painter.fillRect(cell.rect, Theme::accentSoft().withAlpha(todayTintOpacity).resolve(pal));
+    const QColor line = Theme::line().resolve(pal);
+    painter.fillRect(QRectF(cell.rect.right() - 1, cell.rect.top(), 1, cell.rect.height()), line);
+    painter.fillRect(QRectF(cell.rect.left(), cell.rect.bottom() - 1, cell.rect.width(), 1), line);
+    const QRectF content = cell.rect.adjusted(padX, padY, -padX, -padY);
+    painter.setClipRect(content.adjusted(-padX, -padY, padX, padY));
+
+    // The number row: the month badge, then at the trailing end the weather symbol and the number.
+    const QString number = QString::number(cell.day.day());
+    const QFont numberFont =
+        boardFont(Theme::TextStyle::subheadline, cell.isToday ? QFont::Bold : QFont::Medium);
+    const double numberW = std::max(numberMinWidth, FixedDigits::width(number, numberFont) + 8);
+    const QRectF numberBox(content.right() - numberW, content.top(), numberW, MonthBoardRules::numberRow);
+    if (cell.isToday) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::today().resolve(pal));
+        painter.drawRoundedRect(numberBox, numberBox.height() / 2, numberBox.height() / 2);
+    }
+    painter.setPen(cell.isToday   ? QColor(Qt::white)
+                   : cell.inMonth ? Theme::ink().resolve(pal)
+                                  : Theme::muted().resolve(pal));
+    FixedDigits::draw(painter, number, numberBox, numberFont);
+    double trailing = numberBox.left() - boardNumberSpacing;
+    if (cell.weather) {
+        const QRectF box(trailing - boardWeatherSize - 2, content.top(), boardWeatherSize + 2,
+                         MonthBoardRules::numberRow);
+        WeatherStyle::draw(painter, cell.weather->symbol, box, boardWeatherSize, DynamicColor::isDark(pal));
+        trailing = box.left() - boardNumberSpacing;
+    }
+    if (cell.badge) {
+        const QFont font = boardFont(Theme::TextStyle::caption, QFont::DemiBold);
+        const QFontMetricsF fm(font);
+        const double w = std::min(fm.horizontalAdvance(*cell.badge) + 2 * boardBadgePadX,
+                                  std::max(0.0, trailing - content.left()));
+        const double h = fm.height() + 2 * boardBadgePadY;
+        const QRectF badge(content.left(), content.top() + (MonthBoardRules::numberRow - h) / 2, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::raised().resolve(pal));
+        painter.drawRoundedRect(badge, h / 2, h / 2);
+        painter.setFont(font);
+        painter.setPen(Theme::ink2().resolve(pal));
+        painter.drawText(badge, Qt::AlignCenter,
+                         fm.elidedText(*cell.badge, Qt::ElideRight, w - 2 * boardBadgePadX));
+    }
+
+    // The lines, under the room kept for the bars.
+    double y = content.top() + MonthBoardRules::numberRow + 2 + barRows * MonthBoardRules::barRowHeight + 2;
+    const QFont titleFont = boardFont(Theme::TextStyle::caption, QFont::Medium);
+    const QFont timeFont = boardFont(Theme::TextStyle::caption2, QFont::Normal);
+    const QFontMetricsF titleMetrics(titleFont);
+    for (const Occurrence &o : cell.lines) {
+        const QRectF lineBox(content.left(), y, content.width(), boardLineHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Platform::rgb(o.colorHex));
+        painter.drawEllipse(QRectF(lineBox.left(), lineBox.center().y() - dotSize / 2, dotSize, dotSize));
+        const QString time = Format::clock(o.start);
+        const double timeW = FixedDigits::width(time, timeFont);
+        const QRectF timeBox(lineBox.right() - timeW, lineBox.top(), timeW, lineBox.height());
+        const double titleLeft = lineBox.left() + dotSize + lineSpacing;
+        const double titleW = std::max(0.0, timeBox.left() - 2 - titleLeft);
+        const QString title = titleMetrics.elidedText(o.title, Qt::ElideRight, titleW);
+        QFont font = titleFont;
+        font.setStrikeOut(o.declined);
+        painter.setFont(font);
+        painter.setPen(Theme::ink().resolve(pal));
+        painter.drawText(QRectF(titleLeft, lineBox.top(), titleW, lineBox.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.setPen(Theme::muted().resolve(pal));
+        FixedDigits::draw(painter, time, timeBox, timeFont, Qt::AlignRight | Qt::AlignVCenter);
+        y += MonthBoardRules::lineHeight;
+    }
+    if (cell.more > 0) {
+        painter.setFont(titleFont);
+        painter.setPen(Theme::ink2().resolve(pal));
+        painter.drawText(QRectF(content.left(), y, content.width(), boardLineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(cell.more) + QString::fromUtf8(moreSuffix));
+    }
+    painter.restore();
+}
+
+void MonthBoard::paintBar(QPainter &painter, const BarView &bar) const
+{
+    const QPalette &pal = palette();
+    const Occurrence &o = bar.occurrence;
+    const bool optional = OptionalEvents::isOptional(o);
+    painter.save();
+    painter.setOpacity(1.0);
+    QPainterPath shape;
+    shape.addRoundedRect(bar.rect, barRadius, barRadius);
+    painter.fillPath(shape, EventSkin::fill(o.colorHex, m_eventStyle, optional, barFillBase).resolve(pal));
+    const double inset = barBorder / 2;
+    painter.setPen(QPen(EventSkin::edge(o.colorHex, m_eventStyle).resolve(pal), barBorder));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bar.rect.adjusted(inset, inset, -inset, -inset), barRadius - inset,
+                            barRadius - inset);
+    OptionalEvents::optionalLook(painter, bar.rect, optional, o.colorHex, barRadius, 1.3);
+    const QFont font = boardFont(Theme::TextStyle::caption, QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(EventSkin::ink(o.colorHex, m_eventStyle).resolve(pal));
+    const QRectF text = bar.rect.adjusted(barLabelPadding, 0, -barLabelPadding, 0);
+    painter.setClipRect(bar.rect);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(o.title, Qt::ElideRight, text.width()));
+    painter.restore();
+}
+
+} // namespace tessel::calendar
