@@ -121,15 +121,39 @@ QSize MonthBoard::sizeHint() const
 void MonthBoard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_header) m_header->setGeometry(0, 0, width(), MonthBoardHeader::rowHeight);
     rebuild();
 }
 
 void MonthBoard::rebuild()
 {
+    if (m_header) {
+        const QList<QList<QDate>> rows = weeks();
+        m_header->setDays(rows.isEmpty() ? QList<QDate>{} : rows.first());
+    }
+    m_stale = true;
+    PaintedCells::changed(this);
+    update();
+}
+
+const QList<MonthBoard::RowView> &MonthBoard::rows() const
+{
+    if (m_stale || m_laidOutFor != size()) layOut();
+    return m_rows;
+}
+
+const QList<MonthBoard::Hit> &MonthBoard::hits() const
+{
+    if (m_stale || m_laidOutFor != size()) layOut();
+    return m_hits;
+}
+
+void MonthBoard::layOut() const
+{
+    m_stale = false;
+    m_laidOutFor = size();
+    if (m_header) m_header->setGeometry(0, 0, width(), MonthBoardHeader::rowHeight);
     m_eventStyle = GridPrefs::read().eventStyle;
     const QList<QList<QDate>> rows = weeks();
-    if (m_header) m_header->setDays(rows.isEmpty() ? QList<QDate>{} : rows.first());
     const QRect area = region();
     const double rowH = area.height() / double(std::max<qsizetype>(1, rows.size()));
     const QDateTime now = Clock::now();
@@ -219,18 +243,17 @@ void MonthBoard::rebuild()
         }
         m_rows.append(row);
     }
-    PaintedCells::changed(this);
-    update();
 }
 
 const MonthBoard::Hit *MonthBoard::hitAt(const QPointF &at) const
 {
     // Bars lie over the cells: they answer first.
-    for (const Hit &h : m_hits)
+    const QList<Hit> &all = hits();
+    for (const Hit &h : all)
         if (h.kind == HitKind::bar && h.rect.contains(at)) return &h;
-    for (const Hit &h : m_hits)
+    for (const Hit &h : all)
         if (h.kind != HitKind::bar && h.kind != HitKind::weather && h.rect.contains(at)) return &h;
-    for (const Hit &h : m_hits)
+    for (const Hit &h : all)
         if (h.kind == HitKind::weather && h.rect.contains(at)) return &h;
     return nullptr;
 }
@@ -290,7 +313,7 @@ void MonthBoard::mouseReleaseEvent(QMouseEvent *event)
 QList<PaintedCells::Cell> MonthBoard::accessibleCells() const
 {
     QList<Cell> out;
-    for (const Hit &h : m_hits) {
+    for (const Hit &h : hits()) {
         Cell c;
         c.rect = h.rect.toAlignedRect();
         c.name = h.name;
@@ -315,7 +338,7 @@ void MonthBoard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Theme::ground().resolve(palette()));
-    for (const RowView &row : m_rows) {
+    for (const RowView &row : rows()) {
         for (const CellView &cell : row.cells)
             paintCell(painter, cell, row.barRows);
         for (const BarView &bar : row.bars)

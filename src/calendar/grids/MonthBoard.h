@@ -89,8 +89,9 @@ public:
         QList<CellView> cells;
         QList<BarView> bars;
     };
-    [[nodiscard]] const QList<RowView> &rows() const { return m_rows; }
-    [[nodiscard]] const QList<Hit> &hits() const { return m_hits; }
+    // The picture at the board's current size, made again when stale.
+    [[nodiscard]] const QList<RowView> &rows() const;
+    [[nodiscard]] const QList<Hit> &hits() const;
     [[nodiscard]] MonthBoardHeader *header() const { return m_header; }
     // Where the rows lie (below the board's own header, if any).
     [[nodiscard]] QRect region() const;
@@ -108,7 +109,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Marks the picture stale and asks for a paint.
     void rebuild();
+    void layOut() const;
     [[nodiscard]] const Hit *hitAt(const QPointF &at) const;
     void paintCell(QPainter &painter, const CellView &cell, int barRows) const;
     void paintBar(QPainter &painter, const BarView &bar) const;
@@ -120,9 +123,11 @@ private:
     std::function<void(const QDate &)> m_onDay;
     std::optional<int> m_weekCount;
     MonthBoardHeader *m_header = nullptr;
-    QString m_eventStyle;
-    QList<RowView> m_rows;
-    QList<Hit> m_hits;
+    mutable QString m_eventStyle;
+    mutable QList<RowView> m_rows;
+    mutable QList<Hit> m_hits;
+    mutable bool m_stale = true;
+    mutable QSize m_laidOutFor;
     int m_pressedIndex = -1;
 };
 

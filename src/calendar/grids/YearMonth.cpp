@@ -188,6 +188,12 @@ void YearMonth::paintEvent(QPaintEvent *)
         }
 }
 
+void YearMonth::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so that the release comes back here.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void YearMonth::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;

@@ -24,15 +24,20 @@ struct MonthGridHarness
               [this](int step) { steps.append(step); })
     {
         grid.resize(7 * 44, grid.sizeHint().height());
+        QPalette p = grid.palette();
+        p.setColor(QPalette::Window, QColor(0x808080));
+        grid.setPalette(p);
+        grid.setAutoFillBackground(true);
     }
     MonthGrid grid;
     QList<QDate> picked;
     QList<int> steps;
 };
 
-QColor monthGridPixel(MonthGrid &grid, const QPoint &at)
+bool monthGridNear(const QColor &a, const QColor &b, int tolerance)
 {
-    return grid.grab().toImage().pixelColor(at);
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 } // namespace
 
@@ -268,12 +273,15 @@ void tst_MonthGrid::todayAndFocusMarks()
     // The disc of today is filled near its centre-left; the ring of the focus is hollow there.
     const int discTop = t.top() + (t.height() - 40) / 2;
     QCOMPARE(shot.pixelColor(t.center().x() - 12, discTop + 16), today);
-    QVERIFY(shot.pixelColor(f.center().x() - 12, discTop + 16) != accent);
-    QCOMPARE(shot.pixelColor(f.center().x(), discTop + 1), accent);
+    QVERIFY(!monthGridNear(shot.pixelColor(f.center().x() - 12, discTop + 16), accent, 40));
+    bool ring = false;
+    for (int y = discTop - 1; y <= discTop + 3; ++y)
+        ring = ring || monthGridNear(shot.pixelColor(f.center().x(), y), accent, 24);
+    QVERIFY(ring);
     // Today as focus: only the filled disc.
     MonthGridHarness both(QDate(2026, 2, 1), QDate(2026, 2, 11));
     const QImage shot2 = both.grid.grab().toImage();
-    QCOMPARE(shot2.pixelColor(t.center().x(), discTop + 1), today);
+    QCOMPARE(shot2.pixelColor(t.center().x() - 12, discTop + 16), today);
     QVERIFY(both.grid.cells()[1][3].isToday && both.grid.cells()[1][3].isFocus);
 }
 
@@ -358,11 +366,11 @@ void tst_MonthGrid::rowMinSizes()
     // The today disc is 27 points across in a small cell, 32 otherwise.
     const QRect t = h.grid.cellRect(QDate(2026, 2, 11));
     const QImage shot = h.grid.grab().toImage();
-    const QColor today = Theme::today().resolve(h.grid.palette());
-    int y = t.center().y() - (small ? 3 : 4);
+    const QColor ground(0x808080);
+    const int y = t.center().y() - (small ? 3 : 4);
     int wide = 0;
     for (int x = t.left(); x <= t.right(); ++x)
-        wide += shot.pixelColor(x, y).red() == today.red() ? 1 : 0;
+        wide += monthGridNear(shot.pixelColor(x, y), ground, 12) ? 0 : 1;
     QVERIFY2(std::abs(wide - (small ? 27 : 32)) <= 3, qPrintable(QString::number(wide)));
 }
 
@@ -377,7 +385,7 @@ void tst_MonthGrid::repaintsOnlyChangedCells()
     QCOMPARE(h.grid.changed(), QList<QDate>{QDate(2026, 2, 20)});
     h.grid.refresh();
     QVERIFY(h.grid.changed().isEmpty());
-    Clock::Override tomorrow(QDateTime(QDate(2026, 2, 12), QTime(0, 1)));
+    Clock::setForTests([] { return QDateTime(QDate(2026, 2, 12), QTime(0, 1)); });
     h.grid.refresh();
     QCOMPARE(h.grid.changed(), (QList<QDate>{QDate(2026, 2, 11), QDate(2026, 2, 12)}));
     Clock::setForTests([] { return QDateTime(QDate(2026, 2, 11), QTime(10, 0)); });

@@ -118,7 +118,7 @@ void tst_MonthShots::pictures()
     for (int i = 0; i < 7; ++i)
         forecast.days.append(WeatherDay{dateT(QDate(2026, 3, 11).addDays(i).startOfDay()), 14.0 + i, 4.0 + i,
                                         i % 2 ? QStringLiteral("cloud.fill") : QStringLiteral("sun.max.fill"),
-                                        0.1 * i});
+                                        0.1 * i, std::nullopt, std::nullopt});
     WeatherStore::shared().setForecast(forecast);
     addScene(world);
     world.add(GridEvent{"spring", "Spring break", QDate(2026, 3, 30).startOfDay(),
@@ -161,7 +161,8 @@ void tst_MonthShots::pictures()
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(image.save(shots.file(name + QStringLiteral(".png"))));
     // Today's blue shows in every view (the board's capsule, the mini month's disc, the year's ring).
-    QVERIFY2(monthShotShare(image, Theme::today().resolve(dark)) > 0, qPrintable(name));
+    if (!name.startsWith(QLatin1String("board-5rows"))) // February does not hold today (11 March)
+        QVERIFY2(monthShotShare(image, Theme::today().resolve(dark)) > 0, qPrintable(name));
     // The views' ink is drawn on their ground, not lost to it.
     QVERIFY2(monthShotShare(image, Theme::ground().resolve(dark)) > 0.1 || view.startsWith("mini") ||
                  view.startsWith("year"),

@@ -154,6 +154,7 @@ void tst_YearView::shadingAndOutOfMonthDays()
     view.setPalette(GridStoreWorld::palette(false));
     view.resize(420, 900);
     view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(yearLoaded(view));
     QCOMPARE(view.minutes().value("20250402"), 360);
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
@@ -257,7 +258,9 @@ void tst_YearView::clickPicksDay()
                   [&](const QDate &d) { picked.append(d); });
     view.resize(420, 900);
     view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
+    QTRY_VERIFY(march->height() >= march->sizeHint().height()); // laid out
     QTest::mouseClick(march, Qt::LeftButton, {}, march->dayRect(QDate(2025, 3, 18)).center());
     QTest::mouseClick(march, Qt::LeftButton, {}, march->dayRect(QDate(2025, 4, 2)).center()); // disabled
     QCOMPARE(picked, QList<QDate>{QDate(2025, 3, 18)});
