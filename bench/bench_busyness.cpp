@@ -4,6 +4,7 @@
 // start of a load to its landing, against the same timer's longest gap while idle). The occurrences
 // are real: one calendar of 5,000 event files read by the calendar store. Runs offscreen in a home of
 // its own.
+#include "BenchVdir.h"
 #include "calendar/grids/Busyness.h"
 #include "calendar/grids/YearView.h"
 #include "calendar/store/CalendarStore.h"
@@ -38,37 +39,18 @@ public:
     using NetworkPath::NetworkPath;
 };
 
-void busyWrite(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
-}
-
-// 5,000 meetings over 2026: about 14 a day, 15 minutes to 3 hours, many overlapping, some all day.
+// 5,000 hour-long meetings over 2026, about 14 a day at staggered quarter hours, so many overlap.
 void busyCalendar(const QString &root)
 {
     const QString folder = root + QStringLiteral("/bench@example.com/work/");
-    busyWrite(folder + QStringLiteral("displayname"), "Work\n");
-    busyWrite(folder + QStringLiteral("color"), "#0A84FFFF\n");
+    QDir().mkpath(folder);
+    benchvdir::writeFile(folder + QStringLiteral("displayname"), QStringLiteral("Work\n"));
+    benchvdir::writeFile(folder + QStringLiteral("color"), QStringLiteral("#0A84FFFF\n"));
     for (int i = 0; i < busyEvents; ++i) {
         const QDate day = busyFirst.addDays((i * 7) % 365);
-        const bool allDay = i % 50 == 0;
         const QDateTime start(day, QTime(7 + (i * 5) % 12, (i % 4) * 15), Qt::LocalTime);
-        const QDateTime end = start.addSecs(60 * (15 + (i * 13) % 165));
-        const auto stamp = [&](const QDateTime &t) {
-            return allDay ? QStringLiteral(";VALUE=DATE:") + t.date().toString(QStringLiteral("yyyyMMdd"))
-                          : QStringLiteral(":") + t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-        };
-        const QDateTime realEnd = allDay ? day.addDays(1).startOfDay() : end;
-        busyWrite(folder + QStringLiteral("b%1.ics").arg(i),
-                  (QStringLiteral(
-                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:b") +
-                   QString::number(i) + QStringLiteral("\r\nDTSTAMP:20260101T000000Z\r\nDTSTART") +
-                   stamp(start) + QStringLiteral("\r\nDTEND") + stamp(realEnd) +
-                   QStringLiteral("\r\nSUMMARY:Meeting ") + QString::number(i) +
-                   QStringLiteral("\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"))
-                      .toUtf8());
+        benchvdir::writeFile(folder + QStringLiteral("b%1.ics").arg(i),
+                             benchvdir::oneOff(i, start, QStringLiteral("Meeting %1").arg(i)));
     }
 }
 
@@ -112,10 +94,7 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
+    benchvdir::useFolders(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Defaults::reopenAll();

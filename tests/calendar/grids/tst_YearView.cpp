@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -214,9 +215,11 @@ void tst_YearView::supersededLoadNeverLands()
 {
     QSemaphore gate;
     std::atomic<int> calls{0};
+    std::atomic<bool> onMainThread{false};
     YearView view(m_world->store(), Qt::Sunday, std::nullopt, false, {});
     view.setCounter([&](const QList<Occurrence> &list, const QDateTime &from, const QDateTime &to,
                         const QTimeZone &zone) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) onMainThread = true;
         if (++calls == 1) {
             gate.acquire(); // the first count is still running when the store loads again
             return QHash<QString, int>{{QStringLiteral("20250318"), 999}};
@@ -235,6 +238,7 @@ void tst_YearView::supersededLoadNeverLands()
     QTest::qWait(50); // the first result reaches the main thread and is dropped there
     QCOMPARE(view.minutes().value("20250318"), 120);
     QCOMPARE(calls.load(), 2);
+    QVERIFY(!onMainThread.load());
 }
 
 void tst_YearView::blocksBuildAsTheyComeIntoView()
