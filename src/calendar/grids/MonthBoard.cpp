@@ -162,6 +162,22 @@ void MonthBoard::layOut() const
     const QTimeZone zone = QTimeZone::systemTimeZone();
     m_rows.clear();
     m_hits.clear();
+    // The occurrences that touch the shown days, with their instants in UTC: each local time is read
+    // once here instead of once for every day and comparison.
+    QList<Occurrence> shown;
+    if (!rows.isEmpty() && !rows.first().isEmpty() && !rows.last().isEmpty()) {
+        const qint64 from = rows.first().first().startOfDay(zone).toMSecsSinceEpoch();
+        const qint64 to = rows.last().last().addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+        for (const Occurrence &o : m_store.occurrences()) {
+            const qint64 start = o.start.toMSecsSinceEpoch();
+            const qint64 end = o.end.toMSecsSinceEpoch();
+            if (start >= to || end < from) continue;
+            Occurrence near = o;
+            near.start = QDateTime::fromMSecsSinceEpoch(start, QTimeZone::utc());
+            near.end = QDateTime::fromMSecsSinceEpoch(end, QTimeZone::utc());
+            shown.append(near);
+        }
+    }
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<QDate> &days = rows[r];
         RowView row;
@@ -171,7 +187,7 @@ void MonthBoard::layOut() const
             QRectF(area.left(), rowTop, area.width(), std::round(area.top() + (r + 1) * rowH) - rowTop);
         QList<QList<Occurrence>> perDay;
         for (const QDate &day : days)
-            perDay.append(items(day));
+            perDay.append(MonthBoardRules::itemsOn(shown, m_store.showDeclined(), day, zone));
         const QList<MonthBoardRules::AllDaySegment> segments = MonthBoardRules::rowSegments(perDay);
         row.barRows = MonthBoardRules::barRows(rowH, segments);
         for (qsizetype j = 0; j < days.size(); ++j) {

@@ -48,8 +48,9 @@ QList<QList<QDate>> weeks(const QDate &focus, int firstWeekday, std::optional<in
 QList<Occurrence> itemsOn(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day,
                           const QTimeZone &zone)
 {
-    const QDateTime dayStart = day.startOfDay(zone);
-    const QDateTime dayEnd = day.addDays(1).startOfDay(zone);
+    // UTC bounds: comparing against them reads no time zone rules.
+    const QDateTime dayStart = day.startOfDay(zone).toUTC();
+    const QDateTime dayEnd = day.addDays(1).startOfDay(zone).toUTC();
     QList<Occurrence> out;
     for (const Occurrence &o : occurrences) {
         if (o.declined && !showDeclined) continue;
