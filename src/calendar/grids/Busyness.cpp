@@ -41,22 +41,27 @@ QHash<QString, int> minutes(const QList<Occurrence> &occurrences, const QDateTim
 {
     QHash<QString, QList<BusySpan>> spans;
     QSet<QString> allDay;
+    // Instants as milliseconds: each local time is read once, not at every comparison.
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
     for (const Occurrence &o : occurrences) {
         if (o.declined || o.canceled) continue;
-        const QDateTime lo = std::max(from, o.start);
-        const QDateTime hi = std::min(to, o.end);
-        QDate day = lo.toTimeZone(zone).date();
-        QDateTime dayStart = day.startOfDay(zone);
+        const qint64 startMs = o.start.toMSecsSinceEpoch();
+        const qint64 endMs = o.end.toMSecsSinceEpoch();
+        const qint64 lo = std::max(fromMs, startMs);
+        const qint64 hi = std::min(toMs, endMs);
+        QDate day = QDateTime::fromMSecsSinceEpoch(lo, zone).date();
+        qint64 dayStart = day.startOfDay(zone).toMSecsSinceEpoch();
         while (dayStart < hi) {
             const QDate nextDay = day.addDays(1);
             if (!nextDay.isValid()) break;
-            const QDateTime next = nextDay.startOfDay(zone);
+            const qint64 next = nextDay.startOfDay(zone).toMSecsSinceEpoch();
             const QString key = day.toString(QStringLiteral("yyyyMMdd"));
             if (o.isAllDay) {
                 allDay.insert(key);
             } else {
-                const qint64 a = std::max(o.start, dayStart).toMSecsSinceEpoch();
-                const qint64 b = std::min(o.end, next).toMSecsSinceEpoch();
+                const qint64 a = std::max(startMs, dayStart);
+                const qint64 b = std::min(endMs, next);
                 if (a < b) spans[key].append(BusySpan{a, b});
             }
             day = nextDay;
