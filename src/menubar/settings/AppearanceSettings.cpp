@@ -212,10 +212,21 @@ void AppearanceSettings::addMenuBar(QWidget *content, QVBoxLayout *column)
         if (custom) options.append({QString::fromLatin1(customPreset), QStringLiteral("Yours")});
         auto *formats = new Segments(options, m_clockPreset,
                                      [this](const QVariant &value) { pickClockFormat(value.toString()); });
+        // The four samples are too wide to sit beside the label: they take a line of their own
+        // under it, and the row's divider goes under them.
         bar->addContent(new Row(QStringLiteral("Clock format"),
                                 custom ? QStringLiteral("Your own format, read from Brimwell.")
                                        : QStringLiteral("Tap a format; the menu bar changes at once."),
-                                false, formats));
+                                true, nullptr));
+        auto *under = new QWidget;
+        under->setObjectName(QStringLiteral("clockFormats"));
+        auto *underLayout = new QVBoxLayout(under);
+        underLayout->setContentsMargins(0, 0, 0, 0);
+        underLayout->setSpacing(10);
+        formats->setAccessibleName(QStringLiteral("Clock format"));
+        underLayout->addWidget(formats, 0, Qt::AlignLeft);
+        underLayout->addWidget(new KitDivider);
+        bar->addContent(under);
     }
 
     const QString panel = appearanceText(panelKey, panelDefault);

@@ -109,7 +109,7 @@ QLabel *calendarsDotLabel(const QColor &colour)
 }
 
 // The filled-in account's mark: a cloud with a check in the accent ink.
-QLabel *calendarsSyncMark()
+QLabel *calendarsSyncMark(const QColor &tint)
 {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(calendarsSyncSymbol, calendarsSyncSymbol) * ratio);
@@ -117,8 +117,7 @@ QLabel *calendarsSyncMark()
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     TintedSymbol::draw(painter, QStringLiteral(":/icons/settings/checkmark.icloud.svg"),
-                       QRectF(0, 0, calendarsSyncSymbol, calendarsSyncSymbol), calendarsSyncSymbol,
-                       Theme::accentInk());
+                       QRectF(0, 0, calendarsSyncSymbol, calendarsSyncSymbol), calendarsSyncSymbol, tint);
     painter.end();
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("syncMark"));
@@ -285,15 +284,19 @@ void CalendarsSettings::addAdd(QWidget *content, QVBoxLayout *column)
     m_field->setFixedSize(calendarsFieldWidth, calendarsFieldHeight);
     m_field->setFont(KitLabel::fontFor(*m_field, 13));
     QPalette fieldPalette = m_field->palette();
-    fieldPalette.setColor(QPalette::Text, Theme::ink());
-    fieldPalette.setColor(QPalette::PlaceholderText, Theme::muted());
-    fieldPalette.setColor(QPalette::Base, Theme::card());
+    // Resolved against the page's palette: the settings window may show a scheme of its own.
+    const QPalette &scheme = content->palette();
+    const QColor ink = Theme::resolve(Theme::Role::ink, scheme);
+    const QColor fieldGround = Theme::resolve(Theme::Role::card, scheme);
+    const QColor line = Theme::resolve(Theme::Role::line, scheme);
+    fieldPalette.setColor(QPalette::Text, ink);
+    fieldPalette.setColor(QPalette::PlaceholderText, Theme::resolve(Theme::Role::muted, scheme));
+    fieldPalette.setColor(QPalette::Base, fieldGround);
     m_field->setPalette(fieldPalette);
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; "
                        "background: %2; color: %3; }")
-            .arg(Theme::line().name(QColor::HexArgb), Theme::card().name(QColor::HexArgb),
-                 Theme::ink().name(QColor::HexArgb)));
+            .arg(line.name(QColor::HexArgb), fieldGround.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
     m_subscribe = new GoldButton(QStringLiteral("Subscribe"), false, [this] { subscribe(); });
     m_subscribe->setEnabled(!m_link.trimmed().isEmpty());
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -326,8 +329,9 @@ void CalendarsSettings::addSync(QWidget *content, QVBoxLayout *column)
                  content);
     for (int i = 0; i < behind.size(); ++i) {
         const auto [name, count] = lagging(behind.at(i));
-        card->addContent(new Row(name, count + QStringLiteral(" events filled in by Tessel Calendar."),
-                                 i == behind.size() - 1, calendarsSyncMark()));
+        card->addContent(new Row(
+            name, count + QStringLiteral(" events filled in by Tessel Calendar."), i == behind.size() - 1,
+            calendarsSyncMark(Theme::resolve(Theme::Role::accentInk, content->palette()))));
     }
     column->addWidget(card);
 }
@@ -414,8 +418,9 @@ void CalendarsSettings::addAccounts(QWidget *content, QVBoxLayout *column)
             auto *layout = new QHBoxLayout(line);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
-            layout->addWidget(calendarsDotLabel(Theme::hex(cal.colorHex, Theme::accent())), 0,
-                              Qt::AlignVCenter);
+            layout->addWidget(calendarsDotLabel(Theme::hex(
+                                  cal.colorHex, Theme::resolve(Theme::Role::accent, content->palette()))),
+                              0, Qt::AlignVCenter);
             layout->addWidget(
                 new Row(cal.title,
                         cal.writable ? std::nullopt : std::optional<QString>(QStringLiteral("Read only")),

@@ -3,7 +3,6 @@
 #include "calendar/look/ThemeSwatch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
-#include "menubar/kit/TintedSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +15,6 @@ constexpr int themePickPadding = 8;
 constexpr int themePickSpacing = 8;
 constexpr int themePickCaption = 18;
 constexpr int themePickCheck = 16;
-const QString themePickCheckIcon = QStringLiteral(":/icons/invites/checkmark.circle.fill.svg");
 } // namespace
 
 ThemePick::ThemePick(const calendar::TesselTheme &theme, bool selected,
@@ -71,13 +69,16 @@ void ThemePick::paintEvent(QPaintEvent *)
     const QRectF tile = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     QPainterPath shape;
     shape.addRoundedRect(tile, 12, 12);
-    QColor fill = m_selected ? Theme::accentSoft() : Theme::raised();
+    // Resolved against this tile's palette: the settings window may show a scheme of its own.
+    const QPalette &scheme = palette();
+    const QColor accent = Theme::resolve(Theme::Role::accent, scheme);
+    QColor fill = Theme::resolve(m_selected ? Theme::Role::accentSoft : Theme::Role::raised, scheme);
     if (!m_selected) fill.setAlphaF(0.5);
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(m_selected ? Theme::accent() : Theme::line(), stroke));
+    painter.setPen(QPen(m_selected ? accent : Theme::resolve(Theme::Role::line, scheme), stroke));
     painter.drawPath(shape);
     if (hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 1, Qt::DotLine));
+        painter.setPen(QPen(accent, 1, Qt::DotLine));
         painter.drawRoundedRect(tile.adjusted(3, 3, -3, -3), 10, 10);
     }
 
@@ -85,12 +86,23 @@ void ThemePick::paintEvent(QPaintEvent *)
     if (m_selected) {
         const QRectF check(caption.right() - themePickCheck, caption.center().y() - themePickCheck / 2.0,
                            themePickCheck, themePickCheck);
-        TintedSymbol::draw(painter, themePickCheckIcon, check, themePickCheck, Theme::accent());
+        // A filled accent circle with the check cut out in the accent's text colour.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawEllipse(check);
+        QPainterPath tick;
+        tick.moveTo(check.left() + 4.4, check.top() + 8.4);
+        tick.lineTo(check.left() + 7.0, check.top() + 11.0);
+        tick.lineTo(check.left() + 11.8, check.top() + 5.4);
+        painter.setPen(QPen(Theme::resolve(Theme::Role::onAccent, scheme), 1.8, Qt::SolidLine, Qt::RoundCap,
+                            Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
         caption.setRight(check.left() - 6);
     }
     const QFont font = KitLabel::fontFor(*this, 11);
     painter.setFont(font);
-    painter.setPen(Theme::muted());
+    painter.setPen(Theme::resolve(Theme::Role::muted, scheme));
     const QString blurb = QFontMetricsF(font).elidedText(m_theme.blurb, Qt::ElideRight, caption.width());
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, blurb);
 }

@@ -82,12 +82,20 @@ QStringList appearanceLabels(QWidget *page)
     return labels;
 }
 
+// A row's picker: beside its label, or (the clock formats) on the line under it.
+Segments *appearanceSegmentsOf(QWidget *page, const QString &label)
+{
+    if (!appearanceRow(page, label)) return nullptr;
+    for (Segments *segments : page->findChildren<Segments *>())
+        if (segments->isVisibleTo(page) && segments->accessibleName() == label) return segments;
+    return nullptr;
+}
+
 // The titles of the marked segments of a row (empty when none is marked).
 QStringList appearanceMarked(QWidget *page, const QString &label)
 {
-    Row *row = appearanceRow(page, label);
-    if (!row) return {QStringLiteral("<no row>")};
-    auto *segments = qobject_cast<Segments *>(row->trailing());
+    if (!appearanceRow(page, label)) return {QStringLiteral("<no row>")};
+    Segments *segments = appearanceSegmentsOf(page, label);
     if (!segments) return {QStringLiteral("<no segments>")};
     QStringList marked;
     for (int i : segments->selectedIndexes())
@@ -97,10 +105,8 @@ QStringList appearanceMarked(QWidget *page, const QString &label)
 
 void appearanceClick(QWidget *page, const QString &label, const QString &title)
 {
-    Row *row = appearanceRow(page, label);
-    QVERIFY2(row, qPrintable(label));
-    auto *segments = qobject_cast<Segments *>(row->trailing());
-    QVERIFY(segments);
+    Segments *segments = appearanceSegmentsOf(page, label);
+    QVERIFY2(segments, qPrintable(label));
     for (int i = 0; i < segments->options().size(); ++i) {
         if (segments->options().at(i).title != title) continue;
         QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentRect(i).center());
@@ -225,7 +231,7 @@ void tst_AppearanceSettings::yoursForAFormatOfNoPreset()
     QCOMPARE(page.clockPreset(), QStringLiteral("custom"));
     Row *row = appearanceRow(&page, "Clock format");
     QVERIFY(row);
-    auto *segments = qobject_cast<Segments *>(row->trailing());
+    auto *segments = appearanceSegmentsOf(&page, "Clock format");
     QStringList titles;
     for (const Segments::Option &option : segments->options())
         titles.append(option.title);
@@ -245,7 +251,7 @@ void tst_AppearanceSettings::yoursForAFormatOfNoPreset()
     QCOMPARE(Stats::recorded(), QStringList{"menubar.format"});
     QCOMPARE(page.clockPreset(), QStringLiteral("time"));
     QCOMPARE(appearanceMarked(&page, "Clock format"), QStringList{"7:05 PM"});
-    QCOMPARE(qobject_cast<Segments *>(appearanceRow(&page, "Clock format")->trailing())->options().size(), 4);
+    QCOMPARE(appearanceSegmentsOf(&page, "Clock format")->options().size(), 4);
     QCOMPARE(appearanceRow(&page, "Clock format")->detailWidget()->text(),
              QStringLiteral("Tap a format; the menu bar changes at once."));
 }
