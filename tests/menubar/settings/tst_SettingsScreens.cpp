@@ -1,3 +1,6 @@
+#include "calendar/model/CalendarSets.h"
+#include "calendar/settings/FantasticalImport.h"
+#include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/weather/WeatherStore.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -43,6 +46,10 @@ private slots:
     void weatherStates();
     void openPicker_data();
     void openPicker();
+    void appearanceVariants_data();
+    void appearanceVariants();
+    void calendarsVariants_data();
+    void calendarsVariants();
 
 private:
     void checkLayout(SettingsRoot &root, const QString &name);
@@ -194,6 +201,79 @@ void tst_SettingsScreens::weatherStates()
     QVERIFY(root.grab().save(m_shots->file(QStringLiteral("weather-") + QTest::currentDataTag() + ".png")));
     store.setApproximate(false);
     store.setState({});
+}
+
+void tst_SettingsScreens::appearanceVariants_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("appearance");
+    QTest::addRow("classic-light") << "classic"
+                                   << "light";
+    QTest::addRow("classic-dark") << "classic"
+                                  << "dark";
+    QTest::addRow("graphite-dark") << "graphite"
+                                   << "dark";
+}
+
+// The whole Appearance page, one-line clock with a format of no preset, so every row shows.
+void tst_SettingsScreens::appearanceVariants()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, appearance);
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("appearance"), appearance);
+    defaults.setValue(QStringLiteral("theme.id"), theme);
+    defaults.setValue(QStringLiteral("menubar.layout"), QStringLiteral("line"));
+    SettingsModel model;
+    model.setTab(SettingsTab::appearance);
+    SettingsRoot root(model);
+    root.resize(760, 1500);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(
+        root.grab().save(m_shots->file(QStringLiteral("appearance-") + QTest::currentDataTag() + ".png")));
+    defaults.remove(QStringLiteral("menubar.layout"));
+}
+
+void tst_SettingsScreens::calendarsVariants_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addRow("full-light") << "light";
+    QTest::addRow("full-dark") << "dark";
+}
+
+// The Calendars page with two accounts and a read-only calendar, lagging accounts, two sets and the
+// other app's card with a subscription only it has.
+void tst_SettingsScreens::calendarsVariants()
+{
+    QFETCH(QString, appearance);
+    Defaults::standard().setValue(QStringLiteral("appearance"), appearance);
+    Defaults::standard().setValue(QStringLiteral("theme.id"), QStringLiteral("classic"));
+    calendar::CalendarSets::setSaved({{"A", "Focus", {"x"}}, {"B", "Team", {"x", "y", "z"}}});
+    calendar::FantasticalImport::setSourceForTests(false,
+                                                   calendar::FantasticalImport::Source{"seed.plist", {}});
+    calendar::FantasticalImport::setSubscriptionsForTests({{"US Holidays", "webcal://example.com/h.ics"}});
+    Defaults::standard().setValue(QLatin1String(calendar::FantasticalImport::reportKey),
+                                  QStringLiteral("Imported 2 sets and 4 templates.\nWeek starts Monday."));
+    calendar::CloudFill &fill = calendar::CloudFill::shared();
+    fill.setFixtureBehind(calendar::CloudFill::AccountList{{"ada@example.com", 12}, {"Work: Projects", 3}});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    (void)fill.merge({}, {}, {}, now, now.addDays(1), now);
+    SettingsModel model;
+    model.setTab(SettingsTab::calendars);
+    SettingsRoot root(model);
+    root.resize(760, 1900);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(root.grab().save(m_shots->file(QStringLiteral("calendars-") + QTest::currentDataTag() + ".png")));
+    fill.setFixtureBehind(std::nullopt);
+    (void)fill.merge({}, {}, {}, now, now.addDays(1), now);
+    calendar::CalendarSets::setSaved({});
+    calendar::FantasticalImport::setSourceForTests(false, std::nullopt);
+    calendar::FantasticalImport::setSubscriptionsForTests({});
+    Defaults::standard().remove(QLatin1String(calendar::FantasticalImport::reportKey));
 }
 
 void tst_SettingsScreens::openPicker_data()
