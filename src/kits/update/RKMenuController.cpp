@@ -41,7 +41,9 @@ void RKMenuController::listenToStatus()
 
 std::function<bool(const QUrl &)> &RKMenuController::openUrl()
 {
-    static std::function<bool(const QUrl &)> open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static std::function<bool(const QUrl &)> open = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
     return open;
 }
 
@@ -77,12 +79,18 @@ void RKMenuController::updToggleSilentAction()
 
 bool RKMenuController::runToggle(const QString &name)
 {
-    if (name == QLatin1String(updToggleMaster)) updToggleMasterAction();
-    else if (name == QLatin1String(updToggleCheck)) updToggleCheckAction();
-    else if (name == QLatin1String(updToggleDownload)) updToggleDownloadAction();
-    else if (name == QLatin1String(updToggleInstall)) updToggleInstallAction();
-    else if (name == QLatin1String(updToggleSilent)) updToggleSilentAction();
-    else return false;
+    if (name == QLatin1String(updToggleMaster))
+        updToggleMasterAction();
+    else if (name == QLatin1String(updToggleCheck))
+        updToggleCheckAction();
+    else if (name == QLatin1String(updToggleDownload))
+        updToggleDownloadAction();
+    else if (name == QLatin1String(updToggleInstall))
+        updToggleInstallAction();
+    else if (name == QLatin1String(updToggleSilent))
+        updToggleSilentAction();
+    else
+        return false;
     return true;
 }
 
@@ -123,8 +131,8 @@ void RKMenuController::openWebsite()
 void RKMenuController::contactSupport()
 {
     if (!supportEmail) return;
-    const QString subject = appName + QStringLiteral(" support (") + RKUpdate::currentVersionString() +
-                            QStringLiteral(")");
+    const QString subject =
+        appName + QStringLiteral(" support (") + RKUpdate::currentVersionString() + QStringLiteral(")");
     // The query's allowed characters stay as they are; everything else, spaces included, is encoded.
     const QByteArray encoded = QUrl::toPercentEncoding(subject, "!$&'()*+,;=:@/?");
     openIfAddress(QStringLiteral("mailto:") + *supportEmail + QStringLiteral("?subject=") +
@@ -143,7 +151,8 @@ void RKMenuController::menuNeedsUpdate(QMenu *menu) const
 QString RKMenuController::statusLine() const
 {
     if (const std::optional<QString> version = RKUpdate::pendingUpdateVersion())
-        return QStringLiteral("Update v") + *version + QStringLiteral(" ready: choose Check for Updates to install");
+        return QStringLiteral("Update v") + *version +
+               QStringLiteral(" ready: choose Check for Updates to install");
     if (RKUpdate::autoCheck()) return QStringLiteral("Updates: automatic");
     return QStringLiteral("Updates: manual (auto-check off)");
 }

@@ -13,8 +13,7 @@ QMenu *helpMenu(const QString &appName, const std::optional<QString> &website,
     RKMenuController &controller = RKMenuController::shared();
     auto *menu = new QMenu(QStringLiteral("Help"), parent);
     // No help book exists here, so the help item needs a website to open.
-    if (website)
-        menu->addAction(appName + QStringLiteral(" Help"), &controller, &RKMenuController::openHelp);
+    if (website) menu->addAction(appName + QStringLiteral(" Help"), &controller, &RKMenuController::openHelp);
     if (releaseNotes) {
         controller.releaseNotesURL = releaseNotes;
         menu->addAction(QStringLiteral("What's New"), &controller, &RKMenuController::openReleaseNotes);
@@ -27,7 +26,8 @@ QMenu *helpMenu(const QString &appName, const std::optional<QString> &website,
     if (supportEmail) {
         controller.supportEmail = supportEmail;
         controller.appName = appName;
-        menu->addAction(QStringLiteral("Contact Support\u2026"), &controller, &RKMenuController::contactSupport);
+        menu->addAction(QStringLiteral("Contact Support\u2026"), &controller,
+                        &RKMenuController::contactSupport);
     }
     appendSeparator(menu);
     appendUpdateItems(menu);

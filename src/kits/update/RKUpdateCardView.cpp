@@ -59,8 +59,8 @@ RKUpdateCardView::RKUpdateCardView(const QString &appName, const QString &versio
     m_notes->setTextFormat(Qt::PlainText);
     stack->addWidget(m_notes);
 
-    const std::optional<QUrl> address =
-        RKUpdate::pendingUpdateNotesURL() ? RKUpdate::pendingUpdateNotesURL() : RKUpdateExperience::notesURL();
+    const std::optional<QUrl> address = RKUpdate::pendingUpdateNotesURL() ? RKUpdate::pendingUpdateNotesURL()
+                                                                          : RKUpdateExperience::notesURL();
     if (address) {
         m_link = new QLabel(QStringLiteral("<a href=\"%1\">See what's new</a>")
                                 .arg(address->toString(QUrl::FullyEncoded).toHtmlEscaped()),

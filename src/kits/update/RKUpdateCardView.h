@@ -24,7 +24,8 @@ public:
     static constexpr int cardWidth = 380;
 
     RKUpdateCardView(const QString &appName, const QString &version, const QColor &accent, const QIcon &icon,
-                     std::function<void()> onLater, std::function<void()> onUpdateNow, QWidget *parent = nullptr);
+                     std::function<void()> onLater, std::function<void()> onUpdateNow,
+                     QWidget *parent = nullptr);
 
     [[nodiscard]] QLabel *title() const { return m_title; }
     [[nodiscard]] QLabel *notes() const { return m_notes; }

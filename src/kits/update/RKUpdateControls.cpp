@@ -44,8 +44,8 @@ RKUpdateControls::RKUpdateControls(const QString &appName, QWidget *parent)
         row->addStretch(1);
         row->addWidget(toggle);
         stack->addLayout(row);
-        connect(toggle, &QAbstractButton::clicked, this, master ? &RKUpdateControls::masterToggled
-                                                                : &RKUpdateControls::anyToggled);
+        connect(toggle, &QAbstractButton::clicked, this,
+                master ? &RKUpdateControls::masterToggled : &RKUpdateControls::anyToggled);
     };
     addRow(QStringLiteral("Automatically keep ") + appName + QStringLiteral(" up to date"), m_master, true);
     addRow(QStringLiteral("Automatically check for updates"), m_check, false);
@@ -73,7 +73,11 @@ RKUpdateControls::RKUpdateControls(const QString &appName, QWidget *parent)
         previous(text);
         if (!self) return;
         QMetaObject::invokeMethod(
-            self.data(), [self, text] { if (self) self->m_status->setText(text); }, Qt::QueuedConnection);
+            self.data(),
+            [self, text] {
+                if (self) self->m_status->setText(text);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -50,7 +50,7 @@ struct ExperienceState
     bool addMenu = true;
     std::function<bool()> extraInUse;
     QMutex lock;
-    bool inUseSnapshot = true;            // guarded by lock
+    bool inUseSnapshot = true;              // guarded by lock
     std::optional<TestReading> testReading; // guarded by lock
     QPointer<RKUpdateCardPanel> cardWindow;
     QPointer<QWidget> cardHost;
@@ -143,7 +143,8 @@ void wireHooks()
     RKUpdate::setOnPendingUpdate([pending](const QString &version) {
         pending(version);
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [version] { presentCard(version); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [version] { presentCard(version); }, Qt::QueuedConnection);
     });
 
     const RKUpdate::TextHook newer = RKUpdate::onNewerBuildInstalled();
@@ -192,10 +193,12 @@ void adopt(const std::optional<QString> &name, const std::optional<QUrl> &notesU
     observeApplication();
     if (qApp) refreshInUse();
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { ensureMenu(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { ensureMenu(); }, Qt::QueuedConnection);
 
     if (qEnvironmentVariable("RK_UPDATE_PREVIEW_CARD") == QLatin1String("1") && QCoreApplication::instance())
-        QTimer::singleShot(800, QCoreApplication::instance(), [] { presentCard(QStringLiteral("9.9.9"), true); });
+        QTimer::singleShot(800, QCoreApplication::instance(),
+                           [] { presentCard(QStringLiteral("9.9.9"), true); });
     if (qEnvironmentVariable("RK_UPDATE_PREVIEW_TOAST") == QLatin1String("1"))
         RKUpdateToastPanel::show(state.appName, QStringLiteral("9.9.9"), state.notesUrl);
 }
@@ -232,8 +235,8 @@ QColor accent()
     return chosen.isValid() ? chosen : QGuiApplication::palette().color(QPalette::Highlight);
 }
 
-bool shouldPresent(const QString &version, bool pending, bool showing, const std::optional<QString> &lastShown,
-                   bool critical, bool devPreview)
+bool shouldPresent(const QString &version, bool pending, bool showing,
+                   const std::optional<QString> &lastShown, bool critical, bool devPreview)
 {
     if (devPreview) return !showing;
     if (!pending || showing) return false;
@@ -260,8 +263,8 @@ void presentCard(const QString &version, bool devPreview, bool relaunchOnly)
         else
             RKUpdate::installPendingNow();
     };
-    auto *view = new RKUpdateCardView(state.appName, version, accent(), QApplication::windowIcon(),
-                                      [] { dismissCard(); }, onUpdateNow);
+    auto *view = new RKUpdateCardView(
+        state.appName, version, accent(), QApplication::windowIcon(), [] { dismissCard(); }, onUpdateNow);
 
     // The first window the person works in that shows no dialog or sheet yet hosts the card.
     QWidget *host = nullptr;
@@ -424,7 +427,8 @@ void ensureMenu()
 
 QList<QAction *> menuItems(const std::optional<QString> &name, QWidget *parent)
 {
-    const QString chosen = name ? *name : (!experience().appName.isEmpty() ? experience().appName : bundleName());
+    const QString chosen =
+        name ? *name : (!experience().appName.isEmpty() ? experience().appName : bundleName());
     return {RKStandard::checkForUpdatesItem(parent), RKStandard::updateSubmenu(chosen, parent)};
 }
 
@@ -503,7 +507,8 @@ void resetForTests()
 QStringList selftest()
 {
     QStringList failures;
-    if (!isAdopted()) failures << QStringLiteral("adopt() was never called, so none of the hooks below are wired");
+    if (!isAdopted())
+        failures << QStringLiteral("adopt() was never called, so none of the hooks below are wired");
     if (!shouldPresent(QStringLiteral("2.1"), true, false, QStringLiteral("2.0"), false, false))
         failures << QStringLiteral("control: a new version's card was refused");
 
@@ -518,7 +523,8 @@ QStringList selftest()
     setReading(0, false, true);
     RKUpdate::setSilentWhenActive(false);
     if (!RKUpdate::shouldDeferInstall()())
-        failures << QStringLiteral("in use, but shouldDeferInstall reads false (hook not wired to the snapshot)");
+        failures << QStringLiteral(
+            "in use, but shouldDeferInstall reads false (hook not wired to the snapshot)");
     if (!RKUpdate::courtesyHolds())
         failures << QStringLiteral("in use with silent off, but the install would not hold for the card");
     RKUpdate::setSilentWhenActive(true);
@@ -543,7 +549,8 @@ QStringList selftest()
     };
     const IdleRow rows[] = {
         {960, false, false, "decoy: a window open on a Mac idle past the release still held the install"},
-        {960, true, true, "decoy: a call or a presentation on screen let the install through at the short release"},
+        {960, true, true,
+         "decoy: a call or a presentation on screen let the install through at the short release"},
         {2, false, true, "control: someone came back, but the install did not hold until a window event"},
     };
     for (const IdleRow &row : rows) {
@@ -554,7 +561,8 @@ QStringList selftest()
     failures << RKUpdate::silentSwitchSelftest();
 
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        failures << QStringLiteral("NSApplication does not exist yet; create NSApplication.shared before the selftest");
+        failures << QStringLiteral(
+            "NSApplication does not exist yet; create NSApplication.shared before the selftest");
     } else {
         QMenuBar probe;
         probe.setObjectName(QStringLiteral("probe"));
@@ -582,13 +590,15 @@ QStringList selftest()
             if (item->text().startsWith(QLatin1String("Check for Update"))) checkItem = true;
         }
         if (count != 1)
-            failures << QStringLiteral("Software Update submenu inserted %1 times, wanted exactly 1").arg(count);
+            failures
+                << QStringLiteral("Software Update submenu inserted %1 times, wanted exactly 1").arg(count);
         QStringList titles;
         if (submenu)
             for (const QAction *item : submenu->actions())
                 titles << item->text();
         const auto anyStarts = [&titles](const QString &prefix) {
-            return std::any_of(titles.begin(), titles.end(), [&](const QString &t) { return t.startsWith(prefix); });
+            return std::any_of(titles.begin(), titles.end(),
+                               [&](const QString &t) { return t.startsWith(prefix); });
         };
         if (!anyStarts(QStringLiteral("Automatically install updates")))
             failures << QStringLiteral("no 'Automatically install updates' switch");

@@ -41,7 +41,8 @@ inline constexpr int refreshIntervalMs = 30000;
 inline constexpr const char *cardShownVersionKey = "rk.update.cardShownVersion";
 
 // Only the first call has any effect. No name takes the bundle's display name.
-void adopt(const std::optional<QString> &appName = std::nullopt, const std::optional<QUrl> &notesUrl = std::nullopt,
+void adopt(const std::optional<QString> &appName = std::nullopt,
+           const std::optional<QUrl> &notesUrl = std::nullopt,
            const std::optional<QColor> &accent = std::nullopt, std::function<bool()> inUse = {},
            bool addMenu = true);
 [[nodiscard]] const Adopted &adopted();

@@ -31,7 +31,8 @@ void RKUpdatePrimaryButtonStyle::apply(QPushButton *button, const QColor &fill)
 
 double RKUpdatePrimaryButtonStyle::contrastWithWhite(const QColor &colour)
 {
-    const double luminance = 0.2126 * rkPrimaryLinear(colour.redF()) + 0.7152 * rkPrimaryLinear(colour.greenF()) +
+    const double luminance = 0.2126 * rkPrimaryLinear(colour.redF()) +
+                             0.7152 * rkPrimaryLinear(colour.greenF()) +
                              0.0722 * rkPrimaryLinear(colour.blueF());
     return 1.05 / (luminance + 0.05);
 }

@@ -27,10 +27,12 @@ void RKUpdateSoftwareUpdateMenu::rebuild()
     addSwitch(QStringLiteral("Automatically keep ") + m_appName + QStringLiteral(" up to date"),
               RKUpdate::fullyAutomatic(), &RKUpdate::setFullyAutomatic);
     addSeparator();
-    addSwitch(QStringLiteral("Automatically check for updates"), RKUpdate::autoCheck(), &RKUpdate::setAutoCheck);
+    addSwitch(QStringLiteral("Automatically check for updates"), RKUpdate::autoCheck(),
+              &RKUpdate::setAutoCheck);
     addSwitch(QStringLiteral("Automatically download updates"), RKUpdate::autoDownload(),
               &RKUpdate::setAutoDownload);
-    addSwitch(QStringLiteral("Automatically install updates"), RKUpdate::autoInstall(), &RKUpdate::setAutoInstall);
+    addSwitch(QStringLiteral("Automatically install updates"), RKUpdate::autoInstall(),
+              &RKUpdate::setAutoInstall);
     addSwitch(QStringLiteral("Install updates silently, even while I'm using ") + m_appName,
               RKUpdate::silentWhenActive(), &RKUpdate::setSilentWhenActive);
 }

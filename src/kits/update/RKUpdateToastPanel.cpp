@@ -65,7 +65,8 @@ void showToastNow(const QString &appName, const QString &version, const std::opt
     window->adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        window->move(area.right() + 1 - window->width() - inset, area.bottom() + 1 - window->height() - inset);
+        window->move(area.right() + 1 - window->width() - inset,
+                     area.bottom() + 1 - window->height() - inset);
     }
     state.panel = window;
     state.view = view;
@@ -79,7 +80,8 @@ void show(const QString &appName, const QString &version, const std::optional<QU
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(
-        app, [appName, version, notesURL] { showToastNow(appName, version, notesURL); }, Qt::QueuedConnection);
+        app, [appName, version, notesURL] { showToastNow(appName, version, notesURL); },
+        Qt::QueuedConnection);
 }
 
 QWidget *panel()

@@ -77,20 +77,24 @@ RKUpdatesSettingsView::RKUpdatesSettingsView(const QString &appName, QWidget *pa
     heading->setFont(rkRowsFont(font(), 13, QFont::Bold));
     body->addWidget(heading);
 
-    body->addWidget(rkSwitchRow(QStringLiteral("Automatically keep ") + appName + QStringLiteral(" up to date"),
-                                m_master, rkRowsFont(font(), 13), this));
+    body->addWidget(
+        rkSwitchRow(QStringLiteral("Automatically keep ") + appName + QStringLiteral(" up to date"), m_master,
+                    rkRowsFont(font(), 13), this));
 
     auto *group = new QWidget(this);
     auto *groupStack = new QVBoxLayout(group);
     groupStack->setContentsMargins(18, 0, 0, 0);
     groupStack->setSpacing(8);
     const QFont callout = rkRowsFont(font(), 12);
-    groupStack->addWidget(rkSwitchRow(QStringLiteral("Automatically check for updates"), m_check, callout, group));
+    groupStack->addWidget(
+        rkSwitchRow(QStringLiteral("Automatically check for updates"), m_check, callout, group));
     groupStack->addWidget(
         rkSwitchRow(QStringLiteral("Automatically download updates"), m_download, callout, group));
-    groupStack->addWidget(rkSwitchRow(QStringLiteral("Automatically install updates"), m_install, callout, group));
-    groupStack->addWidget(rkSwitchRow(QStringLiteral("Install updates silently, even while I'm using ") + appName,
-                                      m_silent, callout, group));
+    groupStack->addWidget(
+        rkSwitchRow(QStringLiteral("Automatically install updates"), m_install, callout, group));
+    groupStack->addWidget(
+        rkSwitchRow(QStringLiteral("Install updates silently, even while I'm using ") + appName, m_silent,
+                    callout, group));
     body->addWidget(group);
 
     auto *divider = new QFrame(this);
@@ -163,7 +167,8 @@ void RKUpdatesSettingsView::refresh()
     m_silent->setEnabled(m.autoCheck() && m.autoDownload() && m.autoInstall());
     const std::optional<QString> pending = m.pendingVersion();
     m_readyRow->setVisible(pending.has_value());
-    if (pending) m_readyText->setText(QStringLiteral("Update to v") + *pending + QStringLiteral(" is ready."));
+    if (pending)
+        m_readyText->setText(QStringLiteral("Update to v") + *pending + QStringLiteral(" is ready."));
     m_statusLine->setText(m.status().isEmpty() ? m.lastCheckedLine() : m.status());
 }
 

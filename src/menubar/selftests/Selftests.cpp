@@ -44,9 +44,11 @@ const QList<Row> &rows()
              int status = 1;
              onMainThread([&status] {
                  RKUpdate::setAppKey(QStringLiteral("tessel-calendar"));
-                 RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {}, false);
-                 status = reportFailures(QStringLiteral("FAIL update experience: "),
-                                         QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
+                 RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {},
+                                           false);
+                 status =
+                     reportFailures(QStringLiteral("FAIL update experience: "),
+                                    QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
              });
              return status;
          }},

@@ -84,8 +84,8 @@ private slots:
         QFETCH(QString, lastShown);
         QFETCH(bool, critical);
         QFETCH(bool, present);
-        const std::optional<QString> last = lastShown == QLatin1String("-") ? std::nullopt
-                                                                            : std::optional<QString>(lastShown);
+        const std::optional<QString> last =
+            lastShown == QLatin1String("-") ? std::nullopt : std::optional<QString>(lastShown);
         QCOMPARE(RKUpdateExperience::shouldPresent(QStringLiteral("1.0"), pending, showing, last, critical,
                                                    devPreview),
                  present);
@@ -96,7 +96,8 @@ private slots:
         RKUpdateExperience::presentCard(QStringLiteral("9.9.9"), true);
         RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();
         QVERIFY(card);
-        QCOMPARE(card->view()->title()->text(), RKUpdateExperience::appName() + QStringLiteral(" 9.9.9 is ready"));
+        QCOMPARE(card->view()->title()->text(),
+                 RKUpdateExperience::appName() + QStringLiteral(" 9.9.9 is ready"));
         QVERIFY(!Defaults::standard().contains(shownKey));
         // A second preview while it shows does nothing.
         RKUpdateExperience::presentCard(QStringLiteral("9.9.9"), true);
@@ -171,22 +172,26 @@ private slots:
         const auto heightFor = [](const std::optional<QString> &notes) {
             RKUpdate::resetStateForTests();
             pend(QStringLiteral("1.4.3"), false, notes);
-            RKUpdateCardView view(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), Qt::black, QIcon(),
-                                  {}, {});
+            RKUpdateCardView view(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), Qt::black,
+                                  QIcon(), {}, {});
             view.adjustSize();
             return std::pair{view.width(), view.height()};
         };
         const auto [shortWidth, shortHeight] = heightFor(QStringLiteral("Faster sync."));
-        const auto [longWidth, longHeight] = heightFor(QString(QStringLiteral("Much faster sync of shared calendars. ")).repeated(12));
+        const auto [longWidth, longHeight] =
+            heightFor(QString(QStringLiteral("Much faster sync of shared calendars. ")).repeated(12));
         QCOMPARE(shortWidth, 380);
         QCOMPARE(longWidth, 380);
-        QVERIFY2(longHeight > shortHeight + 60, qPrintable(QStringLiteral("%1 vs %2").arg(longHeight).arg(shortHeight)));
+        QVERIFY2(longHeight > shortHeight + 60,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(longHeight).arg(shortHeight)));
         // Without notes the fixed sentence stands in.
         RKUpdate::resetStateForTests();
         pend(QStringLiteral("1.4.3"));
-        RKUpdateCardView plain(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), Qt::black, QIcon(), {}, {});
-        QCOMPARE(plain.notes()->text(),
-                 QStringLiteral("Downloaded and verified in the background. One quick relaunch finishes it."));
+        RKUpdateCardView plain(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), Qt::black, QIcon(),
+                               {}, {});
+        QCOMPARE(
+            plain.notes()->text(),
+            QStringLiteral("Downloaded and verified in the background. One quick relaunch finishes it."));
         QVERIFY(!plain.link());
     }
 
@@ -305,8 +310,9 @@ private slots:
         RKUpdateExperience::adopt(std::nullopt, std::nullopt, std::nullopt, {}, false);
         QCOMPARE(RKUpdateExperience::appName(), RKUpdateExperience::bundleName());
         QVERIFY(!RKUpdateExperience::appName().isEmpty());
-        RKUpdateExperience::adopt(QStringLiteral("Other"), QUrl(QStringLiteral("https://example.com/n")),
-                                  QColor(Qt::red), [] { return true; }, true);
+        RKUpdateExperience::adopt(
+            QStringLiteral("Other"), QUrl(QStringLiteral("https://example.com/n")), QColor(Qt::red),
+            [] { return true; }, true);
         QCOMPARE(RKUpdateExperience::appName(), RKUpdateExperience::bundleName());
         QVERIFY(!RKUpdateExperience::notesURL());
         QVERIFY(!RKUpdateExperience::addMenu());
@@ -327,14 +333,15 @@ private slots:
         const QList<QAction *> items = RKUpdateExperience::menuItems(std::nullopt, &owner);
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0)->text(), QStringLiteral("Check for Updates\u2026"));
-        QCOMPARE(items.at(1)->menu()->actions().first()->text(),
-                 QStringLiteral("Automatically keep ") + RKUpdateExperience::bundleName() +
-                     QStringLiteral(" up to date"));
+        QCOMPARE(items.at(1)->menu()->actions().first()->text(), QStringLiteral("Automatically keep ") +
+                                                                     RKUpdateExperience::bundleName() +
+                                                                     QStringLiteral(" up to date"));
     }
 
     void pendingUpdateShowsTheCard()
     {
-        RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, QColor(0xC9A468), {}, false);
+        RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, QColor(0xC9A468), {},
+                                  false);
         pend(QStringLiteral("1.4.3"));
         RKUpdate::onPendingUpdate()(QStringLiteral("1.4.3"));
         QVERIFY(!RKUpdateExperience::cardWindow());
@@ -373,8 +380,9 @@ private slots:
         RKUpdateExperience::setTestReading(RKUpdateExperience::TestReading{0, false});
         RKUpdate::onNewerBuildInstalled()(QStringLiteral("1.4.3 (59)"));
         const auto relaunched = [this] {
-            return m_world->systemLog().join(QLatin1Char('\n')).contains(
-                QStringLiteral("relaunching into the installed v1.4.3 (59), in the background"));
+            return m_world->systemLog()
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("relaunching into the installed v1.4.3 (59), in the background"));
         };
         if (outcome == QLatin1String("background")) {
             QTRY_VERIFY(relaunched());
@@ -425,7 +433,8 @@ private slots:
         QTest::newRow("after Check for Updates Now")
             << QStringList{"About Probe", "Check for Updates Now", "Quit Probe"}
             << QStringList{"About Probe", "Check for Updates Now", update, "Quit Probe"};
-        QTest::newRow("already there") << QStringList{"About Probe", update} << QStringList{"About Probe", update};
+        QTest::newRow("already there")
+            << QStringList{"About Probe", update} << QStringList{"About Probe", update};
         QTest::newRow("no About") << QStringList{"Quit Probe"} << QStringList{check, update, "Quit Probe"};
     }
     void ensureMenuInserts()
@@ -435,9 +444,12 @@ private slots:
         QMenuBar bar;
         QMenu *app = bar.addMenu(QStringLiteral("Probe"));
         for (const QString &title : before) {
-            if (title == QLatin1String("-")) app->addSeparator();
-            else if (title == QLatin1String("Software Update")) app->addMenu(title);
-            else app->addAction(title);
+            if (title == QLatin1String("-"))
+                app->addSeparator();
+            else if (title == QLatin1String("Software Update"))
+                app->addMenu(title);
+            else
+                app->addAction(title);
         }
         RKUpdateExperience::setMainMenuProvider([&bar] { return &bar; });
         // Nothing while the menu is not asked for.
@@ -466,28 +478,31 @@ private slots:
     {
         // Before adopt: the adopt line, then the hook line (the default hook answers false).
         const QStringList unwired = RKUpdateExperience::selftest();
-        QCOMPARE(unwired.value(0), QStringLiteral("adopt() was never called, so none of the hooks below are wired"));
-        QCOMPARE(unwired.value(1),
-                 QStringLiteral("in use, but shouldDeferInstall reads false (hook not wired to the snapshot)"));
+        QCOMPARE(unwired.value(0),
+                 QStringLiteral("adopt() was never called, so none of the hooks below are wired"));
+        QCOMPARE(
+            unwired.value(1),
+            QStringLiteral("in use, but shouldDeferInstall reads false (hook not wired to the snapshot)"));
         RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {}, false);
         // An insertion planted to add the submenu on every call.
-        RKUpdateExperience::setEnsureMenuForTests([] {
-            RKUpdateExperience::setAddMenu(false);
-        });
+        RKUpdateExperience::setEnsureMenuForTests([] { RKUpdateExperience::setAddMenu(false); });
         QStringList failures = RKUpdateExperience::selftest();
-        QVERIFY(failures.contains(QStringLiteral("Software Update submenu inserted 0 times, wanted exactly 1")));
+        QVERIFY(
+            failures.contains(QStringLiteral("Software Update submenu inserted 0 times, wanted exactly 1")));
         QVERIFY(failures.contains(QStringLiteral("no Check for Updates item")));
         RKUpdateExperience::setEnsureMenuForTests([] {
             QMenuBar *bar = nullptr;
             for (QWidget *widget : QApplication::allWidgets())
-                if (auto *menuBar = qobject_cast<QMenuBar *>(widget); menuBar && menuBar->objectName() == "probe")
+                if (auto *menuBar = qobject_cast<QMenuBar *>(widget);
+                    menuBar && menuBar->objectName() == "probe")
                     bar = menuBar;
             QMenu *app = bar->actions().first()->menu();
             app->addAction(RKUpdateExperience::menuItems(QStringLiteral("Probe"), app).at(1));
         });
         failures = RKUpdateExperience::selftest();
-        QCOMPARE(failures, QStringList{QStringLiteral("Software Update submenu inserted 2 times, wanted exactly 1")}
-                               << QStringLiteral("no Check for Updates item"));
+        QCOMPARE(failures,
+                 QStringList{QStringLiteral("Software Update submenu inserted 2 times, wanted exactly 1")}
+                     << QStringLiteral("no Check for Updates item"));
     }
 };
 

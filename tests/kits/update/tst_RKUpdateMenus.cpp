@@ -33,8 +33,9 @@ QAction *itemTitled(const QMenu *menu, const QString &prefix)
 
 void pendVersion(const QString &version)
 {
-    QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-menus/tessel-calendar")),
-                                    version, 59, std::nullopt, std::nullopt, false));
+    QVERIFY(
+        RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-menus/tessel-calendar")),
+                                version, 59, std::nullopt, std::nullopt, false));
 }
 
 } // namespace
@@ -72,9 +73,8 @@ private slots:
         const QString check = QStringLiteral("Check for Updates\u2026");
         const QString status = QStringLiteral("Updates: automatic");
         QTest::newRow("name only") << QString() << QString() << QStringList{check, status};
-        QTest::newRow("website only")
-            << QStringLiteral("https://example.com/tessel") << QString()
-            << QStringList{"Probe Help", "-", "Probe Website", "-", check, status};
+        QTest::newRow("website only") << QStringLiteral("https://example.com/tessel") << QString()
+                                      << QStringList{"Probe Help", "-", "Probe Website", "-", check, status};
         QTest::newRow("release notes only") << QString() << QStringLiteral("https://example.com/notes")
                                             << QStringList{"What's New", "-", check, status};
     }
@@ -121,10 +121,10 @@ private slots:
         QAction *item = RKStandard::updateSubmenu(QStringLiteral("Probe"), owner.get());
         QMenu *submenu = item->menu();
         QCOMPARE(item->text(), QStringLiteral("Software Update"));
-        QCOMPARE(titlesOf(submenu), (QStringList{"Automatically keep Probe up to date", "-",
-                                                 "Automatically check for updates", "Automatically download updates",
-                                                 "Automatically install updates",
-                                                 "Install updates silently, even while I'm using Probe"}));
+        QCOMPARE(titlesOf(submenu),
+                 (QStringList{"Automatically keep Probe up to date", "-", "Automatically check for updates",
+                              "Automatically download updates", "Automatically install updates",
+                              "Install updates silently, even while I'm using Probe"}));
         QAction *master = submenu->actions().first();
         QVERIFY(!master->isChecked());
         QVERIFY(itemTitled(submenu, QStringLiteral("Automatically check"))->isChecked());
@@ -161,12 +161,13 @@ private slots:
     void contactSupportEncodesSpaces()
     {
         m_world->installApp(QStringLiteral("1.4.2"), QStringLiteral("57"));
-        std::unique_ptr<QMenu> menu(
-            RKStandard::helpMenu(QStringLiteral("Tessel Calendar"), std::nullopt, QStringLiteral("help@example.com")));
+        std::unique_ptr<QMenu> menu(RKStandard::helpMenu(QStringLiteral("Tessel Calendar"), std::nullopt,
+                                                         QStringLiteral("help@example.com")));
         itemTitled(menu.get(), QStringLiteral("Contact Support"))->trigger();
         QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().toString(QUrl::FullyEncoded),
-                 QStringLiteral("mailto:help@example.com?subject=Tessel%20Calendar%20support%20(v1.4.2%20(57))"));
+        QCOMPARE(
+            m_opened.first().toString(QUrl::FullyEncoded),
+            QStringLiteral("mailto:help@example.com?subject=Tessel%20Calendar%20support%20(v1.4.2%20(57))"));
         // Without an address the item does nothing.
         RKMenuController::shared().supportEmail.reset();
         RKMenuController::shared().contactSupport();
