@@ -24,19 +24,9 @@ RKMenuController::RKMenuController()
 void RKMenuController::listenToStatus()
 {
     // Chains onto the status hook: the hook found there still hears every sentence first.
-    const RKUpdate::TextHook previous = RKUpdate::onStatus();
-    QPointer<RKMenuController> self(this);
-    RKUpdate::setOnStatus([previous, self](const QString &text) {
-        previous(text);
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (self && self->statusMenuItem)
-                    self->statusMenuItem->setText(QStringLiteral("Updates: on \u00B7 ") + text);
-            },
-            Qt::QueuedConnection);
-    });
+    RKUpdate::setOnStatus(RKUpdate::chainedOnMain(RKUpdate::onStatus(), this, [this](const QString &text) {
+        if (statusMenuItem) statusMenuItem->setText(QStringLiteral("Updates: on \u00B7 ") + text);
+    }));
 }
 
 std::function<bool(const QUrl &)> &RKMenuController::openUrl()

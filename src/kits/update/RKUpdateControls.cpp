@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,18 +66,8 @@ RKUpdateControls::RKUpdateControls(const QString &appName, QWidget *parent)
     refresh();
 
     // Chains onto the status hook; the label shows each sentence a turn later.
-    const RKUpdate::TextHook previous = RKUpdate::onStatus();
-    QPointer<RKUpdateControls> self(this);
-    RKUpdate::setOnStatus([previous, self](const QString &text) {
-        previous(text);
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (self) self->m_status->setText(text);
-            },
-            Qt::QueuedConnection);
-    });
+    RKUpdate::setOnStatus(RKUpdate::chainedOnMain(RKUpdate::onStatus(), this,
+                                                  [this](const QString &text) { m_status->setText(text); }));
 }
 
 void RKUpdateControls::refresh()

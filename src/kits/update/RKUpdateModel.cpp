@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 
 #include <QLocale>
-#include <QPointer>
 
 namespace tessel {
 
@@ -33,33 +32,15 @@ void RKUpdateModel::listen()
 {
     // Both hooks are chained, so the ready card and the menus keep hearing them once the Updates page
     // has been opened.
-    QPointer<RKUpdateModel> self(this);
-    const RKUpdate::TextHook status = RKUpdate::onStatus();
-    RKUpdate::setOnStatus([status, self](const QString &text) {
-        status(text);
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-                if (!self) return;
-                self->m_status = text;
-                emit self->changed();
-            },
-            Qt::QueuedConnection);
-    });
-    const RKUpdate::TextHook pending = RKUpdate::onPendingUpdate();
-    RKUpdate::setOnPendingUpdate([pending, self](const QString &version) {
-        pending(version);
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, version] {
-                if (!self) return;
-                self->m_pendingVersion = version;
-                emit self->changed();
-            },
-            Qt::QueuedConnection);
-    });
+    RKUpdate::setOnStatus(RKUpdate::chainedOnMain(RKUpdate::onStatus(), this, [this](const QString &text) {
+        m_status = text;
+        emit changed();
+    }));
+    RKUpdate::setOnPendingUpdate(
+        RKUpdate::chainedOnMain(RKUpdate::onPendingUpdate(), this, [this](const QString &version) {
+            m_pendingVersion = version;
+            emit changed();
+        }));
 }
 
 void RKUpdateModel::resetForTests()

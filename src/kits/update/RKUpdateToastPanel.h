@@ -5,7 +5,6 @@
 
 #include <optional>
 
-class QTimer;
 class QWidget;
 
 namespace tessel {
@@ -16,9 +15,6 @@ class RKUpdateToastView;
 // corner of the primary screen's available area, gone by itself 4 s after it shows or after the pointer
 // leaves it, at once by its close button. One at a time: a `show` while one is on screen is dropped.
 namespace RKUpdateToastPanel {
-inline constexpr int dismissAfterMs = 4000;
-inline constexpr int inset = 24;
-
 // From any thread; the toast is built on the main thread a turn later.
 void show(const QString &appName, const QString &version, const std::optional<QUrl> &notesURL);
 // The toast on screen (its window), if any.

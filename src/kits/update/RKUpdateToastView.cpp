@@ -1,12 +1,11 @@
 #include "kits/update/RKUpdateToastView.h"
 
 #include "kits/update/RKUpdateInk.h"
+#include "kits/update/RKUpdateToastSlot.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace tessel {
@@ -65,16 +64,7 @@ RKUpdateToastView::RKUpdateToastView(const QString &appName, const QString &vers
 
 void RKUpdateToastView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    // A solid raised plate: a little lighter than the window in dark, white in light.
-    const QColor plate = dark ? palette().color(QPalette::Window).lighter(135) : QColor(Qt::white);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(path, plate);
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 38), 1));
-    painter.drawPath(path);
+    RKUpdateToastSlot::paintPlate(this);
 }
 
 void RKUpdateToastView::enterEvent(QEnterEvent *event)

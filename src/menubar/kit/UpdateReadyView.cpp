@@ -107,15 +107,18 @@ QString UpdateReadyView::pendingUpdate() const
 void UpdateReadyView::refresh()
 {
     const QString pending = pendingUpdate();
-    m_title->setText(pending.isEmpty() ? appName() + QStringLiteral(" is up to date")
-                                       : appName() + QStringLiteral(" v") + pending + QStringLiteral(" is ready"));
+    m_title->setText(pending.isEmpty()
+                         ? appName() + QStringLiteral(" is up to date")
+                         : appName() + QStringLiteral(" v") + pending + QStringLiteral(" is ready"));
     m_updateNow->setEnabled(!pending.isEmpty());
 }
 
 void UpdateReadyView::dismiss()
 {
-    if (QWidget *holder = window(); holder && holder != this) holder->close();
-    else close();
+    if (QWidget *holder = window(); holder && holder != this)
+        holder->close();
+    else
+        close();
 }
 
 void UpdateReadyView::changeEvent(QEvent *event)

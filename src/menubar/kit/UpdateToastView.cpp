@@ -1,18 +1,18 @@
 #include "menubar/kit/UpdateToastView.h"
 
 #include "kits/update/RKUpdateInk.h"
+#include "kits/update/RKUpdateToastSlot.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace tessel::menubar {
 
-UpdateToastView::UpdateToastView(const QString &appName, const QString &version, const std::optional<QUrl> &notesURL,
-                                 std::function<void(bool)> onHover, std::function<void()> onClose, QWidget *parent)
+UpdateToastView::UpdateToastView(const QString &appName, const QString &version,
+                                 const std::optional<QUrl> &notesURL, std::function<void(bool)> onHover,
+                                 std::function<void()> onClose, QWidget *parent)
     : QWidget(parent), m_appName(appName), m_onHover(std::move(onHover)), m_onClose(std::move(onClose))
 {
     auto *row = new QHBoxLayout(this);
@@ -61,14 +61,7 @@ UpdateToastView::UpdateToastView(const QString &appName, const QString &version,
 
 void UpdateToastView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(path, dark ? palette().color(QPalette::Window).lighter(135) : QColor(Qt::white));
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 38), 1));
-    painter.drawPath(path);
+    RKUpdateToastSlot::paintPlate(this);
 }
 
 void UpdateToastView::enterEvent(QEnterEvent *event)

@@ -18,9 +18,10 @@ class UpdateToastView : public QWidget
 {
     Q_OBJECT
 public:
-    UpdateToastView(const QString &appName, const QString &version, const std::optional<QUrl> &notesURL,
-                    std::function<void(bool)> onHover = [](bool) {}, std::function<void()> onClose = [] {},
-                    QWidget *parent = nullptr);
+    UpdateToastView(
+        const QString &appName, const QString &version, const std::optional<QUrl> &notesURL,
+        std::function<void(bool)> onHover = [](bool) {}, std::function<void()> onClose = [] {},
+        QWidget *parent = nullptr);
 
     [[nodiscard]] QString appName() const { return m_appName; }
     [[nodiscard]] QLabel *message() const { return m_message; }

@@ -35,8 +35,9 @@ private slots:
     {
         test::UpdateWorld world;
         RKUpdateExperience::resetForTests();
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-place/tessel-calendar")),
-                                        QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-place/tessel-calendar")),
+            QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
         RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();
         QVERIFY(card);
@@ -54,8 +55,9 @@ private slots:
     {
         test::UpdateWorld world;
         RKUpdateExperience::resetForTests();
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-place/tessel-calendar")),
-                                        QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, true));
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-place/tessel-calendar")),
+            QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, true));
         QWidget window;
         window.setWindowTitle(QStringLiteral("Tessel Calendar"));
         window.resize(700, 500);

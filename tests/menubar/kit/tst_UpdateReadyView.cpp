@@ -36,19 +36,21 @@ private slots:
         QCOMPARE(view.title()->text(), QStringLiteral("My App is up to date"));
         QVERIFY(!view.updateNowButton()->isEnabled());
         QVERIFY(view.laterButton());
-        QCOMPARE(view.notes()->text(),
-                 QStringLiteral("Downloaded and verified in the background. One quick relaunch finishes it."));
+        QCOMPARE(
+            view.notes()->text(),
+            QStringLiteral("Downloaded and verified in the background. One quick relaunch finishes it."));
         QVERIFY(!view.link());
-        Defaults::standard().setValue(QString::fromLatin1(UpdateReadyView::pendingKey), QStringLiteral("2.1"));
+        Defaults::standard().setValue(QString::fromLatin1(UpdateReadyView::pendingKey),
+                                      QStringLiteral("2.1"));
         QCOMPARE(view.title()->text(), QStringLiteral("My App v2.1 is ready"));
         QVERIFY(view.updateNowButton()->isEnabled());
     }
 
     void criticalOffersOnlyUpdateNow()
     {
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-ready/tessel-calendar")),
-                                        QStringLiteral("2.1"), 3, QStringLiteral("Security fix."),
-                                        QUrl(QStringLiteral("https://example.com/notes")), true));
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-ready/tessel-calendar")), QStringLiteral("2.1"),
+            3, QStringLiteral("Security fix."), QUrl(QStringLiteral("https://example.com/notes")), true));
         UpdateReadyView view;
         QVERIFY(!view.laterButton());
         QCOMPARE(view.notes()->text(), QStringLiteral("Security fix."));

@@ -50,8 +50,9 @@ class TestUpdateShots : public QObject
         for (const QWidget *child : root.findChildren<QWidget *>()) {
             if (!child->isVisibleTo(&root) || child->isWindow()) continue;
             const QWidget *parent = child->parentWidget();
-            QVERIFY2(parent->rect().contains(child->geometry()),
-                     qPrintable(child->metaObject()->className() + QStringLiteral(" ") + child->objectName()));
+            QVERIFY2(
+                parent->rect().contains(child->geometry()),
+                qPrintable(child->metaObject()->className() + QStringLiteral(" ") + child->objectName()));
         }
     }
 
@@ -80,36 +81,40 @@ private slots:
         const QIcon icon(QStringLiteral(":/TesselMark.svg"));
         m_world->installApp(QStringLiteral("1.4.2"), QStringLiteral("57"));
 
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
-                                        QStringLiteral("1.4.3"), 59,
-                                        QStringLiteral("Shared calendars sync twice as fast, and meeting alerts "
-                                                       "now show the room and the dial-in number."),
-                                        QUrl(QStringLiteral("https://example.com/notes")), false));
-        RKUpdateCardView card(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), QColor(0xC9A468), icon,
-                              {}, {});
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
+            QStringLiteral("1.4.3"), 59,
+            QStringLiteral("Shared calendars sync twice as fast, and meeting alerts "
+                           "now show the room and the dial-in number."),
+            QUrl(QStringLiteral("https://example.com/notes")), false));
+        RKUpdateCardView card(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), QColor(0xC9A468),
+                              icon, {}, {});
         QCOMPARE(render(card, dark, QStringLiteral("card-notes")).width(), 380);
         checkNothingClipped(card);
 
         RKUpdate::resetStateForTests();
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
-                                        QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
-        RKUpdateCardView plain(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), QColor(0xC9A468), icon,
-                               {}, {});
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
+            QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
+        RKUpdateCardView plain(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), QColor(0xC9A468),
+                               icon, {}, {});
         render(plain, dark, QStringLiteral("card-fallback"));
         checkNothingClipped(plain);
 
         RKUpdate::resetStateForTests();
-        QVERIFY(RKUpdate::recordPending(QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
-                                        QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, true));
-        RKUpdateCardView critical(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), QColor(Qt::yellow),
-                                  icon, {}, {});
+        QVERIFY(RKUpdate::recordPending(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/RKUpdate-shots/tessel-calendar")),
+            QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, true));
+        RKUpdateCardView critical(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"),
+                                  QColor(Qt::yellow), icon, {}, {});
         render(critical, dark, QStringLiteral("card-critical"));
 
         RKUpdateToastView toast(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"),
                                 QUrl(QStringLiteral("https://example.com/notes")), icon);
         render(toast, dark, QStringLiteral("toast-link"));
         checkNothingClipped(toast);
-        RKUpdateToastView bare(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), std::nullopt, icon);
+        RKUpdateToastView bare(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), std::nullopt,
+                               icon);
         render(bare, dark, QStringLiteral("toast-bare"));
 
         QMenu owner;
@@ -141,7 +146,8 @@ private slots:
         checkNothingClipped(*rows);
         root.hide();
 
-        Defaults::standard().setValue(QString::fromLatin1(UpdateReadyView::pendingKey), QStringLiteral("2.1"));
+        Defaults::standard().setValue(QString::fromLatin1(UpdateReadyView::pendingKey),
+                                      QStringLiteral("2.1"));
         UpdateReadyView ready;
         render(ready, dark, QStringLiteral("ready-view"));
         checkNothingClipped(ready);
