@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace tessel {

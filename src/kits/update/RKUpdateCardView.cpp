@@ -74,6 +74,7 @@ RKUpdateCardView::RKUpdateCardView(const QString &appName, const QString &versio
 
     m_silent = new QCheckBox(QStringLiteral("From now on, update silently even while I'm working"), this);
     m_silent->setFont(rkCardFont(font(), 11.5));
+    fitBoxText(m_silent, cardWidth - 64);
     m_silent->setChecked(RKUpdate::silentWhenActive());
     // Every change is written at once, whichever button follows.
     connect(m_silent, &QCheckBox::toggled, this, [](bool on) { RKUpdate::setSilentWhenActive(on); });
@@ -86,7 +87,8 @@ RKUpdateCardView::RKUpdateCardView(const QString &appName, const QString &versio
     if (!RKUpdate::pendingUpdateIsCritical()) {
         m_later = new QPushButton(QStringLiteral("Later"), this);
         m_later->setAutoDefault(false);
-        m_later->setMinimumHeight(30);
+        m_later->setFont(rkCardFont(font(), 13));
+        m_later->setMinimumSize(88, 32);
         connect(m_later, &QPushButton::clicked, this, [this] {
             if (m_onLater) m_onLater();
         });
@@ -106,6 +108,24 @@ RKUpdateCardView::RKUpdateCardView(const QString &appName, const QString &versio
     applyInk();
 }
 
+QSize RKUpdateCardView::sizeHint() const
+{
+    return {cardWidth, layout()->totalHeightForWidth(cardWidth)};
+}
+
+void RKUpdateCardView::fitBoxText(QCheckBox *box, int width)
+{
+    const QString text = box->text().simplified();
+    const QFontMetrics metrics(box->font());
+    // The box itself and its gap take about two text heights.
+    const int room = width - 2 * metrics.height();
+    if (metrics.horizontalAdvance(text) <= room) return;
+    qsizetype cut = text.size();
+    while ((cut = text.lastIndexOf(QLatin1Char(' '), cut - 1)) > 0)
+        if (metrics.horizontalAdvance(text.left(cut)) <= room) break;
+    if (cut > 0) box->setText(text.left(cut) + QLatin1Char('\n') + text.mid(cut + 1));
+}
+
 void RKUpdateCardView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -116,6 +136,7 @@ void RKUpdateCardView::applyInk()
 {
     RKUpdateInk::applySecondary(m_notes);
     RKUpdateInk::applySecondary(m_silent);
+    if (m_link) RKUpdateInk::applyLink(m_link);
 }
 
 } // namespace tessel

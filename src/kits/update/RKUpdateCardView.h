@@ -34,6 +34,10 @@ public:
     [[nodiscard]] QPushButton *laterButton() const { return m_later; }
     [[nodiscard]] QPushButton *updateNowButton() const { return m_updateNow; }
     [[nodiscard]] QColor accent() const { return m_accent; }
+    // As tall as the wrapped text needs at the card's width.
+    [[nodiscard]] QSize sizeHint() const override;
+    // Breaks a check box's text onto a second line where it would not fit `width`.
+    static void fitBoxText(QCheckBox *box, int width);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "kits/update/RKUpdateState.h"
 #include "kits/update/RKUpdateSwitch.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,6 +85,12 @@ void RKUpdateControls::refresh()
     m_install->setEnabled(check && download);
     m_silent->setEnabled(m_install->isEnabled() && install);
     m_status->setText(RKUpdate::currentVersionString());
+}
+
+void RKUpdateControls::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) RKUpdateInk::applySecondary(m_status);
 }
 
 void RKUpdateControls::masterToggled()

@@ -30,6 +30,9 @@ public:
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void masterToggled();
     void anyToggled();

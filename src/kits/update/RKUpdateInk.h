@@ -13,6 +13,8 @@ namespace RKUpdateInk {
 [[nodiscard]] QColor secondary(const QPalette &palette);
 // Sets `label`'s text colour to the secondary ink of its current palette.
 void applySecondary(QWidget *label);
+// A link colour readable on the palette's window: a light blue on dark, the palette's own on light.
+void applyLink(QWidget *label);
 } // namespace RKUpdateInk
 
 } // namespace tessel

@@ -88,6 +88,7 @@ void RKUpdateToastView::changeEvent(QEvent *event)
 void RKUpdateToastView::applyInk()
 {
     if (m_dot) RKUpdateInk::applySecondary(m_dot);
+    if (m_link) RKUpdateInk::applyLink(m_link);
     RKUpdateInk::applySecondary(m_close);
 }
 

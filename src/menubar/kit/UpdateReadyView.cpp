@@ -1,6 +1,7 @@
 #include "menubar/kit/UpdateReadyView.h"
 
 #include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateCardView.h"
 #include "kits/update/RKUpdateInk.h"
 #include "menubar/kit/Theme.h"
 #include "platform/Defaults.h"
@@ -21,7 +22,7 @@ UpdateReadyView::UpdateReadyView(QWidget *parent) : QWidget(parent)
     stack->setContentsMargins(32, 32, 32, 32);
     stack->setSpacing(18);
 
-    auto *sparkles = new QLabel(QStringLiteral("\u2728"), this);
+    auto *sparkles = new QLabel(QStringLiteral("\u2726"), this);
     QFont big = sparkles->font();
     big.setPointSizeF(40);
     big.setWeight(QFont::Light);
@@ -62,6 +63,7 @@ UpdateReadyView::UpdateReadyView(QWidget *parent) : QWidget(parent)
     QFont boxFont = m_silent->font();
     boxFont.setPointSizeF(11);
     m_silent->setFont(boxFont);
+    RKUpdateCardView::fitBoxText(m_silent, 380 - 64);
     m_silent->setChecked(RKUpdate::silentWhenActive());
     connect(m_silent, &QCheckBox::toggled, this, [](bool on) { RKUpdate::setSilentWhenActive(on); });
     stack->addWidget(m_silent, 0, Qt::AlignHCenter);
@@ -99,6 +101,11 @@ UpdateReadyView::UpdateReadyView(QWidget *parent) : QWidget(parent)
     refresh();
 }
 
+QSize UpdateReadyView::sizeHint() const
+{
+    return {380, layout()->totalHeightForWidth(380)};
+}
+
 QString UpdateReadyView::pendingUpdate() const
 {
     return Defaults::standard().stringOr(QString::fromLatin1(pendingKey), QString());
@@ -127,6 +134,7 @@ void UpdateReadyView::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange) {
         RKUpdateInk::applySecondary(m_notes);
         RKUpdateInk::applySecondary(m_silent);
+        if (m_link) RKUpdateInk::applyLink(m_link);
     }
 }
 

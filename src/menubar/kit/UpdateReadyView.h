@@ -30,6 +30,8 @@ public:
     [[nodiscard]] QCheckBox *silentBox() const { return m_silent; }
     [[nodiscard]] QPushButton *laterButton() const { return m_later; }
     [[nodiscard]] QPushButton *updateNowButton() const { return m_updateNow; }
+    // As tall as the wrapped text needs at the view's width.
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -41,6 +41,7 @@ UpdateToastView::UpdateToastView(const QString &appName, const QString &version,
         plain.setPointSizeF(12);
         m_link->setFont(plain);
         m_link->setOpenExternalLinks(true);
+        RKUpdateInk::applyLink(m_link);
         row->addWidget(m_link);
     }
     m_close = new QToolButton(this);
@@ -62,6 +63,15 @@ UpdateToastView::UpdateToastView(const QString &appName, const QString &version,
 void UpdateToastView::paintEvent(QPaintEvent *)
 {
     RKUpdateToastSlot::paintPlate(this);
+}
+
+void UpdateToastView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    if (m_dot) RKUpdateInk::applySecondary(m_dot);
+    if (m_link) RKUpdateInk::applyLink(m_link);
+    RKUpdateInk::applySecondary(m_close);
 }
 
 void UpdateToastView::enterEvent(QEnterEvent *event)

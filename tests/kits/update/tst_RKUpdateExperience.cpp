@@ -396,8 +396,12 @@ private slots:
             QVERIFY(!RKUpdateExperience::cardWindow());
             QVERIFY(!relaunched());
         }
-        QTest::qWait(10);
-        QCOMPARE(quits > 0, outcome == QLatin1String("background"));
+        if (outcome == QLatin1String("background")) {
+            QTRY_VERIFY(quits > 0);
+        } else {
+            QCoreApplication::processEvents();
+            QCOMPARE(quits, 0);
+        }
     }
 
     void previewSwitches()

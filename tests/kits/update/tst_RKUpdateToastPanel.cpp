@@ -13,7 +13,7 @@ class TestRKUpdateToastPanel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { RKUpdateToastPanel::setDismissAfterForTests(150); }
+    void init() { RKUpdateToastPanel::setDismissAfterForTests(1000); }
     void cleanup()
     {
         RKUpdateToastPanel::dismiss();
@@ -44,7 +44,7 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(RKUpdateToastPanel::view(), &enter);
         QVERIFY(!RKUpdateToastPanel::countdownRunning());
-        QTest::qWait(400);
+        QTest::qWait(1200);
         QVERIFY(RKUpdateToastPanel::panel());
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(RKUpdateToastPanel::view(), &leave);

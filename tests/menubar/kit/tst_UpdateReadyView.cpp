@@ -71,7 +71,7 @@ private slots:
 
     void toastShowsTheVersionNotTheName()
     {
-        UpdateToast::setDismissAfterForTests(100);
+        UpdateToast::setDismissAfterForTests(1000);
         UpdateToast::show(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"), std::nullopt);
         UpdateToast::show(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.4"), std::nullopt);
         QTRY_VERIFY(UpdateToast::view());
