@@ -3,6 +3,7 @@
 #include "kits/update/RKUpdateCardView.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -11,7 +12,8 @@ namespace tessel {
 RKUpdateCardPanel::RKUpdateCardPanel(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setWindowTitle(QString());
+    // The title bar carries the application's name only.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     setSizeGripEnabled(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "kits/update/RKUpdateToastSlot.h"
 
 #include "platform/Activation.h"
+#include "platform/Compositor.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,7 +15,8 @@ void RKUpdateToastSlot::present(QWidget *content)
 {
     auto *window = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the rounded corners would show black: the plate is then square.
+    if (Compositor::running()) window->setAttribute(Qt::WA_TranslucentBackground);
     window->setObjectName(m_objectName);
     Activation::markNonActivatingPanel(window);
     auto *layout = new QVBoxLayout(window);
@@ -73,7 +75,8 @@ void RKUpdateToastSlot::paintPlate(QWidget *view)
     const QColor window = view->palette().color(QPalette::Window);
     const bool dark = window.lightness() < 128;
     QPainterPath path;
-    path.addRoundedRect(QRectF(view->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const qreal radius = Compositor::running(view->screen()) ? 10 : 0;
+    path.addRoundedRect(QRectF(view->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, dark ? window.lighter(135) : QColor(Qt::white));
     painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 38), 1));
     painter.drawPath(path);
