@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <atomic>
 
@@ -217,6 +218,21 @@ bool liveWorkDeclared()
 bool takeUndeclaredNotice()
 {
     return !undeclaredNoticeLoggedFlag.exchange(true);
+}
+
+TextHook chainedOnMain(TextHook previous, QObject *receiver, std::function<void(const QString &)> then)
+{
+    QPointer<QObject> guard(receiver);
+    return [previous = std::move(previous), guard, then = std::move(then)](const QString &text) {
+        if (previous) previous(text);
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, then, text] {
+                if (guard) then(text);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 } // namespace tessel::RKUpdate

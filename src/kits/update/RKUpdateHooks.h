@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -53,6 +55,11 @@ void setOnWillTerminate(PlainHook hook);
 void setPresentNotice(std::optional<NoticeHook> hook);
 [[nodiscard]] std::optional<ConfirmHook> presentConfirm();
 void setPresentConfirm(std::optional<ConfirmHook> hook);
+// A hook that first calls `previous`, then runs `then` with the same text on `receiver`'s thread a
+// turn later, while `receiver` lives. How the kit's screens chain onto a hook without cutting off
+// the listeners installed before them.
+[[nodiscard]] TextHook chainedOnMain(TextHook previous, QObject *receiver,
+                                     std::function<void(const QString &)> then);
 // For tests: every hook back to its default and the live-work flags cleared.
 void resetHooksForTests();
 

@@ -1,6 +1,7 @@
 #include "menubar/presence/AppPresence.h"
 
 #include "calendar/menus/ShortcutRegistry.h"
+#include "kits/update/RKUpdateExperience.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
@@ -263,6 +264,8 @@ void AppPresence::installMainMenu()
     close->setProperty(presencePerformCloseProperty, true);
     window->addSeparator();
     window->addAction(openWindowMenuItem(window));
+    // The update kit puts its items back into the rebuilt application menu.
+    RKUpdateExperience::ensureMenu();
     if (m_keysWindow) claimMenuKeys(m_keysWindow);
 }
 

@@ -1,5 +1,7 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "kits/update/RKUpdateExperience.h"
+#include "kits/update/RKUpdateState.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/selftests/SelftestEngine.h"
 #include "menubar/selftests/SelftestWindows.h"
@@ -35,6 +37,20 @@ const QList<Row> &rows()
              return reportFailures(QStringLiteral("FAIL account door: "),
                                    QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
                                    AccountDoor::selftest(args.contains(QStringLiteral("--force-fail"))));
+         }},
+        // Prints "PASS update experience" or one "FAIL update experience: " line per problem.
+        {QStringLiteral("--selftest-update-experience"), false,
+         [](const QStringList &) {
+             int status = 1;
+             onMainThread([&status] {
+                 RKUpdate::setAppKey(QStringLiteral("tessel-calendar"));
+                 RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {},
+                                           false);
+                 status =
+                     reportFailures(QStringLiteral("FAIL update experience: "),
+                                    QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
+             });
+             return status;
          }},
     };
     return table;

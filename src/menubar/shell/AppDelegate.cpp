@@ -3,6 +3,7 @@
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/account/KestranoPro.h"
@@ -183,6 +184,12 @@ void AppDelegate::applicationDidFinishLaunching()
     step(10, QStringLiteral("RKUpdate.appKey"),
          [] { RKUpdate::setAppKey(QStringLiteral("tessel-calendar")); });
     step(11, QStringLiteral("RKUpdateExperience.adopt"), [] {
+        // The kit reaches the application menu and the calendar window's sheets through these.
+        RKUpdateExperience::setMainMenuProvider([] { return AppPresence::shared().mainMenu(); });
+        RKUpdateExperience::setSheetTest([](const QWidget *window) {
+            const calendar::SheetHost *host = calendar::SheetHost::of(window);
+            return host && host->count() > 0;
+        });
         RKUpdateExperience::adopt(
             QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
             [] { return AlertController::shared().current().has_value(); }, true);
@@ -193,8 +200,6 @@ void AppDelegate::applicationDidFinishLaunching()
         LiveWorkWatch::shared();
         RKUpdate::setMustNotInstallNow([] { return LiveWorkWatch::openCount() > 0; });
         RKUpdate::setEndSheets([] { LiveWorkWatch::endSheets(); });
-        // The tray app is in use whenever someone is at the computer: the idle time decides.
-        RKUpdate::setShouldDeferInstall([] { return true; });
         // A quit for an update that did not end the process: the kit ends it after the quit sequence.
         RKUpdate::setOnWillTerminate([self] {
             if (self) self->applicationWillTerminate();
