@@ -1,10 +1,10 @@
 #include "calendar/weather/DayWeatherChip.h"
 
 #include "calendar/look/FixedDigits.h"
-#include "calendar/look/SymbolImage.h"
 #include "calendar/look/Theme.h"
 #include "calendar/weather/WeatherFormat.h"
 #include "calendar/weather/WeatherStore.h"
+#include "calendar/weather/WeatherStyle.h"
 #include "platform/Clock.h"
 
 #include <QFontMetrics>
@@ -27,11 +27,8 @@ DayWeatherChip::DayWeatherChip(const QDateTime &day, Tap onTap, QWidget *parent)
     setObjectName(QStringLiteral("DayWeatherChip"));
     m_forecast = WeatherStore::shared().day(day, Clock::now());
     if (m_forecast) {
-        m_text =
-            WeatherFormat::temp(m_forecast->high) + QLatin1Char('/') + WeatherFormat::temp(m_forecast->low);
-        setAccessibleName(
-            QStringLiteral("Weather, high %1, low %2")
-                .arg(WeatherFormat::temp(m_forecast->high), WeatherFormat::temp(m_forecast->low)));
+        m_text = WeatherFormat::pair(*m_forecast);
+        setAccessibleName(QStringLiteral("Weather, ") + WeatherFormat::spoken(*m_forecast));
     }
     if (m_onTap) {
         setAccessibleDescription(QString::fromLatin1(hint));
@@ -74,8 +71,8 @@ void DayWeatherChip::paintEvent(QPaintEvent *)
     FixedDigits::draw(painter, m_text, QRectF(line.left(), line.top(), textWidth, line.height()), chipFont(),
                       Qt::AlignLeft | Qt::AlignVCenter);
     const qreal side = metrics.height();
-    SymbolImage::draw(painter, m_forecast->symbol, QRectF(textWidth + gap, line.top(), side, side),
-                      side * 0.9, ink);
+    WeatherStyle::draw(painter, m_forecast->symbol, QRectF(textWidth + gap, line.top(), side, side),
+                       side * 0.9, this);
 }
 
 } // namespace tessel::calendar
