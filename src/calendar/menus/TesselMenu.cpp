@@ -32,6 +32,15 @@ TesselMenu::~TesselMenu()
     delete m_popover.data();
 }
 
+void TesselMenu::setSections(const QList<CMItem::Section> &sections)
+{
+    m_sections = sections;
+    if (!m_claimedIn) return;
+    ShortcutRegistry::of(m_claimedIn).release(this);
+    m_claimedIn = nullptr;
+    if (isVisible()) claimShortcuts();
+}
+
 CMPopover *TesselMenu::popover() const
 {
     return m_popover;

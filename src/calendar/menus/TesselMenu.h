@@ -31,6 +31,9 @@ public:
     ~TesselMenu() override;
 
     [[nodiscard]] const QList<CMItem::Section> &sections() const { return m_sections; }
+    // Replaces the rows (a checkmark that moved, say); an open panel shows them at its next opening,
+    // and the keyed rows' shortcuts are claimed afresh.
+    void setSections(const QList<CMItem::Section> &sections);
     [[nodiscard]] int panelWidth() const { return m_width; }
     [[nodiscard]] std::optional<QString> qaID() const { return m_qaID; }
     [[nodiscard]] QWidget *label() const { return m_label; }

@@ -2,6 +2,7 @@
 
 #include "calendar/look/FixedDigits.h"
 #include "calendar/look/SymbolImage.h"
+#include "calendar/shell/AccessibleRole.h"
 #include "calendar/shell/ChromePaint.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,8 @@ namespace tessel::calendar {
 
 ChromeButton::ChromeButton(const Face &face, QWidget *parent) : QAbstractButton(parent), m_face(face)
 {
+    // The role first: the selected state of a segment rides on it.
+    AccessibleRole::set(this, QAccessible::Button);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -23,7 +26,7 @@ void ChromeButton::setFace(const Face &face)
 {
     const bool resized = face.text != m_face.text || face.symbol != m_face.symbol ||
                          face.font != m_face.font || face.padding != m_face.padding ||
-                         face.minimum != m_face.minimum;
+                         face.minimum != m_face.minimum || face.trailingSymbol != m_face.trailingSymbol;
     m_face = face;
     if (resized) updateGeometry();
     update();
@@ -42,13 +45,25 @@ qreal ChromeButton::textWidth() const
     return QFontMetricsF(m_face.font).horizontalAdvance(m_face.text);
 }
 
+qreal ChromeButton::contentWidth() const
+{
+    qreal width = 0;
+    int items = 0;
+    for (const qreal part : {m_face.symbol.isEmpty() ? 0.0 : m_face.symbolSize, textWidth(),
+                             m_face.trailingSymbol.isEmpty() ? 0.0 : m_face.trailingSize}) {
+        if (part <= 0) continue;
+        width += part;
+        ++items;
+    }
+    return width + std::max(0, items - 1) * m_face.spacing;
+}
+
 QSize ChromeButton::sizeHint() const
 {
-    const qreal text = textWidth();
     const qreal symbol = m_face.symbol.isEmpty() ? 0 : m_face.symbolSize;
-    const qreal gap = text > 0 && symbol > 0 ? m_face.spacing : 0;
-    const qreal width = text + symbol + gap + 2 * m_face.padding;
-    const qreal height = std::max(QFontMetricsF(m_face.font).height(), symbol);
+    const qreal width = contentWidth() + 2 * m_face.padding;
+    const qreal height = std::max({m_face.text.isEmpty() ? 0.0 : QFontMetricsF(m_face.font).height(), symbol,
+                                   m_face.trailingSymbol.isEmpty() ? 0.0 : m_face.trailingSize});
     return QSize(int(std::ceil(width)), int(std::ceil(height))).expandedTo(m_face.minimum);
 }
 
@@ -74,29 +89,29 @@ void ChromeButton::paintEvent(QPaintEvent *)
     }
     }
     const qreal text = textWidth();
-    const qreal symbol = m_face.symbol.isEmpty() ? 0 : m_face.symbolSize;
-    const qreal gap = text > 0 && symbol > 0 ? m_face.spacing : 0;
-    const qreal content = text + symbol + gap;
-    qreal x = m_face.leading ? m_face.padding : (box.width() - content) / 2;
+    qreal x = m_face.leading ? m_face.padding : (box.width() - contentWidth()) / 2;
     const QColor ink = ChromePaint::color(m_face.ink, this);
-    const QColor symbolInk = m_face.symbolInk ? ChromePaint::color(*m_face.symbolInk, this) : ink;
-    const auto drawSymbol = [&] {
-        SymbolImage::draw(painter, m_face.symbol, QRectF(x, 0, symbol, box.height()), symbol, symbolInk);
-        x += symbol + gap;
-    };
-    const auto drawText = [&] {
+    if (!m_face.symbol.isEmpty()) {
+        const qreal size = m_face.symbolSize;
+        SymbolImage::draw(painter, m_face.symbol, QRectF(x, 0, size, box.height()), size,
+                          m_face.symbolInk ? ChromePaint::color(*m_face.symbolInk, this) : ink);
+        x += size + m_face.spacing;
+    }
+    if (text > 0) {
         painter.setPen(ink);
         painter.setFont(m_face.font);
-        const QRectF line(x, 0, text, box.height());
+        const QRectF line(x, 0, text + 1, box.height());
         if (m_face.fixedDigits)
             FixedDigits::draw(painter, m_face.text, line, m_face.font, Qt::AlignLeft | Qt::AlignVCenter);
         else
             painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_face.text);
-        x += text + gap;
-    };
-    if (symbol > 0 && !m_face.symbolAfter) drawSymbol();
-    if (text > 0) drawText();
-    if (symbol > 0 && m_face.symbolAfter) drawSymbol();
+        x += text + m_face.spacing;
+    }
+    if (!m_face.trailingSymbol.isEmpty()) {
+        const qreal size = m_face.trailingSize;
+        SymbolImage::draw(painter, m_face.trailingSymbol, QRectF(x, 0, size, box.height()), size,
+                          m_face.trailingInk ? ChromePaint::color(*m_face.trailingInk, this) : ink);
+    }
     if (hasFocus()) {
         painter.setOpacity(1);
         ChromePaint::focusRing(painter, box, m_face.shape == Shape::none ? 6 : box.height() / 2, this);

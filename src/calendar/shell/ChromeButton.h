@@ -9,7 +9,8 @@
 
 namespace tessel::calendar {
 
-// A painted button of the window's chrome: an optional symbol and an optional text side by side,
+// A painted button of the window's chrome: an optional symbol, an optional text and an optional
+// trailing symbol side by side,
 // centred, on an optional capsule, rectangle or circle with an optional border drawn inside it. The
 // whole rectangle takes clicks; it holds at least its `minimum` size. It takes the keyboard focus by
 // Tab only and then draws the focus ring; the window's own keys reach it through the shortcut registry.
@@ -34,7 +35,10 @@ public:
         qreal padding = 0; // left and right of the content
         QSize minimum;
         qreal spacing = 5;
-        bool symbolAfter = false;
+        // A second symbol after the text (a menu's chevron), in its own size and colour.
+        QString trailingSymbol;
+        qreal trailingSize = 10;
+        std::optional<DynamicColor> trailingInk;
         // Digits drawn on one advance (counts that change in place).
         bool fixedDigits = false;
         // Content at the leading edge instead of centred.
@@ -56,6 +60,7 @@ protected:
 
 private:
     [[nodiscard]] qreal textWidth() const;
+    [[nodiscard]] qreal contentWidth() const;
     Face m_face;
 };
 
