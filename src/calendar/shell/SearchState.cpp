@@ -61,8 +61,9 @@ void SearchState::load(CalendarStore &store)
 {
     m_store = &store;
     const QPointer<SearchState> self(this);
-    store.searchCorpus([self](QList<Occurrence> corpus) {
-        if (!self) return;
+    const qint64 load = ++m_loads;
+    store.searchCorpus([self, load](QList<Occurrence> corpus) {
+        if (!self || load != self->m_loads) return;
         self->m_corpus = std::make_shared<const SearchRules::Prepared>(std::move(corpus));
         if (!self->m_ready) {
             self->m_ready = true;
@@ -75,6 +76,7 @@ void SearchState::load(CalendarStore &store)
 void SearchState::setCorpus(const QList<Occurrence> &corpus, bool showDeclined)
 {
     m_store = nullptr;
+    ++m_loads;
     m_fixedDeclined = showDeclined;
     m_corpus = std::make_shared<const SearchRules::Prepared>(corpus);
     if (!m_ready) {

@@ -46,7 +46,8 @@ public:
 
     // Asks the store for the corpus; on its arrival the state is ready and refreshes at once.
     void load(CalendarStore &store);
-    // Hands a corpus in directly (tests, benches): ready, then a refresh at once.
+    // Hands a corpus in directly (tests, benches): ready, then a refresh at once; a load still on its
+    // way is dropped.
     void setCorpus(const QList<Occurrence> &corpus, bool showDeclined);
     // Recomputes the results off the main thread; nothing while not ready.
     void refresh();
@@ -76,6 +77,7 @@ private:
     SearchRules::Counts m_counts;
     QPointer<CalendarStore> m_store;
     bool m_fixedDeclined = false;
+    qint64 m_loads = 0;
     qint64 m_requests = 0;
     qint64 m_sequence = 0;
     qint64 m_landed = 0;

@@ -293,6 +293,11 @@ void WideBar::focusField()
     updateResults();
 }
 
+BarSearchResults *WideBar::results() const
+{
+    return static_cast<BarSearchResults *>(m_results.data());
+}
+
 bool WideBar::resultsShown() const
 {
     return m_results && m_results->isVisible();
@@ -315,10 +320,10 @@ void WideBar::updateResults()
                                          [this] { seeAll(); }, host);
     }
     const QList<Occurrence> found = matches();
-    m_results->show(found.mid(0, InlineSearch::shownLimit), query(),
+    results()->show(found.mid(0, InlineSearch::shownLimit), query(),
                     !found.isEmpty() && bool(m_actions.onSearchAll));
     const QPoint corner = m_field->mapTo(host, QPoint(m_field->width(), 0));
-    m_results->place(QPoint(corner.x(), corner.y() + resultsDrop));
+    results()->place(QPoint(corner.x(), corner.y() + resultsDrop));
     update();
 }
 

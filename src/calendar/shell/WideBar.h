@@ -102,7 +102,7 @@ public:
     [[nodiscard]] BarSearchField *searchField() const { return m_field; }
     [[nodiscard]] ChromeButton *searchButton() const { return m_searchButton; }
     [[nodiscard]] ChromeButton *tiverisButton() const { return m_tiveris; }
-    [[nodiscard]] BarSearchResults *results() const { return m_results; }
+    [[nodiscard]] BarSearchResults *results() const;
 
     [[nodiscard]] QSize sizeHint() const override { return {1200, barHeight}; }
 
@@ -150,7 +150,7 @@ private:
     ChromeButton *m_searchButton;
     ChromeButton *m_tiveris = nullptr;
     QPointer<QWidget> m_more;
-    QPointer<BarSearchResults> m_results;
+    QPointer<QWidget> m_results;
 };
 
 } // namespace tessel::calendar
