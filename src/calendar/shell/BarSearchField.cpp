@@ -24,7 +24,7 @@ const QList<SearchScope> &barScopeOrder()
 
 BarSearchField::BarSearchField(SearchScope scope, QWidget *parent) : QWidget(parent), m_scope(scope)
 {
-    setFixedSize(size);
+    setFixedSize(fieldSize);
     setToolTip(QStringLiteral("Search (Ctrl+F)"));
     setAccessibleName(QStringLiteral("Search"));
     auto *row = new QHBoxLayout(this);

@@ -20,7 +20,7 @@ class BarSearchField : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QSize size{250, 30};
+    static constexpr QSize fieldSize{250, 30};
     static constexpr int menuWidth = 190;
 
     explicit BarSearchField(SearchScope scope, QWidget *parent = nullptr);
@@ -34,7 +34,7 @@ public:
     // Shows `scope`: placeholder, tint, tooltip and the menu's checkmark.
     void setScope(SearchScope scope);
 
-    [[nodiscard]] QSize sizeHint() const override { return size; }
+    [[nodiscard]] QSize sizeHint() const override { return fieldSize; }
 
 signals:
     // A row of the scope menu was chosen.
