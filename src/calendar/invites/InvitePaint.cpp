@@ -2,6 +2,7 @@
 
 #include "calendar/look/Theme.h"
 #include "platform/Appearance.h"
+#include "platform/SvgImage.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QWidget>
 
 #include <cmath>
@@ -78,17 +78,9 @@ bool hasSymbol(const QString &name)
 
 void drawSymbol(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &tint)
 {
-    QSvgRenderer renderer(invitePaintSymbolPath(name));
-    if (!renderer.isValid()) return;
-    qreal dpr = 1;
-    if (painter.device()) dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
-    const int pixels = std::max(1, int(std::ceil(size * dpr)));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, pixels, pixels));
-    p.end();
+    QImage image = SvgImage::render(painter, invitePaintSymbolPath(name), size);
+    if (image.isNull()) return;
+    const qreal dpr = image.devicePixelRatio();
     // Black is the symbol and white its cut-outs: ink becomes the tint, white becomes see-through.
     QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
     const QColor ink = tint.toRgb();

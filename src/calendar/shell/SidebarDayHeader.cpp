@@ -78,7 +78,7 @@ void SidebarDayHeader::paintEvent(QPaintEvent *)
     const qreal right = width() - dayHeaderSide;
     const qreal symbolLeft = right - dayHeaderSymbol;
     WeatherStyle::draw(painter, m_weather->symbol, QRectF(symbolLeft, 0, dayHeaderSymbol, height()),
-                       dayHeaderSymbol, this);
+                       dayHeaderSymbol, DynamicColor::isDark(palette()));
     painter.setPen(ChromePaint::color(Theme::ink2(), this));
     FixedDigits::draw(painter, pair, QRectF(symbolLeft - dayHeaderGap - pairWidth, 0, pairWidth, height()),
                       pairFont, Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,7 +1,9 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
 
+#include "calendar/alerts/HandledSync.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/model/CalendarSets.h"
+#include "calendar/model/ReferenceDate.h"
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/ShellDelay.h"
@@ -131,13 +133,21 @@ QString prefsWeatherState(const WeatherStore::State &state)
     }
     return {};
 }
-
-// 2001-01-01T00:00:00Z, the origin of the forecast's fetch time.
-QDateTime prefsReferenceDate()
-{
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-}
 } // namespace
+
+WeatherStore &weatherStore()
+{
+    static const bool wired = [] {
+        WeatherLocator::WebSession session;
+        session.base = [] { return HandledSync::base(); };
+        session.token = [](WeatherLocator::TokenAnswer done) { HandledSync::sessionToken(std::move(done)); };
+        session.manager = &HandledSync::session();
+        WeatherStore::shared().setWebSession(std::move(session));
+        return true;
+    }();
+    Q_UNUSED(wired);
+    return WeatherStore::shared();
+}
 
 bool hasAccess()
 {
@@ -269,16 +279,16 @@ bool weatherAvailable()
 
 bool weatherOn()
 {
-    return WeatherStore::shared().enabled();
+    return weatherStore().enabled();
 }
 
 void setWeather(bool on)
 {
     prefsOnMainThread();
     if (on)
-        WeatherStore::shared().turnOn();
+        weatherStore().turnOn();
     else
-        WeatherStore::shared().turnOff();
+        weatherStore().turnOff();
 }
 
 void refreshWeather(bool force, std::function<void()> done)
@@ -286,7 +296,7 @@ void refreshWeather(bool force, std::function<void()> done)
     prefsOnMainThread();
     CallLog::note(QStringLiteral("TesselCalendarPrefs.refreshWeather force=") +
                   (force ? QStringLiteral("true") : QStringLiteral("false")));
-    WeatherStore::shared().refresh(force, std::move(done));
+    weatherStore().refresh(force, std::move(done));
 }
 
 QString updatedText(const QDateTime &fetched)
@@ -300,7 +310,7 @@ QString updatedText(const QDateTime &fetched)
 
 QString weatherLine()
 {
-    const WeatherStore &store = WeatherStore::shared();
+    const WeatherStore &store = weatherStore();
     const WeatherStore::State state = store.state();
     switch (state.phase) {
     case WeatherStore::Phase::off:
@@ -317,23 +327,23 @@ QString weatherLine()
     case WeatherStore::Phase::ready:
         break;
     }
-    const std::optional<WeatherForecast> forecast = store.forecast();
+    const std::optional<WeatherForecast> &forecast = store.forecast();
     if (!forecast) return QStringLiteral("Ready.");
     QString line =
         WeatherFormat::temp(forecast->temp) + QStringLiteral(" and ") + forecast->condition.toLower();
     if (store.approximate())
         line += QStringLiteral(" in ") + store.approximateCity().value_or(QStringLiteral("your area"));
-    const QDateTime fetched = prefsReferenceDate().addMSecs(qint64(forecast->fetched * 1000.0));
+    const QDateTime fetched = ReferenceDate::date(forecast->fetched);
     return line + QStringLiteral(" now. Updated ") + updatedText(fetched) + QLatin1Char('.');
 }
 
 std::optional<Weather> weatherToday()
 {
-    const WeatherStore &store = WeatherStore::shared();
-    const std::optional<WeatherForecast> forecast = store.forecast();
-    if (!store.enabled() || !forecast) return std::nullopt;
+    const WeatherStore &store = weatherStore();
+    const std::optional<WeatherForecast> &forecast = store.forecast();
+    if (!WeatherStore::available() || !store.enabled() || !forecast) return std::nullopt;
     QString text = WeatherFormat::temp(forecast->temp);
-    if (const std::optional<WeatherDay> day = forecast->day(Clock::now().toLocalTime().date()))
+    if (const std::optional<WeatherDay> day = forecast->day(Clock::now()))
         text += QStringLiteral(" \u00B7 H ") + WeatherFormat::temp(day->high) + QStringLiteral(" L ") +
                 WeatherFormat::temp(day->low);
     return Weather{forecast->symbol, text};
@@ -341,22 +351,22 @@ std::optional<Weather> weatherToday()
 
 bool weatherDenied()
 {
-    return WeatherStore::shared().state().phase == WeatherStore::Phase::denied;
+    return weatherStore().state().phase == WeatherStore::Phase::denied;
 }
 
 bool weatherApproximate()
 {
-    return WeatherStore::shared().approximate();
+    return weatherStore().approximate();
 }
 
 std::optional<QString> weatherCity()
 {
-    return WeatherStore::shared().approximateCity();
+    return weatherStore().approximateCity();
 }
 
 void useExactLocation()
 {
-    WeatherStore::shared().useExactLocation();
+    weatherStore().useExactLocation();
 }
 
 void setCloudRows(const QList<QJsonObject> &rows, const QDateTime &from, const QDateTime &to)
@@ -445,8 +455,8 @@ QJsonObject readout()
         only.append(feed.title);
     object.insert(QStringLiteral("fantasticalOnly"), prefsTexts(only));
     object.insert(QStringLiteral("weatherBuild"), WeatherStore::available());
-    object.insert(QStringLiteral("weatherOn"), WeatherStore::shared().enabled());
-    object.insert(QStringLiteral("weatherState"), prefsWeatherState(WeatherStore::shared().state()));
+    object.insert(QStringLiteral("weatherOn"), weatherStore().enabled());
+    object.insert(QStringLiteral("weatherState"), prefsWeatherState(weatherStore().state()));
     object.insert(QStringLiteral("weatherUnit"), defaults.stringOr(weatherUnit(), QString()));
     object.insert(QStringLiteral("quickEntryHotkey"),
                   defaults.stringOr(QStringLiteral("quickEntry.hotkey"), QStringLiteral("ctrl-opt-space")));

@@ -13,6 +13,8 @@
 
 namespace tessel::calendar {
 
+class WeatherStore;
+
 // The calendar window's preference facade: the one door through which the menu bar face reaches the
 // calendar window's keys, calendars, colours, sets, the other calendar's settings import, the
 // weather, the cloud fill and the settings readout. It stores nothing of its own: it names the keys
@@ -83,6 +85,8 @@ QString importFromFantastical();
 void subscribe(const QString &title);
 
 // Weather.
+// The shared weather store, asking for its approximate place through the window's web session.
+WeatherStore &weatherStore();
 [[nodiscard]] QString weatherUnit();
 [[nodiscard]] QUrl weatherLegal();
 [[nodiscard]] bool weatherAvailable();

@@ -6,6 +6,7 @@
 #include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/SheetHost.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
 #include "kits/diagnostics/Usage.h"
@@ -68,6 +69,9 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     applyLook();
 
     m_store = new CalendarStore(this);
+    // The window's views read the shared weather store: it asks its approximate place through the
+    // window's web session from now on.
+    TesselCalendarPrefs::weatherStore();
     m_calendarCount = int(m_store->calendars().size());
     m_sheets = new SheetHost(this);
     buildRoot();

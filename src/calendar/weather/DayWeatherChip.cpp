@@ -1,78 +1,96 @@
 #include "calendar/weather/DayWeatherChip.h"
 
-#include "calendar/look/FixedDigits.h"
 #include "calendar/look/Theme.h"
 #include "calendar/weather/WeatherFormat.h"
+#include "calendar/weather/WeatherLabel.h"
 #include "calendar/weather/WeatherStore.h"
 #include "calendar/weather/WeatherStyle.h"
+#include "calendar/weather/WeatherVisibility.h"
 #include "platform/Clock.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
 
 namespace tessel::calendar {
 
-namespace {
-QFont chipFont()
-{
-    return Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold);
-}
-} // namespace
-
-DayWeatherChip::DayWeatherChip(const QDateTime &day, Tap onTap, QWidget *parent)
+DayWeatherChip::DayWeatherChip(const QDateTime &day, std::function<void(const QDateTime &)> onTap,
+                               QWidget *parent)
     : QAbstractButton(parent), m_day(day), m_onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("DayWeatherChip"));
-    m_forecast = WeatherStore::shared().day(day, Clock::now());
-    if (m_forecast) {
-        m_text = WeatherFormat::pair(*m_forecast);
-        setAccessibleName(QStringLiteral("Weather, ") + WeatherFormat::spoken(*m_forecast));
-    }
+    setFont(WeatherLabel::styleFont(WeatherLabel::Style::subheadline, QFont::DemiBold));
     if (m_onTap) {
-        setAccessibleDescription(QString::fromLatin1(hint));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleDescription(QString::fromLatin1(hint));
         connect(this, &QAbstractButton::clicked, this, [this] { m_onTap(m_day); });
     } else {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    setVisible(m_forecast.has_value());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&WeatherStore::shared(), &WeatherStore::changed, this, &DayWeatherChip::reread);
+    reread();
+}
+
+QString DayWeatherChip::shownText() const
+{
+    return m_weather ? WeatherFormat::pair(*m_weather) : QString();
+}
+
+qreal DayWeatherChip::symbolSize() const
+{
+    return std::ceil(QFontMetricsF(font()).height());
 }
 
 QSize DayWeatherChip::sizeHint() const
 {
-    if (!m_forecast) return {0, 0};
-    const QFontMetrics metrics(chipFont());
-    const int symbol = metrics.height();
-    const int width = int(std::ceil(FixedDigits::width(m_text, chipFont()))) + gap + symbol;
-    const int height = m_onTap ? std::max(minHeight, metrics.height()) : metrics.height();
-    return {width, height};
+    if (!m_weather) return {0, 0};
+    const QFontMetrics metrics(font());
+    const int width = metrics.horizontalAdvance(shownText()) + spacing + int(symbolSize());
+    const int height = metrics.height();
+    return {width, m_onTap ? std::max(height, minButtonHeight) : height};
 }
 
-int DayWeatherChip::baseline() const
+void DayWeatherChip::reread()
 {
-    const QFontMetrics metrics(chipFont());
-    return (sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
+    m_weather = WeatherStore::shared().day(m_day, Clock::now());
+    setAccessibleName(m_weather ? QStringLiteral("Weather, ") + WeatherFormat::spoken(*m_weather)
+                                : QString());
+    WeatherVisibility::follow(this, m_weather.has_value(), m_hidOnItsOwn);
+    updateGeometry();
+    update();
+}
+
+void DayWeatherChip::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    // The forecast may have aged past the store's limit since the last change.
+    if (m_weather && !WeatherStore::shared().day(m_day, Clock::now())) reread();
 }
 
 void DayWeatherChip::paintEvent(QPaintEvent *)
 {
-    if (!m_forecast) return;
+    if (!m_weather) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics metrics(chipFont());
-    const QColor ink = Theme::ink().resolve(palette());
-    const qreal textWidth = FixedDigits::width(m_text, chipFont());
-    const QRectF line(0, (height() - metrics.height()) / 2.0, width(), metrics.height());
-    painter.setPen(ink);
-    FixedDigits::draw(painter, m_text, QRectF(line.left(), line.top(), textWidth, line.height()), chipFont(),
-                      Qt::AlignLeft | Qt::AlignVCenter);
-    const qreal side = metrics.height();
-    WeatherStyle::draw(painter, m_forecast->symbol, QRectF(textWidth + gap, line.top(), side, side),
-                       side * 0.9, this);
+    const QString text = shownText();
+    const QFontMetricsF metrics(font());
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const qreal symbol = symbolSize();
+    // The row sits at the trailing end and in the middle of the frame.
+    const qreal left = width() - (textWidth + spacing + symbol);
+    const QRectF textBox(left, 0, textWidth + 1, height());
+    painter.setFont(font());
+    painter.setPen(Theme::ink().resolve(palette()));
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QRectF symbolBox(left + textWidth + spacing, 0, symbol, height());
+    WeatherStyle::draw(painter, m_weather->symbol, symbolBox, symbol, DynamicColor::isDark(palette()));
+    // The ring follows the keyboard, not a click or the first focus of a new sheet.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 } // namespace tessel::calendar

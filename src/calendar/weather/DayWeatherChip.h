@@ -10,37 +10,43 @@
 
 namespace tessel::calendar {
 
-// A day's weather in one line: the high and low temperatures and the sky symbol of the forecast the
-// weather store holds for that day. With a tap action it is a button at least 44 points high that
-// opens the forecast; without one it takes no clicks. Without a forecast for the day it is hidden and
-// takes no room. A least stand-in until the weather views are built: it reads the store once, when
-// it is made. Main thread.
+// One day's high, low and sky at the trailing end of a day header, from the shared weather store:
+// "21°/12°" and the day's symbol, 5 apart, spoken as "Weather, " and the day's spoken line. Without a
+// forecast day for its date it hides itself and takes no space; it comes back when the store has one.
+// With an action it is a plain button at least 44 high that hands its own date to the action (hint
+// "Opens the forecast"); without one it is information only: no focus, no click, no least height.
+// Made by the agenda's and the search results' day headers; main thread.
 class DayWeatherChip : public QAbstractButton
 {
     Q_OBJECT
 public:
-    using Tap = std::function<void(const QDateTime &)>;
-    static constexpr int minHeight = 44;
-    static constexpr int gap = 5;
+    static constexpr int spacing = 5;
+    static constexpr int minButtonHeight = 44;
     static constexpr const char *hint = "Opens the forecast";
 
-    DayWeatherChip(const QDateTime &day, Tap onTap, QWidget *parent = nullptr);
+    DayWeatherChip(const QDateTime &day, std::function<void(const QDateTime &)> onTap = {},
+                   QWidget *parent = nullptr);
 
-    [[nodiscard]] std::optional<WeatherDay> forecast() const { return m_forecast; }
-    [[nodiscard]] QString text() const { return m_text; }
-    // The text's baseline from the chip's top edge.
-    [[nodiscard]] int baseline() const;
+    [[nodiscard]] QDateTime day() const { return m_day; }
+    [[nodiscard]] bool isButton() const { return bool(m_onTap); }
+    // The day's weather shown now, if any.
+    [[nodiscard]] const std::optional<WeatherDay> &weather() const { return m_weather; }
+    [[nodiscard]] QString shownText() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void reread();
+    [[nodiscard]] qreal symbolSize() const;
+
     QDateTime m_day;
-    Tap m_onTap;
-    std::optional<WeatherDay> m_forecast;
-    QString m_text;
+    std::function<void(const QDateTime &)> m_onTap;
+    std::optional<WeatherDay> m_weather;
+    bool m_hidOnItsOwn = false;
 };
 
 } // namespace tessel::calendar

@@ -1,22 +1,30 @@
 #include "calendar/weather/WeatherFormat.h"
 
 #include "platform/Defaults.h"
-
-#include <QLocale>
+#include "platform/LocaleTemperature.h"
 
 #include <cmath>
 
 namespace tessel::calendar::WeatherFormat {
 
+namespace {
+const QString weatherNoValue = QStringLiteral("\u2013");
+
+QString weatherWhole(double value)
+{
+    const double rounded = std::round(value); // halves away from zero
+    if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) return weatherNoValue;
+    const qint64 whole = qint64(rounded);
+    return QString::number(whole) + QChar(0x00B0); // qint64 has no negative zero
+}
+} // namespace
+
 QString temp(double celsius)
 {
     const QString unit = Defaults::standard().stringOr(QLatin1String(unitKey), QString());
-    const bool fahrenheit =
-        unit == QLatin1String("f") ||
-        (unit != QLatin1String("c") && QLocale().measurementSystem() == QLocale::ImperialUSSystem);
-    const double value = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
-    const long long rounded = std::llround(value);
-    return QString::number(rounded == 0 ? 0 : rounded) + QChar(0x00B0);
+    if (unit == QLatin1String("f")) return weatherWhole(celsius * 9.0 / 5.0 + 32.0);
+    if (unit == QLatin1String("c")) return weatherWhole(celsius);
+    return LocaleTemperature::weather(celsius).value_or(weatherNoValue);
 }
 
 QString pair(const WeatherDay &day)
@@ -26,7 +34,7 @@ QString pair(const WeatherDay &day)
 
 QString sky(const QString &symbol)
 {
-    static const QList<std::pair<QLatin1String, QLatin1String>> words{
+    static const QList<QPair<QLatin1String, QLatin1String>> table{
         {QLatin1String("bolt"), QLatin1String("storms")},
         {QLatin1String("snow"), QLatin1String("snow")},
         {QLatin1String("sleet"), QLatin1String("snow")},
@@ -43,9 +51,8 @@ QString sky(const QString &symbol)
         {QLatin1String("moon"), QLatin1String("clear")},
     };
     const QString name = symbol.toLower();
-    for (const auto &[fragment, word] : words) {
+    for (const auto &[fragment, word] : table)
         if (name.contains(fragment)) return word;
-    }
     return QStringLiteral("weather");
 }
 
@@ -53,6 +60,11 @@ QString spoken(const WeatherDay &day)
 {
     return sky(day.symbol) + QStringLiteral(", high ") + temp(day.high) + QStringLiteral(", low ") +
            temp(day.low);
+}
+
+bool showsInHeader(const QDateTime &day, const QDateTime &now, const QTimeZone &zone)
+{
+    return day.toTimeZone(zone).date() >= now.toTimeZone(zone).date();
 }
 
 } // namespace tessel::calendar::WeatherFormat

@@ -1,9 +1,10 @@
 #include "menubar/panel/PanelSymbols.h"
 
+#include "platform/SvgImage.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -13,23 +14,6 @@ namespace {
 QString panelSymbolPath(const QString &name)
 {
     return QStringLiteral(":/icons/panel/") + name + QStringLiteral(".svg");
-}
-
-QImage panelSymbolImage(QPainter &painter, const QString &name, qreal size)
-{
-    QSvgRenderer renderer(panelSymbolPath(name));
-    if (!renderer.isValid()) return {};
-    qreal dpr = 1;
-    if (painter.device()) dpr = std::max<qreal>(1, painter.device()->devicePixelRatioF());
-    const int pixels = std::max(1, int(std::ceil(size * dpr)));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(0, 0, pixels, pixels));
-    p.end();
-    image.setDevicePixelRatio(dpr);
-    return image;
 }
 
 QRectF panelSymbolTarget(const QRectF &box, qreal size)
@@ -45,7 +29,7 @@ bool exists(const QString &name)
 
 void draw(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &tint)
 {
-    QImage image = panelSymbolImage(painter, name, size);
+    QImage image = SvgImage::render(painter, panelSymbolPath(name), size);
     if (image.isNull()) return;
     QPainter tinter(&image);
     tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -56,7 +40,7 @@ void draw(QPainter &painter, const QString &name, const QRectF &box, qreal size,
 
 void drawInColour(QPainter &painter, const QString &name, const QRectF &box, qreal size)
 {
-    const QImage image = panelSymbolImage(painter, name, size);
+    const QImage image = SvgImage::render(painter, panelSymbolPath(name), size);
     if (!image.isNull()) painter.drawImage(panelSymbolTarget(box, size), image);
 }
 

@@ -35,8 +35,17 @@ WeatherForecast weatherForecast(double fetched)
     forecast.temp = 21.4;
     forecast.symbol = QStringLiteral("cloud.sun");
     forecast.condition = QStringLiteral("Partly Cloudy");
-    forecast.days = {{QDate(2026, 3, 5), 24.2, 14.6, QStringLiteral("sun.max")},
-                     {QDate(2026, 3, 6), 20, 10, QStringLiteral("cloud")}};
+    WeatherDay today;
+    today.day = weatherAt(0, 0);
+    today.high = 24.2;
+    today.low = 14.6;
+    today.symbol = QStringLiteral("sun.max");
+    WeatherDay tomorrow = today;
+    tomorrow.day = weatherAt(0, 0) + 86400;
+    tomorrow.high = 20;
+    tomorrow.low = 10;
+    tomorrow.symbol = QStringLiteral("cloud");
+    forecast.days = {today, tomorrow};
     return forecast;
 }
 } // namespace
@@ -59,7 +68,6 @@ private slots:
         store.setForecast(std::nullopt);
         store.setApproximate(false);
         store.setApproximateCity(std::nullopt);
-        store.clearActions();
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     }
     void line_data();
@@ -118,8 +126,8 @@ void tst_WeatherFacade::line()
     QFETCH(QString, shown);
     test::TempHome home;
     Defaults::standard().setValue(QStringLiteral("weather.unit"), QStringLiteral("c"));
-    if (!on) Defaults::standard().setValue(QStringLiteral("weather.on"), false);
     WeatherStore &store = WeatherStore::shared();
+    store.setEnabled(on);
     store.setState({Phase(phase), message});
     if (forecast) store.setForecast(weatherForecast(weatherAt(15, 0)));
     store.setApproximate(approximate);
@@ -173,7 +181,7 @@ void tst_WeatherFacade::today()
     QFETCH(QString, text);
     test::TempHome home;
     Defaults::standard().setValue(QStringLiteral("weather.unit"), QStringLiteral("c"));
-    Defaults::standard().setValue(QStringLiteral("weather.on"), on);
+    WeatherStore::shared().setEnabled(on);
     WeatherForecast f = weatherForecast(weatherAt(15, 0));
     if (!todayInDays) f.days.removeFirst();
     if (forecast) WeatherStore::shared().setForecast(f);
@@ -205,22 +213,34 @@ void tst_WeatherFacade::actionsReachTheStore()
 {
     test::TempHome home;
     CallLog::clear();
-    Prefs::setWeather(true);
+    WeatherStore &store = WeatherStore::shared();
+    store.setDeclined(true);
+    Defaults::standard().setValue(QStringLiteral("weather.location"), QStringLiteral("denied"));
     Prefs::setWeather(false);
+    QVERIFY(!Prefs::weatherOn());
+    QCOMPARE(store.state().phase, Phase::off);
+    // Refused before: asked again, undecided until the location service answers.
     Prefs::useExactLocation();
+    QCOMPARE(Defaults::standard().stringOr(QStringLiteral("weather.location"), QStringLiteral("?")),
+             QString());
     bool done = false;
     Prefs::refreshWeather(true, [&] { done = true; });
     QTRY_VERIFY(done);
-    QCOMPARE(WeatherStore::shared().actions(),
-             (QStringList{"turnOn", "turnOff", "useExactLocation", "refresh force=true"}));
     QCOMPARE(CallLog::lines(), QStringList{"TesselCalendarPrefs.refreshWeather force=true"});
+    QCOMPARE(store.state().phase, Phase::off); // off: the refresh asked nothing
     QCOMPARE(Prefs::weatherUnit(), QStringLiteral("weather.unit"));
-    QCOMPARE(Prefs::weatherLegal(), QUrl(QString::fromLatin1(WeatherStore::legalFallback)));
+    QCOMPARE(Prefs::weatherLegal(), QUrl(QStringLiteral("https://open-meteo.com/en/licence")));
     QVERIFY(Prefs::weatherAvailable());
-    WeatherStore::shared().setApproximateCity(QStringLiteral("Leipzig"));
-    WeatherStore::shared().setApproximate(true);
+    store.setApproximateCity(QStringLiteral("Leipzig"));
+    store.setApproximate(true);
     QVERIFY(Prefs::weatherApproximate());
     QCOMPARE(Prefs::weatherCity(), std::optional<QString>("Leipzig"));
+    QVERIFY(store.declined());
+    Defaults::standard().setValue(QStringLiteral("weather.location"), QStringLiteral("granted"));
+    Prefs::setWeather(true);
+    QVERIFY(Prefs::weatherOn());
+    QVERIFY(!store.declined());
+    store.setEnabled(false);
 }
 
 void tst_WeatherFacade::judgedOnceStoreThenReloads()

@@ -94,9 +94,12 @@ void gui_FeedKeyring::oneFullCycle()
                    pulled(QStringLiteral("/api/calendar/events"));
         },
         20000));
+    // The feed's vault trades once; the calendar window's own web session (the weather's approximate
+    // place at launch) may trade once more, with the same keyring.
     const auto handoff = hub.requestsTo(QStringLiteral("/native/web-handoff"));
-    QCOMPARE(handoff.size(), 1);
-    QCOMPARE(handoff.first().headers.value("authorization"), QByteArray("Bearer kes_integration-keyring"));
+    QVERIFY(handoff.size() == 1 || handoff.size() == 2);
+    for (const auto &request : handoff)
+        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer kes_integration-keyring"));
     QCOMPARE(
         QJsonDocument::fromJson(handoff.first().body).object().value(QStringLiteral("origin")).toString(),
         web.baseUrl());
