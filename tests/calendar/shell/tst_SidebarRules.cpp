@@ -40,7 +40,8 @@ Occurrence sideOcc(const QString &title, const QDateTime &start, const QDateTime
 QStringList titles(const QList<Occurrence> &list)
 {
     QStringList out;
-    for (const Occurrence &o : list) out.append(o.title);
+    for (const Occurrence &o : list)
+        out.append(o.title);
     return out;
 }
 
@@ -62,7 +63,10 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
     }
-    void init() { Clock::setForTests([] { return day(2026, 3, 11, 10, 30); }); }
+    void init()
+    {
+        Clock::setForTests([] { return day(2026, 3, 11, 10, 30); });
+    }
     void cleanup() { Clock::setForTests({}); }
     void gridStartsOnTheFirstWeekday();
     void mondayWeeks();
@@ -86,14 +90,16 @@ void tst_SidebarRules::gridStartsOnTheFirstWeekday()
     // Its sixth row lies wholly in April.
     QCOMPARE(weeks[5].first(), day(2026, 4, 5));
     int total = 0;
-    for (const MonthPager::Week &week : weeks) total += int(week.size());
+    for (const MonthPager::Week &week : weeks)
+        total += int(week.size());
     QCOMPARE(total, 42);
 }
 
 void tst_SidebarRules::mondayWeeks()
 {
     MonthPager pager(day(2026, 3, 11), sideCal(2));
-    for (const MonthPager::Week &week : pager.weeks(day(2026, 2, 14))) QCOMPARE(week.first().date().dayOfWeek(), 1);
+    for (const MonthPager::Week &week : pager.weeks(day(2026, 2, 14)))
+        QCOMPARE(week.first().date().dayOfWeek(), 1);
     QCOMPARE(pager.weeks(day(2026, 2, 14)).first().first(), day(2026, 1, 26));
 }
 
@@ -172,7 +178,8 @@ void tst_SidebarRules::upcoming()
     QCOMPARE(days.size(), 14);
     QCOMPARE(titles(days[1].allDay), (QStringList{"Zoo", "apple"}));
     QVERIFY(days[1].timed.isEmpty());
-    for (int i : {2, 3, 4}) QCOMPARE(titles(days[i].allDay), QStringList{"Trip"});
+    for (int i : {2, 3, 4})
+        QCOMPARE(titles(days[i].allDay), QStringList{"Trip"});
     QVERIFY(days[5].allDay.isEmpty());
     QCOMPARE(titles(days[6].allDay), QStringList{"Full day"});
     QCOMPARE(titles(days[6].timed), QStringList{"Almost"});
@@ -194,7 +201,8 @@ void tst_SidebarRules::upcomingAtTheEdgesOfToday()
     const HomeCalendar cal = sideCal(1);
     const QList<Occurrence> store{sideOcc("Standup", day(2026, 3, 11, 9), day(2026, 3, 11, 10)),
                                   sideOcc("Late", day(2026, 3, 10, 23), day(2026, 3, 11, 1))};
-    QCOMPARE(titles(UpNext::upcoming(store, day(2026, 3, 11, 9, 59), cal, false)[0].timed), QStringList{"Standup"});
+    QCOMPARE(titles(UpNext::upcoming(store, day(2026, 3, 11, 9, 59), cal, false)[0].timed),
+             QStringList{"Standup"});
     QVERIFY(UpNext::upcoming(store, day(2026, 3, 11, 10), cal, false)[0].timed.isEmpty());
     // Began yesterday, still running: not listed.
     QVERIFY(!titles(UpNext::upcoming(store, day(2026, 3, 11, 0, 30), cal, false)[0].timed).contains("Late"));
@@ -253,9 +261,10 @@ void tst_SidebarRules::cloudNoteTexts()
     QCOMPARE(CloudNote::headline(three), QStringLiteral("2 events filled in by Tessel Calendar"));
     QCOMPARE(CloudNote::behindKey(two), QStringLiteral("Work=3,Home=1"));
     QCOMPARE(CloudNote::behindKey({}), QString());
-    QCOMPARE(CloudNote::detail(two), QStringLiteral("Tessel Calendar filled in events for Work and Home from your "
-                                                    "Tessel account while this computer's calendar catches up. "
-                                                    "It's automatic."));
+    QCOMPARE(CloudNote::detail(two),
+             QStringLiteral("Tessel Calendar filled in events for Work and Home from your "
+                            "Tessel account while this computer's calendar catches up. "
+                            "It's automatic."));
     QVERIFY(CloudNote::detail(three).contains("Work and Home and School"));
 }
 
