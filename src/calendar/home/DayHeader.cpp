@@ -16,6 +16,12 @@
 namespace tessel::calendar {
 
 namespace {
+// The chip centres its one line in its height; this is that line's baseline from its top edge.
+int dayHeaderChipBaseline(const DayWeatherChip &chip)
+{
+    const QFontMetricsF metrics(chip.font());
+    return int(std::lround((chip.sizeHint().height() - metrics.height()) / 2 + metrics.ascent()));
+}
 QFont dayHeaderWeekdayFont(qreal size)
 {
     return Theme::display(size, Theme::TextStyle::title2);
@@ -79,7 +85,7 @@ qreal DayHeader::idealWidth(const Candidate &candidate) const
 
 qreal DayHeader::titleRoom(int width) const
 {
-    const QSize chip = m_chip->forecast() ? m_chip->sizeHint() : QSize();
+    const QSize chip = m_chip->weather() ? m_chip->sizeHint() : QSize();
     return width - 2 * padX - (chip.width() > 0 ? chip.width() + spacing : 0);
 }
 
@@ -95,7 +101,7 @@ int DayHeader::candidateFor(qreal width) const
 int DayHeader::baseline() const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
-    const int chipBaseline = m_chip->forecast() ? m_chip->baseline() : 0;
+    const int chipBaseline = m_chip->weather() ? dayHeaderChipBaseline(*m_chip) : 0;
     return padTop + int(std::ceil(std::max<qreal>(big.ascent(), chipBaseline)));
 }
 
@@ -103,8 +109,8 @@ int DayHeader::heightForWidth(int) const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
     qreal descent = big.descent();
-    if (m_chip->forecast())
-        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - m_chip->baseline());
+    if (m_chip->weather())
+        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - dayHeaderChipBaseline(*m_chip));
     return baseline() + int(std::ceil(descent)) + padBottom;
 }
 
@@ -116,10 +122,10 @@ QSize DayHeader::sizeHint() const
 void DayHeader::resizeEvent(QResizeEvent *)
 {
     m_shown = candidateFor(titleRoom(width()));
-    if (m_chip->forecast()) {
+    if (m_chip->weather()) {
         const QSize chip = m_chip->sizeHint();
-        m_chip->setGeometry(width() - padX - chip.width(), baseline() - m_chip->baseline(), chip.width(),
-                            chip.height());
+        m_chip->setGeometry(width() - padX - chip.width(), baseline() - dayHeaderChipBaseline(*m_chip),
+                            chip.width(), chip.height());
     }
 }
 

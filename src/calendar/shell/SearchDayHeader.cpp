@@ -42,7 +42,7 @@ SearchDayHeader::SearchDayHeader(const QDateTime &day, bool earlier, int earlier
     m_weather = new DayWeatherChip(day, {}, this);
     AccessibleRole::set(this, QAccessible::Heading);
     QString spoken = m_name + QStringLiteral(", ") + m_date;
-    if (m_weather->forecast()) spoken += QStringLiteral(", ") + m_weather->accessibleName();
+    if (m_weather->weather()) spoken += QStringLiteral(", ") + m_weather->accessibleName();
     setAccessibleName(spoken);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -56,7 +56,7 @@ int SearchDayHeader::lineTop() const
 QSize SearchDayHeader::sizeHint() const
 {
     const int line = std::max(int(std::ceil(QFontMetricsF(headerNameFont()).height())),
-                              m_weather->forecast().has_value() ? m_weather->sizeHint().height() : 0);
+                              m_weather->weather().has_value() ? m_weather->sizeHint().height() : 0);
     return {200, lineTop() + line + headerBottom};
 }
 
@@ -90,7 +90,7 @@ void SearchDayHeader::paintEvent(QPaintEvent *)
     const qreal dateX = nameMetrics.horizontalAdvance(m_name) + 8;
     painter.setFont(dateFont);
     painter.setPen(ChromePaint::color(Theme::muted(), this));
-    const qreal room = width() - dateX - (m_weather->forecast().has_value() ? m_weather->width() + 8 : 0);
+    const qreal room = width() - dateX - (m_weather->weather().has_value() ? m_weather->width() + 8 : 0);
     painter.drawText(QPointF(dateX, baseline),
                      QFontMetricsF(dateFont).elidedText(m_date, Qt::ElideRight, room));
 }
