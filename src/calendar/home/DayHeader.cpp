@@ -4,6 +4,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AccessibleRole.h"
 #include "calendar/weather/DayWeatherChip.h"
+#include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
 #include "platform/LocaleDates.h"
 
@@ -16,12 +17,6 @@
 namespace tessel::calendar {
 
 namespace {
-// The chip centres its one line in its height; this is that line's baseline from its top edge.
-int dayHeaderChipBaseline(const DayWeatherChip &chip)
-{
-    const QFontMetricsF metrics(chip.font());
-    return int(std::lround((chip.sizeHint().height() - metrics.height()) / 2 + metrics.ascent()));
-}
 QFont dayHeaderWeekdayFont(qreal size)
 {
     return Theme::display(size, Theme::TextStyle::title2);
@@ -51,6 +46,13 @@ DayHeader::DayHeader(const AgendaDay &day, WeatherAction onWeather, QWidget *par
     QStringList label{Format::weekday(date), Format::monthDay(date)};
     if (m_relative) label << *m_relative;
     setAccessibleName(label.join(QStringLiteral(", ")));
+    // The chip rereads the store first (it connected first); then the title makes room for it or
+    // takes back the room it left.
+    connect(&WeatherStore::shared(), &WeatherStore::changed, this, [this] {
+        updateGeometry();
+        resizeEvent(nullptr);
+        update();
+    });
 }
 
 QList<DayHeader::Candidate> DayHeader::candidates() const
@@ -85,7 +87,7 @@ qreal DayHeader::idealWidth(const Candidate &candidate) const
 
 qreal DayHeader::titleRoom(int width) const
 {
-    const QSize chip = m_chip->weather() ? m_chip->sizeHint() : QSize();
+    const QSize chip = m_chip->weather().has_value() ? m_chip->sizeHint() : QSize();
     return width - 2 * padX - (chip.width() > 0 ? chip.width() + spacing : 0);
 }
 
@@ -101,7 +103,7 @@ int DayHeader::candidateFor(qreal width) const
 int DayHeader::baseline() const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
-    const int chipBaseline = m_chip->weather() ? dayHeaderChipBaseline(*m_chip) : 0;
+    const int chipBaseline = m_chip->weather().has_value() ? m_chip->baseline() : 0;
     return padTop + int(std::ceil(std::max<qreal>(big.ascent(), chipBaseline)));
 }
 
@@ -109,8 +111,8 @@ int DayHeader::heightForWidth(int) const
 {
     const QFontMetricsF big(dayHeaderWeekdayFont(24));
     qreal descent = big.descent();
-    if (m_chip->weather())
-        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - dayHeaderChipBaseline(*m_chip));
+    if (m_chip->weather().has_value())
+        descent = std::max<qreal>(descent, m_chip->sizeHint().height() - m_chip->baseline());
     return baseline() + int(std::ceil(descent)) + padBottom;
 }
 
@@ -122,10 +124,10 @@ QSize DayHeader::sizeHint() const
 void DayHeader::resizeEvent(QResizeEvent *)
 {
     m_shown = candidateFor(titleRoom(width()));
-    if (m_chip->weather()) {
+    if (m_chip->weather().has_value()) {
         const QSize chip = m_chip->sizeHint();
-        m_chip->setGeometry(width() - padX - chip.width(), baseline() - dayHeaderChipBaseline(*m_chip),
-                            chip.width(), chip.height());
+        m_chip->setGeometry(width() - padX - chip.width(), baseline() - m_chip->baseline(), chip.width(),
+                            chip.height());
     }
 }
 

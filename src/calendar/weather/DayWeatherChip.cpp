@@ -51,6 +51,12 @@ QSize DayWeatherChip::sizeHint() const
     return {width, m_onTap ? std::max(height, minButtonHeight) : height};
 }
 
+int DayWeatherChip::baseline() const
+{
+    const QFontMetrics metrics(font());
+    return (sizeHint().height() - metrics.height()) / 2 + metrics.ascent();
+}
+
 void DayWeatherChip::reread()
 {
     m_weather = WeatherStore::shared().day(m_day, Clock::now());

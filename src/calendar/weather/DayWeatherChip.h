@@ -32,6 +32,8 @@ public:
     // The day's weather shown now, if any.
     [[nodiscard]] const std::optional<WeatherDay> &weather() const { return m_weather; }
     [[nodiscard]] QString shownText() const;
+    // The text's baseline from the chip's top edge, for headers that line their titles up with it.
+    [[nodiscard]] int baseline() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 

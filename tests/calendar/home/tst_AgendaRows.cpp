@@ -303,19 +303,24 @@ void tst_AgendaRows::headerChip()
     WeatherStore &weather = WeatherStore::shared();
     weather.setForecast(std::nullopt);
     DayHeader bare(dayOf(berlin(2026, 3, 11), true), {});
-    QVERIFY(!bare.chip()->weather());
+    QVERIFY(!bare.chip()->weather().has_value());
     QVERIFY(bare.chip()->isHidden());
     const int bareHeight = bare.heightForWidth(400);
 
     WeatherForecast forecast;
     forecast.fetched = dateT(world.now) - 60;
-    forecast.days = {WeatherDay{dateT(berlin(2026, 3, 11)), 18, 7, QStringLiteral("sun.max.fill")}};
+    WeatherDay wednesday;
+    wednesday.day = dateT(berlin(2026, 3, 11));
+    wednesday.high = 18;
+    wednesday.low = 7;
+    wednesday.symbol = QStringLiteral("sun.max.fill");
+    forecast.days = {wednesday};
     weather.setForecast(forecast);
     QList<QDateTime> tapped;
     DayHeader header(dayOf(berlin(2026, 3, 11), true), [&](const QDateTime &d) { tapped << d; });
     header.resize(400, header.heightForWidth(400));
     header.show();
-    QVERIFY(header.chip()->weather());
+    QVERIFY(header.chip()->weather().has_value());
     QCOMPARE(header.chip()->shownText(), QStringLiteral("18°/7°"));
     QCOMPARE(header.chip()->accessibleDescription(), QStringLiteral("Opens the forecast"));
     QVERIFY(header.chip()->height() >= 44);
@@ -324,7 +329,7 @@ void tst_AgendaRows::headerChip()
     QCOMPARE(tapped, QList<QDateTime>{berlin(2026, 3, 11)});
     // Without an action the chip shows but takes no clicks.
     DayHeader still(dayOf(berlin(2026, 3, 11), true), {});
-    QVERIFY(still.chip()->weather());
+    QVERIFY(still.chip()->weather().has_value());
     QVERIFY(still.chip()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // An old forecast is no forecast.
     forecast.fetched = dateT(world.now) - 21600;
