@@ -88,6 +88,13 @@ bool Appearance::isDark() const
     return paletteIsDark();
 }
 
+bool Appearance::isDark(const QString &choice) const
+{
+    if (choice == QLatin1String("dark")) return true;
+    if (choice == QLatin1String("light")) return false;
+    return isDark();
+}
+
 QColor Appearance::labelColor() const
 {
     const bool dark = isDark();

@@ -24,6 +24,9 @@ public:
     static Appearance &shared();
 
     [[nodiscard]] bool isDark() const;
+    // The scheme of a window that applies a stored choice to itself alone: exactly "dark" or "light"
+    // gives that scheme, anything else ("system", empty, another text) the desktop's.
+    [[nodiscard]] bool isDark(const QString &choice) const;
     // "dark" or "light": the appearance's name, as change keys carry it.
     [[nodiscard]] QString name() const { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
     // The primary text colour of the appearance: the palette's window text when it suits the

@@ -12,6 +12,11 @@ class AddressSuggestStore : public QObject
 {
     Q_OBJECT
 public:
+    // The switch that lets the assistant fill in addresses on the person's own events by itself.
+    static constexpr const char *autoKey = "tiveris.address.auto";
+    // The stored Boolean under `autoKey`; true when it is unset or holds anything else.
+    [[nodiscard]] static bool autoOn();
+
     [[nodiscard]] static AddressSuggestStore &shared();
     // Fills in addresses for the next fourteen days' events with a vague place, when switched on.
     void autoFill(CalendarStore &store);

@@ -115,12 +115,7 @@ void TesselCalendarWindow::defaultsChanged(const QString &key)
 void TesselCalendarWindow::applyLook()
 {
     TesselTheme::activate(m_themeID);
-    if (m_appearance == QLatin1String("dark"))
-        m_dark = true;
-    else if (m_appearance == QLatin1String("light"))
-        m_dark = false;
-    else
-        m_dark = Appearance::shared().isDark();
+    m_dark = Appearance::shared().isDark(m_appearance);
     setPalette(windowPalette(m_dark));
     setFont(TesselType::apply(TesselType::design(m_typeID), QGuiApplication::font()));
     update();

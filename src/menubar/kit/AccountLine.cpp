@@ -54,6 +54,7 @@ bool AccountLine::dotIsOk() const
 
 void AccountLine::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -17,6 +17,7 @@ KitPanel::KitPanel(std::function<QColor()> fill, std::function<QColor()> stroke,
 
 void KitPanel::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -42,6 +42,7 @@ bool ChipStyle::hitButton(const QPoint &pos) const
 
 void ChipStyle::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();

@@ -32,6 +32,7 @@ QSize GoldButton::sizeHint() const
 
 void GoldButton::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal amount = m_press.amount();

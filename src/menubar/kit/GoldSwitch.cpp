@@ -31,6 +31,7 @@ GoldSwitch::GoldSwitch(bool on, QWidget *parent) : QAbstractButton(parent)
 
 void GoldSwitch::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, 0, 40, 24);

@@ -1,5 +1,7 @@
 #include "menubar/kit/KitLabel.h"
 
+#include "menubar/kit/Theme.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -38,10 +40,16 @@ void KitLabel::setMaxLines(int lines)
 
 QFont KitLabel::font(qreal points, QFont::Weight weight)
 {
-    QFont f = QApplication::font();
+    // Only the size and weight are set: a widget given this font keeps its window's family.
+    QFont f;
     f.setPointSizeF(pointsToQt(points));
     f.setWeight(weight);
     return f;
+}
+
+QFont KitLabel::fontFor(const QWidget &widget, qreal points, QFont::Weight weight)
+{
+    return font(points, weight).resolve(widget.font());
 }
 
 QSize KitLabel::sizeHint() const
@@ -68,6 +76,7 @@ int KitLabel::heightForWidth(int width) const
 
 void KitLabel::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setClipRect(contentsRect());
     QPalette pal = palette();

@@ -25,8 +25,12 @@ public:
         return m_role ? m_role() : palette().color(QPalette::WindowText);
     }
 
-    // The system font at a size given in the design's points (one point is one logical pixel).
+    // The system font at a size given in the design's points (one point is one logical pixel). Only
+    // the size and weight are set, so a widget given it keeps the family of its window.
     [[nodiscard]] static QFont font(qreal points, QFont::Weight weight = QFont::Normal);
+    // The same in the family of a widget's font, for painting.
+    [[nodiscard]] static QFont fontFor(const QWidget &widget, qreal points,
+                                       QFont::Weight weight = QFont::Normal);
     // Design points to Qt points at 96 dots per inch.
     [[nodiscard]] static qreal pointsToQt(qreal points) { return points * 0.75; }
 

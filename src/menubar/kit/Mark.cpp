@@ -1,5 +1,7 @@
 #include "menubar/kit/Mark.h"
 
+#include "menubar/kit/Theme.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -41,6 +43,7 @@ QImage Mark::image(int pixels)
 
 void Mark::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     const qreal ratio = devicePixelRatioF();
     const QImage picture = image(qRound(m_size * ratio));
     if (picture.isNull()) return;

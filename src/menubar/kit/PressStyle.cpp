@@ -2,6 +2,7 @@
 
 #include "menubar/kit/AlertLook.h"
 #include "menubar/kit/FocusRing.h"
+#include "menubar/kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,7 @@ QSize PressStyle::sizeHint() const
 
 void PressStyle::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();

@@ -31,6 +31,7 @@ QSize QuietStyle::sizeHint() const
 
 void QuietStyle::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setOpacity(isDown() ? 0.7 : 1.0);
     p.setFont(quietFont());

@@ -17,6 +17,7 @@ KitDivider::KitDivider(QWidget *parent) : QWidget(parent)
 
 void KitDivider::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.fillRect(rect(), Theme::line());
 }
@@ -47,6 +48,8 @@ Row::Row(const QString &label, const std::optional<QString> &detail, bool last, 
     line->addSpacing(12);
     if (trailing) {
         trailing->setParent(this);
+        // A switch or picker is named by its row for assistive technology.
+        if (trailing->accessibleName().isEmpty()) trailing->setAccessibleName(label);
         line->addWidget(trailing, 0, Qt::AlignVCenter);
     }
     column->addLayout(line);

@@ -45,7 +45,7 @@ QList<int> Segments::selectedIndexes() const
 
 QFont Segments::segmentFont(bool selected) const
 {
-    return KitLabel::font(12, selected ? QFont::DemiBold : QFont::Normal);
+    return KitLabel::fontFor(*this, 12, selected ? QFont::DemiBold : QFont::Normal);
 }
 
 int Segments::segmentWidth(int index) const
@@ -74,6 +74,7 @@ QSize Segments::sizeHint() const
 
 void Segments::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;

@@ -1,10 +1,12 @@
 #include "menubar/kit/Theme.h"
 
 #include "calendar/look/TesselTheme.h"
+#include "platform/Appearance.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 
 #include <cmath>
 
@@ -28,6 +30,20 @@ calendar::TesselColors themeColors()
 {
     calendar::TesselTheme::activateStored();
     return calendar::TesselTheme::colors();
+}
+
+// The innermost scheme scope of the main thread; none outside every scope.
+std::optional<bool> &themeSchemeScope()
+{
+    static std::optional<bool> scope;
+    return scope;
+}
+
+constexpr const char *themeOwnSchemeProperty = "tesselOwnScheme";
+
+QColor themeResolved(const DynamicColor &pair)
+{
+    return pair.resolve(Theme::dark());
 }
 
 double themeLinearChannel(double c)
@@ -57,59 +73,155 @@ QColor hex24(quint32 rgb, qreal alpha)
     return Theme::color(rgb, alpha);
 }
 
+Theme::Scheme::Scheme(const QWidget &widget) : m_previous(themeSchemeScope())
+{
+    if (const auto own = ownScheme(widget)) themeSchemeScope() = own;
+}
+
+Theme::Scheme::Scheme(bool dark) : m_previous(themeSchemeScope())
+{
+    themeSchemeScope() = dark;
+}
+
+Theme::Scheme::~Scheme()
+{
+    themeSchemeScope() = m_previous;
+}
+
+void Theme::markOwnScheme(QWidget &window)
+{
+    window.setProperty(themeOwnSchemeProperty, true);
+}
+
+std::optional<bool> Theme::ownScheme(const QWidget &widget)
+{
+    for (const QWidget *w = &widget; w; w = w->parentWidget())
+        if (w->property(themeOwnSchemeProperty).toBool()) return DynamicColor::isDark(widget.palette());
+    return std::nullopt;
+}
+
+bool Theme::dark()
+{
+    if (const auto scope = themeSchemeScope()) return *scope;
+    return Appearance::shared().isDark();
+}
+
+DynamicColor Theme::pair(Role role)
+{
+    const calendar::TesselColors colors = themeColors();
+    switch (role) {
+    case Role::ground:
+        return colors.ground;
+    case Role::card:
+        return colors.card;
+    case Role::raised:
+        return colors.raised;
+    case Role::ink:
+        return colors.ink;
+    case Role::ink2:
+        return colors.ink2;
+    case Role::muted:
+        return colors.muted;
+    case Role::line:
+        return colors.line;
+    case Role::accent:
+        return colors.accent;
+    case Role::accentSoft:
+        return colors.accentSoft;
+    case Role::accentInk:
+        return colors.accentInk;
+    case Role::onAccent:
+        return colors.onAccent;
+    case Role::now:
+        return colors.now;
+    }
+    return colors.ink;
+}
+
+QColor Theme::resolve(Role role, const QPalette &palette)
+{
+    return pair(role).resolve(palette);
+}
+
+QPalette Theme::windowPalette(bool dark, const QPalette &base)
+{
+    QPalette palette = base;
+    const auto set = [&](QPalette::ColorRole colorRole, Role role) {
+        palette.setColor(QPalette::All, colorRole, pair(role).resolve(dark));
+    };
+    set(QPalette::Window, Role::ground);
+    set(QPalette::Base, Role::card);
+    set(QPalette::AlternateBase, Role::raised);
+    set(QPalette::Button, Role::card);
+    set(QPalette::WindowText, Role::ink);
+    set(QPalette::Text, Role::ink);
+    set(QPalette::ButtonText, Role::ink);
+    set(QPalette::PlaceholderText, Role::muted);
+    set(QPalette::Mid, Role::line);
+    set(QPalette::Highlight, Role::accent);
+    set(QPalette::HighlightedText, Role::onAccent);
+    set(QPalette::Link, Role::accentInk);
+    set(QPalette::ToolTipBase, Role::raised);
+    set(QPalette::ToolTipText, Role::ink);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, pair(Role::muted).resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::Text, pair(Role::muted).resolve(dark));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, pair(Role::muted).resolve(dark));
+    return palette;
+}
+
 QColor Theme::ground()
 {
-    return themeColors().ground.resolve();
+    return themeResolved(themeColors().ground);
 }
 QColor Theme::card()
 {
-    return themeColors().card.resolve();
+    return themeResolved(themeColors().card);
 }
 QColor Theme::raised()
 {
-    return themeColors().raised.resolve();
+    return themeResolved(themeColors().raised);
 }
 QColor Theme::ink()
 {
-    return themeColors().ink.resolve();
+    return themeResolved(themeColors().ink);
 }
 QColor Theme::ink2()
 {
-    return themeColors().ink2.resolve();
+    return themeResolved(themeColors().ink2);
 }
 QColor Theme::muted()
 {
-    return themeColors().muted.resolve();
+    return themeResolved(themeColors().muted);
 }
 QColor Theme::line()
 {
-    return themeColors().line.resolve();
+    return themeResolved(themeColors().line);
 }
 QColor Theme::accent()
 {
-    return themeColors().accent.resolve();
+    return themeResolved(themeColors().accent);
 }
 QColor Theme::accentSoft()
 {
-    return themeColors().accentSoft.resolve();
+    return themeResolved(themeColors().accentSoft);
 }
 QColor Theme::accentInk()
 {
-    return themeColors().accentInk.resolve();
+    return themeResolved(themeColors().accentInk);
 }
 QColor Theme::onAccent()
 {
-    return themeColors().onAccent.resolve();
+    return themeResolved(themeColors().onAccent);
 }
 QColor Theme::now()
 {
-    return themeColors().now.resolve();
+    return themeResolved(themeColors().now);
 }
 
 QColor Theme::todayFill()
 {
     static const DynamicColor pair = dyn(0x0A64CF, 0x1F6FD6);
-    return pair.resolve();
+    return themeResolved(pair);
 }
 
 DynamicColor Theme::okPair()
@@ -119,7 +231,7 @@ DynamicColor Theme::okPair()
 }
 QColor Theme::ok()
 {
-    return okPair().resolve();
+    return themeResolved(okPair());
 }
 
 DynamicColor Theme::dyn(quint32 light, quint32 dark)

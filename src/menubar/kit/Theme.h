@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 #include <optional>
+
+class QWidget;
 
 namespace tessel::menubar {
 
@@ -41,7 +44,55 @@ struct Theme
         static const QColor &keys();
     };
 
-    // The active calendar theme's colours for the current appearance.
+    // The palette's colour roles.
+    enum class Role {
+        ground,
+        card,
+        raised,
+        ink,
+        ink2,
+        muted,
+        line,
+        accent,
+        accentSoft,
+        accentInk,
+        onAccent,
+        now
+    };
+
+    // A window that carries its own light or dark scheme in its palette (the settings window, whose
+    // "appearance" may differ from the desktop's) marks itself with `markOwnScheme`. While a `Scheme`
+    // lives, every colour read below resolves for its scheme instead of the shared appearance. The
+    // face's widgets open one with themselves at the top of their paint: inside a marked window they
+    // then follow its palette (`DynamicColor::resolve(palette)`), elsewhere the desktop as before.
+    // Scopes nest; main thread.
+    class Scheme
+    {
+    public:
+        explicit Scheme(const QWidget &widget);
+        explicit Scheme(bool dark);
+        ~Scheme();
+        Scheme(const Scheme &) = delete;
+        Scheme &operator=(const Scheme &) = delete;
+
+    private:
+        std::optional<bool> m_previous;
+    };
+    static void markOwnScheme(QWidget &window);
+    // Dark or light when the widget or one of its ancestors is marked, judged by the widget's own
+    // palette; none when the widget follows the shared appearance.
+    [[nodiscard]] static std::optional<bool> ownScheme(const QWidget &widget);
+    // Whether colours read now resolve dark: the innermost `Scheme`, else the shared appearance.
+    [[nodiscard]] static bool dark();
+
+    // The active theme's light and dark pair of a role, and its colour against a palette.
+    [[nodiscard]] static DynamicColor pair(Role role);
+    [[nodiscard]] static QColor resolve(Role role, const QPalette &palette);
+    // A window palette of the active theme for one scheme: ground behind, ink on it, cards as the
+    // base, the accent as the highlight (which the platform style's focus frames use).
+    [[nodiscard]] static QPalette windowPalette(bool dark, const QPalette &base);
+
+    // The active calendar theme's colours for the current appearance (or the innermost `Scheme`).
     [[nodiscard]] static QColor ground();
     [[nodiscard]] static QColor card();
     [[nodiscard]] static QColor raised();
@@ -62,7 +113,7 @@ struct Theme
 
     static constexpr qreal radius = 14.0;
 
-    // A colour that picks the light or dark value at each read.
+    // A colour that picks the light or dark value at each read (honouring the innermost `Scheme`).
     [[nodiscard]] static DynamicColor dyn(quint32 light, quint32 dark);
     // sRGB colour of a 0xRRGGBB value.
     [[nodiscard]] static QColor color(quint32 hex24, double alpha = 1.0);

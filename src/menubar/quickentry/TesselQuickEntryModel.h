@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace tessel::menubar {
@@ -10,6 +12,11 @@ namespace TesselQuickEntryModel {
 // "ctrl-opt-space", "ctrl-opt-cmd-space", "opt-cmd-n" or "off".
 inline constexpr const char *hotkeyKey = "quickEntry.hotkey";
 inline constexpr const char *defaultHotkey = "ctrl-opt-space";
+// Where the shortcut's registration writes its outcome: "ready", "off", or a text beginning "taken".
+inline constexpr const char *statusKey = "quickEntry.status";
+// The shortcut choices in order, as (stored value, label): the three chords as this desktop names
+// them, then "Off".
+[[nodiscard]] const QList<QPair<QString, QString>> &choices();
 // The keys as this desktop names them, joined by "+": "Ctrl+Alt+Space", "Ctrl+Alt+Super+Space",
 // "Alt+Super+N" (the stored "opt" is Alt, "cmd" the Super key); empty for "off" and anything else.
 [[nodiscard]] QString symbols(const QString &choice);

@@ -1,6 +1,7 @@
 #include "menubar/settings/AppPresencePicker.h"
 
 #include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Theme.h"
 #include "menubar/presence/AppPresence.h"
 
 #include <QKeyEvent>
@@ -59,6 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath ground;
@@ -74,7 +76,7 @@ protected:
                 fill.addRoundedRect(r, 7, 7);
                 painter.fillPath(fill, m_picker->accentColor());
             }
-            painter.setFont(KitLabel::font(12, on ? QFont::DemiBold : QFont::Normal));
+            painter.setFont(KitLabel::fontFor(*this, 12, on ? QFont::DemiBold : QFont::Normal));
             painter.setPen(on ? m_picker->selectedLabelColor() : palette().color(QPalette::WindowText));
             painter.drawText(r, Qt::AlignCenter, PresenceChoices::title(choice));
         }

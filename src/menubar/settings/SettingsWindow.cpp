@@ -1,100 +1,18 @@
 #include "menubar/settings/SettingsWindow.h"
 
 #include "kits/diagnostics/Stats.h"
-#include "menubar/feed/CalendarFeed.h"
-#include "menubar/kit/Theme.h"
 #include "menubar/presence/AppPresence.h"
-#include "menubar/presence/AppState.h"
-#include "menubar/settings/AboutPage.h"
-#include "menubar/settings/AlertsPage.h"
-#include "menubar/settings/AppPresencePicker.h"
-#include "menubar/settings/SignInCard.h"
-#include "menubar/settings/TurnOnCard.h"
+#include "menubar/settings/SettingsRoot.h"
 #include "platform/Activation.h"
+#include "platform/SavedFrame.h"
 
-#include <QPainter>
-#include <QScrollArea>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 namespace tessel::menubar {
-
-namespace {
-constexpr SettingsTab settingsHostedTabs[] = {SettingsTab::general, SettingsTab::alerts, SettingsTab::about};
-
-// A page on the palette's ground, scrolling when the window is short.
-class SettingsPageGround : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::ground()); }
-};
-
-QWidget *settingsScrolling(QWidget *page)
-{
-    auto *ground = new SettingsPageGround;
-    auto *column = new QVBoxLayout(ground);
-    column->setContentsMargins(28, 24, 28, 24);
-    column->addWidget(page);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(ground);
-    return scroll;
-}
-
-// The Alerts tab: the sign-in card, the turn-on card while signed in with alerts off, the page.
-class SettingsAlertsTab : public QWidget
-{
-public:
-    SettingsAlertsTab()
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(22);
-        column->addWidget(new SignInCard(CalendarFeed::shared(), this));
-        m_turnOn = new TurnOnCard(AppState::shared(), this);
-        column->addWidget(m_turnOn);
-        column->addWidget(new AlertsPage(AppState::shared(), CalendarFeed::shared(), this));
-        auto follow = [this] {
-            m_turnOn->setVisible(CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn());
-        };
-        connect(&CalendarFeed::shared(), &CalendarFeed::signInChanged, this, follow);
-        connect(&AppState::shared(), &AppState::macOnChanged, this, follow);
-        follow();
-    }
-
-private:
-    TurnOnCard *m_turnOn = nullptr;
-};
-} // namespace
-
-QString SettingsTabs::title(SettingsTab tab)
-{
-    switch (tab) {
-    case SettingsTab::general:
-        return QStringLiteral("General");
-    case SettingsTab::appearance:
-        return QStringLiteral("Appearance");
-    case SettingsTab::events:
-        return QStringLiteral("Events");
-    case SettingsTab::alerts:
-        return QStringLiteral("Alerts");
-    case SettingsTab::calendars:
-        return QStringLiteral("Calendars");
-    case SettingsTab::weather:
-        return QStringLiteral("Weather");
-    case SettingsTab::updates:
-        return QStringLiteral("Updates");
-    case SettingsTab::about:
-        return QStringLiteral("About");
-    }
-    return {};
-}
 
 SettingsWindow &SettingsWindow::shared()
 {
@@ -102,63 +20,108 @@ SettingsWindow &SettingsWindow::shared()
     return window;
 }
 
-void SettingsWindow::build()
+SettingsWindow::SettingsWindow()
 {
-    m_window = new QWidget;
-    m_window->setObjectName(QStringLiteral("SettingsWindow"));
-    m_window->resize(760, 680);
-    m_window->setMinimumSize(680, 520);
-    auto *column = new QVBoxLayout(m_window);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new QTabWidget(m_window);
-    m_tabs->setDocumentMode(true);
-    // The platform style shows no ring on a focused tab; Ctrl+Tab and Ctrl+Shift+Tab turn the pages,
-    // and Tab walks only the page's own controls, each of which draws its ring in the accent.
-    m_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-    column->addWidget(m_tabs);
-
-    auto *general = new QWidget;
-    auto *generalColumn = new QVBoxLayout(general);
-    generalColumn->setContentsMargins(0, 12, 0, 12);
-    AppPresencePicker::Style style;
-    style.accent = &Theme::accent;
-    style.ground = &Theme::accentSoft;
-    style.selectedLabel = std::function<QColor()>(&Theme::onAccent);
-    style.captionColor = &Theme::muted;
-    generalColumn->addWidget(new AppPresencePicker(AppPresence::shared(), style, general));
-    m_tabs->addTab(settingsScrolling(general), SettingsTabs::title(SettingsTab::general));
-    m_tabs->addTab(settingsScrolling(new SettingsAlertsTab), SettingsTabs::title(SettingsTab::alerts));
-    m_tabs->addTab(settingsScrolling(new AboutPage(AppState::shared(), CalendarFeed::shared())),
-                   SettingsTabs::title(SettingsTab::about));
-    connect(m_tabs, &QTabWidget::currentChanged, m_window,
-            [this](int index) { m_window->setWindowTitle(m_tabs->tabText(index)); });
+    connect(&m_model, &SettingsModel::tabChanged, this, [this](SettingsTab tab) {
+        if (m_root) m_root->setWindowTitle(SettingsTabs::title(tab));
+    });
 }
 
-std::optional<SettingsTab> SettingsWindow::currentTab() const
+QWidget *SettingsWindow::window() const
 {
-    if (!m_tabs) return std::nullopt;
-    const int index = m_tabs->currentIndex();
-    if (index < 0 || index >= int(std::size(settingsHostedTabs))) return std::nullopt;
-    return settingsHostedTabs[index];
+    return m_root;
+}
+
+void SettingsWindow::build()
+{
+    m_root = new SettingsRoot(m_model);
+    m_root->setWindowFlag(Qt::Window);
+    m_root->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_root->setAttribute(Qt::WA_QuitOnClose, false);
+    m_root->resize(defaultWidth, defaultHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), m_root->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        m_root->move(frame.topLeft());
+    }
+    if (const auto saved = SavedFrame::load(QString::fromLatin1(frameKey))) m_root->setGeometry(*saved);
+    fitToScreen();
+    m_root->installEventFilter(this);
+    m_placed = true;
+}
+
+void SettingsWindow::fitToScreen()
+{
+    const QList<QRect> screens = SavedFrame::screenAreas();
+    if (screens.isEmpty()) return;
+    const QRect inner = m_root->geometry();
+    const QRect outer = m_root->isVisible() ? m_root->frameGeometry() : inner;
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect frame = SavedFrame::fitted(inner.marginsAdded(decoration), screens);
+    // On a screen smaller than the window's minimum the minimum gives way and the page scrolls.
+    QSize room = frame.size();
+    for (const QRect &screen : screens)
+        if (screen.contains(frame.center())) {
+            room = screen.size();
+            break;
+        }
+    room -= QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
+    m_root->fitMinimumTo(room);
+    const QRect placed = frame.marginsRemoved(decoration);
+    if (placed != inner) m_root->setGeometry(placed);
+}
+
+void SettingsWindow::saveFrame() const
+{
+    if (!m_placed || !m_root) return;
+    if (m_root->isMinimized() || m_root->isMaximized()) return;
+    SavedFrame::save(QString::fromLatin1(frameKey), m_root->geometry());
+}
+
+bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_root) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+        // The window manager's frame is known only once it has framed the window: fit again then, so
+        // the title bar never lands off a small screen.
+        if (m_fitPending && m_root->frameGeometry() != m_root->geometry()) {
+            m_fitPending = false;
+            QTimer::singleShot(0, this, [this] {
+                if (m_root && m_root->isVisible()) fitToScreen();
+            });
+        }
+        if (event->type() != QEvent::Paint && event->type() != QEvent::WindowActivate && m_root->isVisible())
+            saveFrame();
+        break;
+    case QEvent::Close:
+        saveFrame();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SettingsWindow::show(std::optional<SettingsTab> tab)
 {
-    if (!m_window) build();
-    if (tab)
-        for (int i = 0; i < int(std::size(settingsHostedTabs)); ++i)
-            if (settingsHostedTabs[i] == *tab) m_tabs->setCurrentIndex(i);
-    m_window->setWindowTitle(m_tabs->tabText(m_tabs->currentIndex()));
+    if (tab) m_model.setTab(*tab);
+    if (!m_root) build();
+    m_root->setWindowTitle(SettingsTabs::title(m_model.tab()));
     Stats::record(QStringLiteral("settings.open"));
-    // The platform style draws its focus frames (the tabs, text fields) in the highlight colour: the
-    // accent of the current appearance, as the window's own controls draw their rings.
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Highlight, Theme::accent());
-    palette.setColor(QPalette::HighlightedText, Theme::onAccent());
-    m_window->setPalette(palette);
-    m_window->show();
-    Activation::shared().activateWindow(m_window);
+    const bool wasVisible = m_root->isVisible();
+    m_root->show();
+    if (!wasVisible) {
+        fitToScreen();
+        m_fitPending = true;
+    }
+    Activation::shared().activateWindow(m_root);
     AppPresence::shared().windowsChanged();
+    AppPresence::shared().applyPolicy();
 }
 
 } // namespace tessel::menubar

@@ -3,7 +3,7 @@
 #include "menubar/kit/Theme.h"
 #include "menubar/shell/MainView.h"
 #include "platform/Appearance.h"
-#include "platform/Defaults.h"
+#include "platform/SavedFrame.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,10 +12,6 @@
 #include <QScreen>
 
 namespace tessel::menubar {
-
-namespace {
-constexpr int mainWindowVisibleEdge = 40;
-}
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -69,9 +65,7 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::fitToScreen()
 {
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
+    const QList<QRect> screens = SavedFrame::screenAreas();
     if (screens.isEmpty()) return;
     // The frame the window manager draws counts too, once the window shows.
     const QRect inner = geometry();
@@ -95,58 +89,22 @@ void MainWindow::fitToScreen()
 
 bool MainWindow::onScreens(const QRect &frame, const QList<QRect> &screens)
 {
-    for (const QRect &screen : screens) {
-        const QRect shared = screen.intersected(frame);
-        if (shared.width() >= mainWindowVisibleEdge && shared.height() >= mainWindowVisibleEdge) return true;
-    }
-    return false;
+    return SavedFrame::onScreens(frame, screens);
 }
 
 QRect MainWindow::fitted(const QRect &frame, const QList<QRect> &screens)
 {
-    if (screens.isEmpty()) return frame;
-    QRect area = screens.first();
-    qint64 best = -1;
-    for (const QRect &screen : screens) {
-        const QRect shared = screen.intersected(frame);
-        const qint64 overlap = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
-        if (overlap > best) {
-            best = overlap;
-            area = screen;
-        }
-    }
-    QRect out(frame.topLeft(), frame.size().boundedTo(area.size()));
-    out.moveLeft(std::clamp(out.left(), area.left(), area.right() + 1 - out.width()));
-    out.moveTop(std::clamp(out.top(), area.top(), area.bottom() + 1 - out.height()));
-    return out;
+    return SavedFrame::fitted(frame, screens);
 }
 
 std::optional<QRect> MainWindow::savedFrame()
 {
-    const auto stored = Defaults::standard().dictionaryValue(QString::fromLatin1(frameKey));
-    if (!stored) return std::nullopt;
-    const QRect frame(stored->value(QStringLiteral("x")).toInt(), stored->value(QStringLiteral("y")).toInt(),
-                      stored->value(QStringLiteral("width")).toInt(),
-                      stored->value(QStringLiteral("height")).toInt());
-    if (frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    if (!onScreens(frame, screens)) return std::nullopt;
-    return frame;
+    return SavedFrame::load(QString::fromLatin1(frameKey));
 }
 
 void MainWindow::saveFrame() const
 {
-    if (!m_placed) return;
-    const QRect frame = geometry();
-    const QVariantMap value{{QStringLiteral("x"), frame.x()},
-                            {QStringLiteral("y"), frame.y()},
-                            {QStringLiteral("width"), frame.width()},
-                            {QStringLiteral("height"), frame.height()}};
-    Defaults &defaults = Defaults::standard();
-    if (defaults.dictionaryValue(QString::fromLatin1(frameKey)) != value)
-        defaults.setValue(QString::fromLatin1(frameKey), value);
+    if (m_placed) SavedFrame::save(QString::fromLatin1(frameKey), geometry());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

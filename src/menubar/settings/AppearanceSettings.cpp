@@ -1,0 +1,10 @@
+#include "menubar/settings/AppearanceSettings.h"
+
+namespace tessel::menubar {
+
+AppearanceSettings::AppearanceSettings(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AppearanceSettings"));
+}
+
+} // namespace tessel::menubar

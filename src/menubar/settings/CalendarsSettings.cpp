@@ -1,0 +1,10 @@
+#include "menubar/settings/CalendarsSettings.h"
+
+namespace tessel::menubar {
+
+CalendarsSettings::CalendarsSettings(SettingsModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("CalendarsSettings"));
+}
+
+} // namespace tessel::menubar

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "menubar/settings/SettingsTab.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessel::menubar {
+
+class SettingsModel;
+class SettingsTabButton;
+
+// The settings window's content: the bar of eight tab buttons, a hairline, and a scrolling column
+// that holds the selected tab's page. It applies the stored theme ("theme.id"), font design
+// ("theme.type") and appearance ("appearance": exactly "light" or "dark" gives this window that
+// scheme, anything else follows the desktop) to itself alone, through its palette, and builds the
+// page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
+// the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
+// the Alerts tab's turn-on card is judged when the page is built. Main thread; owned by its window
+// (or a test).
+class SettingsRoot : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int minWidth = 680;
+    static constexpr int minHeight = 520;
+    static constexpr int columnMaxWidth = 640;
+    static constexpr int columnInsetX = 32;
+    static constexpr int columnInsetY = 24;
+    static constexpr int columnGap = 22;
+
+    explicit SettingsRoot(SettingsModel &model, QWidget *parent = nullptr);
+
+    [[nodiscard]] SettingsModel &model() const { return m_model; }
+    // The holder of what the selected tab shows (its page, or for Alerts and Updates their views),
+    // made anew at every build.
+    [[nodiscard]] QWidget *page() const { return m_page; }
+    // The column the page sits in (at most 640 wide with its insets, centred).
+    [[nodiscard]] QWidget *column() const { return m_column; }
+    [[nodiscard]] QWidget *tabBar() const { return m_bar; }
+    [[nodiscard]] SettingsTabButton *tabButton(SettingsTab tab) const
+    {
+        return m_buttons.value(SettingsTabs::position(tab) - 1);
+    }
+    [[nodiscard]] QScrollArea *scroller() const { return m_scroll; }
+    // The scheme the content shows: dark or not.
+    [[nodiscard]] bool dark() const { return m_dark; }
+    // How many times a page was built.
+    [[nodiscard]] int pageBuilds() const { return m_pageBuilds; }
+    // Lets the minimum size shrink to fit a small screen (the page then scrolls): at most
+    // `room`, never more than 680 by 520.
+    void fitMinimumTo(const QSize &room);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void step(int by);
+    void defaultsChanged(const QString &key);
+    void applyLook();
+    void buildPage();
+    void addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column);
+    void selectTab(SettingsTab tab);
+
+    SettingsModel &m_model;
+    QWidget *m_bar = nullptr;
+    QList<SettingsTabButton *> m_buttons; // in bar order
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QPointer<QWidget> m_page;
+    QString m_themeID;
+    QString m_typeID;
+    QString m_appearance;
+    bool m_dark = false;
+    int m_pageBuilds = 0;
+};
+
+} // namespace tessel::menubar
