@@ -1,7 +1,9 @@
 // Prints the main thread's longest stall while an update of a ~50 MB archive is downloaded (from a
 // local file), checked and staged on the updater's worker, against the longest stall of the same
 // ticking with the worker idle; and the swap script's wall time for app folders of 100 and 5,000
-// files, against a plain `cp -a` of the same folder (the floor), each the median of several runs.
+// files, against the file work any such swap does (the floor: `cp -a` of the staged folder, one flush
+// of its file system, and `rm -rf` of the old folder and of the staging), each the median of several
+// runs. Removing files that reached the disk is slow where the file system discards online.
 
 #include "kits/update/RKUpdate.h"
 #include "kits/update/RKUpdateDownload.h"
@@ -44,19 +46,22 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
-// An app folder of `files` small files (the first one `bigBytes` of noise when given).
-QString makeApp(const QString &folder, int files, qint64 bigBytes = 0)
+// An app folder of version `version` with `files` small files (and `bigBytes` of noise when given).
+QString makeApp(const QString &folder, int files, qint64 bigBytes = 0,
+                const QString &version = QStringLiteral("9.0"))
 {
     QDir().mkpath(folder + QStringLiteral("/bin"));
     QDir().mkpath(folder + QStringLiteral("/resources"));
     writeFile(
         folder + QStringLiteral("/manifest.json"),
-        QJsonDocument(QJsonObject{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("9.0")},
+        QJsonDocument(QJsonObject{{QStringLiteral("CFBundleShortVersionString"), version},
                                   {QStringLiteral("CFBundleVersion"), QStringLiteral("900")},
                                   {QStringLiteral("CFBundleIdentifier"), AppBundle::identifier()},
                                   {QStringLiteral("CFBundleExecutable"), QStringLiteral("tessel-calendar")}})
             .toJson());
     QFile::copy(QStringLiteral("/bin/true"), folder + QStringLiteral("/bin/tessel-calendar"));
+    // The exchange helper the script runs from the new copy, as an installed folder carries it.
+    QFile::copy(QStringLiteral(TESSEL_EXCHANGE_HELPER), folder + QStringLiteral("/bin/tessel-exchange"));
     for (int i = 0; i < files; ++i)
         writeFile(folder + QStringLiteral("/resources/r%1.txt").arg(i),
                   QByteArray("resource ") + QByteArray::number(i));
@@ -95,7 +100,7 @@ double scriptSeconds(const QString &root, int files, int run)
     const QString opt = root + QStringLiteral("/opt%1-%2").arg(files).arg(run);
     makeApp(opt + QStringLiteral("/tessel-calendar"), files);
     const QString stagingParent = root + QStringLiteral("/staging%1-%2").arg(files).arg(run);
-    makeApp(stagingParent + QStringLiteral("/tessel-calendar"), files);
+    makeApp(stagingParent + QStringLiteral("/tessel-calendar"), files, 0, QStringLiteral("9.1"));
     RKUpdate::SwapScriptValues values;
     values.logPath = root + QStringLiteral("/updater.log");
     values.installedPath = opt + QStringLiteral("/tessel-calendar");
@@ -104,19 +109,32 @@ double scriptSeconds(const QString &root, int files, int run)
     values.staging = stagingParent + QStringLiteral("/tessel-calendar");
     values.stagingParent = stagingParent;
     values.waitedPid = 0x7ffffff0; // no such process
+    // Both folders on disk first, as an installed app and a finished download are.
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), root});
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), RKUpdate::swapScript(values)});
-    return double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    // Only a swap that landed counts: the new folder is in place.
+    QFile manifest(values.installedPath + QStringLiteral("/manifest.json"));
+    const bool landed = manifest.open(QIODevice::ReadOnly) &&
+                        QJsonDocument::fromJson(manifest.readAll())
+                                .object()
+                                .value(QStringLiteral("CFBundleShortVersionString")) == QStringLiteral("9.1");
+    return landed ? seconds : -1;
 }
 
-double copySeconds(const QString &root, int files, int run)
+double floorSeconds(const QString &root, int files, int run)
 {
-    const QString source =
-        makeApp(root + QStringLiteral("/floor%1-%2/tessel-calendar").arg(files).arg(run), files);
+    const QString base = root + QStringLiteral("/floor%1-%2").arg(files).arg(run);
+    const QString old = makeApp(base + QStringLiteral("/old/tessel-calendar"), files);
+    const QString staged = makeApp(base + QStringLiteral("/staging/tessel-calendar"), files);
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), base});
     QElapsedTimer clock;
     clock.start();
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, source + QStringLiteral(".copy")});
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), staged, base + QStringLiteral("/new")});
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), base + QStringLiteral("/new")});
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), old, base + QStringLiteral("/staging")});
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -177,11 +195,15 @@ int main(int argc, char **argv)
         std::vector<double> script;
         std::vector<double> copy;
         for (int i = 0; i < runs; ++i) {
-            copy.push_back(copySeconds(home.path(), files, i));
+            copy.push_back(floorSeconds(home.path(), files, i));
             script.push_back(scriptSeconds(home.path(), files, i));
         }
-        std::printf("swap script, %d files: %.3f s (floor, cp -a: %.3f s; ratio %.2f)\n", files,
-                    median(script), median(copy), median(script) / std::max(1e-6, median(copy)));
+        if (std::any_of(script.begin(), script.end(), [](double s) { return s < 0; })) {
+            std::printf("swap script, %d files: NOT MEASURED (the swap did not land)\n", files);
+            continue;
+        }
+        std::printf("swap script, %d files: %.3f s (floor, copy, flush and removals: %.3f s; ratio %.2f)\n",
+                    files, median(script), median(copy), median(script) / std::max(1e-6, median(copy)));
     }
     return 0;
 }

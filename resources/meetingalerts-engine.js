@@ -88,7 +88,11 @@ var TCAlerts = (function () {
 
   function isSelf(a) { return !!(a && typeof a === 'object' && (a.self === true || a.me === true)); }
 
-  // Other people in the meeting: attendees other than the user, else "attendeeCount" minus one.
+  // The calendar window's own events (the program's event adapter) carry "selfResponse", and their
+  // "attendeeCount" counts only the other people; the feed's counts the user too.
+  function isLocalEvent(ev) { return typeof ev.selfResponse === 'string'; }
+
+  // Other people in the meeting: attendees other than the user, else "attendeeCount" less the user.
   function guestCount(ev) {
     var list = attendees(ev);
     if (list.length) {
@@ -97,12 +101,14 @@ var TCAlerts = (function () {
       return n;
     }
     var c = ev.attendeeCount;
-    return typeof c === 'number' && c > 1 ? Math.floor(c) - 1 : 0;
+    if (typeof c !== 'number' || !(c > 0)) return 0;
+    if (isLocalEvent(ev)) return Math.floor(c);
+    return c > 1 ? Math.floor(c) - 1 : 0;
   }
 
   // The user's reply: a reply field of the event, else the user's own attendee entry.
   function reply(ev) {
-    var keys = ['response', 'myResponse', 'responseStatus', 'rsvp'];
+    var keys = ['response', 'myResponse', 'responseStatus', 'rsvp', 'selfResponse'];
     for (var i = 0; i < keys.length; i++) if (typeof ev[keys[i]] === 'string') return lower(ev[keys[i]]);
     var list = attendees(ev);
     for (var j = 0; j < list.length; j++) {
@@ -111,9 +117,10 @@ var TCAlerts = (function () {
     return '';
   }
 
-  // Free time: "transparent" transparency, or shown as free.
+  // Free time: "transparent" transparency, shown as free, or "transparent" true (the calendar
+  // window's events).
   function isFree(ev) {
-    return lower(ev.transparency) === 'transparent' || lower(ev.showAs) === 'free';
+    return lower(ev.transparency) === 'transparent' || lower(ev.showAs) === 'free' || ev.transparent === true;
   }
 
   // Focus or hold blocks: the focus event type, or a title that starts with "Focus" or "Hold".

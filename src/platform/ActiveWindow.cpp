@@ -1,5 +1,7 @@
 #include "platform/ActiveWindow.h"
 
+#include "platform/XRootConnection.h"
+
 #ifdef TESSEL_HAVE_XCB
 #include <cstdlib>
 #include <cstring>
@@ -41,28 +43,15 @@ std::optional<quint32> activeWindowCardinal(xcb_connection_t *c, xcb_window_t wi
 std::optional<qint64> ownerPid()
 {
 #ifdef TESSEL_HAVE_XCB
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return std::nullopt;
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
-        return std::nullopt;
-    }
-    std::optional<qint64> pid;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem) {
-        const std::optional<quint32> active =
-            activeWindowCardinal(c, screens.data->root, activeWindowAtom(c, "_NET_ACTIVE_WINDOW"));
-        if (active && *active != 0) {
-            if (auto owner = activeWindowCardinal(c, *active, activeWindowAtom(c, "_NET_WM_PID"));
-                owner && *owner)
-                pid = qint64(*owner);
-        }
-    }
-    xcb_disconnect(c);
-    return pid;
+    const XRootConnection x;
+    if (!x.isOpen()) return std::nullopt;
+    xcb_connection_t *c = x.connection();
+    const std::optional<quint32> active =
+        activeWindowCardinal(c, x.root(), activeWindowAtom(c, "_NET_ACTIVE_WINDOW"));
+    if (!active || *active == 0) return std::nullopt;
+    const std::optional<quint32> owner = activeWindowCardinal(c, *active, activeWindowAtom(c, "_NET_WM_PID"));
+    if (!owner || *owner == 0) return std::nullopt;
+    return qint64(*owner);
 #else
     return std::nullopt;
 #endif

@@ -1,5 +1,8 @@
 #include "platform/PasskeyProvider.h"
 
+#include "platform/FidoDevice.h"
+#include "platform/FidoPasskeyProvider.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -42,7 +45,14 @@ std::shared_ptr<PasskeyProvider> &passkeyProviderSlot()
 std::shared_ptr<PasskeyProvider> PasskeyProvider::current()
 {
     QMutexLocker locker(&passkeyProviderLock());
-    if (!passkeyProviderSlot()) passkeyProviderSlot() = std::make_shared<PasskeyUnavailable>();
+    if (!passkeyProviderSlot()) {
+#ifdef TESSEL_HAVE_FIDO2
+        passkeyProviderSlot() = std::make_shared<FidoPasskeyProvider>(
+            []() -> std::shared_ptr<FidoDevice> { return FidoDevice::system(); });
+#else
+        passkeyProviderSlot() = std::make_shared<PasskeyUnavailable>();
+#endif
+    }
     return passkeyProviderSlot();
 }
 
@@ -54,7 +64,11 @@ void PasskeyProvider::setCurrent(std::shared_ptr<PasskeyProvider> provider)
 
 QString PasskeyProvider::unavailableReason()
 {
+#ifdef TESSEL_HAVE_FIDO2
+    return {};
+#else
     return QString::fromLatin1(passkeyNoLibrary);
+#endif
 }
 
 } // namespace tessel

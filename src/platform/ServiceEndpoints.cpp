@@ -15,7 +15,7 @@ QString endpoint(const char *variable, const char *fallback)
 
 QString web()
 {
-    return endpoint("TESSEL_WEB_URL", "https://calendar.kestrano.com");
+    return endpoint("TESSEL_WEB_URL", builtInWeb);
 }
 QString hub()
 {

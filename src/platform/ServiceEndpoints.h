@@ -8,6 +8,8 @@ namespace tessel {
 // from the environment, read here and nowhere else; tests point them at a fake server on 127.0.0.1.
 // Answers carry no trailing slash.
 namespace ServiceEndpoints {
+// The product web service's own address, before any override.
+inline constexpr const char *builtInWeb = "https://calendar.kestrano.com";
 [[nodiscard]] QString web();        // TESSEL_WEB_URL: the product web service
 [[nodiscard]] QString hub();        // TESSEL_HUB_URL: the account service
 [[nodiscard]] QString feedback();   // TESSEL_FEEDBACK_URL: the feedback service

@@ -1,5 +1,7 @@
 #include "platform/UserIdle.h"
 
+#include "platform/XRootConnection.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -61,26 +63,13 @@ std::optional<bool> sessionManagerInhibits()
 std::optional<qint64> secondsSinceInput()
 {
 #ifdef TESSEL_HAVE_XCB_SCREENSAVER
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return std::nullopt;
-    int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
-        return std::nullopt;
-    }
-    std::optional<qint64> seconds;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem) {
-        xcb_screensaver_query_info_reply_t *info =
-            xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, screens.data->root), nullptr);
-        if (info) {
-            seconds = qint64(info->ms_since_user_input / 1000);
-            std::free(info);
-        }
-    }
-    xcb_disconnect(c);
+    const XRootConnection x;
+    if (!x.isOpen()) return std::nullopt;
+    xcb_screensaver_query_info_reply_t *info = xcb_screensaver_query_info_reply(
+        x.connection(), xcb_screensaver_query_info(x.connection(), x.root()), nullptr);
+    if (!info) return std::nullopt;
+    const qint64 seconds = qint64(info->ms_since_user_input / 1000);
+    std::free(info);
     return seconds;
 #else
     return std::nullopt;

@@ -73,6 +73,9 @@ const cases = [
   { name: 'an hour ahead', ev: ev(zoom), now: T - 65 * MIN },
   { name: 'start without a zone', ev: ev({ start: '2026-12-14T10:00:00' }), now: T },
   { name: 'no start', ev: { id: 'x', title: 'Loose' }, now: T },
+  { name: 'calendar window event with one other', ev: ev({ start: '2026-12-14T15:00:00.000Z', end: '2026-12-14T15:30:00.000Z', selfResponse: 'accepted', transparent: false, attendeeCount: 1 }), now: T - MIN },
+  { name: 'calendar window event declined', ev: ev(Object.assign({ start: '2026-12-14T15:00:00.000Z', selfResponse: 'declined', transparent: false, attendeeCount: 2 }, zoom)), now: T - MIN },
+  { name: 'calendar window event free', ev: ev({ start: '2026-12-14T15:00:00.000Z', selfResponse: 'accepted', transparent: true, attendeeCount: 2 }), now: T - MIN },
 ];
 
 function build() {

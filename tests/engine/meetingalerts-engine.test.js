@@ -86,6 +86,27 @@ test('declined, free and focus blocks are skipped unless the settings say otherw
   assert.equal(rules.judge(ev({ title: 'Holdings review' }), {}).level, 'banner', 'a word that only starts like hold');
 });
 
+test("the calendar window's events: their own answer, free time and count of the others", () => {
+  // The program's event adapter writes "selfResponse", "transparent" and "attendeeCount" without the user.
+  const local = (extra) => ev(Object.assign({ start: '2026-12-14T15:00:00.000Z', end: '2026-12-14T15:30:00.000Z',
+    selfResponse: 'accepted', transparent: false, attendeeCount: 0 }, extra));
+  const table = [
+    ['one other person', local({ attendeeCount: 1 }), 'full'],
+    ['nobody else', local({ attendeeCount: 0 }), 'banner'],
+    ['declined', local({ attendeeCount: 2, selfResponse: 'declined', meetLink: ZOOM }), 'none'],
+    ['tentative', local({ attendeeCount: 2, selfResponse: 'tentative' }), 'full'],
+    ['free', local({ transparent: true }), 'none'],
+    ['busy', local({ transparent: false, attendeeCount: 1 }), 'full'],
+  ];
+  for (const [name, event, level] of table) assert.equal(rules.judge(event, {}).level, level, name);
+  assert.equal(rules.judge(local({ selfResponse: 'declined', attendeeCount: 1 }), { skipDeclined: false }).level, 'full');
+  assert.equal(rules.judge(local({ transparent: true }), { skipFree: false }).level, 'banner');
+  // The feed's count takes the user in, so one there is nobody else.
+  assert.equal(rules.judge(ev({ attendeeCount: 1 }), {}).level, 'banner');
+  assert.equal(rules.who(local({ attendeeCount: 2 })), '3 people');
+  assert.equal(rules.shareOf(local({})), rules.shareOf(ev({})));
+});
+
 test('per-alert state: dismissed under the key or the share key, snoozed until later', () => {
   const e = ev({ meetLink: ZOOM });
   const key = 'e1|' + START;

@@ -97,6 +97,7 @@ FakeServer::FakeServer(Mode mode) : m_server(std::make_unique<QHttpServer>()), m
             QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())))
                 .toUpper();
         recorded.path = request.url().path();
+        recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
         recorded.query = request.query();
         for (const auto &header : request.headers())
             recorded.headers.insert(header.first.toLower(), header.second);

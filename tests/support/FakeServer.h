@@ -41,7 +41,8 @@ struct FakeReply
 struct RecordedRequest
 {
     QByteArray method;
-    QString path;
+    QString path;        // decoded: "%2F" reads "/"
+    QString encodedPath; // as sent
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;

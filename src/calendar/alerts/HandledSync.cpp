@@ -44,11 +44,6 @@ double handledSeconds(const QDateTime &when)
     return double(when.toMSecsSinceEpoch()) / 1000.0;
 }
 
-QString handledText(const QString &key)
-{
-    return key;
-}
-
 // Joins the flight in `slot`, or starts one with `body` when none runs.
 void handledSingleFlight(std::shared_ptr<HandledFlight> &slot, HandledSync::TokenAnswer done,
                          const std::function<void(HandledSync::TokenAnswer)> &body)

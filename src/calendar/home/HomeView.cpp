@@ -20,6 +20,7 @@
 #include "platform/Spring.h"
 
 #include <QPainter>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,8 +189,16 @@ QWidget *HomeView::portrait()
 QWidget *HomeView::sidewaysPhone()
 {
     const HomeState::GridArguments a = m_state->landscapeArguments();
-    auto *grid = new LandscapeGrid(a.focus, a.onOpen, a.onToday, a.onAdd, a.onFocus, a.dayCount,
-                                   a.firstWeekday, a.chrome, a.fitHours, a.onWeather, a.todayPing);
+    // The grid counts in calendar days of the system zone; the home state keeps their starts.
+    const auto atStart = [](const std::function<void(const QDateTime &)> &action) {
+        return action ? std::function<void(const QDate &)>([action](const QDate &day) {
+            action(day.startOfDay(QTimeZone::systemTimeZone()));
+        })
+                      : std::function<void(const QDate &)>();
+    };
+    auto *grid = new LandscapeGrid(m_store, a.focus.toTimeZone(QTimeZone::systemTimeZone()).date(), a.onOpen,
+                                   a.onToday, atStart(a.onAdd), atStart(a.onFocus), a.dayCount,
+                                   a.firstWeekday, a.chrome, a.fitHours, atStart(a.onWeather), a.todayPing);
     HomeState *state = m_state;
     return tesselRail(
         grid,

@@ -1,6 +1,7 @@
 #include "calendar/invites/InviteRow.h"
 
 #include "calendar/invites/CapsuleButton.h"
+#include "calendar/invites/FittedLine.h"
 #include "calendar/invites/InvitePaint.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/RSVPButtons.h"
@@ -95,9 +96,11 @@ InviteRow::InviteRow(const Invite &invite, InviteStore *store, std::function<voi
         pin->setAttribute(Qt::WA_TransparentForMouseEvents);
         placeRow->addWidget(pin);
         const QFont footnote = InvitePaint::font(Style::footnote);
-        QLabel *place = inviteRowLabel(invite.place, footnote, Theme::muted(), open);
-        place->setMinimumWidth(1);
-        place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // One line, cut at its end when the place is longer than the row.
+        auto *place = new FittedLine(invite.place, Qt::ElideRight, 1.0, open);
+        place->setFont(footnote);
+        place->setAttribute(Qt::WA_TransparentForMouseEvents);
+        InvitePaint::tint(place, Theme::muted());
         placeRow->addWidget(place, 1);
         texts->addLayout(placeRow);
         m_lines.append(place);

@@ -2,6 +2,7 @@
 
 #include "calendar/invites/CapsuleButton.h"
 #include "calendar/invites/Card.h"
+#include "calendar/invites/FittedLine.h"
 #include "calendar/invites/Hairline.h"
 #include "calendar/invites/InvitePaint.h"
 #include "calendar/invites/InviteRow.h"
@@ -27,13 +28,19 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tessel::calendar {
 
@@ -41,6 +48,8 @@ namespace {
 constexpr int notificationsHeaderHeight = 52;
 constexpr int notificationsSheetWidth = 520;
 constexpr int notificationsSheetHeight = 600;
+constexpr qreal accountMinScale = 0.8;
+constexpr int notificationsFrameRoom = 40; // the window manager's title bar above a sheet
 
 QIcon notificationsIcon(const QString &symbol, const DynamicColor &role)
 {
@@ -150,6 +159,7 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     InvitePaint::ground(m_scroll);
     InvitePaint::ground(m_scroll->viewport());
     m_scroll->viewport()->installEventFilter(this);
+    m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     m_page = new QWidget(m_scroll);
     InvitePaint::ground(m_page);
     m_page->setAutoFillBackground(true);
@@ -338,13 +348,9 @@ QWidget *NotificationsView::problemsCard(QWidget *parent)
         line->addWidget(key);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *account = new QLabel(row);
-        account->setTextFormat(Qt::PlainText);
+        // A long address keeps both its ends: it shrinks a little, then loses its middle.
+        auto *account = new FittedLine(problem.account, Qt::ElideMiddle, accountMinScale, row);
         account->setFont(InvitePaint::font(Style::body, QFont::DemiBold));
-        account->setMinimumWidth(1);
-        account->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        account->setText(problem.account);
-        account->setToolTip(problem.account);
         InvitePaint::tint(account, Theme::ink());
         texts->addWidget(account);
         auto *why = new QLabel(QString::fromLatin1(problemLine), row);
@@ -466,10 +472,18 @@ void NotificationsView::openSheet(const Invite &invite)
     auto *sheet = new InviteSheet(invite, m_store, dialog);
     layout->addWidget(sheet);
     connect(sheet, &InviteSheet::dismissRequested, dialog, &QDialog::close);
-    const QSize size(std::min(notificationsSheetWidth, std::max(360, width())),
-                     std::min(notificationsSheetHeight, std::max(400, height())));
+    // Centred on the panel, but never past the screen's free area: on a small or scaled screen the
+    // sheet gets shorter (its content scrolls) so its answer bar stays in reach.
+    const QRect room = screen()->availableGeometry();
+    const QSize size = QSize(std::min(notificationsSheetWidth, std::max(360, width())),
+                             std::min(notificationsSheetHeight, std::max(400, height())))
+                           .boundedTo(QSize(room.width(), room.height() - notificationsFrameRoom));
     dialog->resize(size);
-    dialog->move(mapToGlobal(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2)));
+    QPoint at = mapToGlobal(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2));
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), room.top(),
+                       std::max(room.top(), room.bottom() + 1 - size.height() - notificationsFrameRoom)));
+    dialog->move(at);
     m_sheetDialog = dialog;
     m_sheet = sheet;
     dialog->open();
@@ -520,6 +534,18 @@ void NotificationsView::refresh()
     if (m_store) m_store->load();
 }
 
+void NotificationsView::pull(int delta)
+{
+    if (m_scroll->verticalScrollBar()->value() > m_scroll->verticalScrollBar()->minimum()) {
+        m_pull = 0;
+        return;
+    }
+    m_pull += delta;
+    if (m_pull < pullDistance) return;
+    m_pull = std::numeric_limits<int>::min() / 2; // once per pull: until the gesture begins again
+    refresh();
+}
+
 void NotificationsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -565,17 +591,21 @@ void NotificationsView::paintEvent(QPaintEvent *)
 bool NotificationsView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        // Pull to refresh: turning the wheel on past the top of the list loads again, once per pull.
+        // Pull to refresh: a touchpad scroll (pixel deltas) that goes on past the top of the list loads
+        // again, once per pull; a mouse wheel's notches never do.
         const auto *wheel = static_cast<QWheelEvent *>(event);
-        const int delta = wheel->angleDelta().y();
-        if (delta > 0 && m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum()) {
-            m_pull += delta;
-            if (m_pull >= pullDelta) {
-                m_pull = -1000000; // until the wheel turns the other way
-                refresh();
-            }
-        } else if (delta < 0) {
-            m_pull = 0;
+        const int delta = wheel->pixelDelta().y();
+        if (delta < 0 || wheel->phase() == Qt::ScrollBegin) m_pull = 0;
+        if (delta > 0) pull(delta);
+    } else if (watched == m_scroll->viewport() &&
+               (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate)) {
+        // A finger drawn down past the top pulls the same way.
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        if (event->type() == QEvent::TouchBegin) m_pull = 0;
+        if (!touch->points().isEmpty()) {
+            const QEventPoint &point = touch->points().first();
+            const qreal dy = point.position().y() - point.lastPosition().y();
+            if (dy > 0) pull(int(std::lround(dy)));
         }
     } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
                event->type() == QEvent::LayoutRequest) {

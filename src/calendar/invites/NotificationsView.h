@@ -30,8 +30,8 @@ class UndoToast;
 //
 // It keeps only view state (the sheet shown, the answer waiting for confirmation, the reconnect in
 // flight); everything else is the store's, which outlives the panel with its held answers. Each
-// appearance counts "inbox.open" and loads; Ctrl+R and a pull past the top load again; Ctrl+Z takes
-// back the held answers. Main thread.
+// appearance counts "inbox.open" and loads; Ctrl+R and a touchpad or touch pull past the top load
+// again; Ctrl+Z takes back the held answers. Main thread.
 class NotificationsView : public QWidget
 {
     Q_OBJECT
@@ -52,7 +52,7 @@ public:
         "Sign-in did not open. Check your connection and try Reconnect again.";
     static constexpr int maxColumnWidth = 560;
     static constexpr int menuWidth = 320;
-    static constexpr int pullDelta = 360; // wheel units past the top that count as a pull
+    static constexpr int pullDistance = 64; // pixels pulled past the top that load again
 
     explicit NotificationsView(InviteStore *store, QWidget *parent = nullptr);
     ~NotificationsView() override;
@@ -112,6 +112,7 @@ private:
     QWidget *contentWidget(QWidget *parent);
     void placeToasts();
     void endReconnect();
+    void pull(int delta);
     [[nodiscard]] int replyCount() const;
 
     QPointer<InviteStore> m_store;

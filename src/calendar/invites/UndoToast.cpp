@@ -5,7 +5,9 @@
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/SymbolMark.h"
 #include "calendar/look/Theme.h"
+#include "platform/Spring.h"
 
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,11 +48,47 @@ protected:
 private:
     bool m_capsule;
 };
+
+// Draws the toast lowered by what is left of its way in and faded by the same share.
+class UndoToastMotion : public QGraphicsEffect
+{
+public:
+    explicit UndoToastMotion(QObject *parent) : QGraphicsEffect(parent) {}
+
+    void setPresence(double presence)
+    {
+        m_presence = presence;
+        update();
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (m_presence >= 1.0) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const qreal drop = (1.0 - m_presence) * boundingRect().height();
+        painter->save();
+        painter->setOpacity(std::clamp(m_presence, 0.0, 1.0));
+        painter->drawPixmap(QPointF(offset) + QPointF(0, drop), pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_presence = 1.0;
+};
 } // namespace
 
-UndoToast::UndoToast(InviteStore *store, QWidget *parent) : QWidget(parent), m_store(store)
+UndoToast::UndoToast(InviteStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_motion(new Spring(this))
 {
     using InvitePaint::Style;
+    m_effect = new UndoToastMotion(this);
+    m_effect->setEnabled(false);
+    setGraphicsEffect(m_effect);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 0, 20, 12);
 
@@ -117,6 +155,9 @@ UndoToast::UndoToast(InviteStore *store, QWidget *parent) : QWidget(parent), m_s
              {&InviteStore::failureChanged, &InviteStore::noteChanged, &InviteStore::holdingChanged})
             connect(store, signal, this, &UndoToast::follow);
     }
+    m_banner->hide();
+    m_capsule->hide();
+    hide();
     follow();
 }
 
@@ -143,12 +184,39 @@ void UndoToast::follow()
         form = Form::undo;
         m_note->setText(*m_store->note());
     }
-    m_banner->setVisible(form == Form::failure);
-    m_capsule->setVisible(form == Form::undo);
-    setVisible(form != Form::none);
+    if (form != Form::none) {
+        // A leaving toast keeps showing its last form until it is gone.
+        m_banner->setVisible(form == Form::failure);
+        m_capsule->setVisible(form == Form::undo);
+    }
     if (form == m_form) return;
+    const bool entering = m_form == Form::none;
     m_form = form;
+    if (form == Form::none)
+        moveTo(0.0);
+    else if (entering)
+        moveTo(1.0);
     emit formChanged();
+}
+
+void UndoToast::moveTo(double presence)
+{
+    auto *effect = static_cast<UndoToastMotion *>(m_effect);
+    const auto frame = [this, effect](double value) {
+        m_presence = value;
+        effect->setPresence(value);
+    };
+    // One spring carries both the rise and the fade, from wherever a motion under way has reached;
+    // the first frame already stands there, so an entering toast never flashes in place.
+    frame(m_presence);
+    effect->setEnabled(true);
+    if (presence > 0.0) setVisible(true);
+    m_motion->start(m_presence, presence, Spring::Motion::response(0.5, 0.85), frame, [this, effect] {
+        effect->setEnabled(m_presence < 1.0);
+        if (m_presence > 0.0) return;
+        setVisible(false);
+        emit formChanged();
+    });
 }
 
 } // namespace tessel::calendar

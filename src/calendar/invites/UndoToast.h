@@ -3,7 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGraphicsEffect;
 class QLabel;
+
+namespace tessel {
+class Spring;
+}
 
 namespace tessel::calendar {
 
@@ -14,7 +19,8 @@ class InviteStore;
 // confirmed it shows the failure banner (with Dismiss, which clears the store's failure); else, while
 // answers are held and the store has a note, the dark capsule with the note and Undo (which takes back
 // every held answer); else nothing. It has no timer of its own: the held answers' windows are the
-// store's. Main thread.
+// store's. A form comes in from the bottom edge with a fade and leaves the same way (the platform
+// spring); `form()` changes at once, the widget hides when the leaving motion ends. Main thread.
 class UndoToast : public QWidget
 {
     Q_OBJECT
@@ -31,14 +37,22 @@ public:
     [[nodiscard]] CapsuleButton *undoButton() const { return m_undo; }
     [[nodiscard]] CapsuleButton *dismissButton() const { return m_dismiss; }
 
+    // How far in the toast has come: 0 gone below the bottom edge and clear, 1 in place.
+    [[nodiscard]] double presence() const { return m_presence; }
+
 signals:
+    // The form changed; also sent once more when a leaving toast has finished going.
     void formChanged();
 
 private:
     void follow();
+    void moveTo(double presence);
 
     QPointer<InviteStore> m_store;
     Form m_form = Form::none;
+    double m_presence = 0.0;
+    Spring *m_motion = nullptr;
+    QGraphicsEffect *m_effect = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_failure = nullptr;
     CapsuleButton *m_dismiss = nullptr;

@@ -5,6 +5,7 @@
 #include "calendar/menus/ShortcutRegistry.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tessel::calendar {
@@ -76,6 +77,52 @@ void TesselMenu::setOpen(bool open)
         old->deleteLater();
     }
     emit openChanged(open);
+}
+
+void TesselMenu::setKeyboardReachable(bool on)
+{
+    setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
+}
+
+namespace {
+bool menuOpensOn(const QKeyEvent *key)
+{
+    // Return stays the view's default action, as it is beside a focused pop-up button.
+    return key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Down);
+}
+} // namespace
+
+bool TesselMenu::event(QEvent *event)
+{
+    // A focused menu takes its opening keys before any window shortcut does.
+    if (event->type() == QEvent::ShortcutOverride && focusPolicy() != Qt::NoFocus &&
+        menuOpensOn(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TesselMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (focusPolicy() != Qt::NoFocus && menuOpensOn(event)) {
+        setOpen(true);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TesselMenu::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_label) m_label->update();
+}
+
+void TesselMenu::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_label) m_label->update();
 }
 
 void TesselMenu::mousePressEvent(QMouseEvent *event)

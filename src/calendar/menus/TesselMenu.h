@@ -17,7 +17,9 @@ class CMPopover;
 // (`CMList` in a `CMPopover`) of its sections under it; a second click, a pick, Escape or a click
 // outside closes it. While the label is on screen the keyed top-level rows are shortcuts of the
 // window (claimed through its `ShortcutRegistry`, disabled rows not at all): a shortcut runs its row's
-// action at once and leaves the panel as it is. Owned by the view that places it; main thread.
+// action at once and leaves the panel as it is. Tab reaches the menu when `setKeyboardReachable` asks
+// for it: Space or Down then opens the panel (the label draws the focus). Owned by the view
+// that places it; main thread.
 class TesselMenu : public QWidget
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
     // Replaces the rows (a checkmark that moved, say); an open panel shows them at its next opening,
     // and the keyed rows' shortcuts are claimed afresh.
     void setSections(const QList<CMItem::Section> &sections);
+    // Lets Tab reach the menu and the keys open it.
+    void setKeyboardReachable(bool on);
     [[nodiscard]] int panelWidth() const { return m_width; }
     [[nodiscard]] std::optional<QString> qaID() const { return m_qaID; }
     [[nodiscard]] QWidget *label() const { return m_label; }
@@ -50,6 +54,10 @@ signals:
     void openChanged(bool open);
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -16,6 +16,10 @@ struct CalendarRef
     QColor color;        // the database colour (the vdir "color"); invalid when it has none
     bool readOnly = false;
 
+    // A calendar of birthdays: a vdir folder carries no calendar type, so a calendar whose title
+    // holds the word "birthday" or "birthdays" (a whole word, in any case) counts as one.
+    [[nodiscard]] bool isBirthdays() const;
+
     bool operator==(const CalendarRef &) const = default;
 };
 

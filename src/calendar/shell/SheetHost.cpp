@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
@@ -69,6 +71,8 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     layer.dismiss = dismiss;
     if (easyDismiss) layer.watcher = new EasyDismiss(sheet, this, dismiss);
     connect(sheet, &QObject::destroyed, this, &SheetHost::dropGone);
+    // A sheet whose content grows (a problem line appears) is measured and centred again.
+    sheet->installEventFilter(this);
     m_layers.append(layer);
     show();
     raise();
@@ -111,6 +115,12 @@ bool SheetHost::dismissTop()
     return true;
 }
 
+int SheetHost::count() const
+{
+    return int(
+        std::count_if(m_layers.cbegin(), m_layers.cend(), [](const Layer &layer) { return layer.sheet; }));
+}
+
 QWidget *SheetHost::top() const
 {
     for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
@@ -145,6 +155,15 @@ void SheetHost::dropGone()
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::LayoutRequest && watched != parentWidget()) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.sheet == watched) {
+                // The sheet's own layout runs first, then it is measured.
+                QMetaObject::invokeMethod(this, &SheetHost::relayout, Qt::QueuedConnection);
+                break;
+            }
+        }
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         relayout();
@@ -159,7 +178,15 @@ void SheetHost::relayout()
         if (!layer.sheet) continue;
         const QSize room = rect().size() - QSize(2 * margin, 2 * margin);
         QSize size = layer.sheet->sizeHint().expandedTo(layer.sheet->minimumSizeHint());
-        size = size.expandedTo(layer.sheet->minimumSize()).boundedTo(room);
+        size = size.expandedTo(layer.sheet->minimumSize());
+        // Wrapped text decides the height at the width the sheet gets (a wrapped label's own hint
+        // guesses a narrower width, and so more lines).
+        if (layer.sheet->hasHeightForWidth()) {
+            const int wanted = layer.sheet->heightForWidth(std::min(size.width(), room.width()));
+            size.setHeight(
+                std::max({wanted, layer.sheet->minimumSizeHint().height(), layer.sheet->minimumHeight()}));
+        }
+        size = size.boundedTo(room);
         layer.sheet->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }

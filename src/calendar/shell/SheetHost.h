@@ -37,7 +37,9 @@ public:
     // Runs the top sheet's dismiss action; false when there is no sheet.
     bool dismissTop();
 
-    [[nodiscard]] int count() const { return int(m_layers.size()); }
+    // The sheets still there: a sheet deleted directly counts no more, even before its layer goes (a
+    // widget says it is destroyed while its guards still point at it).
+    [[nodiscard]] int count() const;
     [[nodiscard]] QWidget *top() const;
     // Whether a sheet lies above `sheet`.
     [[nodiscard]] bool covered(const QWidget *sheet) const;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <algorithm>
@@ -230,14 +231,25 @@ EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event,
     return edit(IcsFileText(current, event.uidInFile()), s ? &*s : nullptr);
 }
 
-EventStore::Result EventStore::save(const EventRecord &event, Span span)
+EventStore::Result EventStore::save(const EventRecord &saved, Span span)
 {
-    const auto folder = folderFor(event.calendar.id);
+    if (saved.calendar.id.isEmpty()) return {ErrorKind::invalid, QString::fromUtf8(noCalendarText), {}};
+    const auto folder = folderFor(saved.calendar.id);
     if (!folder) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
-    if (!event.start.isValid()) return {ErrorKind::invalid, QStringLiteral("The event has no start."), {}};
-    const bool isNew = event.isNew();
-    if (!isNew && !event.eventID.startsWith(folder->info.id + QLatin1Char(':')))
-        return moveToCalendar(*folder, event);
+    if (!saved.start.isValid()) return {ErrorKind::invalid, QStringLiteral("The event has no start."), {}};
+    const bool isNew = saved.isNew();
+    if (!isNew && !saved.eventID.startsWith(folder->info.id + QLatin1Char(':'))) {
+        // A series moves whole: one day of it cannot live in another calendar.
+        if ((saved.hasRecurrence || saved.isDetached) && span == Span::thisEvent)
+            return {ErrorKind::invalid, QString::fromUtf8(seriesMoveText), {}};
+        return moveToCalendar(*folder, saved);
+    }
+    EventRecord event = saved;
+    // A new timed event is where the person is: the system zone, never floating.
+    if (isNew && !event.isAllDay && !event.timeZoneID) {
+        const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        event.timeZoneID = zone.isEmpty() ? QStringLiteral("UTC") : zone;
+    }
     return writeChecked(*folder, event, isNew, [&](const IcsFileText &file, const IcsSeries *s) -> Result {
         QString error;
         if (isNew) {

@@ -83,7 +83,13 @@ public:
     [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,
                                                    const std::optional<QDateTime> &occurrenceDate = {}) const;
 
-    // A new event gets its own file; a changed calendar moves the event's file (its whole series).
+    static constexpr const char *noCalendarText = "The event has no calendar. Choose one and try again.";
+    static constexpr const char *seriesMoveText =
+        "A repeating event moves to another calendar only as a whole series, not one day of it.";
+
+    // A new event gets its own file (a timed one in the system zone when it names none); a changed
+    // calendar moves the event's file (its whole series; the span of one day of a series is refused).
+    // A record without a calendar is refused.
     Result save(const EventRecord &event, Span span);
     Result remove(const EventRecord &event, Span span);
 

@@ -107,4 +107,28 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
 }
 
+QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengthSecs)
+{
+    QList<Alarm> out;
+    for (icalcomponent *al = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); al;
+         al = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        Alarm alarm;
+        if (icalproperty *action = icalcomponent_get_first_property(al, ICAL_ACTION_PROPERTY))
+            alarm.action = text(icalproperty_get_value_as_string(action));
+        if (icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY)) {
+            const icaltriggertype t = icalproperty_get_trigger(trig);
+            if (!icaltime_is_null_time(t.time)) {
+                alarm.absolute = timeOf(trig, t.time, vcalendar).instant();
+            } else {
+                qint64 offset = icaldurationtype_as_int(t.duration);
+                icalparameter *related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
+                if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += lengthSecs;
+                alarm.offsetSeconds = offset;
+            }
+        }
+        out.append(alarm);
+    }
+    return out;
+}
+
 } // namespace tessel::calendar::IcsCodec

@@ -21,6 +21,11 @@ namespace IcsCodec {
 // Sets a date-time property's value and TZID parameter from `t`.
 void setTimeProperty(icalproperty *prop, const IcsTime &t);
 [[nodiscard]] QString text(const char *s);
+// The alarms (VALARM) of an event component, in file order. A trigger related to the end is
+// counted from the start by adding the event's length, `lengthSecs`.
+[[nodiscard]] QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengthSecs);
+// The name of the X- property that carries the tentative and out-of-office showings.
+inline constexpr const char *busyStatusName = "X-MICROSOFT-CDO-BUSYSTATUS";
 } // namespace IcsCodec
 
 } // namespace tessel::calendar

@@ -130,8 +130,9 @@ void icsEnsureZone(icalcomponent *vcal, const QString &tzid)
     icalcomponent_add_component(vcal, vtz);
 }
 
-// The start and exclusive end the record asks for, written as its time zone says.
-std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e)
+// The start and exclusive end the record asks for, written as its time zone says. A zone the
+// component already names keeps the TZID it is written with (a file's own VTIMEZONE, a Windows name).
+std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
 {
     IcsTime start;
     IcsTime end;
@@ -144,6 +145,11 @@ std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e)
     }
     if (e.timeZoneID && *e.timeZoneID == QLatin1String("UTC")) {
         start.kind = IcsTime::Kind::utc;
+    } else if (e.timeZoneID && was.kind == IcsTime::Kind::zoned && !was.tzid.isEmpty() &&
+               QString::fromUtf8(was.zone.id()) == *e.timeZoneID) {
+        start.kind = IcsTime::Kind::zoned;
+        start.zone = was.zone;
+        start.tzid = was.tzid;
     } else if (e.timeZoneID && QTimeZone(e.timeZoneID->toUtf8()).isValid()) {
         start.kind = IcsTime::Kind::zoned;
         start.zone = QTimeZone(e.timeZoneID->toUtf8());
@@ -186,6 +192,107 @@ void icsSetPartstat(icalproperty *p, Participant::Status status)
     icalproperty_add_parameter(p, icalparameter_new_partstat(value));
 }
 
+void icsSetBusyStatus(icalcomponent *ev, const char *value)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_X_PROPERTY); p;) {
+        icalproperty *next = icalcomponent_get_next_property(ev, ICAL_X_PROPERTY);
+        if (qstricmp(icalproperty_get_x_name(p), IcsCodec::busyStatusName) == 0) {
+            if (value && qstricmp(icalproperty_get_x(p), value) == 0) return;
+            icalcomponent_remove_property(ev, p);
+            icalproperty_free(p);
+        }
+        p = next;
+    }
+    if (!value) return;
+    icalproperty *p = icalproperty_new_x(value);
+    icalproperty_set_x_name(p, IcsCodec::busyStatusName);
+    icalcomponent_add_property(ev, p);
+}
+
+void icsSetTransparent(icalcomponent *ev, bool transparent)
+{
+    icalproperty *p = icalcomponent_get_first_property(ev, ICAL_TRANSP_PROPERTY);
+    if (transparent) {
+        if (!p) icalcomponent_add_property(ev, p = icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        icalproperty_set_transp(p, ICAL_TRANSP_TRANSPARENT);
+    } else if (p) {
+        icalproperty_set_transp(p, ICAL_TRANSP_OPAQUE);
+    }
+}
+
+// Busy and free are TRANSP alone (a tentative or out-of-office status goes); tentative and out of
+// office are the X- status beside TRANSP as the record read it.
+void icsApplyAvailability(icalcomponent *ev, const EventRecord &e)
+{
+    switch (e.availability) {
+    case EventRecord::Availability::busy:
+    case EventRecord::Availability::free:
+        icsSetBusyStatus(ev, nullptr);
+        icsSetTransparent(ev, e.availability == EventRecord::Availability::free);
+        break;
+    case EventRecord::Availability::tentative:
+        icsSetBusyStatus(ev, "TENTATIVE");
+        icsSetTransparent(ev, e.transparent);
+        break;
+    case EventRecord::Availability::unavailable:
+        icsSetBusyStatus(ev, "OOF");
+        icsSetTransparent(ev, e.transparent);
+        break;
+    case EventRecord::Availability::notSupported:
+        icsSetTransparent(ev, e.transparent);
+        break;
+    }
+}
+
+// The component's length as written (DTEND or DURATION after DTSTART), which an alarm related to
+// the end is counted with; a whole day for an all-day event without an end.
+qint64 icsWrittenLength(icalcomponent *ev, icalcomponent *vcal)
+{
+    icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    if (!dtstart) return 0;
+    const IcsTime start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
+    const bool allDay = start.kind == IcsTime::Kind::date;
+    if (icalproperty *dtend = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
+        const IcsTime end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), vcal);
+        if (allDay) return std::max<qint64>(1, start.date.daysTo(end.date)) * 86400;
+        return std::max<qint64>(0, start.instant().secsTo(end.instant()));
+    }
+    if (icalproperty *dur = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY))
+        return std::max<qint64>(allDay ? 86400 : 0, icaldurationtype_as_int(icalproperty_get_duration(dur)));
+    return allDay ? 86400 : 0;
+}
+
+// Replaces the component's alarms by the record's, each one DISPLAY alarm with its trigger.
+void icsWriteAlarms(icalcomponent *ev, const EventRecord &e)
+{
+    while (icalcomponent *al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT)) {
+        icalcomponent_remove_component(ev, al);
+        icalcomponent_free(al);
+    }
+    for (const Alarm &alarm : e.alarms) {
+        icalcomponent *al = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(al, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        const QByteArray title = (e.title.isEmpty() ? QStringLiteral("Reminder") : e.title).toUtf8();
+        icalcomponent_add_property(al, icalproperty_new_description(title.constData()));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        if (alarm.absolute.isValid()) {
+            IcsTime at;
+            at.kind = IcsTime::Kind::utc;
+            at = IcsCodec::sameKindAs(at, alarm.absolute);
+            trigger.time = IcsCodec::icalTimeOf(at);
+        } else {
+            trigger.duration = icaldurationtype_from_int(int(alarm.offsetSeconds.value_or(0)));
+        }
+        icalproperty *p = icalproperty_new_trigger(trigger);
+        if (alarm.absolute.isValid())
+            icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+        icalcomponent_add_property(al, p);
+        icalcomponent_add_component(ev, al);
+    }
+}
+
 // Writes the fields an edit may change; every other property stays as it was.
 void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
 {
@@ -207,10 +314,15 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
         icsSetText(ev, ICAL_STATUS_PROPERTY, QStringLiteral("CANCELLED"));
         break;
     }
-    icsSetText(ev, ICAL_TRANSP_PROPERTY, e.transparent ? QStringLiteral("TRANSPARENT") : QString());
+    icsApplyAvailability(ev, e);
+    // Alarms the record leaves as the file has them stay byte for byte.
+    if (IcsCodec::alarms(ev, vcal, icsWrittenLength(ev, vcal)) != e.alarms) icsWriteAlarms(ev, e);
     icsRemoveAll(ev, ICAL_GEO_PROPERTY);
     if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
-    const auto [start, end] = icsTimesOf(e);
+    IcsTime was;
+    if (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY))
+        was = IcsCodec::timeOf(p, icalproperty_get_dtstart(p), vcal);
+    const auto [start, end] = icsTimesOf(e, was);
     icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
     icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
     icsSetTime(ev, ICAL_DTEND_PROPERTY, end);

@@ -102,7 +102,7 @@ static EventRecord::Availability icsAvailability(icalcomponent *ev, bool transpa
 {
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_X_PROPERTY)) {
-        if (qstricmp(icalproperty_get_x_name(p), "X-MICROSOFT-CDO-BUSYSTATUS") != 0) continue;
+        if (qstricmp(icalproperty_get_x_name(p), IcsCodec::busyStatusName) != 0) continue;
         const QString value = IcsCodec::text(icalproperty_get_x(p)).trimmed().toUpper();
         if (value == QLatin1String("TENTATIVE")) return EventRecord::Availability::tentative;
         if (value == QLatin1String("OOF")) return EventRecord::Availability::unavailable;
@@ -153,26 +153,6 @@ static std::optional<EventRecord::Recurrence> icsRecurrence(const icalrecurrence
     out.until = icsUntil(rule.until);
     out.count = std::max(0, rule.count);
     return out;
-}
-
-// One VALARM. A trigger related to the end is counted from the start by adding the event's length.
-static Alarm icsAlarm(icalcomponent *al, icalcomponent *vcal, qint64 lengthSecs)
-{
-    Alarm alarm;
-    if (icalproperty *action = icalcomponent_get_first_property(al, ICAL_ACTION_PROPERTY))
-        alarm.action = IcsCodec::text(icalproperty_get_value_as_string(action));
-    icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY);
-    if (!trig) return alarm;
-    const icaltriggertype t = icalproperty_get_trigger(trig);
-    if (!icaltime_is_null_time(t.time)) {
-        alarm.absolute = IcsCodec::timeOf(trig, t.time, vcal).instant();
-        return alarm;
-    }
-    qint64 offset = icaldurationtype_as_int(t.duration);
-    icalparameter *related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);
-    if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += lengthSecs;
-    alarm.offsetSeconds = offset;
-    return alarm;
 }
 
 static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalcomponent *vcal,
@@ -267,9 +247,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         r.recurrence = icsRecurrence(icalproperty_get_rrule(rule));
     // Alarms last: a trigger related to the end needs the event's length.
     const qint64 lengthSecs = r.isAllDay ? c.durationDays * 86400 : c.durationSecs;
-    for (icalcomponent *al = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); al;
-         al = icalcomponent_get_next_component(ev, ICAL_VALARM_COMPONENT))
-        r.alarms.append(icsAlarm(al, vcal, lengthSecs));
+    r.alarms = IcsCodec::alarms(ev, vcal, lengthSecs);
     return c;
 }
 

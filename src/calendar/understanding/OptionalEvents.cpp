@@ -1,5 +1,9 @@
 #include "calendar/understanding/OptionalEvents.h"
 
+#include "platform/Platform.h"
+
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 
 namespace tessel::calendar::OptionalEvents {
@@ -31,6 +35,23 @@ bool isOptional(const Occurrence &occurrence)
         return true;
     return optionalPrefix().match(occurrence.title).hasMatch() ||
            optionalTag().match(occurrence.title).hasMatch();
+}
+
+void optionalLook(QPainter &painter, const QRectF &rect, bool on, quint32 hex, double radius, double width)
+{
+    if (!on) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Platform::rgb(hex), width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Qt measures dashes in line widths.
+    pen.setDashPattern({0.1 / width, 2.4});
+    pen.setDashOffset(0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double inset = width / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    painter.restore();
 }
 
 } // namespace tessel::calendar::OptionalEvents

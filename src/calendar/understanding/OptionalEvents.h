@@ -2,15 +2,25 @@
 
 #include "calendar/model/Occurrence.h"
 
+#include <QRectF>
+#include <QtGlobal>
+
+class QPainter;
+
 namespace tessel::calendar {
 
-// Optional events: meetings the person may skip. Pure; any thread.
+// Optional events: meetings the person may skip, and the dotted border that marks one. Pure; any
+// thread, but painting on the main thread.
 namespace OptionalEvents {
 // True for an occurrence that is neither declined nor canceled and is marked optional: its calendar's
 // title, trimmed, is "Optional" in any letter case; or its title begins with the word "optional"
 // (perhaps in brackets, perhaps followed by ":" or "-"); or it ends in a bracketed tag holding that
 // word ("Design sync (optional)", "[Optional for leads]").
 [[nodiscard]] bool isOptional(const Occurrence &occurrence);
+// The dotted border of an optional event over `rect`: a rounded rectangle of `radius` stroked inside
+// its edge in the 0xRRGGBB colour, round dots every 2.4 widths; nothing when `on` is false.
+void optionalLook(QPainter &painter, const QRectF &rect, bool on, quint32 hex, double radius,
+                  double width = 1.6);
 } // namespace OptionalEvents
 
 } // namespace tessel::calendar

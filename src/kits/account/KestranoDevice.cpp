@@ -6,6 +6,7 @@
 #include "kits/account/KestranoKeyringHandoff.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "kits/diagnostics/DiagDevice.h"
+#include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/TextCut.h"
 
@@ -49,6 +50,24 @@ QString deviceOsVersionID()
     return {};
 }
 } // namespace
+
+QList<Kind> allKinds()
+{
+    QList<Kind> kinds;
+    for (int i = 0; i < deviceKindRaws.size(); ++i)
+        kinds << Kind(i);
+    return kinds;
+}
+
+bool isPortable(Kind kind)
+{
+    return kind == Kind::portableLight || kind == Kind::portablePro;
+}
+
+bool isDesktop(Kind kind)
+{
+    return kind == Kind::desktop;
+}
 
 QString raw(Kind kind)
 {
@@ -192,14 +211,15 @@ void reportThisApp(const QString &productKey, const QString &source, bool force,
     };
     const auto token = KestranoSessionStore::token();
     if (!token) {
-        answer({Outcome::Type::notSignedIn});
+        answer(Outcome::of(Outcome::Type::notSignedIn));
         return;
     }
     const Identity &identity = current();
-    const QString versionText = QCoreApplication::applicationVersion();
-    const std::optional<QString> version =
-        versionText.isEmpty() ? std::nullopt : std::optional<QString>(versionText);
-    const std::optional<QString> build = std::nullopt;
+    const auto present = [](const QString &text) {
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    const std::optional<QString> version = present(AppBundle::shortVersion());
+    const std::optional<QString> build = present(AppBundle::buildNumber());
     const QString stamp = version.value_or(QString()) + QLatin1Char('|') + build.value_or(QString()) +
                           QLatin1Char('|') + raw(identity.kind) + QLatin1Char('|') + identity.name;
     const QString key = QString::fromLatin1(reportedKeyPrefix) + productKey;
@@ -210,16 +230,15 @@ void reportThisApp(const QString &productKey, const QString &source, bool force,
         bool numeric = false;
         const double atSeconds = at.toDouble(&numeric);
         if (record.value(QStringLiteral("stamp")).toString() == stamp && numeric && now - atSeconds < 86400) {
-            answer({Outcome::Type::notDue});
+            answer(Outcome::of(Outcome::Type::notDue));
             return;
         }
     }
-    const QString appPath = QCoreApplication::applicationFilePath();
-    const QJsonObject body = reportBody(identity, productKey, QCoreApplication::applicationName(), version,
-                                        build, source, installLocation(appPath, QDir::homePath()));
+    const QJsonObject body = reportBody(identity, productKey, AppBundle::identifier(), version, build, source,
+                                        installLocation(AppBundle::runningPath(), QDir::homePath()));
     const QUrl url(KestranoConfiguration::hub() + QStringLiteral("/api/devices/report"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        answer({Outcome::Type::failed, {}, 0, QStringLiteral("could not build the report")});
+        answer(Outcome::failed(QStringLiteral("could not build the report")));
         return;
     }
     QNetworkRequest request(url);
@@ -231,19 +250,25 @@ void reportThisApp(const QString &productKey, const QString &source, bool force,
         request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), {20000, false, false},
         [done, stamp, key, kindRaw, store](const KestranoHubClient::Answer &reply) {
             if (reply.transportError) {
-                done({Outcome::Type::failed, {}, 0, reply.errorText});
+                done(Outcome::failed(reply.errorText));
                 return;
             }
             if (reply.status == 200) {
                 store->setValue(key, QVariantMap{{QStringLiteral("stamp"), stamp},
                                                  {QStringLiteral("at"), double(Clock::nowMs()) / 1000.0}});
-                done({Outcome::Type::sent, kindRaw});
+                done(Outcome::sent(kindRaw));
                 return;
             }
             const QJsonValue error = KestranoJson::object(reply.body).value(QStringLiteral("error"));
             const QString text = error.isString() ? error.toString() : QString();
-            done({Outcome::Type::refused, {}, reply.status, TextCut::prefix(text, 200)});
+            done(Outcome::refused(reply.status, TextCut::prefix(text, 200)));
         });
+}
+
+void reportThisApp(const QString &productKey, std::function<void(const Outcome &)> done)
+{
+    reportThisApp(productKey, QString::fromLatin1(defaultSource), false, Defaults::standard(),
+                  std::move(done));
 }
 
 } // namespace KestranoDevice

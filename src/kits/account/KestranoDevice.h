@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,10 @@ namespace tessel {
 namespace KestranoDevice {
 
 enum class Kind { portableLight, portablePro, desktop, phone, tablet, tv, headset, pc, unknown };
+// Every kind in declaration order.
+[[nodiscard]] QList<Kind> allKinds();
+[[nodiscard]] bool isPortable(Kind kind);
+[[nodiscard]] bool isDesktop(Kind kind);
 [[nodiscard]] QString raw(Kind kind);
 [[nodiscard]] std::optional<Kind> kindFromRaw(const QString &raw);
 
@@ -40,11 +45,21 @@ struct Outcome
     QString deviceClass; // sent
     int status = 0;      // refused
     QString message;     // refused, failed
+
+    [[nodiscard]] static Outcome sent(const QString &deviceClass) { return {Type::sent, deviceClass, 0, {}}; }
+    [[nodiscard]] static Outcome refused(int status, const QString &message)
+    {
+        return {Type::refused, {}, status, message};
+    }
+    [[nodiscard]] static Outcome failed(const QString &message) { return {Type::failed, {}, 0, message}; }
+    [[nodiscard]] static Outcome of(Type type) { return {type, {}, 0, {}}; }
     bool operator==(const Outcome &) const = default;
 };
 
 inline constexpr const char *fallbackIDKey = "RKDeviceFallbackID";
 inline constexpr const char *reportedKeyPrefix = "kestrano.device.reported.";
+// How an installation was obtained, unless the caller says otherwise: this system ships archives.
+inline constexpr const char *defaultSource = "archive";
 
 // Read once per process on first use; `read` reads afresh.
 [[nodiscard]] const Identity &current();
@@ -61,9 +76,12 @@ inline constexpr const char *reportedKeyPrefix = "kestrano.device.reported.";
                                      const QString &bundleID, const std::optional<QString> &version,
                                      const std::optional<QString> &build, const QString &source,
                                      const QString &location);
-// `done` runs on the main thread.
+// Sends the install report when it is due (or `force`): this copy's version, build, bundle identifier and
+// where its app folder lies. `done` runs on the main thread.
 void reportThisApp(const QString &productKey, const QString &source, bool force, Defaults &defaults,
                    std::function<void(const Outcome &)> done);
+// The same from the default source, when due, in the standard defaults.
+void reportThisApp(const QString &productKey, std::function<void(const Outcome &)> done);
 
 } // namespace KestranoDevice
 

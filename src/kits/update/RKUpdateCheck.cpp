@@ -331,9 +331,17 @@ void notice(const QString &title, const QString &message)
             return;
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
-        auto *box = new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok);
+        // Non-modal: a notice left open holds nothing else up (an open modal dialog counts as live work).
+        auto *box = new QMessageBox;
+        box->setIcon(QMessageBox::Information);
+        box->setText(title);
+        box->setInformativeText(message);
+        box->setStandardButtons(QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        box->raise();
+        box->activateWindow();
     });
 }
 

@@ -23,6 +23,8 @@ struct UpdateHooks
     bool holdsNoLiveWork = false;
     TextHook onJustUpdated;
     TextHook onNewerBuildInstalled;
+    PlainHook endSheets;
+    PlainHook onWillTerminate;
     std::optional<NoticeHook> presentNotice;
     std::optional<ConfirmHook> presentConfirm;
 };
@@ -142,6 +144,28 @@ void setOnNewerBuildInstalled(TextHook hook)
     QMutexLocker lock(&updateHooks().lock);
     updateHooks().onNewerBuildInstalled = std::move(hook);
 }
+PlainHook endSheets()
+{
+    QMutexLocker lock(&updateHooks().lock);
+    if (updateHooks().endSheets) return updateHooks().endSheets;
+    return [] {};
+}
+void setEndSheets(PlainHook hook)
+{
+    QMutexLocker lock(&updateHooks().lock);
+    updateHooks().endSheets = std::move(hook);
+}
+PlainHook onWillTerminate()
+{
+    QMutexLocker lock(&updateHooks().lock);
+    if (updateHooks().onWillTerminate) return updateHooks().onWillTerminate;
+    return [] {};
+}
+void setOnWillTerminate(PlainHook hook)
+{
+    QMutexLocker lock(&updateHooks().lock);
+    updateHooks().onWillTerminate = std::move(hook);
+}
 std::optional<NoticeHook> presentNotice()
 {
     QMutexLocker lock(&updateHooks().lock);
@@ -177,6 +201,8 @@ void resetHooksForTests()
         hooks.holdsNoLiveWork = false;
         hooks.onJustUpdated = {};
         hooks.onNewerBuildInstalled = {};
+        hooks.endSheets = {};
+        hooks.onWillTerminate = {};
         hooks.presentNotice.reset();
         hooks.presentConfirm.reset();
     }

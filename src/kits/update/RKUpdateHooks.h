@@ -41,6 +41,14 @@ void setHoldsNoLiveWork(bool holds);
 void setOnJustUpdated(TextHook hook);
 [[nodiscard]] TextHook onNewerBuildInstalled(); // main thread, "1.4.3 (59)"
 void setOnNewerBuildInstalled(TextHook hook);
+// Main thread: ends every sheet the host's windows show, before an install the person started quits
+// the application (an unattended install never does: the host counts sheets as live work).
+[[nodiscard]] PlainHook endSheets();
+void setEndSheets(PlainHook hook);
+// Main thread: what the application does as it terminates, run by the kit when a quit for an update
+// did not end the process and the kit ends it itself.
+[[nodiscard]] PlainHook onWillTerminate();
+void setOnWillTerminate(PlainHook hook);
 [[nodiscard]] std::optional<NoticeHook> presentNotice();
 void setPresentNotice(std::optional<NoticeHook> hook);
 [[nodiscard]] std::optional<ConfirmHook> presentConfirm();

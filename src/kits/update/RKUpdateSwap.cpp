@@ -221,6 +221,8 @@ bool terminateForUpdate(bool background)
         trace(QStringLiteral("quit for the update put off: a dialog is open"));
         return false;
     }
+    // Sheets and dialogs end with the app (an unattended install gets here only with none open).
+    endSheets()();
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         while (QWidget *modal = QApplication::activeModalWidget()) {
             if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -238,6 +240,8 @@ bool terminateForUpdate(bool background)
             trace(QStringLiteral("quit was refused (an unsaved document or a delegate said no); exiting so "
                                  "the staged update can "
                                  "install"));
+            // What the application does as it terminates still runs (the on-quit install among it).
+            onWillTerminate()();
             flushLog();
             exitProcess(0);
         };

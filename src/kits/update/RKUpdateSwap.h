@@ -23,9 +23,10 @@ void swapAndRelaunch(const QUrl &staged, bool relaunch, bool foreground,
 // Starts `argv` (program first) in a new session, standard streams on /dev/null and every other
 // descriptor closed; throws `RKUpdateError` when not even the plain start works.
 void spawnDetached(const QStringList &argv);
-// Main thread: ends open dialogs the person started it for (not for a background install while a
-// dialog is open: the quit is then put off), writes the relaunch record and quits; when the quit
-// has not ended the process 3 s later, exits with status 0. False when the quit was put off.
+// Main thread: ends open sheets (the host's `endSheets`) and dialogs when the person started it (not
+// for a background install while live work is open: the quit is then put off), writes the relaunch record and
+// quits; when the quit has not ended the process 3 s later, exits with status 0. False when the quit was put
+// off.
 bool terminateForUpdate(bool background = false);
 // Quits and reopens from the newer build already on disk.
 void relaunchIntoInstalledBuild(bool foreground);

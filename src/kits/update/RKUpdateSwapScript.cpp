@@ -114,24 +114,43 @@ if [ -z "$skipswap" ]; then
     elif [ -n "$RL" ] && running "$cur"; then lg "a copy started from $cur during the copy; leaving it and the staging alone"
     elif ! clear_or_stop "$cur.old"; then :
     else
-      find "$IN" -type f -exec sync {} + 2>/dev/null
-      sync "$IN" "$(dirname "$IN")" 2>/dev/null
+      # The copy's files and folders reach the disk before any path moves: one flush of the file system
+      # that holds them (one fsync per file costs seconds for a few thousand files), else each file.
+      if ! sync -f "$IN" 2>/dev/null; then
+        find "$IN" -type f -exec sync {} + 2>/dev/null
+        sync "$IN" "$(dirname "$IN")" 2>/dev/null
+      fi
+      landed=
 #@cut
-      if mv "$cur" "$cur.old" 2>/dev/null; then
+      xh="$IN/bin/tessel-exchange"
+      if [ -x "$xh" ]; then xo=$("$xh" "$IN" "$cur" 2>&1 9>&-); xc=$?
+      else xo="no exchange helper in the new copy"; xc=3
+      fi
+      if [ "$xc" -eq 0 ]; then
 #@cut
-        if mv "$IN" "$cur" 2>/dev/null; then
-          sync "$(dirname "$cur")" 2>/dev/null
+        mv "$IN" "$cur.old" 2>/dev/null
+        landed=1
+      elif [ "$xc" -eq 3 ]; then
+        lg "no atomic exchange at $cur ($xo); moving with two renames"
+        if mv "$cur" "$cur.old" 2>/dev/null; then
 #@cut
-          rm -rf "$cur.old" 2>/dev/null
-          if [ -e "$cur.old" ]; then mv "$cur.old" "$cur.old.stuck.$$" 2>/dev/null; fi
-          swapped=1
-          @RESTART@
-          lg "installed $cur (build $(mget "$cur" CFBundleVersion))"
-        else
-          lg "moving the new bundle into place FAILED (exit $?); restoring the previous bundle"
-          mv "$cur.old" "$cur" 2>/dev/null || lg "the ROLLBACK FAILED too: the previous bundle is at $cur.old, and the next shim restores it"
+          if mv "$IN" "$cur" 2>/dev/null; then landed=1
+          else
+            lg "moving the new bundle into place FAILED (exit $?); restoring the previous bundle"
+            mv "$cur.old" "$cur" 2>/dev/null || lg "the ROLLBACK FAILED too: the previous bundle is at $cur.old, and the next shim restores it"
+          fi
+        else lg "mv $cur -> .old FAILED (exit $?); nothing changed"
         fi
-      else lg "mv $cur -> .old FAILED (exit $?); nothing changed"
+      else lg "exchanging the new bundle into place at $cur FAILED ($xo); nothing changed"
+      fi
+      if [ -n "$landed" ]; then
+        sync "$(dirname "$cur")" 2>/dev/null
+#@cut
+        rm -rf "$cur.old" 2>/dev/null
+        if [ -e "$cur.old" ]; then mv "$cur.old" "$cur.old.stuck.$$" 2>/dev/null; fi
+        swapped=1
+        @RESTART@
+        lg "installed $cur (build $(mget "$cur" CFBundleVersion))"
       fi
     fi
   else lg "cp FAILED (exit $?); nothing changed, the installed bundle was never touched"

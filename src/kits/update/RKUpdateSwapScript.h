@@ -8,10 +8,12 @@ namespace tessel {
 // The swap script: a POSIX shell program, written afresh for every install, that waits for the app to
 // exit, takes the per-folder swap lock, repairs what a cut-off swap left, decides under the lock
 // whether the swap is still needed, copies the staged app folder beside the installed one, checks and
-// flushes the copy, moves it into place with a rollback, optionally renames it, records the end state
-// in the updater log, removes the staging once the new folder landed, and reopens the app when asked.
-// Every interruption leaves the installed path or its ".old" sibling holding a whole app folder, and
-// the next run's recovery puts one whole app folder back at the path.
+// flushes the copy, exchanges it with the installed folder in one atomic step (the new copy's
+// "bin/tessel-exchange"; where the file system cannot exchange, two renames with a rollback), removes
+// the old folder, optionally renames the new one, records the end state in the updater log, removes
+// the staging once the new folder landed, and reopens the app when asked. Every interruption leaves
+// the installed path or its ".old" sibling holding a whole app folder, and the next run's recovery
+// puts one whole app folder back at the path.
 namespace RKUpdate {
 
 // The values written into one script.

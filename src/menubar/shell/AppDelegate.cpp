@@ -1,5 +1,6 @@
 #include "menubar/shell/AppDelegate.h"
 
+#include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
 #include "calendar/shell/TesselCalendarMenu.h"
@@ -27,6 +28,7 @@
 #include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/Entry.h"
 #include "menubar/shell/FeatureBox.h"
+#include "menubar/shell/LiveWorkWatch.h"
 #include "menubar/shell/MainWindow.h"
 #include "menubar/shell/PanelPlacement.h"
 #include "menubar/shell/PanelWindow.h"
@@ -56,35 +58,6 @@
 namespace tessel::menubar {
 
 namespace {
-
-// Live work for the updater: the number of open modal dialogs of either face, counted on the main
-// thread as windows show and hide, read from the updater's worker. An unattended install waits while
-// one is open.
-class UpdateDialogWatch : public QObject
-{
-public:
-    static std::atomic<int> &openDialogs()
-    {
-        static std::atomic<int> count{0};
-        return count;
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow())
-            QMetaObject::invokeMethod(
-                this, [] { recount(); }, Qt::QueuedConnection);
-        return false;
-    }
-    static void recount()
-    {
-        int open = 0;
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowModality() != Qt::NonModal) ++open;
-        openDialogs() = open;
-    }
-};
 
 AppDelegate *&delegateCurrent()
 {
@@ -214,21 +187,23 @@ void AppDelegate::applicationDidFinishLaunching()
             QStringLiteral("Tessel Calendar"), std::nullopt, Theme::color(0xC9A468),
             [] { return AlertController::shared().current().has_value(); }, true);
     });
-    step(12, QStringLiteral("RKUpdate.start"), [] {
-        static auto *watch = [] {
-            auto *made = new UpdateDialogWatch;
-            made->setParent(qApp);
-            qApp->installEventFilter(made);
-            return made;
-        }();
-        Q_UNUSED(watch);
-        RKUpdate::setMustNotInstallNow([] { return UpdateDialogWatch::openDialogs().load() > 0; });
+    step(12, QStringLiteral("RKUpdate.start"), [self] {
+        // Open sheets and modal dialogs hold an unattended install; the person's own install ends
+        // the sheets first.
+        LiveWorkWatch::shared();
+        RKUpdate::setMustNotInstallNow([] { return LiveWorkWatch::openCount() > 0; });
+        RKUpdate::setEndSheets([] { LiveWorkWatch::endSheets(); });
         // The tray app is in use whenever someone is at the computer: the idle time decides.
         RKUpdate::setShouldDeferInstall([] { return true; });
+        // A quit for an update that did not end the process: the kit ends it after the quit sequence.
+        RKUpdate::setOnWillTerminate([self] {
+            if (self) self->applicationWillTerminate();
+        });
         RKUpdate::start();
     });
     step(13, QStringLiteral("TesselCalendarMenu.importFantasticalAtLaunch"), [] {
         calendar::HomeView::install();
+        calendar::MonthGrid::install();
         calendar::TesselCalendarMenu::importFantasticalAtLaunch();
         calendar::TesselCalendarPrefs::writeReadout();
     });

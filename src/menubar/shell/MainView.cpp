@@ -1,5 +1,6 @@
 #include "menubar/shell/MainView.h"
 
+#include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
@@ -18,6 +19,7 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     calendar::HomeView::install();
+    calendar::MonthGrid::install();
     m_calendar = new calendar::TesselCalendarWindow(this);
     m_calendar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_calendar);

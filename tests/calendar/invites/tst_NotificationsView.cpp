@@ -1,4 +1,6 @@
+#include "InvitePanelTest.h"
 #include "calendar/invites/CapsuleButton.h"
+#include "calendar/invites/FittedLine.h"
 #include "calendar/invites/InviteRow.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/InviteStore.h"
@@ -14,6 +16,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/WindowTestWorld.h"
 #include "platform/Appearance.h"
+#include "platform/Spring.h"
 #include "support/ShotFolder.h"
 
 #include <QDesktopServices>
@@ -21,12 +24,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace tessel;
 using namespace tessel::calendar;
+using invitetest::loadNow;
+using invitetest::settle;
 using tessel::test::FakeReply;
 using tessel::test::ShotFolder;
 using tessel::test::WindowWorld;
@@ -34,21 +41,6 @@ using tessel::test::WindowWorld;
 namespace {
 const QString suitePath = QStringLiteral("/api/calendar/suite");
 const QString accountsPath = QStringLiteral("/api/calendar/accounts");
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool loadNow(InviteStore &store)
-{
-    bool done = false;
-    store.load([&] { done = true; });
-    const bool finished = QTest::qWaitFor([&] { return done; }, 15000);
-    settle();
-    return finished;
-}
 
 QStringList quietTexts(const NotificationsView &view)
 {
@@ -80,7 +72,7 @@ public slots:
     void open(const QUrl &url) { pages.append(url); }
 };
 
-// The invitations panel, its rows, sheet, toast and answer bar, offscreen.
+// The invitations panel, its rows, sheet and answer bar, offscreen (its toast: tst_InviteToast).
 class tst_NotificationsView : public QObject
 {
     Q_OBJECT
@@ -94,9 +86,10 @@ private slots:
     void confirmationWords();
     void menuDisabledWhenNothingCanBeAnswered();
     void accountsHairlines();
+    void longLinesStayOnOneLine();
+    void pullLoadsAgainOnceAndWheelNotchesNever();
     void reconnectRunsOneFlowAndReloads();
     void reconnectTimesOutSilently();
-    void toastFollowsTheStore();
     void rowsAndSheet();
     void sheetAnswerClosesItAndTheRowLeaves();
     void answerBarOrderAndOneCallPerTap();
@@ -280,6 +273,97 @@ void tst_NotificationsView::accountsHairlines()
     QCOMPARE(view.content(), NotificationsView::Content::caughtUp);
 }
 
+void tst_NotificationsView::longLinesStayOnOneLine()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
+    const QString account = QStringLiteral("a.very.long.calendar.account.name.for.the.whole.team@"
+                                           "departments.of.an.organisation.example.com");
+    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c",
+        "title":"Lunch with the whole planning group to go over the members' dinner and its many courses",
+        "start":"2026-03-20T12:00:00Z","end":"2026-03-20T13:00:00Z","reply":true,
+        "where":"The long hall on the third floor of the old building by the river, past the library"}]})"));
+    world.web.on(
+        "GET", accountsPath,
+        FakeReply::json(
+            QStringLiteral(R"({"extra":[{"account":"%1","needsReconnect":true}]})").arg(account).toUtf8()));
+    InviteStore store({});
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.resize(520, 600);
+    view.show();
+    settle();
+    // The account shrinks to four fifths of its size, then loses its middle, keeping both ends.
+    FittedLine *name = nullptr;
+    for (FittedLine *line : view.findChildren<FittedLine *>())
+        if (line->text() == account) name = line;
+    QVERIFY(name);
+    QVERIFY(name->width() < QFontMetrics(name->font()).horizontalAdvance(account));
+    const QString shown = name->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)) && !shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(QStringLiteral("a.very")));
+    QVERIFY(shown.endsWith(QStringLiteral(".com")));
+    QCOMPARE(name->shownFont().pixelSize(), int(name->font().pixelSize() * 0.8));
+    QCOMPARE(name->toolTip(), account);
+    QVERIFY(QFontMetrics(name->shownFont()).horizontalAdvance(shown) <= name->contentsRect().width());
+    // The row's place is one line cut at its end; a short place is shown whole at its size.
+    QCOMPARE(view.rows().size(), 1);
+    FittedLine *place = view.rows().first()->findChild<FittedLine *>();
+    QVERIFY(place);
+    QVERIFY2(place->shownText().endsWith(QChar(0x2026)), qPrintable(place->shownText()));
+    QVERIFY(place->shownText().startsWith(QStringLiteral("The long hall")));
+    QCOMPARE(place->shownFont(), place->font());
+    // The wrapped title leaves room for every line below it inside the row's upper part.
+    QAbstractButton *open = view.rows().first()->openButton();
+    for (QLabel *line : open->findChildren<QLabel *>())
+        QVERIFY2(open->rect().contains(QRect(line->mapTo(open, QPoint()), line->size())),
+                 qPrintable(line->text()));
+    QVERIFY(place->height() >= QFontMetrics(place->font()).height());
+    FittedLine fits(QStringLiteral("Room 4"), Qt::ElideRight, 1.0);
+    fits.resize(300, 20);
+    QCOMPARE(fits.shownText(), QStringLiteral("Room 4"));
+    QVERIFY(fits.toolTip().isEmpty());
+}
+
+void tst_NotificationsView::pullLoadsAgainOnceAndWheelNotchesNever()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
+    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
+    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+    InviteStore store({});
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.resize(520, 600);
+    settle();
+    QWidget *viewport = view.scrollArea()->viewport();
+    const auto turn = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        settle();
+    };
+    const auto loads = [&] { return int(world.web.requestsTo(suitePath).size()); };
+    const int before = loads();
+    for (int notch = 0; notch < 10; ++notch)
+        turn({}, QPoint(0, 120), Qt::NoScrollPhase);
+    QCOMPARE(loads(), before);
+    QVERIFY(store.status().kind != InviteStore::Status::loading);
+    // A touchpad pull of 64 pixels past the top loads once, however far it goes on.
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollBegin);
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
+    QCOMPARE(store.status().kind, InviteStore::Status::ready);
+    turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 1; }, 5000));
+    turn(QPoint(0, 200), QPoint(0, 200), Qt::ScrollUpdate);
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+    QCOMPARE(loads(), before + 1);
+    // The next pull loads again.
+    turn(QPoint(0, 70), QPoint(0, 70), Qt::ScrollBegin);
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+}
+
 void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
 {
     WindowWorld world;
@@ -352,51 +436,6 @@ void tst_NotificationsView::reconnectTimesOutSilently()
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
-void tst_NotificationsView::toastFollowsTheStore()
-{
-    WindowWorld world;
-    InviteStore store({QStringLiteral("-fixtureInvites")});
-    store.setUndoSeconds(0.2);
-    QVERIFY(loadNow(store));
-    NotificationsView view(&store);
-    view.resize(720, 800);
-    view.show();
-    settle();
-    UndoToast *toast = view.undoToast();
-    QCOMPARE(toast->form(), UndoToast::Form::none);
-    store.setUndoSeconds(600);
-    store.answer(store.invites().at(0), RSVP::accepted);
-    settle();
-    QCOMPARE(toast->form(), UndoToast::Form::undo);
-    QCOMPARE(toast->text(), QStringLiteral("Accepted: TEST Weekly check-in"));
-    QCOMPARE(view.rows().size(), 4);
-    store.setFailure(QStringLiteral("Your reply to X is not confirmed yet."));
-    settle();
-    QCOMPARE(toast->form(), UndoToast::Form::failure); // the failure first
-    toast->dismissButton()->click();
-    settle();
-    QVERIFY(!store.failure());
-    QCOMPARE(toast->form(), UndoToast::Form::undo);
-    QTest::mouseClick(toast->undoButton(), Qt::LeftButton);
-    settle();
-    QCOMPARE(toast->form(), UndoToast::Form::none);
-    QCOMPARE(view.rows().size(), 5);
-    // The toast leaves by itself once the last held answer goes.
-    store.setUndoSeconds(0.1);
-    store.answer(store.invites().at(1), RSVP::declined);
-    settle();
-    QCOMPARE(toast->form(), UndoToast::Form::undo);
-    QVERIFY(QTest::qWaitFor([&] { return toast->form() == UndoToast::Form::none; }, 5000));
-    QCOMPARE(InviteStore::held(), 1);
-    // Held answers without a note show nothing.
-    store.setUndoSeconds(600);
-    store.answer(store.invites().at(2), RSVP::declined);
-    store.answerAll(RSVP::accepted);
-    settle();
-    QCOMPARE(toast->text(), QStringLiteral("Accepted 2 invitations"));
-    store.undo();
-}
-
 void tst_NotificationsView::rowsAndSheet()
 {
     WindowWorld world;
@@ -444,6 +483,24 @@ void tst_NotificationsView::rowsAndSheet()
     QTest::keyClick(sheet, Qt::Key_Escape);
     QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
     QCOMPARE(store.holdingCount(), 0);
+
+    // A panel taller than the screen opens a sheet that still fits it, its answer bar in reach.
+    const QRect room = view.screen()->availableGeometry();
+    view.resize(720, room.height() + 200);
+    settle();
+    view.openSheet(store.invites().at(0));
+    settle();
+    sheet = view.openedSheet();
+    QVERIFY(sheet && sheet->bar());
+    QVERIFY2(room.contains(sheet->window()->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                        .arg(sheet->window()->x())
+                                                                        .arg(sheet->window()->y())
+                                                                        .arg(sheet->window()->width())
+                                                                        .arg(sheet->window()->height())));
+    const QRect bar(sheet->bar()->mapToGlobal(QPoint(0, 0)), sheet->bar()->size());
+    QVERIFY(room.contains(bar));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
 }
 
 void tst_NotificationsView::sheetAnswerClosesItAndTheRowLeaves()
@@ -538,8 +595,11 @@ void tst_NotificationsView::screenshots()
     TesselTheme::activate(theme);
     Appearance::Scope appearance(dark);
     const QString stem = QStringLiteral("%1-%2x%3-").arg(theme).arg(size.width()).arg(size.height());
+    // The toasts come in with the spring: each picture is taken once every motion has settled.
+    Spring::Stepped frames;
     auto shoot = [&](QWidget &widget, const QString &name) {
         settle();
+        Spring::stepUntilIdle();
         const QImage image = widget.grab().toImage();
         QVERIFY(image.save(shots.file(stem + name + QStringLiteral(".png"))));
         QVERIFY2(shows(image, Theme::ground().resolve(dark)), qPrintable(name));
@@ -594,8 +654,10 @@ void tst_NotificationsView::screenshots()
         shoot(longSheet, QStringLiteral("sheet-long-title"));
         QVERIFY(longSheet.lines().first().size() > 100);
         InviteRow longRow(long_, &store, {});
-        longRow.resize(size.width() - 40, longRow.heightForWidth(size.width() - 40));
         longRow.show();
+        settle();
+        // Measured once shown, as the panel's layout measures its rows.
+        longRow.resize(size.width() - 40, longRow.heightForWidth(size.width() - 40));
         settle();
         QVERIFY(longRow.sizeHint().height() > 0);
         shoot(longRow, QStringLiteral("row-long-title"));

@@ -1,8 +1,11 @@
 #include "AccountTestKit.h"
 #include "kits/account/KestranoAccountGate.h"
+#include "kits/account/KestranoDevice.h"
 #include "kits/account/KestranoLog.h"
 #include "kits/account/KestranoPro.h"
+#include "kits/account/KestranoTeam.h"
 #include "platform/Defaults.h"
+#include "support/FakeServer.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -153,6 +156,42 @@ private slots:
         QVERIFY(!called); // answered later, on the main thread
         QVERIFY(test::waitUntil([&] { return called; }));
         QCOMPARE(*error, QStringLiteral("Sign-in is only available in the running app."));
+    }
+
+    void shutGateAnswersReportsAndTeamCallsAsSignedOut()
+    {
+        test::FakeServer hub;
+        KestranoPro::setHub(hub.baseUrl());
+        const qint64 k0 = KestranoAccountGate::keychainCalls();
+        std::optional<KestranoDevice::Outcome> reported;
+        KestranoDevice::reportThisApp(QStringLiteral("cal"),
+                                      [&](const KestranoDevice::Outcome &outcome) { reported = outcome; });
+        QVERIFY(test::waitUntil([&] { return reported.has_value(); }));
+        QCOMPARE(*reported, KestranoDevice::Outcome::of(KestranoDevice::Outcome::Type::notSignedIn));
+        std::optional<KestranoTeam::TeamError> teamError;
+        KestranoTeam::fetchLayer(std::nullopt, std::nullopt,
+                                 [&](const KestranoTeam::Result<KestranoTeam::Delivery> &r) {
+                                     if (!r.ok()) teamError = r.error();
+                                 });
+        QVERIFY(test::waitUntil([&] { return teamError.has_value(); }));
+        QCOMPARE(teamError->kind, KestranoTeam::TeamError::Kind::notSignedIn);
+        std::optional<QString> passkeySentence;
+        KestranoPro::signInWithPasskey(nullptr, [&](std::optional<QString>, std::optional<QString> sentence) {
+            passkeySentence = sentence.value_or(QStringLiteral("none"));
+        });
+        std::optional<QString> codeSentence;
+        KestranoPro::signInWithDeviceCode(
+            QStringLiteral("Desk"),
+            [](const KestranoPro::DeviceCode &) { QFAIL("no code in a shut process"); },
+            [&](std::optional<QString>, std::optional<QString> sentence) {
+                codeSentence = sentence.value_or(QStringLiteral("none"));
+            });
+        QVERIFY(test::waitUntil([&] { return passkeySentence && codeSentence; }));
+        QCOMPARE(*passkeySentence, QStringLiteral("Sign-in is only available in the running app."));
+        QCOMPARE(*codeSentence, QStringLiteral("Sign-in is only available in the running app."));
+        test::drainMain();
+        QVERIFY(hub.requests().isEmpty());
+        QCOMPARE(KestranoAccountGate::keychainCalls(), k0);
     }
 
     // ---- From here on the gate is open.

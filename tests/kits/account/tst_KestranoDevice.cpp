@@ -1,6 +1,7 @@
 #include "AccountTestKit.h"
 #include "kits/account/KestranoDevice.h"
 #include "kits/diagnostics/DiagDevice.h"
+#include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
@@ -166,8 +167,14 @@ private slots:
         QCOMPARE(sent.first().headers.value("authorization"), QByteArray("Bearer ") + m_token.toUtf8());
         const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
         QCOMPARE(body.value("kind").toString(), QStringLiteral("app"));
-        QCOMPARE(body.value("installs").toArray().first().toObject().value("source").toString(),
-                 QStringLiteral("archive"));
+        const QJsonObject install = body.value("installs").toArray().first().toObject();
+        QCOMPARE(install.value("source").toString(), QStringLiteral("archive"));
+        QCOMPARE(install.value("product_key").toString(), QStringLiteral("cal"));
+        // This copy's own bundle keys, and a build folder lies in neither install root.
+        QCOMPARE(install.value("bundle_id").toString(), AppBundle::identifier());
+        QCOMPARE(install.value("version").toString(), AppBundle::shortVersion());
+        QCOMPARE(install.value("build").toString(), AppBundle::buildNumber());
+        QCOMPARE(install.value("location").toString(), QStringLiteral("other"));
         QCOMPARE(body.value("device").toObject().value("device_id").toString(),
                  KestranoDevice::current().deviceID);
         QCOMPARE(report(false).type, Type::notDue);
@@ -192,6 +199,40 @@ private slots:
         QCOMPARE(Defaults::standard().dictionaryValue(QString::fromLatin1(KestranoDevice::reportedKeyPrefix) +
                                                       "cal"),
                  before);
+    }
+
+    void defaultSourceAndDefaults()
+    {
+        signIn();
+        std::optional<KestranoDevice::Outcome> result;
+        KestranoDevice::reportThisApp(
+            "cal", [&result](const KestranoDevice::Outcome &outcome) { result = outcome; });
+        QVERIFY(test::waitUntil([&] { return result.has_value(); }));
+        QCOMPARE(*result, KestranoDevice::Outcome::sent(KestranoDevice::raw(KestranoDevice::current().kind)));
+        const QJsonObject body = QJsonDocument::fromJson(requests().last().body).object();
+        QCOMPARE(body.value("installs").toArray().first().toObject().value("source").toString(),
+                 QStringLiteral("archive"));
+        // Not forced: the same day answers not due.
+        result.reset();
+        KestranoDevice::reportThisApp(
+            "cal", [&result](const KestranoDevice::Outcome &outcome) { result = outcome; });
+        QVERIFY(test::waitUntil([&] { return result.has_value(); }));
+        QCOMPARE(result->type, Type::notDue);
+    }
+
+    void kinds()
+    {
+        const auto kinds = KestranoDevice::allKinds();
+        QCOMPARE(kinds.size(), 9);
+        QCOMPARE(kinds.first(), Kind::portableLight);
+        QCOMPARE(kinds.last(), Kind::unknown);
+        for (Kind kind : kinds) {
+            QCOMPARE(KestranoDevice::kindFromRaw(KestranoDevice::raw(kind)), std::optional<Kind>(kind));
+            QCOMPARE(KestranoDevice::isPortable(kind),
+                     kind == Kind::portableLight || kind == Kind::portablePro);
+            QCOMPARE(KestranoDevice::isDesktop(kind), kind == Kind::desktop);
+        }
+        QVERIFY(!KestranoDevice::kindFromRaw(QStringLiteral("Desktop")));
     }
 
     void notSignedInSendsNothing()

@@ -1,5 +1,7 @@
 #include "AccountTestKit.h"
 #include "kits/account/KestranoPro.h"
+#include "platform/FidoDevice.h"
+#include "platform/FidoPasskeyProvider.h"
 #include "platform/PasskeyProvider.h"
 #include "support/FakeServer.h"
 
@@ -295,12 +297,18 @@ private slots:
 
     void defaultProviderSaysWhy()
     {
+        // With the FIDO2 library built in, the default provider asks the first key; without a key it
+        // fails at once. Without the library it says the build lacks it.
+        const auto system = FidoDevice::system();
+        if (system && system->firstDevice()) QSKIP("a security key is connected to this computer");
         PasskeyProvider::setCurrent({});
         auto run = std::make_shared<PasskeyRun>();
         KestranoPro::signInWithPasskey(nullptr, recordInto(run));
         QVERIFY(test::waitUntil([&] { return run->answers == 1; }));
-        QCOMPARE(run->sentence, std::optional<QString>(PasskeyProvider::unavailableReason()));
-        QVERIFY(!PasskeyProvider::unavailableReason().isEmpty());
+        const QString why = system ? FidoPasskeyProvider::noKeyLine : PasskeyProvider::unavailableReason();
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(run->sentence, std::optional<QString>(why));
+        QCOMPARE(PasskeyProvider::unavailableReason().isEmpty(), system != nullptr);
     }
 
 private:

@@ -96,14 +96,27 @@ inline QList<ArchiveMember> appMembers(const QString &top, const QString &versio
     return {{top, {}, ArchiveMember::Kind::folder, 0755},
             {top + QStringLiteral("/bin"), {}, ArchiveMember::Kind::folder, 0755},
             {top + QStringLiteral("/bin/tessel-calendar"), executable, ArchiveMember::Kind::file, 0755},
+            {top + QStringLiteral("/bin/tessel-exchange"), readAll(QStringLiteral(TESSEL_EXCHANGE_HELPER)),
+             ArchiveMember::Kind::file, 0755},
             {top + QStringLiteral("/manifest.json"), manifestText(version, build, identifier)},
             {top + QStringLiteral("/resources"), {}, ArchiveMember::Kind::folder, 0755},
             {top + QStringLiteral("/resources/notes.txt"), QByteArray("notes ") + version.toUtf8()}};
 }
 
-// An app folder on disk at `folder`, its executable a copy of `program` (the fake app unless given).
+// Copies `program` to `path` and makes it executable.
+inline bool copyExecutable(const QString &program, const QString &path)
+{
+    QFile::remove(path);
+    return QFile::copy(program, path) &&
+           QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup |
+                                           QFile::ExeOther);
+}
+
+// An app folder on disk at `folder`, its executable a copy of `program` (the fake app unless given),
+// with the exchange helper beside it unless `exchangeHelper` says another (empty: none).
 inline bool makeAppFolder(const QString &folder, const QString &version, const QString &build,
-                          const QString &program = QStringLiteral(TESSEL_FAKE_APP))
+                          const QString &program = QStringLiteral(TESSEL_FAKE_APP),
+                          const QString &exchangeHelper = QStringLiteral(TESSEL_EXCHANGE_HELPER))
 {
     if (!QDir().mkpath(folder + QStringLiteral("/bin")) ||
         !QDir().mkpath(folder + QStringLiteral("/resources")))
@@ -112,10 +125,10 @@ inline bool makeAppFolder(const QString &folder, const QString &version, const Q
     if (!manifest.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     manifest.write(manifestText(version, build));
     manifest.close();
-    const QString exe = folder + QStringLiteral("/bin/tessel-calendar");
-    QFile::remove(exe);
-    return QFile::copy(program, exe) && QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner |
-                                                                       QFile::ExeGroup | QFile::ExeOther);
+    const QString helper = folder + QStringLiteral("/bin/tessel-exchange");
+    QFile::remove(helper);
+    if (!exchangeHelper.isEmpty() && !copyExecutable(exchangeHelper, helper)) return false;
+    return copyExecutable(program, folder + QStringLiteral("/bin/tessel-calendar"));
 }
 
 // A throwaway Ed25519 key pair made by the openssl tool for one test, trusted in process by `trust`.

@@ -32,6 +32,15 @@ inline QByteArray feedAnswer(const QString &version, qint64 build, const QJsonOb
     return QJsonDocument(object).toJson();
 }
 
+// A feed entry with only its version and build.
+inline RKUpdate::Appcast appcast(const QString &version, qint64 build)
+{
+    RKUpdate::Appcast entry;
+    entry.version = version;
+    entry.build = build;
+    return entry;
+}
+
 // The update kit's world for one test: a fresh home, the kit's state, hooks and install side back to
 // their defaults, its log in the home's state folder, and every system-log line kept. A stand-in
 // trusted key (32 bytes that are no one's key) lets the kit start; tests that sign archives trust a

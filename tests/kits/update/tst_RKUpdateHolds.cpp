@@ -251,7 +251,7 @@ private slots:
         test::UpdateWorld world;
         RKUpdate::setConfirmTimeoutForTests(300);
         std::optional<bool> answer;
-        RKUpdate::confirmInstall(RKUpdate::Appcast{QStringLiteral("1.4.3"), 59},
+        RKUpdate::confirmInstall(test::appcast(QStringLiteral("1.4.3"), 59),
                                  [&answer](bool yes) { answer = yes; });
         QMessageBox *box = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -272,6 +272,28 @@ private slots:
         RKUpdate::setConfirmTimeoutForTests(300000);
     }
 
+    void noticeWithoutAHostHook()
+    {
+        test::UpdateWorld world;
+        RKUpdate::notice(QStringLiteral("Update failed"),
+                         QStringLiteral("The update could not be installed."));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<QMessageBox *>(widget); found && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }());
+        QCOMPARE(box->text(), QStringLiteral("Update failed"));
+        QCOMPARE(box->informativeText(), QStringLiteral("The update could not be installed."));
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+        // It holds nothing up: no modal dialog is open.
+        QVERIFY(!box->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        box->close();
+    }
+
     void confirmationThroughTheHost()
     {
         test::UpdateWorld world;
@@ -282,7 +304,7 @@ private slots:
                 return true;
             });
         std::optional<bool> answer;
-        RKUpdate::confirmInstall(RKUpdate::Appcast{QStringLiteral("2.0"), 3},
+        RKUpdate::confirmInstall(test::appcast(QStringLiteral("2.0"), 3),
                                  [&answer](bool yes) { answer = yes; });
         QCOMPARE(answer, std::optional<bool>(true));
         QCOMPARE(asked,

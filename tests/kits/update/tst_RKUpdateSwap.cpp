@@ -149,7 +149,7 @@ private slots:
                              .arg(RKUpdate::targetPath(), staged.toLocalFile())));
         QCOMPARE(log.filter(QStringLiteral("swap shim started in its own session (pid ")).size(), 1);
         // A swap handed over: later holds record nothing.
-        RKUpdate::hold(staged, RKUpdate::Appcast{QStringLiteral("1.4.4"), 60});
+        RKUpdate::hold(staged, test::appcast(QStringLiteral("1.4.4"), 60));
         QVERIFY(!RKUpdate::hasPendingUpdate());
     }
 
@@ -192,10 +192,17 @@ private slots:
         ShellStub shell(world.home());
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         TerminateRecorder terminate;
+        int willTerminate = 0;
+        RKUpdate::setOnWillTerminate([&] {
+            QVERIFY(terminate.exits.isEmpty());
+            ++willTerminate;
+        });
         RKUpdate::swapAndRelaunch(stagedIn(world), true, true, QStringLiteral("1.4.3"));
         QTRY_COMPARE(terminate.quits, 1);
-        // The quit did not end this process: it ends itself with status 0 so the script can go on.
+        // The quit did not end this process: after the application's quit sequence it ends itself with
+        // status 0 so the script can go on.
         QTRY_COMPARE(terminate.exits, QList<int>{0});
+        QCOMPARE(willTerminate, 1);
         const QStringList log = world.logSentences();
         const qsizetype asked =
             log.indexOf(QStringLiteral("quit requested so the staged update can install"));
@@ -224,6 +231,8 @@ private slots:
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         TerminateRecorder terminate;
         RKUpdate::setLiveWorkRetryInterval(3600);
+        int sheetsEnded = 0;
+        RKUpdate::setEndSheets([&] { ++sheetsEnded; });
         QDialog sheet;
         auto *field = new QLineEdit(&sheet);
         field->setText(QStringLiteral("half a title"));
@@ -244,11 +253,13 @@ private slots:
             QTRY_VERIFY(!sheet.isVisible());
             QCOMPARE(sheet.result(), int(QDialog::Rejected));
             QTRY_COMPARE(terminate.quits, 1);
+            QCOMPARE(sheetsEnded, 1);
         } else {
             QTRY_VERIFY(RKUpdate::isLiveWorkRetryArmed());
             QVERIFY(sheet.isVisible());
             QCOMPARE(field->text(), QStringLiteral("half a title"));
             QCOMPARE(terminate.quits, 0);
+            QCOMPARE(sheetsEnded, 0);
             // The staging is back, the swap flag down, and the next launch will not count a failed swap.
             QVERIFY(!RKUpdate::swapScheduled());
             QCOMPARE(

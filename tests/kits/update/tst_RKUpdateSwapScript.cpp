@@ -48,9 +48,24 @@ public:
     {
         return test::makeAppFolder(values.installedPath, version, build);
     }
-    bool stage(const QString &version = QStringLiteral("1.4.3"), const QString &build = QStringLiteral("59"))
+    // The staged folder; its exchange helper is the real one unless given (empty: none).
+    bool stage(const QString &version = QStringLiteral("1.4.3"), const QString &build = QStringLiteral("59"),
+               const QString &exchangeHelper = QStringLiteral(TESSEL_EXCHANGE_HELPER))
     {
-        return test::makeAppFolder(values.staging, version, build);
+        return test::makeAppFolder(values.staging, version, build, QStringLiteral(TESSEL_FAKE_APP),
+                                   exchangeHelper);
+    }
+    // A stand-in exchange helper that answers as the real one does when it cannot exchange: `status`
+    // with `reason` on standard error, nothing changed.
+    QString refusingHelper(int status, const QString &reason)
+    {
+        const QString path = m_world.home() + QStringLiteral("/refusing-exchange-") + QString::number(status);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+        file.write(("#!/bin/sh\necho '" + reason + "' >&2\nexit " + QString::number(status) + "\n").toUtf8());
+        file.close();
+        file.setPermissions(file.permissions() | QFile::ExeOwner);
+        return path;
     }
 
     // Runs the script (its text changed by `edit` when given) and waits for it; its log lines.
@@ -146,6 +161,8 @@ private slots:
         QCOMPARE(versionAt(dp), QStringLiteral("1.4.3"));
         QVERIFY(whole(dp));
         QCOMPARE(siblings(dp), QStringList{QStringLiteral("tessel-calendar")});
+        // The folders were exchanged in one step: no fallback to two renames.
+        QVERIFY2(lines.filter(QStringLiteral("two renames")).isEmpty(), qPrintable(lines.join('\n')));
         // The staging went once the new folder landed; the lock stays in the private folder.
         QVERIFY(!QFileInfo::exists(bench.values.stagingParent));
         QVERIFY(QFileInfo::exists(RKUpdate::swapLockPath(bench.values.cacheFolder, dp)));
@@ -225,28 +242,123 @@ private slots:
         QCOMPARE(siblings(dp), QStringList{QStringLiteral("tessel-calendar")});
     }
 
+    // Where the new copy's helper cannot exchange the folders, two renames with a rollback move them;
+    // any other failure of the exchange changes nothing and keeps the staging.
+    void exchangeFallbacks_data()
+    {
+        QTest::addColumn<int>("status"); // of the stand-in helper; -1: no helper in the new copy
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("swaps");
+        QTest::addRow("the file system refuses")
+            << 3 << "Invalid argument"
+            << "no atomic exchange at %1 (Invalid argument); moving with two renames" << true;
+        QTest::addRow("the kernel has no exchange")
+            << 3 << "Function not implemented"
+            << "no atomic exchange at %1 (Function not implemented); moving with two renames" << true;
+        QTest::addRow("no helper in the new copy")
+            << -1 << ""
+            << "no atomic exchange at %1 (no exchange helper in the new copy); moving with two renames"
+            << true;
+        QTest::addRow("the exchange fails")
+            << 1 << "Permission denied"
+            << "exchanging the new bundle into place at %1 FAILED (Permission denied); nothing changed"
+            << false;
+    }
+    void exchangeFallbacks()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QFETCH(QString, line);
+        QFETCH(bool, swaps);
+        ScriptBench bench;
+        const QString helper = status < 0 ? QString() : bench.refusingHelper(status, reason);
+        QVERIFY(bench.install() && bench.stage(QStringLiteral("1.4.3"), QStringLiteral("59"), helper));
+        const QStringList lines = bench.run();
+        const QString dp = bench.values.installedPath;
+        QVERIFY2(lines.contains(line.arg(dp)), qPrintable(lines.join('\n')));
+        QCOMPARE(versionAt(dp), swaps ? QStringLiteral("1.4.3") : QStringLiteral("1.4.2"));
+        QVERIFY(whole(dp));
+        QCOMPARE(siblings(dp), QStringList{QStringLiteral("tessel-calendar")});
+        QCOMPARE(QFileInfo::exists(bench.values.staging), !swaps);
+        QCOMPARE(lines.last(), QStringLiteral("done"));
+    }
+
+    // The helper itself: two folders trade places; anything else is refused with nothing changed.
+    void exchangeHelper_data()
+    {
+        QTest::addColumn<QString>("second"); // "folder", "file" or "missing"
+        QTest::addColumn<int>("status");
+        QTest::addRow("two folders") << "folder" << 0;
+        QTest::addRow("a file") << "file" << 1;
+        QTest::addRow("nothing there") << "missing" << 1;
+    }
+    void exchangeHelper()
+    {
+        QFETCH(QString, second);
+        QFETCH(int, status);
+        QTemporaryDir holder;
+        const QString a = holder.filePath(QStringLiteral("a b"));
+        const QString b = holder.filePath(QStringLiteral("it's"));
+        QVERIFY(QDir().mkpath(a));
+        QFile mark(a + QStringLiteral("/from-a"));
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        if (second == QLatin1String("folder")) QVERIFY(QDir().mkpath(b + QStringLiteral("/from-b")));
+        if (second == QLatin1String("file")) {
+            QFile file(b);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcess helper;
+        helper.start(QStringLiteral(TESSEL_EXCHANGE_HELPER), {a, b});
+        QVERIFY(helper.waitForFinished());
+        QCOMPARE(helper.exitCode(), status);
+        if (status == 0) {
+            QVERIFY(QFileInfo::exists(a + QStringLiteral("/from-b")));
+            QVERIFY(QFileInfo::exists(b + QStringLiteral("/from-a")));
+        } else {
+            QVERIFY(!helper.readAllStandardError().trimmed().isEmpty());
+            QVERIFY(QFileInfo::exists(a + QStringLiteral("/from-a")));
+            QCOMPARE(QFileInfo::exists(b), second == QLatin1String("file"));
+        }
+        QCOMPARE(QProcess::execute(QStringLiteral(TESSEL_EXCHANGE_HELPER), {a}), 2);
+    }
+
     // The script cut by SIGKILL at each point between its moves leaves the path or its ".old" holding
     // a whole app folder; the next run leaves one whole app folder at the path and nothing beside it.
+    // Both ways of moving are cut: the exchange, and the two renames where the file system refuses it.
+    void cutAtEveryStep_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::addRow("atomic exchange") << true;
+        QTest::addRow("two renames") << false;
+    }
     void cutAtEveryStep()
     {
+        QFETCH(bool, exchange);
         const int cuts = int(RKUpdate::swapScript({}).count(QStringLiteral("#@cut")));
         QVERIFY(cuts >= 5);
+        int stopped = 0; // runs the cut ended: every cut but the one on the other way of moving
         for (int cut = 0; cut < cuts; ++cut) {
             ScriptBench bench;
-            QVERIFY(bench.install() && bench.stage());
+            const QString helper = exchange ? QStringLiteral(TESSEL_EXCHANGE_HELPER)
+                                            : bench.refusingHelper(3, QStringLiteral("Invalid argument"));
+            QVERIFY(bench.install() && bench.stage(QStringLiteral("1.4.3"), QStringLiteral("59"), helper));
             const QString dp = bench.values.installedPath;
-            bench.run([cut](QString text) {
+            const QStringList first = bench.run([cut](QString text) {
                 qsizetype at = -1;
                 for (int i = 0; i <= cut; ++i)
                     at = text.indexOf(QStringLiteral("#@cut"), at + 1);
                 return text.replace(at, 5, QStringLiteral("kill -9 $$"));
             });
+            if (!first.contains(QStringLiteral("done"))) ++stopped;
             QVERIFY2(whole(dp) || whole(dp + QStringLiteral(".old")), qPrintable(QString::number(cut)));
             const QStringList after = bench.run();
             QVERIFY2(whole(dp), qPrintable(QString::number(cut) + QLatin1Char('\n') + after.join('\n')));
             QCOMPARE(siblings(dp), QStringList{QStringLiteral("tessel-calendar")});
             QCOMPARE(after.last(), QStringLiteral("done"));
         }
+        QCOMPARE(stopped, cuts - 1);
     }
 
     void secondScriptForTheSameBuildStandsDown()

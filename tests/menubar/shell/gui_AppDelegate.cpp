@@ -1,3 +1,5 @@
+#include "support/XDesktop.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+using namespace tessel::test::XDesktop;
 
 // The tray application in a real desktop session (Xvfb, openbox, a tray host), driven by xdotool:
 // the panel under the tray icon, outside clicks, Ctrl+W and Ctrl+Q, the second launch, the login
@@ -26,49 +30,12 @@ private slots:
     void sigtermRunsTheQuitSequence();
 
 private:
-    static QString xdotool(const QStringList &args);
-    static QList<qulonglong> visibleWindows(qint64 pid);
-    static QRect geometry(qulonglong window);
-    static void click(const QPoint &at);
     bool startApp(const QStringList &args);
     qulonglong waitForTrayIcon();
     QProcess m_app;
     // Since the last wait first saw the tray icon.
     QElapsedTimer m_iconSeen;
 };
-
-QString gui_AppDelegate::xdotool(const QStringList &args)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-}
-
-QList<qulonglong> gui_AppDelegate::visibleWindows(qint64 pid)
-{
-    QList<qulonglong> out;
-    const QString text = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out.append(line.toULongLong());
-    return out;
-}
-
-QRect gui_AppDelegate::geometry(qulonglong window)
-{
-    const QString text = xdotool({"getwindowgeometry", "--shell", QString::number(window)});
-    QHash<QString, int> values;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const auto parts = line.split(QLatin1Char('='));
-        if (parts.size() == 2) values.insert(parts.at(0), parts.at(1).toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-void gui_AppDelegate::click(const QPoint &at)
-{
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
 
 void gui_AppDelegate::init()
 {

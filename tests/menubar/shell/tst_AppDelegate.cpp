@@ -1,3 +1,4 @@
+#include "calendar/shell/SheetHost.h"
 #include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
@@ -24,6 +25,7 @@
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -154,6 +156,18 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     AlertController::shared().setCurrent(onScreen);
     QVERIFY(RKUpdateExperience::appInUse());
     AlertController::shared().setCurrent(std::nullopt);
+    // An unattended install waits while a sheet is open; the person's own install ends it.
+    {
+        QWidget window;
+        auto *host = new calendar::SheetHost(&window);
+        window.show();
+        QVERIFY(!RKUpdate::mustNotInstallNow()());
+        host->present(new QLineEdit);
+        QTRY_VERIFY(RKUpdate::mustNotInstallNow()());
+        RKUpdate::endSheets()();
+        QCOMPARE(host->count(), 0);
+        QVERIFY(!RKUpdate::mustNotInstallNow()());
+    }
     QCOMPARE(RKUpdateExperience::adopted().accent->rgb(), QColor(0xC9, 0xA4, 0x68).rgb());
     QVERIFY(RKUpdateExperience::adopted().addMenu);
     // The feedback hub asks the account for its token on the main thread: none while signed out.

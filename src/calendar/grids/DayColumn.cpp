@@ -1,0 +1,192 @@
+#include "calendar/grids/DayColumn.h"
+
+#include "calendar/look/Theme.h"
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel::calendar {
+
+namespace {
+constexpr int columnShadowBlur = 6;
+constexpr int columnShadowDrop = 2;
+constexpr double columnShadowOpacity = 0.18;
+
+// The soft shadow under a hovered block of a shared cluster: black at 0.18, blurred 6 points,
+// 2 points down. Takes no clicks.
+class ColumnShadow : public QWidget
+{
+public:
+    explicit ColumnShadow(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF core = QRectF(rect())
+                                .adjusted(columnShadowBlur, columnShadowBlur - columnShadowDrop,
+                                          -columnShadowBlur, -columnShadowBlur - columnShadowDrop)
+                                .translated(0, columnShadowDrop);
+        // Rings fading outwards stand in for the blur.
+        for (int i = columnShadowBlur; i >= 0; --i) {
+            QColor c(0, 0, 0);
+            c.setAlphaF(float(columnShadowOpacity / (columnShadowBlur + 1)));
+            painter.setBrush(c);
+            painter.drawRoundedRect(core.adjusted(-i, -i, i, i), 6 + i, 6 + i);
+        }
+    }
+};
+} // namespace
+
+DayColumn::DayColumn(Hooks hooks, QWidget *parent) : QWidget(parent), m_hooks(std::move(hooks))
+{
+    m_shadow = new ColumnShadow(this);
+}
+
+EventBlock *DayColumn::block(const QString &id) const
+{
+    for (EventBlock *b : m_blocks)
+        if (b->occurrence().id == id) return b;
+    return nullptr;
+}
+
+void DayColumn::deferContent(const Content &content)
+{
+    qDeleteAll(m_blocks);
+    m_blocks.clear();
+    m_day = content.day;
+    m_pending = content;
+    m_hovered.reset();
+    m_shadow->hide();
+}
+
+void DayColumn::prepare()
+{
+    if (m_pending) {
+        const Content content = *m_pending;
+        setContent(content);
+    }
+    for (EventBlock *b : m_blocks)
+        b->prepare();
+}
+
+void DayColumn::setContent(const Content &content)
+{
+    m_pending.reset();
+    qDeleteAll(m_blocks);
+    m_blocks.clear();
+    m_day = content.day;
+    m_lanes = GridLanes::lanes(content.timed);
+    setAccessibleName(content.day.toString(Qt::ISODate));
+    struct Placed
+    {
+        Occurrence o;
+        GridLanes::Frame f;
+    };
+    QList<Placed> placed;
+    for (const Occurrence &o : content.timed)
+        placed.append(
+            {o, GridLanes::frame(o, m_lanes, content.day, content.width, content.hourH, content.look.zone)});
+    // Later lanes lie over earlier ones where widened blocks overlap.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.f.lane < b.f.lane; });
+    for (const Placed &p : placed) {
+        EventBlock::Look look = content.look;
+        look.travel = std::nullopt;
+        if (content.look.fitHours && p.f.width >= 70 && content.travel) {
+            const std::optional<TravelMode::Kind> kind = content.travel(p.o);
+            if (kind && *kind != TravelMode::Kind::place) look.travel = kind;
+        }
+        auto *block = new EventBlock(p.o, p.f, look, m_hooks.block, this);
+        block->setGeometry(int(std::lround(p.f.x)), int(std::lround(p.f.y)),
+                           std::max(1, int(std::lround(p.f.width - 2))), int(std::lround(p.f.height)));
+        block->show();
+        m_blocks.append(block);
+    }
+    m_hovered.reset();
+    m_shadow->hide();
+    update();
+}
+
+void DayColumn::restack()
+{
+    for (EventBlock *b : m_blocks)
+        b->raise();
+    EventBlock *hovered = m_hovered ? block(*m_hovered) : nullptr;
+    if (!hovered) {
+        m_shadow->hide();
+        return;
+    }
+    hovered->raise();
+    if (hovered->frame().of >= 2) {
+        m_shadow->setGeometry(hovered->geometry().adjusted(
+            -columnShadowBlur, -columnShadowBlur, columnShadowBlur, columnShadowBlur + columnShadowDrop));
+        m_shadow->show();
+        m_shadow->stackUnder(hovered);
+    } else {
+        m_shadow->hide();
+    }
+}
+
+void DayColumn::setHovered(const std::optional<QString> &id)
+{
+    const std::optional<QString> mine = id && block(*id) ? id : std::nullopt;
+    if (mine == m_hovered) return;
+    m_hovered = mine;
+    restack();
+}
+
+bool DayColumn::shadowShown() const
+{
+    return m_shadow->isVisible();
+}
+
+QMenu *DayColumn::makeMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QDate day = m_day;
+    QAction *add =
+        menu->addAction(QIcon(QStringLiteral(":/icons/menu/plus.svg")), QString::fromLatin1(newEventTitle));
+    connect(add, &QAction::triggered, this, [this, day] {
+        if (m_hooks.add) m_hooks.add(day);
+    });
+    QAction *copy = menu->addAction(QIcon(QStringLiteral(":/icons/menu/doc.on.doc.svg")),
+                                    QString::fromLatin1(copyDayTitle));
+    connect(copy, &QAction::triggered, this, [this, day] {
+        if (m_hooks.copyDay) m_hooks.copyDay(day);
+    });
+    return menu;
+}
+
+void DayColumn::contextMenuEvent(QContextMenuEvent *event)
+{
+    makeMenu()->popup(event->globalPos());
+    event->accept();
+}
+
+void DayColumn::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange) update();
+    QWidget::changeEvent(event);
+}
+
+void DayColumn::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, 1, height()), Theme::line().resolve(palette()));
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "calendar/grids/EventBlock.h"
+#include "calendar/grids/GridLanes.h"
+
+#include <QDate>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace tessel::calendar {
+
+// One day of the week and day grid's hour area: a hairline at its leading edge and the day's timed
+// events as blocks in side-by-side lanes, later lanes over earlier ones and the block under the
+// pointer above all (with a soft shadow when its cluster is shared). A right click on empty space
+// offers "New Event" and "Copy Day as Text". Lives on the hour area's sliding strip; main thread.
+class DayColumn : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Content
+    {
+        QDate day;
+        double width = 0;
+        double hourH = 0;
+        EventBlock::Look look;
+        QList<Occurrence> timed;
+        std::function<std::optional<TravelMode::Kind>(const Occurrence &)> travel;
+    };
+    struct Hooks
+    {
+        EventBlock::Hooks block;
+        std::function<void(const QDate &)> add;
+        std::function<void(const QDate &)> copyDay;
+    };
+
+    static constexpr const char *newEventTitle = "New Event";
+    static constexpr const char *copyDayTitle = "Copy Day as Text";
+
+    DayColumn(Hooks hooks, QWidget *parent = nullptr);
+
+    // Lays the blocks out anew for `content`.
+    void setContent(const Content &content);
+    // Keeps `content` to lay out later (`prepare`), the column staying empty until then: the
+    // columns of the pages out of sight are laid out while the grid is idle.
+    void deferContent(const Content &content);
+    [[nodiscard]] bool pending() const { return m_pending.has_value(); }
+    // Lays out a kept content and draws every block's picture, so a slide only copies them.
+    void prepare();
+    [[nodiscard]] const QDate &day() const { return m_day; }
+    [[nodiscard]] const GridLanes::LaneMap &lanes() const { return m_lanes; }
+    [[nodiscard]] QList<EventBlock *> blocks() const { return m_blocks; }
+    [[nodiscard]] EventBlock *block(const QString &id) const;
+    // Raises the block of `id` (none: back to lane order).
+    void setHovered(const std::optional<QString> &id);
+    // Whether the soft shadow shows now.
+    [[nodiscard]] bool shadowShown() const;
+    // The menu of a right click on empty space; the caller shows it and it deletes itself on closing.
+    [[nodiscard]] QMenu *makeMenu();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restack();
+
+    Hooks m_hooks;
+    QDate m_day;
+    GridLanes::LaneMap m_lanes;
+    QList<EventBlock *> m_blocks;
+    std::optional<QString> m_hovered;
+    QWidget *m_shadow = nullptr;
+    std::optional<Content> m_pending;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "calendar/grids/PaintedCell.h"
+
+#include <QDate>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace tessel::calendar {
+
+// The scrolling content of the week and day grid's hour area and its bottom layer: 24 hour rows
+// from local midnight, each with its rule, its local time in the gutter and, with a second zone,
+// the same moment in that zone on the right. Drawn once into its picture, again only when the scale
+// or a label changes. Row h's top is `top` + h × `hourH`; the other layers
+// (tints, the now line, the day columns) are its children. Owned by the grid's scroll area; main
+// thread.
+class HourLines : public PaintedCell
+{
+    Q_OBJECT
+public:
+    struct Scale
+    {
+        double hourH = 46;
+        double top = 0;      // room above row 0 (wide mode)
+        double trailing = 0; // the second zone's column
+        std::optional<QTimeZone> zone;
+        bool todayInView = false;
+        bool fitHours = false;
+        QString nowLineStyle;
+        bool operator==(const Scale &) const = default;
+    };
+
+    explicit HourLines(QWidget *parent = nullptr);
+
+    void setScale(const Scale &scale);
+    [[nodiscard]] const Scale &scale() const { return m_scale; }
+    // The top of row `hour` in this widget.
+    [[nodiscard]] double rowTop(int hour) const { return m_scale.top + hour * m_scale.hourH; }
+    // The texts of row `hour` as drawn now: the left label and the right label (empty when absent).
+    [[nodiscard]] QString leftText(int hour) const;
+    [[nodiscard]] QString rightText(int hour) const;
+    // Takes the labels again from the present moment (a new minute, a new day).
+    void refreshLabels();
+
+protected:
+    void render(QPainter &painter) const override;
+
+private:
+    Scale m_scale;
+    QStringList m_left;
+    QStringList m_right;
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/DynamicColor.h"
+
+#include <QLabel>
+
+namespace tessel::calendar {
+
+// A text of the event sheets: plain text (event texts are never markup), in a font and a theme role
+// that follows the light or dark palette of the window it is in. Main thread.
+class SheetLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    SheetLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent = nullptr);
+
+    void setRole(const DynamicColor &role);
+    [[nodiscard]] DynamicColor role() const { return m_role; }
+    // The colour it draws in now.
+    [[nodiscard]] QColor ink() const { return palette().color(QPalette::WindowText); }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void apply();
+
+    DynamicColor m_role;
+};
+
+} // namespace tessel::calendar

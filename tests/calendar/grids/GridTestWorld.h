@@ -1,0 +1,32 @@
+#pragma once
+
+#include "calendar/model/Occurrence.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+// What the grid's tests share: occurrences made in a few words, at wall times of the zone the test
+// set through TZ.
+namespace gridtest {
+
+inline QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+}
+
+inline tessel::calendar::Occurrence occ(const QString &id, const QDateTime &start, const QDateTime &end,
+                                        bool allDay = false)
+{
+    tessel::calendar::Occurrence o;
+    o.id = id;
+    o.eventID = id;
+    o.title = id;
+    o.start = start;
+    o.end = end;
+    o.isAllDay = allDay;
+    o.calendarTitle = QStringLiteral("Work");
+    o.colorHex = 0x0A84FF;
+    return o;
+}
+
+} // namespace gridtest

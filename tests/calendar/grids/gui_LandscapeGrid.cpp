@@ -1,0 +1,230 @@
+#include "GridScene.h"
+#include "calendar/grids/DayColumn.h"
+#include "calendar/grids/EventBlock.h"
+#include "calendar/grids/EventPopover.h"
+#include "calendar/grids/LandscapeGrid.h"
+#include "calendar/menus/CMPopover.h"
+#include "calendar/menus/TesselMenu.h"
+#include "calendar/paging/SlideBox.h"
+#include "platform/Defaults.h"
+#include "support/ShotFolder.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using namespace gridtest;
+
+namespace {
+// Real pointer input through the X server, as a person's mouse gives it.
+void xdo(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+}
+
+void xdoAt(const QPoint &global)
+{
+    xdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+void guiSettle(int ms = 150)
+{
+    QTest::qWait(ms);
+}
+
+// A window holding the week grid as the home view would: it keeps the focus and echoes pages.
+struct GridWindow
+{
+    QDate focus{2026, 3, 11};
+    QList<QDate> focused;
+    QWidget window;
+    LandscapeGrid *grid = nullptr;
+
+    explicit GridWindow(CalendarStore &store)
+    {
+        grid = new LandscapeGrid(
+            store, focus, [](const Occurrence &) {}, [] {}, [](const QDate &) {},
+            [this](const QDate &d) {
+                focused.append(d);
+                focus = d;
+                grid->setFocusDate(d);
+            },
+            7, 2, false, true, {}, 0, &window);
+        grid->setPalette(GridStoreWorld::palette(false));
+        window.setWindowTitle(QStringLiteral("Week grid"));
+        const QSize available = QGuiApplication::primaryScreen()->availableSize();
+        window.resize(std::min(1280, available.width() - 40), std::min(800, available.height() - 60));
+        grid->resize(window.size());
+    }
+    // Shows the window and waits until it is on the screen and settled.
+    [[nodiscard]] bool open()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        guiSettle();
+        return true;
+    }
+    EventBlock *block(const QDate &day, const QString &title) const
+    {
+        grid->prepareNow();
+        for (EventBlock *b : grid->column(day)->blocks())
+            if (b->occurrence().title == title) return b;
+        return nullptr;
+    }
+};
+} // namespace
+
+// The week grid on a real display: the event card's popover closed by a click outside, a second
+// block taking the popover over, and paging by a mouse drag; with TESSEL_GRID_DEMO set, a window
+// left open for a person (or xdotool) to drive.
+class gui_LandscapeGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void popoverClosesOnAClickOutside();
+    void mouseDragPages();
+    void zoneMenuOnScreen();
+    void demo();
+};
+
+void gui_LandscapeGrid::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void gui_LandscapeGrid::popoverClosesOnAClickOutside()
+{
+    GridStoreWorld world(sceneNow());
+    addScene(world);
+    test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
+    GridWindow w(world.store());
+    QVERIFY(w.open());
+    EventBlock *planning = w.block(QDate(2026, 3, 10), QStringLiteral("Quarter planning"));
+    EventBlock *lunch = w.block(QDate(2026, 3, 9), QStringLiteral("Lunch with Ana"));
+    QVERIFY(planning && lunch);
+    xdoAt(planning->mapToGlobal(QPoint(10, 10)));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+    QCOMPARE(w.grid->popped()->title, QStringLiteral("Quarter planning"));
+    guiSettle(300);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 shots.file(QStringLiteral("popover.png"))});
+    // The card stands beside its block.
+    const QRect card = w.grid->popover()->popup()->frameGeometry();
+    QVERIFY(card.left() >= planning->mapToGlobal(QPoint(planning->width() - 1, 0)).x() ||
+            card.right() <= planning->mapToGlobal(QPoint(0, 0)).x());
+
+    // Another block: the card moves to it.
+    xdoAt(lunch->mapToGlobal(QPoint(10, 10)));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor(
+        [&] { return w.grid->popped() && w.grid->popped()->title == QLatin1String("Lunch with Ana"); },
+        3000));
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+
+    // A click on empty space outside closes it.
+    guiSettle(QApplication::doubleClickInterval() + 50);
+    const QPoint empty = w.grid->column(QDate(2026, 3, 13))->mapToGlobal(QPoint(40, 300));
+    xdoAt(empty);
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(!w.grid->popped());
+
+    // Escape closes it too.
+    xdoAt(planning->mapToGlobal(QPoint(10, 10)));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(!w.grid->popped());
+}
+
+void gui_LandscapeGrid::mouseDragPages()
+{
+    GridStoreWorld world(sceneNow());
+    addScene(world);
+    test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
+    GridWindow w(world.store());
+    QVERIFY(w.open());
+    const double page = w.grid->page().pageWidth;
+    // Press on a block and drag left more than half a page: the next week comes, and no card opens.
+    EventBlock *brunch = w.block(QDate(2026, 3, 14), QStringLiteral("Brunch"));
+    QVERIFY(brunch);
+    const QPoint from = brunch->mapToGlobal(QPoint(20, 20));
+    xdoAt(from);
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 12; ++i) {
+        xdoAt(from - QPoint(int(page * 0.6 * i / 12), 0));
+        QTest::qWait(15);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->paging().slideBox().x() < -page * 0.4; }, 2000));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 shots.file(QStringLiteral("mid-drag.png"))});
+    QTest::qWait(200);
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return w.focused == QList<QDate>{QDate(2026, 3, 16)}; }, 3000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return w.grid->paging().slideBox().x() == 0 && !w.grid->paging().animating(); }, 3000));
+    QCOMPARE(w.grid->page().firstDay, QDate(2026, 3, 16));
+    QVERIFY(!w.grid->popped());
+
+    // A drag that starts up or down never pages.
+    const QPoint middle = w.grid->column(QDate(2026, 3, 18))->mapToGlobal(QPoint(30, 200));
+    xdoAt(middle);
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdoAt(middle + QPoint(2, 30));
+    QTest::qWait(30);
+    xdoAt(middle + QPoint(-int(page * 0.6), 40));
+    QTest::qWait(30);
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    guiSettle(400);
+    QCOMPARE(w.focused.size(), 1);
+    QCOMPARE(w.grid->page().firstDay, QDate(2026, 3, 16));
+}
+
+void gui_LandscapeGrid::zoneMenuOnScreen()
+{
+    GridStoreWorld world(sceneNow());
+    test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
+    Defaults::standard().setValue(QString::fromLatin1(GridPrefs::secondZoneKey),
+                                  QStringLiteral("Asia/Tokyo"));
+    Defaults::standard().setValue(QString::fromLatin1(GridPrefs::secondZonePreviousKey), QString());
+    GridWindow w(world.store());
+    QVERIFY(w.open());
+    TesselMenu *zone = w.grid->zoneButton();
+    QVERIFY(zone);
+    xdoAt(zone->mapToGlobal(zone->rect().center()));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(QTest::qWaitFor([&] { return zone->isOpen(); }, 3000));
+    guiSettle(300);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 shots.file(QStringLiteral("zone-menu.png"))});
+    // The whole menu stands on the screen, the undo row first.
+    const QRect menu = zone->popover()->frameGeometry();
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(menu));
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(QTest::qWaitFor([&] { return !zone->isOpen(); }, 3000));
+}
+
+void gui_LandscapeGrid::demo()
+{
+    if (qEnvironmentVariableIsEmpty("TESSEL_GRID_DEMO")) QSKIP("TESSEL_GRID_DEMO is not set");
+    GridStoreWorld world(sceneNow());
+    addScene(world);
+    GridWindow w(world.store());
+    w.window.show();
+    (void)QTest::qWaitFor([&] { return !w.window.isVisible(); }, 24 * 3600 * 1000);
+}
+
+QTEST_MAIN(gui_LandscapeGrid)
+#include "gui_LandscapeGrid.moc"
