@@ -28,7 +28,6 @@ void SearchResultList::setDays(const QList<SearchDay> &days, const PersonOf &per
     m_headers.clear();
     m_rows.clear();
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(listSide, 8, listSide, 16);
     column->setSpacing(0);
@@ -58,6 +57,8 @@ void SearchResultList::setDays(const QList<SearchDay> &days, const PersonOf &per
     column->addStretch(1);
     QWidget *old = takeWidget();
     setWidget(content);
+    // The scroll area fills its widget; the sheet's own ground shows through instead.
+    content->setAutoFillBackground(false);
     if (old) old->deleteLater();
 }
 

@@ -68,23 +68,26 @@ SearchView::SearchView(CalendarStore &store, const QString &initial, Pick onPick
     chipRow->addWidget(m_chips);
     column->addLayout(chipRow);
 
-    m_progress = new QProgressBar(this);
+    m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(120, 4);
     m_progress->setAccessibleName(QStringLiteral("Loading events"));
-    auto *progressRow = new QHBoxLayout;
+    // Each state's padding lives in a box of its own, so a hidden state leaves no room behind.
+    m_progressBox = new QWidget(this);
+    auto *progressRow = new QHBoxLayout(m_progressBox);
     progressRow->setContentsMargins(0, 40, 0, 0);
     progressRow->addWidget(m_progress, 0, Qt::AlignHCenter | Qt::AlignTop);
-    column->addLayout(progressRow);
+    column->addWidget(m_progressBox);
 
-    m_hint = new ChromeText(QString(), Theme::font(Theme::TextStyle::subheadline), Theme::muted(), this);
+    m_hintBox = new QWidget(this);
+    m_hint = new ChromeText(QString(), Theme::font(Theme::TextStyle::subheadline), Theme::muted(), m_hintBox);
     m_hint->setWrap(true);
     m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto *hintRow = new QHBoxLayout;
+    auto *hintRow = new QHBoxLayout(m_hintBox);
     hintRow->setContentsMargins(32, 32, 32, 0);
-    hintRow->addWidget(m_hint);
-    column->addLayout(hintRow);
+    hintRow->addWidget(m_hint, 0, Qt::AlignTop);
+    column->addWidget(m_hintBox);
 
     m_list = new SearchResultList(
         [this](const Occurrence &occurrence) {
@@ -158,8 +161,8 @@ void SearchView::render()
     const bool active = !m_state->words().isEmpty();
     m_chips->show(m_state->scope(), m_state->counts(), active && m_state->ready());
     const QString shown = showing();
-    m_progress->setVisible(shown == QLatin1String("progress"));
-    m_hint->setVisible(shown == QLatin1String("hint"));
+    m_progressBox->setVisible(shown == QLatin1String("progress"));
+    m_hintBox->setVisible(shown == QLatin1String("hint"));
     m_list->setVisible(shown == QLatin1String("results"));
     m_noResults->setVisible(shown == QLatin1String("noResults"));
     m_hint->setText(

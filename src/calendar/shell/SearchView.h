@@ -82,7 +82,9 @@ private:
     SearchField *m_field;
     SearchChips *m_chips;
     ChromeButton *m_done;
+    QWidget *m_progressBox;
     QProgressBar *m_progress;
+    QWidget *m_hintBox;
     ChromeText *m_hint;
     SearchResultList *m_list;
     SearchNoResults *m_noResults;

@@ -88,6 +88,7 @@ private slots:
     void whenLine_data();
     void whenLine();
     void earlierStandsAboveTheFirstEndedDay();
+    void contentStartsUnderTheChips();
     void oneUseAndOnePickPerTap();
     void resultForAnOldQueryNeverLands();
     void doneClosesTheSheet();
@@ -266,6 +267,37 @@ void tst_SearchView::earlierStandsAboveTheFirstEndedDay()
     headers = sheet.view.results()->headers();
     QVERIFY(headers[0]->earlier());
     QCOMPARE(headers[0]->earlierTop(), 0);
+}
+
+void tst_SearchView::contentStartsUnderTheChips()
+{
+    // Whatever the content shows, it starts its own padding below the chips' row: the hidden states
+    // leave no room behind.
+    HomeWorld world;
+    ShellDelay::Timeline timeline;
+    SearchSheet sheet(world);
+    SearchView &view = sheet.view;
+    const auto top = [&view](const QWidget *widget) { return widget->mapTo(&view, QPoint()).y(); };
+    const auto under = [&] { return top(view.chips()) + view.chips()->height() + 8; };
+    QTRY_VERIFY(view.state().ready());
+    QCOMPARE(view.showing(), QStringLiteral("hint"));
+    QTRY_COMPARE(top(view.hint()), under() + 32);
+
+    view.state().setCorpus(annCorpus(world.now), false);
+    sheet.type("sync");
+    timeline.advance(SearchState::waitMs);
+    view.state().waitForRefreshes();
+    QCOMPARE(view.showing(), QStringLiteral("results"));
+    QTRY_COMPARE(top(view.results()), under());
+    const QList<SearchDayHeader *> headers = view.results()->headers();
+    QVERIFY(!headers.isEmpty());
+    QTRY_VERIFY(top(headers.first()) - under() < 24);
+
+    sheet.type("zzz");
+    timeline.advance(SearchState::waitMs);
+    view.state().waitForRefreshes();
+    QCOMPARE(view.showing(), QStringLiteral("noResults"));
+    QTRY_COMPARE(top(view.noResults()), under());
 }
 
 void tst_SearchView::oneUseAndOnePickPerTap()
