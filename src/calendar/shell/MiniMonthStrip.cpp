@@ -65,10 +65,12 @@ int MiniMonthStrip::clampPage(double page) const
     return int(std::clamp<double>(page, -pageLimit, pageLimit));
 }
 
-void MiniMonthStrip::setMoving(bool moving)
+void MiniMonthStrip::setMoving(bool moving, bool byPerson)
 {
-    if (m_moving == moving) return;
+    byPerson = moving && byPerson;
+    if (m_moving == moving && m_movedByPerson == byPerson) return;
     m_moving = moving;
+    m_movedByPerson = byPerson;
     emit movingChanged(moving);
 }
 
@@ -142,7 +144,7 @@ void MiniMonthStrip::slideTo(int page, bool animated)
 void MiniMonthStrip::settle(int target, bool byUser)
 {
     m_page = target;
-    setMoving(true);
+    setMoving(true, byUser);
     m_spring->start(
         m_position, target, Spring::Motion::response(springResponse, springDamping),
         [this](double value) { setPosition(value); },
@@ -185,7 +187,7 @@ void MiniMonthStrip::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging) {
         m_dragging = true;
         m_spring->stop();
-        setMoving(true);
+        setMoving(true, true);
     }
     const qint64 ms = m_sampleClock.elapsed();
     if (ms > m_lastSampleMs) {
@@ -229,7 +231,7 @@ void MiniMonthStrip::wheelEvent(QWheelEvent *event)
     }
     event->accept();
     m_spring->stop();
-    setMoving(true);
+    setMoving(true, true);
     if (pixels.isNull()) {
         // A notched wheel tilted sideways: one page per notch.
         m_position = std::round(m_position);

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] int page() const { return m_page; }
     [[nodiscard]] double position() const { return m_position; }
     [[nodiscard]] bool moving() const { return m_moving; }
+    // Moving under the person's drag or scroll, or settling after one; a program's slide is not.
+    [[nodiscard]] bool movedByPerson() const { return m_movedByPerson; }
     // The pages that exist now, by id.
     [[nodiscard]] QList<int> builtPages() const { return m_pages.keys(); }
     [[nodiscard]] QWidget *pageWidget(int page) const { return m_pages.value(page); }
@@ -64,7 +66,7 @@ protected:
 
 private:
     void setPosition(double position);
-    void setMoving(bool moving);
+    void setMoving(bool moving, bool byPerson = false);
     void ensurePages();
     void placePages();
     void settle(int target, bool byUser);
@@ -75,6 +77,7 @@ private:
     double m_position = 0;
     int m_page = 0;
     bool m_moving = false;
+    bool m_movedByPerson = false;
     Spring *m_spring;
     // A drag: where it began, the position then, and the last samples for its speed.
     bool m_dragging = false;

@@ -112,8 +112,9 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_upNext = new UpNextList([this](const Occurrence &occurrence) {
         if (m_actions.onOpen) m_actions.onOpen(occurrence);
     });
-    m_upNext->setAutoFillBackground(false);
     m_scroll->setWidget(m_upNext);
+    // The scroll area fills its widget with the window's ground; the column's own colour shows instead.
+    m_upNext->setAutoFillBackground(false);
     m_column->addWidget(m_scroll, 1);
 
     m_lineBottom = new QWidget(this);
@@ -127,7 +128,10 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_column->addWidget(m_bottom);
 
     connect(m_pager, &MonthPager::shownChanged, this, &WideSidebar::shownMoved);
-    connect(m_strip, &MiniMonthStrip::movingChanged, m_pager, &MonthPager::setPaging);
+    // Only the person's paging holds the strip where it is; a program's slide that a newer focus or
+    // step overtakes turns to the new page.
+    connect(m_strip, &MiniMonthStrip::movingChanged, m_pager,
+            [this](bool moving) { m_pager->setPaging(moving && m_strip->movedByPerson()); });
     connect(m_strip, &MiniMonthStrip::userPaged, m_pager, &MonthPager::pageReached);
     connect(&store, &CalendarStore::occurrencesChanged, this, [this] {
         refreshList();

@@ -201,13 +201,23 @@ void tst_WideSidebar::focusChangeRecallsTheMiniMonth()
     world.makeStore();
     Sidebar side(world);
     MonthPager &pager = side.view->pager();
+    MiniMonthStrip *strip = side.view->strip();
     pager.step(2);
     QCOMPARE(pager.shownPage(), 2);
-    QTRY_COMPARE(side.view->strip()->page(), 2);
+    QTRY_VERIFY(!strip->moving());
+    QCOMPARE(strip->position(), 2.0);
     side.view->setFocusDate(berlin(2026, 3, 20));
     QVERIFY(!pager.month());
     QCOMPARE(pager.shownPage(), 0);
-    QTRY_COMPARE(side.view->strip()->page(), 0);
+    QTRY_VERIFY(!strip->moving());
+    QCOMPARE(strip->position(), 0.0);
+    // A focus change while the strip still slides after a step turns it back to the focused month.
+    pager.step(2);
+    QVERIFY(strip->moving());
+    side.view->setFocusDate(berlin(2026, 3, 21));
+    QTRY_VERIFY(!strip->moving());
+    QCOMPARE(strip->position(), 0.0);
+    QCOMPARE(pager.shownPage(), 0);
     // No use is counted for a move the person did not scroll.
     QVERIFY(!world.counted().contains(QStringLiteral("grid.month")));
 }
