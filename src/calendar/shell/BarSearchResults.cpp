@@ -90,6 +90,8 @@ void BarSearchResults::rebuild()
                 if (m_onPick) m_onPick(occurrence);
             });
             column->addWidget(row);
+            // Shown now, not at the layout's later turn, so the height below counts it.
+            row->show();
             m_rows.append(row);
         }
         if (m_offerSeeAll) {
@@ -97,6 +99,7 @@ void BarSearchResults::rebuild()
             line->setFixedHeight(1);
             line->setObjectName(QStringLiteral("hairline"));
             column->addWidget(line);
+            line->show();
             column->addWidget(m_seeAll);
             m_seeAll->show();
         } else {

@@ -328,6 +328,16 @@ void tst_WideBar::twelveMatchesShowNine()
     QCOMPARE(card.right(), field.right());
     QCOMPARE(card.top(), field.bottom() + 1 + 8);
     QCOMPARE(card.width(), 340);
+    // Typed letter by letter into a shown panel, the rows still stand one under the other at their
+    // full height, all inside the card.
+    int below = 0;
+    for (BarResultRow *row : results->rows()) {
+        QVERIFY(row->isVisibleTo(results));
+        QCOMPARE(row->height(), row->sizeHint().height());
+        QVERIFY(row->y() >= below);
+        below = row->geometry().bottom() + 1;
+    }
+    QVERIFY(results->seeAllButton()->geometry().bottom() < results->card().height());
     QTest::keyClick(shot.bar->searchField()->edit(), Qt::Key_Return);
     QCOMPARE(shot.heard, QStringList{"pick Plan 0"});
     QCOMPARE(shot.bar->query(), QString());
