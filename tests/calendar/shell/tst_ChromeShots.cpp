@@ -1,6 +1,8 @@
+#include "ChromeWeek.h"
 #include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/shell/MiniMonthStrip.h"
 #include "calendar/shell/SearchScope.h"
 #include "calendar/shell/SearchState.h"
 #include "calendar/shell/SearchView.h"
@@ -22,6 +24,7 @@ using namespace tessel;
 using namespace tessel::calendar;
 using test::berlin;
 using test::HomeWorld;
+using test::writeChromeWeek;
 
 namespace {
 struct ChromeLook
@@ -33,25 +36,6 @@ struct ChromeLook
 const QList<ChromeLook> chromeLooks{{"classic-light", "classic", false},
                                     {"classic-dark", "classic", true},
                                     {"midnight-dark", "midnight", true}};
-
-// A week of events around a Wednesday at 10:30: a running meeting, an unanswered one, a trip of three
-// days, two all-day pills and a few past ones for "Earlier".
-void writeChromeWeek(const HomeWorld &world)
-{
-    const QString ann = QStringLiteral("ATTENDEE;CN=Ann Lee;PARTSTAT=%1:mailto:ann.lee@example.com\n"
-                                       "ORGANIZER;CN=Bo Smith:mailto:bo@example.com\n");
-    world.write({"past1", "Test plan review", berlin(2026, 3, 9, 9), berlin(2026, 3, 9, 10), false,
-                 "LOCATION:Room 2\n"});
-    world.write({"past2", "Load test", berlin(2026, 3, 10, 14), berlin(2026, 3, 10, 15)});
-    world.write({"running", "Design review with the whole product team", berlin(2026, 3, 11, 10),
-                 berlin(2026, 3, 11, 11), false, "LOCATION:Room 4\\nsecond floor\n" + ann.arg("ACCEPTED")});
-    world.write({"tests", "Write the tests", berlin(2026, 3, 11, 15), berlin(2026, 3, 11, 16, 30)});
-    world.write({"pending", "Quarterly planning", berlin(2026, 3, 12, 9), berlin(2026, 3, 12, 11), false,
-                 "LOCATION:Hall A\n" + ann.arg("NEEDS-ACTION")});
-    world.write({"trip", "Conference in Lisbon", berlin(2026, 3, 12), berlin(2026, 3, 15), true});
-    world.write({"bday", "Zoe's birthday", berlin(2026, 3, 13), berlin(2026, 3, 14), true});
-    world.write({"test-day", "Test day", berlin(2026, 3, 16, 13), berlin(2026, 3, 16, 14)});
-}
 
 // A window-coloured host in a look, as the calendar window paints it.
 std::unique_ptr<QWidget> chromeHost(const ChromeLook &look, QSize size)
@@ -65,7 +49,9 @@ std::unique_ptr<QWidget> chromeHost(const ChromeLook &look, QSize size)
     return host;
 }
 
-// Every visible child lies inside its parent: nothing is cut off at an edge.
+// Every visible child lies inside its parent: nothing is cut off at an edge. The mini month's strip
+// slides its pages past its edges: at rest the shown page fills it exactly and its neighbours lie
+// wholly outside, so no part of one shows.
 QStringList clipped(const QWidget *root)
 {
     QStringList out;
@@ -75,8 +61,15 @@ QStringList clipped(const QWidget *root)
         if (qobject_cast<const QAbstractScrollArea *>(parent) ||
             parent->objectName() == "qt_scrollarea_viewport")
             continue;
-        if (!parent->rect().contains(child->geometry()))
-            out.append(QString::fromLatin1(child->metaObject()->className()));
+        const bool inside =
+            qobject_cast<const MiniMonthStrip *>(parent)
+                ? child->geometry() == parent->rect() || !parent->rect().intersects(child->geometry())
+                : parent->rect().contains(child->geometry());
+        if (!inside)
+            out.append(QStringLiteral("%1 (%2) in %3 (%4)")
+                           .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName(),
+                                QString::fromLatin1(parent->metaObject()->className()),
+                                parent->objectName()));
     }
     return out;
 }
@@ -119,7 +112,7 @@ void tst_ChromeShots::topBar()
             bar->setGeometry(0, 0, width, WideBar::barHeight);
             host->show();
             QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-            QCOMPARE(clipped(bar), QStringList());
+            QVERIFY2(clipped(bar).isEmpty(), qPrintable(clipped(bar).join(", ")));
             QVERIFY(host->grab().save(
                 m_shots.file(QStringLiteral("bar-%1-%2.png").arg(QLatin1String(look.name)).arg(width))));
         }
@@ -195,7 +188,7 @@ void tst_ChromeShots::sidebar()
                 host->show();
                 QVERIFY(QTest::qWaitForWindowExposed(host.get()));
                 QTest::qWait(200);
-                QCOMPARE(clipped(side), QStringList());
+                QVERIFY2(clipped(side).isEmpty(), qPrintable(clipped(side).join(", ")));
                 QVERIFY(
                     host->grab().save(m_shots.file(QStringLiteral("sidebar-%1-%2-%3.png")
                                                        .arg(QLatin1String(look.name), QLatin1String(style))
