@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/home/HomeCalendar.h"
 #include "calendar/home/Ticks.h"
+#include "calendar/rules/HomeCalendar.h"
 
 #include <QAbstractScrollArea>
 #include <QDateTime>

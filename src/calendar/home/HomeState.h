@@ -1,11 +1,11 @@
 #pragma once
 
-#include "calendar/home/HomeCalendar.h"
 #include "calendar/home/HomeLayout.h"
 #include "calendar/home/Ticks.h"
 #include "calendar/model/AgendaDay.h"
 #include "calendar/model/CalendarSets.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/rules/HomeCalendar.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -33,6 +33,15 @@ TesselMenu::~TesselMenu()
     delete m_popover.data();
 }
 
+void TesselMenu::setSections(const QList<CMItem::Section> &sections)
+{
+    m_sections = sections;
+    if (!m_claimedIn) return;
+    ShortcutRegistry::of(m_claimedIn).release(this);
+    m_claimedIn = nullptr;
+    if (isVisible()) claimShortcuts();
+}
+
 CMPopover *TesselMenu::popover() const
 {
     return m_popover;
@@ -68,11 +77,6 @@ void TesselMenu::setOpen(bool open)
         old->deleteLater();
     }
     emit openChanged(open);
-}
-
-void TesselMenu::setSections(const QList<CMItem::Section> &sections)
-{
-    m_sections = sections;
 }
 
 void TesselMenu::setKeyboardReachable(bool on)

@@ -33,7 +33,8 @@ public:
     ~TesselMenu() override;
 
     [[nodiscard]] const QList<CMItem::Section> &sections() const { return m_sections; }
-    // New rows for the next opening (an open panel keeps the rows it shows).
+    // Replaces the rows (a checkmark that moved, say); an open panel shows them at its next opening,
+    // and the keyed rows' shortcuts are claimed afresh.
     void setSections(const QList<CMItem::Section> &sections);
     // Lets Tab reach the menu and the keys open it.
     void setKeyboardReachable(bool on);

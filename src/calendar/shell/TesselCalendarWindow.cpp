@@ -51,6 +51,11 @@ QPalette windowPalette(bool dark)
 }
 } // namespace
 
+QPalette TesselCalendarWindow::themePalette(bool dark)
+{
+    return windowPalette(dark);
+}
+
 TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TesselCalendarWindow"));

@@ -23,6 +23,8 @@ class TesselCalendarWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The window's palette for one scheme, from the active theme's tokens (the dark sidebar uses it).
+    [[nodiscard]] static QPalette themePalette(bool dark);
     static constexpr const char *appearanceKey = "appearance";
 
     explicit TesselCalendarWindow(QWidget *parent = nullptr);

@@ -107,6 +107,8 @@ public:
     [[nodiscard]] qint64 syncCount() const { return m_syncCount; }
     [[nodiscard]] bool offline() const { return m_offline; }
     [[nodiscard]] const Dots &dots() const { return m_dots; }
+    // The range `loadGrid` was last asked for.
+    [[nodiscard]] std::optional<Range> gridRange() const { return m_gridRange; }
     [[nodiscard]] bool showDeclined() const { return m_showDeclined; }
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }

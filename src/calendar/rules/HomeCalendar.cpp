@@ -1,4 +1,4 @@
-#include "calendar/home/HomeCalendar.h"
+#include "calendar/rules/HomeCalendar.h"
 
 #include "calendar/rules/Agenda.h"
 

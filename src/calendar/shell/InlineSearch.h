@@ -1,0 +1,26 @@
+#pragma once
+
+#include "calendar/model/Occurrence.h"
+#include "calendar/shell/SearchScope.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace tessel::calendar {
+
+// The top bar's quick search over the events the store has loaded (the weeks around today). Its words
+// are the lower-cased query split at plain spaces only; in the scope All a word must stand as it is in
+// the event's search text (no folding), in the other scopes the full search's folded test applies.
+// Matches come upcoming first (an event still running counts as upcoming) by start, then ended ones
+// latest first, each occurrence id once. Pure functions, any thread.
+class InlineSearch
+{
+public:
+    static constexpr int shownLimit = 9;
+
+    [[nodiscard]] static QStringList words(const QString &query);
+    [[nodiscard]] static QList<Occurrence> matches(const QList<Occurrence> &occurrences, const QString &query,
+                                                   SearchScope scope, const QDateTime &now);
+};
+
+} // namespace tessel::calendar

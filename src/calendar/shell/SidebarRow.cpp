@@ -1,0 +1,154 @@
+#include "calendar/shell/SidebarRow.h"
+
+#include "calendar/look/FixedDigits.h"
+#include "calendar/look/Format.h"
+#include "calendar/look/TextLines.h"
+#include "calendar/look/Theme.h"
+#include "calendar/shell/AccessibleRole.h"
+#include "calendar/shell/ChromePaint.h"
+#include "platform/Platform.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tessel::calendar {
+
+namespace {
+constexpr int sideRowPad = 18;
+constexpr int sideRowDot = 10;
+constexpr int sideRowGap = 10;
+constexpr int sideRowLineGap = 1;
+
+QFont sideRowTimeFont(bool running)
+{
+    return ChromePaint::font(11, running ? QFont::Bold : QFont::Medium);
+}
+QFont sideRowTitleFont()
+{
+    return ChromePaint::font(13, QFont::DemiBold);
+}
+QFont sideRowPlaceFont()
+{
+    return ChromePaint::font(11);
+}
+} // namespace
+
+SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidget *parent)
+    : QAbstractButton(parent), m_occurrence(occurrence), m_running(occurrence.isRunning(now)),
+      m_unanswered(occurrence.tentative || occurrence.pending),
+      m_span(Format::span(occurrence.start, occurrence.end))
+{
+    m_time = m_running ? QStringLiteral("Now, until ") + Format::clock(occurrence.end) : m_span;
+    if (occurrence.location && !occurrence.location->isEmpty()) {
+        QString place = *occurrence.location;
+        place.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
+        place.replace(QLatin1Char('\n'), QStringLiteral(", "));
+        place.replace(QLatin1Char('\r'), QStringLiteral(", "));
+        m_place = place;
+    }
+    QString help = occurrence.title + QLatin1Char('\n') + m_span;
+    if (occurrence.location) help += QLatin1Char('\n') + *occurrence.location;
+    help += QLatin1Char('\n') + occurrence.calendarTitle;
+    setToolTip(help);
+    AccessibleRole::set(this, QAccessible::Button);
+    setAccessibleName(occurrence.title + QStringLiteral(", ") + m_span +
+                      (m_unanswered ? QStringLiteral(", not answered yet") : QString()));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qreal SidebarRow::textWidth(int width) const
+{
+    return std::max(1, width - 2 * sideRowPad - sideRowDot - sideRowGap);
+}
+
+QStringList SidebarRow::titleLines(int width) const
+{
+    return TextLines::wrap(m_occurrence.title, sideRowTitleFont(), textWidth(width), 2);
+}
+
+QStringList SidebarRow::placeLines(int width) const
+{
+    if (m_place.isEmpty()) return {};
+    return TextLines::wrap(m_place, sideRowPlaceFont(), textWidth(width), 3);
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    return {280, heightForWidth(280)};
+}
+
+int SidebarRow::heightForWidth(int width) const
+{
+    const int pad = m_running ? 5 : 4;
+    const QFontMetricsF title(sideRowTitleFont());
+    const QFontMetricsF place(sideRowPlaceFont());
+    qreal height = QFontMetricsF(sideRowTimeFont(m_running)).height() + sideRowLineGap;
+    const qsizetype titles = std::max<qsizetype>(1, titleLines(width).size());
+    height += title.lineSpacing() * qreal(titles - 1) + title.height();
+    const qsizetype places = placeLines(width).size();
+    if (places > 0) height += sideRowLineGap + place.lineSpacing() * qreal(places - 1) + place.height();
+    return int(std::ceil(height)) + 2 * pad;
+}
+
+void SidebarRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = Platform::rgb(m_occurrence.colorHex);
+    if (m_running) {
+        QColor band = colour;
+        band.setAlphaF(0.3);
+        ChromePaint::rounded(painter, QRectF(rect()).adjusted(10, 0, -10, 0), 7, band);
+    }
+    if (isDown()) painter.setOpacity(0.6);
+    const int pad = m_running ? 5 : 4;
+    const QRectF dot(sideRowPad, pad + 3, sideRowDot, sideRowDot);
+    if (m_unanswered) {
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(dot.adjusted(1, 1, -1, -1));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(dot);
+    }
+    const qreal x = sideRowPad + sideRowDot + sideRowGap;
+    const qreal room = textWidth(width());
+    qreal y = pad;
+    const QFont timeFont = sideRowTimeFont(m_running);
+    const QFontMetricsF time(timeFont);
+    painter.setPen(ChromePaint::color(m_running ? Theme::ink() : Theme::muted(), this));
+    FixedDigits::draw(painter, TextLines::elided(m_time, timeFont, room), QRectF(x, y, room, time.height()),
+                      timeFont, Qt::AlignLeft | Qt::AlignVCenter);
+    y += time.height() + sideRowLineGap;
+    QFont titleFont = sideRowTitleFont();
+    titleFont.setStrikeOut(m_occurrence.declined);
+    const QFontMetricsF title(titleFont);
+    painter.setFont(titleFont);
+    painter.setPen(ChromePaint::color(Theme::ink(), this));
+    for (const QString &line : titleLines(width())) {
+        painter.drawText(QRectF(x, y, room, title.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += title.lineSpacing();
+    }
+    y += title.height() - title.lineSpacing();
+    const QStringList places = placeLines(width());
+    if (!places.isEmpty()) {
+        y += sideRowLineGap;
+        const QFontMetricsF place(sideRowPlaceFont());
+        painter.setFont(sideRowPlaceFont());
+        painter.setPen(ChromePaint::color(m_running ? Theme::ink2() : Theme::muted(), this));
+        for (const QString &line : places) {
+            painter.drawText(QRectF(x, y, room, place.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += place.lineSpacing();
+        }
+    }
+    if (hasFocus()) ChromePaint::focusRing(painter, QRectF(rect()).adjusted(8, 0, -8, 0), 7, this);
+}
+
+} // namespace tessel::calendar

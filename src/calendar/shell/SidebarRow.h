@@ -1,0 +1,45 @@
+#pragma once
+
+#include "calendar/model/Occurrence.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+
+namespace tessel::calendar {
+
+// A timed event in the sidebar's up-next list: a dot in its calendar's colour (a ring while it waits
+// for an answer), its time ("Now, until 10 AM" in bold while it runs, else its span), its title on at
+// most two lines (struck through when declined) and its place on one line joined by ", ". A running
+// event sits on a band of its calendar's colour. A click opens it. Owned by the up-next list; main thread.
+class SidebarRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidget *parent = nullptr);
+
+    [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] bool unanswered() const { return m_unanswered; }
+    [[nodiscard]] QString timeText() const { return m_time; }
+    [[nodiscard]] QString placeText() const { return m_place; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] qreal textWidth(int width) const;
+    [[nodiscard]] QStringList titleLines(int width) const;
+    [[nodiscard]] QStringList placeLines(int width) const;
+    Occurrence m_occurrence;
+    bool m_running;
+    bool m_unanswered;
+    QString m_span;
+    QString m_time;
+    QString m_place;
+};
+
+} // namespace tessel::calendar

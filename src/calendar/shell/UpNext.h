@@ -1,0 +1,31 @@
+#pragma once
+
+#include "calendar/model/Occurrence.h"
+#include "calendar/rules/HomeCalendar.h"
+
+#include <QDateTime>
+#include <QList>
+
+namespace tessel::calendar {
+
+// The sidebar's coming fourteen days: for today and each of the next thirteen days, its all-day
+// events and events of 24 hours or more (by title, character by character), and the shorter events
+// that start on it (by start; today only those not yet ended at `now`). A shorter event that crosses
+// midnight shows on its first day only; a long one on every day it touches. Cancelled events never
+// show, declined ones only when shown. Pure; any thread.
+struct UpNext
+{
+    struct Day
+    {
+        QDateTime day;
+        QList<Occurrence> allDay;
+        QList<Occurrence> timed;
+    };
+    static constexpr int days = 14;
+    static constexpr qint64 longSeconds = 86400;
+
+    [[nodiscard]] static QList<Day> upcoming(const QList<Occurrence> &occurrences, const QDateTime &now,
+                                             const HomeCalendar &cal, bool showDeclined);
+};
+
+} // namespace tessel::calendar

@@ -1,0 +1,87 @@
+#include "calendar/shell/UpNextList.h"
+
+#include "calendar/look/Theme.h"
+#include "calendar/shell/ChromePaint.h"
+#include "calendar/shell/ChromeText.h"
+#include "calendar/shell/FlowRow.h"
+#include "calendar/shell/SidebarDayHeader.h"
+#include "calendar/shell/SidebarPill.h"
+#include "calendar/shell/SidebarRow.h"
+
+#include <QVBoxLayout>
+
+namespace tessel::calendar {
+
+UpNextList::UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *parent)
+    : QWidget(parent), m_onOpen(std::move(onOpen))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 14);
+    column->setSpacing(0);
+}
+
+void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                if (child->widget()) child->widget()->deleteLater();
+                delete child;
+            }
+        }
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    m_headers.clear();
+    m_pills.clear();
+    m_rows.clear();
+    m_empty = nullptr;
+    const auto open = [this](const Occurrence &occurrence) {
+        return [this, occurrence] {
+            if (m_onOpen) m_onOpen(occurrence);
+        };
+    };
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const UpNext::Day &day = days[i];
+        if (i != 0 && day.allDay.isEmpty() && day.timed.isEmpty()) continue;
+        column->addSpacing(i == 0 ? 10 : 12);
+        auto *header = new SidebarDayHeader(day.day, int(i), now, this);
+        column->addWidget(header);
+        m_headers.append(header);
+        if (!day.allDay.isEmpty()) {
+            auto *holder = new QWidget(this);
+            auto *flow = new FlowRow(5, holder);
+            for (const Occurrence &occurrence : day.allDay) {
+                auto *pill = new SidebarPill(occurrence, holder);
+                connect(pill, &QAbstractButton::clicked, this, open(occurrence));
+                flow->addWidget(pill);
+                m_pills.append(pill);
+            }
+            QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            holder->setSizePolicy(policy);
+            auto *padded = new QHBoxLayout;
+            padded->setContentsMargins(18, 6, 18, 0);
+            padded->addWidget(holder);
+            column->addLayout(padded);
+        }
+        for (const Occurrence &occurrence : day.timed) {
+            auto *row = new SidebarRow(occurrence, now, this);
+            connect(row, &QAbstractButton::clicked, this, open(occurrence));
+            column->addWidget(row);
+            m_rows.append(row);
+        }
+        if (i == 0 && day.allDay.isEmpty() && day.timed.isEmpty()) {
+            m_empty = new ChromeText(QString::fromLatin1(nothingToday), ChromePaint::font(12), Theme::muted(),
+                                     this);
+            auto *padded = new QHBoxLayout;
+            padded->setContentsMargins(18, 6, 18, 0);
+            padded->addWidget(m_empty);
+            column->addLayout(padded);
+        }
+    }
+    column->addStretch(1);
+}
+
+} // namespace tessel::calendar

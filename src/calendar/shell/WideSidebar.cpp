@@ -1,0 +1,366 @@
+#include "calendar/shell/WideSidebar.h"
+
+#include "calendar/entry/QuickEntryPanel.h"
+#include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
+#include "calendar/rules/Agenda.h"
+#include "calendar/shell/ChromePaint.h"
+#include "calendar/shell/CloudNote.h"
+#include "calendar/shell/MiniMonthStrip.h"
+#include "calendar/shell/MonthHeader.h"
+#include "calendar/shell/MonthPage.h"
+#include "calendar/shell/MonthPager.h"
+#include "calendar/shell/SidebarBottomBar.h"
+#include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/shell/TourAnchor.h"
+#include "calendar/shell/UpNext.h"
+#include "calendar/shell/UpNextList.h"
+#include "calendar/shell/WeekdayRow.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CloudFill.h"
+#include "calendar/understanding/Duplicates.h"
+#include "calendar/understanding/DuplicatesCard.h"
+#include "calendar/understanding/MorningBriefCard.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/MotionPreference.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessel::calendar {
+
+namespace {
+QWidget *sidebarSlot(QWidget *parent, const QMargins &margins)
+{
+    auto *slot = new QWidget(parent);
+    auto *layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    return slot;
+}
+} // namespace
+
+WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const HomeCalendar &cal,
+                         Actions actions, bool entryOpen, QWidget *setPicker, QWidget *parent)
+    : QWidget(parent), m_store(store), m_cal(cal), m_actions(std::move(actions)), m_now(Clock::now()),
+      m_pager(new MonthPager(focus, cal, this))
+{
+    setObjectName(QStringLiteral("WideSidebar"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_entrySlot = sidebarSlot(this, QMargins(12, 10, 12, 0));
+    m_column->addWidget(m_entrySlot);
+
+    m_headerSlot = sidebarSlot(this, QMargins(18, 14, 18, 0));
+    m_header = new MonthHeader({[this] {
+                                    m_pager->follow();
+                                    if (m_actions.onPick) m_actions.onPick(Clock::now());
+                                },
+                                [this](int delta) { m_pager->step(delta); },
+                                [this] {
+                                    if (m_actions.onAdd) m_actions.onAdd();
+                                }},
+                               m_headerSlot);
+    m_headerSlot->layout()->addWidget(m_header);
+    m_column->addWidget(m_headerSlot);
+
+    auto *pagerSlot = sidebarSlot(this, QMargins(0, 6, 0, 0));
+    m_weekdays = new WeekdayRow(*m_pager, pagerSlot);
+    auto *weekdayRow = new QHBoxLayout;
+    weekdayRow->setContentsMargins(10, 0, 10, 0);
+    weekdayRow->addWidget(m_weekdays);
+    static_cast<QVBoxLayout *>(pagerSlot->layout())->addLayout(weekdayRow);
+    m_strip =
+        new MiniMonthStrip([this](int page, QWidget *parent) { return makePage(page, parent); }, pagerSlot);
+    pagerSlot->layout()->addWidget(m_strip);
+    m_column->addWidget(pagerSlot);
+
+    m_column->addSpacing(8);
+    m_lineTop = new QWidget(this);
+    m_lineTop->setFixedHeight(1);
+    m_column->addWidget(m_lineTop);
+
+    m_noteSlot = sidebarSlot(this, QMargins(12, 10, 12, 0));
+    m_note = new CloudNote(
+        [this] {
+            Defaults::standard().setValue(QLatin1String(noteDismissedKey),
+                                          CloudNote::behindKey(CloudFill::shared().behind()));
+            refreshNote();
+        },
+        m_noteSlot);
+    m_noteSlot->layout()->addWidget(m_note);
+    m_column->addWidget(m_noteSlot);
+
+    m_briefSlot = sidebarSlot(this, QMargins(12, 8, 12, 0));
+    tourAnchor(m_briefSlot, QStringLiteral("brief"));
+    m_column->addWidget(m_briefSlot);
+
+    m_duplicates = new DuplicatesCard(true, this);
+    tourAnchor(m_duplicates, QStringLiteral("duplicates"));
+    m_column->addWidget(m_duplicates);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_upNext = new UpNextList([this](const Occurrence &occurrence) {
+        if (m_actions.onOpen) m_actions.onOpen(occurrence);
+    });
+    m_scroll->setWidget(m_upNext);
+    // The scroll area fills its widget with the window's ground; the column's own colour shows instead.
+    m_upNext->setAutoFillBackground(false);
+    m_column->addWidget(m_scroll, 1);
+
+    m_lineBottom = new QWidget(this);
+    m_lineBottom->setFixedHeight(1);
+    m_column->addWidget(m_lineBottom);
+    m_bottom = new SidebarBottomBar(
+        [this] {
+            if (m_actions.onAsk) m_actions.onAsk();
+        },
+        setPicker, this);
+    m_column->addWidget(m_bottom);
+
+    connect(m_pager, &MonthPager::shownChanged, this, &WideSidebar::shownMoved);
+    // Only the person's paging holds the strip where it is; a program's slide that a newer focus or
+    // step overtakes turns to the new page.
+    connect(m_strip, &MiniMonthStrip::movingChanged, m_pager,
+            [this](bool moving) { m_pager->setPaging(moving && m_strip->movedByPerson()); });
+    connect(m_strip, &MiniMonthStrip::userPaged, m_pager, &MonthPager::pageReached);
+    connect(&store, &CalendarStore::occurrencesChanged, this, [this] {
+        refreshList();
+        refreshBrief();
+    });
+    connect(&store, &CalendarStore::showDeclinedChanged, this, &WideSidebar::refreshList);
+    connect(&store, &CalendarStore::dotsChanged, this, &WideSidebar::refreshPages);
+    connect(&store, &CalendarStore::loadCountChanged, this, [this] {
+        if (isVisible()) QTimer::singleShot(0, this, &WideSidebar::scan);
+    });
+    connect(&Duplicates::shared(), &Duplicates::changed, this, [this] {
+        if (isVisible()) m_store.reload(false);
+    });
+    connect(&CloudFill::shared(), &CloudFill::behindChanged, this, &WideSidebar::refreshNote);
+    connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(TesselTheme::sidebarKey)) applyStyle();
+    });
+    m_timer.setInterval(tickMs);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &WideSidebar::tick);
+
+    m_header->setMonth(m_pager->shown());
+    applyStyle();
+    setEntryOpen(entryOpen);
+    refreshNote();
+    refreshBrief();
+    refreshList();
+}
+
+WideSidebar::~WideSidebar() = default;
+
+QString WideSidebar::sidebarStyle() const
+{
+    return Defaults::standard().stringOr(QLatin1String(TesselTheme::sidebarKey), QStringLiteral("shaded"));
+}
+
+QString WideSidebar::todayKey() const
+{
+    return m_cal.key(m_now);
+}
+
+void WideSidebar::applyStyle()
+{
+    m_style = sidebarStyle();
+    if (m_style == QLatin1String("dark")) {
+        setPalette(TesselCalendarWindow::themePalette(true));
+    } else {
+        // Back to the window's palette.
+        setPalette(QPalette());
+        setAttribute(Qt::WA_SetPalette, false);
+    }
+    refreshPages();
+    update();
+}
+
+void WideSidebar::setFocusDate(const QDateTime &focus)
+{
+    m_pager->setFocus(focus);
+    refreshPages();
+}
+
+void WideSidebar::setCalendar(const HomeCalendar &cal)
+{
+    m_cal = cal;
+    m_pager->setCalendar(cal);
+    m_strip->rebuildPages();
+}
+
+void WideSidebar::setEntryOpen(bool open)
+{
+    m_entryOpen = open;
+    if (open && !m_entry) {
+        m_entry = new QuickEntryPanel(
+            m_pager->focus(),
+            [this] {
+                setEntryOpen(false);
+                emit entryOpenChanged(false);
+            },
+            {}, m_entrySlot);
+        m_entrySlot->layout()->addWidget(m_entry);
+    } else if (!open && m_entry) {
+        m_entry->hide();
+        m_entry->deleteLater();
+        m_entry = nullptr;
+    }
+    m_entrySlot->setVisible(open);
+    m_headerSlot->layout()->setContentsMargins(18, headerTop(), 18, 0);
+}
+
+int WideSidebar::headerTop() const
+{
+    return m_entryOpen ? 10 : 14;
+}
+
+MonthPage *WideSidebar::shownPage() const
+{
+    return qobject_cast<MonthPage *>(m_strip->pageWidget(m_pager->shownPage()));
+}
+
+QWidget *WideSidebar::makePage(int page, QWidget *parent)
+{
+    return new MonthPage(
+        *m_pager, m_pager->monthAt(page),
+        [this](const QDateTime &day) { return m_store.dots().value(Agenda::key(day, m_cal.zone)).colors; },
+        [this] { return m_style == QLatin1String("flat"); },
+        [this](const QDateTime &day) {
+            if (m_actions.onPick) m_actions.onPick(day);
+        },
+        parent);
+}
+
+void WideSidebar::shownMoved()
+{
+    m_header->setMonth(m_pager->shown());
+    m_weekdays->update();
+    loadMonth();
+    const int page = m_pager->shownPage();
+    if (!m_pager->paging() && m_strip->page() != page)
+        m_strip->slideTo(page, isVisible() && !MotionPreference::reduceMotion());
+    refreshPages();
+}
+
+void WideSidebar::loadMonth()
+{
+    const std::optional<QDateTime> previous = m_cal.addMonths(m_pager->shown(), -1);
+    const std::optional<QDateTime> next = m_cal.addMonths(m_pager->shown(), 1);
+    if (!previous || !next) return;
+    const QList<MonthPager::Week> before = m_pager->weeks(*previous);
+    const QList<MonthPager::Week> after = m_pager->weeks(*next);
+    if (before.isEmpty() || before.first().isEmpty() || after.isEmpty() || after.last().isEmpty()) return;
+    const std::optional<QDateTime> end = m_cal.addDays(after.last().last(), 1);
+    if (!end) return;
+    m_store.loadGrid(before.first().first(), *end);
+}
+
+void WideSidebar::tick()
+{
+    m_now = Clock::now();
+    refreshBrief();
+    refreshList();
+    refreshPages();
+    m_weekdays->update();
+}
+
+void WideSidebar::refreshNote()
+{
+    const CloudFill::AccountList behind = CloudFill::shared().behind();
+    const QString dismissed = Defaults::standard().stringOr(QLatin1String(noteDismissedKey), QString());
+    const bool shown = !behind.isEmpty() && dismissed != CloudNote::behindKey(behind);
+    if (shown) m_note->setBehind(behind);
+    m_noteSlot->setVisible(shown);
+}
+
+void WideSidebar::refreshBrief()
+{
+    const QString putAway = Defaults::standard().stringOr(QLatin1String(briefPutAwayKey), QString());
+    std::optional<MorningBrief> brief;
+    if (putAway != todayKey()) brief = MorningBrief::make(m_store.occurrences(), m_now);
+    if (brief == m_brief && (bool(m_briefCard) == brief.has_value())) return;
+    m_brief = brief;
+    if (m_briefCard) {
+        m_briefCard->hide();
+        m_briefCard->deleteLater();
+        m_briefCard = nullptr;
+    }
+    if (brief) {
+        m_briefCard = new MorningBriefCard(
+            *brief,
+            [this] {
+                if (m_actions.onAsk) m_actions.onAsk();
+            },
+            [this] {
+                Defaults::standard().setValue(QLatin1String(briefPutAwayKey), todayKey());
+                refreshBrief();
+            },
+            m_briefSlot);
+        m_briefSlot->layout()->addWidget(m_briefCard);
+    }
+    m_briefSlot->setVisible(brief.has_value());
+}
+
+void WideSidebar::refreshList()
+{
+    m_upNext->setDays(UpNext::upcoming(m_store.occurrences(), m_now, m_cal, m_store.showDeclined()), m_now);
+}
+
+void WideSidebar::refreshPages()
+{
+    for (int page : m_strip->builtPages()) {
+        if (auto *month = qobject_cast<MonthPage *>(m_strip->pageWidget(page))) month->refresh();
+    }
+}
+
+void WideSidebar::scan()
+{
+    ++m_scans;
+    Duplicates::shared().scan(m_store.occurrences(), Clock::now());
+}
+
+void WideSidebar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_strip->slideTo(m_pager->shownPage(), false);
+    }
+    m_now = Clock::now();
+    loadMonth();
+    const QDateTime now = Clock::now();
+    m_store.ensureWindow(m_cal.addDays(now, 14).value_or(now));
+    QTimer::singleShot(0, this, &WideSidebar::scan);
+    m_timer.start();
+    tick();
+}
+
+void WideSidebar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+void WideSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ChromePaint::color(
+                                 m_style == QLatin1String("flat") ? Theme::ground() : Theme::raised(), this));
+    const QColor line = ChromePaint::color(Theme::line(), this);
+    painter.fillRect(m_lineTop->geometry(), line);
+    painter.fillRect(m_lineBottom->geometry(), line);
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "calendar/model/Occurrence.h"
+#include "calendar/rules/HomeCalendar.h"
+#include "calendar/understanding/MorningBrief.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessel::calendar {
+
+class CalendarStore;
+class CloudNote;
+class DuplicatesCard;
+class MonthHeader;
+class MonthPager;
+class MiniMonthStrip;
+class MonthPage;
+class MorningBriefCard;
+class QuickEntryPanel;
+class SidebarBottomBar;
+class UpNextList;
+class WeekdayRow;
+
+// The calendar window's left column in its wide layout, top to bottom: the quick-entry panel while
+// it is open, the month header and the paging mini month, a hairline, the note while accounts lag
+// behind, the morning brief, the duplicates card, the up-next list of fourteen days (scrolling, taking
+// the height left), a hairline and the bottom bar. Its look follows "theme.sidebar": "flat" on the
+// window's ground, "dark" in the dark palette whatever the window's scheme, else ("shaded") raised.
+// While it is on screen it keeps the day marks of the three month grids around the shown month
+// loaded, asks the store to cover the coming fourteen days, scans for duplicates after every load of
+// the store (and reloads the store when a duplicate is folded or unfolded) and refreshes its clock
+// every 60 seconds. "Got it" keeps the note away for the same lagging accounts ("cloudfill.noteDismissed"),
+// the brief's put-away keeps it away for the day ("brief.putAway"). Built by the home view; main thread.
+class WideSidebar : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void(const QDateTime &)> onPick;
+        std::function<void(const Occurrence &)> onOpen;
+        std::function<void()> onAdd;
+        std::function<void()> onAsk;
+    };
+
+    static constexpr const char *noteDismissedKey = "cloudfill.noteDismissed";
+    static constexpr const char *briefPutAwayKey = "brief.putAway";
+    static constexpr int tickMs = 60000;
+
+    WideSidebar(CalendarStore &store, const QDateTime &focus, const HomeCalendar &cal, Actions actions,
+                bool entryOpen = false, QWidget *setPicker = nullptr, QWidget *parent = nullptr);
+    ~WideSidebar() override;
+
+    // The host's inputs, which may change at any time.
+    void setFocusDate(const QDateTime &focus);
+    void setCalendar(const HomeCalendar &cal);
+    [[nodiscard]] bool entryOpen() const { return m_entryOpen; }
+    void setEntryOpen(bool open);
+
+    [[nodiscard]] QDateTime now() const { return m_now; }
+    [[nodiscard]] QString sidebarStyle() const;
+    [[nodiscard]] QString todayKey() const;
+    // The month the mini month shows and the page it rests on.
+    [[nodiscard]] MonthPager &pager() const { return *m_pager; }
+    // Asks the store for the day marks of the three month grids around the shown month.
+    void loadMonth();
+    // The clock's tick: takes the time afresh and redraws what depends on it.
+    void tick();
+
+    [[nodiscard]] QuickEntryPanel *quickEntry() const { return m_entry; }
+    [[nodiscard]] MonthHeader *header() const { return m_header; }
+    [[nodiscard]] WeekdayRow *weekdayRow() const { return m_weekdays; }
+    [[nodiscard]] MiniMonthStrip *strip() const { return m_strip; }
+    [[nodiscard]] MonthPage *shownPage() const;
+    [[nodiscard]] CloudNote *cloudNote() const { return m_note; }
+    [[nodiscard]] MorningBriefCard *briefCard() const { return m_briefCard; }
+    [[nodiscard]] DuplicatesCard *duplicatesCard() const { return m_duplicates; }
+    [[nodiscard]] UpNextList *upNext() const { return m_upNext; }
+    [[nodiscard]] QScrollArea *upNextScroll() const { return m_scroll; }
+    [[nodiscard]] SidebarBottomBar *bottomBar() const { return m_bottom; }
+    [[nodiscard]] int headerTop() const;
+    [[nodiscard]] int scans() const { return m_scans; }
+    [[nodiscard]] bool timerRunning() const { return m_timer.isActive(); }
+
+    [[nodiscard]] QSize sizeHint() const override { return {300, 820}; }
+
+signals:
+    // The quick-entry panel closed itself (the host's flag follows).
+    void entryOpenChanged(bool open);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyStyle();
+    void shownMoved();
+    void refreshNote();
+    void refreshBrief();
+    void refreshList();
+    void refreshPages();
+    void scan();
+    [[nodiscard]] QWidget *makePage(int page, QWidget *parent);
+
+    CalendarStore &m_store;
+    HomeCalendar m_cal;
+    Actions m_actions;
+    bool m_entryOpen = false;
+    QDateTime m_now;
+    MonthPager *m_pager;
+    QTimer m_timer;
+    bool m_started = false;
+    int m_scans = 0;
+    QString m_style;
+    std::optional<MorningBrief> m_brief;
+
+    QVBoxLayout *m_column;
+    QWidget *m_entrySlot;
+    QPointer<QuickEntryPanel> m_entry;
+    QWidget *m_headerSlot;
+    MonthHeader *m_header;
+    WeekdayRow *m_weekdays;
+    MiniMonthStrip *m_strip;
+    QWidget *m_lineTop;
+    QWidget *m_noteSlot;
+    CloudNote *m_note;
+    QWidget *m_briefSlot;
+    QPointer<MorningBriefCard> m_briefCard;
+    DuplicatesCard *m_duplicates;
+    QScrollArea *m_scroll;
+    UpNextList *m_upNext;
+    QWidget *m_lineBottom;
+    SidebarBottomBar *m_bottom;
+};
+
+} // namespace tessel::calendar
