@@ -27,7 +27,10 @@ QLabel *cardHeaderLabel(const QString &text, const QFont &font, const DynamicCol
 class CardHeaderDot : public QWidget
 {
 public:
-    CardHeaderDot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(10, 10); }
+    CardHeaderDot(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color)
+    {
+        setFixedSize(10, 10);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -60,10 +63,10 @@ CardHeader::CardHeader(const Content &content, bool compact, QWidget *parent)
     top->addWidget(new CardHeaderDot(content.color, this), 0, Qt::AlignVCenter);
     QString calendarLine = content.calendar;
     if (compact && content.account) calendarLine += QStringLiteral(" \u00B7 ") + *content.account;
-    m_calendar = cardHeaderLabel(calendarLine,
-                                 Theme::font(compact ? Theme::TextStyle::subheadline : Theme::TextStyle::footnote,
-                                             QFont::DemiBold),
-                                 Theme::ink2(), this);
+    m_calendar = cardHeaderLabel(
+        calendarLine,
+        Theme::font(compact ? Theme::TextStyle::subheadline : Theme::TextStyle::footnote, QFont::DemiBold),
+        Theme::ink2(), this);
     m_calendar->setObjectName(QStringLiteral("calendar"));
     top->addWidget(m_calendar);
     if (!compact && content.account) {
@@ -91,8 +94,8 @@ CardHeader::CardHeader(const Content &content, bool compact, QWidget *parent)
         m_when->setWordWrap(true);
         column->addWidget(m_when);
         if (content.zoneNote) {
-            QLabel *zone =
-                cardHeaderLabel(*content.zoneNote, Theme::font(Theme::TextStyle::footnote), Theme::ink2(), this);
+            QLabel *zone = cardHeaderLabel(*content.zoneNote, Theme::font(Theme::TextStyle::footnote),
+                                           Theme::ink2(), this);
             zone->setObjectName(QStringLiteral("zoneNote"));
             zone->setWordWrap(true);
             column->addWidget(zone);

@@ -13,7 +13,8 @@
 namespace tessel::calendar {
 
 CardLeadButton::CardLeadButton(const QString &title, const QString &symbol, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol == QLatin1String("video") ? QStringLiteral("video.fill") : symbol)
+    : QAbstractButton(parent),
+      m_symbol(symbol == QLatin1String("video") ? QStringLiteral("video.fill") : symbol)
 {
     setText(title);
     setAccessibleName(title);
@@ -26,7 +27,8 @@ CardLeadButton::CardLeadButton(const QString &title, const QString &symbol, QWid
 QSize CardLeadButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {int(std::ceil(metrics.horizontalAdvance(text()) + metrics.height() + 6 + 2 * sidePadding)), minHeight};
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + metrics.height() + 6 + 2 * sidePadding)),
+            minHeight};
 }
 
 QSize CardLeadButton::minimumSizeHint() const
@@ -57,12 +59,14 @@ void CardLeadButton::paintEvent(QPaintEvent *)
             face.setPointSizeF(face.pointSizeF() * scale);
     }
     const QFontMetricsF metrics(face);
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, room - symbolSide - 6));
+    const QString shown =
+        metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, room - symbolSide - 6));
     const qreal contentWidth = metrics.horizontalAdvance(shown) + symbolSide + 6;
     qreal x = box.center().x() - contentWidth / 2;
     const QColor ink = Theme::onAccent().resolve();
-    DetailSymbol::draw(painter, m_symbol, QRectF(x, box.center().y() - symbolSide / 2, symbolSide, symbolSide),
-                       symbolSide * 0.9, ink);
+    DetailSymbol::draw(painter, m_symbol,
+                       QRectF(x, box.center().y() - symbolSide / 2, symbolSide, symbolSide), symbolSide * 0.9,
+                       ink);
     x += symbolSide + 6;
     painter.setFont(face);
     painter.setPen(ink);

@@ -103,8 +103,8 @@ QList<QPair<QString, QString>> CardRows::timeRows(const Occurrence &occurrence, 
                 {QStringLiteral("time"), Format::span(start, end, here) + QStringLiteral(" (") +
                                              Format::duration(seconds) + QLatin1Char(')')}};
     }
-    return {{QStringLiteral("starts"), Format::fullDate(start.date()) + QStringLiteral(", ") +
-                                           Format::clock(start, here)},
+    return {{QStringLiteral("starts"),
+             Format::fullDate(start.date()) + QStringLiteral(", ") + Format::clock(start, here)},
             {QStringLiteral("ends"),
              Format::fullDate(end.date()) + QStringLiteral(", ") + Format::clock(end, here)}};
 }
@@ -113,7 +113,8 @@ int CardRows::graphemes(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
+    while (finder.toNextBoundary() != -1)
+        ++count;
     return count;
 }
 

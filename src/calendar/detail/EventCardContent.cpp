@@ -119,7 +119,8 @@ int EventCardContent::heightForWidth(int width) const
 QStringList EventCardContent::headings() const
 {
     QStringList out;
-    for (const QLabel *label : m_headings) out.append(label->text());
+    for (const QLabel *label : m_headings)
+        out.append(label->text());
     return out;
 }
 
@@ -141,10 +142,11 @@ QLabel *EventCardContent::factValue(const QString &label) const
 
 QLabel *EventCardContent::addHeading(const QString &text, bool compact)
 {
-    QLabel *label = compact ? cardContentLabel(text, Theme::font(Theme::TextStyle::body, QFont::DemiBold),
-                                               Theme::ink(), this)
-                            : cardContentLabel(text, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
-                                               Theme::ink2(), this);
+    QLabel *label =
+        compact
+            ? cardContentLabel(text, Theme::font(Theme::TextStyle::body, QFont::DemiBold), Theme::ink(), this)
+            : cardContentLabel(text, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
+                               Theme::ink2(), this);
     label->setAccessibleName(text);
     m_headings.append(label);
     return label;
@@ -192,8 +194,8 @@ void EventCardContent::addActionsFull()
     moreColumn->setContentsMargins(0, 0, 0, 0);
     moreColumn->setSpacing(CardActionButton::captionGap);
     if (m_host.moreMenu) moreColumn->addWidget(m_host.moreMenu(more), 0, Qt::AlignHCenter);
-    QLabel *caption = cardContentLabel(QStringLiteral("More"), Theme::font(Theme::TextStyle::caption, QFont::Medium),
-                                       Theme::ink2(), more);
+    QLabel *caption = cardContentLabel(
+        QStringLiteral("More"), Theme::font(Theme::TextStyle::caption, QFont::Medium), Theme::ink2(), more);
     moreColumn->addWidget(caption, 0, Qt::AlignHCenter);
     row->addWidget(more, 1);
     m_column->addLayout(row);
@@ -207,9 +209,10 @@ void EventCardContent::addCopies(int radius, int pad)
         h->setContentsMargins(pad, 0, pad, 0);
         QString text = QStringLiteral("Also on ") + copy.calendar;
         if (!copy.detail.isEmpty()) text += QStringLiteral(": ") + copy.detail;
-        auto *button = new CardRowButton(QStringLiteral("square.on.square"), text, std::nullopt, false, plate);
-        button->setAccessibleName(QStringLiteral("Also on ") + copy.calendar + QStringLiteral(". ") + copy.detail +
-                                  QStringLiteral(". Opens that copy."));
+        auto *button =
+            new CardRowButton(QStringLiteral("square.on.square"), text, std::nullopt, false, plate);
+        button->setAccessibleName(QStringLiteral("Also on ") + copy.calendar + QStringLiteral(". ") +
+                                  copy.detail + QStringLiteral(". Opens that copy."));
         connect(button, &QAbstractButton::clicked, this, [this, copy] {
             if (m_host.openCopy) m_host.openCopy(copy);
         });
@@ -230,8 +233,10 @@ void EventCardContent::addDetailsFull()
             row->setClickable(false);
             details->addWidget(row);
         } else {
-            auto *row = new CardRowButton(QStringLiteral("mappin.and.ellipse"), *place, std::nullopt, true, this);
-            connect(row, &QAbstractButton::clicked, this, [text = *place] { EventDetailModel::openMaps(text); });
+            auto *row =
+                new CardRowButton(QStringLiteral("mappin.and.ellipse"), *place, std::nullopt, true, this);
+            connect(row, &QAbstractButton::clicked, this,
+                    [text = *place] { EventDetailModel::openMaps(text); });
             m_rows.append(row);
             details->addWidget(row);
             if (QWidget *extras = placeExtras()) details->addWidget(extras);
@@ -247,7 +252,8 @@ void EventCardContent::addDetailsFull()
     }
     if (const std::optional<QUrl> call = m_model.callLink()) {
         const QString host = call->host(QUrl::FullyEncoded);
-        auto *row = new CardRowButton(QStringLiteral("video"), QStringLiteral("Join \u00B7 ") + cardContentHostOrWhole(*call),
+        auto *row = new CardRowButton(QStringLiteral("video"),
+                                      QStringLiteral("Join \u00B7 ") + cardContentHostOrWhole(*call),
                                       std::nullopt, true, this);
         row->setAccessibleName(QStringLiteral("Join the call, ") + host);
         connect(row, &QAbstractButton::clicked, this, [url = *call] { EventDetailModel::open(url); });
@@ -256,7 +262,8 @@ void EventCardContent::addDetailsFull()
     }
     if (const std::optional<QUrl> web = m_model.webLink()) {
         const QString host = web->host(QUrl::FullyEncoded);
-        auto *row = new CardRowButton(QStringLiteral("link"), cardContentHostOrWhole(*web), std::nullopt, true, this);
+        auto *row =
+            new CardRowButton(QStringLiteral("link"), cardContentHostOrWhole(*web), std::nullopt, true, this);
         row->setAccessibleName(QStringLiteral("Open link, ") + host);
         connect(row, &QAbstractButton::clicked, this, [url = *web] { EventDetailModel::open(url); });
         m_rows.append(row);
@@ -278,8 +285,8 @@ void EventCardContent::addZones()
 {
     if (!m_model.showZones()) return;
     if (m_model.compact()) addRule();
-    m_zones = new ZonesCard(
-        m_model.zoneRows(), m_host.hideZones, m_host.addZone, m_host.removeZone, int(m_model.extras().size()), this);
+    m_zones = new ZonesCard(m_model.zoneRows(), m_host.hideZones, m_host.addZone, m_host.removeZone,
+                            int(m_model.extras().size()), this);
     m_column->addWidget(m_zones);
 }
 
@@ -290,11 +297,11 @@ void EventCardContent::addGuestsFull()
     const std::optional<QString> organizer = m_model.organizerName();
     auto *block = new QVBoxLayout;
     block->setSpacing(4);
-    auto *summary =
-        new GuestSummaryRow(organizer ? std::optional<QString>(QStringLiteral("Invited by ") + *organizer)
-                                      : std::nullopt,
-                            guests, m_model.guestSummary(), m_model.guestsOpen(), this);
-    connect(summary, &QAbstractButton::clicked, this, [this] { m_model.setGuestsOpen(!m_model.guestsOpen()); });
+    auto *summary = new GuestSummaryRow(
+        organizer ? std::optional<QString>(QStringLiteral("Invited by ") + *organizer) : std::nullopt, guests,
+        m_model.guestSummary(), m_model.guestsOpen(), this);
+    connect(summary, &QAbstractButton::clicked, this,
+            [this] { m_model.setGuestsOpen(!m_model.guestsOpen()); });
     m_guestsToggle = summary;
     block->addWidget(summary);
     if (m_model.guestsOpen()) {
@@ -305,13 +312,14 @@ void EventCardContent::addGuestsFull()
             h->setContentsMargins(0, 2, 0, 2);
             h->setSpacing(10);
             h->addWidget(new DetailSymbol(guest.icon(), 16, guest.tint(), 20, row));
-            h->addWidget(cardContentLabel(guest.name, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), row));
+            h->addWidget(
+                cardContentLabel(guest.name, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), row));
             if (guest.organizer)
-                h->addWidget(cardContentLabel(QStringLiteral("organizer"), Theme::font(Theme::TextStyle::caption),
-                                              Theme::muted(), row));
+                h->addWidget(cardContentLabel(QStringLiteral("organizer"),
+                                              Theme::font(Theme::TextStyle::caption), Theme::muted(), row));
             h->addStretch(1);
-            h->addWidget(cardContentLabel(guest.word(), Theme::font(Theme::TextStyle::caption, QFont::DemiBold),
-                                          Theme::muted(), row));
+            h->addWidget(cardContentLabel(
+                guest.word(), Theme::font(Theme::TextStyle::caption, QFont::DemiBold), Theme::muted(), row));
             QStringList spoken{guest.name};
             if (guest.organizer) spoken.append(QStringLiteral("organizer"));
             if (!guest.word().isEmpty()) spoken.append(guest.word());
@@ -332,7 +340,8 @@ void EventCardContent::addOrigin()
     block->setSpacing(m_model.compact() ? 2 : 4);
     block->addWidget(addHeading(QString::fromLatin1(originHeading), m_model.compact()));
     for (const EventDetailModel::OriginLine &line : lines) {
-        auto *row = new CardRowButton(line.symbol, line.text, std::nullopt, bool(line.url) && !m_model.compact(), this);
+        auto *row = new CardRowButton(line.symbol, line.text, std::nullopt,
+                                      bool(line.url) && !m_model.compact(), this);
         if (line.url) {
             row->setAccessibleName(line.text + QStringLiteral(", opens a link"));
             if (m_model.compact()) InvitePaint::tint(row->titleLabel(), Theme::accentInk());
@@ -362,9 +371,9 @@ void EventCardContent::addNotes()
         m_notes->setMaximumHeight(m_notes->fontMetrics().lineSpacing() * EventDetailModel::notesFoldedLines);
     block->addWidget(m_notes);
     if (m_model.notesFold()) {
-        QPushButton *toggle =
-            cardContentTextButton(m_model.notesOpen() ? QStringLiteral("Show less") : QStringLiteral("Show all"),
-                                  Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold), this);
+        QPushButton *toggle = cardContentTextButton(
+            m_model.notesOpen() ? QStringLiteral("Show less") : QStringLiteral("Show all"),
+            Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold), this);
         connect(toggle, &QPushButton::clicked, this, [this] { m_model.setNotesOpen(!m_model.notesOpen()); });
         m_notesToggle = toggle;
         block->addWidget(toggle);
@@ -440,7 +449,8 @@ void EventCardContent::addFactsCompact()
     grid->setColumnStretch(1, 1);
     int r = 0;
     for (const EventDetailModel::CompactFact &fact : m_model.compactFactRows()) {
-        QLabel *label = cardContentLabel(fact.label, Theme::font(Theme::TextStyle::body), Theme::ink2(), this);
+        QLabel *label =
+            cardContentLabel(fact.label, Theme::font(Theme::TextStyle::body), Theme::ink2(), this);
         label->setFixedWidth(CompactCard::labelWidth);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         auto *value = new QLabel(this);
@@ -451,10 +461,12 @@ void EventCardContent::addFactsCompact()
         if (fact.action) {
             const QString ink = Theme::accentInk().resolve().name();
             value->setTextFormat(Qt::RichText);
-            value->setText(QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration:none\">%2</a>")
-                               .arg(ink, fact.value.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+            value->setText(
+                QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration:none\">%2</a>")
+                    .arg(ink, fact.value.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
             value->setCursor(Qt::PointingHandCursor);
-            value->setAccessibleName(fact.label + QStringLiteral(": ") + fact.value + QStringLiteral(". Opens it."));
+            value->setAccessibleName(fact.label + QStringLiteral(": ") + fact.value +
+                                     QStringLiteral(". Opens it."));
             connect(value, &QLabel::linkActivated, this, [run = fact.action](const QString &) { run(); });
         } else {
             value->setTextFormat(Qt::PlainText);
@@ -484,8 +496,8 @@ void EventCardContent::addGuestsCompact()
     block->setSpacing(2);
     block->addWidget(
         addHeading(organizer ? QStringLiteral("Invited by ") + *organizer : QStringLiteral("Guests"), true));
-    QLabel *summary =
-        cardContentLabel(m_model.guestSummary(), Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), this);
+    QLabel *summary = cardContentLabel(m_model.guestSummary(), Theme::font(Theme::TextStyle::subheadline),
+                                       Theme::ink2(), this);
     summary->setWordWrap(true);
     block->addWidget(summary);
     block->addSpacing(2);
@@ -502,10 +514,12 @@ void EventCardContent::addGuestsCompact()
         QLabel *name = cardContentLabel(guest.name, Theme::font(Theme::TextStyle::body), Theme::ink(), row);
         name->setMinimumWidth(40);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMaximumWidth(name->sizeHint().width());
         h->addWidget(name, 1);
         if (guest.organizer)
-            h->addWidget(cardContentLabel(QStringLiteral("organizer"), Theme::font(Theme::TextStyle::subheadline),
-                                          Theme::ink2(), row));
+            h->addWidget(cardContentLabel(QStringLiteral("organizer"),
+                                          Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), row));
+        h->addStretch(0);
         h->addSpacing(4);
         h->addWidget(cardContentLabel(guest.word(), Theme::font(Theme::TextStyle::subheadline, QFont::Medium),
                                       Theme::ink2(), row));
@@ -517,7 +531,8 @@ void EventCardContent::addGuestsCompact()
             m_model.guestsOpen() ? QStringLiteral("Show fewer")
                                  : QStringLiteral("Show all ") + QString::number(guests.size()),
             Theme::font(Theme::TextStyle::body, QFont::DemiBold), this);
-        connect(toggle, &QPushButton::clicked, this, [this] { m_model.setGuestsOpen(!m_model.guestsOpen()); });
+        connect(toggle, &QPushButton::clicked, this,
+                [this] { m_model.setGuestsOpen(!m_model.guestsOpen()); });
         m_guestsToggle = toggle;
         block->addWidget(toggle);
     }

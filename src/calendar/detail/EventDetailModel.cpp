@@ -12,9 +12,9 @@
 #include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
+#include "calendar/understanding/EventKinds.h"
 #include "calendar/understanding/FoldedCopies.h"
 #include "calendar/understanding/OptionalEvents.h"
-#include "calendar/understanding/EventKinds.h"
 #include "platform/Defaults.h"
 #include "platform/LinkFinder.h"
 #include "platform/LocaleDates.h"
@@ -60,8 +60,10 @@ QString detailTrimBlanks(const QString &text)
     qsizetype from = 0;
     qsizetype to = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from))) ++from;
-    while (to > from && blank(text.at(to - 1))) --to;
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
     return text.mid(from, to - from);
 }
 
@@ -527,7 +529,8 @@ QList<EventDetailModel::PrimaryAction> EventDetailModel::quickActions() const
     const std::optional<QString> where = place();
     const bool virtualPlace = where && EventKinds::isVirtualPlace(*where);
     if (const std::optional<QUrl> call = callLink()) {
-        actions.append({QStringLiteral("Join"), QStringLiteral("video"), false, [url = *call] { open(url); }});
+        actions.append(
+            {QStringLiteral("Join"), QStringLiteral("video"), false, [url = *call] { open(url); }});
     } else if (virtualPlace) {
         if (const std::optional<QUrl> page = pageLink())
             actions.append(
@@ -625,7 +628,8 @@ QList<EventDetailModel::CompactFact> EventDetailModel::compactFactRows() const
             }
         }
     }
-    for (const EventFacts::Fact &fact : cardFacts(true, true)) rows.append({fact.label, fact.value, {}, {}});
+    for (const EventFacts::Fact &fact : cardFacts(true, true))
+        rows.append({fact.label, fact.value, {}, {}});
     if (const std::optional<QUrl> web = webLink())
         rows.append({QStringLiteral("link"), detailHostOrWhole(*web), {}, [url = *web] { open(url); }});
     return rows;

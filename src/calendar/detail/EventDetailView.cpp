@@ -110,7 +110,8 @@ EventDetailView::EventDetailView(const Setup &setup, const Occurrence &occurrenc
 
     m_model.setOnChange([this] { scheduleRebuild(); });
     InviteStore &invites = m_model.invites();
-    for (auto signal : {&InviteStore::invitesChanged, &InviteStore::holdingChanged, &InviteStore::statusChanged})
+    for (auto signal :
+         {&InviteStore::invitesChanged, &InviteStore::holdingChanged, &InviteStore::statusChanged})
         connect(&invites, signal, this, [this] { scheduleRebuild(); });
 }
 
@@ -185,7 +186,8 @@ void EventDetailView::rebuild()
     }
     m_more = nullptr;
     auto *centre = static_cast<QHBoxLayout *>(m_column->layout());
-    while (centre->count() > 0) delete centre->takeAt(0);
+    while (centre->count() > 0)
+        delete centre->takeAt(0);
     m_content = new EventCardContent(m_model, host, m_column);
     if (m_model.compact()) {
         centre->addWidget(m_content);
@@ -230,7 +232,8 @@ QSize EventDetailView::sizeHint() const
 {
     if (m_model.compact()) {
         const int bar = m_bar ? m_bar->sizeHint().height() : 0;
-        return {compactWidth, m_scroll->maximumHeight() == QWIDGETSIZE_MAX ? 400 : m_scroll->maximumHeight() + bar};
+        return {compactWidth,
+                m_scroll->maximumHeight() == QWIDGETSIZE_MAX ? 400 : m_scroll->maximumHeight() + bar};
     }
     return {600, 720};
 }
@@ -252,12 +255,14 @@ QList<CMItem::Section> EventDetailView::moreSections()
         return item;
     };
     const bool noWriter = m_model.noWriter();
-    CMItem rescheduleRow = row(QStringLiteral("Reschedule"), QStringLiteral("calendar.badge.clock"), [this] { reschedule(); });
+    CMItem rescheduleRow =
+        row(QStringLiteral("Reschedule"), QStringLiteral("calendar.badge.clock"), [this] { reschedule(); });
     rescheduleRow.disabled = noWriter;
     CMItem duplicateRow =
         row(QStringLiteral("Duplicate"), QStringLiteral("plus.square.on.square"), [this] { duplicate(); });
     duplicateRow.disabled = noWriter;
-    CMItem hideRow = row(EventContextMenu::hideTitle(), QStringLiteral("eye.slash"), [this] { confirmHide(); });
+    CMItem hideRow =
+        row(EventContextMenu::hideTitle(), QStringLiteral("eye.slash"), [this] { confirmHide(); });
     hideRow.destructive = true;
     return {{rescheduleRow, duplicateRow,
              row(QStringLiteral("Create Template"), QStringLiteral("square.on.square.dashed"),
@@ -282,14 +287,14 @@ QWidget *EventDetailView::makeMoreMenu(QWidget *parent)
 void EventDetailView::reschedule()
 {
     if (!m_setup.store) return;
-    auto *sheet = new RescheduleSheet(
-        *m_setup.store, m_model.occurrence(), m_model.event(), m_model.blockedReason(), m_model.repeats(),
-        [this](const QString &sentence, RescheduleSheet::Undo undo) {
-            closeSheet();
-            Notice::shared().show(sentence, undo);
-            reload();
-            dismiss();
-        });
+    auto *sheet =
+        new RescheduleSheet(*m_setup.store, m_model.occurrence(), m_model.event(), m_model.blockedReason(),
+                            m_model.repeats(), [this](const QString &sentence, RescheduleSheet::Undo undo) {
+                                closeSheet();
+                                Notice::shared().show(sentence, undo);
+                                reload();
+                                dismiss();
+                            });
     present(sheet);
 }
 
@@ -314,7 +319,8 @@ void EventDetailView::createTemplate()
     const EventTemplate made = EntryStore::templateFrom(m_model.occurrence());
     QList<EventTemplate> saved = EntryStore::templates();
     saved.removeIf([&made](const EventTemplate &t) {
-        return t.title == made.title && t.hour == made.hour && t.minute == made.minute && t.allDay == made.allDay;
+        return t.title == made.title && t.hour == made.hour && t.minute == made.minute &&
+               t.allDay == made.allDay;
     });
     saved.prepend(made);
     EntryStore::setTemplates(saved);
@@ -335,10 +341,11 @@ void EventDetailView::share()
     event.allDay = o.isAllDay;
     event.location = o.location;
     event.url = m_model.callLink();
-    auto *sheet = new ShareSheet(m_model.shareText(), ICS::file(event), QColor::fromRgb(o.colorHex), [this](bool passed) {
-        if (passed) Usage::record(Usage::Feature::share);
-        closeSheet();
-    });
+    auto *sheet = new ShareSheet(m_model.shareText(), ICS::file(event), QColor::fromRgb(o.colorHex),
+                                 [this](bool passed) {
+                                     if (passed) Usage::record(Usage::Feature::share);
+                                     closeSheet();
+                                 });
     present(sheet);
 }
 
@@ -363,9 +370,9 @@ void EventDetailView::confirmHide()
     box->setInformativeText(QString::fromLatin1(hideMessage));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::WindowModal);
-    QPushButton *hideButton = box->addButton(
-        m_model.repeats() ? QStringLiteral("Hide Every Occurrence") : QStringLiteral("Hide Event"),
-        QMessageBox::DestructiveRole);
+    QPushButton *hideButton = box->addButton(m_model.repeats() ? QStringLiteral("Hide Every Occurrence")
+                                                               : QStringLiteral("Hide Event"),
+                                             QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, hideButton](QAbstractButton *clicked) {
@@ -430,8 +437,8 @@ void EventDetailView::closeSheet()
     QWidget *sheet = m_sheet;
     m_sheet = nullptr;
     if (!sheet) return;
-    if (SheetHost *host = SheetHost::of(window()); host && sheet->parentWidget() != nullptr &&
-                                                   !qobject_cast<QDialog *>(sheet->parentWidget())) {
+    if (SheetHost *host = SheetHost::of(window());
+        host && sheet->parentWidget() != nullptr && !qobject_cast<QDialog *>(sheet->parentWidget())) {
         host->close(sheet);
         return;
     }

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-
 class QScrollArea;
 
 namespace tessel::calendar {
@@ -54,8 +53,9 @@ public:
     // `preview` stands for card data given instead of calendar data.
     explicit EventDetailView(const Occurrence &occurrence, const EventCardPreview *preview = nullptr,
                              bool compact = false, QWidget *parent = nullptr);
-    EventDetailView(const Setup &setup, const Occurrence &occurrence, const EventCardPreview *preview = nullptr,
-                    bool compact = false, QWidget *parent = nullptr);
+    EventDetailView(const Setup &setup, const Occurrence &occurrence,
+                    const EventCardPreview *preview = nullptr, bool compact = false,
+                    QWidget *parent = nullptr);
     ~EventDetailView() override;
 
     [[nodiscard]] const Occurrence &occurrence() const { return m_model.occurrence(); }

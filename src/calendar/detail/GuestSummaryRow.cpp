@@ -41,7 +41,8 @@ GuestSummaryRow::GuestSummaryRow(const std::optional<QString> &title, const QLis
                                  Theme::muted(), 16, this);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    for (QWidget *child : findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     QStringList spoken;
     if (title) spoken.append(*title);

@@ -23,8 +23,8 @@ public:
     static constexpr const char *openHint = "Hides the guest list";
     static constexpr const char *foldedHint = "Shows every guest and their answer";
 
-    GuestSummaryRow(const std::optional<QString> &title, const QList<CardGuest> &guests, const QString &summary,
-                    bool open, QWidget *parent = nullptr);
+    GuestSummaryRow(const std::optional<QString> &title, const QList<CardGuest> &guests,
+                    const QString &summary, bool open, QWidget *parent = nullptr);
 
     [[nodiscard]] bool isOpen() const { return m_open; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }

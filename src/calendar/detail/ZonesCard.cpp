@@ -87,8 +87,8 @@ QLabel *zonesCardLabel(const QString &text, const QFont &font, const DynamicColo
 } // namespace
 
 ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
-                     std::function<void(const QString &)> onAdd, std::function<void(const QString &)> onRemove,
-                     int stored, QWidget *parent)
+                     std::function<void(const QString &)> onAdd,
+                     std::function<void(const QString &)> onRemove, int stored, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
@@ -132,13 +132,15 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 4, 0, 4);
         h->setSpacing(12);
-        h->addWidget(row.daytime ? new DetailSymbol(QStringLiteral("sun.max.fill"), 18, Theme::accent(), 22, line)
-                                 : new DetailSymbol(QStringLiteral("moon.fill"), 18, Theme::ink2(), 22, line));
+        h->addWidget(row.daytime
+                         ? new DetailSymbol(QStringLiteral("sun.max.fill"), 18, Theme::accent(), 22, line)
+                         : new DetailSymbol(QStringLiteral("moon.fill"), 18, Theme::ink2(), 22, line));
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
         names->addWidget(zonesCardLabel(row.city, Theme::font(Theme::TextStyle::body), Theme::ink(), line));
         if (row.note)
-            names->addWidget(zonesCardLabel(*row.note, Theme::font(Theme::TextStyle::caption), Theme::muted(), line));
+            names->addWidget(
+                zonesCardLabel(*row.note, Theme::font(Theme::TextStyle::caption), Theme::muted(), line));
         h->addLayout(names, 1);
         h->addSpacing(6);
         QFont digits = Theme::font(Theme::TextStyle::subheadline);
@@ -174,7 +176,8 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
         m_add = new TesselMenu({items}, new ZonesCardAddFace(box), menuWidth, std::nullopt, box);
         inner->addWidget(m_add);
     } else {
-        m_limit = zonesCardLabel(limitSentence(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), box);
+        m_limit =
+            zonesCardLabel(limitSentence(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), box);
         m_limit->setWordWrap(true);
         m_limit->setMinimumHeight(48);
         inner->addWidget(m_limit);
@@ -208,7 +211,8 @@ QStringList ZonesCard::addable(const QList<ZoneRow> &rows)
 {
     QStringList out;
     for (const QString &id : Zones::offered()) {
-        const bool shown = std::any_of(rows.begin(), rows.end(), [&id](const ZoneRow &row) { return row.id == id; });
+        const bool shown =
+            std::any_of(rows.begin(), rows.end(), [&id](const ZoneRow &row) { return row.id == id; });
         if (!shown) out.append(id);
     }
     return out;

@@ -18,8 +18,8 @@ class TesselMenu;
 // one line per zone (sun or moon, city and note, the event's span there with its day mark, and a
 // remove button for an added city), and at its foot the menu that adds one of the offered cities
 // (never one already shown) or, with six added, the sentence saying so. `stored` is the number of
-// added cities stored (some may not show as a line of their own); -1 counts the removable lines. Holds no state: the detail
-// view rebuilds it from its rows. Main thread.
+// added cities stored (some may not show as a line of their own); -1 counts the removable lines. Holds no
+// state: the detail view rebuilds it from its rows. Main thread.
 class ZonesCard : public QWidget
 {
     Q_OBJECT

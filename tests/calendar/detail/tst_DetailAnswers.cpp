@@ -126,9 +126,9 @@ void tst_DetailAnswers::answerState_data()
         w = answersInvited(invite);
         s.answer(invite, RSVP::tentative);
     }) << CardAnswer::answered(RSVP::tentative);
-    QTest::addRow("pending, not answered") << AnswerSetup([](CardWorld &w, InviteStore &) {
-        w.occurrence.pending = true;
-    }) << CardAnswer(CardAnswer::Case::invited);
+    QTest::addRow("pending, not answered")
+        << AnswerSetup([](CardWorld &w, InviteStore &) { w.occurrence.pending = true; })
+        << CardAnswer(CardAnswer::Case::invited);
     QTest::addRow("optional beats tentative") << AnswerSetup([](CardWorld &w, InviteStore &) {
         w.occurrence.title = QStringLiteral("Optional: design sync");
         w.occurrence.tentative = true;
@@ -137,8 +137,9 @@ void tst_DetailAnswers::answerState_data()
         w.occurrence.title = QStringLiteral("Optional: design sync");
         w.occurrence.declined = true;
     }) << CardAnswer(CardAnswer::Case::declined);
-    QTest::addRow("tentative") << AnswerSetup([](CardWorld &w, InviteStore &) { w.occurrence.tentative = true; })
-                               << CardAnswer(CardAnswer::Case::maybe);
+    QTest::addRow("tentative") << AnswerSetup([](CardWorld &w, InviteStore &) {
+        w.occurrence.tentative = true;
+    }) << CardAnswer(CardAnswer::Case::maybe);
     QTest::addRow("feed accepted without attendees") << AnswerSetup([](CardWorld &w, InviteStore &) {
         w.withRow().selfResponse = QStringLiteral("accepted");
     }) << CardAnswer(CardAnswer::Case::none);
@@ -147,12 +148,14 @@ void tst_DetailAnswers::answerState_data()
         w.withRow().attendees = {QStringLiteral("Ann")};
     }) << CardAnswer(CardAnswer::Case::going);
     QTest::addRow("own event with guests") << AnswerSetup([](CardWorld &w, InviteStore &) {
-        w.withEvent().organizer = answersPerson(QStringLiteral("Me"), QStringLiteral("mailto:me@x.org"), {}, true);
+        w.withEvent().organizer =
+            answersPerson(QStringLiteral("Me"), QStringLiteral("mailto:me@x.org"), {}, true);
         w.withEvent().attendees = {answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@x.org"))};
     }) << CardAnswer(CardAnswer::Case::none);
     QTest::addRow("someone else's event with guests") << AnswerSetup([](CardWorld &w, InviteStore &) {
         w.withEvent().organizer = answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@x.org"));
-        w.withEvent().attendees = {answersPerson(QStringLiteral("Me"), QStringLiteral("mailto:me@x.org"), {}, true)};
+        w.withEvent().attendees = {
+            answersPerson(QStringLiteral("Me"), QStringLiteral("mailto:me@x.org"), {}, true)};
     }) << CardAnswer(CardAnswer::Case::going);
     QTest::addRow("no event at all") << AnswerSetup([](CardWorld &, InviteStore &) {})
                                      << CardAnswer(CardAnswer::Case::none);
@@ -174,9 +177,11 @@ void tst_DetailAnswers::chipNeverRepeatsTheCalendar_data()
     QTest::addColumn<QString>("calendar");
     QTest::addColumn<bool>("optional");
     QTest::addColumn<CardAnswer>("chip");
-    QTest::addRow("going on a calendar named going") << "going" << false << CardAnswer(CardAnswer::Case::none);
+    QTest::addRow("going on a calendar named going")
+        << "going" << false << CardAnswer(CardAnswer::Case::none);
     QTest::addRow("going on Work") << "Work" << false << CardAnswer(CardAnswer::Case::going);
-    QTest::addRow("optional on a calendar named Optional") << "Optional" << true << CardAnswer(CardAnswer::Case::none);
+    QTest::addRow("optional on a calendar named Optional")
+        << "Optional" << true << CardAnswer(CardAnswer::Case::none);
 }
 
 void tst_DetailAnswers::chipNeverRepeatsTheCalendar()
@@ -193,8 +198,7 @@ void tst_DetailAnswers::chipNeverRepeatsTheCalendar()
     EventDetailModel card = world.card();
     card.setInvites(m_invites.get());
     QCOMPARE(card.chipAnswer(), chip);
-    QCOMPARE(card.answerState().value(),
-             optional ? CardAnswer::Case::optional : CardAnswer::Case::going);
+    QCOMPARE(card.answerState().value(), optional ? CardAnswer::Case::optional : CardAnswer::Case::going);
 }
 
 void tst_DetailAnswers::accountName_data()
@@ -202,9 +206,15 @@ void tst_DetailAnswers::accountName_data()
     QTest::addColumn<QString>("calendar");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("account");
-    QTest::addRow("another name") << "Work" << "ann@example.com" << "ann@example.com";
-    QTest::addRow("the calendar's name in other letters") << "Work" << "WORK" << "";
-    QTest::addRow("no source") << "Work" << "" << "";
+    QTest::addRow("another name") << "Work"
+                                  << "ann@example.com"
+                                  << "ann@example.com";
+    QTest::addRow("the calendar's name in other letters") << "Work"
+                                                          << "WORK"
+                                                          << "";
+    QTest::addRow("no source") << "Work"
+                               << ""
+                               << "";
 }
 
 void tst_DetailAnswers::accountName()
@@ -229,21 +239,28 @@ void tst_DetailAnswers::guestsOfAnEvent_data()
     QTest::addColumn<bool>("organizer");
     QTest::addColumn<bool>("me");
     QTest::addRow("no name: the bare address, no second line")
-        << answersPerson({}, QStringLiteral("mailto:cy@x.org"), Participant::Status::accepted) << "cy@x.org" << ""
-        << int(CardGuest::Status::going) << false << false;
+        << answersPerson({}, QStringLiteral("mailto:cy@x.org"), Participant::Status::accepted) << "cy@x.org"
+        << "" << int(CardGuest::Status::going) << false << false;
     QTest::addRow("the organizer listed")
-        << answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@x.org"), Participant::Status::tentative)
-        << "Bo" << "Organizer" << int(CardGuest::Status::maybe) << true << false;
+        << answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@x.org"),
+                         Participant::Status::tentative)
+        << "Bo"
+        << "Organizer" << int(CardGuest::Status::maybe) << true << false;
     QTest::addRow("me, not organizer")
-        << answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"), Participant::Status::declined,
-                         true)
-        << "Ann" << "You" << int(CardGuest::Status::notGoing) << false << true;
+        << answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"),
+                         Participant::Status::declined, true)
+        << "Ann"
+        << "You" << int(CardGuest::Status::notGoing) << false << true;
     QTest::addRow("pending reads no reply")
-        << answersPerson(QStringLiteral("Di"), QStringLiteral("mailto:di@x.org"), Participant::Status::pending)
-        << "Di" << "di@x.org" << int(CardGuest::Status::noReply) << false << false;
+        << answersPerson(QStringLiteral("Di"), QStringLiteral("mailto:di@x.org"),
+                         Participant::Status::pending)
+        << "Di"
+        << "di@x.org" << int(CardGuest::Status::noReply) << false << false;
     QTest::addRow("the unknown status reads no reply")
-        << answersPerson(QStringLiteral("Ed"), QStringLiteral("mailto:ed@x.org"), Participant::Status::unknown)
-        << "Ed" << "ed@x.org" << int(CardGuest::Status::noReply) << false << false;
+        << answersPerson(QStringLiteral("Ed"), QStringLiteral("mailto:ed@x.org"),
+                         Participant::Status::unknown)
+        << "Ed"
+        << "ed@x.org" << int(CardGuest::Status::noReply) << false << false;
 }
 
 void tst_DetailAnswers::guestsOfAnEvent()
@@ -276,16 +293,17 @@ void tst_DetailAnswers::guestSummary_data()
 {
     QTest::addColumn<QList<CardGuest>>("guests");
     QTest::addColumn<QString>("summary");
-    QTest::addRow("one guest, no answer known") << QList<CardGuest>{answersGuest("Ann", CardGuest::Status::unknown)}
-                                                << "1 guest";
+    QTest::addRow("one guest, no answer known")
+        << QList<CardGuest>{answersGuest("Ann", CardGuest::Status::unknown)} << "1 guest";
     QTest::addRow("no guests") << QList<CardGuest>{} << "0 guests";
     QTest::addRow("with a tally") << QList<CardGuest>{answersGuest("Ann", CardGuest::Status::going),
                                                       answersGuest("Bo", CardGuest::Status::going),
                                                       answersGuest("Cy", CardGuest::Status::noReply)}
-                                  << QString::fromUtf8("3 guests \u00B7 ") + CardGuest::tally({answersGuest("Ann", CardGuest::Status::going),
-                                                                                              answersGuest("Bo", CardGuest::Status::going),
-                                                                                              answersGuest("Cy", CardGuest::Status::noReply)})
-                                                                                .value();
+                                  << QString::fromUtf8("3 guests \u00B7 ") +
+                                         CardGuest::tally({answersGuest("Ann", CardGuest::Status::going),
+                                                           answersGuest("Bo", CardGuest::Status::going),
+                                                           answersGuest("Cy", CardGuest::Status::noReply)})
+                                             .value();
 }
 
 void tst_DetailAnswers::guestSummary()
@@ -303,15 +321,16 @@ void tst_DetailAnswers::organizerName_data()
         w.withEvent().organizer = answersPerson({}, QStringLiteral("mailto:bo@x.org"));
     }) << "bo@x.org";
     QTest::addRow("the user organizes: nobody") << AnswerSetup([](CardWorld &w, InviteStore &) {
-        w.withEvent().organizer = answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"), {}, true);
+        w.withEvent().organizer =
+            answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"), {}, true);
         w.withEvent().attendees = {answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@x.org"))};
     }) << "";
-    QTest::addRow("the user organizes, another guest is flagged organizer")
-        << AnswerSetup([](CardWorld &w, InviteStore &) {
-               w.withEvent().organizer = answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"), {}, true);
-               w.withEvent().attendees = {answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:ann@x.org"))};
-           })
-        << "Bo";
+    QTest::addRow("the user organizes, another guest is flagged organizer") << AnswerSetup([](CardWorld &w,
+                                                                                              InviteStore &) {
+        w.withEvent().organizer =
+            answersPerson(QStringLiteral("Ann"), QStringLiteral("mailto:ann@x.org"), {}, true);
+        w.withEvent().attendees = {answersPerson(QStringLiteral("Bo"), QStringLiteral("mailto:ann@x.org"))};
+    }) << "Bo";
 }
 
 void tst_DetailAnswers::organizerName()
@@ -399,16 +418,20 @@ void tst_DetailAnswers::bottomBar_data()
     QTest::addRow("an optional event of the feed") << AnswerSetup([](CardWorld &w, InviteStore &) {
         w.occurrence.title = QStringLiteral("Optional: town hall");
     }) << false << false << false;
-    QTest::addRow("an optional event of the feed in a dry run") << AnswerSetup([](CardWorld &w, InviteStore &) {
-        w.occurrence.title = QStringLiteral("Optional: town hall");
-    }) << true << true << true;
-    QTest::addRow("an optional invitation answered here: neither bar") << AnswerSetup([](CardWorld &w, InviteStore &s) {
-        const Invite invite = s.invites().at(1);
-        s.answer(invite, RSVP::declined);
-        w = answersInvited(invite);
-        w.occurrence.calendarTitle = QStringLiteral("Optional");
-        w.withEvent();
-    }) << false << false << false;
+    QTest::addRow("an optional event of the feed in a dry run")
+        << AnswerSetup([](CardWorld &w, InviteStore &) {
+               w.occurrence.title = QStringLiteral("Optional: town hall");
+           })
+        << true << true << true;
+    QTest::addRow("an optional invitation answered here: neither bar")
+        << AnswerSetup([](CardWorld &w, InviteStore &s) {
+               const Invite invite = s.invites().at(1);
+               s.answer(invite, RSVP::declined);
+               w = answersInvited(invite);
+               w.occurrence.calendarTitle = QStringLiteral("Optional");
+               w.withEvent();
+           })
+        << false << false << false;
     QTest::addRow("an own event") << AnswerSetup([](CardWorld &w, InviteStore &) { w.withEvent(); }) << false
                                   << false << false;
 }
