@@ -1,5 +1,6 @@
 #include "calendar/detail/CardHeader.h"
 
+#include "calendar/detail/CardPlate.h"
 #include "calendar/detail/CardStatusChip.h"
 #include "calendar/invites/InvitePaint.h"
 #include "calendar/look/Theme.h"
@@ -13,15 +14,6 @@
 namespace tessel::calendar {
 
 namespace {
-
-QLabel *cardHeaderLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    InvitePaint::tint(label, role);
-    return label;
-}
 
 // The calendar's colour dot.
 class CardHeaderDot : public QWidget
@@ -63,7 +55,7 @@ CardHeader::CardHeader(const Content &content, bool compact, QWidget *parent)
     top->addWidget(new CardHeaderDot(content.color, this), 0, Qt::AlignVCenter);
     QString calendarLine = content.calendar;
     if (compact && content.account) calendarLine += QStringLiteral(" \u00B7 ") + *content.account;
-    m_calendar = cardHeaderLabel(
+    m_calendar = CardPlate::label(
         calendarLine,
         Theme::font(compact ? Theme::TextStyle::subheadline : Theme::TextStyle::footnote, QFont::DemiBold),
         Theme::ink2(), this);
@@ -71,31 +63,31 @@ CardHeader::CardHeader(const Content &content, bool compact, QWidget *parent)
     top->addWidget(m_calendar);
     if (!compact && content.account) {
         QLabel *account =
-            cardHeaderLabel(*content.account, Theme::font(Theme::TextStyle::footnote), Theme::ink2(), this);
+            CardPlate::label(*content.account, Theme::font(Theme::TextStyle::footnote), Theme::ink2(), this);
         account->setObjectName(QStringLiteral("account"));
         top->addWidget(account);
     }
     top->addStretch(1);
     column->addLayout(top);
 
-    m_title = cardHeaderLabel(content.title,
-                              compact ? Theme::display(18, Theme::TextStyle::title3)
-                                      : Theme::display(24, Theme::TextStyle::title),
-                              Theme::ink(), this);
+    m_title = CardPlate::label(content.title,
+                               compact ? Theme::display(18, Theme::TextStyle::title3)
+                                       : Theme::display(24, Theme::TextStyle::title),
+                               Theme::ink(), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_title);
 
     if (!compact) {
-        m_when = cardHeaderLabel(content.when, Theme::font(Theme::TextStyle::subheadline, QFont::Medium),
-                                 Theme::ink(), this);
+        m_when = CardPlate::label(content.when, Theme::font(Theme::TextStyle::subheadline, QFont::Medium),
+                                  Theme::ink(), this);
         m_when->setObjectName(QStringLiteral("when"));
         m_when->setWordWrap(true);
         column->addWidget(m_when);
         if (content.zoneNote) {
-            QLabel *zone = cardHeaderLabel(*content.zoneNote, Theme::font(Theme::TextStyle::footnote),
-                                           Theme::ink2(), this);
+            QLabel *zone = CardPlate::label(*content.zoneNote, Theme::font(Theme::TextStyle::footnote),
+                                            Theme::ink2(), this);
             zone->setObjectName(QStringLiteral("zoneNote"));
             zone->setWordWrap(true);
             column->addWidget(zone);

@@ -3,6 +3,7 @@
 #include "calendar/detail/CardActionButton.h"
 #include "calendar/detail/CardHeader.h"
 #include "calendar/detail/CardLeadButton.h"
+#include "calendar/detail/CardPlate.h"
 #include "calendar/detail/CardRowButton.h"
 #include "calendar/detail/CardRows.h"
 #include "calendar/detail/CompactCard.h"
@@ -10,6 +11,7 @@
 #include "calendar/detail/EventDetailModel.h"
 #include "calendar/detail/GuestSummaryRow.h"
 #include "calendar/detail/ZonesCard.h"
+#include "calendar/invites/Hairline.h"
 #include "calendar/invites/InvitePaint.h"
 #include "calendar/look/Theme.h"
 #include "calendar/understanding/EventKinds.h"
@@ -26,15 +28,6 @@ namespace tessel::calendar {
 
 namespace {
 
-QLabel *cardContentLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    InvitePaint::tint(label, role);
-    return label;
-}
-
 QPushButton *cardContentTextButton(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -46,44 +39,6 @@ QPushButton *cardContentTextButton(const QString &text, const QFont &font, QWidg
     InvitePaint::tint(button, Theme::accentInk());
     return button;
 }
-
-// A rounded plate behind a copy row, and the compact card's hairline.
-class CardContentPlate : public QWidget
-{
-public:
-    CardContentPlate(int radius, bool outline, QWidget *parent)
-        : QWidget(parent), m_radius(radius), m_outline(outline)
-    {
-        InvitePaint::followAppearance(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Theme::card().resolve());
-        painter.setPen(m_outline ? QPen(Theme::line().resolve(), 1) : Qt::NoPen);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    int m_radius;
-    bool m_outline;
-};
-
-class CardContentRule : public QWidget
-{
-public:
-    explicit CardContentRule(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        InvitePaint::followAppearance(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::line().resolve()); }
-};
 
 // Runs an action after counting the press.
 std::function<void()> cardContentCounted(std::function<void()> run)
@@ -144,8 +99,8 @@ QLabel *EventCardContent::addHeading(const QString &text, bool compact)
 {
     QLabel *label =
         compact
-            ? cardContentLabel(text, Theme::font(Theme::TextStyle::body, QFont::DemiBold), Theme::ink(), this)
-            : cardContentLabel(text, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
+            ? CardPlate::label(text, Theme::font(Theme::TextStyle::body, QFont::DemiBold), Theme::ink(), this)
+            : CardPlate::label(text, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
                                Theme::ink2(), this);
     label->setAccessibleName(text);
     m_headings.append(label);
@@ -154,7 +109,7 @@ QLabel *EventCardContent::addHeading(const QString &text, bool compact)
 
 void EventCardContent::addRule()
 {
-    m_column->addWidget(new CardContentRule(this));
+    m_column->addWidget(new Hairline(this));
 }
 
 // The full card ---------------------------------------------------------------------------------------
@@ -194,7 +149,7 @@ void EventCardContent::addActionsFull()
     moreColumn->setContentsMargins(0, 0, 0, 0);
     moreColumn->setSpacing(CardActionButton::captionGap);
     if (m_host.moreMenu) moreColumn->addWidget(m_host.moreMenu(more), 0, Qt::AlignHCenter);
-    QLabel *caption = cardContentLabel(
+    QLabel *caption = CardPlate::label(
         QStringLiteral("More"), Theme::font(Theme::TextStyle::caption, QFont::Medium), Theme::ink2(), more);
     moreColumn->addWidget(caption, 0, Qt::AlignHCenter);
     row->addWidget(more, 1);
@@ -204,7 +159,7 @@ void EventCardContent::addActionsFull()
 void EventCardContent::addCopies(int radius, int pad)
 {
     for (const CardCopy &copy : m_model.alsoOn()) {
-        auto *plate = new CardContentPlate(radius, m_model.compact(), this);
+        auto *plate = new CardPlate(radius, m_model.compact(), this);
         auto *h = new QHBoxLayout(plate);
         h->setContentsMargins(pad, 0, pad, 0);
         QString text = QStringLiteral("Also on ") + copy.calendar;
@@ -313,12 +268,12 @@ void EventCardContent::addGuestsFull()
             h->setSpacing(10);
             h->addWidget(new DetailSymbol(guest.icon(), 16, guest.tint(), 20, row));
             h->addWidget(
-                cardContentLabel(guest.name, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), row));
+                CardPlate::label(guest.name, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), row));
             if (guest.organizer)
-                h->addWidget(cardContentLabel(QStringLiteral("organizer"),
+                h->addWidget(CardPlate::label(QStringLiteral("organizer"),
                                               Theme::font(Theme::TextStyle::caption), Theme::muted(), row));
             h->addStretch(1);
-            h->addWidget(cardContentLabel(
+            h->addWidget(CardPlate::label(
                 guest.word(), Theme::font(Theme::TextStyle::caption, QFont::DemiBold), Theme::muted(), row));
             QStringList spoken{guest.name};
             if (guest.organizer) spoken.append(QStringLiteral("organizer"));
@@ -363,7 +318,7 @@ void EventCardContent::addNotes()
     auto *block = new QVBoxLayout;
     block->setSpacing(m_model.compact() ? 4 : 6);
     block->addWidget(addHeading(QString::fromLatin1(notesHeading), m_model.compact()));
-    m_notes = cardContentLabel(notes, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), this);
+    m_notes = CardPlate::label(notes, Theme::font(Theme::TextStyle::subheadline), Theme::ink(), this);
     m_notes->setWordWrap(true);
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -450,7 +405,7 @@ void EventCardContent::addFactsCompact()
     int r = 0;
     for (const EventDetailModel::CompactFact &fact : m_model.compactFactRows()) {
         QLabel *label =
-            cardContentLabel(fact.label, Theme::font(Theme::TextStyle::body), Theme::ink2(), this);
+            CardPlate::label(fact.label, Theme::font(Theme::TextStyle::body), Theme::ink2(), this);
         label->setFixedWidth(CompactCard::labelWidth);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         auto *value = new QLabel(this);
@@ -496,7 +451,7 @@ void EventCardContent::addGuestsCompact()
     block->setSpacing(2);
     block->addWidget(
         addHeading(organizer ? QStringLiteral("Invited by ") + *organizer : QStringLiteral("Guests"), true));
-    QLabel *summary = cardContentLabel(m_model.guestSummary(), Theme::font(Theme::TextStyle::subheadline),
+    QLabel *summary = CardPlate::label(m_model.guestSummary(), Theme::font(Theme::TextStyle::subheadline),
                                        Theme::ink2(), this);
     summary->setWordWrap(true);
     block->addWidget(summary);
@@ -511,17 +466,17 @@ void EventCardContent::addGuestsCompact()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
         h->addWidget(new DetailSymbol(guest.icon(), 15, guest.tint(), 18, row));
-        QLabel *name = cardContentLabel(guest.name, Theme::font(Theme::TextStyle::body), Theme::ink(), row);
+        QLabel *name = CardPlate::label(guest.name, Theme::font(Theme::TextStyle::body), Theme::ink(), row);
         name->setMinimumWidth(40);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setMaximumWidth(name->sizeHint().width());
         h->addWidget(name, 1);
         if (guest.organizer)
-            h->addWidget(cardContentLabel(QStringLiteral("organizer"),
+            h->addWidget(CardPlate::label(QStringLiteral("organizer"),
                                           Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), row));
         h->addStretch(0);
         h->addSpacing(4);
-        h->addWidget(cardContentLabel(guest.word(), Theme::font(Theme::TextStyle::subheadline, QFont::Medium),
+        h->addWidget(CardPlate::label(guest.word(), Theme::font(Theme::TextStyle::subheadline, QFont::Medium),
                                       Theme::ink2(), row));
         m_guestNames.append(guest.name);
         block->addWidget(row);

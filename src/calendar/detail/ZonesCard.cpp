@@ -1,7 +1,9 @@
 #include "calendar/detail/ZonesCard.h"
 
+#include "calendar/detail/CardPlate.h"
 #include "calendar/detail/DetailSymbol.h"
 #include "calendar/detail/Zones.h"
+#include "calendar/invites/Hairline.h"
 #include "calendar/invites/InvitePaint.h"
 #include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
@@ -15,37 +17,6 @@
 namespace tessel::calendar {
 
 namespace {
-
-// The rounded box the zone lines sit in.
-class ZonesCardBox : public QWidget
-{
-public:
-    explicit ZonesCardBox(QWidget *parent) : QWidget(parent) { InvitePaint::followAppearance(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Theme::card().resolve());
-        painter.setPen(QPen(Theme::line().resolve(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
-    }
-};
-
-// A full-width rule one point high.
-class ZonesCardRule : public QWidget
-{
-public:
-    explicit ZonesCardRule(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        InvitePaint::followAppearance(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::line().resolve()); }
-};
 
 // The add menu's button face: the plus symbol and "Add a Time Zone".
 class ZonesCardAddFace : public QWidget
@@ -75,15 +46,6 @@ protected:
     }
 };
 
-QLabel *zonesCardLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    InvitePaint::tint(label, role);
-    return label;
-}
-
 } // namespace
 
 ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
@@ -100,7 +62,7 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
     QFont headFont = Theme::font(Theme::TextStyle::footnote, QFont::DemiBold);
     headFont.setPixelSize(12);
     headFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    QLabel *title = zonesCardLabel(QString::fromLatin1(heading), headFont, Theme::accent(), this);
+    QLabel *title = CardPlate::label(QString::fromLatin1(heading), headFont, Theme::accent(), this);
     title->setAccessibleName(QString::fromLatin1(heading));
     head->addWidget(title);
     head->addStretch(1);
@@ -117,7 +79,7 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
     head->addWidget(hide);
     column->addLayout(head);
 
-    auto *box = new ZonesCardBox(this);
+    auto *box = new CardPlate(Theme::radius, true, this);
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(16, 0, 16, 0);
     inner->setSpacing(0);
@@ -125,7 +87,7 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ZoneRow &row = rows.at(i);
         if (row.removable) ++added;
-        if (i > 0) inner->addWidget(new ZonesCardRule(box));
+        if (i > 0) inner->addWidget(new Hairline(box));
         auto *line = new QWidget(box);
         line->setMinimumHeight(52);
         line->setAccessibleName(spoken(row));
@@ -137,14 +99,14 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
                          : new DetailSymbol(QStringLiteral("moon.fill"), 18, Theme::ink2(), 22, line));
         auto *names = new QVBoxLayout;
         names->setSpacing(1);
-        names->addWidget(zonesCardLabel(row.city, Theme::font(Theme::TextStyle::body), Theme::ink(), line));
+        names->addWidget(CardPlate::label(row.city, Theme::font(Theme::TextStyle::body), Theme::ink(), line));
         if (row.note)
             names->addWidget(
-                zonesCardLabel(*row.note, Theme::font(Theme::TextStyle::caption), Theme::muted(), line));
+                CardPlate::label(*row.note, Theme::font(Theme::TextStyle::caption), Theme::muted(), line));
         h->addLayout(names, 1);
         h->addSpacing(6);
         QFont digits = Theme::font(Theme::TextStyle::subheadline);
-        h->addWidget(zonesCardLabel(row.span + dayMark(row.dayShift), digits, Theme::ink2(), line));
+        h->addWidget(CardPlate::label(row.span + dayMark(row.dayShift), digits, Theme::ink2(), line));
         if (row.removable) {
             auto *remove = new QPushButton(line);
             remove->setFlat(true);
@@ -162,7 +124,7 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
         m_lines.append(line);
         inner->addWidget(line);
     }
-    inner->addWidget(new ZonesCardRule(box));
+    inner->addWidget(new Hairline(box));
     if (stored >= 0) added = stored;
     if (added < Zones::cap) {
         QList<CMItem> items;
@@ -177,7 +139,7 @@ ZonesCard::ZonesCard(const QList<ZoneRow> &rows, std::function<void()> onHide,
         inner->addWidget(m_add);
     } else {
         m_limit =
-            zonesCardLabel(limitSentence(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), box);
+            CardPlate::label(limitSentence(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), box);
         m_limit->setWordWrap(true);
         m_limit->setMinimumHeight(48);
         inner->addWidget(m_limit);
