@@ -240,7 +240,7 @@ void tst_DetailActions::blockedReason()
 
 void tst_DetailActions::shareTextAndUid()
 {
-    CardWorld world = CardWorld::at(QDateTime(QDate(2001, 1, 2), QTime(0, 0), QTimeZone::UTC));
+    CardWorld world = CardWorld::at(QDateTime(QDate(2001, 1, 2), QTime(0, 0), QTimeZone::utc()));
     world.occurrence.eventID = QStringLiteral("work:review.ics");
     EventDetailModel plain = world.card();
     QCOMPARE(plain.shareText().split(QLatin1Char('\n')).size(), 2);
