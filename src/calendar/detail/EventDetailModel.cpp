@@ -1,13 +1,25 @@
 #include "calendar/detail/EventDetailModel.h"
 
+#include "calendar/detail/CardRows.h"
 #include "calendar/detail/LinkHosts.h"
 #include "calendar/detail/Zones.h"
+#include "calendar/invites/Invite.h"
+#include "calendar/invites/InviteStore.h"
 #include "calendar/look/Format.h"
+#include "calendar/rules/Reschedule.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CalendarWriter.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/FixtureCalendar.h"
 #include "calendar/understanding/EventKinds.h"
+#include "calendar/understanding/FoldedCopies.h"
+#include "calendar/understanding/OptionalEvents.h"
 #include "platform/Defaults.h"
 #include "platform/LinkFinder.h"
 #include "platform/LocaleDates.h"
 
+#include <QDesktopServices>
 #include <QSet>
 #include <QTimeZone>
 
@@ -40,6 +52,19 @@ std::optional<QUrl> detailEventUrl(const std::optional<EventRecord> &event)
     const QUrl url(written, QUrl::TolerantMode);
     if (!url.isValid()) return std::nullopt;
     return url;
+}
+
+// Spaces and tabs trimmed from both ends.
+QString detailTrimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
 }
 
 // Which text of a source or organizer is worth a line: present and not empty.
@@ -289,6 +314,335 @@ std::optional<QString> EventDetailModel::zoneNote() const
     if (zone->offsetFromUtc(start) == QTimeZone::systemTimeZone().offsetFromUtc(start)) return std::nullopt;
     return Format::span(start, m_occurrence.end, *zone) + QLatin1Char(' ') +
            Zones::city(*m_occurrence.timeZoneID) + QStringLiteral(" time");
+}
+
+// View state ----------------------------------------------------------------------------------------
+
+InviteStore &EventDetailModel::invites() const
+{
+    return m_invites ? *m_invites : InviteStore::shared();
+}
+
+void EventDetailModel::setGuestsOpen(bool open)
+{
+    if (m_guestsOpen == open) return;
+    m_guestsOpen = open;
+    changed();
+}
+
+void EventDetailModel::setNotesOpen(bool open)
+{
+    if (m_notesOpen == open) return;
+    m_notesOpen = open;
+    changed();
+}
+
+void EventDetailModel::setPlaceOverride(const std::optional<QString> &place)
+{
+    m_placeOverride = place;
+    changed();
+}
+
+std::optional<QString> EventDetailModel::place() const
+{
+    if (m_placeOverride) return m_placeOverride;
+    return m_occurrence.location;
+}
+
+// People and answers ---------------------------------------------------------------------------------
+
+QString EventDetailModel::share() const
+{
+    return Invite::share(m_occurrence.title, m_occurrence.start);
+}
+
+std::optional<RSVP> EventDetailModel::answeredHere() const
+{
+    if (!m_occurrence.pending) return std::nullopt;
+    return invites().answer(share());
+}
+
+QString EventDetailModel::calName() const
+{
+    if (!m_occurrence.calendarTitle.isEmpty()) return m_occurrence.calendarTitle;
+    if (const std::optional<CloudFill::Row> row = cloud(); row && !row->calendarName.isEmpty())
+        return row->calendarName;
+    return QStringLiteral("Calendar");
+}
+
+std::optional<QString> EventDetailModel::accountName() const
+{
+    std::optional<QString> name;
+    if (m_preview && m_preview->account) {
+        name = m_preview->account;
+    } else if (m_event && !m_event->calendar.sourceTitle.isEmpty()) {
+        name = m_event->calendar.sourceTitle;
+    }
+    if (!name || name->isEmpty() || name->compare(calName(), Qt::CaseInsensitive) == 0) return std::nullopt;
+    return name;
+}
+
+CardAnswer EventDetailModel::answerState() const
+{
+    if (m_occurrence.canceled) return CardAnswer::Case::canceled;
+    if (const std::optional<RSVP> answered = answeredHere()) return CardAnswer::answered(*answered);
+    if (m_occurrence.pending) return CardAnswer::Case::invited;
+    if (OptionalEvents::isOptional(m_occurrence)) return CardAnswer::Case::optional;
+    if (m_occurrence.declined) return CardAnswer::Case::declined;
+    if (m_occurrence.tentative) return CardAnswer::Case::maybe;
+    if (const std::optional<CloudFill::Row> row = cloud();
+        row && row->selfResponse == QLatin1String("accepted") && !row->attendees.isEmpty())
+        return CardAnswer::Case::going;
+    if (!m_event) return CardAnswer::Case::none;
+    if (!m_event->attendees.isEmpty() && m_event->organizer)
+        return m_event->organizer->isCurrentUser ? CardAnswer::Case::none : CardAnswer::Case::going;
+    return CardAnswer::Case::none;
+}
+
+CardAnswer EventDetailModel::chipAnswer() const
+{
+    const CardAnswer state = answerState();
+    if (const std::optional<CardAnswer::Chip> chip = state.chip();
+        chip && chip->text.compare(calName(), Qt::CaseInsensitive) == 0)
+        return CardAnswer::Case::none;
+    return state;
+}
+
+bool EventDetailModel::canAnswerHere() const
+{
+    if (const std::optional<Invite> invite = invites().invite(share()); invite && invite->reply) return true;
+    return m_preview ? m_preview->canReply : false;
+}
+
+bool EventDetailModel::answer(RSVP rsvp) const
+{
+    if (const std::optional<Invite> invite = invites().invite(share()); invite && invite->reply) {
+        invites().answer(*invite, rsvp);
+        return true;
+    }
+    if (m_preview) Notice::shared().show(QString::fromLatin1(testAnswerLead) + rsvp.past(), {});
+    return false;
+}
+
+std::optional<QStringList> EventDetailModel::cloudGuests() const
+{
+    if (m_event && !m_event->attendees.isEmpty()) return std::nullopt;
+    if (const std::optional<CloudFill::Row> row = cloud(); row && !row->attendees.isEmpty())
+        return row->attendees;
+    return std::nullopt;
+}
+
+QList<CardGuest> EventDetailModel::cardGuests() const
+{
+    if (m_preview && !m_preview->guests.isEmpty()) return m_preview->guests;
+    if (m_event && !m_event->attendees.isEmpty()) return CardRows::guests(*m_event);
+    QList<CardGuest> out;
+    for (const QString &name : cloudGuests().value_or(QStringList{})) {
+        CardGuest guest;
+        guest.name = name;
+        out.append(guest);
+    }
+    return out;
+}
+
+std::optional<QString> EventDetailModel::organizerName() const
+{
+    if (m_preview && m_preview->organizer) return m_preview->organizer;
+    if (m_event && m_event->organizer && !m_event->organizer->isCurrentUser) {
+        const Participant &organizer = *m_event->organizer;
+        if (!organizer.name.isEmpty()) return organizer.name;
+        QString address = organizer.url;
+        return address.remove(QStringLiteral("mailto:"));
+    }
+    for (const CardGuest &guest : cardGuests()) {
+        if (guest.organizer && !guest.me) return guest.name;
+    }
+    return std::nullopt;
+}
+
+QString EventDetailModel::guestSummary() const
+{
+    return CardRows::guestSummary(cardGuests());
+}
+
+// The bottom bar -------------------------------------------------------------------------------------
+
+bool EventDetailModel::showOptionalBar() const
+{
+    return OptionalEvents::isOptional(m_occurrence) && !m_occurrence.pending &&
+           (m_event || CalendarWriter::dryRun() || m_preview);
+}
+
+bool EventDetailModel::wantsReplyBar() const
+{
+    return m_occurrence.pending && !answeredHere();
+}
+
+bool EventDetailModel::hasBottomBar() const
+{
+    // An invitation that cannot be answered here has no bar: there is no other application to hand
+    // it to.
+    if (wantsReplyBar()) return canAnswerHere();
+    return showOptionalBar();
+}
+
+// Sheets and the menu --------------------------------------------------------------------------------
+
+bool EventDetailModel::noWriter() const
+{
+    return !m_event && !CalendarWriter::dryRun();
+}
+
+bool EventDetailModel::repeats() const
+{
+    if (m_event) return m_event->hasRecurrence;
+    return FixtureCalendar::repeats(m_occurrence);
+}
+
+std::optional<QString> EventDetailModel::blockedReason() const
+{
+    const bool readOnly = m_event ? m_event->calendar.readOnly : FixtureCalendar::readOnly(m_occurrence);
+    bool invitedNotOrganizer = m_occurrence.pending;
+    if (!invitedNotOrganizer && m_event && !m_event->attendees.isEmpty() && m_event->organizer)
+        invitedNotOrganizer = !m_event->organizer->isCurrentUser;
+    return Reschedule::blocked(readOnly, invitedNotOrganizer);
+}
+
+QString EventDetailModel::shareText() const
+{
+    QStringList lines{m_occurrence.title, when()};
+    if (m_occurrence.location) lines.append(*m_occurrence.location);
+    if (const std::optional<QUrl> link = callLink()) lines.append(link->toString(QUrl::FullyEncoded));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString EventDetailModel::shareUid() const
+{
+    return m_occurrence.eventID + QLatin1Char('-') + QString::number(wholeT(m_occurrence.start));
+}
+
+// Actions --------------------------------------------------------------------------------------------
+
+QList<EventDetailModel::PrimaryAction> EventDetailModel::quickActions() const
+{
+    QList<PrimaryAction> actions;
+    const std::optional<QString> where = place();
+    const bool virtualPlace = where && EventKinds::isVirtualPlace(*where);
+    if (const std::optional<QUrl> call = callLink()) {
+        actions.append(
+            {QStringLiteral("Join"), QStringLiteral("video"), false, [url = *call] { open(url); }});
+    } else if (virtualPlace) {
+        if (const std::optional<QUrl> page = pageLink())
+            actions.append(
+                {QStringLiteral("Event page"), QStringLiteral("link"), false, [url = *page] { open(url); }});
+    }
+    if (where) {
+        const QString trimmed = where->trimmed();
+        if (!trimmed.isEmpty() && !trimmed.toLower().startsWith(QLatin1String("http")) && !virtualPlace)
+            actions.append({QStringLiteral("Directions"), QStringLiteral("map"), false,
+                            [text = *where] { openMaps(text); }});
+    }
+    const Hooks hooks = m_hooks;
+    actions.append({QStringLiteral("Reschedule"), QStringLiteral("calendar.badge.clock"),
+                    !m_event && !CalendarWriter::dryRun() && !m_preview, [hooks] {
+                        if (hooks.reschedule) hooks.reschedule();
+                    }});
+    actions.append({QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"), false, [hooks] {
+                        if (hooks.share) hooks.share();
+                    }});
+    return actions;
+}
+
+void EventDetailModel::open(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+std::optional<QUrl> EventDetailModel::mapsUrl(const QString &query)
+{
+    QUrl url(LinkHosts::mapsAddress());
+    if (!url.isValid()) return std::nullopt;
+    url.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    if (!url.isValid()) return std::nullopt;
+    return url;
+}
+
+void EventDetailModel::openMaps(const QString &query)
+{
+    if (const std::optional<QUrl> url = mapsUrl(query)) open(*url);
+}
+
+QList<CardCopy> EventDetailModel::alsoOn() const
+{
+    if (m_preview) return m_preview->alsoOn;
+    return FoldedCopies::copies(m_occurrence);
+}
+
+std::optional<Occurrence> EventDetailModel::openCopy(const CardCopy &copy, CalendarStore *store) const
+{
+    if (copy.occurrence) return copy.occurrence;
+    if (!store) return std::nullopt;
+    const QTimeZone here = QTimeZone::systemTimeZone();
+    const QDateTime from = QDateTime(m_occurrence.start.toTimeZone(here).date(), QTime(0, 0), here);
+    for (const EventRecord &event : store->eventStore().events(from, from.addSecs(172800))) {
+        const Occurrence found = CalendarStore::occurrence(event);
+        if (found.id == copy.id || event.eventID == copy.id) return found;
+    }
+    return std::nullopt;
+}
+
+// Facts and notes ------------------------------------------------------------------------------------
+
+QList<EventFacts::Fact> EventDetailModel::cardFacts(bool dropTime, bool dropInvitees) const
+{
+    const std::optional<CloudFill::Row> row = cloud();
+    const bool hasWeb = webLink(row).has_value();
+    QList<EventFacts::Fact> out;
+    for (const EventFacts::Fact &fact : EventFacts::facts(m_occurrence, m_event, row)) {
+        if (dropTime && (fact.label == QLatin1String("starts") || fact.label == QLatin1String("ends") ||
+                         fact.label == QLatin1String("all-day")))
+            continue;
+        if (dropInvitees && fact.label == QLatin1String("invitees")) continue;
+        if (hasWeb && fact.label == QLatin1String("link")) continue;
+        out.append(fact);
+    }
+    return out;
+}
+
+QList<EventDetailModel::CompactFact> EventDetailModel::compactFactRows() const
+{
+    QList<CompactFact> rows;
+    for (const auto &[label, value] : CardRows::timeRows(m_occurrence, when()))
+        rows.append({label, value, std::nullopt, {}});
+    if (const std::optional<QString> note = zoneNote()) rows.append({QStringLiteral("there"), *note, {}, {}});
+    if (const std::optional<QString> where = place()) {
+        const QString trimmed = detailTrimBlanks(*where);
+        if (!trimmed.isEmpty()) {
+            if (EventKinds::isVirtualPlace(*where)) {
+                const std::optional<QUrl> call = callLink();
+                const QString host = call ? call->host(QUrl::FullyEncoded).toLower() : QString();
+                if (host.isEmpty() || !where->toLower().contains(host))
+                    rows.append({QStringLiteral("where"), *where, {}, {}});
+            } else {
+                rows.append({QStringLiteral("where"), *where, {}, [text = *where] { openMaps(text); }});
+            }
+        }
+    }
+    for (const EventFacts::Fact &fact : cardFacts(true, true))
+        rows.append({fact.label, fact.value, {}, {}});
+    if (const std::optional<QUrl> web = webLink())
+        rows.append({QStringLiteral("link"), detailHostOrWhole(*web), {}, [url = *web] { open(url); }});
+    return rows;
+}
+
+QString EventDetailModel::trimmedNotes() const
+{
+    return notes(cloud()).value_or(QString()).trimmed();
+}
+
+bool EventDetailModel::notesFold() const
+{
+    return CardRows::graphemes(trimmedNotes()) > notesFoldAt;
 }
 
 } // namespace tessel::calendar

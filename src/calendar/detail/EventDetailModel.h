@@ -1,11 +1,16 @@
 #pragma once
 
+#include "calendar/detail/CardAnswer.h"
 #include "calendar/detail/EventCardPreview.h"
+#include "calendar/detail/EventFacts.h"
 #include "calendar/detail/ZoneRow.h"
+#include "calendar/invites/RSVP.h"
+#include "calendar/model/CardCopy.h"
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/store/CloudFill.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +20,9 @@
 #include <optional>
 
 namespace tessel::calendar {
+
+class CalendarStore;
+class InviteStore;
 
 // What the event card of one occurrence knows and says, without a window: its state (the occurrence,
 // the calendar event behind it, the preview data, the time-zone choices) and every member that turns
@@ -32,6 +40,35 @@ public:
         std::optional<QUrl> url;
         friend bool operator==(const OriginLine &, const OriginLine &) = default;
     };
+
+    // One quick action of the card: a round button with a caption.
+    struct PrimaryAction
+    {
+        QString title;
+        QString symbol;
+        bool disabled = false;
+        std::function<void()> run;
+    };
+
+    // One row of the compact card's fact grid; a row with an action opens something when clicked.
+    struct CompactFact
+    {
+        QString label;
+        QString value;
+        std::optional<QColor> dot;
+        std::function<void()> action;
+    };
+
+    // What the card's actions ask of the view that shows it. Each may be left empty.
+    struct Hooks
+    {
+        std::function<void()> reschedule; // raise the reschedule sheet
+        std::function<void()> share;      // raise the share sheet
+    };
+
+    static constexpr const char *testAnswerLead = "TEST: ";
+    static constexpr int notesFoldAt = 300;
+    static constexpr int notesFoldedLines = 6;
 
     // `cloudFill` is where the account feed's rows are looked up (the shared one when none).
     explicit EventDetailModel(Occurrence occurrence, std::optional<EventCardPreview> preview = std::nullopt,
@@ -57,6 +94,82 @@ public:
     void setZonesAsked(bool asked);
     // The account feed's row of the same event: same words of the title, start within 60 s.
     [[nodiscard]] std::optional<CloudFill::Row> cloud() const;
+
+    // The invitation store asked about answers; the shared one unless a test sets its own.
+    [[nodiscard]] InviteStore &invites() const;
+    void setInvites(InviteStore *invites) { m_invites = invites; }
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    // View state the card parts read and write.
+    [[nodiscard]] bool guestsOpen() const { return m_guestsOpen; }
+    void setGuestsOpen(bool open);
+    [[nodiscard]] bool notesOpen() const { return m_notesOpen; }
+    void setNotesOpen(bool open);
+    // The place written by an address use or its undo, shown until the store reloads.
+    [[nodiscard]] const std::optional<QString> &placeOverride() const { return m_placeOverride; }
+    void setPlaceOverride(const std::optional<QString> &place);
+    // The place shown: the override, else the occurrence's.
+    [[nodiscard]] std::optional<QString> place() const;
+
+    // People and answers
+    // The invitation share key of the occurrence.
+    [[nodiscard]] QString share() const;
+    // For a pending occurrence, the answer the invitation store holds or remembers for it.
+    [[nodiscard]] std::optional<RSVP> answeredHere() const;
+    [[nodiscard]] QString calName() const;
+    // The account beside the calendar name; none when it would repeat it.
+    [[nodiscard]] std::optional<QString> accountName() const;
+    [[nodiscard]] CardAnswer answerState() const;
+    // `answerState`, or none when its chip would repeat the calendar's name.
+    [[nodiscard]] CardAnswer chipAnswer() const;
+    [[nodiscard]] bool canAnswerHere() const;
+    // Answers the invitation behind the card; true when the card should close. A preview card
+    // shows the answer as a test notice and stays.
+    bool answer(RSVP rsvp) const;
+    // The feed row's guest names when the calendar event lists nobody.
+    [[nodiscard]] std::optional<QStringList> cloudGuests() const;
+    [[nodiscard]] QList<CardGuest> cardGuests() const;
+    [[nodiscard]] std::optional<QString> organizerName() const;
+    // "3 guests · 2 going, 1 no reply".
+    [[nodiscard]] QString guestSummary() const;
+
+    // The bottom bar
+    [[nodiscard]] bool showOptionalBar() const;
+    [[nodiscard]] bool hasBottomBar() const;
+    // A pending invitation not yet answered here: the reply bar (shown only when answerable here).
+    [[nodiscard]] bool wantsReplyBar() const;
+
+    // Sheets and the menu
+    // No calendar event to change and no dry run that would only log the change.
+    [[nodiscard]] bool noWriter() const;
+    [[nodiscard]] bool repeats() const;
+    [[nodiscard]] std::optional<QString> blockedReason() const;
+    // Title, when line, place and call link, one a line.
+    [[nodiscard]] QString shareText() const;
+    // The share file's uid: the event id, "-" and the start in whole seconds since 2001.
+    [[nodiscard]] QString shareUid() const;
+
+    // Actions
+    [[nodiscard]] QList<PrimaryAction> quickActions() const;
+    // Opens a web or file address through the desktop.
+    static void open(const QUrl &url);
+    // The maps site searching for `query`; none when it cannot be formed.
+    [[nodiscard]] static std::optional<QUrl> mapsUrl(const QString &query);
+    static void openMaps(const QString &query);
+    // The copies of this event on other calendars.
+    [[nodiscard]] QList<CardCopy> alsoOn() const;
+    // The occurrence a copy opens: its own, else the instance of the copy's event found in the two
+    // days from the start of the card's day; none when none is found.
+    [[nodiscard]] std::optional<Occurrence> openCopy(const CardCopy &copy, CalendarStore *store) const;
+
+    // Facts and notes
+    [[nodiscard]] QList<EventFacts::Fact> cardFacts(bool dropTime, bool dropInvitees) const;
+    [[nodiscard]] QList<CompactFact> compactFactRows() const;
+    // The notes trimmed; empty when there are none.
+    [[nodiscard]] QString trimmedNotes() const;
+    [[nodiscard]] bool hasNotes() const { return !trimmedNotes().isEmpty(); }
+    // The notes are long enough to fold.
+    [[nodiscard]] bool notesFold() const;
 
     // Links
     // The one rule for an online-meeting address: "https" or "http", no user or password, and a
@@ -95,6 +208,11 @@ private:
     std::optional<EventRecord> m_event;
     QStringList m_extras;
     bool m_zonesAsked = false;
+    bool m_guestsOpen = false;
+    bool m_notesOpen = false;
+    std::optional<QString> m_placeOverride;
+    InviteStore *m_invites = nullptr;
+    Hooks m_hooks;
     std::function<void()> m_onChange;
 };
 

@@ -1,33 +1,127 @@
 #pragma once
 
+#include "calendar/detail/EventDetailModel.h"
+#include "calendar/menus/CMItem.h"
 #include "calendar/model/Occurrence.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
 
 namespace tessel::calendar {
 
+class CalendarStore;
+class CloudFill;
+class EventCardContent;
+class InviteStore;
+class NoticeToast;
+class TesselMenu;
 struct EventCardPreview;
 
-// The card of one occurrence. A placeholder until the event card is built: its title and its time
-// span, in the full or the compact form (the week and day grid's popover). Owned by whoever shows
-// it; main thread.
+// The card of one occurrence and everything that can be done with it. The full form (the home view
+// opens it as a sheet) scrolls a column at most 560 wide under a "Done" bar; the compact form (the
+// week and day grid's popover) is 352 wide and as tall as its content up to the screen's limit. Both
+// end in the answer bar of an invitation that can be answered here, or the bar of an optional event,
+// and show the shared notice 76 points up while a bar shows. From the card the user answers, hides,
+// reschedules, duplicates, shares and saves a template. Owned by whoever shows it; main thread.
 class EventDetailView : public QWidget
 {
     Q_OBJECT
 public:
-    // The compact form's width.
-    static constexpr int compactWidth = 320;
+    // Where the card reads and writes; anything left empty uses the shared one (no store: no calendar
+    // event is looked up and nothing reloads).
+    struct Setup
+    {
+        CalendarStore *store = nullptr;
+        InviteStore *invites = nullptr;
+        const CloudFill *cloud = nullptr;
+    };
 
-    // `preview` stands for card data given instead of calendar data; none here.
+    static constexpr int compactWidth = 352;
+    static constexpr int toastLift = 76;
+    static constexpr int moreMenuWidth = 260;
+    static constexpr const char *doneTitle = "Done";
+    static constexpr const char *hideMessage =
+        "It stays in its calendar and on your other devices. Settings lists it under Hidden events.";
+    static constexpr const char *templateSaved = "Template saved: ";
+    static constexpr const char *templateListed = ". It is listed when you add an event.";
+
+    // `preview` stands for card data given instead of calendar data.
     explicit EventDetailView(const Occurrence &occurrence, const EventCardPreview *preview = nullptr,
                              bool compact = false, QWidget *parent = nullptr);
+    EventDetailView(const Setup &setup, const Occurrence &occurrence,
+                    const EventCardPreview *preview = nullptr, bool compact = false,
+                    QWidget *parent = nullptr);
+    ~EventDetailView() override;
 
-    [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
-    [[nodiscard]] bool compact() const { return m_compact; }
+    [[nodiscard]] const Occurrence &occurrence() const { return m_model.occurrence(); }
+    [[nodiscard]] bool compact() const { return m_model.compact(); }
+    [[nodiscard]] EventDetailModel &model() { return m_model; }
+    [[nodiscard]] const EventDetailModel &model() const { return m_model; }
+
+    // What closes the card; by default its window closes.
+    void setDismiss(std::function<void()> dismiss) { m_dismiss = std::move(dismiss); }
+    void dismiss();
+
+    // The parts on screen now.
+    [[nodiscard]] EventCardContent *content() const { return m_content; }
+    [[nodiscard]] QWidget *bottomBar() const { return m_bar; }
+    [[nodiscard]] TesselMenu *moreMenu() const { return m_more; }
+    [[nodiscard]] NoticeToast *toast() const { return m_toast; }
+    [[nodiscard]] QMessageBox *hideConfirmation() const { return m_confirm; }
+    // The sheet the card shows now (reschedule, duplicate, share, another copy); null when none.
+    [[nodiscard]] QWidget *sheet() const { return m_sheet; }
+    // The More menu's sections as they stand.
+    [[nodiscard]] QList<CMItem::Section> moreSections();
+    // The invitation loads this card started.
+    [[nodiscard]] int loadsStarted() const { return m_loads; }
+
+    // The More menu's actions and the card's own.
+    void reschedule();
+    void duplicate();
+    void createTemplate();
+    void share();
+    void showZones();
+    void confirmHide();
+    void hide();
+    void openCopy(const CardCopy &copy);
+    void answer(RSVP rsvp);
+    // The title of the hide confirmation: "Hide “Standup” on this computer?".
+    [[nodiscard]] QString hideTitle() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Occurrence m_occurrence;
-    bool m_compact;
+    void appear();
+    void rebuild();
+    void scheduleRebuild();
+    void placeBar();
+    void fitCompact();
+    void present(QWidget *sheet);
+    void closeSheet();
+    void reload();
+    [[nodiscard]] QWidget *makeMoreMenu(QWidget *parent);
+
+    Setup m_setup;
+    EventDetailModel m_model;
+    std::function<void()> m_dismiss;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    EventCardContent *m_content = nullptr;
+    QWidget *m_bar = nullptr;
+    TesselMenu *m_more = nullptr;
+    NoticeToast *m_toast = nullptr;
+    QPointer<QMessageBox> m_confirm;
+    QPointer<QWidget> m_sheet;
+    bool m_rebuildQueued = false;
+    int m_loads = 0;
 };
 
 } // namespace tessel::calendar

@@ -52,7 +52,7 @@ void EventPopover::show(const Occurrence &occurrence, bool editing, const QRect 
                 if (m_hooks.close) m_hooks.close();
             });
     } else {
-        content = new EventDetailView(occurrence, nullptr, true);
+        content = new EventDetailView(EventDetailView::Setup{&m_store}, occurrence, nullptr, true);
     }
     auto *popup = new CMPopover(content, parentWidget);
     m_popup = popup;

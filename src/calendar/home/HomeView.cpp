@@ -1,5 +1,6 @@
 #include "calendar/home/HomeView.h"
 
+#include "calendar/detail/EventDetailView.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/DayStrip.h"
@@ -12,6 +13,7 @@
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/RailButton.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TesselRail.h"
@@ -60,6 +62,7 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     connect(m_state, &HomeState::stripChanged, this, &HomeView::followStrip);
     connect(m_state, &HomeState::focusChanged, this, &HomeView::followStrip);
     connect(m_state, &HomeState::nowVisibleChanged, this, &HomeView::placeToasts);
+    connect(m_state, &HomeState::selectedChanged, this, &HomeView::showSelected);
     connect(&m_state->invites(), &InviteStore::problemsChanged, this, [this] {
         if (m_signIn) m_signIn->setProblems(m_state->invites().problems());
     });
@@ -267,6 +270,42 @@ void HomeView::paintEvent(QPaintEvent *)
     painter.setPen(Theme::muted().resolve(palette()));
     painter.setFont(Theme::font(Theme::TextStyle::title, QFont::DemiBold));
     painter.drawText(rect(), Qt::AlignCenter, m_placeholder);
+}
+
+// The event the person opened, as the full event card in a sheet; closing it clears the choice.
+void HomeView::showSelected()
+{
+    const std::optional<Occurrence> selected = m_state->selected();
+    if (!selected) {
+        if (m_detail) {
+            if (SheetHost *host = SheetHost::of(window()))
+                host->close(m_detail);
+            else
+                m_detail->deleteLater();
+        }
+        return;
+    }
+    if (m_detail) return;
+    auto *view = new EventDetailView(EventDetailView::Setup{&m_store, &m_state->invites()}, *selected);
+    m_detail = view;
+    view->setDismiss([this] { m_state->setSelected(std::nullopt); });
+    if (SheetHost *host = SheetHost::of(window())) {
+        view->resize(600, std::max(320, height() - 2 * SheetHost::margin));
+        host->present(
+            view, [this] { m_state->setSelected(std::nullopt); }, true);
+        return;
+    }
+    // Outside the calendar window (no sheet host) the card is a window of its own; closing it
+    // clears the choice too.
+    view->setParent(this, Qt::Dialog);
+    view->setWindowModality(Qt::WindowModal);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<HomeState> state = m_state;
+    connect(view, &QObject::destroyed, state, [state] {
+        if (state && state->selected()) state->setSelected(std::nullopt);
+    });
+    view->resize(600, 720);
+    view->show();
 }
 
 } // namespace tessel::calendar

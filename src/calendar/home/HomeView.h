@@ -73,6 +73,7 @@ private:
     [[nodiscard]] QWidget *sidewaysPhone();
     void placeToasts();
     void followStrip();
+    void showSelected();
 
     CalendarStore &m_store;
     HomeState *m_state;
@@ -83,6 +84,7 @@ private:
     QPointer<AgendaList> m_agenda;
     QPointer<DayStrip> m_strip;
     QPointer<SignInCard> m_signIn;
+    QPointer<QWidget> m_detail;
     QString m_placeholder;
     NoticeToast *m_noticeToast;
     UndoToast *m_undoToast;

@@ -1,3 +1,4 @@
+#include "calendar/detail/EventDetailView.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/DayHeader.h"
 #include "calendar/home/DayStrip.h"
@@ -7,10 +8,12 @@
 #include "calendar/home/SignInCard.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/RootView.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -102,6 +105,7 @@ private slots:
     void headerWidths();
     void signInCards();
     void sidewaysPhone();
+    void anOpenedEventShowsItsCard();
 
 private:
     test::ShotFolder m_shots{QStringLiteral("tst_HomeShots")};
@@ -235,6 +239,33 @@ void tst_HomeShots::sidewaysPhone()
         QVERIFY(shot.window.grab().save(m_shots.file(QStringLiteral("sideways-%1.png").arg(look.name))));
     }
     HomeState::overridePlatformForTests(std::nullopt);
+}
+
+void tst_HomeShots::anOpenedEventShowsItsCard()
+{
+    for (const HomeLook &look : homeLooks) {
+        HomeWorld world;
+        FixtureCalendar::overrideOn(true);
+        ShotWindow shot(look, QSize(1366, 768));
+        QTRY_VERIFY(shot.home());
+        QTRY_VERIFY(!shot.home()->state().store().occurrences().isEmpty());
+        const Occurrence opened = shot.home()->state().store().occurrences().constFirst();
+        shot.home()->state().openEvent(opened);
+        SheetHost *host = shot.window.sheets();
+        QTRY_COMPARE(host->count(), 1);
+        auto *card = qobject_cast<EventDetailView *>(host->top());
+        QVERIFY(card);
+        QCOMPARE(card->occurrence().id, opened.id);
+        QVERIFY(!card->compact());
+        QTest::qWait(50);
+        QVERIFY(shot.window.grab().save(m_shots.file(QStringLiteral("event-card-%1.png").arg(look.name))));
+        // "Done" closes it and the choice goes with it.
+        auto *done = card->findChild<QPushButton *>(QStringLiteral("done"));
+        QVERIFY(done);
+        done->click();
+        QTRY_COMPARE(host->count(), 0);
+        QVERIFY(!shot.home()->state().selected());
+    }
 }
 
 QTEST_MAIN(tst_HomeShots)
