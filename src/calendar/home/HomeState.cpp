@@ -359,6 +359,15 @@ void HomeState::setMode(const QString &mode)
 
 // The agenda -----------------------------------------------------------------------------------------
 
+void HomeState::openEntry()
+{
+    if (m_wide && m_size.width() < HomeLayout::wideWidth && !platform().isMac)
+        setMediumSidebar(true);
+    else
+        setSidebarShown(true);
+    setEntryOpen(true);
+}
+
 void HomeState::setDays(const QList<AgendaDay> &days)
 {
     if (m_days == days) return;

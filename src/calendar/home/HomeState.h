@@ -213,6 +213,9 @@ public:
     void stepDays(qint64 days);
     void foldThenPick(const QDateTime &day);
     void setMode(const QString &mode);
+    // Opens the sidebar's typed-entry field: the medium layout's sidebar off the desktop when the
+    // window is in its band, else the wide sidebar.
+    void openEntry();
 
     // The agenda.
     void rebuild();
