@@ -119,6 +119,21 @@ DayStrip *HomeView::strip() const
     return m_strip;
 }
 
+PortraitHeader *HomeView::header() const
+{
+    return m_header;
+}
+
+BottomBar *HomeView::bottomBar() const
+{
+    return m_bar;
+}
+
+MonthGrid *HomeView::monthGrid() const
+{
+    return m_monthGrid;
+}
+
 SignInCard *HomeView::signInCard() const
 {
     return m_signIn;

@@ -64,9 +64,9 @@ public:
     // The quiet title shown where a layout is not built yet; empty where one is.
     [[nodiscard]] QString placeholder() const { return m_placeholder; }
 
-    [[nodiscard]] PortraitHeader *header() const { return m_header; }
-    [[nodiscard]] BottomBar *bottomBar() const { return m_bar; }
-    [[nodiscard]] MonthGrid *monthGrid() const { return m_monthGrid; }
+    [[nodiscard]] PortraitHeader *header() const;
+    [[nodiscard]] BottomBar *bottomBar() const;
+    [[nodiscard]] MonthGrid *monthGrid() const;
     [[nodiscard]] HomeSheets &sheets() const { return *m_sheets; }
     [[nodiscard]] HomeLifecycle &lifecycle() const { return *m_lifecycle; }
 

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tessel::calendar {
 
 namespace {
@@ -36,7 +38,8 @@ public:
     }
     [[nodiscard]] QSize sizeHint() const override
     {
-        const int text = QFontMetrics(font()).horizontalAdvance(m_text);
+        // Rounded up with a point to spare, so the text the width was measured for is never cut.
+        const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 2;
         if (m_touch)
             return {std::min(text + 32 + 2 * room, SetPicker::touchMaxWidth + 2 * room), 50 + 2 * room};
         return {text + 24 + 5 + 10, 30};
