@@ -266,7 +266,8 @@ void tst_HomeMenus::removalsUndo()
     HomeState state(store, &world.invites, &notice);
     HomeMenus menus(state);
     const auto removeRow = [&](const QString &title) {
-        const CMItem *remove = rowTitled(menus.setMenuItems(QSet<int>()).at(1), QStringLiteral("Remove Set"));
+        const QList<CMItem::Section> menu = menus.setMenuItems(QSet<int>());
+        const CMItem *remove = rowTitled(menu.at(1), QStringLiteral("Remove Set"));
         rowTitled(remove->children.first(), title)->action();
     };
     removeRow(QStringLiteral("Set 1"));
