@@ -368,6 +368,14 @@ void HomeState::openEntry()
     setEntryOpen(true);
 }
 
+void HomeState::stepGridMonth(int step)
+{
+    Usage::record(Usage::Feature::gridMonth);
+    const QDate shown = m_gridMonth.value_or(m_focus).toTimeZone(calendar().zone).date();
+    const QDate base(shown.year(), shown.month(), 1);
+    setGridMonth(base.addMonths(step).startOfDay(calendar().zone));
+}
+
 void HomeState::setDays(const QList<AgendaDay> &days)
 {
     if (m_days == days) return;

@@ -301,14 +301,7 @@ void HomeView::followGrid()
     auto *grid = new MonthGrid(
         month, focus, m_state->expanded(), m_store.dots(), m_state->calendar().firstDayOfWeek(), std::nullopt,
         [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
-        [state, zone](int step) {
-            Usage::record(Usage::Feature::gridMonth);
-            // From the first of the shown month, so the 31st never overflows into the month after.
-            const QDate shown = state->gridMonth().value_or(state->focus()).toTimeZone(zone).date();
-            const QDate base(shown.year(), shown.month(), 1);
-            state->setGridMonth(base.addMonths(step).startOfDay(zone));
-        },
-        m_gridSlot);
+        [state](int step) { state->stepGridMonth(step); }, m_gridSlot);
     grid->setObjectName(QStringLiteral("HomeMonthGrid"));
     delete m_monthGrid;
     m_monthGrid = grid;
