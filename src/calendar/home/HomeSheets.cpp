@@ -243,6 +243,8 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
         dialog->setParent(m_view->window(), dialog->windowFlags());
     }
     shown.dialog = dialog;
+    // The dialog wears the window's theme colours.
+    if (m_view) dialog->setPalette(m_view->window()->palette());
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::finished, this, [dismiss, dialog, this, slot] {
         if (m_shown[int(slot)].dialog == dialog) dismiss();
