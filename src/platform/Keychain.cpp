@@ -234,6 +234,21 @@ void Keychain::runOnWorker(std::function<void()> work)
     queue->async(std::move(work));
 }
 
+void Keychain::runThen(std::function<void()> work, std::function<void()> then)
+{
+    if (!mayBlock()) {
+        if (work) work();
+        if (then) then();
+        return;
+    }
+    runOnWorker([work = std::move(work), then = std::move(then)] {
+        if (work) work();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || !then) return;
+        QMetaObject::invokeMethod(app, then, Qt::QueuedConnection);
+    });
+}
+
 int Keychain::guiThreadCalls()
 {
     return keychainGuiCalls.load();

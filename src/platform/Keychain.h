@@ -72,6 +72,10 @@ int remove(const KeychainItem &item);
 // Runs `work` on the keychain's own worker thread ("tessel.keychain.calls"), one item at a time in
 // order of submission. The work calls the functions above synchronously there.
 void runOnWorker(std::function<void()> work);
+// Runs `work` where keychain calls may be made, then `then` on the GUI thread: both at once, in this
+// call, when the store answers at once; else `work` on the worker and `then` queued back afterwards.
+// `then` is dropped when the application is gone.
+void runThen(std::function<void()> work, std::function<void()> then);
 // Calls that reached a blocking (persistent) store from the GUI thread since the process started.
 [[nodiscard]] int guiThreadCalls();
 

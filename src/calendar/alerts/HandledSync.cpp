@@ -4,6 +4,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/Platform.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/WebCall.h"
@@ -175,23 +176,36 @@ QString HandledSync::expiryText(double seconds)
 
 void HandledSync::sessionToken(TokenAnswer done)
 {
-    if (const std::optional<QString> token = KC::read(QString::fromLatin1(sessionAccount))) {
-        bool parsed = false;
-        const double exp =
-            KC::read(QString::fromLatin1(sessionExpAccount)).value_or(QString()).toDouble(&parsed);
-        if (parsed && std::isfinite(exp) && exp > handledSeconds(Clock::now()) + expiryMarginSeconds) {
-            done(*token);
-            return;
-        }
-    }
-    handledSingleFlight(handledMinting(), std::move(done),
-                        [](TokenAnswer answer) { mint(std::move(answer)); });
+    // The stored session is read where the keychain may take its time, never on the GUI thread.
+    const double now = handledSeconds(Clock::now());
+    auto stored = std::make_shared<std::optional<QString>>();
+    Keychain::runThen(
+        [stored, now] {
+            const std::optional<QString> token = KC::read(QString::fromLatin1(sessionAccount));
+            if (!token) return;
+            bool parsed = false;
+            const double exp =
+                KC::read(QString::fromLatin1(sessionExpAccount)).value_or(QString()).toDouble(&parsed);
+            if (parsed && std::isfinite(exp) && exp > now + expiryMarginSeconds) *stored = token;
+        },
+        [stored, done = std::move(done)]() mutable {
+            if (*stored) {
+                done(**stored);
+                return;
+            }
+            handledSingleFlight(handledMinting(), std::move(done),
+                                [](TokenAnswer answer) { mint(std::move(answer)); });
+        });
 }
 
 void HandledSync::clearSession()
 {
-    KC::remove(QString::fromLatin1(sessionAccount));
-    KC::remove(QString::fromLatin1(sessionExpAccount));
+    Keychain::runThen(
+        [] {
+            KC::remove(QString::fromLatin1(sessionAccount));
+            KC::remove(QString::fromLatin1(sessionExpAccount));
+        },
+        {});
 }
 
 bool HandledSync::connected()
@@ -239,7 +253,13 @@ std::optional<double> HandledSync::tokenExpiry(const QString &token)
 
 void HandledSync::mint(TokenAnswer done)
 {
-    const std::optional<QString> keyringToken = keyring();
+    auto keyringToken = std::make_shared<std::optional<QString>>();
+    Keychain::runThen([keyringToken] { *keyringToken = keyring(); },
+                      [keyringToken, done = std::move(done)] { tradeKeyring(*keyringToken, done); });
+}
+
+void HandledSync::tradeKeyring(const std::optional<QString> &keyringToken, TokenAnswer done)
+{
     if (!keyringToken) {
         done(std::nullopt);
         return;
@@ -279,9 +299,13 @@ void HandledSync::mint(TokenAnswer done)
                 }
                 const std::optional<QDateTime> exp = KestranoJson::time(reply->value(QStringLiteral("exp")));
                 const double expiry = exp ? handledSeconds(*exp) : handledSeconds(Clock::now()) + 3600;
-                KC::write(QString::fromLatin1(sessionAccount), sess.toString());
-                KC::write(QString::fromLatin1(sessionExpAccount), expiryText(expiry));
-                done(sess.toString());
+                const QString session = sess.toString();
+                Keychain::runThen(
+                    [session, expiry] {
+                        KC::write(QString::fromLatin1(sessionAccount), session);
+                        KC::write(QString::fromLatin1(sessionExpAccount), expiryText(expiry));
+                    },
+                    [session, done] { done(session); });
             });
     });
 }
@@ -290,36 +314,54 @@ void HandledSync::mint(TokenAnswer done)
 
 void HandledSync::dropAccountToken()
 {
-    KC::remove(QString::fromLatin1(accountTokenAccount));
-    KC::remove(QString::fromLatin1(accountKeyringAccount));
+    Keychain::runThen(
+        [] {
+            KC::remove(QString::fromLatin1(accountTokenAccount));
+            KC::remove(QString::fromLatin1(accountKeyringAccount));
+        },
+        {});
 }
 
 void HandledSync::accountToken(TokenAnswer done)
 {
-    const std::optional<QString> keyringToken = keyring();
-    if (!keyringToken) {
-        dropAccountToken();
-        done(std::nullopt);
-        return;
-    }
-    const QString print = fingerprint(*keyringToken);
-    const std::optional<QString> stored = KC::read(QString::fromLatin1(accountTokenAccount));
-    if (stored && KC::read(QString::fromLatin1(accountKeyringAccount)) == print) {
-        const std::optional<double> exp = tokenExpiry(*stored);
-        if (exp && *exp > handledSeconds(Clock::now()) + expiryMarginSeconds) {
-            done(*stored);
-            return;
-        }
-    }
-    if (Defaults::standard().stringValue(QString::fromLatin1(refusedKeyringKey)) == print) {
-        dropAccountToken();
-        done(std::nullopt);
-        return;
-    }
-    handledSingleFlight(handledAccountMinting(), std::move(done),
-                        [keyringToken = *keyringToken, print](TokenAnswer answer) {
-                            mintAccountToken(keyringToken, print, std::move(answer));
-                        });
+    struct Found
+    {
+        std::optional<QString> keyring;
+        std::optional<QString> stored;
+        std::optional<QString> storedPrint;
+    };
+    auto found = std::make_shared<Found>();
+    Keychain::runThen(
+        [found] {
+            found->keyring = keyring();
+            if (!found->keyring) return;
+            found->stored = KC::read(QString::fromLatin1(accountTokenAccount));
+            if (found->stored) found->storedPrint = KC::read(QString::fromLatin1(accountKeyringAccount));
+        },
+        [found, done = std::move(done)]() mutable {
+            if (!found->keyring) {
+                dropAccountToken();
+                done(std::nullopt);
+                return;
+            }
+            const QString print = fingerprint(*found->keyring);
+            if (found->stored && found->storedPrint == print) {
+                const std::optional<double> exp = tokenExpiry(*found->stored);
+                if (exp && *exp > handledSeconds(Clock::now()) + expiryMarginSeconds) {
+                    done(*found->stored);
+                    return;
+                }
+            }
+            if (Defaults::standard().stringValue(QString::fromLatin1(refusedKeyringKey)) == print) {
+                dropAccountToken();
+                done(std::nullopt);
+                return;
+            }
+            handledSingleFlight(handledAccountMinting(), std::move(done),
+                                [keyringToken = *found->keyring, print](TokenAnswer answer) {
+                                    mintAccountToken(keyringToken, print, std::move(answer));
+                                });
+        });
 }
 
 void HandledSync::mintAccountToken(const QString &keyringToken, const QString &print, TokenAnswer done)
@@ -344,9 +386,13 @@ void HandledSync::mintAccountToken(const QString &keyringToken, const QString &p
                 return;
             }
             Defaults::standard().remove(refusedKey);
-            KC::write(QString::fromLatin1(accountTokenAccount), token.toString());
-            KC::write(QString::fromLatin1(accountKeyringAccount), print);
-            done(token.toString());
+            const QString minted = token.toString();
+            Keychain::runThen(
+                [minted, print] {
+                    KC::write(QString::fromLatin1(accountTokenAccount), minted);
+                    KC::write(QString::fromLatin1(accountKeyringAccount), print);
+                },
+                [minted, done] { done(minted); });
         });
 }
 

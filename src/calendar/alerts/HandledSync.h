@@ -90,6 +90,8 @@ public:
 
 private:
     static void mint(TokenAnswer done);
+    // Trades a keyring token (read off the GUI thread by `mint`) for a window session.
+    static void tradeKeyring(const std::optional<QString> &keyringToken, TokenAnswer done);
     static void mintAccountToken(const QString &keyring, const QString &fingerprint, TokenAnswer done);
     static void remember(const QHash<QString, double> &handled);
     static void flush(std::function<void()> done);

@@ -1,5 +1,6 @@
 #include "calendar/shell/WindowTestWorld.h"
 #include "platform/Defaults.h"
+#include "support/SlowKeychain.h"
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -68,6 +69,7 @@ private slots:
     void pullWithoutKeyringAnswersTheCache();
     void unauthorizedEndsTheWindowSession_data();
     void unauthorizedEndsTheWindowSession();
+    void slowKeychainStaysOffTheGuiThread();
 };
 
 void tst_HandledSync::storedSessionMargin_data()
@@ -419,6 +421,51 @@ void tst_HandledSync::unauthorizedEndsTheWindowSession()
     }
     QVERIFY(!item(QStringLiteral("tc.session")));
     QVERIFY(!item(QStringLiteral("tc.session.exp")));
+}
+
+void tst_HandledSync::slowKeychainStaysOffTheGuiThread()
+{
+    WindowWorld world;
+    world.seedKeyring();
+    world.goodTrade();
+    // A keychain as slow as a secret service that takes its time: the GUI thread never asks it.
+    Keychain::setBackend(std::make_shared<test::SlowKeychain>(world.keychain, 300));
+    const int guiCallsBefore = Keychain::guiThreadCalls();
+
+    bool answered = false;
+    std::optional<QString> token;
+    HandledSync::sessionToken([&](std::optional<QString> t) {
+        answered = true;
+        token = t;
+    });
+    // The call came back before the keychain answered: the read runs on the keychain's worker.
+    QVERIFY(!answered);
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 20000));
+    QCOMPARE(token, QStringLiteral("win-sess"));
+    QVERIFY(test::waitUntilKeychainIdle());
+    // The traded session was stored, and the next caller finds it without a second trade.
+    const auto stored =
+        world.keychain->find(QString::fromLatin1(HandledSync::service), QStringLiteral("tc.session"));
+    QVERIFY(stored);
+    QCOMPARE(stored->data, QByteArray("win-sess"));
+    QCOMPARE(world.token(), QStringLiteral("win-sess"));
+    QCOMPARE(world.hub.requestsTo(handoffPath).size(), 1);
+
+    // The account token and clearing the session keep off the GUI thread too.
+    world.hub.on("POST", QStringLiteral("/native/handoff"), FakeReply::json(R"({"account_token":"acct-1"})"));
+    bool accountAnswered = false;
+    HandledSync::accountToken([&](std::optional<QString> t) {
+        accountAnswered = true;
+        token = t;
+    });
+    QVERIFY(!accountAnswered);
+    QVERIFY(QTest::qWaitFor([&] { return accountAnswered; }, 20000));
+    QCOMPARE(token, QStringLiteral("acct-1"));
+    HandledSync::clearSession();
+    QVERIFY(test::waitUntilKeychainIdle());
+    QVERIFY(!world.keychain->find(QString::fromLatin1(HandledSync::service), QStringLiteral("tc.session")));
+    QCOMPARE(Keychain::guiThreadCalls(), guiCallsBefore);
+    Keychain::setBackend(world.keychain);
 }
 
 QTEST_GUILESS_MAIN(tst_HandledSync)
