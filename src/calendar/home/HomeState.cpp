@@ -359,6 +359,23 @@ void HomeState::setMode(const QString &mode)
 
 // The agenda -----------------------------------------------------------------------------------------
 
+void HomeState::openEntry()
+{
+    if (m_wide && m_size.width() < HomeLayout::wideWidth && !platform().isMac)
+        setMediumSidebar(true);
+    else
+        setSidebarShown(true);
+    setEntryOpen(true);
+}
+
+void HomeState::stepGridMonth(int step)
+{
+    Usage::record(Usage::Feature::gridMonth);
+    const QDate shown = m_gridMonth.value_or(m_focus).toTimeZone(calendar().zone).date();
+    const QDate base(shown.year(), shown.month(), 1);
+    setGridMonth(base.addMonths(step).startOfDay(calendar().zone));
+}
+
 void HomeState::setDays(const QList<AgendaDay> &days)
 {
     if (m_days == days) return;

@@ -213,6 +213,12 @@ public:
     void stepDays(qint64 days);
     void foldThenPick(const QDateTime &day);
     void setMode(const QString &mode);
+    // Opens the sidebar's typed-entry field: the medium layout's sidebar off the desktop when the
+    // window is in its band, else the wide sidebar.
+    void openEntry();
+    // The compact grid's month action: counts "grid.month" and shows the month `step` months from
+    // the first of the one shown (so the 31st never overflows).
+    void stepGridMonth(int step);
 
     // The agenda.
     void rebuild();

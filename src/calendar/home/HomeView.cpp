@@ -2,11 +2,17 @@
 
 #include "calendar/detail/EventDetailView.h"
 #include "calendar/grids/LandscapeGrid.h"
+#include "calendar/grids/MonthGrid.h"
 #include "calendar/home/AgendaList.h"
+#include "calendar/home/BottomBar.h"
 #include "calendar/home/DayStrip.h"
+#include "calendar/home/HomeLifecycle.h"
+#include "calendar/home/HomeSheets.h"
+#include "calendar/home/PortraitHeader.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/home/TodayButton.h"
 #include "calendar/home/Tour.h"
+#include "calendar/home/WideShortcuts.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/UndoToast.h"
 #include "calendar/look/Theme.h"
@@ -19,8 +25,11 @@
 #include "calendar/shell/TesselRail.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
+#include "kits/diagnostics/Usage.h"
 #include "platform/Spring.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTimeZone>
 #include <QTimer>
@@ -32,7 +41,7 @@
 namespace tessel::calendar {
 
 namespace {
-// The scope a wide layout shows, as a title until the wide layouts are built.
+// The scope a wide layout shows, as a title where its view is not built yet.
 QString homeScopeTitle(const QString &scope)
 {
     if (scope == QLatin1String("day")) return QStringLiteral("Day");
@@ -41,12 +50,25 @@ QString homeScopeTitle(const QString &scope)
     if (scope == QLatin1String("year")) return QStringLiteral("Year");
     return QStringLiteral("Week");
 }
+
+std::optional<QStringList> &homeLaunchArguments()
+{
+    static std::optional<QStringList> arguments;
+    return arguments;
+}
 } // namespace
+
+void HomeView::setLaunchArgumentsForTests(std::optional<QStringList> arguments)
+{
+    homeLaunchArguments() = std::move(arguments);
+}
 
 HomeView::HomeView(CalendarStore &store, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(new HomeState(store, nullptr, nullptr, this)),
       m_toastSpring(new Spring(this))
 {
+    m_sheets = new HomeSheets(*m_state, this);
+    m_lifecycle = new HomeLifecycle(*m_state, this);
     setObjectName(QStringLiteral("HomeView"));
     connect(&TesselCommandBus::shared(), &TesselCommandBus::posted, this, [this](const QVariant &object) {
         if (const std::optional<TesselCommand> command = TesselCommandBus::command(object)) hear(*command);
@@ -62,7 +84,17 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     connect(m_state, &HomeState::stripChanged, this, &HomeView::followStrip);
     connect(m_state, &HomeState::focusChanged, this, &HomeView::followStrip);
     connect(m_state, &HomeState::nowVisibleChanged, this, &HomeView::placeToasts);
-    connect(m_state, &HomeState::selectedChanged, this, &HomeView::showSelected);
+    connect(m_state, &HomeState::focusChanged, this, &HomeView::followGrid);
+    connect(m_state, &HomeState::gridMonthChanged, this, &HomeView::followGrid);
+    connect(m_state, &HomeState::preferenceChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(HomeState::expandedKey) || key == QLatin1String(HomeState::weekStartKey))
+            followGrid();
+        if (m_kind == HomeLayout::Kind::wide &&
+            (key == QLatin1String(HomeState::wideViewKey) || key == QLatin1String(HomeState::weekStartKey)))
+            buildLayout(m_kind);
+    });
+    connect(&m_store, &CalendarStore::dotsChanged, this, &HomeView::followGrid);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeView::followScene);
     connect(&m_state->invites(), &InviteStore::problemsChanged, this, [this] {
         if (m_signIn) m_signIn->setProblems(m_state->invites().problems());
     });
@@ -72,6 +104,9 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     connect(m_undoToast, &UndoToast::formChanged, this, &HomeView::placeToasts);
     connect(&m_state->invites(), &InviteStore::failureChanged, this, &HomeView::placeToasts);
     chooseLayout();
+    QTimer::singleShot(0, this, [this] {
+        m_lifecycle->launch(homeLaunchArguments().value_or(QCoreApplication::arguments()));
+    });
 }
 
 HomeView::~HomeView() = default;
@@ -84,6 +119,21 @@ AgendaList *HomeView::agenda() const
 DayStrip *HomeView::strip() const
 {
     return m_strip;
+}
+
+PortraitHeader *HomeView::header() const
+{
+    return m_header;
+}
+
+BottomBar *HomeView::bottomBar() const
+{
+    return m_bar;
+}
+
+MonthGrid *HomeView::monthGrid() const
+{
+    return m_monthGrid;
 }
 
 SignInCard *HomeView::signInCard() const
@@ -101,11 +151,41 @@ void HomeView::install()
 void HomeView::hear(TesselCommand command)
 {
     m_heard.append(command);
-    if (command == TesselCommand::settings) {
+    switch (command) {
+    case TesselCommand::today:
+        m_state->goToday(true);
+        break;
+    case TesselCommand::search:
+        m_state->setSearchSeed(QString());
+        m_state->setSheet(HomeState::Sheet::search);
+        break;
+    case TesselCommand::settings:
         if (TesselCalendarMenu::openAppSettings())
             TesselCalendarMenu::openAppSettings()();
         else
-            ++m_ownSettings;
+            m_state->setSheet(HomeState::Sheet::settings);
+        break;
+    case TesselCommand::newEvent:
+        if (m_state->wide())
+            m_state->openEntry();
+        else
+            m_state->setAdding(HomeState::AddTarget{m_state->focus(), QString()});
+        break;
+    case TesselCommand::ask:
+        m_state->setSheet(HomeState::Sheet::ask);
+        break;
+    case TesselCommand::agenda:
+        m_state->setMode(QString::fromLatin1(HomeState::agendaMode));
+        break;
+    case TesselCommand::duzeradez:
+        m_state->setMode(QString::fromLatin1(HomeState::stripMode));
+        break;
+    case TesselCommand::year:
+        m_state->setMode(QString::fromLatin1(HomeState::yearMode));
+        break;
+    case TesselCommand::prefs:
+        m_state->setSets(CalendarSets::saved());
+        break;
     }
 }
 
@@ -114,7 +194,15 @@ void HomeView::resizeEvent(QResizeEvent *)
     m_state->setTopInset(HomeState::platformTopInset());
     m_state->sizeChanged(QSizeF(size()));
     if (m_layout) m_layout->setGeometry(rect());
+    placeBar();
     placeToasts();
+}
+
+void HomeView::placeBar()
+{
+    if (!m_bar) return;
+    m_bar->setGeometry(0, height() - BottomBar::fadeHeight, width(), BottomBar::fadeHeight);
+    m_bar->raise();
 }
 
 void HomeView::chooseLayout()
@@ -131,6 +219,7 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
     m_kind = kind;
     m_builtMode = m_state->mode();
     delete m_layout;
+    delete m_bar;
     m_placeholder.clear();
     switch (kind) {
     case HomeLayout::Kind::portrait:
@@ -140,7 +229,7 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         m_layout = sidewaysPhone();
         break;
     case HomeLayout::Kind::wide:
-        m_placeholder = homeScopeTitle(m_state->wideView());
+        m_layout = wide();
         // The walkthrough starts only in the wide layout.
         QTimer::singleShot(0, this, [] { Tour::shared().startIfNew(); });
         break;
@@ -154,6 +243,12 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         m_layout->show();
         m_layout->lower();
     }
+    if (kind == HomeLayout::Kind::portrait) {
+        m_bar = new BottomBar(*m_state, this);
+        m_bar->show();
+        if (m_bar->fade()) m_bar->fade()->show();
+        placeBar();
+    }
     placeToasts();
     update();
 }
@@ -165,6 +260,8 @@ QWidget *HomeView::portrait()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_header = new PortraitHeader(*m_state, column);
+    layout->addWidget(m_header);
     m_signIn = new SignInCard(
         m_state->invites().problems(), [this] { m_state->setSheet(HomeState::Sheet::notifications); },
         column);
@@ -183,10 +280,34 @@ QWidget *HomeView::portrait()
             [this](const QDateTime &day) { m_state->pick(day); },
             DayStrip::Pick([&store](const QDateTime &day) { store.ensureWindow(day); }), column);
         layout->addWidget(m_strip);
+    } else {
+        m_gridSlot = new QWidget(column);
+        auto *slot = new QVBoxLayout(m_gridSlot);
+        // The compact grid sits 12 points in from the sides and 8 below the card above it.
+        slot->setContentsMargins(12, 8, 12, 0);
+        layout->addWidget(m_gridSlot);
+        followGrid();
     }
     m_agenda = new AgendaList(*m_state, column);
     layout->addWidget(m_agenda, 1);
     return column;
+}
+
+void HomeView::followGrid()
+{
+    if (!m_gridSlot) return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate month = m_state->gridMonth().value_or(m_state->focus()).toTimeZone(zone).date();
+    const QDate focus = m_state->focus().toTimeZone(zone).date();
+    HomeState *state = m_state;
+    auto *grid = new MonthGrid(
+        month, focus, m_state->expanded(), m_store.dots(), m_state->calendar().firstDayOfWeek(), std::nullopt,
+        [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
+        [state](int step) { state->stepGridMonth(step); }, m_gridSlot);
+    grid->setObjectName(QStringLiteral("HomeMonthGrid"));
+    delete m_monthGrid;
+    m_monthGrid = grid;
+    m_gridSlot->layout()->addWidget(grid);
 }
 
 QWidget *HomeView::sidewaysPhone()
@@ -217,6 +338,49 @@ QWidget *HomeView::sidewaysPhone()
             QObject::connect(today, &QAbstractButton::clicked, state, [state] { state->goToday(true); });
             return static_cast<QWidget *>(today);
         });
+}
+
+QWidget *HomeView::wide()
+{
+    const QString scope = m_state->wideView();
+    QWidget *content = nullptr;
+    if (scope == QLatin1String("month") || scope == QLatin1String("quarter") ||
+        scope == QLatin1String("year")) {
+        // The month board and the year view come with the grids; until then a quiet title.
+        m_placeholder = homeScopeTitle(scope);
+        content = new QWidget;
+    } else {
+        const bool day = scope == QLatin1String("day");
+        HomeState *state = m_state;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const auto atStart = [zone](std::function<void(const QDateTime &)> action) {
+            return std::function<void(const QDate &)>(
+                [action, zone](const QDate &d) { action(d.startOfDay(zone)); });
+        };
+        auto *grid = new LandscapeGrid(
+            m_store, m_state->focus().toTimeZone(zone).date(),
+            [state](const Occurrence &o) { state->openEvent(o); }, [state] { state->goToday(true); },
+            atStart([state](const QDateTime &d) {
+                state->setAdding(HomeState::AddTarget{d, QString()});
+            }),
+            atStart([state](const QDateTime &d) {
+                state->setFocus(d);
+                state->setGridMonth(std::nullopt);
+            }),
+            day ? 1 : 7, day ? std::nullopt : std::optional<int>(m_state->calendar().firstWeekday), false,
+            true, atStart([state](const QDateTime &d) { state->setWeatherDay(HomeState::WeatherPick{d}); }),
+            m_state->todayPing());
+        // The grid follows the focus the keys, the bar and the lists move.
+        connect(m_state, &HomeState::focusChanged, grid,
+                [grid, state, zone] { grid->setFocusDate(state->focus().toTimeZone(zone).date()); });
+        connect(m_state, &HomeState::todayPingChanged, grid,
+                [grid, state] { grid->setTodayPing(state->todayPing()); });
+        content = grid;
+    }
+    content->setObjectName(QStringLiteral("HomeWide"));
+    tourAnchor(content, QStringLiteral("grid"));
+    new WideShortcuts(*m_state, content);
+    return content;
 }
 
 void HomeView::followStrip()
@@ -262,6 +426,41 @@ void HomeView::placeToasts()
         });
 }
 
+void HomeView::showEvent(QShowEvent *)
+{
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    followScene();
+}
+
+void HomeView::hideEvent(QHideEvent *)
+{
+    followScene();
+}
+
+bool HomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && (event->type() == QEvent::WindowStateChange ||
+                                       event->type() == QEvent::Hide || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, &HomeView::followScene);
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeView::followScene()
+{
+    // Background: the window hidden or minimised; active: shown while the application is active.
+    QWidget *w = window();
+    HomeState::ScenePhase phase = HomeState::ScenePhase::inactive;
+    if (!w->isVisible() || w->isMinimized())
+        phase = HomeState::ScenePhase::background;
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        phase = HomeState::ScenePhase::active;
+    m_lifecycle->sceneChanged(phase);
+}
+
 void HomeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -270,42 +469,6 @@ void HomeView::paintEvent(QPaintEvent *)
     painter.setPen(Theme::muted().resolve(palette()));
     painter.setFont(Theme::font(Theme::TextStyle::title, QFont::DemiBold));
     painter.drawText(rect(), Qt::AlignCenter, m_placeholder);
-}
-
-// The event the person opened, as the full event card in a sheet; closing it clears the choice.
-void HomeView::showSelected()
-{
-    const std::optional<Occurrence> selected = m_state->selected();
-    if (!selected) {
-        if (m_detail) {
-            if (SheetHost *host = SheetHost::of(window()))
-                host->close(m_detail);
-            else
-                m_detail->deleteLater();
-        }
-        return;
-    }
-    if (m_detail) return;
-    auto *view = new EventDetailView(EventDetailView::Setup{&m_store, &m_state->invites()}, *selected);
-    m_detail = view;
-    view->setDismiss([this] { m_state->setSelected(std::nullopt); });
-    if (SheetHost *host = SheetHost::of(window())) {
-        view->resize(600, std::max(320, height() - 2 * SheetHost::margin));
-        host->present(
-            view, [this] { m_state->setSelected(std::nullopt); }, true);
-        return;
-    }
-    // Outside the calendar window (no sheet host) the card is a window of its own; closing it
-    // clears the choice too.
-    view->setParent(this, Qt::Dialog);
-    view->setWindowModality(Qt::WindowModal);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<HomeState> state = m_state;
-    connect(view, &QObject::destroyed, state, [state] {
-        if (state && state->selected()) state->setSelected(std::nullopt);
-    });
-    view->resize(600, 720);
-    view->show();
 }
 
 } // namespace tessel::calendar

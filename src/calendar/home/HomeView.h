@@ -15,20 +15,26 @@ class Spring;
 namespace tessel::calendar {
 
 class AgendaList;
+class BottomBar;
 class CalendarStore;
 class DayStrip;
+class HomeLifecycle;
+class HomeSheets;
+class MonthGrid;
 class NoticeToast;
+class PortraitHeader;
 class SignInCard;
 class UndoToast;
 
 // The calendar window's main view. It measures itself, picks one of four layouts by the rules of
 // `HomeLayout` and lays the shared notice's toast over the invitations' toast at its foot, above the
-// bottom bars' room. The portrait layout holds the sign-in card, the day strip in the day-strip mode
-// and the agenda; the sideways-phone layout the week grid in its (here invisible) rail; the wide and
-// medium layouts, and the year mode, a quiet title for now. Everything it knows lives in its
-// `HomeState`. It also records the window commands it hears (and what it did for each); the settings
-// command calls the face's settings hook, else notes that it would open its own settings sheet.
-// Made by the root view over the window's store; main thread.
+// bottom bars' room. The portrait layout holds the header, the sign-in card, then the day strip or the
+// compact month grid over the agenda, with the bottom bar over its foot; the sideways-phone layout the
+// week grid in its (here invisible) rail; the wide layout the scope's grid with the wide keys; the
+// year view and the month boards a quiet title until they are built. Everything it knows lives in its
+// `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
+// (`HomeLifecycle`). It hears the window commands in every layout. Made by the root view over the
+// window's store; main thread.
 class HomeView : public QWidget
 {
     Q_OBJECT
@@ -58,12 +64,22 @@ public:
     // The quiet title shown where a layout is not built yet; empty where one is.
     [[nodiscard]] QString placeholder() const { return m_placeholder; }
 
+    [[nodiscard]] PortraitHeader *header() const;
+    [[nodiscard]] BottomBar *bottomBar() const;
+    [[nodiscard]] MonthGrid *monthGrid() const;
+    [[nodiscard]] HomeSheets &sheets() const { return *m_sheets; }
+    [[nodiscard]] HomeLifecycle &lifecycle() const { return *m_lifecycle; }
+
     [[nodiscard]] QList<TesselCommand> heard() const { return m_heard; }
-    [[nodiscard]] int ownSettingsSheets() const { return m_ownSettings; }
+    // What the launch reads as the process's arguments (tests put their own).
+    static void setLaunchArgumentsForTests(std::optional<QStringList> arguments);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void hear(TesselCommand command);
@@ -71,9 +87,12 @@ private:
     void buildLayout(HomeLayout::Kind kind);
     [[nodiscard]] QWidget *portrait();
     [[nodiscard]] QWidget *sidewaysPhone();
+    [[nodiscard]] QWidget *wide();
     void placeToasts();
+    void placeBar();
     void followStrip();
-    void showSelected();
+    void followGrid();
+    void followScene();
 
     CalendarStore &m_store;
     HomeState *m_state;
@@ -84,14 +103,19 @@ private:
     QPointer<AgendaList> m_agenda;
     QPointer<DayStrip> m_strip;
     QPointer<SignInCard> m_signIn;
-    QPointer<QWidget> m_detail;
+    QPointer<PortraitHeader> m_header;
+    QPointer<BottomBar> m_bar;
+    QPointer<QWidget> m_gridSlot;
+    QPointer<MonthGrid> m_monthGrid;
+    QPointer<QWidget> m_watchedWindow;
+    HomeSheets *m_sheets;
+    HomeLifecycle *m_lifecycle;
     QString m_placeholder;
     NoticeToast *m_noticeToast;
     UndoToast *m_undoToast;
     Spring *m_toastSpring;
     bool m_failureShown = false;
     QList<TesselCommand> m_heard;
-    int m_ownSettings = 0;
 };
 
 } // namespace tessel::calendar

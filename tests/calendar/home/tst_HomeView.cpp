@@ -58,7 +58,7 @@ void tst_HomeView::layoutsBySize_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("placeholder");
-    QTest::addRow("desktop 900") << true << QSize(900, 700) << Kind::wide << "Week";
+    QTest::addRow("desktop 900") << true << QSize(900, 700) << Kind::wide << "";
     QTest::addRow("desktop 899") << true << QSize(899, 700) << Kind::portrait << "";
     QTest::addRow("tablet 700") << false << QSize(700, 900) << Kind::medium << "Week";
     QTest::addRow("phone 390") << false << QSize(390, 844) << Kind::portrait << "";
@@ -80,6 +80,9 @@ void tst_HomeView::layoutsBySize()
     QCOMPARE(view.placeholder(), placeholder);
     QCOMPARE(view.agenda() != nullptr, kind == Kind::portrait);
     QCOMPARE(view.signInCard() != nullptr, kind == Kind::portrait);
+    // The desktop's wide layout shows the week grid; the portrait one the bar over its foot.
+    QCOMPARE(qobject_cast<LandscapeGrid *>(view.layoutWidget()) != nullptr, kind == Kind::wide && desktop);
+    QCOMPARE(view.bottomBar() != nullptr, kind == Kind::portrait);
     if (kind == Kind::portrait) QCOMPARE(view.agenda()->geometry().bottom(), size.height() - 1);
     // Moving across the threshold moves the layout; the state stays.
     view.state().setFocus(berlin(2026, 3, 20));

@@ -249,12 +249,14 @@ void tst_TesselCalendarWindow::commandsReachTheHomeView()
                                    TesselCommand::year}));
     // Settings before the face set its hook: the home view's own sheet; after: the hook.
     TesselCalendarMenu::settings();
-    QCOMPARE(homeView->ownSettingsSheets(), 1);
+    QCOMPARE(homeView->state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::settings));
+    homeView->state().setSheet(std::nullopt);
     int opened = 0;
     TesselCalendarMenu::openAppSettings() = [&] { ++opened; };
     TesselCalendarMenu::settings();
     QCOMPARE(opened, 1);
-    QCOMPARE(homeView->ownSettingsSheets(), 1);
+    QVERIFY(!homeView->state().sheet());
+    TesselCalendarMenu::openAppSettings() = {};
 }
 
 void tst_TesselCalendarWindow::appearanceIsTheWindowsOwn_data()

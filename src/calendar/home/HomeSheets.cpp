@@ -1,0 +1,320 @@
+#include "calendar/home/HomeSheets.h"
+
+#include "calendar/detail/EventDetailView.h"
+#include "calendar/entry/QuickParse.h"
+#include "calendar/home/HomeState.h"
+#include "calendar/invites/InviteSheet.h"
+#include "calendar/invites/NotificationsView.h"
+#include "calendar/look/Theme.h"
+#include "calendar/settings/CalendarsView.h"
+#include "calendar/sheets/AddEventSheet.h"
+#include "calendar/shell/SheetHost.h"
+#include "calendar/shell/ShellDelay.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/weather/WeatherPrimer.h"
+#include "calendar/weather/WeatherSheet.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessel::calendar {
+
+namespace {
+constexpr int homeSheetSlots = 6;
+
+HomeSheets::Maker &homeSheetMaker(HomeSheets::Slot slot)
+{
+    static HomeSheets::Maker makers[homeSheetSlots];
+    return makers[int(slot)];
+}
+
+// The calendars sheet: the calendars page under a bar with "Done".
+QWidget *homeCalendarsSheet(CalendarStore &store, const std::function<void()> &close)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("CalendarsSheet"));
+    auto *column = new QVBoxLayout(sheet);
+    auto *bar = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Calendars"), sheet);
+    title->setFont(Theme::font(Theme::TextStyle::headline));
+    bar->addWidget(title, 1);
+    auto *done = new QPushButton(QStringLiteral("Done"), sheet);
+    done->setObjectName(QStringLiteral("Done"));
+    done->setDefault(true);
+    QObject::connect(done, &QPushButton::clicked, sheet, close);
+    bar->addWidget(done);
+    column->addLayout(bar);
+    column->addWidget(new CalendarsView(&store, sheet), 1);
+    sheet->resize(440, 560);
+    return sheet;
+}
+} // namespace
+
+HomeSheets::HomeSheets(HomeState &state, QWidget *view) : QObject(view), m_state(state), m_view(view)
+{
+    connect(&state, &HomeState::selectedChanged, this, [this] { follow(Slot::detail); });
+    connect(&state, &HomeState::weatherDayChanged, this, [this] { follow(Slot::weather); });
+    connect(&state, &HomeState::weatherPrimerChanged, this, [this] { follow(Slot::primer); });
+    connect(&state, &HomeState::addingChanged, this, [this] { follow(Slot::adding); });
+    connect(&state, &HomeState::sheetChanged, this, [this] { follow(Slot::sheet); });
+    connect(&state, &HomeState::namingChanged, this, [this] { follow(Slot::naming); });
+    for (int i = 0; i < homeSheetSlots; ++i)
+        follow(Slot(i));
+}
+
+HomeSheets::~HomeSheets()
+{
+    for (Shown &shown : m_shown) {
+        delete shown.dialog.data();
+        if (shown.content) {
+            if (SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr)
+                host->close(shown.content);
+            else
+                delete shown.content.data();
+        }
+    }
+}
+
+void HomeSheets::setMakerForTests(Slot slot, Maker maker)
+{
+    homeSheetMaker(slot) = std::move(maker);
+}
+
+bool HomeSheets::canSave(const QString &name)
+{
+    return !name.trimmed().isEmpty() && !CalendarSets::isReserved(name);
+}
+
+QWidget *HomeSheets::shown(Slot slot) const
+{
+    return m_shown[int(slot)].content;
+}
+
+bool HomeSheets::wanted(Slot slot) const
+{
+    switch (slot) {
+    case Slot::detail:
+        return m_state.selected().has_value();
+    case Slot::weather:
+        return m_state.weatherDay().has_value();
+    case Slot::primer:
+        return m_state.weatherPrimer();
+    case Slot::adding:
+        return m_state.adding().has_value();
+    case Slot::sheet:
+        return m_state.sheet().has_value();
+    case Slot::naming:
+        return m_state.naming();
+    }
+    return false;
+}
+
+QString HomeSheets::identity(Slot slot) const
+{
+    switch (slot) {
+    case Slot::detail:
+        return m_state.selected() ? m_state.selected()->id : QString();
+    case Slot::weather:
+        return m_state.weatherDay() ? QString::number(m_state.weatherDay()->id()) : QString();
+    case Slot::adding:
+        return m_state.adding() ? QString::number(m_state.adding()->id()) + m_state.adding()->text
+                                : QString();
+    case Slot::sheet:
+        return m_state.sheet() ? HomeState::rawValue(*m_state.sheet()) : QString();
+    case Slot::primer:
+    case Slot::naming:
+        return QStringLiteral("shown");
+    }
+    return {};
+}
+
+void HomeSheets::follow(Slot slot)
+{
+    Shown &shown = m_shown[int(slot)];
+    const bool want = wanted(slot);
+    const QString id = want ? identity(slot) : QString();
+    if (shown.content && (!want || id != shown.identity)) {
+        QWidget *content = shown.content;
+        QWidget *dialog = shown.dialog;
+        shown = {};
+        if (dialog) {
+            dialog->deleteLater();
+            dialog->hide();
+        } else if (SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr) {
+            host->close(content);
+        } else {
+            content->deleteLater();
+        }
+    }
+    if (!want || shown.content) return;
+    QPointer<HomeSheets> self(this);
+    const auto close = [self, slot] {
+        if (self) self->dismissed(slot);
+    };
+    QWidget *content = make(slot, close);
+    if (!content) return;
+    shown.identity = id;
+    present(slot, content, close);
+}
+
+void HomeSheets::dismissed(Slot slot)
+{
+    switch (slot) {
+    case Slot::detail:
+        m_state.setSelected(std::nullopt);
+        break;
+    case Slot::weather:
+        m_state.setWeatherDay(std::nullopt);
+        break;
+    case Slot::primer:
+        m_state.setWeatherPrimer(false);
+        break;
+    case Slot::adding:
+        m_state.setAdding(std::nullopt);
+        break;
+    case Slot::sheet:
+        m_state.setSheet(std::nullopt);
+        break;
+    case Slot::naming:
+        m_state.setNaming(false);
+        break;
+    }
+}
+
+QWidget *HomeSheets::make(Slot slot, std::function<void()> close)
+{
+    if (homeSheetMaker(slot)) return homeSheetMaker(slot)(close);
+    CalendarStore &store = m_state.store();
+    switch (slot) {
+    case Slot::detail: {
+        auto *view =
+            new EventDetailView(EventDetailView::Setup{&store, &m_state.invites()}, *m_state.selected());
+        view->setDismiss(close);
+        return view;
+    }
+    case Slot::weather:
+        return new WeatherSheet(m_state.weatherDay()->day);
+    case Slot::primer:
+        return new WeatherPrimer;
+    case Slot::adding: {
+        const HomeState::AddTarget target = *m_state.adding();
+        std::optional<ParsedEvent> prefill;
+        if (!target.text.trimmed().isEmpty()) prefill = QuickParse::parse(target.text);
+        return new AddEventSheet(store.eventStore(),
+                                 target.day.toTimeZone(QTimeZone::systemTimeZone()).date(),
+                                 store.preferredNewEventCalendar(), std::nullopt, prefill, {}, close);
+    }
+    case Slot::sheet:
+        switch (*m_state.sheet()) {
+        case HomeState::Sheet::notifications:
+            return new NotificationsView(&m_state.invites());
+        case HomeState::Sheet::calendars:
+            return homeCalendarsSheet(store, close);
+        case HomeState::Sheet::search:
+        case HomeState::Sheet::settings:
+        case HomeState::Sheet::ask:
+            return nullptr;
+        }
+        return nullptr;
+    case Slot::naming:
+        return namingAlert();
+    }
+    return nullptr;
+}
+
+void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dismiss)
+{
+    Shown &shown = m_shown[int(slot)];
+    shown.content = content;
+    SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr;
+    if (host && slot != Slot::naming) {
+        host->present(content, dismiss, true);
+        return;
+    }
+    // A small window-modal dialog: the set-naming alert, and every sheet of a window without a host.
+    auto *dialog = qobject_cast<QDialog *>(content);
+    if (!dialog) {
+        dialog = new QDialog(m_view ? m_view->window() : nullptr);
+        auto *column = new QVBoxLayout(dialog);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(content);
+        dialog->resize(content->sizeHint().expandedTo(QSize(360, 240)));
+    } else if (m_view) {
+        dialog->setParent(m_view->window(), dialog->windowFlags());
+    }
+    shown.dialog = dialog;
+    // The dialog wears the window's theme colours.
+    if (m_view) dialog->setPalette(m_view->window()->palette());
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [dismiss, dialog, this, slot] {
+        if (m_shown[int(slot)].dialog == dialog) dismiss();
+    });
+    dialog->show();
+}
+
+QWidget *HomeSheets::namingAlert()
+{
+    auto *alert = new QDialog;
+    alert->setObjectName(QStringLiteral("SaveSetAlert"));
+    alert->setWindowTitle(QStringLiteral("Save as a Set"));
+    auto *column = new QVBoxLayout(alert);
+    auto *title = new QLabel(QStringLiteral("Save as a Set"), alert);
+    title->setFont(Theme::font(Theme::TextStyle::headline));
+    column->addWidget(title);
+    column->addWidget(new QLabel(QStringLiteral("Save the calendars showing now under one name."), alert));
+    auto *name = new QLineEdit(alert);
+    name->setObjectName(QStringLiteral("SetName"));
+    name->setPlaceholderText(QStringLiteral("Name"));
+    name->setText(m_state.newSetName());
+    column->addWidget(name);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), alert);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    auto *save = new QPushButton(QStringLiteral("Save"), alert);
+    save->setObjectName(QStringLiteral("Save"));
+    save->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    HomeState *state = &m_state;
+    const auto follow = [state, save](const QString &text) {
+        state->setNewSetName(text);
+        save->setEnabled(canSave(text));
+    };
+    connect(name, &QLineEdit::textChanged, alert, follow);
+    follow(name->text());
+    connect(save, &QPushButton::clicked, alert, [state, alert] {
+        if (!canSave(state->newSetName())) return;
+        state->setSets(CalendarSets::saveCurrent(state->newSetName(), state->store()));
+        state->setNewSetName(QString());
+        alert->accept();
+    });
+    connect(cancel, &QPushButton::clicked, alert, [state, alert] {
+        state->setNewSetName(QString());
+        alert->reject();
+    });
+    return alert;
+}
+
+void HomeSheets::searchPicked(const Occurrence &occurrence)
+{
+    m_state.setSheet(std::nullopt);
+    HomeState *state = &m_state;
+    ShellDelay::after(handOverMs, this, [state, occurrence] { state->setSelected(occurrence); });
+}
+
+void HomeSheets::askCreate(const QString &text)
+{
+    m_state.setSheet(std::nullopt);
+    HomeState *state = &m_state;
+    ShellDelay::after(handOverMs, this, [state, text] {
+        state->setAdding(HomeState::AddTarget{state->focus(), text});
+    });
+}
+
+} // namespace tessel::calendar

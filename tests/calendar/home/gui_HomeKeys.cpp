@@ -1,0 +1,171 @@
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "platform/Defaults.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using test::berlin;
+using test::HomeWorld;
+
+namespace {
+void pressKeys(const QString &keys)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    QTest::qWait(150);
+}
+
+// A top-level window holding a home view and a text field, shown and active.
+struct KeyWindow
+{
+    KeyWindow(CalendarStore &store, QSize size)
+    {
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        field = new QLineEdit(&window);
+        column->addWidget(field);
+        home = new HomeView(store, &window);
+        column->addWidget(home, 1);
+        window.resize(size);
+        window.show();
+        window.activateWindow();
+    }
+    ~KeyWindow()
+    {
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        for (const char *key : {HomeState::modeKey, HomeState::wideViewKey, HomeState::sidebarKey})
+            Defaults::standard().remove(QString::fromLatin1(key));
+    }
+    QWidget window;
+    QLineEdit *field;
+    HomeView *home;
+};
+} // namespace
+
+class gui_HomeKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeWorld::setUpProcess(); }
+    void cleanup() { CalendarSets::setSaved({}); }
+    void wideKeys();
+    void arrowsRestWhileTheEntryIsOpen();
+    void setDigitsActOnce();
+    void settingsKeyOpensOnce();
+};
+
+void gui_HomeKeys::wideKeys()
+{
+    HomeWorld world;
+    CalendarStore &store = world.makeStore();
+    KeyWindow w(store, QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.home->setFocus();
+    HomeState &state = w.home->state();
+    QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
+    const QDateTime start = state.focus();
+    pressKeys(QStringLiteral("Right"));
+    QTRY_VERIFY(state.calendar().sameDay(state.focus(), start.addDays(7)));
+    pressKeys(QStringLiteral("ctrl+Left"));
+    QTRY_VERIFY(state.calendar().sameDay(state.focus(), start));
+    pressKeys(QStringLiteral("shift+Right"));
+    QTRY_VERIFY(state.calendar().sameDay(state.focus(), start.addDays(1)));
+    pressKeys(QStringLiteral("shift+Down"));
+    QTRY_VERIFY(state.calendar().sameDay(state.focus(), start.addDays(8)));
+    pressKeys(QStringLiteral("shift+Up"));
+    pressKeys(QStringLiteral("shift+Left"));
+    QTRY_VERIFY(state.calendar().sameDay(state.focus(), start));
+    // Ctrl+Shift+R reloads the store.
+    const qint64 loads = store.loadCount();
+    pressKeys(QStringLiteral("ctrl+shift+r"));
+    QVERIFY(world.waitForLoad(loads));
+    // Arrows typed in a text field edit it.
+    w.field->setText(QStringLiteral("abc"));
+    w.field->setFocus();
+    w.field->setCursorPosition(3);
+    pressKeys(QStringLiteral("Left"));
+    QCOMPARE(w.field->cursorPosition(), 2);
+    QVERIFY(state.calendar().sameDay(state.focus(), start));
+}
+
+void gui_HomeKeys::arrowsRestWhileTheEntryIsOpen()
+{
+    HomeWorld world;
+    KeyWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.home->setFocus();
+    HomeState &state = w.home->state();
+    state.setSidebarShown(false);
+    // Ctrl+N shows the sidebar with its entry open; the arrows then leave the dates alone.
+    pressKeys(QStringLiteral("ctrl+n"));
+    QTRY_VERIFY(state.entryOpen());
+    QVERIFY(state.sidebarShown());
+    const QDateTime start = state.focus();
+    for (const char *keys :
+         {"Left", "Right", "ctrl+Left", "ctrl+Right", "shift+Left", "shift+Right", "shift+Up", "shift+Down"})
+        pressKeys(QString::fromLatin1(keys));
+    QCOMPARE(state.focus(), start);
+    // Ctrl+Alt+S hides the sidebar and closes the entry; again, it shows the sidebar, entry closed.
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    QTRY_VERIFY(!state.sidebarShown());
+    QVERIFY(!state.entryOpen());
+    pressKeys(QStringLiteral("ctrl+alt+s"));
+    QTRY_VERIFY(state.sidebarShown());
+    QVERIFY(!state.entryOpen());
+    pressKeys(QStringLiteral("Right"));
+    QTRY_VERIFY(state.focus() != start);
+}
+
+void gui_HomeKeys::setDigitsActOnce()
+{
+    for (const QSize size : {QSize(1400, 900), QSize(420, 860)}) {
+        HomeWorld world;
+        CalendarStore &store = world.makeStore();
+        QList<CalendarSet> sets;
+        for (int i = 0; i < 11; ++i)
+            sets.append({QStringLiteral("S%1").arg(i), QStringLiteral("Set %1").arg(i + 1),
+                         i == 0 ? QStringList{} : QStringList{store.calendars().first().id}});
+        CalendarSets::setSaved(sets);
+        KeyWindow w(store, size);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.home->setFocus();
+        const qsizetype before = world.counted().count(QStringLiteral("sets.apply"));
+        // Alt+2 is the first saved set (no calendar shown), Alt+1 all calendars: one count each.
+        pressKeys(QStringLiteral("alt+2"));
+        QTRY_COMPARE(world.counted().count(QStringLiteral("sets.apply")), before + 1);
+        QCOMPARE(store.hidden().size(), store.calendars().size());
+        pressKeys(QStringLiteral("alt+1"));
+        QTRY_COMPARE(world.counted().count(QStringLiteral("sets.apply")), before + 2);
+        QVERIFY(store.hidden().isEmpty());
+        // Alt+9 reaches the eighth set; nothing reaches the ninth to the eleventh.
+        pressKeys(QStringLiteral("alt+9"));
+        QTRY_COMPARE(world.counted().count(QStringLiteral("sets.apply")), before + 3);
+        pressKeys(QStringLiteral("alt+0"));
+        QTest::qWait(200);
+        QCOMPARE(world.counted().count(QStringLiteral("sets.apply")), before + 3);
+    }
+}
+
+void gui_HomeKeys::settingsKeyOpensOnce()
+{
+    HomeWorld world;
+    int opened = 0;
+    TesselCalendarMenu::openAppSettings() = [&opened] { ++opened; };
+    KeyWindow w(world.makeStore(), QSize(420, 860));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.home->setFocus();
+    pressKeys(QStringLiteral("ctrl+comma"));
+    QTRY_COMPARE(opened, 1);
+    QTest::qWait(200);
+    QCOMPARE(opened, 1);
+    TesselCalendarMenu::openAppSettings() = {};
+}
+
+QTEST_MAIN(gui_HomeKeys)
+#include "gui_HomeKeys.moc"

@@ -1,0 +1,327 @@
+#include "calendar/grids/LandscapeGrid.h"
+#include "calendar/grids/MonthGrid.h"
+#include "calendar/home/ActionPill.h"
+#include "calendar/home/AgendaList.h"
+#include "calendar/home/BottomBar.h"
+#include "calendar/home/HomeButton.h"
+#include "calendar/home/HomeSheets.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/home/PillButton.h"
+#include "calendar/home/PortraitHeader.h"
+#include "calendar/home/SetPicker.h"
+#include "calendar/home/ViewMenu.h"
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "platform/Defaults.h"
+#include "platform/NetworkPath.h"
+#include "platform/Spring.h"
+
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using test::berlin;
+using test::HomeWorld;
+
+Q_DECLARE_METATYPE(tessel::calendar::TesselCommand)
+
+namespace {
+// A home view at a size, shown, with no launch switches and every sheet an empty panel.
+struct ShownHome
+{
+    ShownHome(CalendarStore &store, QSize size)
+    {
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        for (int i = 0; i < 6; ++i)
+            HomeSheets::setMakerForTests(HomeSheets::Slot(i),
+                                         [](const std::function<void()> &) { return new QWidget; });
+        view = std::make_unique<HomeView>(store);
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    ~ShownHome()
+    {
+        view.reset();
+        for (int i = 0; i < 6; ++i)
+            HomeSheets::setMakerForTests(HomeSheets::Slot(i), {});
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        for (const char *key : {HomeState::modeKey, HomeState::wideViewKey, HomeState::sidebarKey})
+            Defaults::standard().remove(QString::fromLatin1(key));
+    }
+    std::unique_ptr<HomeView> view;
+};
+} // namespace
+
+class tst_HomePortrait : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeWorld::setUpProcess(); }
+    void yearSpans_data();
+    void yearSpans();
+    void headerTitleAndButtons();
+    void offlineMark();
+    void monthGridSteps();
+    void bottomBarActions();
+    void nowCapsuleFollowsTheNowLine();
+    void fadeLetsClicksThrough();
+    void windowCommands_data();
+    void windowCommands();
+    void wideScopes_data();
+    void wideScopes();
+};
+
+void tst_HomePortrait::yearSpans_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("span");
+    QTest::addRow("January") << QDate(2026, 1, 20) << "2026";
+    QTest::addRow("February") << QDate(2026, 2, 1) << "2026 to 2027";
+    QTest::addRow("December") << QDate(2026, 12, 31) << "2026 to 2027";
+}
+
+void tst_HomePortrait::yearSpans()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, span);
+    QCOMPARE(PortraitHeader::yearSpan(today), span);
+}
+
+void tst_HomePortrait::headerTitleAndButtons()
+{
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    HomeView &view = *home.view;
+    PortraitHeader *header = view.header();
+    QVERIFY(header);
+    QCOMPARE(header->titleText(), QStringLiteral("March 2026"));
+    QCOMPARE(header->secondRun(), QStringLiteral(" 2026"));
+    QCOMPARE(header->titleButton()->accessibleName(), QStringLiteral("March 2026"));
+    // The grid paged to another month names it; a tap on the title brings it back.
+    view.state().setGridMonth(berlin(2026, 5, 1));
+    QCOMPARE(header->titleText(), QStringLiteral("May 2026"));
+    header->titleButton()->click();
+    QVERIFY(!view.state().gridMonth());
+    QCOMPARE(header->titleText(), QStringLiteral("March 2026"));
+    // The today button shows today's day also while another day is focused, and counts its tap.
+    view.state().pick(berlin(2026, 3, 20));
+    QCOMPARE(header->todayButton()->accessibleName(), QStringLiteral("Go to today"));
+    QTest::mouseClick(header->todayButton(), Qt::LeftButton, {}, QPoint(1, 1));
+    QVERIFY(!world.counted().endsWith(QStringLiteral("agenda.today")));
+    header->todayButton()->click();
+    QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+    QVERIFY(view.state().calendar().sameDay(view.state().focus(), world.now));
+    // Nothing waits: no invitations button.
+    QVERIFY(header->invitesButton()->isHidden());
+    // The year mode titles the span of its twelve months.
+    view.state().setMode(QStringLiteral("year"));
+    QCOMPARE(view.header()->titleText(), QStringLiteral("2026 to 2027"));
+    QCOMPARE(view.header()->firstRun(), QString());
+}
+
+void tst_HomePortrait::offlineMark()
+{
+    HomeWorld world;
+    CalendarStore &store = world.makeStore();
+    ShownHome home(store, QSize(420, 860));
+    QWidget *mark = home.view->header()->offlineMark();
+    QVERIFY(mark->isHidden());
+    emit store.findChild<NetworkPath *>()->satisfiedChanged(false);
+    QVERIFY(store.offline());
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->accessibleName(), QStringLiteral("Offline: showing the events this computer has saved"));
+    // It sits right of the title, inside the header.
+    QVERIFY(mark->geometry().left() > home.view->header()->titleButton()->geometry().left());
+    QVERIFY(home.view->header()->rect().contains(mark->geometry()));
+}
+
+void tst_HomePortrait::monthGridSteps()
+{
+    HomeWorld world;
+    world.now = berlin(2026, 3, 31, 10);
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    HomeView &view = *home.view;
+    QVERIFY(view.monthGrid());
+    QCOMPARE(view.monthGrid()->first().month(), 3);
+    QVERIFY(view.monthGrid()->geometry().bottom() < view.agenda()->geometry().top());
+    // A step from the 31st lands in the next month, not the one after.
+    QCOMPARE(view.monthGrid()->first(), QDate(2026, 3, 1));
+    view.state().stepGridMonth(1);
+    QCOMPARE(view.state().gridMonth()->date(), QDate(2026, 4, 1));
+    QCOMPARE(world.counted().last(), QStringLiteral("grid.month"));
+    // The grid shows the paged month and the header names it.
+    QVERIFY(view.monthGrid()->first() > QDate(2026, 3, 1));
+    QCOMPARE(view.header()->titleText(), QStringLiteral("April 2026"));
+    view.state().stepGridMonth(-2);
+    QCOMPARE(view.state().gridMonth()->date(), QDate(2026, 2, 1));
+}
+
+void tst_HomePortrait::bottomBarActions()
+{
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    HomeView &view = *home.view;
+    BottomBar *bar = view.bottomBar();
+    QVERIFY(bar);
+    ActionPill *pill = bar->pill();
+    QCOMPARE(pill->button(0)->accessibleName(), QStringLiteral("Ask AI"));
+    QCOMPARE(pill->button(1)->accessibleName(), QStringLiteral("Search"));
+    QCOMPARE(pill->button(2)->accessibleName(), QStringLiteral("Add an event"));
+    QCOMPARE(pill->button(1)->size(), QSize(46, 50));
+    const qsizetype counted = world.counted().size();
+    QTest::mouseClick(pill->button(0), Qt::LeftButton);
+    QCOMPARE(view.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::ask));
+    QCOMPARE(world.counted().size(), counted);
+    QTest::mouseClick(pill->button(1), Qt::LeftButton);
+    QCOMPARE(view.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::search));
+    QCOMPARE(world.counted().mid(counted), QStringList{"search.open"});
+    // Add an event opens the new-event sheet on the focused day, not today.
+    view.state().pick(berlin(2026, 3, 20, 12));
+    QTest::mouseClick(pill->button(2), Qt::LeftButton);
+    QVERIFY(view.state().adding());
+    QVERIFY(view.state().calendar().sameDay(view.state().adding()->day, berlin(2026, 3, 20)));
+    QCOMPARE(view.state().adding()->text, QString());
+    QVERIFY(view.sheets().shown(HomeSheets::Slot::adding));
+    // The row: view menu, set picker, pill, on one line inside the window.
+    QCOMPARE(bar->viewMenu()->accessibleName(), QStringLiteral("Views and settings"));
+    QCOMPARE(bar->setPicker()->accessibleName(), QStringLiteral("Calendar set, All Calendars"));
+    QCOMPARE(bar->setPicker()->qaID(), std::optional<QString>(QStringLiteral("sets")));
+    QCOMPARE(bar->viewMenu()->qaID(), std::optional<QString>(QStringLiteral("view")));
+    const QRect set = bar->setPicker()->geometry();
+    // The touch faces keep 12 points around their capsules for the shadow.
+    QCOMPARE((set.left() + 12) - (bar->viewMenu()->geometry().right() + 1 - 12), BottomBar::spacing);
+    QVERIFY(set.right() - 12 < pill->geometry().left() + ActionPill::shadowRoom);
+    QVERIFY(pill->geometry().right() <= view.width());
+    // A click on the view menu counts "view.menu".
+    QTest::mouseClick(bar->viewMenu(), Qt::LeftButton);
+    QCOMPARE(world.counted().last(), QStringLiteral("view.menu"));
+}
+
+void tst_HomePortrait::nowCapsuleFollowsTheNowLine()
+{
+    HomeWorld world;
+    Spring::Stepped frames;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    BottomBar *bar = home.view->bottomBar();
+    HomeButton *now = bar->nowCapsule();
+    QCOMPARE(now->accessibleName(), QStringLiteral("Back to now"));
+    QCOMPARE(now->text(), QStringLiteral("Now"));
+    home.view->state().setNowVisible(true);
+    Spring::stepUntilIdle();
+    QVERIFY(!bar->nowShown());
+    QVERIFY(now->isHidden());
+    home.view->state().setNowVisible(false);
+    QVERIFY(bar->nowShown());
+    // It grows from its centre.
+    Spring::step(3);
+    const QRect growing = now->geometry();
+    Spring::stepUntilIdle();
+    QVERIFY(now->isVisible());
+    QVERIFY(growing.width() < now->width());
+    QVERIFY(qAbs(growing.center().x() - now->geometry().center().x()) <= 1);
+    QCOMPARE(now->height(), 44);
+    QVERIFY(now->geometry().bottom() < bar->viewMenu()->geometry().top() + 12);
+    now->click();
+    QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+}
+
+void tst_HomePortrait::fadeLetsClicksThrough()
+{
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    BottomBar *bar = home.view->bottomBar();
+    QVERIFY(bar->fade());
+    QCOMPARE(bar->fade()->height(), BottomBar::fadeHeight);
+    QVERIFY(bar->fade()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Above the row, the bar takes nothing: what lies there is the agenda.
+    const QPoint above = bar->mapTo(home.view.get(), QPoint(bar->width() / 2, 20));
+    QWidget *hit = home.view->childAt(above);
+    QVERIFY(hit);
+    QVERIFY(hit != bar && hit != bar->fade());
+    QVERIFY(home.view->agenda()->isAncestorOf(hit) || hit == static_cast<QWidget *>(home.view->agenda()));
+}
+
+void tst_HomePortrait::windowCommands_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<TesselCommand>("command");
+    QTest::addColumn<QString>("expect");
+    for (const QSize size : {QSize(420, 860), QSize(1400, 900)}) {
+        const QString w = size.width() > 900 ? QStringLiteral("wide ") : QStringLiteral("portrait ");
+        QTest::addRow("%s", qPrintable(w + "today")) << size << TesselCommand::today << "today";
+        QTest::addRow("%s", qPrintable(w + "search")) << size << TesselCommand::search << "sheet search";
+        QTest::addRow("%s", qPrintable(w + "settings"))
+            << size << TesselCommand::settings << "sheet settings";
+        QTest::addRow("%s", qPrintable(w + "ask")) << size << TesselCommand::ask << "sheet ask";
+        QTest::addRow("%s", qPrintable(w + "year")) << size << TesselCommand::year << "mode year";
+        QTest::addRow("%s", qPrintable(w + "duzeradez"))
+            << size << TesselCommand::duzeradez << "mode duzeradez";
+        QTest::addRow("%s", qPrintable(w + "prefs")) << size << TesselCommand::prefs << "sets 1";
+    }
+    QTest::addRow("portrait new event") << QSize(420, 860) << TesselCommand::newEvent << "adding";
+    QTest::addRow("wide new event") << QSize(1400, 900) << TesselCommand::newEvent << "entry";
+}
+
+void tst_HomePortrait::windowCommands()
+{
+    QFETCH(QSize, size);
+    QFETCH(TesselCommand, command);
+    QFETCH(QString, expect);
+    HomeWorld world;
+    ShownHome home(world.makeStore(), size);
+    HomeState &state = home.view->state();
+    state.setSearchSeed(QStringLiteral("old"));
+    state.pick(berlin(2026, 3, 20));
+    CalendarSets::setSaved({{"A", "Work", {}}});
+    TesselCommandBus::send(command);
+    if (expect == QLatin1String("today")) {
+        QVERIFY(state.calendar().sameDay(state.focus(), world.now));
+        QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+    } else if (expect.startsWith(QLatin1String("sheet "))) {
+        QCOMPARE(state.sheet(), HomeState::sheetFromRaw(expect.mid(6)));
+        if (command == TesselCommand::search) QCOMPARE(state.searchSeed(), QString());
+    } else if (expect.startsWith(QLatin1String("mode "))) {
+        QCOMPARE(state.mode(), expect.mid(5));
+        QCOMPARE(world.counted().last(), QStringLiteral("view.") + expect.mid(5));
+    } else if (expect == QLatin1String("sets 1")) {
+        QCOMPARE(state.sets().size(), 1);
+    } else if (expect == QLatin1String("adding")) {
+        QVERIFY(state.calendar().sameDay(state.adding()->day, berlin(2026, 3, 20)));
+    } else {
+        QVERIFY(state.sidebarShown());
+        QVERIFY(state.entryOpen());
+        QVERIFY(!state.adding());
+    }
+    CalendarSets::setSaved({});
+    // Anything else posted changes nothing.
+    const QList<TesselCommand> heard = home.view->heard();
+    TesselCommandBus::shared().post(QVariant(42));
+    TesselCommandBus::shared().post(QStringLiteral("Today"));
+    QCOMPARE(home.view->heard(), heard);
+}
+
+void tst_HomePortrait::wideScopes_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<bool>("grid");
+    QTest::addRow("week") << "week" << true;
+    QTest::addRow("day") << "day" << true;
+    QTest::addRow("odd") << "fortnight" << true;
+    QTest::addRow("month") << "month" << false;
+}
+
+void tst_HomePortrait::wideScopes()
+{
+    QFETCH(QString, scope);
+    QFETCH(bool, grid);
+    HomeWorld world;
+    Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey), scope);
+    ShownHome home(world.makeStore(), QSize(1400, 900));
+    QCOMPARE(home.view->shownLayout(), HomeLayout::Kind::wide);
+    QCOMPARE(qobject_cast<LandscapeGrid *>(home.view->layoutWidget()) != nullptr, grid);
+    QVERIFY(!home.view->bottomBar());
+}
+
+QTEST_MAIN(tst_HomePortrait)
+#include "tst_HomePortrait.moc"
