@@ -70,12 +70,9 @@ HomeSheets::~HomeSheets()
 {
     for (Shown &shown : m_shown) {
         delete shown.dialog.data();
-        if (shown.content) {
-            if (SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr)
-                host->close(shown.content);
-            else
-                delete shown.content.data();
-        }
+        // The window may be going too, its children half gone: no looking up its sheet host here.
+        // The host drops a sheet whose content is deleted.
+        delete shown.content.data();
     }
 }
 

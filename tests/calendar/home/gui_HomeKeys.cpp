@@ -69,7 +69,8 @@ void gui_HomeKeys::wideKeys()
     w.home->setFocus();
     HomeState &state = w.home->state();
     QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
-    const QDateTime start = state.focus();
+    // The week scope pages to the first day of the next week, whatever day the focus was on.
+    const QDateTime start = state.calendar().startOfWeek(state.focus()).value_or(state.focus());
     pressKeys(QStringLiteral("Right"));
     QTRY_VERIFY(state.calendar().sameDay(state.focus(), start.addDays(7)));
     pressKeys(QStringLiteral("ctrl+Left"));
