@@ -2,8 +2,10 @@
 #include "kits/update/RKUpdateExperience.h"
 #include "kits/update/RKUpdateToastPanel.h"
 #include "kits/update/UpdateTestKit.h"
+#include "support/XDesktop.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QtTest>
 
@@ -18,17 +20,24 @@ private slots:
     void toastSitsInsideTheBottomRightCorner()
     {
         test::UpdateWorld world;
+        // The toast must stay up while its place is read.
+        RKUpdateToastPanel::setDismissAfterForTests(60000);
         RKUpdateToastPanel::show(QStringLiteral("Tessel Calendar"), QStringLiteral("1.4.3"),
                                  QUrl(QStringLiteral("https://example.com/notes")));
         QTRY_VERIFY(RKUpdateToastPanel::panel());
-        QWidget *toast = RKUpdateToastPanel::panel();
+        QPointer<QWidget> toast = RKUpdateToastPanel::panel();
         QVERIFY(QTest::qWaitForWindowExposed(toast));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QTRY_COMPARE(toast->frameGeometry().right(), area.right() - 24);
-        QCOMPARE(toast->frameGeometry().bottom(), area.bottom() - 24);
+        // Where the X server shows it: a window manager that frames the window without telling
+        // the client its place leaves Qt's own idea of the position at the frame's origin.
+        const qulonglong id = toast->winId();
+        QTRY_COMPARE(test::XDesktop::geometry(id).right(), area.right() - 24);
+        QCOMPARE(test::XDesktop::geometry(id).bottom(), area.bottom() - 24);
         // It never takes the keyboard.
         QVERIFY(!toast->isActiveWindow());
         RKUpdateToastPanel::dismiss();
+        QTRY_VERIFY(!toast);
+        RKUpdateToastPanel::setDismissAfterForTests(0);
     }
 
     void floatingCardDoesNotActivate()
