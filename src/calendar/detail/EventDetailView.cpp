@@ -20,6 +20,9 @@
 #include "calendar/shell/SheetHost.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CalendarWriter.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/OptionalAnswers.h"
+#include "calendar/understanding/OptionalBar.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Appearance.h"
 #include "platform/Platform.h"
@@ -211,7 +214,24 @@ void EventDetailView::placeBar()
     if (m_model.wantsReplyBar()) {
         if (m_model.canAnswerHere()) m_bar = new RSVPBar([this](RSVP rsvp) { answer(rsvp); }, this);
     } else if (m_model.showOptionalBar()) {
-        // Deciding on an optional event is not offered yet.
+        const auto decide = [this](bool add) {
+            EventStore *events = m_setup.store ? &m_setup.store->eventStore() : nullptr;
+            const OptionalAnswers::Answer answer =
+                add ? OptionalAnswers::add(m_model.occurrence(), m_model.event(), events)
+                    : OptionalAnswers::pass(m_model.occurrence(), m_model.event(), events);
+            if (!answer.ok()) {
+                Notice::shared().show(answer.failure->errorDescription(), {});
+                return;
+            }
+            QPointer<CalendarStore> store = m_setup.store;
+            Notice::shared().show(answer.text, [undo = answer.undo, store] {
+                if (undo) undo();
+                if (store) store->reload(false);
+            });
+            reload();
+            dismiss();
+        };
+        m_bar = new OptionalBar([decide] { decide(false); }, [decide] { decide(true); }, this);
     }
     if (m_bar) static_cast<QVBoxLayout *>(layout())->addWidget(m_bar);
     m_toast->setLift(m_bar ? toastLift : 0);

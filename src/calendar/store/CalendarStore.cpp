@@ -1,5 +1,6 @@
 #include "calendar/store/CalendarStore.h"
 
+#include "calendar/assistant/AddressSuggest.h"
 #include "calendar/assistant/AddressSuggestStore.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/store/CloudFill.h"
@@ -447,7 +448,8 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
             if (st > t - 3600 && st < t + 129600) soon.append(o);
         }
         QMetaObject::invokeMethod(
-            this, [soon] { EventKindStore::shared().resolve(soon); }, Qt::QueuedConnection);
+            this, [soon] { EventKindStore::shared().resolve(soon, AddressSuggest::client()); },
+            Qt::QueuedConnection);
     }
     notify(true);
 }

@@ -341,4 +341,42 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
     });
 }
 
+std::optional<QByteArray> EventStore::fileText(const QString &eventID) const
+{
+    EventRecord named;
+    named.eventID = eventID;
+    const auto folder = folderFor(eventID.left(eventID.indexOf(QLatin1Char(':'))));
+    if (!folder || named.fileName().isEmpty()) return std::nullopt;
+    QFile file(folder->folder + QLatin1Char('/') + named.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+EventStore::Result EventStore::restoreFile(const QString &eventID, const std::optional<QByteArray> &expected,
+                                           const std::optional<QByteArray> &text)
+{
+    EventRecord named;
+    named.eventID = eventID;
+    const auto folder = folderFor(eventID.left(eventID.indexOf(QLatin1Char(':'))));
+    if (!folder || named.fileName().isEmpty())
+        return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
+    if (folder->info.readOnly)
+        return {ErrorKind::readOnly,
+                QStringLiteral("The calendar “%1” is read-only.").arg(folder->info.title),
+                {}};
+    if (fileText(eventID) != expected)
+        return {ErrorKind::changedOnDisk,
+                QStringLiteral("The event changed in another program since it was read."),
+                {}};
+    const QString path = folder->folder + QLatin1Char('/') + named.fileName();
+    if (!text) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
+        return {ErrorKind::none, {}, eventID};
+    }
+    QString error;
+    if (!storeWriteFile(path, *text, &error)) return {ErrorKind::io, error, {}};
+    return {ErrorKind::none, {}, eventID};
+}
+
 } // namespace tessel::calendar

@@ -92,6 +92,13 @@ public:
     // A record without a calendar is refused.
     Result save(const EventRecord &event, Span span);
     Result remove(const EventRecord &event, Span span);
+    // The bytes of the file an event id names; none when the file is gone or cannot be read.
+    [[nodiscard]] std::optional<QByteArray> fileText(const QString &eventID) const;
+    // Puts an event's file back as it was (an undo): only when the file holds `expected` now (none:
+    // the file is absent) does it become `text` (none: the file is removed). Refuses a read-only or
+    // unknown calendar and a file changed since.
+    Result restoreFile(const QString &eventID, const std::optional<QByteArray> &expected,
+                       const std::optional<QByteArray> &text);
 
     // Files parsed since the store was made: a reload after one change parses one.
     [[nodiscard]] int parseCount() const;

@@ -1,24 +1,127 @@
 #include "calendar/understanding/MorningBrief.h"
 
+#include "calendar/look/Format.h"
+#include "calendar/understanding/EventKindStore.h"
+#include "calendar/understanding/TravelMode.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
-std::optional<MorningBrief> &testBrief()
+std::optional<MorningBrief> &morningTestBrief()
 {
     static std::optional<MorningBrief> brief;
     return brief;
 }
+
+std::optional<bool> &morningAnyHour()
+{
+    static std::optional<bool> anyHour;
+    return anyHour;
+}
+
+QString morningCapitalized(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+QString morningCount(qsizetype n, const char *one, const char *many)
+{
+    if (n == 1) return QString::fromLatin1(one);
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(many);
+}
 } // namespace
 
-std::optional<MorningBrief> MorningBrief::make(const QList<Occurrence> &, const QDateTime &,
-                                               const QTimeZone &)
+bool MorningBrief::anyHour()
 {
-    return testBrief();
+    if (morningAnyHour()) return *morningAnyHour();
+    return QCoreApplication::arguments().contains(QLatin1String(anyHourSwitch));
+}
+
+void MorningBrief::setAnyHourForTests(std::optional<bool> anyHour)
+{
+    morningAnyHour() = anyHour;
 }
 
 void MorningBrief::setForTests(const std::optional<MorningBrief> &brief)
 {
-    testBrief() = brief;
+    morningTestBrief() = brief;
+}
+
+QStringList MorningBrief::sentences(const QList<Occurrence> &occurrences, const QDateTime &now,
+                                    const QTimeZone &cal, const std::optional<QString> &weather)
+{
+    const QDate day = now.toTimeZone(cal).date();
+    QList<Occurrence> today;
+    for (const Occurrence &o : occurrences) {
+        if (o.isAllDay || o.declined || o.canceled) continue;
+        if (o.start.toTimeZone(cal).date() == day) today.append(o);
+    }
+    std::stable_sort(today.begin(), today.end(),
+                     [](const Occurrence &a, const Occurrence &b) { return a.start < b.start; });
+
+    QList<Occurrence> todos;
+    QList<Occurrence> others;
+    for (const Occurrence &o : std::as_const(today)) {
+        if (!(o.end > now)) continue;
+        (EventKindStore::shared().kind(o) == EventKind::reminder ? todos : others).append(o);
+    }
+
+    QStringList lines;
+    if (!others.isEmpty()) {
+        lines.append(morningCount(others.size(), "One event", "events") + QStringLiteral(" left today."));
+        const auto running = std::find_if(others.cbegin(), others.cend(),
+                                          [&now](const Occurrence &o) { return o.start <= now; });
+        if (running != others.cend())
+            lines.append(QStringLiteral("Now: ") + running->title + QStringLiteral(", until ") +
+                         Format::clock(running->end) + QLatin1Char('.'));
+        const auto next = std::find_if(others.cbegin(), others.cend(),
+                                       [&now](const Occurrence &o) { return o.start > now; });
+        if (next != others.cend())
+            lines.append(QStringLiteral("Next: ") + Format::clock(next->start) + QStringLiteral(", ") +
+                         next->title + QLatin1Char('.'));
+        int calls = 0;
+        int drives = 0;
+        for (const Occurrence &o : std::as_const(others)) {
+            const std::optional<TravelMode::Kind> kind = TravelMode::shared().kind(o);
+            if (kind == TravelMode::Kind::call) ++calls;
+            if (kind == TravelMode::Kind::drive) ++drives;
+        }
+        QStringList parts;
+        if (calls > 0) parts.append(morningCount(calls, "one call", "calls"));
+        if (drives > 0) parts.append(morningCount(drives, "one drive", "drives"));
+        if (!parts.isEmpty()) lines.append(morningCapitalized(parts.join(QStringLiteral(" and "))) + QLatin1Char('.'));
+        if (others.size() > 1) {
+            // The day is free once the last of them has ended, whichever started last.
+            QDateTime free = others.first().end;
+            for (const Occurrence &o : std::as_const(others))
+                free = std::max(free, o.end);
+            lines.append(QStringLiteral("Free after ") + Format::clock(free) + QLatin1Char('.'));
+        }
+    } else {
+        lines.append(today.isEmpty() ? QStringLiteral("Nothing on the calendar today.")
+                                     : QStringLiteral("Nothing else on the calendar today."));
+    }
+    if (!todos.isEmpty()) {
+        QString line = QStringLiteral("To do: ") + todos.first().title;
+        if (todos.size() > 1) line += QStringLiteral(", and ") + QString::number(todos.size() - 1) + QStringLiteral(" more");
+        lines.append(line + QLatin1Char('.'));
+    }
+    if (weather && !weather->isEmpty()) lines.append(morningCapitalized(*weather) + QLatin1Char('.'));
+    return lines;
+}
+
+std::optional<MorningBrief> MorningBrief::make(const QList<Occurrence> &occurrences, const QDateTime &now,
+                                               const QTimeZone &cal, const std::optional<QString> &weather)
+{
+    if (morningTestBrief()) return morningTestBrief();
+    const int hour = now.toTimeZone(cal).time().hour();
+    if ((hour < 5 || hour > 11) && !anyHour()) return std::nullopt;
+    return MorningBrief{sentences(occurrences, now, cal, weather)};
 }
 
 } // namespace tessel::calendar

@@ -3,22 +3,40 @@
 #include "calendar/model/Occurrence.h"
 
 #include <QRectF>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 class QPainter;
 
 namespace tessel::calendar {
 
-// Optional events: meetings the person may skip, and the dotted border that marks one. Pure; any
-// thread, but painting on the main thread.
+// Optional events: offers in the person's calendars (a screening, a mixer) rather than commitments,
+// and the dotted border that marks one. Pure; the patterns are compiled once. Any thread, but
+// painting on the main thread. Taking or passing one is `OptionalAnswers` (store).
 namespace OptionalEvents {
-// True for an occurrence that is neither declined nor canceled and is marked optional: its calendar's
-// title, trimmed, is "Optional" in any letter case; or its title begins with the word "optional"
-// (perhaps in brackets, perhaps followed by ":" or "-"); or it ends in a bracketed tag holding that
-// word ("Design sync (optional)", "[Optional for leads]").
+// A leading optional marker: "Optional: …", "(optional) - …".
+[[nodiscard]] const QRegularExpression &leadRE();
+// A parenthesised tag ending the title; group 1 is its inside.
+[[nodiscard]] const QRegularExpression &tagRE();
+// The word OPTIONAL, in any case.
+[[nodiscard]] const QRegularExpression &wordRE();
+
+// A calendar titled "Optional" in any case, blanks and tabs around it aside.
+[[nodiscard]] bool isOptionalCalendar(const QString &title);
+// The title carries an optional marker: a leading one, or the word in its trailing tag.
+[[nodiscard]] bool tagged(const QString &title);
+// True for an occurrence that is neither declined nor canceled and is on an optional calendar or
+// tagged optional.
 [[nodiscard]] bool isOptional(const Occurrence &occurrence);
+// The title without its optional markers; the trailing tag keeps its other pieces
+// ("Screening (OPTIONAL, NOT REGISTERED)" gives "Screening (NOT REGISTERED)").
+[[nodiscard]] QString committedTitle(const QString &title);
+
+// The dash pattern of the border for a line `width` wide, in pen widths as Qt counts: a 0.1-point
+// dash (a dot with round caps) every 2.4 widths.
+[[nodiscard]] QList<qreal> dashPattern(double width);
 // The dotted border of an optional event over `rect`: a rounded rectangle of `radius` stroked inside
-// its edge in the 0xRRGGBB colour, round dots every 2.4 widths; nothing when `on` is false.
+// its edge in the 0xRRGGBB colour; nothing when `on` is false.
 void optionalLook(QPainter &painter, const QRectF &rect, bool on, quint32 hex, double radius,
                   double width = 1.6);
 } // namespace OptionalEvents
