@@ -21,6 +21,8 @@
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/understanding/MorningBriefCard.h"
+#include "calendar/weather/WeatherFormat.h"
+#include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/MotionPreference.h"
@@ -289,7 +291,11 @@ void WideSidebar::refreshBrief()
 {
     const QString putAway = Defaults::standard().stringOr(QLatin1String(briefPutAwayKey), QString());
     std::optional<MorningBrief> brief;
-    if (putAway != todayKey()) brief = MorningBrief::make(m_store.occurrences(), m_now);
+    if (putAway != todayKey()) {
+        const std::optional<WeatherDay> day = WeatherStore::shared().day(m_now, Clock::now());
+        brief = MorningBrief::make(m_store.occurrences(), m_now, QTimeZone::systemTimeZone(),
+                                   day ? std::optional<QString>(WeatherFormat::spoken(*day)) : std::nullopt);
+    }
     if (brief == m_brief && (bool(m_briefCard) == brief.has_value())) return;
     m_brief = brief;
     if (m_briefCard) {

@@ -9,9 +9,10 @@
 
 namespace tessel::calendar {
 
-// The small ringed badge of a travel kind, tinted with the event's colour. The least of it until
-// event understanding is built: a ring around the kind's initial. Owned by the block that shows it;
-// main thread.
+// The small ringed badge of a travel kind: the kind's symbol in white, bold, on a 14-point circle
+// filled with the meeting service's colour (Zoom, Google Meet, Microsoft Teams) or else the event's,
+// under a thin white ring. Takes no clicks; its accessible name is the kind's label. Owned by the block
+// that shows it; main thread.
 class TravelBadge : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,11 @@ public:
     [[nodiscard]] TravelMode::Kind kind() const { return m_kind; }
     [[nodiscard]] std::optional<QString> provider() const { return m_provider; }
     [[nodiscard]] QColor tint() const { return m_tint; }
+    // The circle's colour: the provider's own, else the tint.
+    [[nodiscard]] QColor fill() const;
+    [[nodiscard]] static QColor fill(const std::optional<QString> &provider, const QColor &tint);
+    // Paints the badge into `box` (side × side points).
+    static void paint(QPainter &painter, const QRectF &box, TravelMode::Kind kind, const QColor &fill);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
