@@ -61,12 +61,14 @@ std::optional<QList<PlaceItem>> read(const QByteArray &body)
     return items;
 }
 
-void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds, const std::optional<Region> &region,
-            WebCall::Budget budget, const QObject *context,
+void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds,
+            const std::optional<Region> &region, WebCall::Budget budget, const QObject *context,
             std::function<void(const std::optional<QList<PlaceItem>> &items)> done)
 {
+    // "TESSEL_PLACES_URL" set to anything but a web address ("off") means there is no backend.
     const QString base = ServiceEndpoints::places();
-    if (base.isEmpty()) {
+    const QString scheme = QUrl(base).scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         done(std::nullopt);
         return;
     }
@@ -76,8 +78,8 @@ void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds, c
     fields.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
     fields.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
     fields.addQueryItem(QStringLiteral("limit"), QString::number(defaultLimit));
-    fields.addQueryItem(QStringLiteral("layer"), kinds == Kinds::pointsOnly ? QStringLiteral("poi")
-                                                                            : QStringLiteral("address,poi"));
+    fields.addQueryItem(QStringLiteral("layer"),
+                        kinds == Kinds::pointsOnly ? QStringLiteral("poi") : QStringLiteral("address,poi"));
     if (region) {
         const double halfLat = region->metres / 2 / placesMetresPerDegree;
         const double cosLat = std::max(0.01, std::cos(region->lat * M_PI / 180));
@@ -103,8 +105,8 @@ void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds, c
                   });
 }
 
-void geocode(QNetworkAccessManager &manager, const QString &query, WebCall::Budget budget, const QObject *context,
-             std::function<void(const std::optional<PlaceItem> &place)> done)
+void geocode(QNetworkAccessManager &manager, const QString &query, WebCall::Budget budget,
+             const QObject *context, std::function<void(const std::optional<PlaceItem> &place)> done)
 {
     search(manager, query, Kinds::addressesAndPoints, std::nullopt, budget, context,
            [done = std::move(done)](const std::optional<QList<PlaceItem>> &items) {

@@ -31,7 +31,8 @@ struct PlaceItem
 // The program's one place search: a free-text query at `ServiceEndpoints::places()` (a Nominatim
 // search service, "TESSEL_PLACES_URL"), through `WebCall::send` in the caller's budget. A search that
 // ran hands back its items in the service's order (an empty list: nothing found); one that could not
-// run or be read hands back none. With no backend configured every search fails. Main thread.
+// run or be read hands back none. With no backend ("TESSEL_PLACES_URL" not a web address, such as
+// "off") every search fails. Main thread.
 namespace Places {
 enum class Kinds { addressesAndPoints, pointsOnly };
 
@@ -45,12 +46,12 @@ struct Region
 
 inline constexpr int defaultLimit = 10;
 
-void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds, const std::optional<Region> &region,
-            WebCall::Budget budget, const QObject *context,
+void search(QNetworkAccessManager &manager, const QString &query, Kinds kinds,
+            const std::optional<Region> &region, WebCall::Budget budget, const QObject *context,
             std::function<void(const std::optional<QList<PlaceItem>> &items)> done);
 // The geocoder: the first item of an address search; none when nothing was found or the search failed.
-void geocode(QNetworkAccessManager &manager, const QString &query, WebCall::Budget budget, const QObject *context,
-             std::function<void(const std::optional<PlaceItem> &place)> done);
+void geocode(QNetworkAccessManager &manager, const QString &query, WebCall::Budget budget,
+             const QObject *context, std::function<void(const std::optional<PlaceItem> &place)> done);
 // The items of one answer body; none when it is not a list of places.
 [[nodiscard]] std::optional<QList<PlaceItem>> read(const QByteArray &body);
 } // namespace Places

@@ -20,7 +20,9 @@
 #include "calendar/store/CloudFill.h"
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesCard.h"
+#include "calendar/understanding/EventKindStore.h"
 #include "calendar/understanding/MorningBriefCard.h"
+#include "calendar/understanding/TravelMode.h"
 #include "calendar/weather/WeatherFormat.h"
 #include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
@@ -140,6 +142,9 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
         refreshBrief();
     });
     connect(&store, &CalendarStore::showDeclinedChanged, this, &WideSidebar::refreshList);
+    // The brief counts reminders, calls and drives: a model's answer or a found place rewrites it.
+    connect(&EventKindStore::shared(), &EventKindStore::kindsChanged, this, &WideSidebar::refreshBrief);
+    connect(&TravelMode::shared(), &TravelMode::kindsChanged, this, &WideSidebar::refreshBrief);
     connect(&store, &CalendarStore::dotsChanged, this, &WideSidebar::refreshPages);
     connect(&store, &CalendarStore::loadCountChanged, this, [this] {
         if (isVisible()) QTimer::singleShot(0, this, &WideSidebar::scan);

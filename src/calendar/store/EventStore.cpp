@@ -231,7 +231,7 @@ EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event,
     return edit(IcsFileText(current, event.uidInFile()), s ? &*s : nullptr);
 }
 
-EventStore::Result EventStore::save(const EventRecord &saved, Span span)
+EventStore::Result EventStore::save(const EventRecord &saved, Span span, const QString &zoneSourceID)
 {
     if (saved.calendar.id.isEmpty()) return {ErrorKind::invalid, QString::fromUtf8(noCalendarText), {}};
     const auto folder = folderFor(saved.calendar.id);
@@ -256,8 +256,10 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span)
             const QString uid = event.seriesID.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                          : event.seriesID;
             QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
-            if (!storeWriteFile(folder->folder + QLatin1Char('/') + name, IcsEditor::create(event, uid),
-                                &error))
+            const QByteArray zoneSource =
+                zoneSourceID.isEmpty() ? QByteArray() : fileText(zoneSourceID).value_or(QByteArray());
+            if (!storeWriteFile(folder->folder + QLatin1Char('/') + name,
+                                IcsEditor::create(event, uid, zoneSource), &error))
                 return {ErrorKind::io, error, {}};
             return {ErrorKind::none, {}, folder->info.id + QLatin1Char(':') + name};
         }

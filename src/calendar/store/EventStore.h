@@ -90,7 +90,9 @@ public:
     // A new event gets its own file (a timed one in the system zone when it names none); a changed
     // calendar moves the event's file (its whole series; the span of one day of a series is refused).
     // A record without a calendar is refused.
-    Result save(const EventRecord &event, Span span);
+    // `zoneSourceID`, for a new event, names the event it is copied from: a zone that file names its
+    // own way (a TZID and VTIMEZONE Qt does not know) is carried over, so the copy keeps its zone.
+    Result save(const EventRecord &event, Span span, const QString &zoneSourceID = {});
     Result remove(const EventRecord &event, Span span);
     // The bytes of the file an event id names; none when the file is gone or cannot be read.
     [[nodiscard]] std::optional<QByteArray> fileText(const QString &eventID) const;

@@ -381,9 +381,40 @@ void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, qint64 deltaSecs, 
     }
 }
 
+// Copies the zone a file names its own way (a TZID Qt does not know, with the file's VTIMEZONE) and a
+// DTSTART written in it into a new event, so the times that follow keep that TZID; a file whose events
+// name a zone Qt knows needs nothing carried.
+void icsCarryZone(icalcomponent *vcal, icalcomponent *ev, const QByteArray &source)
+{
+    icalcomponent *from = icalparser_parse_string(source.constData());
+    if (!from) return;
+    icalproperty *start = nullptr;
+    QByteArray id;
+    for (icalcomponent *e = icalcomponent_get_first_component(from, ICAL_VEVENT_COMPONENT); e && !start;
+         e = icalcomponent_get_next_component(from, ICAL_VEVENT_COMPONENT)) {
+        icalproperty *p = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+        icalparameter *param = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+        if (!param) continue;
+        start = p;
+        id = icalparameter_get_tzid(param);
+    }
+    if (start && !QTimeZone(id).isValid()) {
+        for (icalcomponent *vtz = icalcomponent_get_first_component(from, ICAL_VTIMEZONE_COMPONENT); vtz;
+             vtz = icalcomponent_get_next_component(from, ICAL_VTIMEZONE_COMPONENT)) {
+            icalproperty *p = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY);
+            if (p && id == icalproperty_get_tzid(p)) {
+                icalcomponent_add_component(vcal, icalcomponent_new_clone(vtz));
+                icalcomponent_add_property(ev, icalproperty_new_clone(start));
+                break;
+            }
+        }
+    }
+    icalcomponent_free(from);
+}
+
 } // namespace
 
-QByteArray IcsEditor::create(const EventRecord &event, const QString &uid)
+QByteArray IcsEditor::create(const EventRecord &event, const QString &uid, const QByteArray &zoneSource)
 {
     QMutexLocker lock(&IcsSeries::libicalLock());
     icalcomponent *vcal = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
@@ -392,6 +423,7 @@ QByteArray IcsEditor::create(const EventRecord &event, const QString &uid)
     icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(ev, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_component(vcal, ev);
+    if (!zoneSource.isEmpty() && !event.isAllDay && event.timeZoneID) icsCarryZone(vcal, ev, zoneSource);
     icsApply(vcal, ev, event);
     if (!event.recurrenceRule.isEmpty())
         icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(

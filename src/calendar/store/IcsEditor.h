@@ -23,7 +23,11 @@ struct Outcome
 };
 
 // A new one-off (or repeating, when `recurrenceRule` is set) event in its own file.
-[[nodiscard]] QByteArray create(const EventRecord &event, const QString &uid);
+// `zoneSource`, when given, is the text of the file the event is copied from: when that file names its
+// zone its own way (a TZID Qt does not know, with a VTIMEZONE), the new file carries the VTIMEZONE and
+// writes its times under the same TZID while the event keeps that zone.
+[[nodiscard]] QByteArray create(const EventRecord &event, const QString &uid,
+                                const QByteArray &zoneSource = {});
 // Writes `event` into its instance: the one-off or the master in place, else an override
 // (RECURRENCE-ID) of the occurrence date, added when missing.
 [[nodiscard]] Outcome saveThisEvent(const QByteArray &text, const EventRecord &event);

@@ -68,9 +68,10 @@ OptionalAnswers::Snapshot OptionalAnswers::Snapshot::of(const EventRecord &event
     return s;
 }
 
-EventRecord OptionalAnswers::Snapshot::make(const EventStore &store, const std::optional<CalendarRef> &on,
-                                            const std::optional<QString> &newTitle,
-                                            const std::optional<EventRecord::Availability> &newAvailability) const
+EventRecord
+OptionalAnswers::Snapshot::make(const EventStore &store, const std::optional<CalendarRef> &on,
+                                const std::optional<QString> &newTitle,
+                                const std::optional<EventRecord::Availability> &newAvailability) const
 {
     EventRecord event;
     event.title = newTitle.value_or(title);
@@ -102,16 +103,19 @@ std::optional<CalendarRef> OptionalAnswers::home(const EventRecord &event, const
     }
     const std::optional<CalendarRef> fallback = store.defaultCalendarForNewEvents();
     const auto isCandidate = [&candidates](const CalendarRef &c) {
-        return std::any_of(candidates.cbegin(), candidates.cend(), [&c](const CalendarRef &x) { return x.id == c.id; });
+        return std::any_of(candidates.cbegin(), candidates.cend(),
+                           [&c](const CalendarRef &x) { return x.id == c.id; });
     };
     if (!event.calendar.id.isEmpty() && !event.calendar.sourceTitle.isEmpty()) {
         const QString account = event.calendar.sourceTitle;
         for (const CalendarRef &c : std::as_const(candidates)) {
-            if (c.sourceTitle == account && (c.title == account || c.title.contains(QLatin1Char('@')))) return c;
+            if (c.sourceTitle == account && (c.title == account || c.title.contains(QLatin1Char('@'))))
+                return c;
         }
         if (fallback && isCandidate(*fallback)) return fallback;
     }
-    if (fallback && !fallback->readOnly && !OptionalEvents::isOptionalCalendar(fallback->title)) return fallback;
+    if (fallback && !fallback->readOnly && !OptionalEvents::isOptionalCalendar(fallback->title))
+        return fallback;
     if (!candidates.isEmpty()) return candidates.first();
     return std::nullopt;
 }
@@ -129,7 +133,8 @@ OptionalAnswers::Answer OptionalAnswers::add(const Occurrence &o, const std::opt
     if (!events || !optionalStartMatches(event, o)) return optionalGone();
     EventStore &store = *events;
     const std::optional<CalendarRef> target = home(*event, store);
-    if (!target) return optionalFailure(CalendarWriter::Failure::Kind::refused, QString::fromLatin1(noHomeText));
+    if (!target)
+        return optionalFailure(CalendarWriter::Failure::Kind::refused, QString::fromLatin1(noHomeText));
     const Snapshot snapshot = Snapshot::of(*event);
     const CalendarRef former = event->calendar;
     const bool mayChange = AddressSuggest::canWrite(event);
@@ -165,7 +170,7 @@ OptionalAnswers::Answer OptionalAnswers::add(const Occurrence &o, const std::opt
 
     // Copy: a busy copy on home; the original goes only where the person may change it, else it hides.
     const EventRecord copy = snapshot.make(store, *target, committed, EventRecord::Availability::busy);
-    const EventStore::Result saved = store.save(copy, EventStore::Span::thisEvent);
+    const EventStore::Result saved = store.save(copy, EventStore::Span::thisEvent, event->eventID);
     if (!saved.ok()) return optionalFailure(CalendarWriter::Failure::Kind::refused, saved.message);
     const OptionalFileChange added{saved.eventID, std::nullopt, store.fileText(saved.eventID)};
     bool removed = false;

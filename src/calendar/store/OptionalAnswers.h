@@ -26,7 +26,8 @@ class EventStore;
 class OptionalAnswers
 {
 public:
-    static constexpr const char *noHomeText = "No calendar of yours can take it. Check Calendars in Settings.";
+    static constexpr const char *noHomeText =
+        "No calendar of yours can take it. Check Calendars in Settings.";
     static constexpr const char *onYourCalendar = "On your calendar: ";
     static constexpr const char *notInterested = "Not interested: ";
 
@@ -48,9 +49,10 @@ public:
         static Snapshot of(const EventRecord &event);
         // A new, unsaved event: on `on`, else the snapshot's calendar, else the default calendar for new
         // events; the title and availability given, else the snapshot's.
-        [[nodiscard]] EventRecord make(const EventStore &store, const std::optional<CalendarRef> &on = {},
-                                       const std::optional<QString> &title = {},
-                                       const std::optional<EventRecord::Availability> &availability = {}) const;
+        [[nodiscard]] EventRecord
+        make(const EventStore &store, const std::optional<CalendarRef> &on = {},
+             const std::optional<QString> &title = {},
+             const std::optional<EventRecord::Availability> &availability = {}) const;
     };
 
     // The sentence to show and its Undo (which never reports failure), or the failure.

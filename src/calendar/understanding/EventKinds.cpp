@@ -50,9 +50,12 @@ const QString eventKindsSystemText = QStringLiteral(
 QString rawValue(EventKind kind)
 {
     switch (kind) {
-    case EventKind::reminder: return QStringLiteral("reminder");
-    case EventKind::block: return QStringLiteral("block");
-    case EventKind::meeting: break;
+    case EventKind::reminder:
+        return QStringLiteral("reminder");
+    case EventKind::block:
+        return QStringLiteral("block");
+    case EventKind::meeting:
+        break;
     }
     return QStringLiteral("meeting");
 }
@@ -82,10 +85,10 @@ std::optional<EventKinds::ModelReply> EventKinds::ModelReply::fromJson(const QJs
 const QStringList &EventKinds::virtualPlaceWords()
 {
     static const QStringList words{
-        QStringLiteral("online"),          QStringLiteral("virtual"),         QStringLiteral("webinar"),
-        QStringLiteral("webcast"),         QStringLiteral("livestream"),      QStringLiteral("live stream"),
-        QStringLiteral("zoom"),            QStringLiteral("google meet"),     QStringLiteral("microsoft teams"),
-        QStringLiteral("teams meeting"),   QStringLiteral("conference call"), QStringLiteral("dial-in"),
+        QStringLiteral("online"),        QStringLiteral("virtual"),         QStringLiteral("webinar"),
+        QStringLiteral("webcast"),       QStringLiteral("livestream"),      QStringLiteral("live stream"),
+        QStringLiteral("zoom"),          QStringLiteral("google meet"),     QStringLiteral("microsoft teams"),
+        QStringLiteral("teams meeting"), QStringLiteral("conference call"), QStringLiteral("dial-in"),
         QStringLiteral("dial in")};
     return words;
 }
@@ -96,19 +99,22 @@ const QStringList &EventKinds::callMarkers()
     // (business, personal), Webex, Whereby, FaceTime links, GoTo Meeting (short links, main) and
     // BlueJeans.
     static const QStringList markers{
-        QStringLiteral("zoom.us/"),           QStringLiteral("zoom.com/"),     QStringLiteral("meet.google.com/"),
-        QStringLiteral("teams.microsoft.com/"), QStringLiteral("teams.live.com/"), QStringLiteral("webex.com/"),
-        QStringLiteral("whereby.com/"),       QStringLiteral("facetime.apple.com/"), QStringLiteral("gotomeet.me/"),
-        QStringLiteral("gotomeeting.com/"),   QStringLiteral("bluejeans.com/")};
+        QStringLiteral("zoom.us/"),         QStringLiteral("zoom.com/"),
+        QStringLiteral("meet.google.com/"), QStringLiteral("teams.microsoft.com/"),
+        QStringLiteral("teams.live.com/"),  QStringLiteral("webex.com/"),
+        QStringLiteral("whereby.com/"),     QStringLiteral("facetime.apple.com/"),
+        QStringLiteral("gotomeet.me/"),     QStringLiteral("gotomeeting.com/"),
+        QStringLiteral("bluejeans.com/")};
     return markers;
 }
 
 const QStringList &EventKinds::reminderVerbs()
 {
     static const QStringList verbs{
-        QStringLiteral("reorder"),  QStringLiteral("refill"),    QStringLiteral("take "),   QStringLiteral("pay "),
-        QStringLiteral("renew"),    QStringLiteral("remind"),    QStringLiteral("reminder"), QStringLiteral("order "),
-        QStringLiteral("call back"), QStringLiteral("cancel "),  QStringLiteral("submit "), QStringLiteral("buy "),
+        QStringLiteral("reorder"),  QStringLiteral("refill"),    QStringLiteral("take "),
+        QStringLiteral("pay "),     QStringLiteral("renew"),     QStringLiteral("remind"),
+        QStringLiteral("reminder"), QStringLiteral("order "),    QStringLiteral("call back"),
+        QStringLiteral("cancel "),  QStringLiteral("submit "),   QStringLiteral("buy "),
         QStringLiteral("pick up"),  QStringLiteral("follow up"), QStringLiteral("send ")};
     return verbs;
 }
@@ -131,9 +137,9 @@ const QStringList &EventKinds::reminderTells()
 const QStringList &EventKinds::reminderCalendars()
 {
     // Three names task applications give their calendars, then the generic ones.
-    static const QStringList calendars{QStringLiteral("tasks"),     QStringLiteral("task list"),
-                                       QStringLiteral("errands"),   QStringLiteral("reminders"),
-                                       QStringLiteral("to do"),     QStringLiteral("todo")};
+    static const QStringList calendars{QStringLiteral("tasks"),   QStringLiteral("task list"),
+                                       QStringLiteral("errands"), QStringLiteral("reminders"),
+                                       QStringLiteral("to do"),   QStringLiteral("todo")};
     return calendars;
 }
 
@@ -145,36 +151,43 @@ const QStringList &EventKinds::reminderEndings()
 
 const QStringList &EventKinds::workingLocationTitles()
 {
-    static const QStringList titles{QStringLiteral("home"),          QStringLiteral("office"),
-                                    QStringLiteral("work"),          QStringLiteral("remote"),
-                                    QStringLiteral("wfh"),           QStringLiteral("working from home"),
-                                    QStringLiteral("working remotely"), QStringLiteral("in office"),
+    static const QStringList titles{QStringLiteral("home"),
+                                    QStringLiteral("office"),
+                                    QStringLiteral("work"),
+                                    QStringLiteral("remote"),
+                                    QStringLiteral("wfh"),
+                                    QStringLiteral("working from home"),
+                                    QStringLiteral("working remotely"),
+                                    QStringLiteral("in office"),
                                     QStringLiteral("in the office")};
     return titles;
 }
 
 const QStringList &EventKinds::blockWords()
 {
-    static const QStringList words{
-        QStringLiteral("prep:"),  QStringLiteral("prep "),   QStringLiteral("focus"),   QStringLiteral("travel"),
-        QStringLiteral("flight"), QStringLiteral("hold"),    QStringLiteral("block"),   QStringLiteral("busy"),
-        QStringLiteral("ooo"),    QStringLiteral("out of office"), QStringLiteral("gym"), QStringLiteral("workout"),
-        QStringLiteral("commute"), QStringLiteral("deep work"), QStringLiteral("do not book"), QStringLiteral("dnd")};
+    static const QStringList words{QStringLiteral("prep:"),       QStringLiteral("prep "),
+                                   QStringLiteral("focus"),       QStringLiteral("travel"),
+                                   QStringLiteral("flight"),      QStringLiteral("hold"),
+                                   QStringLiteral("block"),       QStringLiteral("busy"),
+                                   QStringLiteral("ooo"),         QStringLiteral("out of office"),
+                                   QStringLiteral("gym"),         QStringLiteral("workout"),
+                                   QStringLiteral("commute"),     QStringLiteral("deep work"),
+                                   QStringLiteral("do not book"), QStringLiteral("dnd")};
     return words;
 }
 
 const QSet<QString> &EventKinds::personalPlaces()
 {
     static const QSet<QString> places{
-        QStringLiteral("home"),        QStringLiteral("house"),       QStringLiteral("my house"),
-        QStringLiteral("my place"),    QStringLiteral("our place"),   QStringLiteral("office"),
-        QStringLiteral("the office"),  QStringLiteral("my office"),   QStringLiteral("work"),
-        QStringLiteral("tbd"),         QStringLiteral("tba"),         QStringLiteral("tbc"),
-        QStringLiteral("here"),        QStringLiteral("there"),       QStringLiteral("phone"),
-        QStringLiteral("call"),        QStringLiteral("phone call"),  QStringLiteral("virtual"),
-        QStringLiteral("online"),      QStringLiteral("remote"),      QStringLiteral("zoom"),
-        QStringLiteral("teams"),       QStringLiteral("facetime"),    QStringLiteral("google meet"),
-        QStringLiteral("meet"),        QStringLiteral("webex"),       QStringLiteral("conference call"),
+        QStringLiteral("home"),       QStringLiteral("house"),      QStringLiteral("my house"),
+        QStringLiteral("my place"),   QStringLiteral("our place"),  QStringLiteral("office"),
+        QStringLiteral("the office"), QStringLiteral("my office"),  QStringLiteral("work"),
+        QStringLiteral("tbd"),        QStringLiteral("tba"),        QStringLiteral("tbc"),
+        QStringLiteral("here"),       QStringLiteral("there"),      QStringLiteral("phone"),
+        QStringLiteral("call"),       QStringLiteral("phone call"), QStringLiteral("virtual"),
+        QStringLiteral("online"),     QStringLiteral("remote"),     QStringLiteral("zoom"),
+        QStringLiteral("teams"),      QStringLiteral("facetime"),   QStringLiteral("google meet"),
+        QStringLiteral("meet"),       QStringLiteral("webex"),      QStringLiteral("conference call"),
         QStringLiteral("in person")};
     return places;
 }
@@ -248,7 +261,8 @@ EventKinds::Verdict EventKinds::classify(const QString &rawTitle, const QString 
     const auto quoted = [](const QString &word) { return QLatin1Char('"') + word + QLatin1Char('"'); };
 
     if (others >= 1) return {EventKind::meeting, true, QStringLiteral("other people are on it")};
-    if (eventKindsHoldsAny(text, callMarkers())) return {EventKind::meeting, true, QStringLiteral("it has a call link")};
+    if (eventKindsHoldsAny(text, callMarkers()))
+        return {EventKind::meeting, true, QStringLiteral("it has a call link")};
     QString found;
     if (eventKindsHoldsAny(text, reminderTells(), &found))
         return {EventKind::reminder, true, QStringLiteral("it says ") + quoted(found)};
@@ -256,7 +270,8 @@ EventKinds::Verdict EventKinds::classify(const QString &rawTitle, const QString 
         return {EventKind::reminder, true, QStringLiteral("it comes from a reminders calendar")};
     for (const QString &ending : reminderEndings()) {
         if (title.endsWith(ending))
-            return {EventKind::reminder, true, QStringLiteral("an occasion to remember (") + ending + QLatin1Char(')')};
+            return {EventKind::reminder, true,
+                    QStringLiteral("an occasion to remember (") + ending + QLatin1Char(')')};
     }
     if (workingLocationTitles().contains(normPlace(title)))
         return {EventKind::block, true, QStringLiteral("where you are working that day")};
@@ -269,7 +284,8 @@ EventKinds::Verdict EventKinds::classify(const QString &rawTitle, const QString 
     }
     for (const QString &word : blockWords()) {
         if (title.startsWith(word))
-            return {EventKind::block, true, QStringLiteral("solo time (") + word.trimmed() + QLatin1Char(')')};
+            return {EventKind::block, true,
+                    QStringLiteral("solo time (") + word.trimmed() + QLatin1Char(')')};
     }
     if (!place.isEmpty() && (!isVagueAddress(place) || place.contains(QLatin1Char(','))))
         return {EventKind::meeting, false, QStringLiteral("it has a place to be")};
@@ -329,7 +345,11 @@ void EventKinds::modelKind(const QString &title, double minutes, bool hasPlace, 
     request.timeout = 6;
     request.allowOnDevice = true;
     ai.call<ModelReply>(
-        request, [] { return ModelReply{QString(), 0}; }, context,
+        request,
+        [] {
+            return ModelReply{QString(), 0};
+        },
+        context,
         [minutes, done = std::move(done)](NimbrelAIResult<ModelReply> result) {
             done(accept(result.value, minutes));
         });

@@ -94,7 +94,8 @@ QStringList MorningBrief::sentences(const QList<Occurrence> &occurrences, const 
         QStringList parts;
         if (calls > 0) parts.append(morningCount(calls, "one call", "calls"));
         if (drives > 0) parts.append(morningCount(drives, "one drive", "drives"));
-        if (!parts.isEmpty()) lines.append(morningCapitalized(parts.join(QStringLiteral(" and "))) + QLatin1Char('.'));
+        if (!parts.isEmpty())
+            lines.append(morningCapitalized(parts.join(QStringLiteral(" and "))) + QLatin1Char('.'));
         if (others.size() > 1) {
             // The day is free once the last of them has ended, whichever started last.
             QDateTime free = others.first().end;
@@ -108,7 +109,8 @@ QStringList MorningBrief::sentences(const QList<Occurrence> &occurrences, const 
     }
     if (!todos.isEmpty()) {
         QString line = QStringLiteral("To do: ") + todos.first().title;
-        if (todos.size() > 1) line += QStringLiteral(", and ") + QString::number(todos.size() - 1) + QStringLiteral(" more");
+        if (todos.size() > 1)
+            line += QStringLiteral(", and ") + QString::number(todos.size() - 1) + QStringLiteral(" more");
         lines.append(line + QLatin1Char('.'));
     }
     if (weather && !weather->isEmpty()) lines.append(morningCapitalized(*weather) + QLatin1Char('.'));

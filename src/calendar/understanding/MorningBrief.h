@@ -23,10 +23,10 @@ struct MorningBrief
     bool operator==(const MorningBrief &) const = default;
 
     // `weather` is the day's spoken forecast ("sunny, high of 21°"), none without one.
-    [[nodiscard]] static std::optional<MorningBrief> make(const QList<Occurrence> &occurrences,
-                                                          const QDateTime &now,
-                                                          const QTimeZone &cal = QTimeZone::systemTimeZone(),
-                                                          const std::optional<QString> &weather = std::nullopt);
+    [[nodiscard]] static std::optional<MorningBrief>
+    make(const QList<Occurrence> &occurrences, const QDateTime &now,
+         const QTimeZone &cal = QTimeZone::systemTimeZone(),
+         const std::optional<QString> &weather = std::nullopt);
     // The sentences at any hour.
     [[nodiscard]] static QStringList sentences(const QList<Occurrence> &occurrences, const QDateTime &now,
                                                const QTimeZone &cal, const std::optional<QString> &weather);

@@ -59,7 +59,8 @@ qreal MorningBriefButton::fixedWidth() const
 {
     qreal w = 0;
     if (!m_leading.name.isEmpty()) w += m_leading.size;
-    if (!text().isEmpty()) w += (w > 0 ? briefButtonGap : 0) + QFontMetricsF(m_titleFont).horizontalAdvance(text());
+    if (!text().isEmpty())
+        w += (w > 0 ? briefButtonGap : 0) + QFontMetricsF(m_titleFont).horizontalAdvance(text());
     if (!m_trailing.name.isEmpty()) w += briefButtonGap + briefButtonSpacerMin + m_trailing.size;
     return w;
 }
@@ -118,7 +119,7 @@ void MorningBriefButton::paintEvent(QPaintEvent *)
         SymbolImage::drawFile(painter, briefButtonSymbolFile(m_trailing.name),
                               QRectF(box.right() - s, mid - s / 2, s, s), s, m_trailing.role.resolve(pal));
     }
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::accent().resolve(pal), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);

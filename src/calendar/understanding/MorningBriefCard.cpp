@@ -31,11 +31,8 @@ void briefCardInk(QLabel *label, const DynamicColor &role)
 
 MorningBriefCard::MorningBriefCard(const MorningBrief &brief, std::function<void()> onAsk,
                                    std::function<void()> onDismiss, QWidget *parent)
-    : QWidget(parent),
-      m_brief(brief),
-      m_fold(new MorningBriefButton(this)),
-      m_dismiss(new MorningBriefButton(this)),
-      m_ask(new MorningBriefButton(this))
+    : QWidget(parent), m_brief(brief), m_fold(new MorningBriefButton(this)),
+      m_dismiss(new MorningBriefButton(this)), m_ask(new MorningBriefButton(this))
 {
     auto *column = new QVBoxLayout(this);
     column->setSpacing(6);
@@ -104,8 +101,10 @@ void MorningBriefCard::applyOpen()
     layout()->setContentsMargins(10, m_open ? 10 : 4, 10, m_open ? 10 : 4);
     const QString first = m_brief.lines.isEmpty() ? QString() : m_brief.lines.first();
     m_fold->setDetail(m_open ? QString() : first, briefCardFont(12), Theme::ink2());
-    m_fold->setTrailing({m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9, Theme::muted()});
-    m_fold->setAccessibleName(m_open ? QStringLiteral("Fold today's brief") : QStringLiteral("Open today's brief"));
+    m_fold->setTrailing(
+        {m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 9, Theme::muted()});
+    m_fold->setAccessibleName(m_open ? QStringLiteral("Fold today's brief")
+                                     : QStringLiteral("Open today's brief"));
     for (QLabel *label : std::as_const(m_lines))
         label->setVisible(m_open);
     m_ask->setVisible(m_open);

@@ -18,7 +18,8 @@ constexpr double optionalBarMaterialOpacity = 0.92;
 OptionalBar::OptionalBar(std::function<void()> onPass, std::function<void()> onAdd, QWidget *parent)
     : QWidget(parent),
       m_pass(new OptionalBarButton(QString::fromLatin1(passTitle), QStringLiteral("xmark"), false, this)),
-      m_add(new OptionalBarButton(QString::fromLatin1(addTitle), QStringLiteral("calendar.badge.plus"), true, this))
+      m_add(new OptionalBarButton(QString::fromLatin1(addTitle), QStringLiteral("calendar.badge.plus"), true,
+                                  this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 6);

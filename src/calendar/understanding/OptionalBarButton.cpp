@@ -11,7 +11,7 @@ namespace tessel::calendar {
 
 namespace {
 constexpr qreal optionalButtonSymbolGap = 6;
-constexpr qreal optionalButtonSidePadding = 14;
+constexpr qreal optionalButtonSidePadding = 10;
 
 QString optionalButtonSymbolFile(const QString &name)
 {
@@ -48,8 +48,10 @@ QFont OptionalBarButton::fittedFont() const
     const qreal natural = contentWidth(font);
     if (natural <= room || natural <= 0) return font;
     const qreal scale = std::max(shrinkFloor, room / natural);
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * scale : font.pointSizeF());
-    if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+    else
+        font.setPointSizeF(font.pointSizeF() * scale);
     return font;
 }
 
@@ -89,7 +91,7 @@ void OptionalBarButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
     }
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::accent().resolve(pal), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
@@ -109,7 +111,8 @@ void OptionalBarButton::paintEvent(QPaintEvent *)
     x += symbol + optionalButtonSymbolGap;
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    painter.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     label);
 }
 
 } // namespace tessel::calendar

@@ -71,7 +71,8 @@ QString committedTitle(const QString &title)
     QStringList kept;
     for (const QString &piece : tag.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString trimmed = optionalTrimBlanks(piece);
-        if (trimmed.isEmpty() || trimmed.compare(QLatin1String("OPTIONAL"), Qt::CaseInsensitive) == 0) continue;
+        if (trimmed.isEmpty() || trimmed.compare(QLatin1String("OPTIONAL"), Qt::CaseInsensitive) == 0)
+            continue;
         kept.append(trimmed);
     }
     const QString head = optionalTrimBlanks(s.left(tag.capturedStart()));

@@ -46,9 +46,9 @@ void TravelBadge::paint(QPainter &painter, const QRectF &box, TravelMode::Kind k
     painter.drawEllipse(box.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
     // The symbol at 7 points, bold: the glyph box of a 7-point symbol is about 8 points wide.
     const qreal glyph = box.width() * 8.0 / 14.0;
-    SymbolImage::drawFile(painter,
-                          QStringLiteral(":/icons/understanding/") + TravelMode::symbol(kind) + QStringLiteral(".svg"),
-                          box, glyph, Qt::white);
+    SymbolImage::drawFile(
+        painter, QStringLiteral(":/icons/understanding/") + TravelMode::symbol(kind) + QStringLiteral(".svg"),
+        box, glyph, Qt::white);
     painter.restore();
 }
 

@@ -76,10 +76,14 @@ std::optional<QString> TravelMode::provider(const Occurrence &occurrence)
 QString TravelMode::symbol(Kind kind)
 {
     switch (kind) {
-    case Kind::call: return QStringLiteral("video.fill");
-    case Kind::walk: return QStringLiteral("figure.walk");
-    case Kind::drive: return QStringLiteral("car.fill");
-    case Kind::place: break;
+    case Kind::call:
+        return QStringLiteral("video.fill");
+    case Kind::walk:
+        return QStringLiteral("figure.walk");
+    case Kind::drive:
+        return QStringLiteral("car.fill");
+    case Kind::place:
+        break;
     }
     return QStringLiteral("mappin");
 }
@@ -87,10 +91,14 @@ QString TravelMode::symbol(Kind kind)
 QString TravelMode::label(Kind kind)
 {
     switch (kind) {
-    case Kind::call: return QStringLiteral("Video call");
-    case Kind::walk: return QStringLiteral("A short walk from here");
-    case Kind::drive: return QStringLiteral("A drive from here");
-    case Kind::place: break;
+    case Kind::call:
+        return QStringLiteral("Video call");
+    case Kind::walk:
+        return QStringLiteral("A short walk from here");
+    case Kind::drive:
+        return QStringLiteral("A drive from here");
+    case Kind::place:
+        break;
     }
     return QStringLiteral("In person");
 }
@@ -136,8 +144,9 @@ void TravelMode::pump()
     Places::geocode(*m_manager, place, budget, this,
                     [this, place, from = *from, generation](const std::optional<PlaceItem> &found) {
                         if (generation != m_generation) return;
-                        m_resolved.insert(place, found ? GeoDistance::metres(from.lat, from.lon, found->lat, found->lon)
-                                                       : -1.0);
+                        m_resolved.insert(
+                            place,
+                            found ? GeoDistance::metres(from.lat, from.lon, found->lat, found->lon) : -1.0);
                         emit kindsChanged();
                         // The next lookup waits a while after this result, on the monotonic clock.
                         QTimer::singleShot(pauseMs, Qt::PreciseTimer, this, [this, generation] {

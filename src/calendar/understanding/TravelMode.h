@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "platform/PositionSource.h"
 
 #include <QHash>
 #include <QObject>
@@ -12,11 +13,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-
-namespace tessel {
-class PositionSource;
-struct GeoLocation;
-} // namespace tessel
 
 namespace tessel::calendar {
 

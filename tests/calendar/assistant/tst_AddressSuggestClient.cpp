@@ -28,7 +28,8 @@ void tst_AddressSuggestClient::installIDIsMadeOnceAndKept()
 {
     TempHome home;
     const QString first = AddressSuggest::installID();
-    QVERIFY2(QRegularExpression(QStringLiteral("^ti-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^ti-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
                  .match(first)
                  .hasMatch(),
              qPrintable(first));

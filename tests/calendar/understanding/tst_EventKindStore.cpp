@@ -178,8 +178,8 @@ void tst_EventKindStore::questionsGoOutOneAtATime()
     FakeReply slow = FakeReply::json(kindStoreAnswer("block", 0.9), 200);
     slow.delayMs = 300;
     m_server->on("POST", kindStoreCall, slow);
-    EventKindStore::shared().resolve({kindStoreEvent(QStringLiteral("a")), kindStoreEvent(QStringLiteral("b"))},
-                                     *m_ai);
+    EventKindStore::shared().resolve(
+        {kindStoreEvent(QStringLiteral("a")), kindStoreEvent(QStringLiteral("b"))}, *m_ai);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(kindStoreCall).size(), 1, 15000);
     // The second question waits for the first answer.
     QVERIFY(!EventKindStore::shared().byEvent().contains(QStringLiteral("a")));
@@ -222,7 +222,8 @@ void tst_EventKindStore::keepsTheNewest400()
     m_server->on("POST", kindStoreCall, FakeReply::json(kindStoreAnswer("reminder", 0.9), 200));
     walk({kindStoreEvent(QStringLiteral("new"), 10)});
     QCOMPARE(EventKindStore::shared().byEvent().size(), 451);
-    const QVariantMap written = *Defaults::standard().dictionaryValue(QLatin1String(EventKindStore::cacheKey));
+    const QVariantMap written =
+        *Defaults::standard().dictionaryValue(QLatin1String(EventKindStore::cacheKey));
     QCOMPARE(written.size(), 400);
     QCOMPARE(written.value(QStringLiteral("new")).toString(), QStringLiteral("reminder"));
 }

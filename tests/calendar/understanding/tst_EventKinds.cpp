@@ -59,26 +59,28 @@ void tst_EventKinds::classify_data()
     const std::optional<QString> none;
     const auto at = [](const char *place) { return std::optional<QString>(QString::fromUtf8(place)); };
     QTest::addRow("others on it") << "Pay rent"
-                                  << "pay rent" << qint64(1) << none << 20.0 << "Home" << EventKind::meeting << true
-                                  << "other people are on it";
+                                  << "pay rent" << qint64(1) << none << 20.0 << "Home" << EventKind::meeting
+                                  << true << "other people are on it";
     QTest::addRow("a call link") << "Pay rent"
                                  << "https://meet.google.com/abc" << qint64(0) << none << 20.0 << "Home"
                                  << EventKind::meeting << true << "it has a call link";
-    QTest::addRow("a tell, quoted as listed") << "Lab results"
-                                              << "lab results (overdue)" << qint64(0) << none << 60.0
-                                              << "My Reminders" << EventKind::reminder << true
-                                              << "it says \"(overdue)\"";
-    QTest::addRow("a reminders calendar") << "Standup"
-                                          << "standup" << qint64(0) << none << 60.0 << "My Reminders"
-                                          << EventKind::reminder << true << "it comes from a reminders calendar";
+    QTest::addRow("a tell, quoted as listed")
+        << "Lab results"
+        << "lab results (overdue)" << qint64(0) << none << 60.0 << "My Reminders" << EventKind::reminder
+        << true << "it says \"(overdue)\"";
+    QTest::addRow("a reminders calendar")
+        << "Standup"
+        << "standup" << qint64(0) << none << 60.0 << "My Reminders" << EventKind::reminder << true
+        << "it comes from a reminders calendar";
     QTest::addRow("a birthday") << "Mom's Birthday"
                                 << "" << qint64(0) << none << 1440.0 << "Home" << EventKind::reminder << true
                                 << "an occasion to remember (birthday)";
-    QTest::addRow("an anniversary") << " Our anniversary " << "" << qint64(0) << none << 1440.0 << "Home"
-                                    << EventKind::reminder << true << "an occasion to remember (anniversary)";
+    QTest::addRow("an anniversary") << " Our anniversary "
+                                    << "" << qint64(0) << none << 1440.0 << "Home" << EventKind::reminder
+                                    << true << "an occasion to remember (anniversary)";
     QTest::addRow("birthday not at the end") << "Birthday party planning"
-                                             << "" << qint64(0) << none << 60.0 << "Home" << EventKind::meeting
-                                             << false << "solo, no other signal";
+                                             << "" << qint64(0) << none << 60.0 << "Home"
+                                             << EventKind::meeting << false << "solo, no other signal";
     QTest::addRow("Home is where you work") << "Home"
                                             << "" << qint64(0) << none << 480.0 << "Work" << EventKind::block
                                             << true << "where you are working that day";
@@ -100,9 +102,10 @@ void tst_EventKinds::classify_data()
     QTest::addRow("pay rent at the bank") << "Pay rent"
                                           << "" << qint64(0) << at("Bank, 5 Elm Street") << 20.0 << "Home"
                                           << EventKind::meeting << false << "it has a place to be";
-    QTest::addRow("a reminder verb does nothing with a place") << "Take focus time" << "" << qint64(0) << at("Desk")
-                                                           << 60.0 << "Home" << EventKind::meeting << false
-                                                           << "solo, no other signal";
+    QTest::addRow("a reminder verb does nothing with a place")
+        << "Take focus time"
+        << "" << qint64(0) << at("Desk") << 60.0 << "Home" << EventKind::meeting << false
+        << "solo, no other signal";
     QTest::addRow("prep: slides") << "Prep: slides"
                                   << "" << qint64(0) << none << 60.0 << "Work" << EventKind::block << true
                                   << "solo time (prep:)";
@@ -121,9 +124,10 @@ void tst_EventKinds::classify_data()
     QTest::addRow("16 minutes, untitled") << ""
                                           << "" << qint64(0) << none << 16.0 << "Home" << EventKind::meeting
                                           << false << "solo, no other signal";
-    QTest::addRow("a short event with a vague place") << "Chat" << "" << qint64(0) << at("Starbucks") << 10.0
-                                                      << "Home" << EventKind::reminder << false
-                                                      << "short, solo, no place or link";
+    QTest::addRow("a short event with a vague place")
+        << "Chat"
+        << "" << qint64(0) << at("Starbucks") << 10.0 << "Home" << EventKind::reminder << false
+        << "short, solo, no place or link";
 }
 
 void tst_EventKinds::classify()
@@ -137,7 +141,8 @@ void tst_EventKinds::classify()
     QFETCH(EventKind, kind);
     QFETCH(bool, sure);
     QFETCH(QString, why);
-    const EventKinds::Verdict verdict = EventKinds::classify(title, haystack, others, place, minutes, calendar);
+    const EventKinds::Verdict verdict =
+        EventKinds::classify(title, haystack, others, place, minutes, calendar);
     QCOMPARE(verdict.why, why);
     QCOMPARE(verdict.kind, kind);
     QCOMPARE(verdict.sure, sure);
@@ -176,7 +181,7 @@ void tst_EventKinds::normPlace_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
     QTest::addRow("blanks, punctuation, the") << "  The   Office!  "
-                                               << "office";
+                                              << "office";
     QTest::addRow("a single word") << "Zoom"
                                    << "zoom";
     QTest::addRow("the alone keeps it") << "The"
@@ -263,11 +268,12 @@ void tst_EventKinds::accept_data()
                                   << std::optional<EventKind>();
     QTest::addRow("a capital M") << "Meeting" << 0.9 << 60.0 << std::optional<EventKind>();
     QTest::addRow("the fallback") << "" << 0.0 << 60.0 << std::optional<EventKind>();
-    QTest::addRow("a reminder of 30 minutes") << "reminder" << 0.9 << 30.0 << std::optional(EventKind::reminder);
+    QTest::addRow("a reminder of 30 minutes")
+        << "reminder" << 0.9 << 30.0 << std::optional(EventKind::reminder);
     QTest::addRow("a reminder of 31 minutes") << "reminder" << 0.9 << 31.0 << std::optional<EventKind>();
     QTest::addRow("a reminder of 45 minutes") << "reminder" << 0.95 << 45.0 << std::optional<EventKind>();
-    QTest::addRow("a reminder of a whole day") << "reminder" << 0.9 << 1440.0
-                                               << std::optional(EventKind::reminder);
+    QTest::addRow("a reminder of a whole day")
+        << "reminder" << 0.9 << 1440.0 << std::optional(EventKind::reminder);
 }
 
 void tst_EventKinds::accept()
@@ -309,10 +315,10 @@ void tst_EventKinds::payload_data()
     QTest::addRow("29.6 minutes") << "TEST Board prep" << 29.6 << false
                                   << R"({"has_place":false,"minutes":30,"title":"TEST Board prep"})";
     QTest::addRow("0.4 minutes") << "x" << 0.4 << true << R"({"has_place":true,"minutes":0,"title":"x"})";
-    QTest::addRow("2.5 minutes, half away from zero") << "x" << 2.5 << false
-                                                      << R"({"has_place":false,"minutes":3,"title":"x"})";
-    QTest::addRow("a slash and a quote") << "1/2 \"day\"" << 60.0 << false
-                                         << R"({"has_place":false,"minutes":60,"title":"1\/2 \"day\""})";
+    QTest::addRow("2.5 minutes, half away from zero")
+        << "x" << 2.5 << false << R"({"has_place":false,"minutes":3,"title":"x"})";
+    QTest::addRow("a slash and a quote")
+        << "1/2 \"day\"" << 60.0 << false << R"({"has_place":false,"minutes":60,"title":"1\/2 \"day\""})";
     QTest::addRow("not a number") << "x" << std::numeric_limits<double>::infinity() << false << "{}";
 }
 

@@ -3,8 +3,8 @@
 
 #include "calendar/understanding/EventKindStore.h"
 #include "calendar/understanding/MorningBrief.h"
-#include "calendar/understanding/MorningBriefCard.h"
 #include "calendar/understanding/MorningBriefButton.h"
+#include "calendar/understanding/MorningBriefCard.h"
 #include "calendar/understanding/TravelMode.h"
 
 #include <QApplication>
@@ -111,37 +111,34 @@ void tst_MorningBrief::sentences_data()
     QTest::addRow("all of today has ended")
         << QList<Occurrence>{briefMeeting("Breakfast", 6, 7)} << briefAt(8) << QString()
         << QStringList{"Nothing else on the calendar today."};
-    QTest::addRow("one event on now") << QList<Occurrence>{briefMeeting("Standup", 8, 9)} << briefAt(8, 30)
-                                      << QString()
-                                      << QStringList{"One event left today.", "Now: Standup, until 09:00."};
+    QTest::addRow("one event on now")
+        << QList<Occurrence>{briefMeeting("Standup", 8, 9)} << briefAt(8, 30) << QString()
+        << QStringList{"One event left today.", "Now: Standup, until 09:00."};
     QTest::addRow("two events later")
         << QList<Occurrence>{briefMeeting("Review", 14, 15), briefMeeting("Design", 10, 11)} << briefAt(8)
-        << QString()
-        << QStringList{"2 events left today.", "Next: 10:00, Design.", "Free after 15:00."};
+        << QString() << QStringList{"2 events left today.", "Next: 10:00, Design.", "Free after 15:00."};
     QTest::addRow("free after the latest end, not the last start")
         << QList<Occurrence>{briefMeeting("Workshop", 9, 17), briefMeeting("Sync", 10, 11)} << briefAt(8)
         << QString() << QStringList{"2 events left today.", "Next: 09:00, Workshop.", "Free after 17:00."};
-    QTest::addRow("never counted: all-day, declined, canceled, other days, begun yesterday")
-        << [] {
-               Occurrence allDay = briefMeeting("Holiday", 0, 23);
-               allDay.isAllDay = true;
-               Occurrence declined = briefMeeting("Declined", 9, 10);
-               declined.declined = true;
-               Occurrence canceled = briefMeeting("Canceled", 9, 10);
-               canceled.canceled = true;
-               Occurrence tomorrow = briefEvent("Tomorrow", briefAt(9, 0, 1), briefAt(10, 0, 1));
-               tomorrow.guests = 2;
-               Occurrence overnight = briefEvent("Overnight", briefAt(22, 0, -1), briefAt(10));
-               overnight.guests = 2;
-               return QList<Occurrence>{allDay, declined, canceled, tomorrow, overnight};
-           }()
-        << briefAt(7) << QString() << QStringList{"Nothing on the calendar today."};
+    QTest::addRow("never counted: all-day, declined, canceled, other days, begun yesterday") << [] {
+        Occurrence allDay = briefMeeting("Holiday", 0, 23);
+        allDay.isAllDay = true;
+        Occurrence declined = briefMeeting("Declined", 9, 10);
+        declined.declined = true;
+        Occurrence canceled = briefMeeting("Canceled", 9, 10);
+        canceled.canceled = true;
+        Occurrence tomorrow = briefEvent("Tomorrow", briefAt(9, 0, 1), briefAt(10, 0, 1));
+        tomorrow.guests = 2;
+        Occurrence overnight = briefEvent("Overnight", briefAt(22, 0, -1), briefAt(10));
+        overnight.guests = 2;
+        return QList<Occurrence>{allDay, declined, canceled, tomorrow, overnight};
+    }() << briefAt(7) << QString() << QStringList{"Nothing on the calendar today."};
     QTest::addRow("a to-do is named, not counted")
         << QList<Occurrence>{briefTodo("Pay rent", 9)} << briefAt(7) << QString()
         << QStringList{"Nothing else on the calendar today.", "To do: Pay rent."};
     QTest::addRow("three to-dos and the weather")
-        << QList<Occurrence>{briefTodo("Pay rent", 9), briefTodo("Buy milk", 10), briefTodo("Renew passport", 11),
-                             briefMeeting("Lunch", 12, 13)}
+        << QList<Occurrence>{briefTodo("Pay rent", 9), briefTodo("Buy milk", 10),
+                             briefTodo("Renew passport", 11), briefMeeting("Lunch", 12, 13)}
         << briefAt(7) << QStringLiteral("sunny, high of 21°")
         << QStringList{"One event left today.", "Next: 12:00, Lunch.", "To do: Pay rent, and 2 more.",
                        "Sunny, high of 21°."};
@@ -154,8 +151,9 @@ void tst_MorningBrief::sentences()
     QFETCH(QString, weather);
     QFETCH(QStringList, lines);
     MorningBrief::setAnyHourForTests(true);
-    const std::optional<MorningBrief> brief = MorningBrief::make(
-        occurrences, now, QTimeZone::utc(), weather.isEmpty() ? std::nullopt : std::optional<QString>(weather));
+    const std::optional<MorningBrief> brief =
+        MorningBrief::make(occurrences, now, QTimeZone::utc(),
+                           weather.isEmpty() ? std::nullopt : std::optional<QString>(weather));
     QVERIFY(brief);
     QCOMPARE(brief->lines, lines);
 }
@@ -172,7 +170,8 @@ void tst_MorningBrief::travelSentence()
                                            {"Place E", TravelMode::Kind::place}});
     const QStringList lines = MorningBrief::sentences(day, briefAt(8), QTimeZone::utc(), std::nullopt);
     QVERIFY2(lines.contains(QStringLiteral("One call and 2 drives.")), qPrintable(lines.join('|')));
-    TravelMode::shared().setKindsForTests({{"Call A", TravelMode::Kind::call}, {"Drive B", TravelMode::Kind::call}});
+    TravelMode::shared().setKindsForTests(
+        {{"Call A", TravelMode::Kind::call}, {"Drive B", TravelMode::Kind::call}});
     QVERIFY(MorningBrief::sentences(day, briefAt(8), QTimeZone::utc(), std::nullopt).contains("2 calls."));
     TravelMode::shared().setKindsForTests({{"Drive B", TravelMode::Kind::drive}});
     QVERIFY(MorningBrief::sentences(day, briefAt(8), QTimeZone::utc(), std::nullopt).contains("One drive."));
@@ -193,7 +192,8 @@ void tst_MorningBrief::cardFoldsAndOpens()
     const MorningBrief brief{{"2 events left today.", "Next: 10:00, Design.", "Free after 15:00."}};
     int asked = 0;
     int dismissed = 0;
-    MorningBriefCard card(brief, [&asked] { ++asked; }, [&dismissed] { ++dismissed; });
+    MorningBriefCard card(
+        brief, [&asked] { ++asked; }, [&dismissed] { ++dismissed; });
     card.resize(276, card.sizeHint().height());
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
