@@ -27,10 +27,18 @@ constexpr double kindsFrameMs = 16.0;
 
 QList<Occurrence> kindsWeek(int count, bool sure)
 {
-    static const char *const titles[] = {"Pay rent",        "Prep: board slides", "Design review", "Coffee with Sam",
-                                         "Mom's Birthday",  "Focus block",        "Home",          "Call back the bank",
-                                         "Quarterly forum", "Gym"};
-    static const char *const places[] = {"", "Starbucks", "12 Main Street", "Zoom Room 4", "Online", "Riverside Park, Oslo"};
+    static const char *const titles[] = {"Pay rent",
+                                         "Prep: board slides",
+                                         "Design review",
+                                         "Coffee with Sam",
+                                         "Mom's Birthday",
+                                         "Focus block",
+                                         "Home",
+                                         "Call back the bank",
+                                         "Quarterly forum",
+                                         "Gym"};
+    static const char *const places[] = {"",       "Starbucks",           "12 Main Street", "Zoom Room 4",
+                                         "Online", "Riverside Park, Oslo"};
     QList<Occurrence> out;
     const QDateTime monday(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc());
     for (int i = 0; i < count; ++i) {
@@ -38,7 +46,8 @@ QList<Occurrence> kindsWeek(int count, bool sure)
         o.eventID = QStringLiteral("e%1").arg(i);
         o.id = o.eventID + QStringLiteral("|1");
         o.title = QString::fromLatin1(titles[i % 10]);
-        o.haystack = (o.title + (i % 7 == 0 ? QStringLiteral(" https://meet.google.com/abc") : QString())).toLower();
+        o.haystack =
+            (o.title + (i % 7 == 0 ? QStringLiteral(" https://meet.google.com/abc") : QString())).toLower();
         o.start = monday.addSecs(qint64(i % 7) * 86400 + (i % 12) * 1800);
         o.end = o.start.addSecs(900 * (1 + i % 4));
         o.calendarTitle = i % 9 == 0 ? QStringLiteral("My Reminders") : QStringLiteral("Work");
@@ -93,7 +102,8 @@ int main(int argc, char **argv)
         for (const Occurrence &o : week)
             folded += o.title.toLower().size() + o.haystack.toLower().size();
     });
-    std::printf("500 occurrences: classify + travel kind %8.3f ms  (%d meetings, %d calls)\n", grid, meetings, calls);
+    std::printf("500 occurrences: classify + travel kind %8.3f ms  (%d meetings, %d calls)\n", grid, meetings,
+                calls);
     std::printf("500 occurrences: floor (lower-case title and text) %8.3f ms  (%lld characters)\n", floor,
                 static_cast<long long>(folded));
     std::printf("500 occurrences: ratio %8.1f x; %5.1f %% of a %.0f ms frame\n", grid / floor,

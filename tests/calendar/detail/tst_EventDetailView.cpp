@@ -17,6 +17,8 @@
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/store/CalendarWriter.h"
+#include "calendar/understanding/OptionalBar.h"
+#include "calendar/understanding/OptionalBarButton.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
@@ -61,6 +63,8 @@ private slots:
     void moreMenu_data();
     void moreMenu();
     void duplicateInADryRunOnlyNotices();
+    void anOptionalEventEndsInItsBar_data();
+    void anOptionalEventEndsInItsBar();
     void createTemplateTwiceKeepsOneAtTheFront();
     void timeZonesBringsTheCardBack();
     void hideConfirmation_data();
@@ -304,6 +308,39 @@ void tst_EventDetailView::duplicateInADryRunOnlyNotices()
     QCOMPARE(Notice::shared().text().value_or(QString()), CalendarWriter::duplicateHeld(o));
     QCOMPARE(dismissed, 1);
     QVERIFY(!view.sheet());
+}
+
+void tst_EventDetailView::anOptionalEventEndsInItsBar_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("undone");
+    QTest::addRow("not interested") << false << "Test run: Mixer (optional) would come off your calendar"
+                                    << "undo-optional-pass";
+    QTest::addRow("add") << true << "Test run: Mixer would go on your calendar"
+                         << "undo-optional-add";
+}
+
+void tst_EventDetailView::anOptionalEventEndsInItsBar()
+{
+    QFETCH(bool, add);
+    QFETCH(QString, notice);
+    QFETCH(QString, undone);
+    CalendarWriter::setForceDryRun(true);
+    const Occurrence o = viewOccurrence(QStringLiteral("Mixer (optional)"), viewAt(12, 18));
+    EventDetailView view({nullptr, m_invites.get()}, o);
+    int dismissed = 0;
+    view.setDismiss([&dismissed] { ++dismissed; });
+    auto *bar = qobject_cast<OptionalBar *>(view.bottomBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->accessibleName(), QStringLiteral("Optional event: add it, or not interested"));
+    QCOMPARE(view.toast()->lift(), EventDetailView::toastLift);
+    QTest::mouseClick(add ? static_cast<QWidget *>(bar->addButton()) : bar->passButton(), Qt::LeftButton);
+    QCOMPARE(Notice::shared().text().value_or(QString()), notice);
+    QVERIFY(Notice::shared().hasUndo());
+    QCOMPARE(dismissed, 1);
+    Notice::shared().runUndo();
+    QCOMPARE(CalendarWriter::held().last(), undone);
 }
 
 void tst_EventDetailView::createTemplateTwiceKeepsOneAtTheFront()
