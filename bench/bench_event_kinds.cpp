@@ -72,6 +72,15 @@ double kindsMedianMs(const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// The floor: each title and search text lower-cased once; returns the characters seen.
+qsizetype kindsFloor(const QList<Occurrence> &occurrences)
+{
+    qsizetype folded = 0;
+    for (const Occurrence &o : occurrences)
+        folded += o.title.toLower().size() + o.haystack.toLower().size();
+    return folded;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,11 +106,7 @@ int main(int argc, char **argv)
         }
     });
     qsizetype folded = 0;
-    const double floor = kindsMedianMs([&] {
-        folded = 0;
-        for (const Occurrence &o : week)
-            folded += o.title.toLower().size() + o.haystack.toLower().size();
-    });
+    const double floor = kindsMedianMs([&] { folded = kindsFloor(week); });
     std::printf("500 occurrences: classify + travel kind %8.3f ms  (%d meetings, %d calls)\n", grid, meetings,
                 calls);
     std::printf("500 occurrences: floor (lower-case title and text) %8.3f ms  (%lld characters)\n", floor,
@@ -112,11 +117,7 @@ int main(int argc, char **argv)
     const QList<Occurrence> sure = kindsWeek(200, true);
     const tessel::NimbrelAI &client = AddressSuggest::client();
     const double walk = kindsMedianMs([&] { EventKindStore::shared().resolve(sure, client); });
-    const double sureFloor = kindsMedianMs([&] {
-        folded = 0;
-        for (const Occurrence &o : sure)
-            folded += o.title.toLower().size() + o.haystack.toLower().size();
-    });
+    const double sureFloor = kindsMedianMs([&] { folded = kindsFloor(sure); });
     std::printf("200 sure occurrences: resolve %8.3f ms  (%lld asked)\n", walk,
                 static_cast<long long>(EventKindStore::shared().asked().size()));
     std::printf("200 sure occurrences: floor (lower-case title and text) %8.3f ms\n", sureFloor);

@@ -37,28 +37,15 @@ END:VEVENT
 END:VCALENDAR
 )";
 
-// An event in a zone the file names its own way, on the read-only shared calendar.
-constexpr const char *optionalLima = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VTIMEZONE
-TZID:Custom/Lima Office
-BEGIN:STANDARD
-DTSTART:19700101T000000
-TZOFFSETFROM:-0500
-TZOFFSETTO:-0500
-TZNAME:LOF
-END:STANDARD
-END:VTIMEZONE
-BEGIN:VEVENT
-UID:lima-screening@example.com
-DTSTAMP:20260101T000000Z
-DTSTART;TZID=Custom/Lima Office:20260319T090000
-DTEND;TZID=Custom/Lima Office:20260319T100000
-SUMMARY:TEST Screening (OPTIONAL, NOT REGISTERED)
-END:VEVENT
-END:VCALENDAR
-)";
+// An optional event in a zone the file names its own way (the sheets' Lima office), on the read-only
+// shared calendar.
+QByteArray optionalLima()
+{
+    return QByteArray(test::SheetWorld::custom)
+        .replace("lima@example.com", "lima-screening@example.com")
+        .replace("20260313T", "20260319T")
+        .replace("SUMMARY:Call with Lima", "SUMMARY:TEST Screening (OPTIONAL, NOT REGISTERED)");
+}
 
 struct OptionalWorld : test::SheetWorld
 {
@@ -68,7 +55,7 @@ struct OptionalWorld : test::SheetWorld
             root + QString::fromLatin1(optionalFolder) + QStringLiteral("displayname"), "Optional\n");
         ok &= test::VdirFixture::write(
             root + QString::fromLatin1(optionalFolder) + QStringLiteral("talk.ics"), optionalTalk);
-        ok &= test::VdirFixture::write(root + QStringLiteral("/shared/team/lima.ics"), optionalLima);
+        ok &= test::VdirFixture::write(root + QStringLiteral("/shared/team/lima.ics"), optionalLima());
         CalendarWriter::setForceDryRun(false);
     }
 
