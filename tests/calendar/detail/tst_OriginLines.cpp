@@ -163,6 +163,8 @@ void tst_OriginLines::virtualPlaceKeepsItsPageOutOfTheNotes()
     world.withEvent().notes = QStringLiteral("Page https://example.com/page, more https://example.com/more");
     const QStringList both{QStringLiteral("link|Link in notes · example.com|https://example.com/page"),
                            QStringLiteral("link|Link in notes · example.com|https://example.com/more")};
+    // A place that is not virtual leaves both pages among the notes.
+    EventKinds::setVirtualPlaceForTesting([](const QString &) { return false; });
     QCOMPARE(originTexts(world.card().originLines()), both);
     // A virtual place without a call shows the page as its action, so the notes do not repeat it.
     EventKinds::setVirtualPlaceForTesting(
