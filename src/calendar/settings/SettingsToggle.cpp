@@ -17,4 +17,9 @@ SettingsToggle::SettingsToggle(const QString &title, bool isOn, std::function<vo
     });
 }
 
+bool SettingsToggle::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
 } // namespace tessel::calendar
