@@ -1,6 +1,7 @@
 #include "calendar/sheets/SettingsColumn.h"
 
 #include "calendar/assistant/AddressSuggestStore.h"
+#include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/rules/HiddenEvents.h"
@@ -14,6 +15,7 @@
 #include "calendar/settings/SettingsToggle.h"
 #include "calendar/sheets/SettingsMenuLabel.h"
 #include "calendar/sheets/SettingsVersionLine.h"
+#include "calendar/sheets/SheetButton.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/weather/WeatherStore.h"
@@ -24,8 +26,8 @@
 
 #include <QCollator>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -53,20 +55,16 @@ QWidget *columnRow(QHBoxLayout *&line)
     return row;
 }
 
-// A flat text button in the accent's ink, at least 44 tall.
-QPushButton *columnLinkButton(const QString &title, Theme::TextStyle style)
+// A text button in the accent's ink, semibold, at least 44 tall; Tab reaches it and it draws the
+// accent ring while it has the focus.
+SheetButton *columnLinkButton(const QString &title, Theme::TextStyle style)
 {
-    auto *button = new QPushButton(title);
-    button->setFlat(true);
+    SheetButton::Look look;
+    look.ink = Theme::accentInk();
+    look.font = Theme::font(style, QFont::DemiBold);
+    look.minHeight = 44;
+    auto *button = new SheetButton(title, QString(), look);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Theme::font(style, QFont::DemiBold));
-    button->setMinimumHeight(44);
-    QPalette ink = button->palette();
-    ink.setColor(QPalette::ButtonText, Theme::accentInk().resolve(ink));
-    button->setPalette(ink);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; text-align: left; "
-                                         "color: %1; }")
-                              .arg(Theme::accentInk().resolve(button->palette()).name()));
     return button;
 }
 } // namespace
@@ -282,11 +280,11 @@ void SettingsColumn::fillHidden()
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
         line->addSpacing(8);
-        QPushButton *show = columnLinkButton(QStringLiteral("Show"), Theme::TextStyle::subheadline);
+        SheetButton *show = columnLinkButton(QStringLiteral("Show"), Theme::TextStyle::subheadline);
         show->setObjectName(QStringLiteral("show:") + id);
         show->setAccessibleName(QStringLiteral("Show ") + title + QStringLiteral(" again"));
         const QString eventID = id;
-        connect(show, &QPushButton::clicked, this, [this, eventID] { showAgain(eventID); });
+        connect(show, &SheetButton::clicked, this, [this, eventID] { showAgain(eventID); });
         line->addWidget(show);
         m_hiddenCard->addRow(row);
     }
@@ -331,18 +329,23 @@ void SettingsColumn::addWeatherCard()
     m_weather->setObjectName(QStringLiteral("weatherToggle"));
     card->addRow(m_weather);
     card->addRow(new SettingsLine);
-    QPushButton *legal =
+    SheetButton *legal =
         columnLinkButton(QStringLiteral("Weather from ") + provider + QStringLiteral(" · Data sources"),
                          Theme::TextStyle::footnote);
     legal->setObjectName(QStringLiteral("weatherLegal"));
-    legal->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(legal, &QPushButton::clicked, this, [this] {
+    connect(legal, &SheetButton::clicked, this, [this] {
         const WeatherStore *store = m_weatherStore;
         const QUrl page = store && store->attribution() ? store->attribution()->legal
                                                         : QUrl(QLatin1String(WeatherStore::legalFallback));
         QDesktopServices::openUrl(page);
     });
-    card->addRow(legal);
+    // Leading-aligned across the row: the text at the left, the rest of the row free.
+    auto *legalRow = new QWidget;
+    auto *legalLine = new QHBoxLayout(legalRow);
+    legalLine->setContentsMargins(0, 0, 0, 0);
+    legalLine->addWidget(legal);
+    legalLine->addStretch(1);
+    card->addRow(legalRow);
     connect(weather, &WeatherStore::enabledChanged, m_weather, [this] {
         if (!m_weatherStore) return;
         const QSignalBlocker quiet(m_weather);
@@ -459,10 +462,21 @@ void SettingsColumn::addFeedbackCard()
     card->addRow(new SettingsLine);
     card->addRow(
         feedbackRow(QStringLiteral("Report a problem"), QStringLiteral("ladybug"), FeedbackIntent::bug));
-    auto *reward = new FeedbackRewardLine(Theme::ink2().resolve(palette()));
-    reward->setContentsMargins(0, 6, 0, 6);
-    card->addRow(reward);
+    m_reward = new FeedbackRewardLine(Theme::ink2().resolve(palette()));
+    m_reward->setContentsMargins(0, 6, 0, 6);
+    card->addRow(m_reward);
     add(card);
+}
+
+void SettingsColumn::inkReward()
+{
+    if (m_reward) m_reward->setInk(Theme::ink2().resolve(palette()));
+}
+
+void SettingsColumn::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) inkReward();
 }
 
 void SettingsColumn::addHelpCard()
@@ -512,6 +526,10 @@ void SettingsColumn::follow(const QString &key)
     } else if (key == columnExpandedKey) {
         const QSignalBlocker quiet(m_expanded);
         m_expanded->setChecked(Defaults::standard().boolOr(columnExpandedKey, true));
+    } else if (key == QLatin1String(TesselTheme::key)) {
+        // After the pick has made the theme active.
+        QMetaObject::invokeMethod(
+            this, [this] { inkReward(); }, Qt::QueuedConnection);
     } else if (key == QLatin1String(AddressSuggestStore::autoKey)) {
         const QSignalBlocker quiet(m_addresses);
         m_addresses->setChecked(AddressSuggestStore::autoOn());

@@ -10,6 +10,10 @@
 #include <functional>
 
 class QAbstractButton;
+
+namespace tessel {
+class FeedbackRewardLine;
+}
 class QVBoxLayout;
 
 namespace tessel::calendar {
@@ -87,6 +91,10 @@ public:
     [[nodiscard]] TesselMenu *previewMenu() const { return m_previewMenu; }
     [[nodiscard]] SettingsRowLabel *copyRow() const { return m_copyRow; }
     [[nodiscard]] SettingsVersionLine *versionLine() const { return m_version; }
+    [[nodiscard]] FeedbackRewardLine *rewardLine() const { return m_reward; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void addCalendarsCard();
@@ -104,6 +112,8 @@ private:
     void refreshCounts();
     void refreshWeek();
     void showCopied();
+    // The reward line's colour is fixed when set: set again at each theme or light-and-dark switch.
+    void inkReward();
     [[nodiscard]] SettingsRowLabel *actionRow(SettingsRowLabel *row, std::function<void()> act);
     void add(SettingsCard *card);
 
@@ -129,6 +139,7 @@ private:
     TesselMenu *m_previewMenu = nullptr;
     SettingsRowLabel *m_copyRow = nullptr;
     SettingsVersionLine *m_version = nullptr;
+    FeedbackRewardLine *m_reward = nullptr;
 };
 
 } // namespace tessel::calendar

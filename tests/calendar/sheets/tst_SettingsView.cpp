@@ -3,6 +3,7 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/settings/CalendarsView.h"
@@ -19,14 +20,17 @@
 #include "calendar/sheets/SettingsMenuLabel.h"
 #include "calendar/sheets/SettingsVersionLine.h"
 #include "calendar/sheets/SettingsView.h"
+#include "calendar/sheets/SheetButton.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/weather/WeatherTestWorld.h"
+#include "kits/feedback/FeedbackRewardLine.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -42,6 +46,10 @@ using namespace tessel::calendar;
 class tst_SettingsView : public QObject
 {
     Q_OBJECT
+public slots:
+    // Where links go instead of a browser.
+    void recordUrl(const QUrl &url) { m_opened.append(url); }
+
 private slots:
     void initTestCase();
     void init();
@@ -57,6 +65,7 @@ private slots:
     void hiddenEventsSortAndShowAgain();
     void weatherSwitch_data();
     void weatherSwitch();
+    void weatherSourcesLink();
     void accessPreviews();
     void copyDiagnosticsForTwoSeconds();
     void versionLineLongPress_data();
@@ -65,6 +74,8 @@ private slots:
     void feedbackRowsHandTheirIntent();
     void doneAndKeysClose();
     void homeViewOpensTheSheet();
+    void followsLightAndDark();
+    void longTitlesEndInAnEllipsis();
     void pictures_data();
     void pictures();
 
@@ -78,6 +89,7 @@ private:
     test::SteppedDelay m_delay;
     test::FakePositionSource *m_positions = nullptr;
     std::unique_ptr<WeatherStore> m_weather;
+    QList<QUrl> m_opened;
 };
 
 namespace {
@@ -370,7 +382,7 @@ void tst_SettingsView::hiddenEventsSortAndShowAgain()
     // Locale order: case and accents do not put a title last.
     const QList<QPair<QString, QString>> rows{{"b", "bike repair"}, {"e", "Éclair tasting"}, {"z", "Zumba"}};
     QCOMPARE(column.hiddenRows(), rows);
-    auto *show = column.findChild<QPushButton *>(QStringLiteral("show:e"));
+    auto *show = column.findChild<QAbstractButton *>(QStringLiteral("show:e"));
     QVERIFY(show);
     QCOMPARE(show->accessibleName(), QStringLiteral("Show Éclair tasting again"));
     const qint64 loads = m_world->store->loadCount();
@@ -419,6 +431,23 @@ void tst_SettingsView::weatherSwitch()
     // The store turned on elsewhere (the primer's "Show Weather"): the switch follows.
     m_weather->turnOn();
     QVERIFY(toggle->isChecked());
+}
+
+void tst_SettingsView::weatherSourcesLink()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "recordUrl");
+    const auto sheet = makeSheet();
+    sheet->show();
+    auto *link = sheet->column()->findChild<QAbstractButton *>(QStringLiteral("weatherLegal"));
+    QVERIFY(link);
+    QCOMPARE(link->text(), QStringLiteral("Weather from Open-Meteo · Data sources"));
+    // Before the service named its legal page: the fallback; after: the service's own.
+    settingsClickCentre(link);
+    m_weather->setAttribution(WeatherStore::Attribution{QUrl(), QUrl(), QUrl("https://example.org/terms")});
+    settingsClickCentre(link);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(m_opened, (QList<QUrl>{QUrl(QLatin1String(WeatherStore::legalFallback)),
+                                    QUrl("https://example.org/terms")}));
 }
 
 void tst_SettingsView::accessPreviews()
@@ -568,6 +597,43 @@ void tst_SettingsView::homeViewOpensTheSheet()
     settingsClickCentre(sheet->doneButton());
     QVERIFY(!state.sheet());
     QTRY_VERIFY(!sheets.shown(HomeSheets::Slot::sheet));
+}
+
+void tst_SettingsView::followsLightAndDark()
+{
+    const auto sheet = makeSheet();
+    sheet->setPalette(TesselCalendarWindow::themePalette(false));
+    sheet->show();
+    const QColor light = Theme::ink2().resolve(false);
+    const QColor dark = Theme::ink2().resolve(true);
+    QVERIFY(light != dark);
+    QCOMPARE(sheet->column()->rewardLine()->resolvedInk(), light);
+    sheet->setPalette(TesselCalendarWindow::themePalette(true));
+    QApplication::processEvents();
+    QCOMPARE(sheet->column()->rewardLine()->resolvedInk(), dark);
+    // The link rows draw in the accent's ink of the palette they sit on.
+    auto *link = sheet->column()->findChild<SheetButton *>(QStringLiteral("weatherLegal"));
+    QCOMPARE(link->look().ink.resolve(link->palette()), Theme::accentInk().resolve(true));
+}
+
+void tst_SettingsView::longTitlesEndInAnEllipsis()
+{
+    const QString title = QStringLiteral("Dentist, every six months, at the practice on Main St");
+    HiddenEvents::hide(QStringLiteral("d"), title);
+    const auto sheet = makeSheet();
+    sheet->resize(380, 700);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    SettingsText *shown = nullptr;
+    for (SettingsText *text : sheet->column()->card("Hidden events")->findChildren<SettingsText *>())
+        if (text->text() == title) shown = text;
+    QVERIFY(shown);
+    QVERIFY(shown->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(shown->fontMetrics().horizontalAdvance(shown->shownText()) <= shown->contentsRect().width());
+    // Wide enough, the whole title.
+    sheet->resize(900, 700);
+    QApplication::processEvents();
+    QCOMPARE(shown->shownText(), title);
 }
 
 void tst_SettingsView::pictures_data()
