@@ -611,6 +611,21 @@ void tst_SettingsView::followsLightAndDark()
     sheet->setPalette(TesselCalendarWindow::themePalette(true));
     QApplication::processEvents();
     QCOMPARE(sheet->column()->rewardLine()->resolvedInk(), dark);
+    // The marked segment of a picker stands out in dark as in light: its ground is the accent.
+    SettingsSegments *picker = sheet->column()->lookCard()->appearancePicker();
+    for (const bool isDark : {false, true}) {
+        sheet->setPalette(TesselCalendarWindow::themePalette(isDark));
+        QApplication::processEvents();
+        const QImage image = picker->grab().toImage();
+        const QList<QAbstractButton *> segments = picker->findChildren<QAbstractButton *>();
+        QCOMPARE(segments.size(), 3);
+        const auto groundOf = [&](const QAbstractButton *segment) {
+            const QPoint at = segment->geometry().topLeft() + QPoint(6, segment->height() / 2);
+            return image.pixelColor(at * image.devicePixelRatio());
+        };
+        QCOMPARE(groundOf(segments.at(0)), Theme::accent().resolve(isDark));
+        QCOMPARE(groundOf(segments.at(2)), Theme::raised().resolve(isDark));
+    }
     // The link rows draw in the accent's ink of the palette they sit on.
     auto *link = sheet->column()->findChild<SheetButton *>(QStringLiteral("weatherLegal"));
     QCOMPARE(link->look().ink.resolve(link->palette()), Theme::accentInk().resolve(true));
