@@ -109,11 +109,31 @@ void SettingsView::back()
 void SettingsView::preview(AccessView::State state)
 {
     auto *view = new AccessView(state, true, &m_store);
-    QDialog *cover = tesselCover(this, view);
-    cover->setObjectName(QStringLiteral("AccessPreview"));
-    cover->setPalette(window()->palette());
-    view->setDismiss([cover] { cover->close(); });
+    view->setObjectName(QStringLiteral("AccessPreview"));
     m_previewing = view;
+    overSheet(view, [view](std::function<void()> close) { view->setDismiss(std::move(close)); });
+}
+
+void SettingsView::overSheet(QWidget *content, const std::function<void(std::function<void()>)> &takeClose)
+{
+    // In the window's sheet host: a sheet over this one, inside the window whatever its size.
+    if (SheetHost *host = SheetHost::of(window())) {
+        QPointer<SheetHost> guard(host);
+        QPointer<QWidget> shown(content);
+        const auto close = [guard, shown] {
+            if (guard && shown) guard->close(shown);
+        };
+        takeClose(close);
+        host->present(content, close, true);
+        return;
+    }
+    // Elsewhere: a cover over the window.
+    QDialog *cover = tesselCover(this, content);
+    cover->setPalette(window()->palette());
+    QPointer<QDialog> guard(cover);
+    takeClose([guard] {
+        if (guard) guard->close();
+    });
     cover->show();
 }
 
@@ -122,19 +142,9 @@ void SettingsView::showPrimer()
     if (m_primer) return;
     auto *primer = new WeatherPrimer;
     m_primer = primer;
-    if (SheetHost *host = SheetHost::of(window()); host) {
-        QPointer<SheetHost> guard(host);
-        const auto close = [guard, primer] {
-            if (guard) guard->close(primer);
-        };
-        connect(primer, &WeatherPrimer::dismissRequested, host, close);
-        host->present(primer, close, true);
-        return;
-    }
-    QDialog *cover = tesselCover(this, primer);
-    cover->setPalette(window()->palette());
-    connect(primer, &WeatherPrimer::dismissRequested, cover, &QDialog::close);
-    cover->show();
+    overSheet(primer, [primer](std::function<void()> close) {
+        QObject::connect(primer, &WeatherPrimer::dismissRequested, primer, std::move(close));
+    });
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

@@ -21,7 +21,8 @@ class WeatherStore;
 // The calendar window's settings sheet: a bar with "Done" (the sheet's own way to close) over a
 // navigation stack whose root is the column of settings cards (`SettingsColumn`). "Calendars shown"
 // and "See your use" push the calendars page and the Your use page, with a back button to Settings;
-// the access previews open as a cover over the window, the weather primer as a sheet over this one,
+// the access previews and the weather primer open as sheets over this one (a cover over the window
+// where it has no sheet host),
 // and the feedback rows hand their intent to the feedback composer (`openFeedback`). Everything it
 // shows is read from where it is kept; the sheet keeps only where it is. Main thread.
 class SettingsView : public QWidget
@@ -60,6 +61,8 @@ private:
     void push(QWidget *page, const QString &title);
     void preview(AccessView::State state);
     void showPrimer();
+    // Shows `content` over the sheet and hands `takeClose` what closes it again.
+    void overSheet(QWidget *content, const std::function<void(std::function<void()>)> &takeClose);
 
     CalendarStore &m_store;
     std::function<void()> m_dismiss;

@@ -1,3 +1,4 @@
+#include "calendar/access/AccessButton.h"
 #include "calendar/assistant/AddressSuggestStore.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeState.h"
@@ -21,6 +22,7 @@
 #include "calendar/sheets/SettingsVersionLine.h"
 #include "calendar/sheets/SettingsView.h"
 #include "calendar/sheets/SheetButton.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/weather/WeatherTestWorld.h"
@@ -588,15 +590,33 @@ void tst_SettingsView::doneAndKeysClose()
 void tst_SettingsView::homeViewOpensTheSheet()
 {
     HomeState state(*m_world->store, &m_world->invites);
-    QWidget view;
-    HomeSheets sheets(state, &view);
+    QWidget window;
+    window.resize(1000, 700);
+    auto *host = new SheetHost(&window);
+    auto *view = new QWidget(&window);
+    HomeSheets sheets(state, view);
+    window.show();
     state.setSheet(HomeState::Sheet::settings);
     auto *sheet = qobject_cast<SettingsView *>(sheets.shown(HomeSheets::Slot::sheet));
     QVERIFY(sheet);
+    QCOMPARE(host->top(), sheet);
+    // Inside the window: the column fits, centred, at most 600 wide.
+    QVERIFY(sheet->width() <= SettingsView::preferredWidth);
+    QVERIFY(window.rect().contains(sheet->geometry()));
+    // A preview of the access screens is a sheet over the settings, inside the window too; its
+    // button closes it and leaves the settings open.
+    settingsPick(sheet->column()->previewMenu(), AccessView::label(AccessView::State::denied));
+    QCOMPARE(host->count(), 2);
+    QCOMPARE(host->top(), sheet->previewing());
+    QVERIFY(window.rect().contains(sheet->previewing()->geometry()));
+    settingsClickCentre(sheet->previewing()->button());
+    QTRY_COMPARE(host->count(), 1);
+    QCOMPARE(host->top(), sheet);
     // "Done" clears the home view's sheet field, which closes the sheet.
     settingsClickCentre(sheet->doneButton());
     QVERIFY(!state.sheet());
     QTRY_VERIFY(!sheets.shown(HomeSheets::Slot::sheet));
+    QTRY_COMPARE(host->count(), 0);
 }
 
 void tst_SettingsView::followsLightAndDark()
