@@ -9,6 +9,7 @@
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/settings/CalendarsView.h"
 #include "calendar/settings/Diagnostics.h"
+#include "calendar/settings/LaunchClock.h"
 #include "calendar/settings/LookCard.h"
 #include "calendar/settings/LookSwatch.h"
 #include "calendar/settings/SettingsCard.h"
@@ -70,6 +71,7 @@ private slots:
     void weatherSourcesLink();
     void accessPreviews();
     void copyDiagnosticsForTwoSeconds();
+    void lastLaunchRow();
     void versionLineLongPress_data();
     void versionLineLongPress();
     void pagesPushAndComeBack();
@@ -503,6 +505,23 @@ void tst_SettingsView::copyDiagnosticsForTwoSeconds()
     time.advance(1);
     QCOMPARE(row->title(), QStringLiteral("Copy diagnostics"));
     QCOMPARE(row->mark(), std::optional<QString>(QStringLiteral("doc.on.doc")));
+}
+
+void tst_SettingsView::lastLaunchRow()
+{
+    const auto labels = [this] {
+        const auto sheet = makeSheet();
+        QStringList shown;
+        for (QWidget *row : sheet->column()->card("Help")->rows())
+            if (auto *label = qobject_cast<SettingsRowLabel *>(row))
+                shown.append(label->title() + QLatin1Char('|') + label->value().value_or(QString()));
+        return shown;
+    };
+    // No launch measured yet: no row.
+    QCOMPARE(labels(), QStringList{"Copy diagnostics|"});
+    LaunchClock::store(1480);
+    LaunchClock::store(1210);
+    QCOMPARE(labels(), (QStringList{"Copy diagnostics|", "Last launch to agenda|1210 ms"}));
 }
 
 void tst_SettingsView::versionLineLongPress_data()
