@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace tessel::calendar {
 
@@ -26,6 +28,7 @@ struct FantasticalStandIn
     std::optional<std::optional<FantasticalImport::Source>> live;
     std::optional<std::optional<FantasticalImport::Source>> seed;
     std::optional<QList<FantasticalImport::Subscription>> subscriptions;
+    std::optional<QString> fullName;
     QStringList operations;
 };
 FantasticalStandIn &fantasticalStandIn()
@@ -228,6 +231,44 @@ std::optional<FantasticalImport::Parsed> FantasticalImport::parse(const Source &
         key && names.contains(*key))
         parsed.defaultCalendar = names.value(*key);
     return parsed;
+}
+
+std::optional<CalendarRef> FantasticalImport::match(const QString &name, const QList<CalendarRef> &calendars)
+{
+    const QString target = normalized(name);
+    for (const CalendarRef &calendar : calendars)
+        if (normalized(calendar.title) == target) return calendar;
+    if (!target.contains(QLatin1Char('@'))) {
+        // Only subscriptions match by containment: their names often differ by a word.
+        for (const CalendarRef &calendar : calendars) {
+            if (!calendar.subscription) continue;
+            const QString title = normalized(calendar.title);
+            if (target.contains(title) || title.contains(target)) return calendar;
+        }
+        return std::nullopt;
+    }
+    // An account address: that account's calendar named after the user. A calendar without an
+    // account is never a candidate.
+    const QString me = normalized(fullUserName());
+    if (me.isEmpty()) return std::nullopt;
+    for (const CalendarRef &calendar : calendars) {
+        if (calendar.sourceTitle.isEmpty() || normalized(calendar.sourceTitle) != target) continue;
+        if (normalized(calendar.title) == me) return calendar;
+    }
+    return std::nullopt;
+}
+
+QString FantasticalImport::fullUserName()
+{
+    if (fantasticalStandIn().fullName) return *fantasticalStandIn().fullName;
+    const passwd *entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_gecos) return {};
+    return QString::fromLocal8Bit(entry->pw_gecos).section(QLatin1Char(','), 0, 0);
+}
+
+void FantasticalImport::setFullUserNameForTests(const std::optional<QString> &name)
+{
+    fantasticalStandIn().fullName = name;
 }
 
 QString FantasticalImport::normalized(const QString &name)

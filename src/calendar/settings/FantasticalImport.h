@@ -67,6 +67,15 @@ public:
     [[nodiscard]] static std::optional<Parsed> parse(const Source &source);
     // Lower-cased (full Unicode), the right single quotation mark as an apostrophe, trimmed.
     [[nodiscard]] static QString normalized(const QString &name);
+    // The calendar of this computer that a name of the other application stands for, the first in
+    // the list's order: the same normalised title; else, for a name without "@", a subscription whose
+    // title holds the name or is held by it; else, for an account address, that account's calendar
+    // titled with the user's full name. None otherwise.
+    [[nodiscard]] static std::optional<CalendarRef> match(const QString &name,
+                                                          const QList<CalendarRef> &calendars);
+    // The user's full name: the first comma field of the account's GECOS entry (tests set their own).
+    [[nodiscard]] static QString fullUserName();
+    static void setFullUserNameForTests(const std::optional<QString> &name);
 
     static constexpr const char *reportKey = "fantastical.report";
 

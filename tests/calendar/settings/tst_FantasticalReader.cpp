@@ -1,4 +1,5 @@
 #include "calendar/settings/FantasticalImport.h"
+#include "calendar/store/EventStore.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -37,6 +38,9 @@ private slots:
     void notAPreferenceList();
     void subscriptions_data();
     void subscriptions();
+    void subscriptionMarkerAndMatch();
+    void match_data();
+    void match();
     void normalizedNames_data();
     void normalizedNames();
 
@@ -135,6 +139,7 @@ void tst_FantasticalReader::init()
 
 void tst_FantasticalReader::cleanup()
 {
+    FantasticalImport::setFullUserNameForTests(std::nullopt);
     m_home.reset();
 }
 
@@ -380,6 +385,86 @@ void tst_FantasticalReader::subscriptions()
                  (FantasticalImport::Subscription{"US Holidays", "webcal://example.org/us.ics"}));
         QCOMPARE(found.at(1), (FantasticalImport::Subscription{"Moon", "https://example.org/moon.ics"}));
     }
+}
+
+void tst_FantasticalReader::subscriptionMarkerAndMatch()
+{
+    const QString root = EventStore::mainRoot() + QLatin1Char('/');
+    QVERIFY(test::VdirFixture::install(root));
+    QVERIFY(test::VdirFixture::write(root + QStringLiteral("shared/holidays/displayname"), "US Holidays\n"));
+    QVERIFY(test::VdirFixture::write(root + QStringLiteral("shared/holidays/.subscription"), ""));
+    QVERIFY(test::VdirFixture::write(root + QStringLiteral("ann.lee@example.com/plans/displayname"),
+                                     "Holiday Plans\n"));
+    EventStore store;
+    const QList<CalendarRef> calendars = store.calendars();
+    QStringList subscribed;
+    for (const CalendarRef &calendar : calendars)
+        if (calendar.subscription) subscribed.append(calendar.title);
+    QCOMPARE(subscribed, QStringList{"US Holidays"});
+    QCOMPARE(FantasticalImport::match(QStringLiteral("Holidays"), calendars)->title,
+             QStringLiteral("US Holidays"));
+    QCOMPARE(FantasticalImport::match(QStringLiteral("holiday plans "), calendars)->title,
+             QStringLiteral("Holiday Plans"));
+    // Without the subscription, "Holidays" stands for nothing: a local calendar never matches by part.
+    QList<CalendarRef> local = calendars;
+    local.removeIf([](const CalendarRef &calendar) { return calendar.subscription; });
+    QCOMPARE(FantasticalImport::match(QStringLiteral("Holidays"), local), std::nullopt);
+}
+
+void tst_FantasticalReader::match_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QString>("found"); // the calendar's id; empty for none
+    QTest::newRow("exact, first in order") << "Work"
+                                           << "Ann Lee"
+                                           << "w1";
+    QTest::newRow("exact before a subscription's part") << "Moon"
+                                                        << "Ann Lee"
+                                                        << "m2";
+    QTest::newRow("the name holds a subscription's title") << "Moon Phases Berlin"
+                                                           << "Ann Lee"
+                                                           << "m1";
+    QTest::newRow("a subscription's title holds the name") << "Moon phase"
+                                                           << "Ann Lee"
+                                                           << "m1";
+    QTest::newRow("an address: the user's calendar") << "Ann.Lee@example.com"
+                                                     << "Ann Lee"
+                                                     << "a2";
+    QTest::newRow("an address, no calendar named after the user") << "ann.lee@example.com"
+                                                                  << "Bo Berg"
+                                                                  << "";
+    QTest::newRow("an address never matches by part") << "moon@example.com"
+                                                      << "Moon"
+                                                      << "";
+    QTest::newRow("no such calendar") << "Gym"
+                                      << "Ann Lee"
+                                      << "";
+}
+
+void tst_FantasticalReader::match()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fullName);
+    QFETCH(QString, found);
+    FantasticalImport::setFullUserNameForTests(fullName);
+    const auto ref = [](const char *id, const char *title, const char *account, bool subscription) {
+        CalendarRef calendar;
+        calendar.id = QString::fromLatin1(id);
+        calendar.title = QString::fromUtf8(title);
+        calendar.sourceTitle = QString::fromLatin1(account);
+        calendar.subscription = subscription;
+        return calendar;
+    };
+    const QList<CalendarRef> calendars{ref("w1", "Work", "ann.lee@example.com", false),
+                                       ref("a1", "Bo Berg", "other@example.com", false),
+                                       ref("m1", "Moon Phases", "", true),
+                                       ref("w2", "work", "other@example.com", false),
+                                       ref("a2", "Ann Lee", "ann.lee@example.com", false),
+                                       ref("m2", "moon", "", false),
+                                       ref("a3", "Ann Lee", "", false)};
+    const std::optional<CalendarRef> matched = FantasticalImport::match(name, calendars);
+    QCOMPARE(matched ? matched->id : QString(), found);
 }
 
 void tst_FantasticalReader::normalizedNames_data()
