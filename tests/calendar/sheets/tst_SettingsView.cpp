@@ -727,6 +727,15 @@ void tst_SettingsView::pictures()
             shots.file(QStringLiteral("%1-%2.png").arg(QTest::currentDataTag()).arg(part++))));
         if (at >= bar->maximum()) break;
     }
+    // The pages it pushes, on the sheet's ground.
+    settingsClickCentre(sheet->column()->calendarsRow());
+    QVERIFY(qobject_cast<CalendarsView *>(sheet->currentPage()));
+    QVERIFY(sheet->grab().save(shots.file(QStringLiteral("%1-calendars.png").arg(QTest::currentDataTag()))));
+    sheet->back();
+    settingsClickCentre(sheet->column()->card("Your use")->rows().first());
+    QVERIFY(qobject_cast<YourUsePage *>(sheet->currentPage()));
+    QTRY_VERIFY(qobject_cast<YourUsePage *>(sheet->currentPage())->countsCard()->rows().size() >= 1);
+    QVERIFY(sheet->grab().save(shots.file(QStringLiteral("%1-your-use.png").arg(QTest::currentDataTag()))));
 }
 
 QTEST_MAIN(tst_SettingsView)
