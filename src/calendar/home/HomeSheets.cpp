@@ -8,6 +8,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/settings/CalendarsView.h"
 #include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/SettingsView.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/store/CalendarStore.h"
@@ -211,8 +212,9 @@ QWidget *HomeSheets::make(Slot slot, std::function<void()> close)
             return new NotificationsView(&m_state.invites());
         case HomeState::Sheet::calendars:
             return homeCalendarsSheet(store, close);
-        case HomeState::Sheet::search:
         case HomeState::Sheet::settings:
+            return new SettingsView(store, close);
+        case HomeState::Sheet::search:
         case HomeState::Sheet::ask:
             return nullptr;
         }

@@ -15,6 +15,9 @@ struct CalendarRef
     QString sourceTitle; // the account the calendar belongs to; empty when it has none
     QColor color;        // the database colour (the vdir "color"); invalid when it has none
     bool readOnly = false;
+    // A subscribed (web) calendar: its folder holds a ".subscription" marker, since a vdir folder
+    // carries no calendar type (vdirsyncer's http storage users add it).
+    bool subscription = false;
 
     // A calendar of birthdays: a vdir folder carries no calendar type, so a calendar whose title
     // holds the word "birthday" or "birthdays" (a whole word, in any case) counts as one.

@@ -12,8 +12,11 @@ namespace tessel::calendar {
 
 class CalendarStore;
 
-// The import of another calendar application's settings. A least stand-in until the reader is
-// built: no source is found unless a test sets one, and each operation records itself. Main thread.
+// The import of another calendar application's settings. The reading half finds the files (the
+// other application's own folder, or the seed copy in the program's data folder), reads the
+// preference list (binary or XML property list) into a `Parsed` value and the seed's subscriptions,
+// and normalises names for matching; nothing is kept between calls. The applying half is still a
+// stand-in that records each operation. Tests may set the sources and subscriptions. Main thread.
 class FantasticalImport
 {
 public:
@@ -29,18 +32,67 @@ public:
         QString url;
         bool operator==(const Subscription &) const = default;
     };
+    // One calendar set of the other application: its calendars' names in plain character order.
+    struct ParsedSet
+    {
+        QString name;
+        QString id;
+        QStringList calendars;
+        bool operator==(const ParsedSet &) const = default;
+    };
+    // What one preference list holds; a value that is missing or of another type is absent.
+    struct Parsed
+    {
+        QList<ParsedSet> sets;
+        std::optional<QString> selectedSet;
+        std::optional<qint64> firstWeekday; // 1 Sunday, 2 Monday … 7
+        std::optional<qint64> dayStarts;
+        std::optional<qint64> dayEnds;
+        std::optional<qint64> hoursToShow;
+        std::optional<qint64> defaultMinutes;
+        std::optional<QString> defaultCalendar; // a calendar's name
+        std::optional<QString> secondZone;      // a time-zone id
+        std::optional<bool> combineIdentical;
+        bool operator==(const Parsed &) const = default;
+    };
+
+    // The other application's own folder under the home folder, and the seed copy's folder
+    // ("Fantastical" in the program's data folder).
+    [[nodiscard]] static QString liveFolder();
+    [[nodiscard]] static QString seedFolder();
+    // The preference list's and the templates' paths inside a folder.
+    [[nodiscard]] static Source paths(bool live);
+    // Reads the preference list; none when it cannot be read, is not a property list or its top is
+    // not a dictionary.
+    [[nodiscard]] static std::optional<Parsed> parse(const Source &source);
+    // Lower-cased (full Unicode), the right single quotation mark as an apostrophe, trimmed.
+    [[nodiscard]] static QString normalized(const QString &name);
+    // The calendar of this computer that a name of the other application stands for, the first in
+    // the list's order: the same normalised title; else, for a name without "@", a subscription whose
+    // title holds the name or is held by it; else, for an account address, that account's calendar
+    // titled with the user's full name. None otherwise.
+    [[nodiscard]] static std::optional<CalendarRef> match(const QString &name,
+                                                          const QList<CalendarRef> &calendars);
+    // The user's full name: the first comma field of the account's GECOS entry (tests set their own).
+    [[nodiscard]] static QString fullUserName();
+    static void setFullUserNameForTests(const std::optional<QString> &name);
 
     static constexpr const char *reportKey = "fantastical.report";
 
     // The live settings (true) or the seed copy kept for import (false); none when unreadable.
     [[nodiscard]] static std::optional<Source> source(bool live);
     static void setSourceForTests(bool live, const std::optional<Source> &source);
+    // Back to the files on disk.
+    static void clearSourcesForTests();
     // Imports the seed when the store has calendars and the seed is newer than the last import.
     static void importSeedIfNew(CalendarStore &store);
     // Applies the settings, stores the report under `reportKey`, reloads the store; gives the report.
     static QString run(const Source &source, CalendarStore &store);
+    // The seed's "subscriptions.json" (an array of objects with the texts "title" and "url"); empty
+    // when it is missing, is not such an array or any element lacks either text.
     [[nodiscard]] static QList<Subscription> subscriptions();
     static void setSubscriptionsForTests(const QList<Subscription> &subscriptions);
+    static void clearSubscriptionsForTests();
     // The subscriptions whose title matches no calendar's, in order.
     [[nodiscard]] static QList<Subscription> missingSubscriptions(const QList<CalendarRef> &calendars);
     static void subscribe(const Subscription &subscription);

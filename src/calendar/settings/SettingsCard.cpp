@@ -1,6 +1,7 @@
 #include "calendar/settings/SettingsCard.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/settings/SettingsRowLabel.h"
 #include "calendar/settings/SettingsText.h"
 
 #include <QPainter>
@@ -57,6 +58,15 @@ void SettingsCard::paintEvent(QPaintEvent *)
     painter.fillPath(shape, Theme::card().resolve(palette()));
     painter.setPen(QPen(Theme::line().resolve(palette()), 1));
     painter.drawPath(shape);
+    // The keyboard's place: a ring in the accent around a focused label row, reaching into the
+    // card's side padding so it never touches the row's text.
+    for (const QWidget *row : rows()) {
+        if (!row->hasFocus() || !qobject_cast<const SettingsRowLabel *>(row)) continue;
+        const QRectF ring = QRectF(row->geometry()).translated(m_body->pos()).adjusted(-10, 4, 10, -4);
+        painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, 10, 10);
+    }
 }
 
 QList<QWidget *> SettingsCard::rows() const

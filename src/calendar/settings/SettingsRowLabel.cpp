@@ -2,9 +2,11 @@
 
 #include "calendar/look/SymbolImage.h"
 #include "calendar/look/Theme.h"
+#include "calendar/settings/SettingsCard.h"
 #include "calendar/settings/SettingsText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,7 +23,7 @@ SettingsRowLabel::SettingsRowLabel(const QString &title, const std::optional<QSt
     setObjectName(QStringLiteral("settingsRowLabel"));
     setMinimumHeight(minimumRowHeight);
     setAccessibleName(title);
-    auto *row = new QHBoxLayout(this);
+    auto *row = m_row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_title = new SettingsText(title, Theme::font(Theme::TextStyle::body), &Theme::ink, this);
@@ -55,6 +57,68 @@ std::optional<QString> SettingsRowLabel::value() const
     return m_value ? std::optional<QString>(m_value->text()) : std::nullopt;
 }
 
+void SettingsRowLabel::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    setAccessibleName(title);
+}
+
+void SettingsRowLabel::setValue(const QString &value)
+{
+    if (!m_value) {
+        m_value = new SettingsText(value, Theme::font(Theme::TextStyle::subheadline), &Theme::muted, this);
+        m_value->setObjectName(QStringLiteral("rowValue"));
+        m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_row->insertWidget(m_row->indexOf(m_title) + 2, m_value, 0, Qt::AlignVCenter);
+    }
+    m_value->setText(value);
+}
+
+void SettingsRowLabel::setMark(const QString &mark)
+{
+    m_mark = mark;
+    if (!m_markBox) {
+        m_markBox = new QWidget(this);
+        m_markBox->setFixedSize(rowLabelMarkSize, rowLabelMarkSize);
+        m_markBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_row->addWidget(m_markBox, 0, Qt::AlignVCenter);
+    }
+    update();
+}
+
+void SettingsRowLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsRowLabel::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    updateCard();
+}
+
+void SettingsRowLabel::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    updateCard();
+}
+
+void SettingsRowLabel::updateCard()
+{
+    // The card draws the focus ring, in the room beside the row.
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (qobject_cast<SettingsCard *>(above)) {
+            above->update();
+            return;
+        }
+    }
+    update();
+}
+
 void SettingsRowLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
@@ -63,9 +127,9 @@ void SettingsRowLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void SettingsRowLabel::paintEvent(QPaintEvent *)
 {
-    if (!m_markBox || !m_mark) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_markBox || !m_mark) return;
     SymbolImage::draw(painter, *m_mark, QRectF(m_markBox->geometry()), rowLabelMarkSize,
                       Theme::muted().resolve(palette()));
 }

@@ -1,8 +1,9 @@
 #include "calendar/settings/SettingsSegments.h"
 
+#include "calendar/settings/SettingsSegment.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QPushButton>
 
 namespace tessel::calendar {
 
@@ -15,11 +16,10 @@ SettingsSegments::SettingsSegments(const QString &title, const QList<Option> &op
     setAccessibleName(title);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(4);
     m_group = new QButtonGroup(this);
     for (int i = 0; i < options.size(); ++i) {
-        auto *button = new QPushButton(options.at(i).title, this);
-        button->setCheckable(true);
+        auto *button = new SettingsSegment(options.at(i).title, this);
         m_group->addButton(button, i);
         row->addWidget(button, 1);
     }

@@ -18,7 +18,13 @@ void SettingsText::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(roleColor());
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    painter.drawText(contentsRect(), flags, text());
+    painter.drawText(contentsRect(), flags, shownText());
+}
+
+QString SettingsText::shownText() const
+{
+    if (wordWrap()) return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
 } // namespace tessel::calendar

@@ -4,6 +4,7 @@
 #include "calendar/settings/SettingsCard.h"
 #include "calendar/settings/SettingsLine.h"
 #include "calendar/settings/SettingsRowLabel.h"
+#include "calendar/settings/SettingsSegment.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -47,14 +48,13 @@ YourUsePage::YourUsePage(QWidget *parent) : QScrollArea(parent)
     periodRow->setAccessibleName(QStringLiteral("Period"));
     auto *segments = new QHBoxLayout(periodRow);
     segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    segments->setSpacing(4);
     m_periods = new QButtonGroup(this);
     m_periods->setExclusive(true);
     const QList<QPair<QString, int>> choices{
         {QStringLiteral("Week"), week}, {QStringLiteral("Month"), month}, {QStringLiteral("Year"), year}};
     for (const auto &[title, days] : choices) {
-        auto *button = new QPushButton(title, periodRow);
-        button->setCheckable(true);
+        auto *button = new SettingsSegment(title, periodRow);
         button->setChecked(days == m_range);
         m_periods->addButton(button, days);
         segments->addWidget(button, 1);

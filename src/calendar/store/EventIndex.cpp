@@ -24,6 +24,7 @@ namespace {
 const QString indexExtraRootsKey = QStringLiteral("calendar.extraRoots");
 const QString indexMyAddressesKey = QStringLiteral("calendar.myAddresses");
 const QString indexReadOnlyMarker = QStringLiteral(".read-only");
+const QString indexSubscriptionMarker = QStringLiteral(".subscription");
 const QString indexDisplayName = QStringLiteral("displayname");
 const QString indexColor = QStringLiteral("color");
 // Windows remembered at once: the calendar window's, its grid's, a search year and one more.
@@ -171,6 +172,7 @@ void EventIndex::readFolderLocked(Folder &f) const
         f.cal.info.color = QColor::fromRgb(QRgb(*rgb));
     f.cal.info.readOnly = ::access(QFile::encodeName(f.cal.folder).constData(), W_OK) != 0 ||
                           QFileInfo::exists(f.cal.folder + QLatin1Char('/') + indexReadOnlyMarker);
+    f.cal.info.subscription = QFileInfo::exists(f.cal.folder + QLatin1Char('/') + indexSubscriptionMarker);
 }
 
 void EventIndex::rebuildFoldersLocked()
@@ -254,7 +256,8 @@ void EventIndex::applyFileChangeLocked(const QString &path)
     const auto at = m_folderAt.constFind(folderPath);
     if (at == m_folderAt.cend()) return; // not a calendar folder: an account folder's own files
     Folder &f = m_folders[*at];
-    if (name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker) {
+    if (name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker ||
+        name == indexSubscriptionMarker) {
         const CalendarFolder was = f.cal;
         readFolderLocked(f);
         if (f.cal.info != was.info) {
@@ -306,8 +309,8 @@ void EventIndex::syncLocked()
     bool folderFacts = false;
     for (const QString &path : std::as_const(changes.files)) {
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        folderFacts =
-            folderFacts || name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker;
+        folderFacts = folderFacts || name == indexDisplayName || name == indexColor ||
+                      name == indexReadOnlyMarker || name == indexSubscriptionMarker;
         applyFileChangeLocked(path);
     }
     // A calendar's title, colour or access rides on each of its records: answers are made afresh.
