@@ -31,10 +31,35 @@ const QRegularExpression &optionalTag()
 bool isOptional(const Occurrence &occurrence)
 {
     if (occurrence.declined || occurrence.canceled) return false;
-    if (occurrence.calendarTitle.trimmed().compare(QLatin1String("Optional"), Qt::CaseInsensitive) == 0)
-        return true;
-    return optionalPrefix().match(occurrence.title).hasMatch() ||
-           optionalTag().match(occurrence.title).hasMatch();
+    return isOptionalCalendar(occurrence.calendarTitle) || tagged(occurrence.title);
+}
+
+bool tagged(const QString &title)
+{
+    return optionalPrefix().match(title).hasMatch() || optionalTag().match(title).hasMatch();
+}
+
+bool isOptionalCalendar(const QString &title)
+{
+    return title.trimmed().compare(QLatin1String("Optional"), Qt::CaseInsensitive) == 0;
+}
+
+QString committedTitle(const QString &title)
+{
+    QString result = title;
+    if (const QRegularExpressionMatch prefix = optionalPrefix().match(result); prefix.hasMatch())
+        result = result.mid(prefix.capturedEnd()).trimmed();
+    const QRegularExpressionMatch tag = optionalTag().match(result);
+    if (!tag.hasMatch()) return result;
+    const QString inside = tag.captured().trimmed();
+    QStringList kept;
+    for (const QString &entry : inside.mid(1, inside.size() - 2).split(QLatin1Char(','))) {
+        if (entry.trimmed().compare(QLatin1String("optional"), Qt::CaseInsensitive) != 0)
+            kept.append(entry.trimmed());
+    }
+    const QString before = result.left(tag.capturedStart());
+    if (kept.isEmpty()) return before.trimmed();
+    return before + inside.front() + kept.join(QStringLiteral(", ")) + inside.back();
 }
 
 void optionalLook(QPainter &painter, const QRectF &rect, bool on, quint32 hex, double radius, double width)
