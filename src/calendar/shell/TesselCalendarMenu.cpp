@@ -1,5 +1,7 @@
 #include "calendar/shell/TesselCalendarMenu.h"
 
+#include "calendar/fixtures/DuplicatesCheck.h"
+#include "calendar/fixtures/OptionalCheck.h"
 #include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/shell/TesselCommand.h"
@@ -76,6 +78,16 @@ void importFantasticalAtLaunch()
     CalendarStore store;
     store.readAccess();
     FantasticalImport::importSeedIfNew(store);
+}
+
+QStringList duplicatesCheck()
+{
+    return DuplicatesCheck::run(DuplicatesCheck::real());
+}
+
+QStringList optionalCheck()
+{
+    return OptionalCheck::run(OptionalCheck::real());
 }
 
 } // namespace tessel::calendar::TesselCalendarMenu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 namespace tessel::calendar {
@@ -28,6 +30,11 @@ void showTour();
 // With full calendar access and a seed copy of the other calendar's settings, imports the seed when
 // it is newer than the last import, through a store made for this alone.
 void importFantasticalAtLaunch();
+
+// Self-test hooks: the duplicate and optional-event rules on fixed fixtures. Pure; each gives the
+// failure sentences in case order, none when every case held.
+[[nodiscard]] QStringList duplicatesCheck();
+[[nodiscard]] QStringList optionalCheck();
 } // namespace TesselCalendarMenu
 
 } // namespace tessel::calendar

@@ -1,6 +1,8 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
 
 #include "calendar/alerts/HandledSync.h"
+#include "calendar/fixtures/CloudFillCheck.h"
+#include "calendar/fixtures/WeatherProbe.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/model/CalendarSets.h"
 #include "calendar/model/ReferenceDate.h"
@@ -16,6 +18,7 @@
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/OpenMeteoProvider.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -507,6 +510,20 @@ QDateTime cloudTo()
 int cloudReplacements()
 {
     return prefsCloudFill().replacements;
+}
+
+std::pair<bool, QStringList> cloudFillCheck()
+{
+    prefsOnMainThread();
+    return CloudFillCheck::run(CloudFillCheck::real(), CloudFill::fixtureCloudBehind());
+}
+
+void weatherKitProbe(std::function<void(bool ok, const QString &text)> done)
+{
+    prefsOnMainThread();
+    // Kept for the process: an answer may come after the caller stopped waiting.
+    static OpenMeteoProvider provider;
+    WeatherProbe::run(provider, QCoreApplication::instance(), std::move(done));
 }
 
 } // namespace tessel::calendar::TesselCalendarPrefs

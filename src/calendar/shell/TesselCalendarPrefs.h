@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tessel::calendar {
 
@@ -136,6 +137,14 @@ void writeReadout();
 [[nodiscard]] QDateTime cloudFrom();
 [[nodiscard]] QDateTime cloudTo();
 [[nodiscard]] int cloudReplacements();
+
+// Self-test hooks.
+// The cloud fill's check on calendars made in memory: (every case held, the failure sentences).
+[[nodiscard]] std::pair<bool, QStringList> cloudFillCheck();
+// Asks the weather provider for the daily forecast at the probe's place; `done` gets (at least one day
+// came back, "N days, first high XC" or the failure's description), on the main thread. No time limit
+// of its own shorter than the request's budget.
+void weatherKitProbe(std::function<void(bool ok, const QString &text)> done);
 } // namespace TesselCalendarPrefs
 
 } // namespace tessel::calendar

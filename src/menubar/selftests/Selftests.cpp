@@ -1,9 +1,13 @@
 #include "menubar/selftests/Selftests.h"
 
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/update/RKUpdateExperience.h"
 #include "kits/update/RKUpdateState.h"
 #include "menubar/feed/AccountDoor.h"
+#include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
+#include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
 #include <QCoreApplication>
@@ -12,6 +16,19 @@
 #include <cstdio>
 
 namespace tessel::menubar::Selftests {
+
+namespace {
+// Prints "<failPrefix><sentence>" per sentence; then, when `ok`, the pass line. Answers 0 or 1 by `ok`.
+int selftestsFlagged(const QString &failPrefix, const QString &passLine, bool ok,
+                     const QStringList &sentences)
+{
+    for (const QString &sentence : sentences)
+        std::printf("%s\n", (failPrefix + sentence).toUtf8().constData());
+    if (ok) std::printf("%s\n", passLine.toUtf8().constData());
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+} // namespace
 
 const QList<Row> &rows()
 {
@@ -29,6 +46,38 @@ const QList<Row> &rows()
          [](const QStringList &) {
              int status = 1;
              onMainThread([&status] { status = windows(); });
+             return status;
+         }},
+        {QStringLiteral("--selftest-contrast"), false, [](const QStringList &) { return contrast(); }},
+        // Prints one "FAIL cloud fill: " line per problem, or the PASS line.
+        {QStringLiteral("--selftest-cloudfill"), false,
+         [](const QStringList &) {
+             int status = 1;
+             onMainThread([&status] {
+                 const auto [ok, failures] = calendar::TesselCalendarPrefs::cloudFillCheck();
+                 status = selftestsFlagged(
+                     QStringLiteral("FAIL cloud fill: "),
+                     QStringLiteral(
+                         "PASS cloud fill: a behind calendar takes Tessel's events, a caught-up or "
+                         "hidden one keeps its own (decoy unchanged)"),
+                     ok, failures);
+             });
+             return status;
+         }},
+        {QStringLiteral("--selftest-weatherkit"), false, [](const QStringList &) { return weatherkit(); }},
+        {QStringLiteral("--selftest-duplicates"), false, [](const QStringList &) { return duplicates(); }},
+        // Prints one "FAIL optional: " line per problem, or the PASS line.
+        {QStringLiteral("--selftest-optional"), false,
+         [](const QStringList &) {
+             int status = 1;
+             onMainThread([&status] {
+                 status =
+                     reportFailures(QStringLiteral("FAIL optional: "),
+                                    QStringLiteral("PASS optional: tagged titles and the Optional calendar "
+                                                   "read optional, decoys (Optionality, Options, TENTATIVE) "
+                                                   "do not, and the tag leaves the title on add"),
+                                    calendar::TesselCalendarMenu::optionalCheck());
+             });
              return status;
          }},
         // Prints "PASS account door: ..." or one "FAIL account door: " line per problem.
@@ -85,6 +134,20 @@ int reportFailures(const QString &failPrefix, const QString &passLine, const QSt
     if (problems.isEmpty()) std::printf("%s\n", passLine.toUtf8().constData());
     std::fflush(stdout);
     return problems.isEmpty() ? 0 : 1;
+}
+
+int duplicates()
+{
+    int status = 1;
+    onMainThread([&status] {
+        status =
+            reportFailures(QStringLiteral("FAIL duplicates: "),
+                           QStringLiteral("PASS duplicates: invitation + same-slot hold sure; the "
+                                          "default-calendar copy kept (invitation kept when neither is on "
+                                          "it); one-word decoy and an off-hour pair not sure"),
+                           calendar::TesselCalendarMenu::duplicatesCheck());
+    });
+    return status;
 }
 
 void onMainThread(const std::function<void()> &work)

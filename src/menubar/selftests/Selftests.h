@@ -35,6 +35,10 @@ std::optional<int> dispatch(const QStringList &args, const QList<Row> &table);
 // Prints "<failPrefix><sentence>" per problem and answers 1, or prints the pass line and answers 0.
 int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems);
 
+// "--selftest-duplicates": the duplicate rules' check, run on the main thread; prints its FAIL lines
+// or its PASS line and answers 1 or 0.
+int duplicates();
+
 // Runs `work` in line when on the main thread; a call from any other thread stops the process.
 void onMainThread(const std::function<void()> &work);
 
