@@ -3,6 +3,7 @@
 #include "kits/feedback/FeedbackComposerWindow.h"
 #include "kits/feedback/FeedbackMenu.h"
 #include "kits/feedback/FeedbackSwitch.h"
+#include "kits/feedback/FeedbackSymbol.h"
 
 #include <QAction>
 

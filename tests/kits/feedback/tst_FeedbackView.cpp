@@ -3,6 +3,7 @@
 #include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackSentView.h"
 #include "kits/feedback/FeedbackSwitch.h"
+#include "platform/Defaults.h"
 
 #include <QLabel>
 #include <QLineEdit>

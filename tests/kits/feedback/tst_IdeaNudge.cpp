@@ -9,7 +9,7 @@ using namespace tessel;
 
 namespace {
 constexpr double nudgeDay = 86400;
-const QDateTime nudgeBase = QDateTime::fromSecsSinceEpoch(1800000000, QTimeZone::UTC);
+const QDateTime nudgeBase = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
 QDateTime nudgeAt(double daysAfterBase)
 {
@@ -190,7 +190,7 @@ void tst_IdeaNudge::showTimes()
     // Writing 8 show times keeps the last 6; a show is appended to what reads.
     IdeaNudge::setShownAt({1, 2, 3, 4, 5, 6, 7, 8});
     QCOMPARE(IdeaNudge::shownAt(), (QList<double>{3, 4, 5, 6, 7, 8}));
-    IdeaNudge::recordShown(QDateTime::fromSecsSinceEpoch(9, QTimeZone::UTC));
+    IdeaNudge::recordShown(QDateTime::fromSecsSinceEpoch(9, Qt::UTC));
     QCOMPARE(IdeaNudge::shownAt(), (QList<double>{4, 5, 6, 7, 8, 9}));
 }
 

@@ -19,9 +19,12 @@ QString facadeStoredReport(const QString &name, double ageDays, const QByteArray
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
     file.write(body);
-    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-qint64(ageDays * 86400)),
-                     QFileDevice::FileModificationTime);
     file.close();
+    // Stamped after the write is closed, so closing does not stamp it again.
+    QFile stamped(path);
+    if (!stamped.open(QIODevice::Append)) return {};
+    stamped.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-qint64(ageDays * 86400)),
+                        QFileDevice::FileModificationTime);
     return path;
 }
 
