@@ -4,6 +4,7 @@
 #include "kits/feedback/FeedbackBox.h"
 #include "kits/feedback/FeedbackIntentCard.h"
 #include "kits/feedback/FeedbackLook.h"
+#include "kits/feedback/FeedbackMessageEditor.h"
 #include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackSwitch.h"
 #include "kits/feedback/FeedbackSymbol.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -78,6 +80,8 @@ FeedbackForm::FeedbackForm(FeedbackView *composer) : QWidget(composer), m_compos
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(20, 4, 20, 12);
     stack->setSpacing(14);
+    // The column never gets less than its parts need: past that the area scrolls.
+    stack->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto *picker = new QHBoxLayout;
     picker->setSpacing(10);
@@ -90,12 +94,11 @@ FeedbackForm::FeedbackForm(FeedbackView *composer) : QWidget(composer), m_compos
         picker->addWidget(card, 1);
     }
     stack->addLayout(picker);
-    stack->addWidget(makeMessageBox());
+    stack->addWidget(makeMessageBox(), 1);
     if (state.screenshot) stack->addWidget(makeScreenshotRow(*state.screenshot));
     stack->addWidget(makeContactField());
     stack->addWidget(makeRewardLine());
     stack->addWidget(makeErrorRow());
-    stack->addStretch(1);
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
     column->addWidget(makeFooter());
@@ -144,12 +147,8 @@ QWidget *FeedbackForm::makeMessageBox()
     });
     auto *inside = new QVBoxLayout(m_messageBox);
     inside->setContentsMargins(12, 8, 12, 8);
-    m_editor = new QPlainTextEdit(m_messageBox);
-    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor = new FeedbackMessageEditor(m_messageBox);
     m_editor->setFont(FeedbackLook::font(font(), TextStyle::body));
-    m_editor->setMinimumHeight(120);
-    m_editor->setTabChangesFocus(true);
-    m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_editor->setAccessibleName(QStringLiteral("Message"));
     m_editor->installEventFilter(this);
@@ -162,6 +161,9 @@ QWidget *FeedbackForm::makeMessageBox()
     // The prompt lies over the editor's top-left corner while it is empty and lets clicks through.
     m_prompt = feedbackFormLabel(QString(), FeedbackLook::font(font(), TextStyle::body), m_messageBox);
     m_prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_prompt->setContentsMargins(0, 0, 0, 0);
+    m_prompt->setIndent(0);
     m_messageBox->installEventFilter(this);
     return m_messageBox;
 }
@@ -377,16 +379,19 @@ void FeedbackForm::applyInk()
 void FeedbackForm::placePrompt()
 {
     if (!m_prompt || !m_messageBox) return;
-    const int width = std::max(0, m_messageBox->width() - 34);
-    m_prompt->setFixedWidth(width);
-    m_prompt->adjustSize();
-    m_prompt->move(17, 16);
+    // Exactly where the first typed line starts, so the prompt and the text take the same place.
+    const QRect line = m_editor->cursorRect(QTextCursor(m_editor->document()));
+    const QPoint origin = m_editor->viewport()->mapTo(m_messageBox, line.topLeft());
+    const int right = m_messageBox->width() - origin.x() - 4;
+    m_prompt->setFixedWidth(std::max(0, right));
+    m_prompt->setFixedHeight(m_prompt->heightForWidth(m_prompt->width()));
+    m_prompt->move(origin.x() + 1, origin.y());
     m_prompt->raise();
 }
 
 bool FeedbackForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_messageBox && event->type() == QEvent::Resize) placePrompt();
+    if ((watched == m_messageBox || watched == m_editor) && event->type() == QEvent::Resize) placePrompt();
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_messageBox->update();
     return QWidget::eventFilter(watched, event);

@@ -83,6 +83,7 @@ FeedbackSentView::FeedbackSentView(FeedbackView *composer) : QWidget(composer), 
     note->addWidget(badge, 0, Qt::AlignTop);
     m_noteText = feedbackSentLabel(footnote, m_noteRow);
     m_noteText->setAlignment(Qt::AlignLeft);
+    m_noteText->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     note->addWidget(m_noteText);
     note->addStretch(1);
     m_noteRow->hide();
@@ -107,11 +108,19 @@ void FeedbackSentView::reflect(const FeedbackView::State &state)
     m_next->setText(m_composer->whatHappensNext());
     m_noteRow->setVisible(state.screenshotNote.has_value());
     m_noteText->setText(state.screenshotNote.value_or(QString()));
+    // Between the row's stretches a wrapping label would be squeezed to a sliver: it asks for its
+    // whole line, up to the row's width.
+    const int noteRoom = FeedbackView::idealWidth - 2 * 28 - m_noteRow->layout()->spacing() - 24;
+    m_noteText->setMinimumWidth(
+        std::min(QFontMetrics(m_noteText->font()).horizontalAdvance(m_noteText->text()) + 2, noteRoom));
     m_noteRow->setAccessibleName(state.screenshotNote.value_or(QString()));
     if (state.sealShown) m_seal->setScale(1, 1);
     setInk(m_thanks, resolve(primary));
     for (QLabel *quiet : {m_received, m_next, m_noteText})
         setInk(quiet, resolve(secondary));
+    // Laid out now, not on a later turn: the texts above change the rows' heights and widths.
+    layout()->activate();
+    m_noteRow->layout()->activate();
     update();
 }
 
