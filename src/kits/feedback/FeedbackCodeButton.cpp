@@ -2,6 +2,7 @@
 
 #include "kits/feedback/FeedbackLook.h"
 
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,8 +67,7 @@ void FeedbackCodeButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withAlpha(resolve(primary), 0.08), 1));
     painter.setBrush(resolve(controlBackground));
     painter.drawRoundedRect(area, round, round);
-    if (isDown()) painter.fillRect(QRectF(), Qt::transparent);
-    if (hasFocus()) {
+    if (m_keyboardFocus) {
         painter.setPen(QPen(withAlpha(accent(), 0.6), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), round - 1, round - 1);
@@ -84,6 +84,20 @@ void FeedbackCodeButton::paintEvent(QPaintEvent *)
                      text());
     drawSymbol(painter, symbolName(), QRectF(left + textWidth + 8, area.top(), symbol, area.height()), symbol,
                m_copied ? accent() : resolve(secondary));
+}
+
+void FeedbackCodeButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void FeedbackCodeButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace tessel

@@ -22,8 +22,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Focus shows only when it came from the keyboard, not when a window hands out its first focus.
+    bool m_keyboardFocus = false;
     [[nodiscard]] QFont codeFont() const;
     [[nodiscard]] double symbolSize() const;
 

@@ -64,7 +64,6 @@ void FeedbackComposerWindow::open(FeedbackIntent intent, const std::optional<QBy
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromLatin1(title));
     window->setObjectName(QStringLiteral("FeedbackComposerWindow"));
-    window->setFixedSize(FeedbackView::idealWidth, FeedbackView::idealHeight);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     // The close action holds the window weakly and does nothing once it is gone.
@@ -81,9 +80,16 @@ void FeedbackComposerWindow::open(FeedbackIntent intent, const std::optional<QBy
 
     QScreen *screen = QGuiApplication::primaryScreen();
     if (QWidget *active = QApplication::activeWindow(); active && active->screen()) screen = active->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize size = fittedSize(available);
+    m_view->setMinimumSize(std::min(size.width(), int(FeedbackView::idealWidth)),
+                           std::min(size.height(), int(FeedbackView::minimumHeight)));
+    window->setFixedSize(size);
     if (screen) {
-        QRect frame(QPoint(), window->size());
-        frame.moveCenter(screen->availableGeometry().center());
+        QRect frame(QPoint(), size);
+        frame.moveCenter(available.center());
+        // The title bar stays below the free area's top edge.
+        frame.moveTop(std::max(frame.top(), available.top() + titleBarAllowance / 2));
         window->move(frame.topLeft());
     }
     window->show();
@@ -112,6 +118,15 @@ void FeedbackComposerWindow::windowWillClose()
     m_window.clear();
     // Released on a later turn: this object may still be on the stack of its own event filter.
     current.release()->deleteLater();
+}
+
+QSize FeedbackComposerWindow::fittedSize(const QRect &available)
+{
+    QSize size(FeedbackView::idealWidth, FeedbackView::idealHeight);
+    if (!available.isValid()) return size;
+    size.setWidth(std::min(size.width(), available.width()));
+    size.setHeight(std::min(size.height(), available.height() - titleBarAllowance));
+    return size.expandedTo(QSize(1, 1));
 }
 
 } // namespace tessel

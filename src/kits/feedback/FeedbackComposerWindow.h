@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -31,6 +33,10 @@ public:
     // The open composer's window and view; none when closed.
     [[nodiscard]] static QWidget *openWindow();
     [[nodiscard]] static FeedbackView *openView();
+    // 460 × 580, held to the screen's free area less room for the title bar, so the whole window and its
+    // Send button stay on a small or strongly scaled screen; the composer's column scrolls.
+    [[nodiscard]] static QSize fittedSize(const QRect &available);
+    static constexpr int titleBarAllowance = 40;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

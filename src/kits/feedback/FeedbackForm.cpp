@@ -341,6 +341,12 @@ void FeedbackForm::reflect(const FeedbackView::State &state)
     m_errorRow->setVisible(state.errorText.has_value());
     m_errorText->setText(state.errorText.value_or(QString()));
     m_errorRow->setAccessibleName(state.errorText.value_or(QString()));
+    // A new error is brought into view: on a short window it lies below the fold.
+    if (state.errorText && state.errorText != m_shownError) {
+        m_scroll->widget()->layout()->activate();
+        m_scroll->ensureWidgetVisible(m_errorRow, 0, 12);
+    }
+    m_shownError = state.errorText;
     const bool hasMessage = !state.message.trimmed().isEmpty();
     m_send->setText(state.sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
     m_send->setBusy(state.sending);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -91,6 +92,7 @@ private:
     QLabel *m_errorText = nullptr;
     FeedbackProminentButton *m_send = nullptr;
     QLabel *m_hint = nullptr;
+    std::optional<QString> m_shownError;
 };
 
 } // namespace tessel

@@ -2,6 +2,7 @@
 
 #include "kits/feedback/FeedbackLook.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace tessel {
@@ -28,7 +29,7 @@ void FeedbackRowButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
-    if (isDown() || m_hovered || hasFocus()) {
+    if (isDown() || m_hovered || m_keyboardFocus) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(resolve(primary), isDown() ? 0.10 : 0.05));
         painter.drawRoundedRect(area, 7, 7);
@@ -53,6 +54,20 @@ void FeedbackRowButton::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void FeedbackRowButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void FeedbackRowButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace tessel

@@ -17,10 +17,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    // Focus shows only when it came from the keyboard, not when a window hands out its first focus.
+    bool m_keyboardFocus = false;
     QString m_symbol;
     bool m_hovered = false;
 };

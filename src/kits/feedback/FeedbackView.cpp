@@ -196,6 +196,8 @@ void FeedbackView::refresh()
     if (m_state.code && !m_sent) {
         m_sent = new FeedbackSentView(this);
         m_faces->addWidget(m_sent);
+        // The focus leaves the form with it, and lands on no control of the sent face.
+        m_sent->setFocus(Qt::OtherFocusReason);
         m_faces->setCurrentWidget(m_sent);
         m_state.sealShown = true;
     }

@@ -27,6 +27,8 @@ private slots:
     void presentingTwiceKeepsOneWindowWithTheFirstIntent();
     void closedWindowIsGoneAndTheNextPresentIsFresh();
     void ownsOnlyItsOwnWindow();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
     void menuItemOpensAnIdeaWithTheAnchorsPicture();
     void menuItemPrefersTheProvidersPicture_data();
     void menuItemPrefersTheProvidersPicture();
@@ -146,6 +148,24 @@ void tst_FeedbackComposerWindow::menuItemPrefersTheProvidersPicture()
         QCOMPARE(*shot, provided);
     else
         QCOMPARE(QImage::fromData(*shot).size(), host.grab().size());
+}
+
+void tst_FeedbackComposerWindow::fitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("roomy screen") << QRect(0, 0, 1600, 1000) << QSize(460, 580);
+    QTest::addRow("1366 x 768") << QRect(0, 24, 1366, 744) << QSize(460, 580);
+    QTest::addRow("1366 x 768 at twice the scale") << QRect(0, 0, 683, 384) << QSize(460, 344);
+    QTest::addRow("a narrow screen") << QRect(0, 0, 400, 900) << QSize(400, 580);
+    QTest::addRow("no screen") << QRect() << QSize(460, 580);
+}
+
+void tst_FeedbackComposerWindow::fitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, size);
+    QCOMPARE(FeedbackComposerWindow::fittedSize(available), size);
 }
 
 QTEST_MAIN(tst_FeedbackComposerWindow)

@@ -37,6 +37,7 @@ private slots:
     void returnInTheContactFieldSendsNothing();
     void closedMidSendFinishesAndRemembersTheContact();
     void shortWindowScrollsWithNothingClipped();
+    void errorComesIntoViewOnAShortWindow();
 };
 
 void tst_FeedbackView::sendNeedsWords_data()
@@ -324,6 +325,26 @@ void tst_FeedbackView::shortWindowScrollsWithNothingClipped()
     QVERIFY(form->sendButton()->isVisible());
     QVERIFY(
         view.rect().contains(QRect(form->sendButton()->mapTo(&view, QPoint()), form->sendButton()->size())));
+}
+
+void tst_FeedbackView::errorComesIntoViewOnAShortWindow()
+{
+    FeedbackWorld world;
+    world.server.on(
+        "POST", QStringLiteral("/report"),
+        FakeReply::json(R"({"refusal":"contact","message":"That address can't receive mail."})", 403));
+    // As tall as the window gets on a 1366 x 768 screen at twice the scale.
+    FeedbackView view(FeedbackIntent::idea, test::composerJpeg());
+    view.setMinimumSize(FeedbackView::idealWidth, 344);
+    view.resize(FeedbackView::idealWidth, 344);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    test::composerType(view, QStringLiteral("Alarms should follow the time zone."));
+    QVERIFY(test::composerSend(view));
+    QScrollArea *scroll = view.form()->scrollArea();
+    QWidget *error = view.form()->errorRow();
+    const QRect seen(error->mapTo(scroll->viewport(), QPoint()), error->size());
+    QVERIFY2(scroll->viewport()->rect().contains(seen), "the error row is out of view");
 }
 
 QTEST_MAIN(tst_FeedbackView)
