@@ -4,6 +4,8 @@
 #include "kits/feedback/FeedbackLook.h"
 #include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackSymbol.h"
+#include "platform/MotionPreference.h"
+#include "platform/Spring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +54,7 @@ FeedbackSentView::FeedbackSentView(FeedbackView *composer) : QWidget(composer), 
     m_seal->setCircle(96, [] { return FeedbackLook::withAlpha(FeedbackLook::accent(), 0.12); });
     m_seal->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_seal->setScale(0.4, 0);
+    m_sealSpring = new Spring(this);
     middle->addWidget(m_seal, 0, Qt::AlignHCenter);
 
     auto *words = new QVBoxLayout;
@@ -114,7 +117,16 @@ void FeedbackSentView::reflect(const FeedbackView::State &state)
     m_noteText->setMinimumWidth(
         std::min(QFontMetrics(m_noteText->font()).horizontalAdvance(m_noteText->text()) + 2, noteRoom));
     m_noteRow->setAccessibleName(state.screenshotNote.value_or(QString()));
-    if (state.sealShown) m_seal->setScale(1, 1);
+    if (state.sealShown && !m_sealStarted) {
+        m_sealStarted = true;
+        if (MotionPreference::reduceMotion()) {
+            m_seal->setScale(1, 1);
+        } else {
+            m_sealSpring->start(0, 1, Spring::Motion::response(0.45, 0.6), [this](double progress) {
+                m_seal->setScale(0.4 + 0.6 * progress, std::clamp(progress, 0.0, 1.0));
+            });
+        }
+    }
     setInk(m_thanks, resolve(primary));
     for (QLabel *quiet : {m_received, m_next, m_noteText})
         setInk(quiet, resolve(secondary));

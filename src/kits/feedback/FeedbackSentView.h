@@ -11,10 +11,13 @@ namespace tessel {
 class FeedbackCodeButton;
 class FeedbackProminentButton;
 class FeedbackSymbol;
+class Spring;
 
 // The composer's thank-you face, shown once the service accepted the report: the seal, "Thank you!",
 // the reference code to copy, what happens next, the note when the picture did not go, and Done.
-// It has no way back to the form. Shows the state of its `FeedbackView`. Main thread.
+// It has no way back to the form. The seal grows in from 0.4 of its size on a spring the first time
+// the face shows (at once when the desktop asks for reduced motion). Shows the state of its `FeedbackView`.
+// Main thread.
 class FeedbackSentView : public QWidget
 {
     Q_OBJECT
@@ -45,6 +48,8 @@ private:
     QWidget *m_noteRow = nullptr;
     QLabel *m_noteText = nullptr;
     FeedbackProminentButton *m_done = nullptr;
+    Spring *m_sealSpring = nullptr;
+    bool m_sealStarted = false;
 };
 
 } // namespace tessel

@@ -4,6 +4,7 @@
 #include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackSentView.h"
 #include "kits/feedback/FeedbackSettingsSection.h"
+#include "kits/feedback/FeedbackSymbol.h"
 #include "platform/Appearance.h"
 
 #include <QLabel>
@@ -261,6 +262,7 @@ void tst_FeedbackLooks::sent()
     QVERIFY(test::composerSend(view));
     QVERIFY(view.sentView());
     QCOMPARE(view.sentView()->noteRow()->isVisible(), note);
+    QTRY_COMPARE(view.sentView()->seal()->scale(), 1.0);
     const QString name = QStringLiteral("sent-%1-%2").arg(dark ? "dark" : "light", note ? "note" : "plain");
     looksWhole(&view, looksShot(&view, name), name);
 }

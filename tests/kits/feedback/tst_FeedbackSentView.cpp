@@ -3,6 +3,8 @@
 #include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackSentView.h"
 #include "kits/feedback/FeedbackSymbol.h"
+#include "platform/MotionPreference.h"
+#include "platform/Spring.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,6 +39,8 @@ private slots:
     void whatHappensNext_data();
     void whatHappensNext();
     void showsTheCodeAndReplacesTheForm();
+    void sealGrowsInOnce_data();
+    void sealGrowsInOnce();
     void copyPutsExactlyTheCode();
     void twoQuickCopiesRevertAfterTheFirst();
     void doneAndCloseBothClose_data();
@@ -97,10 +101,41 @@ void tst_FeedbackSentView::showsTheCodeAndReplacesTheForm()
     QCOMPARE(sent->codeButton()->text(), QStringLiteral("TC-5150"));
     QCOMPARE(sent->codeButton()->accessibleName(), QStringLiteral("Copy reference code TC-5150"));
     QCOMPARE(sent->codeButton()->symbolName(), QStringLiteral("doc.on.doc"));
-    QCOMPARE(sent->seal()->scale(), 1.0);
+    QTRY_COMPARE(sent->seal()->scale(), 1.0);
     // No note: nothing between the next steps and the space below them.
     QVERIFY(!sent->noteRow()->isVisible());
     QVERIFY(view->state().sealShown);
+}
+
+void tst_FeedbackSentView::sealGrowsInOnce_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addRow("with motion") << false;
+    QTest::addRow("reduced motion") << true;
+}
+
+void tst_FeedbackSentView::sealGrowsInOnce()
+{
+    QFETCH(bool, reduceMotion);
+    FeedbackWorld world;
+    MotionPreference::setOverrideForTests(reduceMotion);
+    const Spring::Stepped frames;
+    const auto view = sentComposer(world, FeedbackIntent::idea, QString());
+    FeedbackSymbol *seal = view->sentView()->seal();
+    if (reduceMotion) {
+        QCOMPARE(seal->scale(), 1.0);
+    } else {
+        QCOMPARE(seal->scale(), 0.4);
+        Spring::step(6);
+        QVERIFY(seal->scale() > 0.4);
+        QVERIFY(Spring::stepUntilIdle() > 0);
+        QCOMPARE(seal->scale(), 1.0);
+    }
+    // Copying redraws the face; the seal does not come in again.
+    view->copyCode(QStringLiteral("TC-5150"));
+    QCOMPARE(Spring::stepUntilIdle(), 0);
+    QCOMPARE(seal->scale(), 1.0);
+    MotionPreference::setOverrideForTests(std::nullopt);
 }
 
 void tst_FeedbackSentView::copyPutsExactlyTheCode()
