@@ -1,7 +1,10 @@
 #include "kits/feedback/TesselCalendarFeedback.h"
 
+#include "BuildInfo.h"
 #include "kits/feedback/Feedback.h"
+#include "kits/feedback/FeedbackComposerWindow.h"
 #include "kits/feedback/FeedbackConfiguration.h"
+#include "kits/feedback/FeedbackReporter.h"
 #include "platform/CallLog.h"
 
 namespace tessel::TesselCalendarFeedback {
@@ -17,8 +20,16 @@ TokenSource &feedbackTokenSource()
 void start()
 {
     CallLog::note(QStringLiteral("TesselCalendarFeedback.start"));
+    Feedback::configure([](FeedbackConfiguration &configuration) {
+        configuration.appKey = QStringLiteral("tesselcalendar");
+        configuration.ingestKey = QString::fromLatin1(build::feedbackIngestKey);
+        configuration.snapshotAttachedByDefault = true;
+    });
+    FeedbackReporter::activate();
     FeedbackConfiguration::tracksSuccess = true;
     Feedback::startRecords();
+    // Reports kept from earlier runs: the stale ones are dropped, the rest posted once.
+    Feedback::flushOutbox([](int) {});
 }
 
 void setAccountToken(TokenSource source)
@@ -44,6 +55,7 @@ void askToken(std::function<void(std::optional<QString>)> answer)
 void open()
 {
     CallLog::note(QStringLiteral("TesselCalendarFeedback.open"));
+    FeedbackComposerWindow::present(FeedbackIntent::idea, Feedback::captureWindowSnapshot());
 }
 
 } // namespace tessel::TesselCalendarFeedback

@@ -1,6 +1,7 @@
 #include "menubar/presence/AppPresence.h"
 
 #include "calendar/menus/ShortcutRegistry.h"
+#include "kits/feedback/FeedbackMenu.h"
 #include "kits/update/RKUpdateExperience.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
@@ -264,6 +265,9 @@ void AppPresence::installMainMenu()
     close->setProperty(presencePerformCloseProperty, true);
     window->addSeparator();
     window->addAction(openWindowMenuItem(window));
+    // The menu is rebuilt from nothing, so the feedback item joins it on every build.
+    QMenu *help = m_mainMenu->addMenu(QStringLiteral("Help"));
+    help->addAction(FeedbackMenu::item(help));
     // The update kit puts its items back into the rebuilt application menu.
     RKUpdateExperience::ensureMenu();
     if (m_keysWindow) claimMenuKeys(m_keysWindow);

@@ -1,8 +1,10 @@
 #include "FeedbackTestKit.h"
 #include "kits/feedback/Feedback.h"
 #include "kits/feedback/FeedbackOutbox.h"
+#include "kits/feedback/IdeaNudge.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
+#include "platform/Defaults.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -20,9 +22,10 @@ Q_DECLARE_METATYPE(tessel::test::FakeReply)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+// 1 once a sent report told the idea nudge (its last submission time is set), else 0.
 int submissionsRecorded()
 {
-    return int(CallLog::linesStartingWith(QStringLiteral("IdeaNudge.recordSubmission")).size());
+    return Defaults::standard().doubleOr(IdeaNudge::prefix() + QStringLiteral("lastSubmitAt"), 0) > 0 ? 1 : 0;
 }
 
 void installToken(const std::optional<QString> &token)

@@ -272,7 +272,7 @@ void tst_AppPresence::showInMenuMarksTheChoice()
     QStringList titles;
     for (QAction *a : bar->actions())
         titles.append(a->text());
-    QCOMPARE(titles, (QStringList{"Tessel Calendar", "Edit", "Window"}));
+    QCOMPARE(titles, (QStringList{"Tessel Calendar", "Edit", "Window", "Help"}));
     // A later launch keeps the menu it has.
     presence->launch();
     QCOMPARE(presence->mainMenu(), bar);
