@@ -10,6 +10,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/InnerCameraReserve.h"
 #include "calendar/shell/WideBar.h"
+#include "calendar/shell/WideBarShot.h"
 #include "calendar/shell/WideSidebar.h"
 #include "calendar/understanding/MorningBriefCard.h"
 
@@ -162,6 +163,12 @@ void WideLayout::place()
     }
     m_top->setGeometry(x, 0, width() - x, WideBar::barHeight);
     m_main->setGeometry(x, WideBar::barHeight, width() - x, std::max(0, height() - WideBar::barHeight));
+}
+
+void WideLayout::showEvent(QShowEvent *)
+{
+    // A screenshot's preset pages the window as the bar appears.
+    if (WideBarShot::weekStep) m_state.shift(*WideBarShot::weekStep);
 }
 
 void WideLayout::resizeEvent(QResizeEvent *)

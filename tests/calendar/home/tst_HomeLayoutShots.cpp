@@ -122,7 +122,8 @@ void tst_HomeLayoutShots::wide()
             QTRY_VERIFY(shot.home() && shot.home()->wideLayout());
             QCOMPARE(shot.home()->wideLayout()->main()->scope(), QString::fromLatin1(scope));
             QTRY_VERIFY(shot.home()->store().loaded());
-            QTest::qWait(100);
+            // The sidebar's list measures its rows once it stands at its width.
+            QTest::qWait(400);
             QVERIFY(layoutPicture(shot.window)
                         .save(m_shots.file(
                             QStringLiteral("wide-%1-%2.png").arg(QLatin1String(scope), look.name))));

@@ -25,6 +25,7 @@
 #include "calendar/shell/SidebarRow.h"
 #include "calendar/shell/UpNextList.h"
 #include "calendar/shell/WideBar.h"
+#include "calendar/shell/WideBarShot.h"
 #include "calendar/shell/WideSidebar.h"
 #include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
@@ -86,6 +87,7 @@ private slots:
     void barSearchOpensTheSheet();
     void barPickFocusesAndOpens();
     void sidebarEventAndAdd();
+    void shotPresetPagesAsTheBarShows();
 };
 
 void tst_WideLayout::sidebarWidthAndBarInset_data()
@@ -361,6 +363,18 @@ void tst_WideLayout::sidebarEventAndAdd()
     sidebar->bottomBar()->askButton()->click();
     QVERIFY(!w.state().sheet());
     QCOMPARE(w.host->count(), 0);
+}
+
+void tst_WideLayout::shotPresetPagesAsTheBarShows()
+{
+    HomeWorld world;
+    WideBarShot::weekStep = 2;
+    WideWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    WideBarShot::weekStep.reset();
+    // Two weeks on from the week of Wednesday 11 March, which starts on Sunday the 8th.
+    QCOMPARE(w.state().focus().date(), QDate(2026, 3, 22));
+    QCOMPARE(w.wide().main()->grid()->focus(), QDate(2026, 3, 22));
 }
 
 QTEST_MAIN(tst_WideLayout)
