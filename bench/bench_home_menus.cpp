@@ -1,17 +1,20 @@
 // Prints what building the home view's calendar-set menu costs with nine saved sets: the rows with the
 // desktop's Alt+digit bindings read live (GNOME's keybinding schemas through GIO, KDE's shortcut file),
 // beside the same rows with the held digits handed in (its floor), and the live read alone. Medians of
-// nine runs of 200 builds each, offscreen, on an empty calendar folder.
+// nine runs of 200 builds each, offscreen, over one calendar.
 #include "calendar/home/HomeMenus.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/home/SystemHotkeys.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/model/CalendarSets.h"
 #include "calendar/store/CalendarStore.h"
+#include "calendar/store/EventStore.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -53,6 +56,16 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
     Defaults::reopenAll();
+    // One calendar with one event, so the store has something to load.
+    const QString calendar = EventStore::mainRoot() + QStringLiteral("/bench@example.com/work");
+    QDir().mkpath(calendar);
+    QFile event(calendar + QStringLiteral("/menu.ics"));
+    if (event.open(QIODevice::WriteOnly))
+        event.write(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:menu@bench\r\n"
+            "DTSTAMP:20260101T000000Z\r\nDTSTART:20260101T090000Z\r\nDTEND:20260101T100000Z\r\n"
+            "SUMMARY:Menu\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    event.close();
     CalendarStore store;
     QElapsedTimer waited;
     waited.start();
