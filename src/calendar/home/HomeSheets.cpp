@@ -9,6 +9,7 @@
 #include "calendar/settings/CalendarsView.h"
 #include "calendar/sheets/AddEventSheet.h"
 #include "calendar/sheets/SettingsView.h"
+#include "calendar/shell/SearchView.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/store/CalendarStore.h"
@@ -70,10 +71,12 @@ HomeSheets::HomeSheets(HomeState &state, QWidget *view) : QObject(view), m_state
 HomeSheets::~HomeSheets()
 {
     for (Shown &shown : m_shown) {
-        delete shown.dialog.data();
+        const Shown gone = shown;
+        shown = {};
+        delete gone.dialog.data();
         // The window may be going too, its children half gone: no looking up its sheet host here.
         // The host drops a sheet whose content is deleted.
-        delete shown.content.data();
+        delete gone.content.data();
     }
 }
 
@@ -154,9 +157,20 @@ void HomeSheets::follow(Slot slot)
         if (self) self->dismissed(slot);
     };
     QWidget *content = make(slot, close);
-    if (!content) return;
+    if (!content) {
+        // Nothing to show for it (the assistant's sheet for now): the field lets go, so the next
+        // request is heard again.
+        if (slot == Slot::sheet && m_state.sheet() == HomeState::Sheet::ask) m_state.setSheet(std::nullopt);
+        return;
+    }
     shown.identity = id;
     present(slot, content, close);
+    // A sheet that closes itself (a search sheet's "Done") clears its field as it goes.
+    connect(content, &QObject::destroyed, this, [this, slot, content] {
+        if (m_shown[int(slot)].raw != content) return;
+        m_shown[int(slot)] = {};
+        dismissed(slot);
+    });
 }
 
 void HomeSheets::dismissed(Slot slot)
@@ -212,11 +226,13 @@ QWidget *HomeSheets::make(Slot slot, std::function<void()> close)
             return new NotificationsView(&m_state.invites());
         case HomeState::Sheet::calendars:
             return homeCalendarsSheet(store, close);
+        case HomeState::Sheet::search:
+            return new SearchView(store, m_state.searchSeed(),
+                                  [this](const Occurrence &o) { searchPicked(o); });
+        case HomeState::Sheet::ask:
+            return askSheet(close);
         case HomeState::Sheet::settings:
             return new SettingsView(store, close);
-        case HomeState::Sheet::search:
-        case HomeState::Sheet::ask:
-            return nullptr;
         }
         return nullptr;
     case Slot::naming:
@@ -229,6 +245,7 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
 {
     Shown &shown = m_shown[int(slot)];
     shown.content = content;
+    shown.raw = content;
     SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr;
     if (host && slot != Slot::naming) {
         host->present(content, dismiss, true);
@@ -253,6 +270,12 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
         if (m_shown[int(slot)].dialog == dialog) dismiss();
     });
     dialog->show();
+}
+
+QWidget *HomeSheets::askSheet(const std::function<void()> &)
+{
+    // The assistant's sheet is not built yet: asking opens nothing.
+    return nullptr;
 }
 
 QWidget *HomeSheets::namingAlert()

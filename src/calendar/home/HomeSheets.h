@@ -50,6 +50,8 @@ private:
     void present(Slot slot, QWidget *content, std::function<void()> dismiss);
     void dismissed(Slot slot);
     [[nodiscard]] QWidget *namingAlert();
+    // The Ask-AI sheet, given its close action; none until the assistant's sheet exists.
+    [[nodiscard]] QWidget *askSheet(const std::function<void()> &close);
 
     HomeState &m_state;
     QPointer<QWidget> m_view;
@@ -57,6 +59,7 @@ private:
     {
         QPointer<QWidget> content;
         QPointer<QWidget> dialog; // the window-modal dialog where the window has no sheet host
+        QObject *raw = nullptr;   // the content as presented, to know it when it is destroyed
         QString identity;
     };
     Shown m_shown[6];

@@ -3,6 +3,7 @@
 #include "calendar/detail/EventDetailView.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthGrid.h"
+#include "calendar/grids/YearView.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
 #include "calendar/home/DayStrip.h"
@@ -12,7 +13,7 @@
 #include "calendar/home/SignInCard.h"
 #include "calendar/home/TodayButton.h"
 #include "calendar/home/Tour.h"
-#include "calendar/home/WideShortcuts.h"
+#include "calendar/home/WideLayout.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/UndoToast.h"
 #include "calendar/look/Theme.h"
@@ -41,7 +42,7 @@
 namespace tessel::calendar {
 
 namespace {
-// The scope a wide layout shows, as a title where its view is not built yet.
+// The scope the medium layout will show, as a title until that layout is built.
 QString homeScopeTitle(const QString &scope)
 {
     if (scope == QLatin1String("day")) return QStringLiteral("Day");
@@ -89,9 +90,6 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     connect(m_state, &HomeState::preferenceChanged, this, [this](const QString &key) {
         if (key == QLatin1String(HomeState::expandedKey) || key == QLatin1String(HomeState::weekStartKey))
             followGrid();
-        if (m_kind == HomeLayout::Kind::wide &&
-            (key == QLatin1String(HomeState::wideViewKey) || key == QLatin1String(HomeState::weekStartKey)))
-            buildLayout(m_kind);
     });
     connect(&m_store, &CalendarStore::dotsChanged, this, &HomeView::followGrid);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeView::followScene);
@@ -134,6 +132,16 @@ BottomBar *HomeView::bottomBar() const
 MonthGrid *HomeView::monthGrid() const
 {
     return m_monthGrid;
+}
+
+YearView *HomeView::yearView() const
+{
+    return m_year;
+}
+
+WideLayout *HomeView::wideLayout() const
+{
+    return qobject_cast<WideLayout *>(m_layout.data());
 }
 
 SignInCard *HomeView::signInCard() const
@@ -238,7 +246,7 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         break;
     }
     if (m_layout) {
-        m_layout->setParent(this);
+        if (m_layout->parentWidget() != this) m_layout->setParent(this);
         m_layout->setGeometry(rect());
         m_layout->show();
         m_layout->lower();
@@ -268,9 +276,21 @@ QWidget *HomeView::portrait()
     layout->addWidget(m_signIn);
     const QString mode = m_state->mode();
     if (mode == QLatin1String(HomeState::yearMode)) {
-        // The year view comes with the grids; until then the mode shows its quiet title.
-        m_placeholder = QStringLiteral("Year");
-        layout->addStretch(1);
+        // Twelve months from this one; a day picked there shows the agenda on that day.
+        HomeState *state = m_state;
+        const QTimeZone zone = m_state->calendar().zone;
+        m_year = new YearView(
+            m_store, m_state->calendar().firstDayOfWeek(), std::nullopt, false,
+            [state, zone](const QDate &day) {
+                // After the click: the new mode takes the year view away.
+                QTimer::singleShot(0, state, [state, zone, day] {
+                    state->setMode(QString::fromLatin1(HomeState::agendaMode));
+                    state->foldThenPick(day.startOfDay(zone));
+                });
+            },
+            column);
+        m_year->setObjectName(QStringLiteral("HomeYear"));
+        layout->addWidget(m_year, 1);
         return column;
     }
     if (mode == QLatin1String(HomeState::stripMode)) {
@@ -342,45 +362,7 @@ QWidget *HomeView::sidewaysPhone()
 
 QWidget *HomeView::wide()
 {
-    const QString scope = m_state->wideView();
-    QWidget *content = nullptr;
-    if (scope == QLatin1String("month") || scope == QLatin1String("quarter") ||
-        scope == QLatin1String("year")) {
-        // The month board and the year view come with the grids; until then a quiet title.
-        m_placeholder = homeScopeTitle(scope);
-        content = new QWidget;
-    } else {
-        const bool day = scope == QLatin1String("day");
-        HomeState *state = m_state;
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const auto atStart = [zone](std::function<void(const QDateTime &)> action) {
-            return std::function<void(const QDate &)>(
-                [action, zone](const QDate &d) { action(d.startOfDay(zone)); });
-        };
-        auto *grid = new LandscapeGrid(
-            m_store, m_state->focus().toTimeZone(zone).date(),
-            [state](const Occurrence &o) { state->openEvent(o); }, [state] { state->goToday(true); },
-            atStart([state](const QDateTime &d) {
-                state->setAdding(HomeState::AddTarget{d, QString()});
-            }),
-            atStart([state](const QDateTime &d) {
-                state->setFocus(d);
-                state->setGridMonth(std::nullopt);
-            }),
-            day ? 1 : 7, day ? std::nullopt : std::optional<int>(m_state->calendar().firstWeekday), false,
-            true, atStart([state](const QDateTime &d) { state->setWeatherDay(HomeState::WeatherPick{d}); }),
-            m_state->todayPing());
-        // The grid follows the focus the keys, the bar and the lists move.
-        connect(m_state, &HomeState::focusChanged, grid,
-                [grid, state, zone] { grid->setFocusDate(state->focus().toTimeZone(zone).date()); });
-        connect(m_state, &HomeState::todayPingChanged, grid,
-                [grid, state] { grid->setTodayPing(state->todayPing()); });
-        content = grid;
-    }
-    content->setObjectName(QStringLiteral("HomeWide"));
-    tourAnchor(content, QStringLiteral("grid"));
-    new WideShortcuts(*m_state, content);
-    return content;
+    return new WideLayout(*m_state, this);
 }
 
 void HomeView::followStrip()

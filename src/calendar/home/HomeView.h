@@ -25,14 +25,16 @@ class NoticeToast;
 class PortraitHeader;
 class SignInCard;
 class UndoToast;
+class WideLayout;
+class YearView;
 
 // The calendar window's main view. It measures itself, picks one of four layouts by the rules of
 // `HomeLayout` and lays the shared notice's toast over the invitations' toast at its foot, above the
 // bottom bars' room. The portrait layout holds the header, the sign-in card, then the day strip or the
 // compact month grid over the agenda, with the bottom bar over its foot; the sideways-phone layout the
-// week grid in its (here invisible) rail; the wide layout the scope's grid with the wide keys; the
-// year view and the month boards a quiet title until they are built. Everything it knows lives in its
-// `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
+// week grid in its (here invisible) rail; the wide layout (`WideLayout`) the sidebar and the top bar
+// beside the scope's grid, board or year; the portrait year mode the year view. Everything it knows lives in
+// its `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
 // (`HomeLifecycle`). It hears the window commands in every layout. Made by the root view over the
 // window's store; main thread.
 class HomeView : public QWidget
@@ -67,6 +69,9 @@ public:
     [[nodiscard]] PortraitHeader *header() const;
     [[nodiscard]] BottomBar *bottomBar() const;
     [[nodiscard]] MonthGrid *monthGrid() const;
+    [[nodiscard]] YearView *yearView() const;
+    // The wide arrangement while it shows, else null.
+    [[nodiscard]] WideLayout *wideLayout() const;
     [[nodiscard]] HomeSheets &sheets() const { return *m_sheets; }
     [[nodiscard]] HomeLifecycle &lifecycle() const { return *m_lifecycle; }
 
@@ -107,6 +112,7 @@ private:
     QPointer<BottomBar> m_bar;
     QPointer<QWidget> m_gridSlot;
     QPointer<MonthGrid> m_monthGrid;
+    QPointer<YearView> m_year;
     QPointer<QWidget> m_watchedWindow;
     HomeSheets *m_sheets;
     HomeLifecycle *m_lifecycle;

@@ -97,6 +97,9 @@ void SheetHost::close(QWidget *sheet)
         Layer layer = m_layers.takeAt(i);
         if (layer.scrim) layer.scrim->deleteLater();
         if (layer.sheet) {
+            // It is no layer any more: its going, perhaps after the host's, is nothing to hear of.
+            disconnect(layer.sheet, nullptr, this, nullptr);
+            layer.sheet->removeEventFilter(this);
             layer.sheet->hide();
             layer.sheet->deleteLater();
         }

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
@@ -343,22 +345,6 @@ void WideBar::relayout()
         x = place(m_badgeButton, x);
     else
         m_badgeButton->hide();
-    m_pill->setVisible(false);
-    if (narrow()) {
-        m_pillFace->adjustSize();
-        m_pill->setFixedSize(m_pillFace->sizeHint());
-        x = place(m_pill, x);
-        m_segmented->hide();
-    } else if (tight()) {
-        m_segmented->adjustSize();
-        x = place(m_segmented, x);
-    } else {
-        m_segmented->adjustSize();
-        const QSize size = m_segmented->sizeHint();
-        m_segmented->setGeometry(left + (right - left - size.width()) / 2, (barHeight - size.height()) / 2,
-                                 size.width(), size.height());
-        m_segmented->show();
-    }
     int end = right;
     const auto placeEnd = [&](QWidget *widget) {
         const QSize size = widget->sizeHint();
@@ -381,7 +367,32 @@ void WideBar::relayout()
         placeEnd(m_field);
         tourAnchor(m_field, QStringLiteral("search"));
     }
-    Q_UNUSED(x);
+    m_pill->setVisible(false);
+    if (narrow()) {
+        m_pillFace->adjustSize();
+        m_pill->setFixedSize(m_pillFace->sizeHint());
+        x = place(m_pill, x);
+        m_segmented->hide();
+    } else {
+        m_segmented->adjustSize();
+        const QSize size = m_segmented->sizeHint();
+        const int centred = left + (right - left - size.width()) / 2;
+        // Centred while there is room and it stays clear of both ends; else in the row after the
+        // arrows.
+        if (!tight() && centred >= x && centred + size.width() + spacing <= end + spacing)
+            m_segmented->setGeometry(centred, (barHeight - size.height()) / 2, size.width(), size.height());
+        else
+            x = place(m_segmented, x);
+        m_segmented->show();
+    }
+    // Text wider than the measures assume must not run the picker under the field: the field gives way.
+    const int taken =
+        std::max(x, !m_segmented->isHidden() ? m_segmented->geometry().right() + 1 + spacing : 0);
+    if (!m_field->isHidden() && taken > m_field->x()) {
+        const QRect field = m_field->geometry();
+        m_field->setGeometry(taken, field.y(), std::max(minFieldWidth, field.right() + 1 - taken),
+                             field.height());
+    }
     updateResults();
     update();
 }

@@ -60,6 +60,8 @@ public:
     static constexpr double narrowRoom = 600;
     static constexpr int pillMenuWidth = 190;
     static constexpr int resultsDrop = 38;
+    // The narrowest the search field gets when the picker's row needs its room.
+    static constexpr int minFieldWidth = 140;
 
     // Day, Week, Month, Quarter, Year with the keys 1 to 5 (used with Ctrl).
     [[nodiscard]] static const QList<View> &views();

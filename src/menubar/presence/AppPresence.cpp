@@ -1,6 +1,7 @@
 #include "menubar/presence/AppPresence.h"
 
 #include "calendar/menus/ShortcutRegistry.h"
+#include "calendar/shell/SheetHost.h"
 #include "kits/feedback/FeedbackMenu.h"
 #include "kits/update/RKUpdateExperience.h"
 #include "menubar/presence/PersonGate.h"
@@ -259,7 +260,11 @@ void AppPresence::installMainMenu()
             w->isMaximized() ? w->showNormal() : w->showMaximized();
     });
     QAction *close = window->addAction(QStringLiteral("Close"), this, [] {
-        if (QWidget *w = QApplication::activeWindow()) w->close();
+        QWidget *w = QApplication::activeWindow();
+        if (!w) return;
+        // A window showing a sheet puts the sheet away first.
+        if (calendar::SheetHost *host = calendar::SheetHost::of(w); host && host->dismissTop()) return;
+        w->close();
     });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     close->setProperty(presencePerformCloseProperty, true);

@@ -155,17 +155,20 @@ void gui_HomeKeys::setDigitsActOnce()
 
 void gui_HomeKeys::settingsKeyOpensOnce()
 {
-    HomeWorld world;
-    int opened = 0;
-    TesselCalendarMenu::openAppSettings() = [&opened] { ++opened; };
-    KeyWindow w(world.makeStore(), QSize(420, 860));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.home->setFocus();
-    pressKeys(QStringLiteral("ctrl+comma"));
-    QTRY_COMPARE(opened, 1);
-    QTest::qWait(200);
-    QCOMPARE(opened, 1);
-    TesselCalendarMenu::openAppSettings() = {};
+    // Narrow and wide alike: one press, one opening.
+    for (const QSize size : {QSize(420, 860), QSize(1400, 900)}) {
+        HomeWorld world;
+        int opened = 0;
+        TesselCalendarMenu::openAppSettings() = [&opened] { ++opened; };
+        KeyWindow w(world.makeStore(), size);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.home->setFocus();
+        pressKeys(QStringLiteral("ctrl+comma"));
+        QTRY_COMPARE(opened, 1);
+        QTest::qWait(200);
+        QCOMPARE(opened, 1);
+        TesselCalendarMenu::openAppSettings() = {};
+    }
 }
 
 QTEST_MAIN(gui_HomeKeys)

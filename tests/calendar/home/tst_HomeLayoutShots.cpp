@@ -5,6 +5,8 @@
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SetPicker.h"
 #include "calendar/home/ViewMenu.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/shell/RootView.h"
 #include "calendar/shell/TesselCalendarWindow.h"
@@ -111,19 +113,26 @@ void tst_HomeLayoutShots::portrait()
 void tst_HomeLayoutShots::wide()
 {
     for (const LayoutLook &look : layoutLooks) {
-        for (const char *scope : {"week", "day", "month"}) {
+        for (const char *scope : {"week", "day", "month", "quarter", "year"}) {
             HomeWorld world;
             FixtureCalendar::overrideOn(true);
             Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey),
                                           QString::fromLatin1(scope));
             LayoutWindow shot(look, QSize(1400, 900));
-            QTRY_VERIFY(shot.home() && shot.home()->layoutWidget() ||
-                        shot.home() && !shot.home()->placeholder().isEmpty());
+            QTRY_VERIFY(shot.home() && shot.home()->wideLayout());
+            QCOMPARE(shot.home()->wideLayout()->main()->scope(), QString::fromLatin1(scope));
             QTRY_VERIFY(shot.home()->store().loaded());
-            QTest::qWait(100);
+            // The sidebar's list measures its rows once it stands at its width.
+            QTest::qWait(400);
             QVERIFY(layoutPicture(shot.window)
                         .save(m_shots.file(
                             QStringLiteral("wide-%1-%2.png").arg(QLatin1String(scope), look.name))));
+            if (QLatin1String(scope) != QLatin1String("week")) continue;
+            // The same week without the sidebar.
+            shot.home()->state().setSidebarShown(false);
+            QTest::qWait(100);
+            QVERIFY(layoutPicture(shot.window)
+                        .save(m_shots.file(QStringLiteral("wide-week-nosidebar-%1.png").arg(look.name))));
         }
         HomeWorld world;
         FixtureCalendar::overrideOn(true);

@@ -11,6 +11,8 @@
 #include "calendar/home/PortraitHeader.h"
 #include "calendar/home/SetPicker.h"
 #include "calendar/home/ViewMenu.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
@@ -319,7 +321,8 @@ void tst_HomePortrait::wideScopes()
     Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey), scope);
     ShownHome home(world.makeStore(), QSize(1400, 900));
     QCOMPARE(home.view->shownLayout(), HomeLayout::Kind::wide);
-    QCOMPARE(qobject_cast<LandscapeGrid *>(home.view->layoutWidget()) != nullptr, grid);
+    QVERIFY(home.view->wideLayout());
+    QCOMPARE(home.view->wideLayout()->main()->grid() != nullptr, grid);
     QVERIFY(!home.view->bottomBar());
 }
 

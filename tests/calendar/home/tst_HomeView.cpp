@@ -1,4 +1,6 @@
 #include "calendar/grids/LandscapeGrid.h"
+#include "calendar/grids/YearMonth.h"
+#include "calendar/grids/YearView.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/DayCell.h"
 #include "calendar/home/DayStrip.h"
@@ -6,6 +8,8 @@
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/home/TodayButton.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/UndoToast.h"
 #include "calendar/look/Theme.h"
@@ -80,8 +84,13 @@ void tst_HomeView::layoutsBySize()
     QCOMPARE(view.placeholder(), placeholder);
     QCOMPARE(view.agenda() != nullptr, kind == Kind::portrait);
     QCOMPARE(view.signInCard() != nullptr, kind == Kind::portrait);
-    // The desktop's wide layout shows the week grid; the portrait one the bar over its foot.
-    QCOMPARE(qobject_cast<LandscapeGrid *>(view.layoutWidget()) != nullptr, kind == Kind::wide && desktop);
+    // The desktop's wide layout shows the week grid beside the sidebar; the portrait one the bar over
+    // its foot.
+    QCOMPARE(view.wideLayout() != nullptr, kind == Kind::wide && desktop);
+    if (view.wideLayout()) {
+        QVERIFY(view.wideLayout()->main()->grid());
+        QVERIFY(view.wideLayout()->sidebar());
+    }
     QCOMPARE(view.bottomBar() != nullptr, kind == Kind::portrait);
     if (kind == Kind::portrait) QCOMPARE(view.agenda()->geometry().bottom(), size.height() - 1);
     // Moving across the threshold moves the layout; the state stays.
@@ -133,8 +142,20 @@ void tst_HomeView::portraitByMode()
     QCOMPARE(world.counted().last(), QStringLiteral("grid.day"));
     view.state().setMode(QStringLiteral("year"));
     QVERIFY(!view.agenda());
-    QCOMPARE(view.placeholder(), QStringLiteral("Year"));
+    QCOMPARE(view.placeholder(), QString());
     QVERIFY(view.signInCard());
+    // The year mode shows twelve months from this one, narrow; a day picked there shows the agenda.
+    QVERIFY(view.yearView() && view.yearView()->isVisible());
+    QCOMPARE(view.yearView()->months().first(), QDate(2026, 3, 1));
+    QVERIFY(view.yearView()->geometry().top() >= view.signInCard()->geometry().bottom());
+    QTRY_VERIFY(view.yearView()->blocks().size() == 12 && view.yearView()->blocks().at(1)->built());
+    YearMonth *april = view.yearView()->blocks().at(1);
+    view.yearView()->ensureWidgetVisible(april);
+    QTRY_VERIFY(april->visibleRegion().boundingRect().contains(april->dayRect(QDate(2026, 4, 8)).center()));
+    QTest::mouseClick(april, Qt::LeftButton, {}, april->dayRect(QDate(2026, 4, 8)).center());
+    QTRY_COMPARE(view.state().mode(), QStringLiteral("agenda"));
+    QTRY_VERIFY(view.agenda());
+    QTRY_COMPARE(view.state().focus().date(), QDate(2026, 4, 8));
 }
 
 void tst_HomeView::toastsSitAboveTheBars()

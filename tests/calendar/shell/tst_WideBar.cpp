@@ -126,11 +126,19 @@ void tst_WideBar::compaction()
     QCOMPARE(bar->segmented()->isVisible(), !narrow);
     // The assistant drops its name with the field.
     QCOMPARE(bar->tiverisButton()->face().text.isEmpty(), button);
+    // Whatever the step, the picker never runs under the field or the button.
+    if (!narrow) {
+        QWidget *search = button ? static_cast<QWidget *>(bar->searchButton()) : bar->searchField();
+        QVERIFY(bar->segmented()->geometry().right() < search->x());
+    }
+    const QRect picker = bar->segmented()->geometry();
+    const int left = WideBar::padding + int(leading);
+    const int right = width - WideBar::padding;
+    const bool centred = qAbs(picker.center().x() - (left + right) / 2) <= 1;
+    const bool inRow = picker.x() == bar->nav()->geometry().right() + 1 + WideBar::spacing;
     if (!tight) {
-        const QRect picker = bar->segmented()->geometry();
-        const int left = WideBar::padding + int(leading);
-        const int right = width - WideBar::padding;
-        QVERIFY(qAbs(picker.center().x() - (left + right) / 2) <= 1);
+        // Centred, unless its text is too wide to stay clear of the field there.
+        QVERIFY(centred || inRow);
     } else if (!narrow) {
         // In the row, right after the navigation capsule.
         QCOMPARE(bar->segmented()->x(), bar->nav()->geometry().right() + 1 + WideBar::spacing);

@@ -1,3 +1,4 @@
+#include "calendar/shell/SheetHost.h"
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
@@ -37,6 +38,7 @@ private slots:
     void settingTheSameChoiceDoesNothing();
     void choiceShowsAndHidesTheTrayIcon();
     void showInMenuMarksTheChoice();
+    void closeItemPutsTheSheetAwayFirst();
     void reopen_data();
     void reopen();
     void launchOpensTheWindowOnlyForAPerson_data();
@@ -276,6 +278,37 @@ void tst_AppPresence::showInMenuMarksTheChoice()
     // A later launch keeps the menu it has.
     presence->launch();
     QCOMPARE(presence->mainMenu(), bar);
+}
+
+void tst_AppPresence::closeItemPutsTheSheetAwayFirst()
+{
+    auto presence = AppPresence::makeForTesting();
+    presence->launch();
+    QAction *close = nullptr;
+    for (QAction *top : presence->mainMenu()->actions())
+        if (top->menu() && top->text() == QStringLiteral("Window"))
+            for (QAction *item : top->menu()->actions())
+                if (item->text() == QStringLiteral("Close")) close = item;
+    QVERIFY(close);
+    QCOMPARE(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QWidget window;
+    auto *host = new calendar::SheetHost(&window);
+    int dismissed = 0;
+    auto *sheet = new QWidget;
+    window.resize(600, 400);
+    window.show();
+    host->present(sheet, [&] {
+        ++dismissed;
+        host->close(sheet);
+    });
+    QApplication::setActiveWindow(&window);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    close->trigger();
+    QCOMPARE(dismissed, 1);
+    QVERIFY(window.isVisible());
+    // With no sheet left, the item closes the window.
+    close->trigger();
+    QVERIFY(!window.isVisible());
 }
 
 void tst_AppPresence::reopen_data()
