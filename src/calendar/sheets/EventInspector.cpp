@@ -21,6 +21,7 @@
 #include "kits/feedback/Feedback.h"
 #include "platform/Platform.h"
 
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>

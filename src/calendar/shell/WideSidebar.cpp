@@ -1,6 +1,7 @@
 #include "calendar/shell/WideSidebar.h"
 
 #include "calendar/entry/QuickEntryPanel.h"
+#include "calendar/shell/Notice.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/rules/Agenda.h"
@@ -205,12 +206,15 @@ void WideSidebar::setEntryOpen(bool open)
     m_entryOpen = open;
     if (open && !m_entry) {
         m_entry = new QuickEntryPanel(
-            m_pager->focus(),
+            m_store, m_pager->focus(),
             [this] {
                 setEntryOpen(false);
                 emit entryOpenChanged(false);
             },
             {}, m_entrySlot);
+        m_entry->setNotice([](const QString &text, std::function<void()> undo) {
+            Notice::shared().show(text, std::move(undo));
+        });
         m_entrySlot->layout()->addWidget(m_entry);
     } else if (!open && m_entry) {
         m_entry->hide();
