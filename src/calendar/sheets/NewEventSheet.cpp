@@ -611,9 +611,11 @@ void NewEventSheet::applyTemplate(int index)
     if (index < 0 || index >= m_templates.size()) return;
     const EventTemplate t = m_templates.at(index);
     const ParsedEvent reading = EntryStore::event(t, m_day, newEventZone());
+    // The reading is in place before the text changes: the read that the change starts keeps it
+    // while the trimmed text equals the pinned title, and replaces it otherwise.
     m_pinned = t.title;
-    setText(t.title);
     m_parsed = reading;
+    setText(t.title);
     refresh();
     loadOthers();
 }
