@@ -151,7 +151,7 @@ void NewEventSheet::build()
     auto *engineLine = new QHBoxLayout(m_engineRow);
     engineLine->setContentsMargins(0, 0, 0, 0);
     engineLine->setSpacing(6);
-    m_engineSymbol = new SheetSymbol(QStringLiteral("iphone"), 11, Theme::muted(), m_engineRow);
+    m_engineSymbol = new SheetSymbol(QStringLiteral("desktopcomputer"), 11, Theme::muted(), m_engineRow);
     m_aiSymbol = new SheetSymbol(QStringLiteral("sparkles"), 11, Theme::muted(), m_engineRow);
     engineLine->addWidget(m_engineSymbol);
     engineLine->addWidget(m_aiSymbol);
@@ -225,6 +225,13 @@ void NewEventSheet::showEvent(QShowEvent *event)
     else
         read();
     m_field->setFocus(Qt::OtherFocusReason);
+    // The host raises and activates the sheet after showing it: take the keyboard once it has.
+    QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+QSize NewEventSheet::sizeHint() const
+{
+    return {sheetWidth, sheetHeight};
 }
 
 QString NewEventSheet::text() const

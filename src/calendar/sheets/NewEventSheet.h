@@ -4,6 +4,7 @@
 #include "calendar/model/CalendarRef.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/model/ParsedEvent.h"
+#include "calendar/sheets/AddEventSheet.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -20,7 +21,6 @@ class QVBoxLayout;
 
 namespace tessel::calendar {
 
-class AddEventSheet;
 class CalendarStore;
 class DayPreview;
 class GrowingText;
@@ -45,6 +45,8 @@ class NewEventSheet : public QWidget
 public:
     static constexpr int pauseMs = 600;
     static constexpr int columnWidth = 560;
+    static constexpr int sheetWidth = 600;
+    static constexpr int sheetHeight = 640;
     static constexpr const char *navTitle = "New Event";
     static constexpr const char *placeholder = "Lunch with Mirel tomorrow at 12:30";
     static constexpr const char *fieldName = "New event, in your own words";
@@ -101,6 +103,8 @@ public:
     void restoreDraft(const QString &draft);
     void deleteDraft(const QString &draft);
     void deleteTemplate(int index);
+
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
