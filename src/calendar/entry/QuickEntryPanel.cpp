@@ -66,6 +66,7 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_field->setPlaceholderText(QString::fromLatin1(prompt));
     m_field->setAccessibleName(QString::fromLatin1(fieldName));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_field->setAutoFillBackground(false);
     m_field->installEventFilter(this);
     fieldRow->addWidget(m_field);
     m_column->addWidget(fieldCard);
@@ -132,11 +133,30 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_templates = EntryStore::templates();
     rebuildTemplates();
     refresh();
+    inkField();
+}
+
+void QuickEntryPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) inkField();
+}
+
+// The field stands on the card: no ground of its own, text and prompt in the theme's colours.
+void QuickEntryPanel::inkField()
+{
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, Theme::ink().resolve(palette()));
+    p.setColor(QPalette::PlaceholderText, Theme::muted().resolve(palette()));
+    if (p == m_field->palette()) return;
+    m_field->setPalette(p);
 }
 
 void QuickEntryPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    inkField();
     m_templates = EntryStore::templates();
     rebuildTemplates();
     refresh();

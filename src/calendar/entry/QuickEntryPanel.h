@@ -72,8 +72,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void inkField();
     void read();
     void refresh();
     void rebuildTemplates();

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
@@ -23,19 +22,26 @@ namespace {
 class ListsTemplateButton : public QAbstractButton
 {
 public:
+    // With a second line: a template (title semibold over its line); without: a draft (at most two
+    // lines of body text).
     ListsTemplateButton(const QString &title, const QString &line, QWidget *parent) : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(title + QStringLiteral(", ") + line);
+        setAccessibleName(line.isEmpty() ? title : title + QStringLiteral(", ") + line);
         auto *stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 8, 0, 8);
         stack->setSpacing(2);
-        auto *head = new SheetLabel(title, Theme::font(Theme::TextStyle::body, QFont::DemiBold), Theme::ink(), this);
+        auto *head = new SheetLabel(title,
+                                    Theme::font(Theme::TextStyle::body, line.isEmpty() ? QFont::Normal : QFont::DemiBold),
+                                    Theme::ink(), this);
         head->setWordWrap(true);
-        auto *sub = new SheetLabel(line, Theme::font(Theme::TextStyle::caption), Theme::muted(), this);
-        for (QWidget *w : {static_cast<QWidget *>(head), static_cast<QWidget *>(sub)}) {
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-            stack->addWidget(w);
+        if (line.isEmpty()) head->setMaximumHeight(head->fontMetrics().lineSpacing() * 2 + 2);
+        head->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stack->addWidget(head);
+        if (!line.isEmpty()) {
+            auto *sub = new SheetLabel(line, Theme::font(Theme::TextStyle::caption), Theme::muted(), this);
+            sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+            stack->addWidget(sub);
         }
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -116,20 +122,8 @@ void NewEventLists::setLists(const QStringList &drafts, const QList<EventTemplat
             if (i > 0) rows->addWidget(SheetSurface::rule(m_drafts));
             auto *row = new QHBoxLayout;
             row->setSpacing(4);
-            auto *restore = new QPushButton(m_drafts);
-            restore->setFlat(true);
-            restore->setCursor(Qt::PointingHandCursor);
-            restore->setAccessibleName(draft);
-            auto *restoreText = new SheetLabel(draft, Theme::font(Theme::TextStyle::body), Theme::ink(), restore);
-            restoreText->setWordWrap(true);
-            restoreText->setMaximumHeight(restoreText->fontMetrics().lineSpacing() * 2 + 2);
-            restoreText->setAttribute(Qt::WA_TransparentForMouseEvents);
-            auto *inner = new QHBoxLayout(restore);
-            inner->setContentsMargins(0, 6, 0, 6);
-            inner->addWidget(restoreText);
+            auto *restore = new ListsTemplateButton(draft, {}, m_drafts);
             restore->setMinimumHeight(48);
-            restore->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-            restore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
             connect(restore, &QAbstractButton::clicked, this, [this, draft] { emit restoreDraft(draft); });
             SheetButton::Look cross;
             cross.ink = Theme::muted();

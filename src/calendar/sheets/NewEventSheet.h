@@ -7,6 +7,7 @@
 #include "calendar/sheets/AddEventSheet.h"
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -16,7 +17,7 @@
 #include <optional>
 
 class QAbstractButton;
-class QMessageBox;
+
 class QVBoxLayout;
 
 namespace tessel::calendar {
