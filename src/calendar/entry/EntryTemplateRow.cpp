@@ -112,7 +112,8 @@ void EntryTemplateRow::paintEvent(QPaintEvent *)
     const qreal right = width() - padX;
     painter.setFont(small);
     painter.setPen(Theme::muted().resolve(pal));
-    painter.drawText(QRectF(right - timeW, 0, timeW + 1, height()), Qt::AlignVCenter | Qt::AlignRight, m_time);
+    painter.drawText(QRectF(right - timeW, 0, timeW + 1, height()), Qt::AlignVCenter | Qt::AlignRight,
+                     m_time);
 
     const QFont titleF = titleFont();
     const QFontMetricsF titleMetrics(titleF);
@@ -123,7 +124,8 @@ void EntryTemplateRow::paintEvent(QPaintEvent *)
     const qreal lineH = titleMetrics.lineSpacing();
     qreal y = midY - lines.size() * lineH / 2.0;
     for (const QString &line : lines) {
-        painter.drawText(QRectF(x, y, right - timeW - gap - x, lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
+        painter.drawText(QRectF(x, y, right - timeW - gap - x, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                         line);
         y += lineH;
     }
     if (how == Arrangement::full && !m_place.isEmpty()) {

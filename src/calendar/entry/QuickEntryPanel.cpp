@@ -48,7 +48,8 @@ QString panelWhen(const ParsedEvent &p)
 
 QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std::function<void()> onClose,
                                  std::function<void()> onAdded, QWidget *parent)
-    : QWidget(parent), m_store(store), m_day(day), m_onClose(std::move(onClose)), m_onAdded(std::move(onAdded))
+    : QWidget(parent), m_store(store), m_day(day), m_onClose(std::move(onClose)),
+      m_onAdded(std::move(onAdded))
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -115,8 +116,8 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_templatesColumn = new QVBoxLayout(m_templatesBox);
     m_templatesColumn->setContentsMargins(8, 8, 8, 8);
     m_templatesColumn->setSpacing(4);
-    auto *heading = new EntryLabel(QString::fromLatin1(templatesHeading), panelFont(font(), 13, QFont::DemiBold),
-                                   Theme::ink(), m_templatesBox);
+    auto *heading = new EntryLabel(QString::fromLatin1(templatesHeading),
+                                   panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_templatesBox);
     heading->setContentsMargins(4, 0, 4, 0);
     m_templatesColumn->addWidget(heading);
     m_column->addWidget(m_templatesBox);
@@ -165,7 +166,8 @@ void QuickEntryPanel::showEvent(QShowEvent *event)
 
 bool QuickEntryPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    if (watched == m_field &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             event->accept();
@@ -226,8 +228,8 @@ void QuickEntryPanel::rebuildTemplates()
     for (const EventTemplate &t : std::as_const(m_templates)) {
         const std::optional<CalendarRef> cal = templateCalendar(t, false);
         const DynamicColor color = cal ? panelHex(CalendarColors::hex(&*cal)) : Theme::accent();
-        auto *row = new EntryTemplateRow(t.title, t.place, templateTime(t), [color] { return color; },
-                                         m_templatesBox);
+        auto *row = new EntryTemplateRow(
+            t.title, t.place, templateTime(t), [color] { return color; }, m_templatesBox);
         connect(row, &QAbstractButton::clicked, this, [this, t] { pickTemplate(t); });
         connect(row, &EntryTemplateRow::deleteRequested, this, [this, id = t.id] { deleteTemplate(id); });
         m_templatesColumn->addWidget(row);
@@ -298,7 +300,8 @@ void QuickEntryPanel::add()
     std::function<void()> undo = [created, title = parsed.title, store, notice] {
         if (!store) return;
         if (!CalendarWriter::dryRun() && !created) return;
-        const QString said = CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore());
+        const QString said =
+            CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore());
         if (notice) notice(said, {});
         store->reload(false);
     };

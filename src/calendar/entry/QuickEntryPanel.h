@@ -79,7 +79,8 @@ private:
     void read();
     void refresh();
     void rebuildTemplates();
-    [[nodiscard]] std::optional<CalendarRef> templateCalendar(const EventTemplate &t, bool writableOnly) const;
+    [[nodiscard]] std::optional<CalendarRef> templateCalendar(const EventTemplate &t,
+                                                              bool writableOnly) const;
 
     CalendarStore &m_store;
     QDateTime m_day;

@@ -31,9 +31,9 @@ public:
         auto *stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 8, 0, 8);
         stack->setSpacing(2);
-        auto *head = new SheetLabel(title,
-                                    Theme::font(Theme::TextStyle::body, line.isEmpty() ? QFont::Normal : QFont::DemiBold),
-                                    Theme::ink(), this);
+        auto *head = new SheetLabel(
+            title, Theme::font(Theme::TextStyle::body, line.isEmpty() ? QFont::Normal : QFont::DemiBold),
+            Theme::ink(), this);
         head->setWordWrap(true);
         if (line.isEmpty()) head->setMaximumHeight(head->fontMetrics().lineSpacing() * 2 + 2);
         head->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -102,7 +102,8 @@ QWidget *NewEventLists::section(const QString &title, QVBoxLayout **rows)
     return box;
 }
 
-void NewEventLists::setLists(const QStringList &drafts, const QList<EventTemplate> &templates, const QDateTime &day)
+void NewEventLists::setLists(const QStringList &drafts, const QList<EventTemplate> &templates,
+                             const QDateTime &day)
 {
     for (QWidget *old : {m_drafts, m_templates})
         if (old) {

@@ -55,8 +55,9 @@ SheetButton::Look newEventTextButton(const DynamicColor &ink, QFont::Weight weig
 }
 } // namespace
 
-NewEventSheet::NewEventSheet(CalendarStore &store, const QDateTime &day, const std::optional<CalendarRef> &calendar,
-                             std::function<void()> onDone, const QString &initialText, QWidget *parent)
+NewEventSheet::NewEventSheet(CalendarStore &store, const QDateTime &day,
+                             const std::optional<CalendarRef> &calendar, std::function<void()> onDone,
+                             const QString &initialText, QWidget *parent)
     : QWidget(parent), m_store(store), m_day(day), m_calendar(calendar), m_onDone(std::move(onDone)),
       m_initialText(initialText), m_templates(EntryStore::templates()), m_drafts(EntryStore::drafts())
 {
@@ -89,11 +90,11 @@ void NewEventSheet::build()
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     m_cancel->setToolTip(QStringLiteral("Cancel"));
     connect(m_cancel, &QAbstractButton::clicked, this, &NewEventSheet::cancel);
-    m_add = new SheetButton(QStringLiteral("Add"), QString(), newEventTextButton(Theme::accent(), QFont::DemiBold),
-                            this);
+    m_add = new SheetButton(QStringLiteral("Add"), QString(),
+                            newEventTextButton(Theme::accent(), QFont::DemiBold), this);
     connect(m_add, &QAbstractButton::clicked, this, &NewEventSheet::add);
-    auto *title = new SheetLabel(QString::fromLatin1(navTitle), Theme::font(Theme::TextStyle::headline), Theme::ink(),
-                                 this);
+    auto *title = new SheetLabel(QString::fromLatin1(navTitle), Theme::font(Theme::TextStyle::headline),
+                                 Theme::ink(), this);
     title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_cancel);
     bar->addWidget(title, 1);
@@ -119,8 +120,8 @@ void NewEventSheet::build()
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 0, 16, 0);
     cardColumn->setSpacing(0);
-    m_field = new GrowingText(QString::fromLatin1(placeholder), Theme::font(Theme::TextStyle::title3), Theme::ink(), 1,
-                              4, false, card);
+    m_field = new GrowingText(QString::fromLatin1(placeholder), Theme::font(Theme::TextStyle::title3),
+                              Theme::ink(), 1, 4, false, card);
     m_field->setAccessibleName(QString::fromLatin1(fieldName));
     m_field->setAccessibleDescription(QString::fromLatin1(fieldHint));
     auto *fieldBox = new QVBoxLayout;
@@ -158,7 +159,8 @@ void NewEventSheet::build()
     m_engine = new SheetLabel({}, Theme::font(Theme::TextStyle::caption), Theme::muted(), m_engineRow);
     m_engine->setWordWrap(true);
     engineLine->addWidget(m_engine, 1);
-    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_when), m_placeRow, m_engineRow})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_when), m_placeRow, m_engineRow})
         readColumn->addWidget(w);
     cardColumn->addWidget(m_readBack);
     cardColumn->addWidget(SheetSurface::rule(card));
@@ -188,7 +190,8 @@ void NewEventSheet::build()
     cardColumn->addLayout(menuRow);
     m_column->addWidget(card);
 
-    m_failureLine = new SheetLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::now(), this);
+    m_failureLine =
+        new SheetLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::now(), this);
     m_failureLine->setWordWrap(true);
     m_failureLine->setContentsMargins(4, 0, 4, 0);
     m_column->addWidget(m_failureLine);
@@ -288,7 +291,8 @@ void NewEventSheet::read()
     m_pinned.reset();
     m_readAt = Clock::now();
     const std::optional<ParsedEvent> local = QuickParse::parse(t, m_readAt, newEventZone());
-    m_parsed = local ? std::optional(EntryStore::onPickedDay(*local, m_day, newEventZone(), m_readAt)) : std::nullopt;
+    m_parsed = local ? std::optional(EntryStore::onPickedDay(*local, m_day, newEventZone(), m_readAt))
+                     : std::nullopt;
     refresh();
     loadOthers();
     if (CalendarWriter::dryRun()) return;
@@ -401,7 +405,8 @@ QString NewEventSheet::engineLine() const
     if (m_reading) label = QStringLiteral("Reading…");
     QStringList parts{label};
     if (p.timeAssumed) parts.append(QStringLiteral("time assumed"));
-    if (p.allDay && p.engine != ParsedEvent::Engine::template_) parts.append(QStringLiteral("no time given, so all day"));
+    if (p.allDay && p.engine != ParsedEvent::Engine::template_)
+        parts.append(QStringLiteral("no time given, so all day"));
     if (p.dateAssumed) parts.append(QStringLiteral("on the day in view"));
     return parts.join(QStringLiteral(" · "));
 }
@@ -424,8 +429,9 @@ void NewEventSheet::refresh()
         const ParsedEvent &p = *m_parsed;
         const QString date = Format::fullDate(p.start.toTimeZone(newEventZone()).date());
         m_title->setText(p.title);
-        m_when->setText(p.allDay ? date + QStringLiteral(", all day")
-                                 : date + QStringLiteral(", ") + Format::span(p.start, p.end, newEventZone()));
+        m_when->setText(p.allDay
+                            ? date + QStringLiteral(", all day")
+                            : date + QStringLiteral(", ") + Format::span(p.start, p.end, newEventZone()));
         m_place->setText(p.place);
         m_placeRow->setVisible(!p.place.isEmpty());
         m_aiSymbol->setVisible(p.engine == ParsedEvent::Engine::ai);
@@ -444,8 +450,10 @@ void NewEventSheet::refresh()
     }
     m_menu->setSections({rows});
     m_face->setText(cal ? calendarName(*cal) : QString::fromLatin1(noCalendar));
-    m_face->setDot(cal && cal->color.isValid() ? std::optional<QColor>(cal->color) : std::optional<QColor>(QColor()));
-    m_menu->setAccessibleName(QStringLiteral("Calendar, ") + (cal ? calendarName(*cal) : QStringLiteral("none")));
+    m_face->setDot(cal && cal->color.isValid() ? std::optional<QColor>(cal->color)
+                                               : std::optional<QColor>(QColor()));
+    m_menu->setAccessibleName(QStringLiteral("Calendar, ") +
+                              (cal ? calendarName(*cal) : QStringLiteral("none")));
 
     m_add->setEnabled(has && (cal || CalendarWriter::dryRun()));
 
@@ -497,8 +505,8 @@ void NewEventSheet::add()
     Notice::shared().show(outcome.sentence, [created, title = parsed.title, store] {
         if (!store) return;
         if (!CalendarWriter::dryRun() && !created) return;
-        Notice::shared().show(CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore()),
-                              {});
+        Notice::shared().show(
+            CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore()), {});
         store->reload(false);
     });
     if (m_onDone) m_onDone();

@@ -1,7 +1,6 @@
 #include "calendar/shell/WideSidebar.h"
 
 #include "calendar/entry/QuickEntryPanel.h"
-#include "calendar/shell/Notice.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/rules/Agenda.h"
@@ -11,6 +10,7 @@
 #include "calendar/shell/MonthHeader.h"
 #include "calendar/shell/MonthPage.h"
 #include "calendar/shell/MonthPager.h"
+#include "calendar/shell/Notice.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TourAnchor.h"

@@ -15,9 +15,9 @@ const QList<QPair<QString, QString>> &choices()
 
 QString symbols(const QString &choice)
 {
-    if (choice == QLatin1String("ctrl-opt-space")) return QStringLiteral("Ctrl+Alt+Space");
-    if (choice == QLatin1String("ctrl-opt-cmd-space")) return QStringLiteral("Ctrl+Alt+Super+Space");
-    if (choice == QLatin1String("opt-cmd-n")) return QStringLiteral("Alt+Super+N");
+    // The chords the global grab takes, named as the settings page names them.
+    for (const auto &[value, label] : choices())
+        if (value == choice && value != QLatin1String("off")) return label;
     return {};
 }
 

@@ -17,8 +17,8 @@ inline constexpr const char *statusKey = "quickEntry.status";
 // The shortcut choices in order, as (stored value, label): the three chords as this desktop names
 // them, then "Off".
 [[nodiscard]] const QList<QPair<QString, QString>> &choices();
-// The keys as this desktop names them, joined by "+": "Ctrl+Alt+Space", "Ctrl+Alt+Super+Space",
-// "Alt+Super+N" (the stored "opt" is Alt, "cmd" the Super key); empty for "off" and anything else.
+// The keys the global grab takes, in the settings' form: "Ctrl+Alt+Space", "Ctrl+Alt+Shift+Space",
+// "Ctrl+Alt+N" (chords desktops leave free); empty for "off" and anything else.
 [[nodiscard]] QString symbols(const QString &choice);
 } // namespace TesselQuickEntryModel
 

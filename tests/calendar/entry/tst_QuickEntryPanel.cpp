@@ -1,5 +1,4 @@
 #include "EntryWorld.h"
-
 #include "calendar/entry/EntryStore.h"
 #include "calendar/entry/EntryTemplateRow.h"
 #include "calendar/entry/FantasticalImportMatch.h"
@@ -73,11 +72,15 @@ void tst_QuickEntryPanel::namesMatch_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::addRow("case") << "Work" << "WORK" << true;
+    QTest::addRow("case") << "Work"
+                          << "WORK" << true;
     QTest::addRow("curly apostrophe") << QString::fromUtf8("Ann\u2019s") << "ann's" << true;
-    QTest::addRow("ends") << "  Family\n" << "family" << true;
-    QTest::addRow("inner spaces count") << "My  Work" << "my work" << false;
-    QTest::addRow("other name") << "Work" << "Home" << false;
+    QTest::addRow("ends") << "  Family\n"
+                          << "family" << true;
+    QTest::addRow("inner spaces count") << "My  Work"
+                                        << "my work" << false;
+    QTest::addRow("other name") << "Work"
+                                << "Home" << false;
 }
 
 void tst_QuickEntryPanel::namesMatch()
@@ -133,7 +136,8 @@ void tst_QuickEntryPanel::typedEventIsReadBackAndAddedWithUndo()
     QCOMPARE(added.size(), 1);
     QVERIFY(test::VdirFixture::read(*added.begin()).contains("SUMMARY:Lunch with Mirel"));
     QCOMPARE(world.shown.size(), 1);
-    QVERIFY2(world.shown.at(0).startsWith(QStringLiteral("Added: Lunch with Mirel")), qPrintable(world.shown.at(0)));
+    QVERIFY2(world.shown.at(0).startsWith(QStringLiteral("Added: Lunch with Mirel")),
+             qPrintable(world.shown.at(0)));
     QCOMPARE(calls.order, (QStringList{QStringLiteral("added"), QStringLiteral("close")}));
     QVERIFY(panel->field()->text().isEmpty());
     QVERIFY(!panel->parsed());
@@ -284,8 +288,9 @@ void tst_QuickEntryPanel::escapeClosesAndIsConsumed()
 
 void tst_QuickEntryPanel::templateRowArrangements()
 {
-    EntryTemplateRow row(QStringLiteral("Weekly planning with the whole design team"), QStringLiteral("Room 4"),
-                         QStringLiteral("09:00 to 10:00"), [] { return Theme::accent(); });
+    EntryTemplateRow row(QStringLiteral("Weekly planning with the whole design team"),
+                         QStringLiteral("Room 4"), QStringLiteral("09:00 to 10:00"),
+                         [] { return Theme::accent(); });
     // Narrowing the row walks through the three arrangements in order, each for some widths.
     QList<EntryTemplateRow::Arrangement> seen;
     for (int width = 1200; width >= 120; width -= 5) {
@@ -293,9 +298,10 @@ void tst_QuickEntryPanel::templateRowArrangements()
         if (seen.isEmpty() || seen.last() != how) seen.append(how);
     }
     QCOMPARE(seen, (QList<EntryTemplateRow::Arrangement>{EntryTemplateRow::Arrangement::full,
-                                                          EntryTemplateRow::Arrangement::noPlace,
-                                                          EntryTemplateRow::Arrangement::wrapped}));
-    EntryTemplateRow bare(QStringLiteral("Gym"), QString(), QStringLiteral("All day"), [] { return Theme::accent(); });
+                                                         EntryTemplateRow::Arrangement::noPlace,
+                                                         EntryTemplateRow::Arrangement::wrapped}));
+    EntryTemplateRow bare(QStringLiteral("Gym"), QString(), QStringLiteral("All day"),
+                          [] { return Theme::accent(); });
     QCOMPARE(bare.arrangement(200), EntryTemplateRow::Arrangement::full);
     QVERIFY(row.heightForWidth(200) >= EntryTemplateRow::minHeight);
 }

@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -63,7 +63,8 @@ void entrySave(QWidget *widget, const test::ShotFolder &shots, const EntryLook &
     entrySettle();
     const QImage image = widget->grab().toImage();
     QVERIFY(!image.isNull());
-    QVERIFY(image.save(shots.file(QString::fromLatin1(look.name) + QLatin1Char('-') + name + QStringLiteral(".png"))));
+    QVERIFY(image.save(
+        shots.file(QString::fromLatin1(look.name) + QLatin1Char('-') + name + QStringLiteral(".png"))));
 }
 
 void entryLookOn(const EntryLook &look)
@@ -78,8 +79,12 @@ QDateTime entryDay(int d, int h = 0, int m = 0)
 }
 
 const QList<EventTemplate> entryTemplates{
-    EventTemplate{.title = QStringLiteral("Gym"), .minutes = 45, .place = QStringLiteral("Club"), .hour = 18,
-                  .minute = 30, .calendarTitle = QStringLiteral("Plans")},
+    EventTemplate{.title = QStringLiteral("Gym"),
+                  .minutes = 45,
+                  .place = QStringLiteral("Club"),
+                  .hour = 18,
+                  .minute = 30,
+                  .calendarTitle = QStringLiteral("Plans")},
     EventTemplate{.title = QStringLiteral("Weekly planning with the whole design team and guests"),
                   .minutes = 60,
                   .place = QStringLiteral("Room 4"),
@@ -115,15 +120,16 @@ void tst_EntryShots::newEventSheet()
         window.resize(1180, 860);
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
-        auto *sheet = new NewEventSheet(window.store(), entryDay(11), window.store().preferredNewEventCalendar(),
-                                        {});
+        auto *sheet =
+            new NewEventSheet(window.store(), entryDay(11), window.store().preferredNewEventCalendar(), {});
         window.sheets()->present(sheet);
         entrySettle();
         QCOMPARE(sheet->width(), NewEventSheet::sheetWidth);
         // The drafts' texts take the look's ink (a button's own style once hid them in the dark).
         for (QAbstractButton *draft : sheet->lists()->draftButtons())
             for (QLabel *label : draft->findChildren<QLabel *>())
-                QCOMPARE(label->palette().color(QPalette::WindowText).rgb(), Theme::ink().resolve(look.dark).rgb());
+                QCOMPARE(label->palette().color(QPalette::WindowText).rgb(),
+                         Theme::ink().resolve(look.dark).rgb());
         entryChecks(sheet);
         entrySave(sheet, shots, look, QStringLiteral("empty"));
         // Overlaps the dentist on the 11th.
@@ -147,7 +153,8 @@ void tst_EntryShots::sheetFailureAndTestRun()
         window.resize(1180, 860);
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
-        CalendarRef team = test::SheetWorld::calendarTitled(window.store().eventStore(), QStringLiteral("Team"));
+        CalendarRef team =
+            test::SheetWorld::calendarTitled(window.store().eventStore(), QStringLiteral("Team"));
         auto *sheet = new NewEventSheet(window.store(), entryDay(11), team, {});
         window.sheets()->present(sheet);
         sheet->setText(QStringLiteral("Review at 3pm"));
@@ -186,7 +193,8 @@ void tst_EntryShots::sidebarPanel()
         host.resize(300, 420);
         host.show();
         // The field stands on its card in the look's ink, with no ground of its own.
-        QCOMPARE(panel->field()->palette().color(QPalette::Text).rgb(), Theme::ink().resolve(look.dark).rgb());
+        QCOMPARE(panel->field()->palette().color(QPalette::Text).rgb(),
+                 Theme::ink().resolve(look.dark).rgb());
         QCOMPARE(panel->field()->palette().color(QPalette::Base).alpha(), 0);
         entryChecks(&host);
         entrySave(&host, shots, look, QStringLiteral("templates"));

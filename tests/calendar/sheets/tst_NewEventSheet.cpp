@@ -157,7 +157,8 @@ void tst_NewEventSheet::engineLine_data()
         << "Lunch at 12:30" << false << "Read on this computer · time assumed · on the day in view";
     QTest::addRow("test run") << "Lunch at 13:30" << true
                               << "Read on this computer (test run) · on the day in view";
-    QTest::addRow("all day") << "Holiday friday" << false << "Read on this computer · no time given, so all day";
+    QTest::addRow("all day") << "Holiday friday" << false
+                             << "Read on this computer · no time given, so all day";
 }
 
 void tst_NewEventSheet::engineLine()
@@ -391,8 +392,8 @@ void tst_NewEventSheet::restoredDraftIsReplacedOrDropped()
         QVERIFY(sheet->parsed());
         QTest::keyClicks(sheet->field(), QStringLiteral(" with Bo"));
         sheet->saveDraft();
-        QCOMPARE(EntryStore::drafts(), (QStringList{QStringLiteral("Lunch at 12:30 with Bo"),
-                                                    QStringLiteral("Tea at 4pm")}));
+        QCOMPARE(EntryStore::drafts(),
+                 (QStringList{QStringLiteral("Lunch at 12:30 with Bo"), QStringLiteral("Tea at 4pm")}));
     }
     {
         // Restored, then discarded: the draft stays.
@@ -415,7 +416,8 @@ void tst_NewEventSheet::restoredDraftIsReplacedOrDropped()
 void tst_NewEventSheet::draftsGoUnderTheirQaKeyInADryRun()
 {
     NewWorld world(false);
-    CalendarWriter::setLaunchArguments(QStringList{QStringLiteral("tessel-calendar"), QStringLiteral("-calendarDryRun")});
+    CalendarWriter::setLaunchArguments(
+        QStringList{QStringLiteral("tessel-calendar"), QStringLiteral("-calendarDryRun")});
     const int drafts = sheetUsage(QStringLiteral("entry.draft"));
     auto sheet = world.open();
     sheet->setText(QStringLiteral("Lunch at 12:30"));
@@ -441,8 +443,11 @@ void tst_NewEventSheet::deletingDrafts()
 void tst_NewEventSheet::templatesPinUntilEdited()
 {
     NewWorld world(false);
-    const EventTemplate gym{.title = QStringLiteral("Gym"), .minutes = 45, .place = QStringLiteral("Club"),
-                            .hour = 18, .minute = 30};
+    const EventTemplate gym{.title = QStringLiteral("Gym"),
+                            .minutes = 45,
+                            .place = QStringLiteral("Club"),
+                            .hour = 18,
+                            .minute = 30};
     const EventTemplate padded{.title = QStringLiteral(" Swim "), .allDay = true};
     EntryStore::setTemplates({gym, padded});
     auto sheet = world.open();
@@ -468,8 +473,10 @@ void tst_NewEventSheet::templateLine_data()
     QTest::addColumn<bool>("allDay");
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("line");
-    QTest::addRow("all day with a place") << true << "Club" << "All day · Club";
-    QTest::addRow("timed without a place") << false << "" << "18:30 to 19:15";
+    QTest::addRow("all day with a place") << true << "Club"
+                                          << "All day · Club";
+    QTest::addRow("timed without a place") << false << ""
+                                           << "18:30 to 19:15";
 }
 
 void tst_NewEventSheet::templateLine()
@@ -480,7 +487,11 @@ void tst_NewEventSheet::templateLine()
     qputenv("TZ", "Europe/Berlin");
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::Germany));
-    const EventTemplate t{.title = QStringLiteral("Gym"), .minutes = 45, .place = place, .hour = 18, .minute = 30,
+    const EventTemplate t{.title = QStringLiteral("Gym"),
+                          .minutes = 45,
+                          .place = place,
+                          .hour = 18,
+                          .minute = 30,
                           .allDay = allDay};
     QCOMPARE(NewEventLists::templateLine(t, QDateTime(QDate(2026, 3, 6), QTime(0, 0))), line);
 }
@@ -522,9 +533,12 @@ void tst_NewEventSheet::calendarNames_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::addRow("shared title, lower") << "errands" << "errands · ann.lee@example.com";
-    QTest::addRow("shared title, upper") << "Errands" << "Errands · ann.lee@example.com";
-    QTest::addRow("own title") << "Plans" << "Plans";
+    QTest::addRow("shared title, lower") << "errands"
+                                         << "errands · ann.lee@example.com";
+    QTest::addRow("shared title, upper") << "Errands"
+                                         << "Errands · ann.lee@example.com";
+    QTest::addRow("own title") << "Plans"
+                               << "Plans";
 }
 
 void tst_NewEventSheet::calendarNames()
