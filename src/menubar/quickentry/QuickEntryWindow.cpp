@@ -1,8 +1,12 @@
 #include "menubar/quickentry/QuickEntryWindow.h"
 
+#include "platform/Compositor.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 
 namespace tessel::menubar {
 
@@ -67,6 +71,14 @@ void QuickEntryWindow::moveEvent(QMoveEvent *event)
 void QuickEntryWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Without a compositor the clear corners would show black: the window is cut to its rounded shape.
+    if (Compositor::running(screen())) {
+        clearMask();
+    } else {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
     if (onGeometry) onGeometry(true);
 }
 

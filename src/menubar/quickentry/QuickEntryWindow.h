@@ -14,6 +14,7 @@ class QuickEntryWindow : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int cornerRadius = 14;
     explicit QuickEntryWindow(QWidget *parent = nullptr);
 
     // Told after every move and resize, with whether the window moved itself (`settling`).
