@@ -7,12 +7,15 @@
 #include "menubar/quickentry/TesselQuickEntryView.h"
 #include "platform/Activation.h"
 #include "platform/Clock.h"
+#include "platform/InputFocus.h"
 #include "platform/WindowHints.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessel::menubar {
@@ -61,9 +64,30 @@ void QuickEntry::show()
     m_window->show();
     m_settling = false;
     WindowHints::markStickyAbove(m_window->windowHandle(), false);
+    takeKeyboard();
+    // A window manager may pass over an activation asked for before the window is mapped: ask again
+    // once it is on screen.
+    for (const int ms : {40, 150, 400, 800})
+        QTimer::singleShot(ms, m_window, [this] {
+            if (!m_window || !m_window->isVisible() || m_window->isActiveWindow()) return;
+            // Shown again right after a hide, the window may still be the focus window while the
+            // widgets' active window was cleared with the hide: nothing changes to set it again.
+            if (QGuiApplication::focusWindow() == m_window->windowHandle()) {
+                QApplication::setActiveWindow(m_window);
+                if (m_view && m_view->panel())
+                    m_view->panel()->field()->setFocus(Qt::ActiveWindowFocusReason);
+                return;
+            }
+            takeKeyboard();
+            InputFocus::take(m_window->windowHandle());
+        });
+    emit shown();
+}
+
+void QuickEntry::takeKeyboard()
+{
     Activation::shared().activateWindow(m_window);
     if (m_view && m_view->panel()) m_view->panel()->field()->setFocus(Qt::ActiveWindowFocusReason);
-    emit shown();
 }
 
 void QuickEntry::toggle()

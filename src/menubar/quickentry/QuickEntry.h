@@ -41,6 +41,7 @@ signals:
 private:
     QuickEntry() = default;
     void make();
+    void takeKeyboard();
     void followGeometry(bool resized);
 
     QPointer<QuickEntryWindow> m_window;

@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -50,6 +51,13 @@ QScreen *quickScreen(const QString &name)
     return nullptr;
 }
 
+// Hides the window and waits until the toolkit has heard it lose the keyboard.
+void quickHide()
+{
+    QuickEntry::shared().hide();
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+}
+
 QString quickStatus()
 {
     return Defaults::standard().stringOr(QString::fromLatin1(TesselQuickEntryModel::statusKey), QString());
@@ -84,7 +92,13 @@ public:
         m_held = !error;
         std::free(error);
     }
-    ~ChordHolder() { xcb_disconnect(m_c); }
+    // Lets the chord go and waits for the server to have done it, before going.
+    ~ChordHolder()
+    {
+        if (m_held) xcb_ungrab_key(m_c, m_key, m_root, GlobalKeyGrab::control | GlobalKeyGrab::alt);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_disconnect(m_c);
+    }
     [[nodiscard]] bool held() const { return m_held; }
 
 private:
@@ -190,11 +204,13 @@ void gui_QuickEntry::pressToggles()
     QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
              0);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
     // The menu bar panel's row only opens.
     Stats::clearRecorded();
     QuickEntry::shared().show();
     QCOMPARE(Stats::recorded(), QStringList{QStringLiteral("quickentry.open")});
-    QuickEntry::shared().hide();
+    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    quickHide();
 }
 
 void gui_QuickEntry::opensOnThePointersMonitorAndGrowsDownward()
@@ -222,7 +238,7 @@ void gui_QuickEntry::opensOnThePointersMonitorAndGrowsDownward()
     QTRY_VERIFY(QuickEntry::shared().view()->toastShown());
     QCOMPARE(window->geometry().top(), top);
     quickShoot(QStringLiteral("notice-after-an-add"));
-    QuickEntry::shared().hide();
+    quickHide();
 }
 
 void gui_QuickEntry::escapeAndAnotherWindowHide()
@@ -239,6 +255,7 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
     QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
     QTest::keyClick(QuickEntry::shared().view()->panel()->field(), Qt::Key_Escape);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
 
     QuickEntry::shared().show();
     QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
