@@ -255,7 +255,12 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
     QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
     QTest::keyClick(QuickEntry::shared().view()->panel()->field(), Qt::Key_Escape);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
-    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+    // The person works in another window for a while, then opens the quick entry again.
+    QCOMPARE(quickRun(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700"),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+             0);
+    QTRY_VERIFY(other.isActiveWindow());
 
     QuickEntry::shared().show();
     QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
