@@ -3,7 +3,9 @@
 //   exec -> tray icon docked: the program's icon window reparented under the tray host's window;
 //   exec -> panel shown: the bench clicks the docked icon at once and waits for the program's popup
 //           panel window to be mapped (Qt paints it in the same event-loop turn it maps it).
-// Median of 5 runs each, the ratio to the bare program, then the tray application again beside a
+// Median of 5 runs each, the ratio to the bare program and to the bare program drawing its icon as
+// text (a clock's face needs the system's fonts loaded before it can be drawn; the plain bare program
+// never loads them), then the tray application again beside a
 // secret service that answers every call after 2 s (bench/tray/SlowSecrets.cpp), which must leave
 // its tray time unchanged. HOME holds the 10,000-event tree of the store benches.
 // Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
@@ -246,11 +248,16 @@ int main(int argc, char **argv)
 
     const LaunchFigures bare =
         launchSeries(display, "bare Qt tray program", QStringLiteral(TESSEL_BARE_TRAY), environment);
+    QProcessEnvironment textEnvironment = environment;
+    textEnvironment.insert(QStringLiteral("TESSEL_BARE_TRAY_TEXT"), QStringLiteral("1"));
+    const LaunchFigures bareText =
+        launchSeries(display, "bare Qt tray, text icon", QStringLiteral(TESSEL_BARE_TRAY), textEnvironment);
     const LaunchFigures ours =
         launchSeries(display, "Tessel Calendar", QStringLiteral(TESSEL_APP_BINARY), environment);
 
     std::printf("\n%-34s %10s %10s\n", "", "docked", "panel");
     std::printf("%-34s %8.1f ms %8.1f ms\n", "bare Qt tray program", bare.docked, bare.panel);
+    std::printf("%-34s %8.1f ms %8.1f ms\n", "bare Qt tray, text icon", bareText.docked, bareText.panel);
     std::printf("%-34s %8.1f ms %8.1f ms\n", "Tessel Calendar", ours.docked, ours.panel);
     if (secretsUp)
         std::printf("%-34s %8.1f ms %8.1f ms\n", "Tessel Calendar, keyring after 2 s", slow.docked,
@@ -260,6 +267,10 @@ int main(int argc, char **argv)
     if (bare.docked > 0 && ours.docked > 0)
         std::printf("ratio to the bare program: docked %.2fx, panel %.2fx\n", ours.docked / bare.docked,
                     bare.panel > 0 && ours.panel > 0 ? ours.panel / bare.panel : -1.0);
+    if (bareText.docked > 0 && ours.docked > 0)
+        std::printf("ratio to the bare program with a text icon: docked %.2fx, panel %.2fx\n",
+                    ours.docked / bareText.docked,
+                    bareText.panel > 0 && ours.panel > 0 ? ours.panel / bareText.panel : -1.0);
     if (secretsUp && slow.docked > 0 && ours.docked > 0)
         std::printf("slow keyring / normal: docked %.2fx, panel %.2fx\n", slow.docked / ours.docked,
                     slow.panel > 0 && ours.panel > 0 ? slow.panel / ours.panel : -1.0);

@@ -12,6 +12,7 @@
 #include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
+#include "calendar/store/OccurrenceMapping.h"
 #include "calendar/understanding/EventKinds.h"
 #include "calendar/understanding/FoldedCopies.h"
 #include "calendar/understanding/OptionalEvents.h"
@@ -585,8 +586,9 @@ std::optional<Occurrence> EventDetailModel::openCopy(const CardCopy &copy, Calen
     const QTimeZone here = QTimeZone::systemTimeZone();
     const QDateTime from = QDateTime(m_occurrence.start.toTimeZone(here).date(), QTime(0, 0), here);
     for (const EventRecord &event : store->eventStore().events(from, from.addSecs(172800))) {
-        const Occurrence found = CalendarStore::occurrence(event);
-        if (found.id == copy.id || event.eventID == copy.id) return found;
+        // Only the one asked for is mapped whole.
+        if (event.eventID == copy.id || OccurrenceMapping::occurrenceID(event) == copy.id)
+            return CalendarStore::occurrence(event);
     }
     return std::nullopt;
 }

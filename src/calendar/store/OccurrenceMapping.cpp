@@ -53,15 +53,26 @@ void OccurrenceMapping::installSeam()
     });
 }
 
+QString OccurrenceMapping::occurrenceID(const EventRecord &e, const QDateTime &start)
+{
+    QString id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
+    if (e.hasRecurrence || e.isDetached)
+        id +=
+            QLatin1Char('@') + QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : start));
+    return id;
+}
+
+QString OccurrenceMapping::occurrenceID(const EventRecord &e)
+{
+    return occurrenceID(e, e.start.isValid() ? e.start : Clock::now().toUTC());
+}
+
 Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
 {
     Occurrence o;
     o.start = e.start.isValid() ? e.start : Clock::now().toUTC();
     o.end = e.end.isValid() ? e.end : o.start;
-    o.id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
-    if (e.hasRecurrence || e.isDetached)
-        o.id += QLatin1Char('@') +
-                QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : o.start));
+    o.id = occurrenceID(e, o.start);
     o.eventID = e.eventID;
     const QString trimmedTitle = e.title.trimmed();
     o.title = trimmedTitle.isEmpty() ? newEventTitle : trimmedTitle;

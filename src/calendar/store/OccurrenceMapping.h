@@ -17,6 +17,8 @@ class OccurrenceMapping
 {
 public:
     [[nodiscard]] static Occurrence occurrence(const EventRecord &event);
+    // The id `occurrence(event)` gives, without mapping the rest.
+    [[nodiscard]] static QString occurrenceID(const EventRecord &event);
     // Every event mapped, with the layers read together so copies on other calendars are known.
     [[nodiscard]] static QList<Occurrence> layered(const QList<EventRecord> &events);
     // The user as the events name them: a full name and up to three addresses.
@@ -26,6 +28,9 @@ public:
     // Points the mapping at the calendar colours, the classifier and the user's layer overrides,
     // once for the process.
     static void installSeam();
+
+private:
+    [[nodiscard]] static QString occurrenceID(const EventRecord &event, const QDateTime &start);
 };
 
 } // namespace tessel::calendar

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 namespace tessel::menubar {
 
@@ -61,6 +62,17 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     tintMenuBar();
     fitToScreen();
+    // A window that fills the screen is framed without being moved: its first exposure tells.
+    if (!m_watchingExposes && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        m_watchingExposes = true;
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose) refitWhenFramed();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::fitToScreen()
@@ -72,6 +84,7 @@ void MainWindow::fitToScreen()
     const QRect outer = isVisible() ? frameGeometry() : inner;
     const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    m_fittedDecoration = decoration;
     const QRect frame = fitted(inner.marginsAdded(decoration), screens);
     // The screen the frame lands on; the window may not outgrow it, whatever its view would like.
     QSize room = frame.size();
@@ -115,15 +128,27 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void MainWindow::refitWhenFramed()
+{
+    if (!isVisible() || isMinimized() || isMaximized() || isFullScreen()) return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (decoration != m_fittedDecoration) fitToScreen();
+}
+
 void MainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    refitWhenFramed();
     if (isVisible() && !isMinimized() && !isMaximized()) saveFrame();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    refitWhenFramed();
     if (isVisible() && !isMinimized() && !isMaximized()) saveFrame();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <optional>
 
@@ -44,10 +45,18 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Fits again once the window manager has framed the shown window (its title bar and borders are
+    // known only then).
+    void refitWhenFramed();
+
     MainView *m_view = nullptr;
     bool m_placed = false;
+    // The window manager's frame the last fit counted.
+    QMargins m_fittedDecoration;
+    bool m_watchingExposes = false;
 };
 
 } // namespace tessel::menubar

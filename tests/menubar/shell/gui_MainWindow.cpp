@@ -1,0 +1,49 @@
+#include "menubar/shell/MainWindow.h"
+#include "platform/SavedFrame.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+// The main window on a real desktop, where the window manager adds a title bar and borders around it.
+class gui_MainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void framedWindowStaysWhollyOnScreen_data();
+    void framedWindowStaysWhollyOnScreen();
+};
+
+void gui_MainWindow::framedWindowStaysWhollyOnScreen_data()
+{
+    QTest::addColumn<bool>("savedScreenSized");
+    QTest::addRow("new window") << false;
+    QTest::addRow("saved frame as large as the screen") << true;
+}
+
+void gui_MainWindow::framedWindowStaysWhollyOnScreen()
+{
+    QFETCH(bool, savedScreenSized);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (savedScreenSized) SavedFrame::save(QString::fromLatin1(MainWindow::frameKey), area);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The title bar is where the window is moved from: it must never sit above the screen's top.
+    QTRY_VERIFY(window.windowHandle()->frameMargins().top() > 0);
+    QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5x%6")
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+}
+
+QTEST_MAIN(gui_MainWindow)
+#include "gui_MainWindow.moc"
