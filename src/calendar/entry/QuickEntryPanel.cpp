@@ -1,48 +1,336 @@
 #include "calendar/entry/QuickEntryPanel.h"
 
+#include "calendar/entry/EntryLabel.h"
+#include "calendar/entry/EntryStore.h"
+#include "calendar/entry/EntryTemplateRow.h"
+#include "calendar/entry/FantasticalImportMatch.h"
+#include "calendar/entry/QuickParse.h"
+#include "calendar/look/CalendarColors.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemedShape.h"
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CalendarWriter.h"
+#include "kits/diagnostics/Usage.h"
+#include "platform/Clock.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QToolButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace tessel::calendar {
 
-QuickEntryPanel::QuickEntryPanel(const QDateTime &day, std::function<void()> onClose,
-                                 std::function<void()> onAdded, QWidget *parent)
-    : QWidget(parent), m_day(day), m_onAdded(std::move(onAdded))
+namespace {
+QFont panelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal)
 {
-    setMinimumHeight(44);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 6, 6);
-    auto *label = new QLabel(Format::fullDate(day.toLocalTime().date()), this);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(Theme::TextStyle::footnote, QFont::DemiBold));
-    row->addWidget(label, 1);
-    auto *close = new QToolButton(this);
-    close->setText(QStringLiteral("\u2715"));
-    close->setAutoRaise(true);
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setToolTip(close->accessibleName());
-    connect(close, &QToolButton::clicked, this, [onClose] {
-        if (onClose) onClose();
-    });
-    m_close = close;
-    row->addWidget(close);
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
 }
 
-void QuickEntryPanel::paintEvent(QPaintEvent *)
+DynamicColor panelHex(quint32 hex)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(card, Theme::card().resolve(palette()));
-    painter.setPen(QPen(Theme::line().resolve(palette()), 1));
-    painter.drawPath(card);
+    return DynamicColor{hex, hex};
+}
+
+// The when line of a reading: its day, then ", all day" or its time span in the current zone.
+QString panelWhen(const ParsedEvent &p)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString date = Format::fullDate(p.start.toTimeZone(zone).date());
+    if (p.allDay) return date + QStringLiteral(", all day");
+    return date + QStringLiteral(", ") + Format::span(p.start, p.end, zone);
+}
+} // namespace
+
+QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std::function<void()> onClose,
+                                 std::function<void()> onAdded, QWidget *parent)
+    : QWidget(parent), m_store(store), m_day(day), m_onClose(std::move(onClose)),
+      m_onAdded(std::move(onAdded))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(8);
+
+    auto *fieldCard = new ThemedShape([] { return Theme::card(); }, this);
+    fieldCard->setRadius(7);
+    fieldCard->setBorder([] { return Theme::accent(); }, 1.5);
+    fieldCard->setFixedHeight(32);
+    auto *fieldRow = new QHBoxLayout(fieldCard);
+    fieldRow->setContentsMargins(10, 0, 10, 0);
+    m_field = new QLineEdit(fieldCard);
+    m_field->setFrame(false);
+    m_field->setFont(panelFont(font(), 15));
+    m_field->setPlaceholderText(QString::fromLatin1(prompt));
+    m_field->setAccessibleName(QString::fromLatin1(fieldName));
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_field->setAutoFillBackground(false);
+    m_field->installEventFilter(this);
+    fieldRow->addWidget(m_field);
+    m_column->addWidget(fieldCard);
+
+    m_readBack = new ThemedShape([] { return Theme::card(); }, this);
+    m_readBack->setRadius(10);
+    auto *readRow = new QHBoxLayout(m_readBack);
+    readRow->setContentsMargins(10, 10, 10, 10);
+    readRow->setSpacing(9);
+    m_dot = new ThemedShape(
+        [this] {
+            const std::optional<CalendarRef> cal = target();
+            return cal ? panelHex(CalendarColors::hex(&*cal)) : Theme::accent();
+        },
+        m_readBack);
+    m_dot->setRadius(-1);
+    m_dot->setFixedSize(9, 9);
+    auto *dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, 4, 0, 0);
+    dotColumn->addWidget(m_dot);
+    dotColumn->addStretch(1);
+    readRow->addLayout(dotColumn);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    m_title = new EntryLabel({}, panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_readBack);
+    m_title->setWordWrap(true);
+    m_when = new EntryLabel({}, panelFont(font(), 11), Theme::ink2(), m_readBack);
+    m_when->setWordWrap(true);
+    m_place = new EntryLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
+    m_where = new EntryLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
+    m_where->setWordWrap(true);
+    for (QWidget *line : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_when),
+                          static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_where)})
+        lines->addWidget(line);
+    readRow->addLayout(lines, 1);
+    m_readBack->setAccessibleName(QString());
+    m_column->addWidget(m_readBack);
+
+    m_hint = new EntryLabel(QString::fromLatin1(hint), panelFont(font(), 11), Theme::muted(), this);
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(4, 0, 4, 0);
+    m_column->addWidget(m_hint);
+
+    m_templatesBox = new ThemedShape([] { return Theme::card(); }, this);
+    m_templatesBox->setRadius(10);
+    m_templatesColumn = new QVBoxLayout(m_templatesBox);
+    m_templatesColumn->setContentsMargins(8, 8, 8, 8);
+    m_templatesColumn->setSpacing(4);
+    auto *heading = new EntryLabel(QString::fromLatin1(templatesHeading),
+                                   panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_templatesBox);
+    heading->setContentsMargins(4, 0, 4, 0);
+    m_templatesColumn->addWidget(heading);
+    m_column->addWidget(m_templatesBox);
+
+    m_failureLine = new EntryLabel({}, panelFont(font(), 12, QFont::DemiBold), Theme::now(), this);
+    m_failureLine->setWordWrap(true);
+    m_column->addWidget(m_failureLine);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] { read(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { add(); });
+    // The store's calendars decide the target and the template colours.
+    connect(&m_store, &CalendarStore::accessChanged, this, [this] { refresh(); });
+
+    m_templates = EntryStore::templates();
+    rebuildTemplates();
+    refresh();
+    inkField();
+}
+
+void QuickEntryPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) inkField();
+}
+
+// The field stands on the card: no ground of its own, text and prompt in the theme's colours.
+void QuickEntryPanel::inkField()
+{
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, Theme::ink().resolve(palette()));
+    p.setColor(QPalette::PlaceholderText, Theme::muted().resolve(palette()));
+    if (p == m_field->palette()) return;
+    m_field->setPalette(p);
+}
+
+void QuickEntryPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    inkField();
+    m_templates = EntryStore::templates();
+    rebuildTemplates();
+    refresh();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+bool QuickEntryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && m_onClose) m_onClose();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickEntryPanel::read()
+{
+    const QString text = m_field->text();
+    if (m_pinned && text == *m_pinned) return;
+    m_parsedTemplate.reset();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        m_parsed.reset();
+        refresh();
+        return;
+    }
+    const QTimeZone cal = QTimeZone::systemTimeZone();
+    const QDateTime now = Clock::now();
+    const std::optional<ParsedEvent> local = QuickParse::parse(trimmed, now, cal);
+    m_parsed = local ? std::optional(EntryStore::onPickedDay(*local, m_day, cal, now)) : std::nullopt;
+    refresh();
+}
+
+std::optional<CalendarRef> QuickEntryPanel::templateCalendar(const EventTemplate &t, bool writableOnly) const
+{
+    if (!t.calendarTitle) return std::nullopt;
+    const QList<CalendarRef> list = writableOnly ? m_store.visibleCalendars() : m_store.calendars();
+    for (const CalendarRef &cal : list)
+        if (FantasticalImportMatch::same(cal.title, *t.calendarTitle) && (!writableOnly || !cal.readOnly))
+            return cal;
+    return std::nullopt;
+}
+
+std::optional<CalendarRef> QuickEntryPanel::target() const
+{
+    if (m_parsedTemplate)
+        if (const std::optional<CalendarRef> cal = templateCalendar(*m_parsedTemplate, true)) return cal;
+    return m_store.preferredNewEventCalendar();
+}
+
+QString QuickEntryPanel::templateTime(const EventTemplate &t) const
+{
+    if (t.allDay) return QStringLiteral("All day");
+    const ParsedEvent e = EntryStore::event(t, m_day, QTimeZone::systemTimeZone());
+    return Format::span(e.start, e.end, QTimeZone::systemTimeZone());
+}
+
+void QuickEntryPanel::rebuildTemplates()
+{
+    for (EntryTemplateRow *row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    for (const EventTemplate &t : std::as_const(m_templates)) {
+        const std::optional<CalendarRef> cal = templateCalendar(t, false);
+        const DynamicColor color = cal ? panelHex(CalendarColors::hex(&*cal)) : Theme::accent();
+        auto *row = new EntryTemplateRow(
+            t.title, t.place, templateTime(t), [color] { return color; }, m_templatesBox);
+        connect(row, &QAbstractButton::clicked, this, [this, t] { pickTemplate(t); });
+        connect(row, &EntryTemplateRow::deleteRequested, this, [this, id = t.id] { deleteTemplate(id); });
+        m_templatesColumn->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+void QuickEntryPanel::refresh()
+{
+    const bool reading = m_parsed && !m_field->text().isEmpty();
+    m_readBack->setVisible(reading);
+    if (reading) {
+        const std::optional<CalendarRef> cal = target();
+        m_title->setText(m_parsed->title.isEmpty() ? QString::fromLatin1(untitled) : m_parsed->title);
+        m_when->setText(panelWhen(*m_parsed));
+        m_place->setText(m_parsed->place);
+        m_place->setVisible(!m_parsed->place.isEmpty());
+        m_where->setText((cal ? cal->title : QString::fromLatin1(noCalendar)) + QString::fromUtf8(keysTail));
+        m_readBack->setAccessibleName(readBackLines().join(QStringLiteral(", ")));
+        m_dot->update();
+    }
+    const bool showTemplates = !reading && m_field->text().isEmpty() && !m_templates.isEmpty();
+    m_hint->setVisible(showTemplates);
+    m_templatesBox->setVisible(showTemplates);
+    m_failureLine->setText(m_failure.value_or(QString()));
+    m_failureLine->setVisible(m_failure.has_value());
+    updateGeometry();
+}
+
+QStringList QuickEntryPanel::readBackLines() const
+{
+    if (m_readBack->isHidden()) return {};
+    QStringList out{m_title->text(), m_when->text()};
+    if (!m_place->isHidden()) out.append(m_place->text());
+    out.append(m_where->text());
+    return out;
+}
+
+bool QuickEntryPanel::templatesShown() const
+{
+    return !m_templatesBox->isHidden();
+}
+
+QColor QuickEntryPanel::readBackDot() const
+{
+    const std::optional<CalendarRef> cal = target();
+    return (cal ? panelHex(CalendarColors::hex(&*cal)) : Theme::accent()).resolve(palette());
+}
+
+void QuickEntryPanel::add()
+{
+    if (!m_parsed) return;
+    m_failure.reset();
+    const ParsedEvent parsed = *m_parsed;
+    const CalendarWriter::Outcome outcome = CalendarWriter::create(parsed, target(), m_store.eventStore());
+    if (!outcome.ok()) {
+        m_failure = outcome.failure->errorDescription();
+        refresh();
+        return;
+    }
+    if (!CalendarWriter::dryRun()) {
+        Usage::record(Usage::Feature::typed);
+        m_store.reload(false);
+    }
+    const std::optional<QString> created = CalendarWriter::lastCreated();
+    QPointer<CalendarStore> store(&m_store);
+    const NoticeShow notice = m_notice;
+    std::function<void()> undo = [created, title = parsed.title, store, notice] {
+        if (!store) return;
+        if (!CalendarWriter::dryRun() && !created) return;
+        const QString said =
+            CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore());
+        if (notice) notice(said, {});
+        store->reload(false);
+    };
+    if (m_notice) m_notice(outcome.sentence, undo);
+    m_parsed.reset();
+    m_pinned.reset();
+    m_field->clear();
+    refresh();
+    QPointer<QuickEntryPanel> self(this);
+    if (m_onAdded) m_onAdded();
+    if (self && m_onClose) m_onClose();
+}
+
+void QuickEntryPanel::pickTemplate(const EventTemplate &t)
+{
+    m_parsedTemplate = t;
+    m_pinned = t.title;
+    m_field->setText(t.title);
+    m_parsed = EntryStore::event(t, m_day, QTimeZone::systemTimeZone());
+    refresh();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickEntryPanel::deleteTemplate(const QString &id)
+{
+    m_templates.removeIf([&id](const EventTemplate &t) { return t.id == id; });
+    EntryStore::setTemplates(m_templates);
+    rebuildTemplates();
+    refresh();
 }
 
 } // namespace tessel::calendar

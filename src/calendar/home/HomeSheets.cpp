@@ -1,13 +1,13 @@
 #include "calendar/home/HomeSheets.h"
 
 #include "calendar/detail/EventDetailView.h"
-#include "calendar/entry/QuickParse.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/NotificationsView.h"
 #include "calendar/look/Theme.h"
 #include "calendar/settings/CalendarsView.h"
 #include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/NewEventSheet.h"
 #include "calendar/sheets/SettingsView.h"
 #include "calendar/shell/SearchView.h"
 #include "calendar/shell/SheetHost.h"
@@ -214,11 +214,7 @@ QWidget *HomeSheets::make(Slot slot, std::function<void()> close)
         return new WeatherPrimer;
     case Slot::adding: {
         const HomeState::AddTarget target = *m_state.adding();
-        std::optional<ParsedEvent> prefill;
-        if (!target.text.trimmed().isEmpty()) prefill = QuickParse::parse(target.text);
-        return new AddEventSheet(store.eventStore(),
-                                 target.day.toTimeZone(QTimeZone::systemTimeZone()).date(),
-                                 store.preferredNewEventCalendar(), std::nullopt, prefill, {}, close);
+        return new NewEventSheet(store, target.day, store.preferredNewEventCalendar(), close, target.text);
     }
     case Slot::sheet:
         switch (*m_state.sheet()) {
@@ -247,8 +243,10 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
     shown.content = content;
     shown.raw = content;
     SheetHost *host = m_view ? SheetHost::of(m_view->window()) : nullptr;
+    // The new-event sheet decides its own ending: its dismiss asks before typed text is lost.
+    if (auto *typed = qobject_cast<NewEventSheet *>(content)) dismiss = [typed] { typed->cancel(); };
     if (host && slot != Slot::naming) {
-        host->present(content, dismiss, true);
+        host->present(content, dismiss, slot != Slot::adding);
         return;
     }
     // A small window-modal dialog: the set-naming alert, and every sheet of a window without a host.

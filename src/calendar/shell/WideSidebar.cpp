@@ -10,6 +10,7 @@
 #include "calendar/shell/MonthHeader.h"
 #include "calendar/shell/MonthPage.h"
 #include "calendar/shell/MonthPager.h"
+#include "calendar/shell/Notice.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TourAnchor.h"
@@ -212,12 +213,15 @@ void WideSidebar::setEntryOpen(bool open)
     m_entryOpen = open;
     if (open && !m_entry) {
         m_entry = new QuickEntryPanel(
-            m_pager->focus(),
+            m_store, m_pager->focus(),
             [this] {
                 setEntryOpen(false);
                 emit entryOpenChanged(false);
             },
             {}, m_entrySlot);
+        m_entry->setNotice([](const QString &text, std::function<void()> undo) {
+            Notice::shared().show(text, std::move(undo));
+        });
         m_entrySlot->layout()->addWidget(m_entry);
     } else if (!open && m_entry) {
         m_entry->hide();

@@ -1,8 +1,14 @@
 #include "menubar/quickentry/TesselQuickEntryModel.h"
 
-namespace tessel::menubar::TesselQuickEntryModel {
+namespace tessel::menubar {
 
-const QList<QPair<QString, QString>> &choices()
+TesselQuickEntryModel &TesselQuickEntryModel::shared()
+{
+    static TesselQuickEntryModel model;
+    return model;
+}
+
+const QList<QPair<QString, QString>> &TesselQuickEntryModel::choices()
 {
     static const QList<QPair<QString, QString>> list{
         {QStringLiteral("ctrl-opt-space"), QStringLiteral("Ctrl+Alt+Space")},
@@ -13,12 +19,31 @@ const QList<QPair<QString, QString>> &choices()
     return list;
 }
 
-QString symbols(const QString &choice)
+QString TesselQuickEntryModel::symbols(const QString &choice)
 {
-    if (choice == QLatin1String("ctrl-opt-space")) return QStringLiteral("Ctrl+Alt+Space");
-    if (choice == QLatin1String("ctrl-opt-cmd-space")) return QStringLiteral("Ctrl+Alt+Super+Space");
-    if (choice == QLatin1String("opt-cmd-n")) return QStringLiteral("Alt+Super+N");
+    for (const auto &[value, label] : choices())
+        if (value == choice && value != QLatin1String("off")) return label;
     return {};
 }
 
-} // namespace tessel::menubar::TesselQuickEntryModel
+void TesselQuickEntryModel::setOpens(int opens)
+{
+    if (m_opens == opens) return;
+    m_opens = opens;
+    emit opensChanged();
+}
+
+void TesselQuickEntryModel::setAdded(bool added)
+{
+    if (m_added == added) return;
+    m_added = added;
+    emit addedChanged();
+}
+
+void TesselQuickEntryModel::willOpen()
+{
+    setOpens(m_opens + 1);
+    setAdded(false);
+}
+
+} // namespace tessel::menubar

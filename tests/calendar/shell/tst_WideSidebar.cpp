@@ -18,6 +18,7 @@
 #include "platform/DynamicColor.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -186,10 +187,10 @@ void tst_WideSidebar::quickEntryLowersTheHeader()
     QTRY_VERIFY(side.view->quickEntry()->geometry().top() >= 0);
     QTRY_COMPARE(side.view->header()->mapTo(side.view.get(), QPoint()).y(),
                  side.view->quickEntry()->parentWidget()->geometry().bottom() + 1 + 10);
-    // The panel's close button turns the flag off and tells the host.
+    // Escape in the panel's field turns the flag off and tells the host.
     QList<bool> told;
     connect(side.view.get(), &WideSidebar::entryOpenChanged, [&](bool open) { told.append(open); });
-    QTest::mouseClick(side.view->quickEntry()->closeButton(), Qt::LeftButton);
+    QTest::keyClick(side.view->quickEntry()->field(), Qt::Key_Escape);
     QCOMPARE(told, QList<bool>{false});
     QVERIFY(!side.view->entryOpen());
     QCOMPARE(side.view->headerTop(), 14);

@@ -24,6 +24,7 @@
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
+#include "menubar/quickentry/TesselQuickEntryModel.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
@@ -451,7 +452,7 @@ void tst_PanelView::quickAdd()
     Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), QStringLiteral("opt-cmd-n"));
     auto second = world.open();
     QCOMPARE(qobject_cast<QuickAddRow *>(second->section(QStringLiteral("QuickAddRow")))->shortcut(),
-             QStringLiteral("Alt+Super+N"));
+             QStringLiteral("Ctrl+Alt+N"));
 }
 
 void tst_PanelView::handOver()
@@ -606,10 +607,12 @@ void tst_PanelView::shortcutLabels_data()
     QTest::addColumn<QString>("label");
     QTest::addRow("the default") << "ctrl-opt-space"
                                  << "Ctrl+Alt+Space";
-    QTest::addRow("with the Super key") << "ctrl-opt-cmd-space"
-                                        << "Ctrl+Alt+Super+Space";
+    QTest::addRow("with Shift") << "ctrl-opt-cmd-space"
+                                << "Ctrl+Alt+Shift+Space";
     QTest::addRow("a letter") << "opt-cmd-n"
-                              << "Alt+Super+N";
+                              << "Ctrl+Alt+N";
+    QTest::addRow("outside the choices") << "cmd-space"
+                                         << "";
     QTest::addRow("off") << "off"
                          << "";
 }
@@ -625,6 +628,8 @@ void tst_PanelView::shortcutLabels()
     auto *row = qobject_cast<QuickAddRow *>(panel->section(QStringLiteral("QuickAddRow")));
     QVERIFY(row);
     QCOMPARE(row->shortcut(), label);
+    // The quick-entry model names the chord in the same form.
+    QCOMPARE(TesselQuickEntryModel::symbols(choice), label);
 }
 
 void tst_PanelView::returnJoinsTheNextMeeting()

@@ -1,0 +1,275 @@
+#include "calendar/entry/QuickEntryPanel.h"
+#include "calendar/store/CalendarWriter.h"
+#include "calendar/store/EventStore.h"
+#include "kits/diagnostics/Stats.h"
+#include "menubar/quickentry/QuickEntry.h"
+#include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/quickentry/QuickEntryWindow.h"
+#include "menubar/quickentry/TesselQuickEntryModel.h"
+#include "platform/Defaults.h"
+#include "platform/SystemLog.h"
+#include "support/ShotFolder.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+int quickRun(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(10000)) return -1;
+    return process.exitCode();
+}
+
+void quickShoot(const QString &name)
+{
+    static const test::ShotFolder shots(QStringLiteral("gui_QuickEntry"));
+    QTest::qWait(300);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1600, 1000);
+    QVERIFY(shot.save(shots.file(name + QStringLiteral(".png"))));
+}
+
+QScreen *quickScreen(const QString &name)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->name() == name) return s;
+    return nullptr;
+}
+
+// Hides the window and waits until the toolkit has heard it lose the keyboard.
+void quickHide()
+{
+    QuickEntry::shared().hide();
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+}
+
+QString quickStatus()
+{
+    return Defaults::standard().stringOr(QString::fromLatin1(TesselQuickEntryModel::statusKey), QString());
+}
+
+void quickChoose(const QString &choice)
+{
+    Defaults::standard().setValue(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey), choice);
+    QuickEntryHotkey::shared().apply();
+}
+
+// Another X client holding Ctrl+Alt+N on the root window, as another application would.
+class ChordHolder
+{
+public:
+    ChordHolder()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        m_root = xcb_setup_roots_iterator(setup).data->root;
+        const int first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            m_c, xcb_get_keyboard_mapping(m_c, quint8(first), quint8(count)), nullptr);
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        for (int i = 0; i < count && !m_key; ++i)
+            if (syms[i * map->keysyms_per_keycode] == 0x6e) m_key = quint8(first + i);
+        std::free(map);
+        xcb_generic_error_t *error = xcb_request_check(
+            m_c, xcb_grab_key_checked(m_c, 1, m_root, GlobalKeyGrab::control | GlobalKeyGrab::alt, m_key,
+                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        m_held = !error;
+        std::free(error);
+    }
+    // Lets the chord go and waits for the server to have done it, before going.
+    ~ChordHolder()
+    {
+        if (m_held) xcb_ungrab_key(m_c, m_key, m_root, GlobalKeyGrab::control | GlobalKeyGrab::alt);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_disconnect(m_c);
+    }
+    [[nodiscard]] bool held() const { return m_held; }
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = 0;
+    quint8 m_key = 0;
+    bool m_held = false;
+};
+} // namespace
+
+// The global shortcut and the floating quick-entry window on a real X server with two monitors.
+class gui_QuickEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void registrationStatuses();
+    void pressToggles();
+    void opensOnThePointersMonitorAndGrowsDownward();
+    void escapeAndAnotherWindowHide();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    QStringList m_log;
+};
+
+void gui_QuickEntry::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_home = std::make_unique<test::TempHome>();
+    QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
+    calendar::CalendarWriter::setForceDryRun(true);
+    SystemLog::setTap([this](const QString &line) {
+        if (line.startsWith(QStringLiteral("Tessel Calendar quick entry shortcut"))) m_log.append(line);
+    });
+    QCOMPARE(quickRun(QStringLiteral("xrandr"),
+                      {QStringLiteral("--setmonitor"), QStringLiteral("left"),
+                       QStringLiteral("800/211x1000/264+0+0"), QStringLiteral("screen")}),
+             0);
+    QCOMPARE(quickRun(QStringLiteral("xrandr"),
+                      {QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                       QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
+             0);
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+    QVERIFY(quickScreen(QStringLiteral("right")));
+}
+
+void gui_QuickEntry::cleanupTestCase()
+{
+    SystemLog::setTap({});
+    calendar::CalendarWriter::setForceDryRun(false);
+    QuickEntry::shared().hide();
+}
+
+void gui_QuickEntry::registrationStatuses()
+{
+    m_log.clear();
+    quickChoose(QStringLiteral("ctrl-opt-space"));
+    QCOMPARE(quickStatus(), QStringLiteral("ready"));
+    QCOMPARE(m_log, QStringList{QStringLiteral("Tessel Calendar quick entry shortcut ctrl-opt-space: 0")});
+    // The same choice again: nothing is registered, nothing logged.
+    const int registrations = QuickEntryHotkey::shared().registrations();
+    quickChoose(QStringLiteral("ctrl-opt-space"));
+    QCOMPARE(QuickEntryHotkey::shared().registrations(), registrations);
+    QCOMPARE(m_log.size(), 1);
+    {
+        ChordHolder other;
+        QVERIFY(other.held());
+        quickChoose(QStringLiteral("opt-cmd-n"));
+        QCOMPARE(quickStatus(), QStringLiteral("taken (10): another app holds this shortcut"));
+        QCOMPARE(m_log.last(), QStringLiteral("Tessel Calendar quick entry shortcut opt-cmd-n: 10"));
+    }
+    quickChoose(QStringLiteral("off"));
+    QCOMPARE(quickStatus(), QStringLiteral("off"));
+    // Back to the default: the chord the other client let go is free, and so is the old one.
+    quickChoose(QStringLiteral("opt-cmd-n"));
+    QCOMPARE(quickStatus(), QStringLiteral("ready"));
+    {
+        ChordHolder other;
+        QVERIFY(!other.held());
+    }
+    quickChoose(QStringLiteral("ctrl-opt-space"));
+    {
+        // The change let Ctrl+Alt+N go before taking the new chord.
+        ChordHolder other;
+        QVERIFY(other.held());
+    }
+    QCOMPARE(m_log.size(), 4);
+}
+
+void gui_QuickEntry::pressToggles()
+{
+    quickChoose(QStringLiteral("ctrl-opt-space"));
+    QCOMPARE(quickStatus(), QStringLiteral("ready"));
+    Stats::clearRecorded();
+    QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+             0);
+    QTRY_VERIFY(QuickEntry::shared().isVisible());
+    QCOMPARE(Stats::recorded(),
+             (QStringList{QStringLiteral("quickentry.hotkey"), QStringLiteral("quickentry.open")}));
+    quickShoot(QStringLiteral("opened-by-the-shortcut"));
+    QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
+             0);
+    QTRY_VERIFY(!QuickEntry::shared().isVisible());
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+    // The menu bar panel's row only opens.
+    Stats::clearRecorded();
+    QuickEntry::shared().show();
+    QCOMPARE(Stats::recorded(), QStringList{QStringLiteral("quickentry.open")});
+    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    quickHide();
+}
+
+void gui_QuickEntry::opensOnThePointersMonitorAndGrowsDownward()
+{
+    QCOMPARE(quickRun(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("500")}),
+             0);
+    QTRY_COMPARE(QGuiApplication::screenAt(QCursor::pos()), quickScreen(QStringLiteral("right")));
+    QuickEntry::shared().show();
+    QuickEntryWindow *window = QuickEntry::shared().window();
+    QTRY_VERIFY(window->isVisible());
+    const QRect area = quickScreen(QStringLiteral("right"))->availableGeometry();
+    QTRY_COMPARE(window->geometry().top(), area.top() + int(0.22 * area.height()));
+    QVERIFY(qAbs(window->geometry().center().x() - area.center().x()) <= 1);
+    QCOMPARE(window->width(), 460);
+    const int top = window->geometry().top();
+    const int height = window->height();
+    QLineEdit *field = QuickEntry::shared().view()->panel()->field();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("Lunch with Mirel Friday at 1pm at Cafe Luz"));
+    QTRY_VERIFY(window->height() > height);
+    QCOMPARE(window->geometry().top(), top);
+    quickShoot(QStringLiteral("second-monitor-read-back"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(QuickEntry::shared().view()->toastShown());
+    QCOMPARE(window->geometry().top(), top);
+    quickShoot(QStringLiteral("notice-after-an-add"));
+    quickHide();
+}
+
+void gui_QuickEntry::escapeAndAnotherWindowHide()
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.setGeometry(40, 600, 300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QCOMPARE(quickRun(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}),
+             0);
+    QuickEntry::shared().show();
+    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    QTest::keyClick(QuickEntry::shared().view()->panel()->field(), Qt::Key_Escape);
+    QTRY_VERIFY(!QuickEntry::shared().isVisible());
+    // The person works in another window for a while, then opens the quick entry again.
+    QCOMPARE(quickRun(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700"),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+             0);
+    QTRY_VERIFY(other.isActiveWindow());
+
+    QuickEntry::shared().show();
+    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    QCOMPARE(quickRun(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700"),
+                       QStringLiteral("click"), QStringLiteral("1")}),
+             0);
+    QTRY_VERIFY(!QuickEntry::shared().isVisible());
+}
+
+QTEST_MAIN(gui_QuickEntry)
+#include "gui_QuickEntry.moc"
