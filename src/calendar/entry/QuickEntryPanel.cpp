@@ -69,6 +69,8 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setAutoFillBackground(false);
     m_field->installEventFilter(this);
+    // Whoever gives the panel the keyboard gives it to the field.
+    setFocusProxy(m_field);
     fieldRow->addWidget(m_field);
     m_column->addWidget(fieldCard);
 

@@ -3,6 +3,7 @@
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -107,6 +108,10 @@ void gui_HomeKeys::arrowsRestWhileTheEntryIsOpen()
     pressKeys(QStringLiteral("ctrl+n"));
     QTRY_VERIFY(state.entryOpen());
     QVERIFY(state.sidebarShown());
+    // What is typed next lands in the entry's field.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("Gym")});
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTRY_COMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), QStringLiteral("Gym"));
     const QDateTime start = state.focus();
     for (const char *keys :
          {"Left", "Right", "ctrl+Left", "ctrl+Right", "shift+Left", "shift+Right", "shift+Up", "shift+Down"})
