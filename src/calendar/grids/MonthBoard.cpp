@@ -52,6 +52,17 @@ QFont boardFont(Theme::TextStyle style, QFont::Weight weight)
 {
     return Theme::font(style, weight);
 }
+
+// Where a cell's "n more…" line goes: under its lines at `y`; where a short row leaves no line's room
+// there, in the number row before `trailing` (the weather symbol or the number), unless the month's
+// badge holds that place.
+QRectF boardMoreBox(const QRectF &content, double y, double trailing, bool badge)
+{
+    if (y + boardLineHeight <= content.bottom() + 1 || badge)
+        return QRectF(content.left(), y, content.width(), boardLineHeight);
+    return QRectF(content.left(), content.top(), std::max(0.0, trailing - content.left()),
+                  MonthBoardRules::numberRow);
+}
 } // namespace
 
 MonthBoard::MonthBoard(CalendarStore &store, const QDate &focus, int firstWeekday,
@@ -239,10 +250,12 @@ void MonthBoard::layOut() const
                 const double w = QFontMetricsF(boardFont(Theme::TextStyle::caption, QFont::Medium))
                                      .horizontalAdvance(text) +
                                  2;
-                m_hits.append(Hit{HitKind::countLine,
-                                  QRectF(content.left(), y, std::min(w, content.width()), boardLineHeight)
-                                      .intersected(content),
-                                  days[j], std::nullopt, QString(), text});
+                const double trailing = number.left() - boardNumberSpacing -
+                                        (cell.weather ? boardWeatherSize + 2 + boardNumberSpacing : 0);
+                QRectF box = boardMoreBox(content, y, trailing, cell.badge.has_value());
+                box.setWidth(std::min(w, box.width()));
+                m_hits.append(Hit{HitKind::countLine, box.intersected(content), days[j], std::nullopt,
+                                  QString(), text});
             }
             row.cells.append(cell);
         }
@@ -443,7 +456,7 @@ void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows)
     if (cell.more > 0) {
         painter.setFont(titleFont);
         painter.setPen(Theme::ink2().resolve(pal));
-        painter.drawText(QRectF(content.left(), y, content.width(), boardLineHeight),
+        painter.drawText(boardMoreBox(content, y, trailing, cell.badge.has_value()),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QString::number(cell.more) + QString::fromUtf8(moreSuffix));
     }

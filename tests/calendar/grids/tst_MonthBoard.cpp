@@ -199,6 +199,8 @@ void tst_MonthBoard::barRowsByRowHeight_data()
     // Saturday 14 March holds four all-day bars in bar rows 0 to 3 and one line (the brunch).
     QTest::addRow("rows of 96 draw one bar row") << 480 << 1 << 3 << 1 << 3;
     QTest::addRow("rows of 97 draw two") << 485 << 2 << 2 << 1 << 2;
+    // A quarter's short rows leave no line's room under the bar: the count moves up beside the number.
+    QTest::addRow("rows of 48 draw no line") << 240 << 1 << 3 << 0 << 4;
 }
 
 void tst_MonthBoard::barRowsByRowHeight()
@@ -223,6 +225,8 @@ void tst_MonthBoard::barRowsByRowHeight()
     QVERIFY(count);
     QCOMPARE(count->name, QString::number(more) + QStringLiteral(" more…"));
     QVERIFY(count->rect.bottom() <= week.rect.bottom());
+    // Whole, not cut by the cell's edge.
+    QVERIFY2(count->rect.height() >= 12, qPrintable(QString::number(count->rect.height())));
 }
 
 void tst_MonthBoard::barsKeepFullOpacityOverDimmedCells()
