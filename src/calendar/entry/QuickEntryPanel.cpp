@@ -5,6 +5,7 @@
 #include "calendar/entry/EntryTemplateRow.h"
 #include "calendar/entry/FantasticalImportMatch.h"
 #include "calendar/entry/QuickParse.h"
+#include "calendar/entry/TypedAdd.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
@@ -286,27 +287,16 @@ void QuickEntryPanel::add()
     if (!m_parsed) return;
     m_failure.reset();
     const ParsedEvent parsed = *m_parsed;
-    const CalendarWriter::Outcome outcome = CalendarWriter::create(parsed, target(), m_store.eventStore());
+    const CalendarWriter::Outcome outcome = TypedAdd::add(parsed, target(), m_store);
     if (!outcome.ok()) {
         m_failure = outcome.failure->errorDescription();
         refresh();
         return;
     }
-    if (!CalendarWriter::dryRun()) {
-        Usage::record(Usage::Feature::typed);
-        m_store.reload(false);
-    }
-    const std::optional<QString> created = CalendarWriter::lastCreated();
-    QPointer<CalendarStore> store(&m_store);
     const NoticeShow notice = m_notice;
-    std::function<void()> undo = [created, title = parsed.title, store, notice] {
-        if (!store) return;
-        if (!CalendarWriter::dryRun() && !created) return;
-        const QString said =
-            CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore());
+    std::function<void()> undo = TypedAdd::undo(parsed.title, m_store, [notice](const QString &said) {
         if (notice) notice(said, {});
-        store->reload(false);
-    };
+    });
     if (m_notice) m_notice(outcome.sentence, undo);
     m_parsed.reset();
     m_pinned.reset();

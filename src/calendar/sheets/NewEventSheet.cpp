@@ -3,6 +3,7 @@
 #include "calendar/entry/EntryStore.h"
 #include "calendar/entry/ParseClient.h"
 #include "calendar/entry/QuickParse.h"
+#include "calendar/entry/TypedAdd.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
@@ -489,26 +490,16 @@ void NewEventSheet::add()
     if (!m_parsed) return;
     m_failure.reset();
     const ParsedEvent parsed = *m_parsed;
-    const CalendarWriter::Outcome outcome = CalendarWriter::create(parsed, chosen(), m_store.eventStore());
+    const CalendarWriter::Outcome outcome = TypedAdd::add(parsed, chosen(), m_store);
     if (!outcome.ok()) {
         m_failure = outcome.failure->errorDescription();
         refresh();
         return;
     }
-    if (!CalendarWriter::dryRun()) {
-        Usage::record(Usage::Feature::typed);
-        m_store.reload(false);
-    }
     dropRestoredDraft();
-    const std::optional<QString> created = CalendarWriter::lastCreated();
-    QPointer<CalendarStore> store(&m_store);
-    Notice::shared().show(outcome.sentence, [created, title = parsed.title, store] {
-        if (!store) return;
-        if (!CalendarWriter::dryRun() && !created) return;
-        Notice::shared().show(
-            CalendarWriter::removeAdded(created.value_or(QString()), title, store->eventStore()), {});
-        store->reload(false);
-    });
+    Notice::shared().show(outcome.sentence, TypedAdd::undo(parsed.title, m_store, [](const QString &said) {
+                              Notice::shared().show(said, {});
+                          }));
     if (m_onDone) m_onDone();
 }
 
