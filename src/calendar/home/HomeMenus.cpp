@@ -2,8 +2,8 @@
 
 #include "calendar/home/HomeState.h"
 #include "calendar/home/SystemHotkeys.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/invites/InviteStore.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/store/CalendarStore.h"

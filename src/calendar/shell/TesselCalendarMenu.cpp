@@ -1,8 +1,9 @@
 #include "calendar/shell/TesselCalendarMenu.h"
 
 #include "calendar/fixtures/DuplicatesCheck.h"
+#include "calendar/fixtures/FantasticalParseCheck.h"
 #include "calendar/fixtures/OptionalCheck.h"
-#include "calendar/settings/FantasticalImport.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/shell/TesselCommand.h"
 #include "calendar/store/CalendarStore.h"
@@ -88,6 +89,11 @@ QStringList duplicatesCheck()
 QStringList optionalCheck()
 {
     return OptionalCheck::run(OptionalCheck::real());
+}
+
+std::pair<bool, QString> fantasticalParseCheck(const QString &folder)
+{
+    return FantasticalParseCheck::run(folder);
 }
 
 } // namespace tessel::calendar::TesselCalendarMenu

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace tessel::calendar {
 
@@ -35,6 +37,9 @@ void importFantasticalAtLaunch();
 // failure sentences in case order, none when every case held.
 [[nodiscard]] QStringList duplicatesCheck();
 [[nodiscard]] QStringList optionalCheck();
+// Self-test hook: what the settings import reads from a copy of the other calendar's settings in
+// `folder`; (ok, the lines). Reads files only.
+[[nodiscard]] std::pair<bool, QString> fantasticalParseCheck(const QString &folder);
 } // namespace TesselCalendarMenu
 
 } // namespace tessel::calendar

@@ -1,9 +1,9 @@
 #include "calendar/shell/TesselCalendarWindow.h"
 
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
 #include "calendar/look/Theme.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarPrefs.h"

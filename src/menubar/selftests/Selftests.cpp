@@ -101,6 +101,17 @@ const QList<Row> &rows()
              });
              return status;
          }},
+        // Prints the parse check's lines, then "PASS fantastical parse" or "FAIL fantastical parse".
+        {QStringLiteral("--selftest-fantastical-parse"), true,
+         [](const QStringList &args) {
+             const QString folder =
+                 argAfter(args, QStringLiteral("--selftest-fantastical-parse")).value_or(QString());
+             const auto [ok, text] = calendar::TesselCalendarMenu::fantasticalParseCheck(folder);
+             std::printf("%s\n%s\n", text.toUtf8().constData(),
+                         ok ? "PASS fantastical parse" : "FAIL fantastical parse");
+             std::fflush(stdout);
+             return ok ? 0 : 1;
+         }},
     };
     return table;
 }

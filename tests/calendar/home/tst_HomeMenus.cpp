@@ -2,13 +2,15 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SystemHotkeys.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/invites/InviteStore.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace tessel;
@@ -288,26 +290,43 @@ void tst_HomeMenus::removalsUndo()
 
 void tst_HomeMenus::importReports_data()
 {
-    QTest::addColumn<std::optional<QString>>("live");
-    QTest::addColumn<std::optional<QString>>("seed");
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<bool>("seed");
     QTest::addColumn<QString>("notice");
-    QTest::addRow("none") << std::optional<QString>() << std::optional<QString>()
-                          << "Fantastical's settings were not found on this computer.";
-    QTest::addRow("seed, one line") << std::optional<QString>() << std::optional<QString>("seed")
-                                    << "Imported settings from seed.";
-    QTest::addRow("live, three lines") << std::optional<QString>("one\ntwo\nthree")
-                                       << std::optional<QString>("seed") << "Imported settings from one; two";
+    QTest::addColumn<int>("sets");
+    QTest::addRow("none") << false << false << "Fantastical's settings were not found on this computer." << 1;
+    // The seed names a file that is not there: the run fails and the sets stay.
+    QTest::addRow("seed, unreadable")
+        << false << true << "Could not read Fantastical's settings at seed." << 1;
+    // The live list wins: its set is saved beside the one there was; two lines of the report.
+    QTest::addRow("live")
+        << true << true
+        << "Nowhere: 0 of 1 calendars matched; Week starts: weekday 0; day 8 to 18, 10 hours "
+           "on screen; new events 60 minutes"
+        << 2;
 }
 
 void tst_HomeMenus::importReports()
 {
-    QFETCH(std::optional<QString>, live);
-    QFETCH(std::optional<QString>, seed);
+    QFETCH(bool, live);
+    QFETCH(bool, seed);
     QFETCH(QString, notice);
+    QFETCH(int, sets);
     HomeWorld world;
     ShellDelay::Timeline time;
-    if (live) FantasticalImport::setSourceForTests(true, FantasticalImport::Source{*live, std::nullopt});
-    if (seed) FantasticalImport::setSourceForTests(false, FantasticalImport::Source{*seed, std::nullopt});
+    if (live) {
+        const QString path = QDir::homePath() + QStringLiteral("/live.plist");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>CalendarSets</key><array><dict><key>name</key><string>Nowhere</string>"
+                   "<key>identifier</key><string>N1</string><key>calendars</key><dict><key>k</key><dict>"
+                   "<key>fallbackIdentifier</key><dict><key>string</key><string>No such calendar</string>"
+                   "</dict></dict></dict></dict></array></dict></plist>\n");
+        file.close();
+        FantasticalImport::setSourceForTests(true, FantasticalImport::Source{path, std::nullopt});
+    }
+    if (seed) FantasticalImport::setSourceForTests(false, FantasticalImport::Source{"seed", std::nullopt});
     Notice shown;
     HomeState state(world.makeStore(), &world.invites, &shown);
     CalendarSets::setSaved(homeSets(1, {}));
@@ -315,7 +334,7 @@ void tst_HomeMenus::importReports()
     QCOMPARE(shown.text(), std::optional<QString>(notice));
     QVERIFY(!shown.hasUndo());
     // After an import the menu lists the sets saved now.
-    QCOMPARE(state.sets().size(), live || seed ? 1 : 0);
+    QCOMPARE(state.sets().size(), sets);
 }
 
 QTEST_MAIN(tst_HomeMenus)

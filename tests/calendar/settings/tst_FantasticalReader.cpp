@@ -1,5 +1,6 @@
-#include "calendar/settings/FantasticalImport.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/store/EventStore.h"
+#include "support/FantasticalSeed.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -43,6 +44,11 @@ private slots:
     void match();
     void normalizedNames_data();
     void normalizedNames();
+    void icsTemplate_data();
+    void icsTemplate();
+    void templatesFile_data();
+    void templatesFile();
+    void defaultCalendarThroughTemplates();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -483,6 +489,185 @@ void tst_FantasticalReader::normalizedNames()
     QFETCH(QString, name);
     QFETCH(QString, normal);
     QCOMPARE(FantasticalImport::normalized(name), normal);
+}
+
+void tst_FantasticalReader::icsTemplate_data()
+{
+    QTest::addColumn<QString>("ics");
+    QTest::addColumn<QString>("title"); // empty: no template
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("notes"); // "-": none
+    const auto event = [](const QStringList &lines) {
+        return (QStringList{"BEGIN:VCALENDAR", "BEGIN:VEVENT"} + lines +
+                QStringList{"END:VEVENT", "END:VCALENDAR"})
+            .join(QStringLiteral("\r\n"));
+    };
+    QTest::newRow("zone, 09:30 to 10:15")
+        << event({"SUMMARY:Planning", "DTSTART;TZID=America/New_York:20260310T093000",
+                  "DTEND;TZID=America/New_York:20260310T101500"})
+        << "Planning" << 9 << 30 << 45 << false << ""
+        << "-";
+    QTest::newRow("date only") << event({"SUMMARY:Offsite", "DTSTART;VALUE=DATE:20260310",
+                                         "DTEND;VALUE=DATE:20260311"})
+                               << "Offsite" << 9 << 0 << 30 << true << ""
+                               << "-";
+    QTest::newRow("across midnight") << event({"SUMMARY:Late", "DTSTART:20260310T230000",
+                                               "DTEND:20260311T003000"})
+                                     << "Late" << 23 << 0 << 5 << false << ""
+                                     << "-";
+    QTest::newRow("three minutes") << event({"SUMMARY:Quick", "DTSTART:20260310T090000Z",
+                                             "DTEND:20260310T090300Z"})
+                                   << "Quick" << 9 << 0 << 5 << false << ""
+                                   << "-";
+    QTest::newRow("no end") << event({"SUMMARY:Open", "DTSTART:20260310T141000"}) << "Open" << 14 << 10 << 30
+                            << false << ""
+                            << "-";
+    QTest::newRow("folded and escaped") << event({"SUMMARY:Lunch\\, then", " a walk\\nback",
+                                                  "LOCATION:Caf\\;e\\\\", "DTSTART:20260310T120000"})
+                                        << "Lunch, thena walk\nback" << 12 << 0 << 30 << false << "Caf;e\\"
+                                        << "-";
+    QTest::newRow("other backslashes stay")
+        << event({"SUMMARY:a\\tb\\"}) << "a\\tb\\" << 9 << 0 << 30 << false << ""
+        << "-";
+    QTest::newRow("alarm") << event({"SUMMARY:Call", "DESCRIPTION:Agenda", "BEGIN:VALARM",
+                                     "DESCRIPTION:Reminder", "END:VALARM", "LOCATION:Room 4"})
+                           << "Call" << 9 << 0 << 30 << false << ""
+                           << "Agenda";
+    QTest::newRow("description only in the alarm")
+        << event({"SUMMARY:Call", "BEGIN:VALARM", "DESCRIPTION:Reminder", "END:VALARM"}) << "Call" << 9 << 0
+        << 30 << false << ""
+        << "-";
+    QTest::newRow("a second event") << event({"SUMMARY:First", "END:VEVENT", "BEGIN:VEVENT", "SUMMARY:Second",
+                                              "LOCATION:There"})
+                                    << "First" << 9 << 0 << 30 << false << ""
+                                    << "-";
+    QTest::newRow("first value wins")
+        << event({"SUMMARY:One", "SUMMARY:Two", "LOCATION:Here", "LOCATION:There"}) << "One" << 9 << 0 << 30
+        << false << "Here"
+        << "-";
+    QTest::newRow("no summary") << event({"DTSTART:20260310T090000"}) << "" << 0 << 0 << 0 << false << ""
+                                << "-";
+    QTest::newRow("empty summary") << event({"SUMMARY:"}) << "" << 0 << 0 << 0 << false << ""
+                                   << "-";
+    QTest::newRow("lower-case names") << event({"summary:Low"}) << "" << 0 << 0 << 0 << false << ""
+                                      << "-";
+    QTest::newRow("T9960") << event({"SUMMARY:Odd", "DTSTART:20260310T9960", "DTEND:20260310T101500"})
+                           << "Odd" << 9 << 0 << 30 << false << ""
+                           << "-";
+    QTest::newRow("minute 60") << event({"SUMMARY:Odd", "DTSTART:20260310T1060"}) << "Odd" << 9 << 0 << 30
+                               << false << ""
+                               << "-";
+    QTest::newRow("short time") << event({"SUMMARY:Odd", "DTSTART:20260310T09"}) << "Odd" << 9 << 0 << 30
+                                << false << ""
+                                << "-";
+    QTest::newRow("LF lines, title kept untrimmed")
+        << QStringLiteral(
+               "BEGIN:VEVENT\nSUMMARY: Spaced \nDTSTART:20260310T080000\nDTEND:20260310T093000\nEND:VEVENT")
+        << " Spaced " << 8 << 0 << 90 << false << ""
+        << "-";
+}
+
+void tst_FantasticalReader::icsTemplate()
+{
+    QFETCH(QString, ics);
+    QFETCH(QString, title);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(int, minutes);
+    QFETCH(bool, allDay);
+    QFETCH(QString, place);
+    QFETCH(QString, notes);
+    const std::optional<EventTemplate> t = FantasticalImport::templateFromICS(ics);
+    if (title.isEmpty()) {
+        QCOMPARE(t, std::nullopt);
+        return;
+    }
+    QVERIFY(t);
+    QCOMPARE(t->title, title);
+    QCOMPARE(t->hour, hour);
+    QCOMPARE(t->minute, minute);
+    QCOMPARE(t->minutes, minutes);
+    QCOMPARE(t->allDay, allDay);
+    QCOMPARE(t->days, allDay ? std::optional<qint64>(1) : std::nullopt);
+    QCOMPARE(t->place, place);
+    QCOMPARE(t->notes, notes == QLatin1String("-") ? std::nullopt : std::optional<QString>(notes));
+    QCOMPARE(t->url, std::nullopt);
+    QCOMPARE(t->calendarTitle, std::nullopt);
+    QCOMPARE(t->id.size(), 36);
+}
+
+void tst_FantasticalReader::templatesFile_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("found"); // title@calendar|url
+    const QByteArray standup =
+        R"("BEGIN:VEVENT\r\nSUMMARY:Standup\r\nURL:https://example.com/s\r\nDTSTART:20260310T091500\r\nEND:VEVENT")";
+    QTest::newRow("two, one skipped") << QByteArray("[{\"calendarData\": " + standup +
+                                                    R"(, "fallbackIdentifier": {"string": "Work"}},
+                         {"calendarData": "BEGIN:VEVENT\nDTSTART:20260310T091500\nEND:VEVENT"},
+                         {"fallbackIdentifier": {"string": "Work"}},
+                         {"calendarData": 3},
+                         {"calendarData": "BEGIN:VEVENT\nSUMMARY:Solo\nEND:VEVENT", "fallbackIdentifier": "Work"}])")
+                                      << QStringList{"Standup@Work|https://example.com/s", "Solo@|"};
+    QTest::newRow("an element not an object")
+        << QByteArray("[{\"calendarData\": " + standup + "}, 3]") << QStringList{};
+    QTest::newRow("an object") << QByteArray("{\"calendarData\": " + standup + "}") << QStringList{};
+    QTest::newRow("not JSON") << QByteArray("SUMMARY:Standup") << QStringList{};
+}
+
+void tst_FantasticalReader::templatesFile()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, found);
+    PlistBuilder list;
+    list.set("FirstWeekday", plist_new_uint(2));
+    const QString prefs = readerSeed(QStringLiteral("prefs.plist"));
+    const QString templates = readerSeed(QStringLiteral("Templates.json"));
+    QVERIFY(list.write(prefs, false));
+    QVERIFY(test::VdirFixture::write(templates, json));
+    const std::optional<Parsed> parsed = FantasticalImport::parse({prefs, templates});
+    QVERIFY(parsed);
+    // A broken templates file changes nothing else.
+    QCOMPARE(parsed->firstWeekday, std::optional<qint64>(2));
+    QStringList titles;
+    for (const EventTemplate &t : parsed->templates)
+        titles.append(t.title + QLatin1Char('@') + t.calendarTitle.value_or(QString()) + QLatin1Char('|') +
+                      t.url.value_or(QString()));
+    QCOMPARE(titles, found);
+    QVERIFY(parsed->templateCalendars.isEmpty());
+}
+
+void tst_FantasticalReader::defaultCalendarThroughTemplates()
+{
+    const auto withDefault = [](const char *key) -> std::optional<QString> {
+        PlistBuilder list;
+        plist_t sets = plist_new_array();
+        plist_array_append_item(sets, readerSet(QStringLiteral("One"), QStringLiteral("1"),
+                                                QList<QPair<QString, QString>>{{"kS", "From the set"}}));
+        list.set("CalendarSets", sets);
+        list.set("DefaultCalendarID", plist_new_string(key));
+        const QString prefs = readerSeed(QStringLiteral("prefs.plist"));
+        const QString templates = readerSeed(QStringLiteral("Templates.json"));
+        if (!list.write(prefs, true)) return QStringLiteral("not written");
+        const QString ics = test::FantasticalSeed::ics(QStringLiteral("T"), {}, {});
+        if (!test::FantasticalSeed::writeTemplates(
+                templates, {test::FantasticalSeed::templateEntry(ics, QStringLiteral("Template's"),
+                                                                 QStringLiteral("kT")),
+                            test::FantasticalSeed::templateEntry(ics, QStringLiteral("Not the set's"),
+                                                                 QStringLiteral("kS")),
+                            // A key without a name adds nothing.
+                            test::FantasticalSeed::templateEntry(ics, std::nullopt, QStringLiteral("kN"))}))
+            return QStringLiteral("not written");
+        return FantasticalImport::parse({prefs, templates})->defaultCalendar;
+    };
+    QCOMPARE(withDefault("kT"), std::optional<QString>(QStringLiteral("Template's")));
+    QCOMPARE(withDefault("kS"), std::optional<QString>(QStringLiteral("From the set")));
+    QCOMPARE(withDefault("kN"), std::nullopt);
+    QCOMPARE(withDefault("unknown"), std::nullopt);
 }
 
 QTEST_MAIN(tst_FantasticalReader)

@@ -1,4 +1,4 @@
-#include "calendar/settings/FantasticalImport.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"

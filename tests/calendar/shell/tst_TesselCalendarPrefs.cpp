@@ -1,6 +1,6 @@
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/look/CalendarColors.h"
 #include "calendar/model/CalendarSets.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/shell/TesselCommand.h"
 #include "calendar/store/EventStore.h"
@@ -54,7 +54,7 @@ private slots:
         FantasticalImport::setSourceForTests(true, std::nullopt);
         FantasticalImport::setSourceForTests(false, std::nullopt);
         FantasticalImport::setSubscriptionsForTests({});
-        FantasticalImport::clearOperations();
+        FantasticalImport::setOpenerForTests({});
         EventStore::setAccessOverride(std::nullopt);
     }
     void keysAreNamedOnce();
@@ -195,16 +195,16 @@ void tst_TesselCalendarPrefs::importUsesTheSeedAndPostsPrefs()
     FantasticalImport::setSourceForTests(false, FantasticalImport::Source{"seed.plist", std::nullopt});
     QVERIFY(Prefs::fantasticalFound());
     QSignalSpy posted(&TesselCommandBus::shared(), &TesselCommandBus::posted);
+    // The seed names a file that is not there: the import runs and says so.
     const QString report = Prefs::importFromFantastical();
-    QCOMPARE(FantasticalImport::operations(), QStringList{"run seed.plist"});
-    QCOMPARE(report, QStringLiteral("Imported settings from seed.plist."));
+    QCOMPARE(report, QStringLiteral("Could not read Fantastical's settings at seed.plist."));
     QCOMPARE(Prefs::lastImport(), std::optional(report));
     QCOMPARE(posted.size(), 1);
     QCOMPARE(posted.first().first().toString(), QStringLiteral("prefs"));
     // The live settings win over the seed.
     FantasticalImport::setSourceForTests(true, FantasticalImport::Source{"live.plist", std::nullopt});
-    Prefs::importFromFantastical();
-    QCOMPARE(FantasticalImport::operations().last(), QStringLiteral("run live.plist"));
+    QCOMPARE(Prefs::importFromFantastical(),
+             QStringLiteral("Could not read Fantastical's settings at live.plist."));
 }
 
 void tst_TesselCalendarPrefs::importWithoutSourceChangesNothing()
@@ -214,7 +214,6 @@ void tst_TesselCalendarPrefs::importWithoutSourceChangesNothing()
     QCOMPARE(Prefs::importFromFantastical(),
              QStringLiteral("Fantastical's settings were not found on this computer."));
     QCOMPARE(posted.size(), 0);
-    QVERIFY(FantasticalImport::operations().isEmpty());
     QCOMPARE(Prefs::lastImport(), std::nullopt);
     QVERIFY(Defaults::standard().keys().isEmpty());
 }
@@ -226,10 +225,13 @@ void tst_TesselCalendarPrefs::subscribeByExactTitle()
     FantasticalImport::setSubscriptionsForTests({{"Moon phases", "https://example.com/moon.ics"},
                                                  {"Team", "https://example.com/team.ics"},
                                                  {"Moon phases", "https://example.com/other.ics"}});
+    QList<QUrl> opened;
+    FantasticalImport::setOpenerForTests([&opened](const QUrl &url) { opened.append(url); });
     Prefs::subscribe(QStringLiteral("moon phases"));
-    QVERIFY(FantasticalImport::operations().isEmpty());
+    QVERIFY(opened.isEmpty());
+    // The first of that title, as a webcal address.
     Prefs::subscribe(QStringLiteral("Moon phases"));
-    QCOMPARE(FantasticalImport::operations(), QStringList{"subscribe Moon phases"});
+    QCOMPARE(opened, QList<QUrl>{QUrl("webcal://example.com/moon.ics")});
     // "Team" exists here: only the moon is missing.
     QCOMPARE(Prefs::fantasticalOnly(), (QList<Prefs::Feed>{{"Moon phases"}, {"Moon phases"}}));
 }

@@ -1,7 +1,7 @@
 #include "calendar/access/AccessView.h"
 #include "calendar/home/HomeView.h"
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/look/TesselTheme.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/RootView.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
@@ -140,7 +140,11 @@ void tst_TesselCalendarWindow::forcedScreenIsAPreview()
 void tst_TesselCalendarWindow::seedCheckOnlyOnAPositiveCount()
 {
     test::TempHome home;
-    FantasticalImport::clearOperations();
+    // A seed copy of the other calendar's settings, with one week start.
+    QVERIFY(
+        test::VdirFixture::write(FantasticalImport::seedFolder() + QStringLiteral("/prefs.plist"),
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                 "<key>FirstWeekday</key><integer>2</integer></dict></plist>\n"));
     QDir().mkpath(EventStore::mainRoot());
     TesselCalendarWindow window;
     QTRY_VERIFY(window.store().loaded());
@@ -151,7 +155,11 @@ void tst_TesselCalendarWindow::seedCheckOnlyOnAPositiveCount()
     window.store().reload(false);
     QTRY_COMPARE(window.store().calendars().size(), 3);
     QTRY_COMPARE(window.seedChecks(), 1);
-    QCOMPARE(FantasticalImport::operations(), QStringList{"importSeedIfNew calendars=3"});
+    // No calendars, no import; with them the seed is imported.
+    QCOMPARE(Defaults::standard().intValue(QStringLiteral("week.start")), std::optional<qint64>(2));
+    const std::optional<double> importedAt =
+        Defaults::standard().doubleValue(QLatin1String(FantasticalImport::importedKey));
+    QVERIFY(importedAt);
     QTRY_COMPARE(window.root()->showing(), std::optional<State>());
     // They go again: none.
     QVERIFY(QDir(EventStore::mainRoot()).removeRecursively());
@@ -160,7 +168,7 @@ void tst_TesselCalendarWindow::seedCheckOnlyOnAPositiveCount()
     QTRY_COMPARE(window.store().calendars().size(), 0);
     QTest::qWait(50);
     QCOMPARE(window.seedChecks(), 1);
-    QCOMPARE(FantasticalImport::operations().size(), 1);
+    QCOMPARE(Defaults::standard().doubleValue(QLatin1String(FantasticalImport::importedKey)), importedAt);
 }
 
 void tst_TesselCalendarWindow::themeChangeRebuildsAndKeepsStore()

@@ -1,5 +1,5 @@
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/model/CalendarSets.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/EventStore.h"
 #include "kits/diagnostics/Stats.h"
@@ -443,8 +443,11 @@ void tst_CalendarsSettings::fantasticalNotes()
         QCOMPARE(calendarsNote(&p, "FROM FANTASTICAL"), std::nullopt);
         QVERIFY(calendarsRow(&p, "Bring in Fantastical's settings")->hasDivider());
         QVERIFY(!calendarsRow(&p, "Holidays")->hasDivider());
+        QList<QUrl> opened;
+        calendar::FantasticalImport::setOpenerForTests([&opened](const QUrl &url) { opened.append(url); });
         calendarsRow(&p, "Holidays")->findChild<GoldButton *>()->click();
-        QCOMPARE(calendar::FantasticalImport::operations().last(), QStringLiteral("subscribe Holidays"));
+        calendar::FantasticalImport::setOpenerForTests({});
+        QCOMPARE(opened, QList<QUrl>{QUrl("webcal://example.com/h.ics")});
     }
     Defaults::standard().setValue(QLatin1String(calendar::FantasticalImport::reportKey),
                                   "Matched 3 sets.\nMore.");
@@ -453,9 +456,10 @@ void tst_CalendarsSettings::fantasticalNotes()
         QCOMPARE(calendarsNote(&p, "FROM FANTASTICAL"), std::optional<QString>("Matched 3 sets."));
         calendarsRow(&p, "Bring in Fantastical's settings")->findChild<GoldButton *>()->click();
         QApplication::processEvents();
-        QCOMPARE(m_model->importNote(), std::optional<QString>("Imported settings from seed.plist."));
+        QCOMPARE(m_model->importNote(),
+                 std::optional<QString>("Could not read Fantastical's settings at seed.plist."));
         QCOMPARE(calendarsNote(&p, "FROM FANTASTICAL"),
-                 std::optional<QString>("Imported settings from seed.plist."));
+                 std::optional<QString>("Could not read Fantastical's settings at seed.plist."));
     }
     // No subscriptions left: the import row is the last.
     calendar::FantasticalImport::setSubscriptionsForTests({});
@@ -463,7 +467,7 @@ void tst_CalendarsSettings::fantasticalNotes()
     QVERIFY(!calendarsRow(&p, "Bring in Fantastical's settings")->hasDivider());
     // The model's note outlives the page.
     QCOMPARE(calendarsNote(&p, "FROM FANTASTICAL"),
-             std::optional<QString>("Imported settings from seed.plist."));
+             std::optional<QString>("Could not read Fantastical's settings at seed.plist."));
 }
 
 void tst_CalendarsSettings::filesGoToTheCalendarApp()

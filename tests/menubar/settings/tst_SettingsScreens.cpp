@@ -1,5 +1,5 @@
+#include "calendar/import/FantasticalImport.h"
 #include "calendar/model/CalendarSets.h"
-#include "calendar/settings/FantasticalImport.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/weather/WeatherStore.h"

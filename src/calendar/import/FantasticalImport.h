@@ -1,11 +1,14 @@
 #pragma once
 
+#include "calendar/entry/EventTemplate.h"
 #include "calendar/model/CalendarRef.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace tessel::calendar {
@@ -14,9 +17,12 @@ class CalendarStore;
 
 // The import of another calendar application's settings. The reading half finds the files (the
 // other application's own folder, or the seed copy in the program's data folder), reads the
-// preference list (binary or XML property list) into a `Parsed` value and the seed's subscriptions,
-// and normalises names for matching; nothing is kept between calls. The applying half is still a
-// stand-in that records each operation. Tests may set the sources and subscriptions. Main thread.
+// preference list (binary or XML property list, `FantasticalPlist`) and the templates
+// (`FantasticalTemplates`) into a `Parsed` value and the seed's subscriptions, and normalises names
+// for matching; nothing is kept between calls. The applying half writes the calendar window's keys,
+// its calendar sets and templates and a report, imports the seed copy when it changed, and opens a
+// subscription as a webcal address. Tests may set the sources, the subscriptions, the user's name and
+// the address opener. Synchronous, main thread.
 class FantasticalImport
 {
 public:
@@ -53,6 +59,8 @@ public:
         std::optional<QString> defaultCalendar; // a calendar's name
         std::optional<QString> secondZone;      // a time-zone id
         std::optional<bool> combineIdentical;
+        QList<EventTemplate> templates; // in the file's order
+        QStringList templateCalendars;  // left empty; nothing reads it
         bool operator==(const Parsed &) const = default;
     };
 
@@ -62,9 +70,12 @@ public:
     [[nodiscard]] static QString seedFolder();
     // The preference list's and the templates' paths inside a folder.
     [[nodiscard]] static Source paths(bool live);
-    // Reads the preference list; none when it cannot be read, is not a property list or its top is
-    // not a dictionary.
+    // Reads the preference list and the templates; none when the list cannot be read, is not a
+    // property list or its top is not a dictionary. The default calendar's key is looked up in the
+    // sets' calendars, then in the templates' calendar keys.
     [[nodiscard]] static std::optional<Parsed> parse(const Source &source);
+    // One iCalendar event as a template (see `FantasticalTemplates::fromICS`).
+    [[nodiscard]] static std::optional<EventTemplate> templateFromICS(const QString &text);
     // Lower-cased (full Unicode), the right single quotation mark as an apostrophe, trimmed.
     [[nodiscard]] static QString normalized(const QString &name);
     // The calendar of this computer that a name of the other application stands for, the first in
@@ -78,28 +89,35 @@ public:
     static void setFullUserNameForTests(const std::optional<QString> &name);
 
     static constexpr const char *reportKey = "fantastical.report";
+    // When the last successful import ran, in seconds since 2001.
+    static constexpr const char *importedKey = "fantastical.importedAt";
+    // The report file in the seed folder.
+    static constexpr const char *reportFile = "import-report.txt";
 
     // The live settings (true) or the seed copy kept for import (false); none when unreadable.
     [[nodiscard]] static std::optional<Source> source(bool live);
     static void setSourceForTests(bool live, const std::optional<Source> &source);
     // Back to the files on disk.
     static void clearSourcesForTests();
-    // Imports the seed when the store has calendars and the seed is newer than the last import.
+    // Imports the seed when the store has calendars and the seed's preference list changed after the
+    // last successful import.
     static void importSeedIfNew(CalendarStore &store);
-    // Applies the settings, stores the report under `reportKey`, reloads the store; gives the report.
+    // Writes the window's keys, saves the sets (applying the selected one when any of its calendars
+    // is here), merges the templates, stores and writes the report, reloads the store; gives the
+    // report. A list that cannot be read changes nothing but the stored report.
     static QString run(const Source &source, CalendarStore &store);
     // The seed's "subscriptions.json" (an array of objects with the texts "title" and "url"); empty
     // when it is missing, is not such an array or any element lacks either text.
     [[nodiscard]] static QList<Subscription> subscriptions();
     static void setSubscriptionsForTests(const QList<Subscription> &subscriptions);
     static void clearSubscriptionsForTests();
-    // The subscriptions whose title matches no calendar's, in order.
+    // The subscriptions whose title `match`es no calendar, in file order; addresses are not compared.
     [[nodiscard]] static QList<Subscription> missingSubscriptions(const QList<CalendarRef> &calendars);
+    // Opens the subscription's address as "webcal://" (an "https://" or "http://" one rewritten);
+    // an address that is not a valid webcal address opens nothing.
     static void subscribe(const Subscription &subscription);
-
-    // The operations asked for, oldest first ("importSeedIfNew calendars=3", "run", "subscribe Title").
-    [[nodiscard]] static QStringList operations();
-    static void clearOperations();
+    // What opens addresses (the desktop's handler by default); none puts the default back.
+    static void setOpenerForTests(std::function<void(const QUrl &)> opener);
 };
 
 } // namespace tessel::calendar
