@@ -194,7 +194,10 @@ void EventCardContent::addDetailsFull()
                     [text = *place] { EventDetailModel::openMaps(text); });
             m_rows.append(row);
             details->addWidget(row);
-            if (QWidget *extras = placeExtras()) details->addWidget(extras);
+            if (QWidget *extras = placeExtras(*place)) {
+                details->addSpacing(4);
+                details->addWidget(extras);
+            }
         }
     }
     const bool guests = !m_model.cardGuests().isEmpty();
@@ -230,10 +233,12 @@ void EventCardContent::addDetailsFull()
         delete details;
 }
 
-QWidget *EventCardContent::placeExtras()
+QWidget *EventCardContent::placeExtras(const QString &place)
 {
-    // Found addresses and the place's map are not offered here yet.
-    return nullptr;
+    // The found-address row and its notice join here once the assistant offers addresses; for now the
+    // extras are the place's map.
+    if (place.isEmpty() || !m_host.placeMap) return nullptr;
+    return m_host.placeMap(this, place);
 }
 
 void EventCardContent::addZones()
@@ -352,7 +357,7 @@ void EventCardContent::buildCompact()
     addCopies(10, 10);
     addFactsCompact();
     if (const std::optional<QString> place = m_model.place(); place && !EventKinds::isVirtualPlace(*place)) {
-        if (QWidget *extras = placeExtras()) m_column->addWidget(extras);
+        if (QWidget *extras = placeExtras(*place)) m_column->addWidget(extras);
     }
     if (!m_model.cardGuests().isEmpty()) {
         addRule();
@@ -414,7 +419,7 @@ void EventCardContent::addFactsCompact()
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setProperty("factLabel", fact.label);
         if (fact.action) {
-            const QString ink = Theme::accentInk().resolve().name();
+            const QString ink = Theme::accentInk().resolve(this).name();
             value->setTextFormat(Qt::RichText);
             value->setText(
                 QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration:none\">%2</a>")
