@@ -101,7 +101,8 @@ bool Appearance::isDark(const QString &choice) const
 bool Appearance::isDarkFor(const QWidget *widget) const
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->testAttribute(Qt::WA_SetPalette) && w->palette().isBrushSet(QPalette::Active, QPalette::Window))
+        if (w->testAttribute(Qt::WA_SetPalette) &&
+            w->palette().isBrushSet(QPalette::Active, QPalette::Window))
             return DynamicColor::isDark(w->palette());
     }
     return isDark();

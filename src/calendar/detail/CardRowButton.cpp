@@ -104,7 +104,8 @@ void CardRowButton::paintEvent(QPaintEvent *)
     }
     if (m_chevron) {
         const QRectF arrow(width() - cardRowChevronWidth, 0, cardRowChevronWidth, height());
-        DetailSymbol::draw(painter, QStringLiteral("arrow.up.forward"), arrow, 13, Theme::muted().resolve(this));
+        DetailSymbol::draw(painter, QStringLiteral("arrow.up.forward"), arrow, 13,
+                           Theme::muted().resolve(this));
     }
     if (hasFocus()) InvitePaint::drawFocusRing(painter, QRectF(rect()), 8);
 }

@@ -194,10 +194,7 @@ void EventCardContent::addDetailsFull()
                     [text = *place] { EventDetailModel::openMaps(text); });
             m_rows.append(row);
             details->addWidget(row);
-            if (QWidget *extras = placeExtras(*place)) {
-                details->addSpacing(4);
-                details->addWidget(extras);
-            }
+            addPlaceExtras(details, *place);
         }
     }
     const bool guests = !m_model.cardGuests().isEmpty();
@@ -233,12 +230,16 @@ void EventCardContent::addDetailsFull()
         delete details;
 }
 
-QWidget *EventCardContent::placeExtras(const QString &place)
+void EventCardContent::addPlaceExtras(QBoxLayout *into, const QString &place)
 {
-    // The found-address row and its notice join here once the assistant offers addresses; for now the
-    // extras are the place's map.
-    if (place.isEmpty() || !m_host.placeMap) return nullptr;
-    return m_host.placeMap(this, place);
+    if (place.isEmpty()) return;
+    // The found-address row takes its place first here once the assistant offers addresses.
+    if (const std::optional<QString> &notice = m_model.addressNotice()) {
+        auto *row = new CardRowButton(QStringLiteral("info.circle"), *notice, std::nullopt, false, this);
+        row->setClickable(false);
+        into->addWidget(row);
+    }
+    if (m_host.placeMap) into->addWidget(m_host.placeMap(this, place));
 }
 
 void EventCardContent::addZones()
@@ -357,7 +358,7 @@ void EventCardContent::buildCompact()
     addCopies(10, 10);
     addFactsCompact();
     if (const std::optional<QString> place = m_model.place(); place && !EventKinds::isVirtualPlace(*place)) {
-        if (QWidget *extras = placeExtras(*place)) m_column->addWidget(extras);
+        addPlaceExtras(m_column, *place);
     }
     if (!m_model.cardGuests().isEmpty()) {
         addRule();

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QAbstractButton;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace tessel::calendar {
@@ -78,7 +79,7 @@ private:
     void addNotes();
     void addRule();
     QLabel *addHeading(const QString &text, bool compact);
-    QWidget *placeExtras(const QString &place);
+    void addPlaceExtras(QBoxLayout *into, const QString &place);
 
     EventDetailModel &m_model;
     Host m_host;

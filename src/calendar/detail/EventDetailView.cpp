@@ -283,6 +283,16 @@ void EventDetailView::applyGround()
     m_groundDark = dark;
 }
 
+void EventDetailView::useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion)
+{
+    m_model.useAddress(suggestion, m_setup.store);
+}
+
+void EventDetailView::undoAddress()
+{
+    m_model.undoAddress(m_setup.store);
+}
+
 void EventDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -292,9 +302,12 @@ void EventDetailView::showEvent(QShowEvent *event)
 QWidget *EventDetailView::placeMapIn(QWidget *parent, const QString &place)
 {
     if (!m_map) {
-        m_map = new EventPlaceMap(place, [this] {
-            if (m_map) EventDetailModel::openMaps(m_map->place());
-        }, parent);
+        m_map = new EventPlaceMap(
+            place,
+            [this] {
+                if (m_map) EventDetailModel::openMaps(m_map->place());
+            },
+            parent);
         connect(m_map, &EventPlaceMap::spotFound, this, [this] { fitCompact(); });
     } else {
         m_map->setParent(parent);

@@ -94,6 +94,9 @@ public:
     void hide();
     void openCopy(const CardCopy &copy);
     void answer(RSVP rsvp);
+    // The found-address row's use and undo, written through the card's calendar store.
+    void useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion);
+    void undoAddress();
     // The title of the hide confirmation: "Hide “Standup” on this computer?".
     [[nodiscard]] QString hideTitle() const;
 

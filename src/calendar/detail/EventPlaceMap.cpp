@@ -7,6 +7,7 @@
 #include "platform/ServiceEndpoints.h"
 #include "platform/WebCall.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel::calendar {
@@ -62,7 +64,7 @@ EventPlaceMap::EventPlaceMap(const QString &place, std::function<void()> open, Q
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setFixedHeight(height);
+    setFixedHeight(mapHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Map of ") + place + QStringLiteral(". Opens Maps."));
     setVisible(false);
@@ -138,7 +140,8 @@ QList<EventPlaceMap::Tile> EventPlaceMap::tiles(const Spot &spot, const QSizeF &
 
 QString EventPlaceMap::tileUrl(const Tile &tile)
 {
-    return ServiceEndpoints::places() + QStringLiteral("/tiles/") + placeMapKey(tile) + QStringLiteral(".png");
+    return ServiceEndpoints::places() + QStringLiteral("/tiles/") + placeMapKey(tile) +
+           QStringLiteral(".png");
 }
 
 void EventPlaceMap::fetchTiles()
@@ -167,12 +170,12 @@ void EventPlaceMap::fetchTiles()
 
 QSize EventPlaceMap::sizeHint() const
 {
-    return {300, height};
+    return {300, mapHeight};
 }
 
 QSize EventPlaceMap::minimumSizeHint() const
 {
-    return {0, height};
+    return {0, mapHeight};
 }
 
 void EventPlaceMap::resizeEvent(QResizeEvent *event)
@@ -201,8 +204,8 @@ void EventPlaceMap::paintEvent(QPaintEvent *)
     const double halfW = area.width() / 2 * frame.perPoint;
     const int x0 = int(std::floor((frame.cx - halfW) / tilePixels));
     for (const Tile &tile : tiles(*m_spot, area, devicePixelRatioF())) {
-        const auto found = m_tiles.constFind(placeMapKey(tile));
-        if (found == m_tiles.constEnd()) continue;
+        const auto image = m_tiles.constFind(placeMapKey(tile));
+        if (image == m_tiles.constEnd()) continue;
         // The unwrapped column of this tile: the first column left of the centre, then onwards.
         int column = tile.x;
         while (column < x0)
@@ -210,7 +213,7 @@ void EventPlaceMap::paintEvent(QPaintEvent *)
         const QRectF target(area.width() / 2 + (column * tilePixels - frame.cx) / frame.perPoint,
                             area.height() / 2 + (tile.y * tilePixels - frame.cy) / frame.perPoint, side,
                             side);
-        p.drawImage(target, *found);
+        p.drawImage(target, *image);
     }
 
     // The marker: an accent pin whose tip marks the spot, the place's name under it.

@@ -40,7 +40,7 @@ public:
         bool operator==(const Tile &) const = default;
     };
 
-    static constexpr int height = 150;
+    static constexpr int mapHeight = 150;
     static constexpr double spanMetres = 900;
     static constexpr int cornerRadius = 12;
     static constexpr int tilePixels = 256;

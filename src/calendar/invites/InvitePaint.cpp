@@ -25,7 +25,8 @@ namespace {
 class InvitePaintFollow : public QObject
 {
 public:
-    InvitePaintFollow(std::function<void()> apply, QObject *parent) : QObject(parent), m_apply(std::move(apply))
+    InvitePaintFollow(std::function<void()> apply, QObject *parent)
+        : QObject(parent), m_apply(std::move(apply))
     {
     }
 

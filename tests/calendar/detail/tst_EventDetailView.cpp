@@ -661,8 +661,10 @@ void viewCheckScheme(EventDetailView &view, bool dark)
     QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), ground.rgb());
     QLabel *title = view.content()->header()->titleLabel();
     const QRect area(title->mapTo(&view, QPoint(0, 0)) * scale, title->size() * scale);
-    QVERIFY2(viewHolds(image, area, Theme::ink().resolve(dark)), dark ? "dark ink missing" : "light ink missing");
-    QVERIFY2(!viewHolds(image, area, Theme::ink().resolve(!dark)), dark ? "light ink shown" : "dark ink shown");
+    QVERIFY2(viewHolds(image, area, Theme::ink().resolve(dark)),
+             dark ? "dark ink missing" : "light ink missing");
+    QVERIFY2(!viewHolds(image, area, Theme::ink().resolve(!dark)),
+             dark ? "light ink shown" : "dark ink shown");
 }
 } // namespace
 
@@ -694,14 +696,18 @@ void tst_EventDetailView::followsItsWindowsScheme()
     if (window >= 0) viewWindowScheme(host, window == 1);
     Occurrence o = viewOccurrence(QStringLiteral("Design review"), viewAt(12, 10));
     o.location = QStringLiteral("Room 4");
-    auto *view = new EventDetailView({nullptr, m_invites.get()}, o, nullptr, compact,
-                                     parentedLater ? nullptr : &host);
+    auto *view =
+        new EventDetailView({nullptr, m_invites.get()}, o, nullptr, compact, parentedLater ? nullptr : &host);
     if (parentedLater) view->setParent(&host);
     view->resize(compact ? view->sizeHint() : QSize(600, 900));
     host.show();
     QApplication::processEvents();
     const bool dark = window >= 0 ? window == 1 : desktopDark;
     viewCheckScheme(*view, dark);
+    const test::ShotFolder shots(QStringLiteral("tst_EventDetailView"));
+    QVERIFY(view->grab().save(shots.file(QStringLiteral("scheme-%1.png")
+                                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                             .replace(QLatin1Char(' '), QLatin1Char('-')))));
 
     // The window switches its own choice: the card follows.
     viewWindowScheme(host, !dark);

@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
+#include <QPainter>
+#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -52,6 +54,8 @@ private slots:
     void aFailedSearchShowsNothingAndStays();
     void paintsTheProvidersTilesAndOpensMaps();
     void theCompactCardGrowsForTheMap();
+    void cardShots_data();
+    void cardShots();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -163,9 +167,11 @@ void tst_EventPlaceMap::searchesOnlyRealAddresses()
         const QUrlQuery query = m_server->requestsTo(QStringLiteral("/search")).constFirst().query;
         QCOMPARE(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), place);
         QTRY_VERIFY(view.placeMap()->isVisible());
-        QCOMPARE(view.placeMap()->height(), EventPlaceMap::height);
-        QCOMPARE(view.placeMap()->spot(), std::optional<EventPlaceMap::Spot>(EventPlaceMap::Spot{40.7484, -73.9857}));
-        QCOMPARE(view.placeMap()->accessibleName(), QStringLiteral("Map of ") + place + QStringLiteral(". Opens Maps."));
+        QCOMPARE(view.placeMap()->height(), EventPlaceMap::mapHeight);
+        QCOMPARE(view.placeMap()->spot(),
+                 std::optional<EventPlaceMap::Spot>(EventPlaceMap::Spot{40.7484, -73.9857}));
+        QCOMPARE(view.placeMap()->accessibleName(),
+                 QStringLiteral("Map of ") + place + QStringLiteral(". Opens Maps."));
     } else {
         QTest::qWait(200);
         QCOMPARE(mapSearches(*m_server), 0);
@@ -227,7 +233,7 @@ void tst_EventPlaceMap::aFailedSearchShowsNothingAndStays()
     view.model().setPlaceOverride(QStringLiteral("1 Federal Street, Boston, MA 02110"));
     QTest::qWait(200);
     QCOMPARE(mapSearches(*m_server), 1);
-    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(int(m_server->requests().size()), 1);
 }
 
 void tst_EventPlaceMap::paintsTheProvidersTilesAndOpensMaps()
@@ -236,10 +242,12 @@ void tst_EventPlaceMap::paintsTheProvidersTilesAndOpensMaps()
     const EventPlaceMap::Spot spot{40.7484, -73.9857};
     m_server->on("GET", QStringLiteral("/search"), FakeReply::json(mapFound(spot.lat, spot.lon)));
     QWidget window;
-    window.resize(400, EventPlaceMap::height);
-    auto *map = new EventPlaceMap(mapStreet, [] { EventDetailModel::openMaps(mapStreet); }, &window);
-    map->setGeometry(0, 0, 400, EventPlaceMap::height);
-    const QList<EventPlaceMap::Tile> tiles = EventPlaceMap::tiles(spot, QSizeF(400, 150), map->devicePixelRatioF());
+    window.resize(400, EventPlaceMap::mapHeight);
+    auto *map = new EventPlaceMap(
+        mapStreet, [] { EventDetailModel::openMaps(mapStreet); }, &window);
+    map->setGeometry(0, 0, 400, EventPlaceMap::mapHeight);
+    const QList<EventPlaceMap::Tile> tiles =
+        EventPlaceMap::tiles(spot, QSizeF(400, 150), map->devicePixelRatioF());
     QVERIFY(!tiles.isEmpty());
     QVERIFY(tiles.size() <= 9);
     for (const EventPlaceMap::Tile &tile : tiles) {
@@ -252,15 +260,17 @@ void tst_EventPlaceMap::paintsTheProvidersTilesAndOpensMaps()
     QTRY_VERIFY(map->isVisible());
     QTRY_COMPARE(m_server->requests().size(), 1 + tiles.size());
     for (const test::RecordedRequest &request : m_server->requests())
-        QVERIFY2(request.path == QLatin1String("/search") || request.path.startsWith(QLatin1String("/tiles/")),
+        QVERIFY2(request.path == QLatin1String("/search") ||
+                     request.path.startsWith(QLatin1String("/tiles/")),
                  qPrintable(request.path));
     // The tiles fill the map; the accent marker sits at its centre.
     QTRY_COMPARE(map->grab().toImage().pixelColor(20, 20).rgb(), land.rgb());
     const QImage image = map->grab().toImage();
     const qreal scale = image.devicePixelRatio();
     const QColor accent = Theme::accent().resolve(false);
-    QCOMPARE(image.pixelColor(QPointF(200 * scale, (EventPlaceMap::height / 2.0 - 12) * scale).toPoint()).rgb(),
-             accent.rgb());
+    QCOMPARE(
+        image.pixelColor(QPointF(200 * scale, (EventPlaceMap::mapHeight / 2.0 - 12) * scale).toPoint()).rgb(),
+        accent.rgb());
     QVERIFY(image.pixelColor(QPointF(60 * scale, 30 * scale).toPoint()).rgb() != accent.rgb());
     const test::ShotFolder shots(QStringLiteral("tst_EventPlaceMap"));
     QVERIFY(image.save(shots.file(QStringLiteral("map.png"))));
@@ -282,8 +292,64 @@ void tst_EventPlaceMap::theCompactCardGrowsForTheMap()
     QApplication::processEvents();
     const int before = view.height();
     QTRY_VERIFY(view.placeMap()->isVisible());
-    QTRY_VERIFY(view.height() >= before + EventPlaceMap::height);
+    QTRY_VERIFY(view.height() >= before + EventPlaceMap::mapHeight);
     QCOMPARE(view.placeMap()->width(), view.content()->width() - 32);
+}
+
+void tst_EventPlaceMap::cardShots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("compact");
+    QTest::addRow("full, light") << false << false;
+    QTest::addRow("full, dark") << true << false;
+    QTest::addRow("compact, light") << false << true;
+    QTest::addRow("compact, dark") << true << true;
+}
+
+void tst_EventPlaceMap::cardShots()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, compact);
+    Appearance::shared().setOverride(dark);
+    const EventPlaceMap::Spot spot{40.7484, -73.9857};
+    m_server->on("GET", QStringLiteral("/search"), FakeReply::json(mapFound(spot.lat, spot.lon)));
+    // A street-map-like tile: land with a road across it.
+    QImage tile(EventPlaceMap::tilePixels, EventPlaceMap::tilePixels, QImage::Format_RGB32);
+    tile.fill(QColor(0xF2, 0xEF, 0xE9));
+    {
+        QPainter p(&tile);
+        p.setPen(QPen(Qt::white, 10));
+        p.drawLine(0, 90, 256, 140);
+        p.setPen(QPen(QColor(0xAA, 0xD3, 0xDF), 18));
+        p.drawLine(200, 0, 180, 256);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    QSet<QString> paths;
+    for (int width = 260; width <= 600; width += 2) {
+        for (const EventPlaceMap::Tile &t :
+             EventPlaceMap::tiles(spot, QSizeF(width, EventPlaceMap::mapHeight), 1))
+            paths.insert(QUrl(EventPlaceMap::tileUrl(t)).path());
+    }
+    for (const QString &path : paths)
+        m_server->on("GET", path, {200, {{"Content-Type", "image/png"}}, png});
+    Occurrence o = mapOccurrence(mapStreet);
+    o.title = QStringLiteral("Visit the observation deck");
+    EventDetailView view({nullptr, m_invites.get()}, o, nullptr, compact);
+    if (!compact) view.resize(600, 700);
+    view.show();
+    QTRY_VERIFY(view.placeMap()->isVisible());
+    EventPlaceMap *map = view.placeMap();
+    const QPoint corner = map->mapTo(&view, QPoint(14, 14));
+    // The tiles arrived: the map's corner shows them, not the plain ground under them.
+    QTRY_VERIFY(view.grab().toImage().pixelColor(corner * view.devicePixelRatioF()).rgb() !=
+                Theme::raised().resolve(dark).rgb());
+    const test::ShotFolder shots(QStringLiteral("tst_EventPlaceMap"));
+    QVERIFY(view.grab().save(shots.file(QStringLiteral("card-%1-%2.png")
+                                            .arg(compact ? QStringLiteral("compact") : QStringLiteral("full"),
+                                                 dark ? QStringLiteral("dark") : QStringLiteral("light")))));
 }
 
 QTEST_MAIN(tst_EventPlaceMap)

@@ -1,6 +1,6 @@
+#include "calendar/look/Theme.h"
 #include "calendar/menus/CMList.h"
 #include "calendar/menus/CMPopover.h"
-#include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlidePager.h"
 #include "platform/Appearance.h"
@@ -195,11 +195,19 @@ void gui_TesselMenu::followsTheWindowsOwnScheme()
     const QColor wanted = Theme::card().resolve(windowDark);
     const QColor wrong = Theme::card().resolve(!windowDark);
     QVERIFY(wanted != wrong);
-    for (QWidget *list : {static_cast<QWidget *>(w.menu->list()), static_cast<QWidget *>(w.menu->list()->submenu())}) {
+    for (QWidget *list :
+         {static_cast<QWidget *>(w.menu->list()), static_cast<QWidget *>(w.menu->list()->submenu())}) {
         const QImage image = list->grab().toImage();
         QCOMPARE(image.pixelColor(1, 1).rgb(), wanted.rgb());
         QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), wanted.rgb());
     }
+    test::ShotFolder shots(QStringLiteral("menus"));
+    QTest::qWait(200);
+    QProcess::execute(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"),
+         shots.file(QStringLiteral("menu-%1.png")
+                        .arg(QString::fromLatin1(windowDark ? "dark-window" : "light-window")))});
     w.menu->setOpen(false);
 }
 
