@@ -1,5 +1,7 @@
 #include "platform/Appearance.h"
 
+#include "platform/DynamicColor.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,6 +9,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace tessel {
 
@@ -92,6 +95,16 @@ bool Appearance::isDark(const QString &choice) const
 {
     if (choice == QLatin1String("dark")) return true;
     if (choice == QLatin1String("light")) return false;
+    return isDark();
+}
+
+bool Appearance::isDarkFor(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_SetPalette) &&
+            w->palette().isBrushSet(QPalette::Active, QPalette::Window))
+            return DynamicColor::isDark(w->palette());
+    }
     return isDark();
 }
 

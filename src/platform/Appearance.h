@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace tessel {
 
 // Whether the desktop is light or dark, from one place: the freedesktop colour-scheme setting of the
@@ -27,6 +29,10 @@ public:
     // The scheme of a window that applies a stored choice to itself alone: exactly "dark" or "light"
     // gives that scheme, anything else ("system", empty, another text) the desktop's.
     [[nodiscard]] bool isDark(const QString &choice) const;
+    // The scheme a widget shows: the window colour of its nearest ancestor (itself included) that
+    // set its own palette with a window colour, such as a window applying its own light or dark
+    // choice; the desktop's when none did.
+    [[nodiscard]] bool isDarkFor(const QWidget *widget) const;
     // "dark" or "light": the appearance's name, as change keys carry it.
     [[nodiscard]] QString name() const { return isDark() ? QStringLiteral("dark") : QStringLiteral("light"); }
     // The primary text colour of the appearance: the palette's window text when it suits the

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace tessel {
 
@@ -30,6 +31,11 @@ QColor DynamicColor::resolve() const
     // The one appearance source of both faces: a test override, the desktop's colour scheme, else
     // the application palette's lightness.
     return resolve(Appearance::shared().isDark());
+}
+
+QColor DynamicColor::resolve(const QWidget *widget) const
+{
+    return resolve(Appearance::shared().isDarkFor(widget));
 }
 
 } // namespace tessel

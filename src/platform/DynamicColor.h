@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QPalette;
+class QWidget;
 
 namespace tessel {
 
@@ -21,6 +22,9 @@ struct DynamicColor
     // The colour for that palette, or (no argument) for the shared appearance source.
     [[nodiscard]] QColor resolve(const QPalette &palette) const;
     [[nodiscard]] QColor resolve() const;
+    // The colour for the scheme the widget shows (`Appearance::isDarkFor`): its window's own choice,
+    // else the desktop's.
+    [[nodiscard]] QColor resolve(const QWidget *widget) const;
     [[nodiscard]] QColor resolve(bool dark) const;
     // The same pair at another opacity (0 is fully clear).
     [[nodiscard]] DynamicColor withAlpha(double opacity) const { return {light, dark, opacity}; }

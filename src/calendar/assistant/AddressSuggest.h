@@ -3,6 +3,7 @@
 #include "calendar/model/EventRecord.h"
 #include "kits/ai/NimbrelAITransport.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,25 @@ namespace tessel::calendar {
 // The address suggestions' rules: the write check the calendar writer asks before it sets a found
 // address, and the one AI gateway client the calendar window's features share.
 namespace AddressSuggest {
+// A found address for a place.
+struct Suggestion
+{
+    QString name;
+    QString address;
+    double confidence = 0;
+    QString source;
+    double lat = 0;
+    double lon = 0;
+    QDateTime at;
+    // "Name, address", or the address alone when it already begins with the name.
+    [[nodiscard]] QString full() const
+    {
+        if (name.isEmpty() || address.startsWith(name)) return address;
+        return name + QStringLiteral(", ") + address;
+    }
+    bool operator==(const Suggestion &) const = default;
+};
+
 // The event exists, its calendar exists and takes changes, its organizer (when it has one) is
 // the user, and no attendee but the user is invited.
 [[nodiscard]] bool canWrite(const std::optional<EventRecord> &event);

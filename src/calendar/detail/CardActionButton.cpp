@@ -46,13 +46,13 @@ void CardActionButton::paintEvent(QPaintEvent *)
     const qreal side = circle * m_scale;
     const QRectF ring((width() - side) / 2.0, (circle - side) / 2.0, side, side);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::accentSoft().resolve());
+    painter.setBrush(Theme::accentSoft().resolve(this));
     painter.drawEllipse(ring);
-    DetailSymbol::draw(painter, m_symbol, ring, 18 * m_scale, Theme::accentInk().resolve());
+    DetailSymbol::draw(painter, m_symbol, ring, 18 * m_scale, Theme::accentInk().resolve(this));
     if (hasFocus()) InvitePaint::drawFocusRing(painter, ring.adjusted(-2, -2, 2, 2), side / 2 + 2);
     if (!m_caption) return;
     painter.setFont(captionFont());
-    painter.setPen(Theme::ink2().resolve());
+    painter.setPen(Theme::ink2().resolve(this));
     const QRect captionBox(0, circle + captionGap, width(), height() - circle - captionGap);
     const QString shown = painter.fontMetrics().elidedText(text(), Qt::ElideRight, width());
     painter.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop, shown);

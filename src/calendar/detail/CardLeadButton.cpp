@@ -44,7 +44,7 @@ void CardLeadButton::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    QColor fill = Theme::accentInk().resolve();
+    QColor fill = Theme::accentInk().resolve(this);
     if (isDown()) fill = fill.darker(112);
     painter.fillPath(capsule, fill);
     QFont face = font();
@@ -63,7 +63,7 @@ void CardLeadButton::paintEvent(QPaintEvent *)
         metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, room - symbolSide - 6));
     const qreal contentWidth = metrics.horizontalAdvance(shown) + symbolSide + 6;
     qreal x = box.center().x() - contentWidth / 2;
-    const QColor ink = Theme::onAccent().resolve();
+    const QColor ink = Theme::onAccent().resolve(this);
     DetailSymbol::draw(painter, m_symbol,
                        QRectF(x, box.center().y() - symbolSide / 2, symbolSide, symbolSide), symbolSide * 0.9,
                        ink);

@@ -27,8 +27,8 @@ void CardPlate::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Theme::card().resolve());
-    painter.setPen(m_outline ? QPen(Theme::line().resolve(), 1) : Qt::NoPen);
+    painter.setBrush(Theme::card().resolve(this));
+    painter.setPen(m_outline ? QPen(Theme::line().resolve(this), 1) : Qt::NoPen);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 

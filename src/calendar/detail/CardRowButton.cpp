@@ -100,11 +100,12 @@ void CardRowButton::paintEvent(QPaintEvent *)
         painter.setBrush(*m_color);
         painter.drawEllipse(QRectF(mark.center().x() - 6, mark.center().y() - 6, 12, 12));
     } else {
-        DetailSymbol::draw(painter, m_symbol, mark, 18, Theme::accent().resolve());
+        DetailSymbol::draw(painter, m_symbol, mark, 18, Theme::accent().resolve(this));
     }
     if (m_chevron) {
         const QRectF arrow(width() - cardRowChevronWidth, 0, cardRowChevronWidth, height());
-        DetailSymbol::draw(painter, QStringLiteral("arrow.up.forward"), arrow, 13, Theme::muted().resolve());
+        DetailSymbol::draw(painter, QStringLiteral("arrow.up.forward"), arrow, 13,
+                           Theme::muted().resolve(this));
     }
     if (hasFocus()) InvitePaint::drawFocusRing(painter, QRectF(rect()), 8);
 }

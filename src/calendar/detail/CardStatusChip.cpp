@@ -58,13 +58,13 @@ void CardStatusChip::paintEvent(QPaintEvent *)
     const QRectF capsule(0, (height() - ideal.height()) / 2.0, ideal.width(), ideal.height());
     const qreal radius = capsule.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush((invited ? Theme::accentSoft() : Theme::raised()).resolve());
+    p.setBrush((invited ? Theme::accentSoft() : Theme::raised()).resolve(this));
     p.drawRoundedRect(capsule, radius, radius);
 
     if (!invited) {
         const bool dotted = kind == CardAnswer::Case::optional;
         const qreal width = dotted ? 1.4 : 1.0;
-        QPen pen((dotted ? Theme::muted() : Theme::line()).resolve(), width);
+        QPen pen((dotted ? Theme::muted() : Theme::line()).resolve(this), width);
         if (dotted) {
             // Dashes of 0.1 with round caps read as dots; Qt counts the pattern in pen widths.
             pen.setCapStyle(Qt::RoundCap);
@@ -76,7 +76,7 @@ void CardStatusChip::paintEvent(QPaintEvent *)
         p.drawRoundedRect(inset, inset.height() / 2, inset.height() / 2);
     }
 
-    const QColor ink = (invited ? Theme::accentInk() : Theme::ink2()).resolve();
+    const QColor ink = (invited ? Theme::accentInk() : Theme::ink2()).resolve(this);
     const QRectF symbolBox(capsule.left() + padX, capsule.top(), symbolSize, capsule.height());
     CardSymbols::draw(p, chip->symbol, symbolBox, symbolSize, ink);
     p.setFont(chipFont());

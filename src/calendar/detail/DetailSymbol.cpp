@@ -41,7 +41,7 @@ void DetailSymbol::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, m_name, QRectF(rect()), m_size, m_role.resolve());
+    draw(painter, m_name, QRectF(rect()), m_size, m_role.resolve(this));
 }
 
 } // namespace tessel::calendar

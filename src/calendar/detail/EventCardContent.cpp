@@ -194,7 +194,7 @@ void EventCardContent::addDetailsFull()
                     [text = *place] { EventDetailModel::openMaps(text); });
             m_rows.append(row);
             details->addWidget(row);
-            if (QWidget *extras = placeExtras()) details->addWidget(extras);
+            addPlaceExtras(details, *place);
         }
     }
     const bool guests = !m_model.cardGuests().isEmpty();
@@ -230,10 +230,16 @@ void EventCardContent::addDetailsFull()
         delete details;
 }
 
-QWidget *EventCardContent::placeExtras()
+void EventCardContent::addPlaceExtras(QBoxLayout *into, const QString &place)
 {
-    // Found addresses and the place's map are not offered here yet.
-    return nullptr;
+    if (place.isEmpty()) return;
+    // The found-address row takes its place first here once the assistant offers addresses.
+    if (const std::optional<QString> &notice = m_model.addressNotice()) {
+        auto *row = new CardRowButton(QStringLiteral("info.circle"), *notice, std::nullopt, false, this);
+        row->setClickable(false);
+        into->addWidget(row);
+    }
+    if (m_host.placeMap) into->addWidget(m_host.placeMap(this, place));
 }
 
 void EventCardContent::addZones()
@@ -352,7 +358,7 @@ void EventCardContent::buildCompact()
     addCopies(10, 10);
     addFactsCompact();
     if (const std::optional<QString> place = m_model.place(); place && !EventKinds::isVirtualPlace(*place)) {
-        if (QWidget *extras = placeExtras()) m_column->addWidget(extras);
+        addPlaceExtras(m_column, *place);
     }
     if (!m_model.cardGuests().isEmpty()) {
         addRule();
@@ -414,7 +420,7 @@ void EventCardContent::addFactsCompact()
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setProperty("factLabel", fact.label);
         if (fact.action) {
-            const QString ink = Theme::accentInk().resolve().name();
+            const QString ink = Theme::accentInk().resolve(this).name();
             value->setTextFormat(Qt::RichText);
             value->setText(
                 QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration:none\">%2</a>")

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QAbstractButton;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace tessel::calendar {
@@ -33,6 +34,8 @@ public:
         std::function<void()> hideZones;
         std::function<void(const QString &)> addZone;
         std::function<void(const QString &)> removeZone;
+        // The place's map, moved into `parent` for the place text shown; hidden until it finds one.
+        std::function<QWidget *(QWidget *parent, const QString &place)> placeMap;
     };
 
     static constexpr int fullMaxWidth = 560;
@@ -76,7 +79,7 @@ private:
     void addNotes();
     void addRule();
     QLabel *addHeading(const QString &text, bool compact);
-    QWidget *placeExtras();
+    void addPlaceExtras(QBoxLayout *into, const QString &place);
 
     EventDetailModel &m_model;
     Host m_host;

@@ -1,5 +1,6 @@
 #include "calendar/detail/EventDetailModel.h"
 
+#include "calendar/assistant/AddressSuggestStore.h"
 #include "calendar/detail/CardRows.h"
 #include "calendar/detail/LinkHosts.h"
 #include "calendar/detail/Zones.h"
@@ -16,6 +17,7 @@
 #include "calendar/understanding/EventKinds.h"
 #include "calendar/understanding/FoldedCopies.h"
 #include "calendar/understanding/OptionalEvents.h"
+#include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "platform/LinkFinder.h"
 #include "platform/LocaleDates.h"
@@ -341,6 +343,53 @@ void EventDetailModel::setNotesOpen(bool open)
 void EventDetailModel::setPlaceOverride(const std::optional<QString> &place)
 {
     m_placeOverride = place;
+    changed();
+}
+
+AddressSuggestStore &EventDetailModel::addresses() const
+{
+    return m_addresses ? *m_addresses : AddressSuggestStore::shared();
+}
+
+void EventDetailModel::useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion,
+                                  CalendarStore *store)
+{
+    if (!suggestion || !m_occurrence.location || m_occurrence.location->isEmpty() || !store) return;
+    const QString previous = *m_occurrence.location;
+    m_addressNotice.reset();
+    const CalendarWriter::Outcome outcome = CalendarWriter::setLocation(
+        m_occurrence, m_event, suggestion->full(), suggestion->lat, suggestion->lon, store->eventStore());
+    if (!outcome.ok()) {
+        m_addressNotice = outcome.failure->errorDescription();
+        changed();
+        return;
+    }
+    addresses().markApplied(m_occurrence.eventID, previous);
+    if (std::optional<EventRecord> now = store->event(m_occurrence)) m_event = std::move(now);
+    m_placeOverride = suggestion->full();
+    Usage::record(Usage::Feature::addressUse);
+    changed();
+}
+
+void EventDetailModel::undoAddress(CalendarStore *store)
+{
+    const auto found = addresses().applied().constFind(m_occurrence.eventID);
+    if (found == addresses().applied().constEnd() || !store) return;
+    const QString previous = *found;
+    m_addressNotice.reset();
+    // The event as it stands now: the address use changed its file.
+    std::optional<EventRecord> now = store->event(m_occurrence);
+    if (!now) now = m_event;
+    const CalendarWriter::Outcome outcome = CalendarWriter::setLocation(
+        m_occurrence, now, previous, std::nullopt, std::nullopt, store->eventStore());
+    if (!outcome.ok()) {
+        m_addressNotice = outcome.failure->errorDescription();
+        changed();
+        return;
+    }
+    addresses().clearApplied(m_occurrence.eventID);
+    if (std::optional<EventRecord> after = store->event(m_occurrence)) m_event = std::move(after);
+    m_placeOverride = previous;
     changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/assistant/AddressSuggest.h"
 #include "calendar/detail/CardAnswer.h"
 #include "calendar/detail/EventCardPreview.h"
 #include "calendar/detail/EventFacts.h"
@@ -22,6 +23,7 @@
 namespace tessel::calendar {
 
 class CalendarStore;
+class AddressSuggestStore;
 class InviteStore;
 
 // What the event card of one occurrence knows and says, without a window: its state (the occurrence,
@@ -110,6 +112,17 @@ public:
     void setPlaceOverride(const std::optional<QString> &place);
     // The place shown: the override, else the occurrence's.
     [[nodiscard]] std::optional<QString> place() const;
+    // Why the last address use or undo failed; cleared when the next one starts.
+    [[nodiscard]] const std::optional<QString> &addressNotice() const { return m_addressNotice; }
+    // The address suggestions' store; the shared one unless a test sets its own.
+    [[nodiscard]] AddressSuggestStore &addresses() const;
+    void setAddresses(AddressSuggestStore *addresses) { m_addresses = addresses; }
+    // Writes a found address (and its coordinates) into the event as its place, remembering the
+    // place it had; on failure the error becomes `addressNotice`. Nothing without a suggestion, a
+    // place or a store.
+    void useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion, CalendarStore *store);
+    // Writes the remembered place back and forgets it; nothing when none is remembered.
+    void undoAddress(CalendarStore *store);
 
     // People and answers
     // The invitation share key of the occurrence.
@@ -211,6 +224,8 @@ private:
     bool m_guestsOpen = false;
     bool m_notesOpen = false;
     std::optional<QString> m_placeOverride;
+    std::optional<QString> m_addressNotice;
+    AddressSuggestStore *m_addresses = nullptr;
     InviteStore *m_invites = nullptr;
     Hooks m_hooks;
     std::function<void()> m_onChange;

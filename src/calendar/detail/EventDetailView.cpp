@@ -4,6 +4,7 @@
 #include "calendar/detail/CompactCard.h"
 #include "calendar/detail/EventCardContent.h"
 #include "calendar/detail/EventContextMenu.h"
+#include "calendar/detail/EventPlaceMap.h"
 #include "calendar/detail/Zones.h"
 #include "calendar/entry/EntryStore.h"
 #include "calendar/invites/InvitePaint.h"
@@ -81,13 +82,8 @@ EventDetailView::EventDetailView(const Setup &setup, const Occurrence &occurrenc
     m_model.setHooks({[this] { reschedule(); }, [this] { share(); }});
     setAccessibleName(occurrence.title);
     setAutoFillBackground(true);
-    auto applyGround = [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, (m_model.compact() ? Theme::card() : Theme::ground()).resolve());
-        setPalette(p);
-    };
     applyGround();
-    connect(&Appearance::shared(), &Appearance::changed, this, applyGround);
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { applyGround(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +178,7 @@ void EventDetailView::rebuild()
         Zones::setExtras(extras);
         m_model.setExtras(extras);
     };
+    host.placeMap = [this](QWidget *parent, const QString &place) { return placeMapIn(parent, place); };
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     if (m_content) {
         m_content->hide();
@@ -262,6 +259,63 @@ void EventDetailView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_toast) m_toast->raise();
+}
+
+bool EventDetailView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) applyGround();
+    return handled;
+}
+
+void EventDetailView::applyGround()
+{
+    // The card shows the scheme of the window it sits in (a window may keep its own light or dark
+    // choice), else the desktop's.
+    const bool dark = Appearance::shared().isDarkFor(parentWidget());
+    const QColor colour = (m_model.compact() ? Theme::card() : Theme::ground()).resolve(dark);
+    if (testAttribute(Qt::WA_SetPalette) && palette().color(QPalette::Window) == colour) return;
+    QPalette p;
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+    // Colours baked into the content's texts follow at the next build.
+    if (m_content && m_groundDark && *m_groundDark != dark) scheduleRebuild();
+    m_groundDark = dark;
+}
+
+void EventDetailView::useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion)
+{
+    m_model.useAddress(suggestion, m_setup.store);
+}
+
+void EventDetailView::undoAddress()
+{
+    m_model.undoAddress(m_setup.store);
+}
+
+void EventDetailView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_map) m_map->appear();
+}
+
+QWidget *EventDetailView::placeMapIn(QWidget *parent, const QString &place)
+{
+    if (!m_map) {
+        m_map = new EventPlaceMap(
+            place,
+            [this] {
+                if (m_map) EventDetailModel::openMaps(m_map->place());
+            },
+            parent);
+        connect(m_map, &EventPlaceMap::spotFound, this, [this] { fitCompact(); });
+    } else {
+        m_map->setParent(parent);
+        m_map->setPlace(place);
+    }
+    m_map->setVisible(m_map->spot().has_value());
+    if (isVisible()) m_map->appear();
+    return m_map;
 }
 
 // The More menu ---------------------------------------------------------------------------------------

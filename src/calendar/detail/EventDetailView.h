@@ -17,6 +17,7 @@ namespace tessel::calendar {
 class CalendarStore;
 class CloudFill;
 class EventCardContent;
+class EventPlaceMap;
 class InviteStore;
 class NoticeToast;
 class TesselMenu;
@@ -72,6 +73,9 @@ public:
     [[nodiscard]] QWidget *bottomBar() const { return m_bar; }
     [[nodiscard]] TesselMenu *moreMenu() const { return m_more; }
     [[nodiscard]] NoticeToast *toast() const { return m_toast; }
+    // The place's map, kept for the card's life so that it looks its place up once; null without a
+    // real place.
+    [[nodiscard]] EventPlaceMap *placeMap() const { return m_map; }
     [[nodiscard]] QMessageBox *hideConfirmation() const { return m_confirm; }
     // The sheet the card shows now (reschedule, duplicate, share, another copy); null when none.
     [[nodiscard]] QWidget *sheet() const { return m_sheet; }
@@ -90,6 +94,9 @@ public:
     void hide();
     void openCopy(const CardCopy &copy);
     void answer(RSVP rsvp);
+    // The found-address row's use and undo, written through the card's calendar store.
+    void useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion);
+    void undoAddress();
     // The title of the hide confirmation: "Hide “Standup” on this computer?".
     [[nodiscard]] QString hideTitle() const;
 
@@ -97,9 +104,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void appear();
+    void applyGround();
     void rebuild();
     void scheduleRebuild();
     void placeBar();
@@ -108,6 +118,7 @@ private:
     void closeSheet();
     void reload();
     [[nodiscard]] QWidget *makeMoreMenu(QWidget *parent);
+    [[nodiscard]] QWidget *placeMapIn(QWidget *parent, const QString &place);
 
     Setup m_setup;
     EventDetailModel m_model;
@@ -117,10 +128,12 @@ private:
     EventCardContent *m_content = nullptr;
     QWidget *m_bar = nullptr;
     TesselMenu *m_more = nullptr;
+    QPointer<EventPlaceMap> m_map;
     NoticeToast *m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
     QPointer<QWidget> m_sheet;
     bool m_rebuildQueued = false;
+    std::optional<bool> m_groundDark;
     int m_loads = 0;
 };
 

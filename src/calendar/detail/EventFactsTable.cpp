@@ -130,8 +130,8 @@ void EventFactsTable::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = tableFont();
     const QFontMetricsF metrics(font);
-    const QColor muted = Theme::muted().resolve();
-    const QColor ink = Theme::ink().resolve();
+    const QColor muted = Theme::muted().resolve(this);
+    const QColor ink = Theme::ink().resolve(this);
     const qreal valueX = m_layout.labelWidth + columnGap;
     for (size_t i = 0; i < m_layout.rows.size(); ++i) {
         const Row &row = m_layout.rows[i];
@@ -144,8 +144,8 @@ void EventFactsTable::paintEvent(QPaintEvent *)
             QTextLayout::FormatRange range;
             range.start = std::min(m_selectionAnchor, m_selectionCursor);
             range.length = std::abs(m_selectionCursor - m_selectionAnchor);
-            range.format.setBackground(Theme::accentSoft().resolve());
-            range.format.setForeground(Theme::accentInk().resolve());
+            range.format.setBackground(Theme::accentSoft().resolve(this));
+            range.format.setForeground(Theme::accentInk().resolve(this));
             selections.append(range);
         }
         p.setPen(ink);

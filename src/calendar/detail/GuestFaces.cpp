@@ -65,17 +65,17 @@ void GuestFaces::paintEvent(QPaintEvent *)
         const CardGuest &guest = m_guests.at(i);
         const QRectF face = faceRect(i);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::raised().resolve());
+        p.setBrush(Theme::raised().resolve(this));
         p.drawEllipse(face);
 
         p.setFont(initialsFont);
-        p.setPen(Theme::ink().resolve());
+        p.setPen(Theme::ink().resolve(this));
         p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, guest.initials());
 
         const DynamicColor ring = guest.status == CardGuest::Status::going   ? Theme::ok()
                                   : guest.status == CardGuest::Status::maybe ? Theme::accent()
                                                                              : Theme::line();
-        QPen ringPen(ring.resolve(), 2);
+        QPen ringPen(ring.resolve(this), 2);
         ringPen.setCapStyle(Qt::FlatCap); // square caps would close the dashes' gaps
         if (guest.status == CardGuest::Status::noReply) ringPen.setDashPattern({1, 1}); // 2 on, 2 off
         p.setPen(ringPen);
@@ -83,7 +83,7 @@ void GuestFaces::paintEvent(QPaintEvent *)
         p.drawEllipse(face.adjusted(1, 1, -1, -1));
 
         // Just outside the face, so a face drawn over its neighbour stays apart from it.
-        p.setPen(QPen(Theme::card().resolve(), 0.5));
+        p.setPen(QPen(Theme::card().resolve(this), 0.5));
         const QRectF outline =
             face.adjusted(-outlineGap + 0.25, -outlineGap + 0.25, outlineGap - 0.25, outlineGap - 0.25);
         p.drawEllipse(outline);
@@ -92,13 +92,13 @@ void GuestFaces::paintEvent(QPaintEvent *)
     if (others() == 0) return;
     const QRectF bubble = faceRect(faceCount());
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::card().resolve());
+    p.setBrush(Theme::card().resolve(this));
     p.drawEllipse(bubble);
-    p.setPen(QPen(Theme::line().resolve(), 1));
+    p.setPen(QPen(Theme::line().resolve(this), 1));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(bubble.adjusted(0.5, 0.5, -0.5, -0.5));
     p.setFont(faceFont(m_size * 0.34));
-    p.setPen(Theme::ink2().resolve());
+    p.setPen(Theme::ink2().resolve(this));
     p.drawText(bubble, Qt::AlignCenter | Qt::TextSingleLine, bubbleText());
 }
 

@@ -37,7 +37,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = Theme::accentInk().resolve();
+        const QColor ink = Theme::accentInk().resolve(this);
         DetailSymbol::draw(painter, QStringLiteral("plus.circle"), QRectF(0, 0, 20, height()), 17, ink);
         painter.setFont(Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold));
         painter.setPen(ink);

@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/SvgImage.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,10 +14,33 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 namespace tessel::calendar::InvitePaint {
 
 namespace {
+
+// Runs `apply` again when the widget moves to another parent or its window's palette changes, so a
+// colour follows the scheme of the window the widget sits in.
+class InvitePaintFollow : public QObject
+{
+public:
+    InvitePaintFollow(std::function<void()> apply, QObject *parent)
+        : QObject(parent), m_apply(std::move(apply))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) m_apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_apply;
+};
+
 QString invitePaintSymbolPath(const QString &name)
 {
     return QStringLiteral(":/icons/invites/") + name + QStringLiteral(".svg");
@@ -113,27 +137,39 @@ void tint(QWidget *label, const DynamicColor &role)
     // A label inside a button would take the button's text role otherwise.
     if (qobject_cast<QLabel *>(label)) label->setForegroundRole(QPalette::WindowText);
     auto apply = [label, role] {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, role.resolve());
-        p.setColor(QPalette::Text, role.resolve());
-        p.setColor(QPalette::ButtonText, role.resolve());
+        const QColor colour = role.resolve(label);
+        const QPalette now = label->palette();
+        if (label->testAttribute(Qt::WA_SetPalette) && now.color(QPalette::WindowText) == colour &&
+            now.color(QPalette::Text) == colour && now.color(QPalette::ButtonText) == colour)
+            return;
+        // Only the text roles are the label's own; the rest keeps following its window.
+        QPalette p;
+        p.setColor(QPalette::WindowText, colour);
+        p.setColor(QPalette::Text, colour);
+        p.setColor(QPalette::ButtonText, colour);
         label->setPalette(p);
     };
     apply();
     QObject::connect(&Appearance::shared(), &Appearance::changed, label, apply);
+    label->installEventFilter(new InvitePaintFollow(apply, label));
 }
 
 void ground(QWidget *widget)
 {
     auto apply = [widget] {
-        QPalette p = widget->palette();
-        const QColor colour = Theme::ground().resolve();
+        const QColor colour = Theme::ground().resolve(Appearance::shared().isDarkFor(widget->parentWidget()));
+        const QPalette now = widget->palette();
+        if (widget->testAttribute(Qt::WA_SetPalette) && now.color(QPalette::Window) == colour &&
+            now.color(QPalette::Base) == colour)
+            return;
+        QPalette p;
         p.setColor(QPalette::Window, colour);
         p.setColor(QPalette::Base, colour);
         widget->setPalette(p);
     };
     apply();
     QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
+    widget->installEventFilter(new InvitePaintFollow(apply, widget));
 }
 
 void followAppearance(QWidget *widget)

@@ -391,7 +391,7 @@ void CMList::paintRow(QPainter &painter, const CMItem &row, const QRectF &rect, 
 void CMList::paintEvent(QPaintEvent *)
 {
     TesselTheme::activateStored();
-    const bool dark = Appearance::shared().isDark();
+    const bool dark = Appearance::shared().isDarkFor(this);
     QPainter painter(this);
     painter.fillRect(rect(), Theme::card().resolve(dark));
     const int offset = scrollOffset();

@@ -58,6 +58,8 @@ CMPopover::CMPopover(QWidget *content, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_content(content)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Take the palette and font of the window it opens from, so it shows that window's own scheme.
+    setAttribute(Qt::WA_WindowPropagation);
     content->setParent(this);
     setFocusProxy(content);
 }
@@ -128,7 +130,7 @@ QPainterPath CMPopover::outline() const
 void CMPopover::paintEvent(QPaintEvent *)
 {
     TesselTheme::activateStored();
-    const bool dark = Appearance::shared().isDark();
+    const bool dark = Appearance::shared().isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Theme::line().resolve(dark), 1.0));

@@ -79,6 +79,8 @@ private slots:
     void zonesCard();
     void pictures_data();
     void pictures();
+    void followsItsWindowsScheme_data();
+    void followsItsWindowsScheme();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -169,6 +171,8 @@ void tst_EventDetailView::initTestCase()
     QApplication::setFont(font);
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
+    // Cards with a place never search anywhere here.
+    qputenv("TESSEL_PLACES_URL", "off");
 }
 
 void tst_EventDetailView::cleanupTestCase()
@@ -621,6 +625,96 @@ void tst_EventDetailView::pictures()
                                     dark ? QStringLiteral("dark") : QStringLiteral("light")))));
         }
     }
+}
+
+namespace {
+// A window that keeps its own light or dark choice, as the calendar window does.
+void viewWindowScheme(QWidget &window, bool dark)
+{
+    QPalette own;
+    own.setColor(QPalette::Window, Theme::ground().resolve(dark));
+    window.setPalette(own);
+}
+
+// Whether some pixel of `area` in `image` is within a few steps of `colour`.
+bool viewHolds(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect box = area.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                    qAbs(c.blue() - colour.blue()) <=
+                9)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The card's ground and its title's ink as a grab of the card shows them.
+void viewCheckScheme(EventDetailView &view, bool dark)
+{
+    const QImage image = view.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QColor ground = (view.compact() ? Theme::card() : Theme::ground()).resolve(dark);
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), ground.rgb());
+    QLabel *title = view.content()->header()->titleLabel();
+    const QRect area(title->mapTo(&view, QPoint(0, 0)) * scale, title->size() * scale);
+    QVERIFY2(viewHolds(image, area, Theme::ink().resolve(dark)),
+             dark ? "dark ink missing" : "light ink missing");
+    QVERIFY2(!viewHolds(image, area, Theme::ink().resolve(!dark)),
+             dark ? "light ink shown" : "dark ink shown");
+}
+} // namespace
+
+void tst_EventDetailView::followsItsWindowsScheme_data()
+{
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<int>("window"); // -1: the window keeps no choice; 0 light; 1 dark
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("parentedLater");
+    QTest::addRow("light desktop, no choice, full") << false << -1 << false << false;
+    QTest::addRow("dark desktop, no choice, compact") << true << -1 << true << false;
+    QTest::addRow("dark window on a light desktop, full") << false << 1 << false << false;
+    QTest::addRow("dark window on a light desktop, compact") << false << 1 << true << false;
+    QTest::addRow("light window on a dark desktop, full") << true << 0 << false << false;
+    QTest::addRow("light window on a dark desktop, compact") << true << 0 << true << false;
+    QTest::addRow("dark window, card parented later, full") << false << 1 << false << true;
+    QTest::addRow("light window, card parented later, compact") << true << 0 << true << true;
+}
+
+void tst_EventDetailView::followsItsWindowsScheme()
+{
+    QFETCH(bool, desktopDark);
+    QFETCH(int, window);
+    QFETCH(bool, compact);
+    QFETCH(bool, parentedLater);
+    Appearance::shared().setOverride(desktopDark);
+    QWidget host;
+    host.resize(640, 900);
+    if (window >= 0) viewWindowScheme(host, window == 1);
+    Occurrence o = viewOccurrence(QStringLiteral("Design review"), viewAt(12, 10));
+    o.location = QStringLiteral("Room 4");
+    auto *view =
+        new EventDetailView({nullptr, m_invites.get()}, o, nullptr, compact, parentedLater ? nullptr : &host);
+    if (parentedLater) view->setParent(&host);
+    view->resize(compact ? view->sizeHint() : QSize(600, 900));
+    host.show();
+    QApplication::processEvents();
+    const bool dark = window >= 0 ? window == 1 : desktopDark;
+    viewCheckScheme(*view, dark);
+    const test::ShotFolder shots(QStringLiteral("tst_EventDetailView"));
+    QVERIFY(view->grab().save(shots.file(QStringLiteral("scheme-%1.png")
+                                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                             .replace(QLatin1Char(' '), QLatin1Char('-')))));
+
+    // The window switches its own choice: the card follows.
+    viewWindowScheme(host, !dark);
+    QTRY_COMPARE(view->palette().color(QPalette::Window),
+                 (compact ? Theme::card() : Theme::ground()).resolve(!dark));
+    QApplication::processEvents();
+    viewCheckScheme(*view, !dark);
 }
 
 QTEST_MAIN(tst_EventDetailView)

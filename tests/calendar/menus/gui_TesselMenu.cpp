@@ -1,7 +1,9 @@
+#include "calendar/look/Theme.h"
 #include "calendar/menus/CMList.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlidePager.h"
+#include "platform/Appearance.h"
 #include "support/ShotFolder.h"
 
 #include <QGuiApplication>
@@ -72,6 +74,8 @@ private slots:
     void outsideClickDismissesAndTheLabelToggles();
     void staysOnScreenInTheCorners_data();
     void staysOnScreenInTheCorners();
+    void followsTheWindowsOwnScheme_data();
+    void followsTheWindowsOwnScheme();
     void demo();
 };
 
@@ -162,6 +166,49 @@ void gui_TesselMenu::staysOnScreenInTheCorners()
     QVERIFY(!popover->frameGeometry().intersects(QRect(w.menu->mapToGlobal(QPoint(0, 0)), w.menu->size())));
     w.menu->setOpen(false);
     QVERIFY(!sub || !sub->isVisible());
+}
+
+void gui_TesselMenu::followsTheWindowsOwnScheme_data()
+{
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<bool>("windowDark");
+    QTest::addRow("dark window on a light desktop") << false << true;
+    QTest::addRow("light window on a dark desktop") << true << false;
+}
+
+void gui_TesselMenu::followsTheWindowsOwnScheme()
+{
+    QFETCH(bool, desktopDark);
+    QFETCH(bool, windowDark);
+    const Appearance::Scope desktop(desktopDark);
+    MenuWindow w(Qt::TopLeftCorner);
+    // The window keeps its own choice, as the calendar window does with its appearance setting.
+    QPalette own;
+    own.setColor(QPalette::Window, Theme::ground().resolve(windowDark));
+    w.window.setPalette(own);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->rect().center());
+    QTRY_VERIFY(w.menu->popover() && w.menu->popover()->isVisible());
+    w.menu->list()->enter(QStringLiteral("Time zone"));
+    QTRY_VERIFY(w.menu->list()->submenuPopover() && w.menu->list()->submenuPopover()->isVisible());
+    const QColor wanted = Theme::card().resolve(windowDark);
+    const QColor wrong = Theme::card().resolve(!windowDark);
+    QVERIFY(wanted != wrong);
+    for (QWidget *list :
+         {static_cast<QWidget *>(w.menu->list()), static_cast<QWidget *>(w.menu->list()->submenu())}) {
+        const QImage image = list->grab().toImage();
+        QCOMPARE(image.pixelColor(1, 1).rgb(), wanted.rgb());
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2).rgb(), wanted.rgb());
+    }
+    test::ShotFolder shots(QStringLiteral("menus"));
+    QTest::qWait(200);
+    QProcess::execute(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"),
+         shots.file(QStringLiteral("menu-%1.png")
+                        .arg(QString::fromLatin1(windowDark ? "dark-window" : "light-window")))});
+    w.menu->setOpen(false);
 }
 
 // A window to drive by hand (TESSEL_MENU_DEMO=<seconds>): a menu and a vertical pager.
