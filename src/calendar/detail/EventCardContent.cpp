@@ -1,6 +1,7 @@
 #include "calendar/detail/EventCardContent.h"
 
 #include "calendar/detail/CardActionButton.h"
+#include "calendar/detail/CardAddressRow.h"
 #include "calendar/detail/CardHeader.h"
 #include "calendar/detail/CardLeadButton.h"
 #include "calendar/detail/CardPlate.h"
@@ -232,8 +233,8 @@ void EventCardContent::addDetailsFull()
 
 QWidget *EventCardContent::placeExtras()
 {
-    // Found addresses and the place's map are not offered here yet.
-    return nullptr;
+    // The place's map is not offered here yet; the assistant's row is.
+    return CardAddressRow::make(m_model, this);
 }
 
 void EventCardContent::addZones()
