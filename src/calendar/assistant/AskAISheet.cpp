@@ -36,7 +36,7 @@ constexpr int askSidePad = 22;
 QFont askFont(qreal points, QFont::Weight weight = QFont::Normal)
 {
     QFont font = Theme::font(Theme::TextStyle::body, weight);
-    font.setPointSizeF(points);
+    font.setPixelSize(qRound(points));
     return font;
 }
 

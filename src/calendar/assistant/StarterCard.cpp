@@ -20,14 +20,14 @@ constexpr int starterGap = 10;
 QFont starterQuestionFont()
 {
     QFont font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
-    font.setPointSizeF(13.5);
+    font.setPixelSize(14); // 13.5 on the design grid
     return font;
 }
 
 QFont starterDetailFont()
 {
     QFont font = Theme::font(Theme::TextStyle::caption);
-    font.setPointSizeF(11.5);
+    font.setPixelSize(12); // 11.5 on the design grid
     return font;
 }
 } // namespace

@@ -176,7 +176,7 @@ void tst_AddressSuggestRules::ruleConfidenceAndDistance()
     QFETCH(double, metres);
     QFETCH(double, confidence);
     const Candidate pick{"Blue Fern", "12 Main St", rulesNorthOf(metres), 0};
-    QCOMPARE(AddressSuggest::rulesConfidence("Blue Fern", pick, 3, GeoLocation{0, 0, {}}), confidence);
+    QCOMPARE((AddressSuggest::rulesConfidence("Blue Fern", pick, 3, GeoLocation{0, 0, {}})), confidence);
 }
 
 void tst_AddressSuggestRules::uniqueWorldwide_data()
@@ -196,7 +196,7 @@ void tst_AddressSuggestRules::uniqueWorldwide()
 {
     QFETCH(QList<PlaceItem>, items);
     QFETCH(bool, unique);
-    QCOMPARE(AddressSuggest::uniqueAmong("Blue Fern", Candidate{"Blue Fern", "1 Main St", 0, 0}, items),
+    QCOMPARE((AddressSuggest::uniqueAmong("Blue Fern", Candidate{"Blue Fern", "1 Main St", 0, 0}, items)),
              unique);
 }
 
@@ -282,7 +282,7 @@ void tst_AddressSuggestRules::wordTest()
     QFETCH(QString, name);
     QFETCH(QString, address);
     QFETCH(bool, shares);
-    QCOMPARE(AddressSuggest::sharesAWord(place, Candidate{name, address, 0, 0}), shares);
+    QCOMPARE((AddressSuggest::sharesAWord(place, Candidate{name, address, 0, 0})), shares);
 }
 
 void tst_AddressSuggestRules::modelConfidence_data()
@@ -305,7 +305,7 @@ void tst_AddressSuggestRules::modelConfidence()
     QFETCH(double, metres);
     QFETCH(double, confidence);
     const Candidate pick{name, "1 Main St", rulesNorthOf(metres), 0};
-    QCOMPARE(AddressSuggest::modelConfidence(model, "Blue Fern", pick, GeoLocation{0, 0, {}}), confidence);
+    QCOMPARE((AddressSuggest::modelConfidence(model, "Blue Fern", pick, GeoLocation{0, 0, {}})), confidence);
 }
 
 void tst_AddressSuggestRules::addressFromInvite_data()
@@ -381,7 +381,9 @@ void tst_AddressSuggestRules::writesItself()
     QFETCH(double, confidence);
     QFETCH(QString, address);
     QFETCH(bool, writes);
-    QCOMPARE(AddressSuggest::writesItself({"X", address, confidence, source, 0, 0, 0}), writes);
+    QCOMPARE(
+        (AddressSuggest::writesItself(AddressSuggest::Suggestion{"X", address, confidence, source, 0, 0, 0})),
+        writes);
 }
 
 void tst_AddressSuggestRules::writeGuard_data()

@@ -227,15 +227,15 @@ void tst_AddressSuggestStore::suggestionRules()
     QCOMPARE(found.confidence, 0.96);
     QCOMPARE(found.address, QStringLiteral("8 Oak Rd, Portland, OR"));
     QVERIFY(Usage::recorded().contains(QStringLiteral("event.address")));
-    QCOMPARE(m_store->suggestion(first), found);
-    QCOMPARE(m_store->suggestion(second), found);
+    QCOMPARE(m_store->suggestion(first).value_or(Suggestion{}), found);
+    QCOMPARE(m_store->suggestion(second).value_or(Suggestion{}), found);
 
     // Dismissed for one event, not for another with the same place.
     QSignalSpy changed(m_store.get(), &AddressSuggestStore::changed);
     m_store->dismiss(first);
     QCOMPARE(changed.size(), 1);
     QVERIFY(!m_store->suggestion(first));
-    QCOMPARE(m_store->suggestion(second), found);
+    QCOMPARE(m_store->suggestion(second).value_or(Suggestion{}), found);
     // The same event at another place asks again.
     Occurrence moved = first;
     moved.location = QStringLiteral("Blue Fern");
@@ -255,7 +255,7 @@ void tst_AddressSuggestStore::keysRoundTrip()
     m_store->markApplied("e3", "Canteen 2");
     AddressSuggestStore again;
     QCOMPARE(again.byPlace(), m_store->byPlace());
-    QCOMPARE(again.dismissed(), QSet<QString>{"e2|blue fern"});
+    QCOMPARE(again.dismissed(), (QSet<QString>{"e2|blue fern"}));
     QCOMPARE(again.applied(), (QHash<QString, QString>{{"e3", "Canteen 2"}}));
     QCOMPARE(Defaults::standard().value(AddressSuggestStore::cacheKey).typeId(), QMetaType::QByteArray);
     again.clearApplied("e3");

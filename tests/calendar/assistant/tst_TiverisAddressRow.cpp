@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 using namespace tessel;
