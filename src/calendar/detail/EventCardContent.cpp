@@ -1,6 +1,7 @@
 #include "calendar/detail/EventCardContent.h"
 
 #include "calendar/detail/CardActionButton.h"
+#include "calendar/detail/CardAddressRow.h"
 #include "calendar/detail/CardHeader.h"
 #include "calendar/detail/CardLeadButton.h"
 #include "calendar/detail/CardPlate.h"
@@ -233,7 +234,7 @@ void EventCardContent::addDetailsFull()
 void EventCardContent::addPlaceExtras(QBoxLayout *into, const QString &place)
 {
     if (place.isEmpty()) return;
-    // The found-address row takes its place first here once the assistant offers addresses.
+    if (QWidget *row = CardAddressRow::make(m_model, this)) into->addWidget(row);
     if (const std::optional<QString> &notice = m_model.addressNotice()) {
         auto *row = new CardRowButton(QStringLiteral("info.circle"), *notice, std::nullopt, false, this);
         row->setClickable(false);

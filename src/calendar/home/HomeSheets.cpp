@@ -1,5 +1,7 @@
 #include "calendar/home/HomeSheets.h"
 
+#include "calendar/assistant/AskAISheet.h"
+#include "calendar/assistant/AskClient.h"
 #include "calendar/detail/EventDetailView.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/invites/InviteSheet.h"
@@ -158,8 +160,7 @@ void HomeSheets::follow(Slot slot)
     };
     QWidget *content = make(slot, close);
     if (!content) {
-        // Nothing to show for it (the assistant's sheet for now): the field lets go, so the next
-        // request is heard again.
+        // Nothing to show for it: the field lets go, so the next request is heard again.
         if (slot == Slot::sheet && m_state.sheet() == HomeState::Sheet::ask) m_state.setSheet(std::nullopt);
         return;
     }
@@ -270,10 +271,19 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
     dialog->show();
 }
 
-QWidget *HomeSheets::askSheet(const std::function<void()> &)
+QWidget *HomeSheets::askSheet(const std::function<void()> &close)
 {
-    // The assistant's sheet is not built yet: asking opens nothing.
-    return nullptr;
+    HomeState *state = &m_state;
+    auto *sheet = new AskAISheet([this](const QString &text) { askCreate(text); },
+                                 [state](const QString &view) {
+                                     const std::optional<AskClient::HomeMode> mode = AskClient::home(view);
+                                     if (!mode) return;
+                                     state->setSheet(std::nullopt);
+                                     state->setMode(mode->mode);
+                                     state->setExpanded(mode->expanded);
+                                 });
+    sheet->setDismiss(close);
+    return sheet;
 }
 
 QWidget *HomeSheets::namingAlert()

@@ -50,7 +50,8 @@ private:
     void present(Slot slot, QWidget *content, std::function<void()> dismiss);
     void dismissed(Slot slot);
     [[nodiscard]] QWidget *namingAlert();
-    // The Ask-AI sheet, given its close action; none until the assistant's sheet exists.
+    // The Ask-AI sheet, given its close action: "Review and Add" hands over to a new event, "Open"
+    // closes it and switches to the view's mode.
     [[nodiscard]] QWidget *askSheet(const std::function<void()> &close);
 
     HomeState &m_state;

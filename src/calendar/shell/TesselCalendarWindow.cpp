@@ -4,6 +4,7 @@
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
 #include "calendar/look/Theme.h"
+#include "calendar/shell/AssistantWiring.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
@@ -61,6 +62,7 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("TesselCalendarWindow"));
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
     DuplicatesWiring::install();
+    AssistantWiring::install();
     const Defaults &defaults = Defaults::standard();
     m_themeID = defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
     m_typeID =

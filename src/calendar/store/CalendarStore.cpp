@@ -3,6 +3,7 @@
 #include "calendar/assistant/AddressSuggest.h"
 #include "calendar/assistant/AddressSuggestStore.h"
 #include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/AddressFillWiring.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
@@ -89,6 +90,7 @@ CalendarStore::CalendarStore(QObject *parent) : CalendarStore(Setup{}, parent) {
 CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSource(parent)
 {
     installMappingSeam();
+    AddressFillWiring::install();
     if (setup.events)
         m_events = std::shared_ptr<EventStore>(setup.events, [](EventStore *) {});
     else

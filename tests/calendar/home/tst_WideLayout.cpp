@@ -359,10 +359,10 @@ void tst_WideLayout::sidebarEventAndAdd()
     QVERIFY(sidebar->quickEntry() && sidebar->quickEntry()->isVisible());
     // The set picker sits in the sidebar's bottom bar.
     QVERIFY(qobject_cast<SetPicker *>(sidebar->bottomBar()->picker()));
-    // Ask AI opens nothing until the assistant's sheet exists, and the request does not stick.
+    // Ask AI opens the assistant's sheet in the window's sheet host.
     sidebar->bottomBar()->askButton()->click();
-    QVERIFY(!w.state().sheet());
-    QCOMPARE(w.host->count(), 0);
+    QCOMPARE(w.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::ask));
+    QCOMPARE(w.host->count(), 1);
 }
 
 void tst_WideLayout::shotPresetPagesAsTheBarShows()
