@@ -99,7 +99,11 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     });
 }
 
-HomeView::~HomeView() = default;
+HomeView::~HomeView()
+{
+    // The walkthrough first: it watches the widgets that go with the view.
+    delete m_tour;
+}
 
 AgendaList *HomeView::agenda() const
 {

@@ -56,16 +56,6 @@ MediumBar::MediumBar(HomeState &state, QWidget *parent) : QWidget(parent), m_sta
                                GlassCircle::bar(), this);
     connect(m_search, &QAbstractButton::clicked, this, &MediumBar::openSearch);
 
-    // The hidden keys, held in the window's registry while the bar shows.
-    ShortcutRegistry &registry = ShortcutRegistry::of(this);
-    for (const WideBar::View &view : WideBar::views()) {
-        const QString id = view.id;
-        registry.claim(QKeySequence(QStringLiteral("Ctrl+") + view.key), this,
-                       [s, id] { s->setWideView(id); });
-    }
-    registry.claim(QKeySequence(Qt::CTRL | Qt::Key_T), this, [s] { s->goToday(true); });
-    registry.claim(QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] { openSearch(); });
-
     connect(&state, &HomeState::preferenceChanged, this, [this](const QString &key) {
         if (key == QLatin1String(HomeState::wideViewKey)) followScope();
     });
@@ -77,6 +67,28 @@ MediumBar::MediumBar(HomeState &state, QWidget *parent) : QWidget(parent), m_sta
     followScope();
     followSidebar();
     followInvites();
+}
+
+void MediumBar::claimKeys()
+{
+    // The hidden keys, held in the registry of the window the bar shows in.
+    if (m_claimedIn == window()) return;
+    if (m_claimedIn) ShortcutRegistry::of(m_claimedIn).release(this);
+    m_claimedIn = window();
+    ShortcutRegistry &registry = ShortcutRegistry::of(this);
+    HomeState *s = &m_state;
+    for (const WideBar::View &view : WideBar::views()) {
+        const QString id = view.id;
+        registry.claim(QKeySequence(QStringLiteral("Ctrl+") + view.key), this,
+                       [s, id] { s->setWideView(id); });
+    }
+    registry.claim(QKeySequence(Qt::CTRL | Qt::Key_T), this, [s] { s->goToday(true); });
+    registry.claim(QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] { openSearch(); });
+}
+
+void MediumBar::showEvent(QShowEvent *)
+{
+    claimKeys();
 }
 
 int MediumBar::topPadding(double topInset)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace tessel::calendar {
@@ -48,8 +49,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void claimKeys();
     void place();
     void followScope();
     void followSidebar();
@@ -65,6 +68,7 @@ private:
     TesselMenu *m_scope;
     GlassCircle *m_notifications;
     GlassCircle *m_search;
+    QPointer<QWidget> m_claimedIn;
 };
 
 } // namespace tessel::calendar

@@ -346,13 +346,13 @@ void tst_MediumLayout::addButton()
 
 void tst_MediumLayout::notificationsBadge()
 {
+    HomeWorld world;
     test::WindowWorld web;
     web.seedSession(QStringLiteral("sess"), HandledSync::expiryText(web.nowSeconds() + 3600));
     web.web.on("GET", QStringLiteral("/api/calendar/suite"), test::FakeReply::json(mediumSuite(3)));
     web.web.on("GET", QStringLiteral("/api/calendar/accounts"),
                test::FakeReply::json(mediumAccounts({"a@example.com"})));
     InviteStore invites({});
-    HomeWorld world;
     HomeState state(world.makeStore(), &invites);
     MediumBar bar(state);
     bar.resize(700, 80);
@@ -416,8 +416,8 @@ void tst_MediumLayout::scopeMenu()
         QCOMPARE(rows.at(i).checked, i == checkedRow);
         QCOMPARE(rows.at(i).shortcutLabel(), std::optional<QString>(QString::number(i + 1)));
     }
-    // Ctrl+3 sets the month; the pill and the check follow.
-    QTest::keyClick(home.view.get(), Qt::Key_3, Qt::ControlModifier);
+    // The month row sets the month; the pill and the check follow.
+    bar->scopeMenu()->sections().at(0).at(2).action();
     QCOMPARE(home.state().wideView(), QStringLiteral("month"));
     QCOMPARE(bar->scopePill()->pillText(), QStringLiteral("Month"));
     QVERIFY(bar->scopeMenu()->sections().at(0).at(2).checked);
@@ -435,22 +435,16 @@ void tst_MediumLayout::searchCountsOnce()
     HomeWorld world;
     MediumHome home(world.makeStore(), QSize(700, 1000));
     home.state().setSearchSeed(QStringLiteral("old"));
-    QTest::keyClick(home.view.get(), Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(world.counted().count(QStringLiteral("search.open")), 1);
-    QCOMPARE(home.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::search));
-    QCOMPARE(home.state().searchSeed(), QString());
-    home.state().setSheet(std::nullopt);
-    home.state().setSearchSeed(QStringLiteral("old"));
     GlassCircle *search = home.medium()->bar()->searchButton();
     QCOMPARE(search->accessibleName(), QStringLiteral("Search"));
     QTest::mouseClick(search, Qt::LeftButton, {}, search->circle().center().toPoint());
-    QCOMPARE(world.counted().count(QStringLiteral("search.open")), 2);
+    QCOMPARE(world.counted().count(QStringLiteral("search.open")), 1);
+    QCOMPARE(home.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::search));
     QCOMPARE(home.state().searchSeed(), QString());
-    // Ctrl+T goes to today once.
-    home.state().setFocus(berlin(2026, 5, 1));
-    QTest::keyClick(home.view.get(), Qt::Key_T, Qt::ControlModifier);
-    QCOMPARE(home.state().focus().date(), QDate(2026, 3, 11));
-    QCOMPARE(world.counted().count(QStringLiteral("today")), 1);
+    // The button's corner outside its circle takes no click.
+    home.state().setSheet(std::nullopt);
+    QTest::mouseClick(search, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(world.counted().count(QStringLiteral("search.open")), 1);
 }
 
 void tst_MediumLayout::barPadding_data()

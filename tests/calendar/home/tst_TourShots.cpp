@@ -174,6 +174,7 @@ void tst_TourShots::mediumLayout()
 void tst_TourShots::mediumBarWithABadge()
 {
     for (const TourLook &look : tourLooks) {
+        HomeWorld world;
         test::WindowWorld web;
         web.seedSession(QStringLiteral("sess"), HandledSync::expiryText(web.nowSeconds() + 3600));
         QJsonArray rows;
@@ -188,7 +189,6 @@ void tst_TourShots::mediumBarWithABadge()
         web.web.on("GET", QStringLiteral("/api/calendar/accounts"),
                    test::FakeReply::json(R"({"extra":[{"account":"a@example.com","needsReconnect":true}]})"));
         InviteStore invites({});
-        HomeWorld world;
         Defaults::standard().setValue(QStringLiteral("theme.id"), QString::fromLatin1(look.theme));
         Defaults::standard().setValue(QStringLiteral("appearance"), QString::fromLatin1(look.appearance));
         HomeState state(world.makeStore(), &invites);
