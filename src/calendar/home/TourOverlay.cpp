@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel::calendar {
 
@@ -22,6 +23,7 @@ constexpr qreal tourRingWidth = 3;
 constexpr qreal tourShadowOpacity = 0.22;
 constexpr qreal tourShadowRadius = 18;
 constexpr qreal tourShadowDrop = 8;
+constexpr qreal pulseStep = 0.04;
 
 bool tourFollowed(QEvent::Type type)
 {
@@ -53,7 +55,10 @@ TourOverlay::TourOverlay(Tour &tour, QWidget *parent, QWidget *anchorsRoot)
     m_pulseAnimation->setDuration(pulseMs);
     m_pulseAnimation->setEasingCurve(QEasingCurve::InOutSine);
     connect(m_pulseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_pulse = value.toReal();
+        // Steps too small to see are not drawn: a large hole repaints the window beneath it.
+        const qreal pulse = value.toReal();
+        if (std::abs(pulse - m_pulse) < pulseStep && pulse > 0 && pulse < 1) return;
+        m_pulse = pulse;
         if (m_hole) update(m_hole->adjusted(-24, -24, 24, 24).toAlignedRect());
     });
     // Forever, reversing at each end.
