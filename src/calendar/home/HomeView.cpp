@@ -9,10 +9,12 @@
 #include "calendar/home/DayStrip.h"
 #include "calendar/home/HomeLifecycle.h"
 #include "calendar/home/HomeSheets.h"
+#include "calendar/home/MediumLayout.h"
 #include "calendar/home/PortraitHeader.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/home/TodayButton.h"
 #include "calendar/home/Tour.h"
+#include "calendar/home/TourOverlay.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/invites/InviteStore.h"
 #include "calendar/invites/UndoToast.h"
@@ -42,16 +44,6 @@
 namespace tessel::calendar {
 
 namespace {
-// The scope the medium layout will show, as a title until that layout is built.
-QString homeScopeTitle(const QString &scope)
-{
-    if (scope == QLatin1String("day")) return QStringLiteral("Day");
-    if (scope == QLatin1String("month")) return QStringLiteral("Month");
-    if (scope == QLatin1String("quarter")) return QStringLiteral("Quarter");
-    if (scope == QLatin1String("year")) return QStringLiteral("Year");
-    return QStringLiteral("Week");
-}
-
 std::optional<QStringList> &homeLaunchArguments()
 {
     static std::optional<QStringList> arguments;
@@ -107,7 +99,11 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     });
 }
 
-HomeView::~HomeView() = default;
+HomeView::~HomeView()
+{
+    // The walkthrough first: it watches the widgets that go with the view.
+    delete m_tour;
+}
 
 AgendaList *HomeView::agenda() const
 {
@@ -137,6 +133,11 @@ MonthGrid *HomeView::monthGrid() const
 YearView *HomeView::yearView() const
 {
     return m_year;
+}
+
+MediumLayout *HomeView::mediumLayout() const
+{
+    return qobject_cast<MediumLayout *>(m_layout.data());
 }
 
 WideLayout *HomeView::wideLayout() const
@@ -202,6 +203,7 @@ void HomeView::resizeEvent(QResizeEvent *)
     m_state->setTopInset(HomeState::platformTopInset());
     m_state->sizeChanged(QSizeF(size()));
     if (m_layout) m_layout->setGeometry(rect());
+    if (m_tour) m_tour->setGeometry(rect());
     placeBar();
     placeToasts();
 }
@@ -226,6 +228,7 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
     m_built = true;
     m_kind = kind;
     m_builtMode = m_state->mode();
+    delete m_tour;
     delete m_layout;
     delete m_bar;
     m_placeholder.clear();
@@ -239,10 +242,12 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
     case HomeLayout::Kind::wide:
         m_layout = wide();
         // The walkthrough starts only in the wide layout.
-        QTimer::singleShot(0, this, [] { Tour::shared().startIfNew(); });
+        QTimer::singleShot(0, this, [] {
+            Tour::shared().startIfNew(homeLaunchArguments().value_or(QCoreApplication::arguments()));
+        });
         break;
     case HomeLayout::Kind::medium:
-        m_placeholder = homeScopeTitle(m_state->wideView());
+        m_layout = new MediumLayout(*m_state, this);
         break;
     }
     if (m_layout) {
@@ -251,6 +256,8 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         m_layout->show();
         m_layout->lower();
     }
+    // The walkthrough shows over the wide layout only.
+    if (kind == HomeLayout::Kind::wide) m_tour = new TourOverlay(Tour::shared(), this, m_layout);
     if (kind == HomeLayout::Kind::portrait) {
         m_bar = new BottomBar(*m_state, this);
         m_bar->show();
@@ -384,6 +391,7 @@ void HomeView::placeToasts()
     };
     m_undoToast->raise();
     m_noticeToast->raise();
+    if (m_tour) m_tour->raiseAll();
     // A failure of the invitations coming or going moves the toasts with the home view's spring; while it
     // runs, each frame heads for wherever they belong then.
     const bool failure = m_state->invites().failure().has_value();

@@ -20,10 +20,12 @@ class CalendarStore;
 class DayStrip;
 class HomeLifecycle;
 class HomeSheets;
+class MediumLayout;
 class MonthGrid;
 class NoticeToast;
 class PortraitHeader;
 class SignInCard;
+class TourOverlay;
 class UndoToast;
 class WideLayout;
 class YearView;
@@ -33,7 +35,9 @@ class YearView;
 // bottom bars' room. The portrait layout holds the header, the sign-in card, then the day strip or the
 // compact month grid over the agenda, with the bottom bar over its foot; the sideways-phone layout the
 // week grid in its (here invisible) rail; the wide layout (`WideLayout`) the sidebar and the top bar
-// beside the scope's grid, board or year; the portrait year mode the year view. Everything it knows lives in
+// beside the scope's grid, board or year, with the walkthrough (`TourOverlay`) over it; the medium
+// layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same content with a
+// sliding sidebar; the portrait year mode the year view. Everything it knows lives in
 // its `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
 // (`HomeLifecycle`). It hears the window commands in every layout. Made by the root view over the
 // window's store; main thread.
@@ -70,8 +74,12 @@ public:
     [[nodiscard]] BottomBar *bottomBar() const;
     [[nodiscard]] MonthGrid *monthGrid() const;
     [[nodiscard]] YearView *yearView() const;
+    // The medium arrangement while it shows, else null.
+    [[nodiscard]] MediumLayout *mediumLayout() const;
     // The wide arrangement while it shows, else null.
     [[nodiscard]] WideLayout *wideLayout() const;
+    // The walkthrough over the wide layout while it shows, else null.
+    [[nodiscard]] TourOverlay *tourOverlay() const { return m_tour; }
     [[nodiscard]] HomeSheets &sheets() const { return *m_sheets; }
     [[nodiscard]] HomeLifecycle &lifecycle() const { return *m_lifecycle; }
 
@@ -113,6 +121,7 @@ private:
     QPointer<QWidget> m_gridSlot;
     QPointer<MonthGrid> m_monthGrid;
     QPointer<YearView> m_year;
+    QPointer<TourOverlay> m_tour;
     QPointer<QWidget> m_watchedWindow;
     HomeSheets *m_sheets;
     HomeLifecycle *m_lifecycle;

@@ -1,5 +1,7 @@
 #include "calendar/shell/TourAnchor.h"
 
+#include "calendar/shell/TourAnchorKey.h"
+
 #include <QHash>
 
 namespace tessel::calendar {
@@ -15,6 +17,7 @@ QHash<QString, QPointer<QWidget>> &tourAnchors()
 QWidget *TourAnchor::mark(QWidget *widget, const QString &name)
 {
     tourAnchors().insert(name, widget);
+    TourAnchorKey::mark(widget, name);
     return widget;
 }
 

@@ -7,8 +7,9 @@
 namespace tessel::calendar {
 
 // The walkthrough's anchors: a widget registered under a name, so the walkthrough can point at it.
-// The widget is laid out and drawn unchanged; a later registration of the name wins, a deleted
-// widget reads as none. Main thread.
+// The widget is laid out and drawn unchanged and carries the name (`TourAnchorKey`, which the
+// walkthrough's overlay collects over its window); `find` answers the latest registration of the
+// name, a deleted widget reading as none. Main thread.
 class TourAnchor
 {
 public:

@@ -26,7 +26,7 @@ struct KeyWindow
 {
     KeyWindow(CalendarStore &store, QSize size)
     {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         field = new QLineEdit(&window);

@@ -34,7 +34,7 @@ struct WideKeyWindow
 {
     WideKeyWindow(CalendarStore &store, QSize size)
     {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         home = new HomeView(store, &window);

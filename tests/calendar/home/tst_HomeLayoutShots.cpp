@@ -38,7 +38,7 @@ struct LayoutWindow
 {
     LayoutWindow(const LayoutLook &look, QSize size)
     {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         Defaults::standard().setValue(QStringLiteral("theme.id"), QString::fromLatin1(look.theme));
         Defaults::standard().setValue(QStringLiteral("appearance"), QString::fromLatin1(look.appearance));
         window.resize(size);

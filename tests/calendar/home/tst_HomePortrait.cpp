@@ -33,7 +33,7 @@ struct ShownHome
 {
     ShownHome(CalendarStore &store, QSize size)
     {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         for (int i = 0; i < 6; ++i)
             HomeSheets::setMakerForTests(HomeSheets::Slot(i),
                                          [](const std::function<void()> &) { return new QWidget; });

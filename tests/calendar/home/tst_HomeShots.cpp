@@ -98,6 +98,8 @@ private slots:
     {
         HomeWorld::setUpProcess();
         HomeView::install();
+        // The walkthrough stays closed: these pictures are of the window beneath it.
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
     }
     void agendaOnTheFixtureCalendar();
     void everyRowState();

@@ -64,7 +64,7 @@ void tst_HomeView::layoutsBySize_data()
     QTest::addColumn<QString>("placeholder");
     QTest::addRow("desktop 900") << true << QSize(900, 700) << Kind::wide << "";
     QTest::addRow("desktop 899") << true << QSize(899, 700) << Kind::portrait << "";
-    QTest::addRow("tablet 700") << false << QSize(700, 900) << Kind::medium << "Week";
+    QTest::addRow("tablet 700") << false << QSize(700, 900) << Kind::medium << "";
     QTest::addRow("phone 390") << false << QSize(390, 844) << Kind::portrait << "";
 }
 

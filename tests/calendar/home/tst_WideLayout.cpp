@@ -45,7 +45,7 @@ struct WideWindow
 {
     WideWindow(CalendarStore &store, QSize size)
     {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app")});
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         host = new SheetHost(&window);
         home = new HomeView(store, &window);
         window.resize(size);

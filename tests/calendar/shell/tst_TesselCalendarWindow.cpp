@@ -43,6 +43,8 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         HomeView::install();
+        // The walkthrough stays closed over these windows.
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
     }
     void cleanup()
     {

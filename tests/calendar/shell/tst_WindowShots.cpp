@@ -43,6 +43,8 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         HomeView::install();
+        // The walkthrough stays closed: these pictures are of the window beneath it.
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
     }
     void accessScreens();
     void toasts();
