@@ -1,10 +1,14 @@
 #include "platform/WindowHints.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #ifdef TESSEL_HAVE_XCB
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
 #endif
 
@@ -54,7 +58,131 @@ std::optional<QList<quint32>> windowHintsProperty(xcb_connection_t *c, xcb_windo
     return values;
 }
 
+xcb_window_t windowHintsRoot(xcb_connection_t *c)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11) return 0;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    return screens.rem ? screens.data->root : 0;
+}
+
+// Root property changes of `_NET_ACTIVE_WINDOW`, handed to every live subscriber.
+class ActiveWindowFilter : public QAbstractNativeEventFilter
+{
+public:
+    struct Subscriber
+    {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    xcb_atom_t activeAtom = XCB_ATOM_NONE;
+    xcb_window_t root = 0;
+    QList<Subscriber> subscribers;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (property->window != root || property->atom != activeAtom) return false;
+        subscribers.removeIf([](const Subscriber &s) { return !s.context; });
+        for (const Subscriber &subscriber : subscribers) {
+            // Handled after the event, never inside the native dispatch.
+            QMetaObject::invokeMethod(subscriber.context, subscriber.changed, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+QList<ClientWindow> clientWindowsFrontToBack()
+{
+    xcb_connection_t *c = windowHintsConnection();
+    if (!c) return {};
+    const xcb_window_t root = windowHintsRoot(c);
+    const auto stacking = windowHintsProperty(c, root, windowHintsAtom(c, "_NET_CLIENT_LIST_STACKING"));
+    if (!stacking) return {};
+    const xcb_atom_t pidAtom = windowHintsAtom(c, "_NET_WM_PID");
+    const xcb_atom_t typeAtom = windowHintsAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalAtom = windowHintsAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t stateAtom = windowHintsAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenAtom = windowHintsAtom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t opacityAtom = windowHintsAtom(c, "_NET_WM_WINDOW_OPACITY");
+    const xcb_atom_t extentsAtom = windowHintsAtom(c, "_NET_FRAME_EXTENTS");
+    QList<ClientWindow> windows;
+    for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
+        const xcb_window_t w = *it;
+        if (windowHintsProperty(c, w, stateAtom).value_or(QList<quint32>()).contains(hiddenAtom)) continue;
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!geometry) continue;
+        const QSize size(geometry->width, geometry->height);
+        std::free(geometry);
+        xcb_translate_coordinates_reply_t *origin =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+        if (!origin) continue;
+        QRect frame(QPoint(origin->dst_x, origin->dst_y), size);
+        std::free(origin);
+        const auto extents = windowHintsProperty(c, w, extentsAtom);
+        if (extents && extents->size() == 4)
+            frame.adjust(-int(extents->at(0)), -int(extents->at(2)), int(extents->at(1)),
+                         int(extents->at(3)));
+        ClientWindow window;
+        window.id = w;
+        window.frame = frame;
+        if (const auto pid = windowHintsProperty(c, w, pidAtom); pid && !pid->isEmpty())
+            window.pid = qint64(pid->first());
+        const auto types = windowHintsProperty(c, w, typeAtom);
+        window.layer = (!types || types->isEmpty() || types->first() == normalAtom) ? 0 : 1;
+        if (const auto opacity = windowHintsProperty(c, w, opacityAtom); opacity && !opacity->isEmpty())
+            window.alpha = double(opacity->first()) / double(0xFFFFFFFFu);
+        windows.append(window);
+    }
+    return windows;
+}
+
+bool requestActivation(quint32 window)
+{
+    xcb_connection_t *c = windowHintsConnection();
+    if (!c || window == 0) return false;
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof(event));
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = windowHintsAtom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // from a pager: honoured over focus-stealing prevention
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, windowHintsRoot(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
+}
+
+bool watchActiveWindow(QObject *context, std::function<void()> changed)
+{
+    xcb_connection_t *c = windowHintsConnection();
+    if (!c || !context) return false;
+    static ActiveWindowFilter *filter = nullptr;
+    if (!filter) {
+        filter = new ActiveWindowFilter;
+        filter->root = windowHintsRoot(c);
+        filter->activeAtom = windowHintsAtom(c, "_NET_ACTIVE_WINDOW");
+        // Property changes of the root reach this client only when it asks for them.
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, filter->root), nullptr);
+        const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(attributes);
+        xcb_change_window_attributes(c, filter->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(filter);
+    }
+    filter->subscribers.append({context, std::move(changed)});
+    return true;
+}
 
 bool markStickyAbove(QWindow *window, bool fullScreen)
 {
@@ -122,6 +250,18 @@ std::optional<quint32> desktop(QWindow *window)
 
 #else
 
+QList<ClientWindow> clientWindowsFrontToBack()
+{
+    return {};
+}
+bool requestActivation(quint32)
+{
+    return false;
+}
+bool watchActiveWindow(QObject *, std::function<void()>)
+{
+    return false;
+}
 bool markStickyAbove(QWindow *, bool)
 {
     return false;

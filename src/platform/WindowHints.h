@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWindow;
 
 namespace tessel {
@@ -33,6 +37,29 @@ bool sendQueued();
 // and `_NET_WM_DESKTOP`; nothing when not on X11 or the property is missing.
 [[nodiscard]] std::optional<QStringList> netWmState(QWindow *window);
 [[nodiscard]] std::optional<quint32> desktop(QWindow *window);
+
+// One managed client window as the X server and the window manager describe it.
+struct ClientWindow
+{
+    quint32 id = 0;
+    std::optional<qint64> pid;   // `_NET_WM_PID`
+    QRect frame;                 // the client with its frame extents, in root (screen) coordinates
+    int layer = 0;               // 0 for normal windows (no type or `_NET_WM_WINDOW_TYPE_NORMAL`), else 1
+    std::optional<double> alpha; // `_NET_WM_WINDOW_OPACITY` / 0xFFFFFFFF, when set
+    friend bool operator==(const ClientWindow &, const ClientWindow &) = default;
+};
+
+// The window manager's client list (`_NET_CLIENT_LIST_STACKING`) front to back, without minimised
+// windows; empty when not on X11.
+[[nodiscard]] QList<ClientWindow> clientWindowsFrontToBack();
+
+// Asks the window manager to activate `window` (a `_NET_ACTIVE_WINDOW` request from a pager, which
+// window managers honour over focus-stealing prevention). False when not on X11.
+bool requestActivation(quint32 window);
+
+// Calls `changed` on the main thread whenever the root window's `_NET_ACTIVE_WINDOW` changes, until
+// `context` is destroyed. False when not on X11.
+bool watchActiveWindow(QObject *context, std::function<void()> changed);
 
 } // namespace WindowHints
 

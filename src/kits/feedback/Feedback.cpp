@@ -5,6 +5,7 @@
 #include "kits/feedback/FeedbackInk.h"
 #include "kits/feedback/FeedbackReports.h"
 #include "kits/feedback/FeedbackRewardsStore.h"
+#include "kits/feedback/FeedbackScreenshotPrep.h"
 #include "kits/feedback/FeedbackScreenshotUpload.h"
 #include "kits/feedback/FeedbackSnapshot.h"
 #include "platform/Defaults.h"
@@ -160,6 +161,12 @@ void currentAccountToken(std::function<void(std::optional<QString>)> done)
 void flushOutbox(std::function<void(int)> done)
 {
     FeedbackReports::flushOutbox(std::move(done));
+}
+
+std::optional<QByteArray> preparedScreenshot(const QByteArray &bytes, std::optional<int> maxLongEdge,
+                                             std::optional<int> maxBytes)
+{
+    return FeedbackScreenshotPrep::preparedScreenshot(bytes, maxLongEdge, maxBytes);
 }
 
 void uploadScreenshotResult(const QByteArray &bytes, const QString &contentType,

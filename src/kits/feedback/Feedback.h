@@ -73,6 +73,12 @@ void currentAccountToken(std::function<void(std::optional<QString>)> done);
 void flushOutbox(std::function<void(int delivered)> done);
 
 // --- Screenshots ---
+// The bytes fitted to the service's limits (`screenshotMaxLongEdge`, `screenshotMaxBytes` when a limit
+// is left out); none when they are no readable image. Any thread.
+[[nodiscard]] std::optional<QByteArray> preparedScreenshot(const QByteArray &bytes,
+                                                           std::optional<int> maxLongEdge = std::nullopt,
+                                                           std::optional<int> maxBytes = std::nullopt);
+// Prepares, uploads and retries once (see `FeedbackScreenshotUpload`).
 void uploadScreenshotResult(const QByteArray &bytes, const QString &contentType,
                             std::function<void(const ScreenshotUploadResult &)> done);
 void uploadScreenshot(const QByteArray &bytes, const QString &contentType, CodeDone done);

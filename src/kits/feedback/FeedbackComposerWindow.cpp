@@ -1,5 +1,6 @@
 #include "kits/feedback/FeedbackComposerWindow.h"
 
+#include "kits/feedback/FeedbackExternalHost.h"
 #include "kits/feedback/FeedbackView.h"
 #include "platform/Activation.h"
 
@@ -118,6 +119,8 @@ void FeedbackComposerWindow::windowWillClose()
     m_window.clear();
     // Released on a later turn: this object may still be on the stack of its own event filter.
     current.release()->deleteLater();
+    // In host mode the person goes back to the program they came from.
+    if (FeedbackExternalHost::isHosting()) FeedbackExternalHost::returnToOwner();
 }
 
 QSize FeedbackComposerWindow::fittedSize(const QRect &available)

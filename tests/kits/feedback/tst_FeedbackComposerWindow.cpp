@@ -80,6 +80,7 @@ void tst_FeedbackComposerWindow::ownsOnlyItsOwnWindow()
 {
     FeedbackWorld world;
     QWidget other;
+    other.resize(200, 100); // too small to carry a banner
     other.show();
     QVERIFY(!FeedbackComposerWindow::owns(&other));
     QVERIFY(!FeedbackComposerWindow::owns(nullptr));

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tessel {
+
+class FeedbackSymbol;
+
+// The banner's face: a dark capsule with the trigger's symbol in the accent, its title and the reward
+// line, a "Tell us" capsule in the accent and a close cross, over a soft shadow. It reads the shared
+// reporter and draws nothing while the reporter is idle; "Tell us" acts, the cross dismisses ("user").
+// It fills the banner panel; the capsule sits inside the room the shadow needs. Main thread.
+class FeedbackBannerView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char *subtitle = "Ideas we build and bugs we confirm earn $10.";
+    // The capsule's fill and the reward line's ink (sRGB 0.1, 0.11, 0.145 and 0.659, 0.675, 0.722).
+    [[nodiscard]] static QColor capsule();
+    [[nodiscard]] static QColor subtitleInk();
+
+    explicit FeedbackBannerView(QWidget *parent = nullptr);
+
+    // The capsule's rectangle inside the view.
+    [[nodiscard]] QRect capsuleRect() const;
+    [[nodiscard]] QPushButton *tellUsButton() const { return m_tellUs; }
+    [[nodiscard]] FeedbackSymbol *closeButton() const { return m_close; }
+    [[nodiscard]] QString titleText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    void elide();
+
+    FeedbackSymbol *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QPushButton *m_tellUs = nullptr;
+    FeedbackSymbol *m_close = nullptr;
+};
+
+} // namespace tessel

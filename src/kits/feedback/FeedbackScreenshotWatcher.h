@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QFileSystemWatcher;
+class QTimer;
+
+namespace tessel {
+
+// Notices that the person just took a screenshot of the watched program and tells its owner, the
+// feedback reporter. It never reads a picture: it watches the screenshot folder, and after a 0.3 s
+// batch takes the still files that appeared there since `start()` and were made within the last 15 s.
+// A capture counts only when the watched program was in front: while a screenshot tool runs (and for
+// 3 s after it quits) as it was when the tool appeared, otherwise as it is now. The watched program is
+// this one, or in host mode the owner process, whose going to the background is also reported. At most
+// one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new
+// still file in the folder counts. Owned by the reporter for the life of the process; main thread.
+class FeedbackScreenshotWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int freshFileSeconds = 15;
+    static constexpr double futureSlackSeconds = 2;
+    static constexpr int batchMs = 300;
+    static constexpr int helperPollMs = 1000;
+    static constexpr double helperGraceSeconds = 3;
+    static constexpr double fireSpacingSeconds = 4;
+
+    explicit FeedbackScreenshotWatcher(QObject *parent = nullptr);
+
+    // Set before `start()`: the owner watch is installed only when `ownerPID` is there at that moment.
+    std::function<void()> onScreenshot;
+    std::optional<qint32> ownerPID;
+    std::function<void()> onOwnerResigned;
+
+    // Begins watching; a second call does nothing.
+    void start();
+    [[nodiscard]] bool started() const { return m_started; }
+    // Without an owner: whether this program is the active one; with one: whether the active window
+    // belongs to it.
+    [[nodiscard]] bool ownerIsActive() const;
+
+    // The screenshot tools looked for, by process name as `/proc/<pid>/comm` gives it (cut to 15 bytes).
+    [[nodiscard]] static QStringList screenshotTools();
+    [[nodiscard]] static bool isScreenshotTool(const QString &comm);
+    // Whether any process under `procRoot` runs a screenshot tool.
+    [[nodiscard]] static bool helperIsRunning(const QString &procRoot = QStringLiteral("/proc"));
+    // The pictures folder's "Screenshots" when it exists, else the pictures folder; cleaned.
+    [[nodiscard]] static QString screenshotFolder();
+    // Replaces the folder (tests); empty brings back the default.
+    static void setScreenshotFolder(const QString &path);
+    // False only when a type of the file's type tree is a video ("video/..."); true without a tree.
+    [[nodiscard]] static bool isStillCapture(const std::optional<QStringList> &types);
+    // The file sits directly in `folder` and was made between 2 s ahead of `now` and 15 s before it.
+    [[nodiscard]] static bool isFreshScreenshot(const std::optional<QString> &path,
+                                                const std::optional<QDateTime> &created,
+                                                const QString &folder, const QDateTime &now);
+
+    // Tests: replace how the program's own activity and the tools are read.
+    void setActivityProbe(std::function<bool()> probe) { m_activityProbe = std::move(probe); }
+    void setHelperProbe(std::function<bool()> probe) { m_helperProbe = std::move(probe); }
+    // Looks at the screenshot tools now (the poll does it every second).
+    void helperMaybeChanged();
+    [[nodiscard]] QStringList watchedFolders() const;
+
+private:
+    struct Candidate
+    {
+        std::optional<QString> path;
+        std::optional<QDateTime> created;
+    };
+    void folderChanged();
+    void takeBatch();
+    [[nodiscard]] bool capturedWhileActive() const;
+    [[nodiscard]] bool helperNow() const;
+    void fire(const QString &source);
+
+    bool m_started = false;
+    QFileSystemWatcher *m_files = nullptr;
+    QTimer *m_batch = nullptr;
+    QTimer *m_helperPoll = nullptr;
+    QString m_folder;
+    QSet<QString> m_known;
+    bool m_helperRunning = false;
+    std::optional<QDateTime> m_helperGoneAt;
+    bool m_activeWhenHelperAppeared = false;
+    std::optional<QDateTime> m_lastFired;
+    std::function<bool()> m_activityProbe;
+    std::function<bool()> m_helperProbe;
+};
+
+} // namespace tessel

@@ -1,0 +1,124 @@
+#include "kits/feedback/IdeaNudgeModifier.h"
+
+#include "kits/feedback/FeedbackReporter.h"
+#include "kits/feedback/FeedbackSheet.h"
+#include "kits/feedback/IdeaNudge.h"
+#include "kits/feedback/IdeaNudgeCard.h"
+#include "platform/Clock.h"
+#include "platform/Spring.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace tessel {
+
+IdeaNudgeModifier *feedbackIdeaNudge(QWidget *host)
+{
+    return new IdeaNudgeModifier(host);
+}
+
+IdeaNudgeModifier::IdeaNudgeModifier(QWidget *host) : QObject(host), m_host(host)
+{
+    m_card = new IdeaNudgeCard(host);
+    m_card->hide();
+    m_motion = new Spring(this);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, [this] {
+        const QDateTime now = Clock::now();
+        if (!IdeaNudge::eligible(now)) return;
+        IdeaNudge::recordShown(now);
+        setVisible(true, true);
+        m_hideTimer->start(FeedbackReporter::scaledWait(visibleMs));
+    });
+    m_hideTimer = new QTimer(this);
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &QTimer::timeout, this, [this] { setVisible(false, true); });
+    connect(m_card, &IdeaNudgeCard::shareRequested, this, [this] {
+        m_hideTimer->stop();
+        setVisible(false, false);
+        m_sheet = FeedbackSheet::openComposer(m_host, FeedbackIntent::idea, std::nullopt, [] {});
+    });
+    connect(m_card, &IdeaNudgeCard::notNowRequested, this, [this] {
+        IdeaNudge::recordDismissal(Clock::now());
+        m_hideTimer->stop();
+        setVisible(false, true);
+    });
+    host->installEventFilter(this);
+    if (host->isVisible()) begin();
+}
+
+void IdeaNudgeModifier::begin()
+{
+    if (m_showTimer->isActive() || m_visible) return;
+    IdeaNudge::noteSession(Clock::now());
+    m_showTimer->start(FeedbackReporter::scaledWait(showAfterMs));
+}
+
+void IdeaNudgeModifier::cancel()
+{
+    m_showTimer->stop();
+    m_hideTimer->stop();
+    setVisible(false, false);
+}
+
+void IdeaNudgeModifier::setVisible(bool visible, bool animated)
+{
+    if (m_visible == visible) return;
+    m_visible = visible;
+    emit visibleChanged(visible);
+    const double target = visible ? 0 : 1;
+    const auto apply = [this](double offstage) {
+        m_offstage = offstage;
+        m_card->setOffstage(offstage);
+        place();
+    };
+    if (visible) {
+        m_card->adjustSize();
+        m_card->show();
+        m_card->raise();
+    }
+    if (!animated) {
+        m_motion->stop();
+        apply(target);
+        m_card->setVisible(visible);
+        return;
+    }
+    const Spring::Motion motion =
+        visible ? Spring::Motion::response(0.4, 0.8) : Spring::Motion::easeOut(0.35);
+    m_motion->start(m_offstage, target, motion, apply, [this, visible] {
+        if (!visible) m_card->hide();
+    });
+}
+
+void IdeaNudgeModifier::place()
+{
+    const QSize size = m_card->sizeHint().boundedTo(QSize(m_host->width() - 24, 400));
+    m_card->resize(size);
+    const int restingY = m_host->height() - size.height() - bottomGap;
+    const int travel = size.height() + bottomGap;
+    m_card->move((m_host->width() - size.width()) / 2, restingY + int(travel * m_offstage));
+}
+
+bool IdeaNudgeModifier::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host) {
+        switch (event->type()) {
+        case QEvent::Show:
+            begin();
+            break;
+        case QEvent::Hide:
+            cancel();
+            break;
+        case QEvent::Resize:
+            if (m_card->isVisible()) place();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tessel

@@ -1,0 +1,307 @@
+#include "FeedbackTestKit.h"
+#include "kits/feedback/FeedbackBannerPanel.h"
+#include "kits/feedback/FeedbackBannerView.h"
+#include "kits/feedback/FeedbackComposerWindow.h"
+#include "kits/feedback/FeedbackReporter.h"
+#include "kits/feedback/FeedbackScreenshotWatcher.h"
+#include "kits/feedback/FeedbackSymbol.h"
+#include "platform/Clock.h"
+#include "platform/WindowHints.h"
+#include "support/ShotFolder.h"
+#include "support/XDesktop.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace tessel;
+using Panel = tessel::FeedbackBannerPanel;
+using Reporter = tessel::FeedbackReporter;
+
+namespace {
+// A window of the program, `width` × 400, light or dark, shown and made active.
+std::unique_ptr<QWidget> programWindow(int width, bool dark = false,
+                                       const QString &text = QStringLiteral("Week of March 2"))
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(text);
+    auto *layout = new QVBoxLayout(window.get());
+    auto *label = new QLabel(text, window.get());
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x20) : QColor(0xF7, 0xF7, 0xF5));
+    colours.setColor(QPalette::WindowText, dark ? QColor(0xF2, 0xF2, 0xF4) : QColor(0x1D, 0x1D, 0x1F));
+    window->setPalette(colours);
+    window->setAutoFillBackground(true);
+    window->resize(width, 400);
+    window->move(120, 140);
+    window->show();
+    QTest::qWaitForWindowExposed(window.get());
+    window->activateWindow();
+    QTest::qWaitForWindowActive(window.get());
+    return window;
+}
+
+// The reporter over a real desktop: a clock that moves 3 s between offers, waits long enough for a
+// person's hands, the log collected.
+class BannerWorld
+{
+public:
+    BannerWorld() : clock([this] { return now; })
+    {
+        Reporter::setWaitScaleForTests(10);
+        Panel::trackActivations();
+        FeedbackScreenshotWatcher::setScreenshotFolder(
+            QDir(feedback.home.path()).filePath(QStringLiteral("Shots")));
+        Feedback::configure([this](FeedbackConfiguration &configuration) {
+            configuration.logHandler = [this](const QString &line) { log.append(line); };
+        });
+        Reporter::shared().resetForTesting();
+    }
+    ~BannerWorld()
+    {
+        Reporter::shared().resetForTesting();
+        if (QWidget *composer = FeedbackComposerWindow::openWindow()) composer->close();
+        QTRY_VERIFY(!FeedbackComposerWindow::isOpen());
+        Reporter::setWaitScaleForTests(1);
+        FeedbackScreenshotWatcher::setScreenshotFolder({});
+    }
+    void offer()
+    {
+        now = now.addSecs(3);
+        Reporter::shared().offer(Reporter::Trigger::screenshot);
+    }
+    // The panel's frame once the window manager placed it.
+    QRect panelFrame()
+    {
+        QWidget *panel = Panel::shared().panel();
+        QTest::qWaitForWindowExposed(panel);
+        QTest::qWait(150);
+        return panel->geometry();
+    }
+
+    test::FeedbackWorld feedback;
+    QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    Clock::Override clock;
+    QStringList log;
+};
+
+void shoot(const QString &name)
+{
+    static test::ShotFolder folder(QStringLiteral("feedback-banner"));
+    QTest::qWait(250);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder.file(name + QStringLiteral(".png")));
+}
+} // namespace
+
+// The banner on a real desktop: where it sits, which window it belongs to, how it takes clicks.
+class gui_FeedbackBanner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void widthFollowsTheAnchor_data();
+    void widthFollowsTheAnchor();
+    void anchorsSkipWhatCannotCarryABanner();
+    void withoutAnAnchorItGoesToTheCornerOnTop();
+    void itFollowsAMovingAnchorAndMovesToANewOne();
+    void idleDrawsNothing();
+    void theCrossDismissesAsTheUser();
+    void tellUsActsOnTheFirstClickWithoutTakingTheFocus();
+    void looks();
+};
+
+void gui_FeedbackBanner::widthFollowsTheAnchor_data()
+{
+    QTest::addColumn<int>("anchorWidth");
+    QTest::addColumn<int>("panelWidth");
+    QTest::addRow("1000") << 1000 << 528;
+    QTest::addRow("400") << 400 << 444;
+    QTest::addRow("300") << 300 << 348;
+}
+
+void gui_FeedbackBanner::widthFollowsTheAnchor()
+{
+    QFETCH(int, anchorWidth);
+    QFETCH(int, panelWidth);
+    BannerWorld world;
+    const auto anchor = programWindow(anchorWidth);
+    QCOMPARE(Panel::panelWidth(anchor->frameGeometry().width()), panelWidth);
+    world.offer();
+    QCOMPARE(Panel::shared().anchor(), anchor.get());
+    const QRect frame = world.panelFrame();
+    const QRect expected = Panel::anchoredFrame(anchor->frameGeometry(), anchor->geometry());
+    QCOMPARE(frame, expected);
+    // The capsule's top is 6 px into the client area, centred on the window.
+    QCOMPARE(frame.top() + Panel::shadowTop, anchor->geometry().top() + 6);
+    QVERIFY(qAbs(frame.center().x() - anchor->frameGeometry().center().x()) <= 1);
+}
+
+void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
+{
+    BannerWorld world;
+    // Only windows that cannot carry a banner: none.
+    auto tiny = std::make_unique<QWidget>();
+    tiny->resize(270, 100);
+    tiny->show();
+    QTest::qWaitForWindowExposed(tiny.get());
+    QDialog modal;
+    modal.setModal(true);
+    modal.resize(500, 300);
+    modal.show();
+    QTest::qWaitForWindowExposed(&modal);
+    QMenu popup;
+    popup.addAction(QStringLiteral("An item"));
+    popup.setFixedSize(320, 200);
+    popup.popup(QPoint(900, 600));
+    QTest::qWaitForWindowExposed(&popup);
+    FeedbackComposerWindow::present(FeedbackIntent::idea, std::nullopt);
+    QTRY_VERIFY(FeedbackComposerWindow::isOpen());
+    world.offer(); // no banner while the composer is open
+    QCOMPARE(Panel::anchorWindow(), nullptr);
+    popup.close();
+    modal.close();
+    FeedbackComposerWindow::openWindow()->close();
+    QTRY_VERIFY(!FeedbackComposerWindow::isOpen());
+
+    // A stay-on-top tool window can carry it.
+    auto floating = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    floating->resize(400, 300);
+    floating->show();
+    QTest::qWaitForWindowExposed(floating.get());
+    QCOMPARE(Panel::windowLevel(floating.get()), int(Panel::floatingLevel));
+    QCOMPARE(Panel::anchorWindow(), floating.get());
+    floating->close();
+
+    // A 270-wide active window is passed over for the next by recent activation.
+    const auto earlier = programWindow(600);
+    const auto narrow = programWindow(270);
+    QCOMPARE(QApplication::activeWindow(), narrow.get());
+    QCOMPARE(Panel::anchorWindow(), earlier.get());
+    // Banners themselves never carry one.
+    world.offer();
+    QVERIFY(Panel::isBanner(Panel::shared().panel()));
+    QCOMPARE(Panel::shared().anchor(), earlier.get());
+    earlier->close();
+    QCOMPARE(Panel::anchorWindow(), nullptr);
+}
+
+void gui_FeedbackBanner::withoutAnAnchorItGoesToTheCornerOnTop()
+{
+    BannerWorld world;
+    world.offer();
+    QCOMPARE(Panel::shared().anchor(), nullptr);
+    QCOMPARE(Panel::shared().level(), int(Panel::statusBarLevel));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = world.panelFrame();
+    QCOMPARE(frame, Panel::cornerFrame(available));
+    // The capsule ends 12 px from the right edge, 8 px below the top.
+    QCOMPARE(frame.right() - Panel::shadowSide, available.right() - 12);
+    QCOMPARE(frame.top() + Panel::shadowTop, available.top() + 8);
+    const auto state = WindowHints::netWmState(Panel::shared().panel()->windowHandle());
+    QVERIFY(state && state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+    QVERIFY(state->contains(QStringLiteral("_NET_WM_STATE_STICKY")));
+    shoot(QStringLiteral("corner"));
+}
+
+void gui_FeedbackBanner::itFollowsAMovingAnchorAndMovesToANewOne()
+{
+    BannerWorld world;
+    const auto first = programWindow(700);
+    world.offer();
+    QCOMPARE(Panel::shared().anchor(), first.get());
+    const QRect before = world.panelFrame();
+    first->move(first->pos() + QPoint(140, 90));
+    QTRY_COMPARE(Panel::shared().panel()->geometry(), before.translated(140, 90));
+
+    const auto second = programWindow(500);
+    second->move(700, 420);
+    QTRY_COMPARE(QApplication::activeWindow(), second.get());
+    world.offer();
+    QCOMPARE(Panel::shared().anchor(), second.get());
+    QCOMPARE(Panel::shared().panel()->windowHandle()->transientParent(), second->windowHandle());
+    QTRY_COMPARE(world.panelFrame(), Panel::anchoredFrame(second->frameGeometry(), second->geometry()));
+    // The old window no longer drags it along.
+    const QRect onSecond = Panel::shared().panel()->geometry();
+    first->move(first->pos() + QPoint(-100, 0));
+    QTest::qWait(200);
+    QCOMPARE(Panel::shared().panel()->geometry(), onSecond);
+}
+
+void gui_FeedbackBanner::idleDrawsNothing()
+{
+    BannerWorld world;
+    const auto anchor = programWindow(600);
+    world.offer();
+    QWidget *view = Panel::shared().view();
+    const QImage offering = view->grab().toImage();
+    QCOMPARE(offering.pixelColor(Panel::shadowSide + 8, Panel::shadowTop + Panel::capsuleHeight / 2).rgb(),
+             FeedbackBannerView::capsule().rgb());
+    Reporter::shared().dismiss(QStringLiteral("test"));
+    const QImage idle = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < idle.height(); y += 3)
+        for (int x = 0; x < idle.width(); x += 3)
+            QCOMPARE(qAlpha(idle.pixel(x, y)), 0);
+}
+
+void gui_FeedbackBanner::theCrossDismissesAsTheUser()
+{
+    BannerWorld world;
+    const auto anchor = programWindow(800);
+    world.offer();
+    world.panelFrame();
+    FeedbackSymbol *cross = Panel::shared().view()->closeButton();
+    test::XDesktop::click(cross->mapToGlobal(cross->rect().center()));
+    QTRY_VERIFY(!Reporter::shared().offering());
+    QCOMPARE(world.log.last(), QStringLiteral("feedback: banner dismissed (user)"));
+    QVERIFY(!Panel::shared().panel()->isVisible());
+}
+
+void gui_FeedbackBanner::tellUsActsOnTheFirstClickWithoutTakingTheFocus()
+{
+    BannerWorld world;
+    auto typing = std::make_unique<QLineEdit>();
+    typing->resize(600, 300);
+    typing->show();
+    QTest::qWaitForWindowExposed(typing.get());
+    typing->activateWindow();
+    QTest::qWaitForWindowActive(typing.get());
+    typing->setFocus();
+    QList<QWindow *> focused;
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [&focused](QWindow *w) { focused.append(w); });
+    world.offer();
+    world.panelFrame();
+    QCOMPARE(QApplication::activeWindow(), typing.get());
+    QPushButton *tellUs = Panel::shared().view()->tellUsButton();
+    test::XDesktop::click(tellUs->mapToGlobal(tellUs->rect().center()));
+    QTRY_VERIFY(FeedbackComposerWindow::isOpen());
+    QVERIFY(!Reporter::shared().offering());
+    QVERIFY(!focused.contains(Panel::shared().panel()->windowHandle()));
+}
+
+void gui_FeedbackBanner::looks()
+{
+    BannerWorld world;
+    for (const bool dark : {false, true}) {
+        const auto anchor = programWindow(1000, dark);
+        world.offer();
+        world.panelFrame();
+        shoot(dark ? QStringLiteral("on-dark-1000") : QStringLiteral("on-light-1000"));
+        Reporter::shared().dismiss(QStringLiteral("test"));
+    }
+    const auto narrow = programWindow(300);
+    world.offer();
+    world.panelFrame();
+    shoot(QStringLiteral("on-300"));
+}
+
+QTEST_MAIN(gui_FeedbackBanner)
+#include "gui_FeedbackBanner.moc"

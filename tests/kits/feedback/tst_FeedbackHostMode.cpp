@@ -1,0 +1,228 @@
+#include "ComposerTestKit.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace tessel;
+
+namespace {
+// The host-mode harness as a child of this test: this process is its owner.
+class Host
+{
+public:
+    explicit Host(const QStringList &environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString &pair : environment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TESSEL_FEEDBACK_HOST), {});
+        QVERIFY(process.waitForStarted());
+    }
+    ~Host()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        process.write(bytes);
+        process.waitForBytesWritten();
+    }
+    // The next JSON line on standard output, or an empty object after `timeoutMs`.
+    QJsonObject next(int timeoutMs = 8000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!process.canReadLine() && clock.elapsed() < timeoutMs)
+            process.waitForReadyRead(50);
+        if (!process.canReadLine()) return {};
+        return QJsonDocument::fromJson(process.readLine()).object();
+    }
+    // Waits until standard error holds `line`.
+    bool saysOnError(const QString &line, int timeoutMs = 8000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                errors += QString::fromUtf8(process.readAllStandardError());
+                return errors.split(QLatin1Char('\n')).contains(line);
+            },
+            timeoutMs);
+    }
+    [[nodiscard]] int composersOpened()
+    {
+        errors += QString::fromUtf8(process.readAllStandardError());
+        return int(errors.count(QStringLiteral("composer ")));
+    }
+
+    QProcess process;
+    QString errors;
+};
+
+QJsonObject want(int id)
+{
+    return {{QStringLiteral("want"), QStringLiteral("snapshot")}, {QStringLiteral("id"), id}};
+}
+
+QByteArray answer(int id, const QByteArray &picture)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("snapshot"), QString::fromLatin1(picture.toBase64())}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+const QByteArray compose = R"({"cmd":"compose"})"
+                           "\n";
+} // namespace
+
+// Another program driving the feedback hub over JSON lines on this program's standard input and output.
+class tst_FeedbackHostMode : public QObject
+{
+    Q_OBJECT
+private slots:
+    void theParentIsTheOwner_data();
+    void theParentIsTheOwner();
+    void configurationIsAnsweredReadyAndLogLinesFollow();
+    void composeAsksForASnapshotAndOpensWithIt();
+    void anUnansweredRequestOpensWithoutAPictureAfterThreeSeconds();
+    void answersOutOfOrderCompleteOnlyTheirOwnRequest();
+    void linesSplitAndJoinedAcrossReads();
+    void badLinesAndAnOversizeLineAreDropped();
+    void theEndOfInputEndsTheProcess();
+};
+
+void tst_FeedbackHostMode::theParentIsTheOwner_data()
+{
+    QTest::addColumn<QByteArray>("owner");
+    QTest::addColumn<bool>("taken");
+    QTest::addRow("1") << QByteArray("1") << false;
+    QTest::addRow("0") << QByteArray("0") << false;
+    QTest::addRow("beyond 32 bits") << QByteArray("8589934593") << false;
+    QTest::addRow("a fraction") << QByteArray("4242.5") << false;
+    QTest::addRow("a text") << QByteArray("\"4242\"") << false;
+    QTest::addRow("4242") << QByteArray("4242") << true;
+}
+
+void tst_FeedbackHostMode::theParentIsTheOwner()
+{
+    QFETCH(QByteArray, owner);
+    QFETCH(bool, taken);
+    Host host;
+    QVERIFY(host.saysOnError(QStringLiteral("owner %1").arg(::getpid())));
+    host.send(R"({"config":{"appKey":"x","ownerPID":)" + owner + "}}\n");
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+    if (taken) {
+        QVERIFY(host.saysOnError(QStringLiteral("owner 4242")));
+        return;
+    }
+    QTest::qWait(300);
+    host.composersOpened(); // reads what the harness said so far
+    QCOMPARE(host.errors.count(QStringLiteral("owner ")), 1);
+}
+
+void tst_FeedbackHostMode::configurationIsAnsweredReadyAndLogLinesFollow()
+{
+    // Muted, with the forced offer: the offer's log line is the first the hub writes.
+    Host host({QStringLiteral("FEEDBACK_QA_MUTE=1"), QStringLiteral("FEEDBACK_QA_OFFER=1")});
+    host.send(R"({"config":{"appKey":"tesselcalendar","ingestKey":"k","productName":"Owner"}})"
+              "\n");
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+    QCOMPARE(host.next(),
+             (QJsonObject{{QStringLiteral("log"), QStringLiteral("screenshot: feedback banner MUTED")}}));
+    // Each configuration is answered again.
+    host.send(R"({"config":{}})"
+              "\n");
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+}
+
+void tst_FeedbackHostMode::composeAsksForASnapshotAndOpensWithIt()
+{
+    Host host;
+    host.send(compose);
+    QCOMPARE(host.next(), want(1));
+    const QByteArray picture = test::composerJpeg();
+    host.send(answer(1, picture));
+    QVERIFY(host.saysOnError(QStringLiteral("composer idea %1").arg(picture.size())));
+}
+
+void tst_FeedbackHostMode::anUnansweredRequestOpensWithoutAPictureAfterThreeSeconds()
+{
+    Host host;
+    host.send(compose);
+    QCOMPARE(host.next(), want(1));
+    QVERIFY(!host.saysOnError(QStringLiteral("composer idea none"), 2000));
+    QVERIFY(host.saysOnError(QStringLiteral("composer idea none"), 4000));
+    // A late answer is ignored.
+    host.send(answer(1, test::composerJpeg()));
+    QTest::qWait(300);
+    QCOMPARE(host.composersOpened(), 1);
+}
+
+void tst_FeedbackHostMode::answersOutOfOrderCompleteOnlyTheirOwnRequest()
+{
+    Host host;
+    host.send(compose);
+    host.send(compose);
+    QCOMPARE(host.next(), want(1));
+    QCOMPARE(host.next(), want(2));
+    const QByteArray second = test::composerJpeg() + QByteArray(7, '\0');
+    host.send(answer(2, second));
+    QVERIFY(host.saysOnError(QStringLiteral("composer idea %1").arg(second.size())));
+    // The first, answered later, only brings the open composer forward.
+    host.send(answer(1, test::composerJpeg()));
+    QTest::qWait(300);
+    QCOMPARE(host.composersOpened(), 1);
+}
+
+void tst_FeedbackHostMode::linesSplitAndJoinedAcrossReads()
+{
+    Host host;
+    host.send(R"({"cmd":"com)");
+    QTest::qWait(200);
+    QCOMPARE(host.next(200), QJsonObject());
+    host.send(R"(pose"})"
+              "\n"
+              R"({"config":{}})"
+              "\n"
+              R"({"cmd":"compose"})"
+              "\n");
+    QCOMPARE(host.next(), want(1));
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+    QCOMPARE(host.next(), want(2));
+}
+
+void tst_FeedbackHostMode::badLinesAndAnOversizeLineAreDropped()
+{
+    Host host;
+    host.send("not json\n[1,2]\n{\"cmd\":7}\n");
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (int i = 0; i < 33; ++i)
+        host.send(chunk);
+    host.send("\"}\n" + compose);
+    QCOMPARE(host.next(15000), want(1));
+    QCOMPARE(host.next(300), QJsonObject());
+}
+
+void tst_FeedbackHostMode::theEndOfInputEndsTheProcess()
+{
+    Host host;
+    host.send(R"({"config":{}})"
+              "\n");
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+    host.process.closeWriteChannel();
+    QVERIFY(host.process.waitForFinished(5000));
+    QCOMPARE(host.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_FeedbackHostMode)
+#include "tst_FeedbackHostMode.moc"

@@ -1,0 +1,316 @@
+#include "FeedbackImages.h"
+#include "FeedbackTestKit.h"
+#include "kits/feedback/FeedbackScreenshotWatcher.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tessel;
+using Watcher = tessel::FeedbackScreenshotWatcher;
+
+namespace {
+const QDateTime base = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+
+// A screenshot folder in a fresh home with a started watcher on it, the clock running `offset` ms ahead
+// of the real one (files are stamped by the real one), the log lines and screenshot calls collected.
+class WatcherWorld
+{
+public:
+    explicit WatcherWorld(bool active = true, bool helperAtStart = false)
+        : clock([this] { return QDateTime::currentDateTime().addMSecs(offset); }), helper(helperAtStart)
+    {
+        folder = QDir(home.path()).filePath(QStringLiteral("Pictures/Screenshots"));
+        QDir().mkpath(folder);
+        Watcher::setScreenshotFolder(folder);
+        Feedback::configure([this](FeedbackConfiguration &configuration) {
+            configuration.logHandler = [this](const QString &line) { log.append(line); };
+        });
+        watcher.onScreenshot = [this] { ++calls; };
+        watcher.setActivityProbe([this] { return this->active; });
+        watcher.setHelperProbe([this] { return helper; });
+        this->active = active;
+        watcher.start();
+    }
+    ~WatcherWorld() { Watcher::setScreenshotFolder({}); }
+
+    void write(const QString &relative, const QByteArray &bytes = {})
+    {
+        QFile file(QDir(folder).filePath(relative));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.isEmpty() ? test::encoded(test::gradientImage(40, 30), "png") : bytes);
+    }
+    // Waits out a batch and more.
+    static void settle() { QTest::qWait(Watcher::batchMs * 3); }
+
+    test::FeedbackWorld feedback;
+    test::TempHome &home = feedback.home;
+    qint64 offset = 0;
+    Clock::Override clock;
+    QString folder;
+    bool helper;
+    Watcher watcher;
+    bool active = true;
+    int calls = 0;
+    QStringList log;
+};
+} // namespace
+
+// Noticing a fresh screenshot of this program in the screenshot folder.
+class tst_FeedbackScreenshotWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stillCaptures_data();
+    void stillCaptures();
+    void freshness_data();
+    void freshness();
+    void screenshotTools_data();
+    void screenshotTools();
+    void helperIsRunningScansProcessNames();
+    void screenshotFolderPrefersItsScreenshotsSubfolder();
+    void startingTwiceWatchesOnce();
+    void aNewPictureWhileActiveFiresOnce();
+    void nothingFires_data();
+    void nothingFires();
+    void screenshotsCloseTogetherCountOnce_data();
+    void screenshotsCloseTogetherCountOnce();
+    void aPauseReasonIsLoggedInsteadOfAnOffer();
+    void whileAToolRunsTheActivityAtItsAppearanceDecides_data();
+    void whileAToolRunsTheActivityAtItsAppearanceDecides();
+};
+
+void tst_FeedbackScreenshotWatcher::stillCaptures_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("types");
+    QTest::addColumn<bool>("still");
+    QTest::addRow("no tree") << std::optional<QStringList>() << true;
+    QTest::addRow("png") << std::optional<QStringList>({"image/png"}) << true;
+    QTest::addRow("webm") << std::optional<QStringList>({"video/webm", "application/octet-stream"}) << false;
+    QTest::addRow("video as an ancestor")
+        << std::optional<QStringList>({"application/x-matroska", "video/x-matroska"}) << false;
+    QTest::addRow("empty tree") << std::optional<QStringList>(QStringList()) << true;
+}
+
+void tst_FeedbackScreenshotWatcher::stillCaptures()
+{
+    QFETCH(std::optional<QStringList>, types);
+    QFETCH(bool, still);
+    QCOMPARE(Watcher::isStillCapture(types), still);
+}
+
+void tst_FeedbackScreenshotWatcher::freshness_data()
+{
+    QTest::addColumn<std::optional<QString>>("path");
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<bool>("fresh");
+    const std::optional<QString> inFolder = QStringLiteral("/home/u/Pictures/Screenshots/a.png");
+    QTest::addRow("15 s old") << inFolder << 15000 << true;
+    QTest::addRow("15.5 s old") << inFolder << 15500 << false;
+    QTest::addRow("2 s ahead") << inFolder << -2000 << true;
+    QTest::addRow("2.5 s ahead") << inFolder << -2500 << false;
+    QTest::addRow("just made") << inFolder << 0 << true;
+    QTest::addRow("in a subfolder") << std::optional<QString>(
+                                           QStringLiteral("/home/u/Pictures/Screenshots/old/a.png"))
+                                    << 1000 << false;
+    QTest::addRow("beside the folder")
+        << std::optional<QString>(QStringLiteral("/home/u/Pictures/a.png")) << 1000 << false;
+    QTest::addRow("dot segments") << std::optional<QString>(
+                                         QStringLiteral("/home/u/Pictures/x/../Screenshots/a.png"))
+                                  << 1000 << true;
+    QTest::addRow("no path") << std::optional<QString>() << 1000 << false;
+}
+
+void tst_FeedbackScreenshotWatcher::freshness()
+{
+    QFETCH(std::optional<QString>, path);
+    QFETCH(int, ageMs);
+    QFETCH(bool, fresh);
+    const QString folder = QStringLiteral("/home/u/Pictures/Screenshots");
+    QCOMPARE(Watcher::isFreshScreenshot(path, base, folder, base.addMSecs(ageMs)), fresh);
+    QVERIFY(!Watcher::isFreshScreenshot(path, std::nullopt, folder, base));
+}
+
+void tst_FeedbackScreenshotWatcher::screenshotTools_data()
+{
+    QTest::addColumn<QString>("comm");
+    QTest::addColumn<bool>("tool");
+    QTest::addRow("gnome-screenshot, cut to 15") << "gnome-screensho\n" << true;
+    QTest::addRow("spectacle") << "spectacle\n" << true;
+    QTest::addRow("flameshot") << "flameshot" << true;
+    QTest::addRow("xfce4-screenshooter, cut to 15") << "xfce4-screensho\n" << true;
+    QTest::addRow("ksnip") << "ksnip\n" << true;
+    QTest::addRow("a shorter prefix") << "gnome-screen\n" << false;
+    QTest::addRow("another program") << "bash\n" << false;
+    QTest::addRow("empty") << "" << false;
+}
+
+void tst_FeedbackScreenshotWatcher::screenshotTools()
+{
+    QFETCH(QString, comm);
+    QFETCH(bool, tool);
+    QCOMPARE(Watcher::isScreenshotTool(comm), tool);
+}
+
+void tst_FeedbackScreenshotWatcher::helperIsRunningScansProcessNames()
+{
+    QTemporaryDir proc;
+    const auto process = [&proc](const QString &pid, const QByteArray &name) {
+        QDir(proc.path()).mkpath(pid);
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        QVERIFY(comm.open(QIODevice::WriteOnly));
+        comm.write(name);
+    };
+    process(QStringLiteral("1"), "systemd\n");
+    process(QStringLiteral("self"), "flameshot\n"); // not a process number
+    QVERIFY(!Watcher::helperIsRunning(proc.path()));
+    process(QStringLiteral("4242"), "flameshot\n");
+    QVERIFY(Watcher::helperIsRunning(proc.path()));
+    QVERIFY(!Watcher::helperIsRunning(proc.filePath(QStringLiteral("missing"))));
+}
+
+void tst_FeedbackScreenshotWatcher::screenshotFolderPrefersItsScreenshotsSubfolder()
+{
+    test::TempHome home;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(Watcher::screenshotFolder(), QDir::cleanPath(pictures));
+    QDir().mkpath(pictures + QStringLiteral("/Screenshots"));
+    QCOMPARE(Watcher::screenshotFolder(), QDir::cleanPath(pictures + QStringLiteral("/Screenshots")));
+    Watcher::setScreenshotFolder(QStringLiteral("~/Shots//new/../"));
+    QCOMPARE(Watcher::screenshotFolder(), QDir::homePath() + QStringLiteral("/Shots"));
+    Watcher::setScreenshotFolder({});
+}
+
+void tst_FeedbackScreenshotWatcher::startingTwiceWatchesOnce()
+{
+    WatcherWorld world;
+    world.watcher.start();
+    QCOMPARE(world.watcher.watchedFolders(), QStringList{world.folder});
+    QCOMPARE(world.watcher.findChildren<QTimer *>(Qt::FindDirectChildrenOnly).size(),
+             2); // the batch and the tools' poll
+    world.write(QStringLiteral("a.png"));
+    QTRY_COMPARE(world.calls, 1);
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, 1);
+}
+
+void tst_FeedbackScreenshotWatcher::aNewPictureWhileActiveFiresOnce()
+{
+    WatcherWorld world;
+    world.write(QStringLiteral("Screenshot from 2026-03-02.png"));
+    QTRY_COMPARE(world.calls, 1);
+    QCOMPARE(world.log, QStringList{QStringLiteral("screenshot detected (file)")});
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, 1);
+}
+
+void tst_FeedbackScreenshotWatcher::nothingFires_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<qint64>("offset");
+    QTest::addRow("in a subfolder") << "old/a.png" << QByteArray() << true << qint64(0);
+    QTest::addRow("a video") << "recording.webm" << QByteArray("\x1A\x45\xDF\xA3 webm", 9) << true
+                             << qint64(0);
+    QTest::addRow("an older file") << "a.png" << QByteArray() << true << qint64(16000);
+    QTest::addRow("while inactive") << "a.png" << QByteArray() << false << qint64(0);
+    QTest::addRow("a hidden file being written") << ".a.png.part" << QByteArray() << true << qint64(0);
+}
+
+void tst_FeedbackScreenshotWatcher::nothingFires()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, active);
+    QFETCH(qint64, offset);
+    WatcherWorld world(active);
+    QDir(world.folder).mkpath(QStringLiteral("old"));
+    world.offset = offset;
+    world.write(name, bytes);
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, 0);
+    QVERIFY(world.log.isEmpty());
+}
+
+void tst_FeedbackScreenshotWatcher::screenshotsCloseTogetherCountOnce_data()
+{
+    QTest::addColumn<qint64>("apartMs");
+    QTest::addColumn<int>("calls");
+    QTest::addRow("3 s apart") << qint64(3000) << 1;
+    QTest::addRow("5 s apart") << qint64(5000) << 2;
+}
+
+void tst_FeedbackScreenshotWatcher::screenshotsCloseTogetherCountOnce()
+{
+    QFETCH(qint64, apartMs);
+    QFETCH(int, calls);
+    WatcherWorld world;
+    QElapsedTimer real;
+    real.start();
+    world.write(QStringLiteral("first.png"));
+    QTRY_COMPARE(world.calls, 1);
+    // The clock moves on by the gap while the files keep the real time: the second stays fresh.
+    world.offset = apartMs - real.elapsed();
+    world.write(QStringLiteral("second.png"));
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, calls);
+}
+
+void tst_FeedbackScreenshotWatcher::aPauseReasonIsLoggedInsteadOfAnOffer()
+{
+    WatcherWorld world;
+    Feedback::configure([](FeedbackConfiguration &configuration) {
+        configuration.screenshotOffersPaused = [] {
+            return std::optional<QString>(QStringLiteral("in a call"));
+        };
+    });
+    world.write(QStringLiteral("a.png"));
+    QTRY_COMPARE(world.log,
+                 QStringList{QStringLiteral("screenshot detected (file), offer paused: in a call")});
+    QCOMPARE(world.calls, 0);
+}
+
+void tst_FeedbackScreenshotWatcher::whileAToolRunsTheActivityAtItsAppearanceDecides_data()
+{
+    QTest::addColumn<bool>("toolAtStart");
+    QTest::addColumn<int>("quitMsBeforeCapture"); // -1: still running at the capture
+    QTest::addColumn<int>("calls");
+    // The tool appears while this program is in front; at the capture the program is not.
+    QTest::addRow("running") << false << -1 << 1;
+    QTest::addRow("quit 2 s ago") << false << 2000 << 1;
+    QTest::addRow("quit 3 s ago") << false << 3000 << 0;
+    // Already running at the start: the recorded activity starts false.
+    QTest::addRow("running since the start") << true << -1 << 0;
+}
+
+void tst_FeedbackScreenshotWatcher::whileAToolRunsTheActivityAtItsAppearanceDecides()
+{
+    QFETCH(bool, toolAtStart);
+    QFETCH(int, quitMsBeforeCapture);
+    QFETCH(int, calls);
+    auto world = std::make_unique<WatcherWorld>(true, toolAtStart);
+    if (!toolAtStart) {
+        world->helper = true;
+        world->watcher.helperMaybeChanged();
+        world->active = false;
+    }
+    if (quitMsBeforeCapture >= 0) {
+        world->helper = false;
+        world->watcher.helperMaybeChanged();
+        world->offset = quitMsBeforeCapture;
+    }
+    world->write(QStringLiteral("a.png"));
+    WatcherWorld::settle();
+    QCOMPARE(world->calls, calls);
+}
+
+QTEST_GUILESS_MAIN(tst_FeedbackScreenshotWatcher)
+#include "tst_FeedbackScreenshotWatcher.moc"
