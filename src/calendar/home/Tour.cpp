@@ -14,4 +14,10 @@ void Tour::start()
     m_step = 0;
 }
 
+std::optional<int> Tour::index() const
+{
+    if (m_step < 0) return std::nullopt;
+    return m_step;
+}
+
 } // namespace tessel::calendar

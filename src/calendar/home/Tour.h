@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 namespace tessel::calendar {
 
 // The guided walkthrough of the home view. A placeholder until it is built: `start` counts and notes
@@ -16,6 +18,9 @@ public:
     void startIfNew() {}
     [[nodiscard]] int starts() const { return m_starts; }
     [[nodiscard]] int step() const { return m_step; }
+    // The step shown, none when the walkthrough is closed; setting it shows that step (screenshots).
+    [[nodiscard]] std::optional<int> index() const;
+    void setIndex(std::optional<int> index) { m_step = index.value_or(-1); }
 
 private:
     Tour() = default;

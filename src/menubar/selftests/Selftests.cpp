@@ -5,8 +5,10 @@
 #include "kits/update/RKUpdateExperience.h"
 #include "kits/update/RKUpdateState.h"
 #include "menubar/feed/AccountDoor.h"
+#include "menubar/selftests/SelftestCardShots.h"
 #include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
+#include "menubar/selftests/SelftestShots.h"
 #include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
@@ -99,6 +101,20 @@ const QList<Row> &rows()
                      reportFailures(QStringLiteral("FAIL update experience: "),
                                     QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
              });
+             return status;
+         }},
+        // 11 "--shot <dir>": the screenshot set.
+        {QStringLiteral("--shot"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = shots(*argAfter(args, QStringLiteral("--shot"))); });
+             return status;
+         }},
+        // 12 "--shot-cards <dir>": the event-card images.
+        {QStringLiteral("--shot-cards"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = cardShots(*argAfter(args, QStringLiteral("--shot-cards"))); });
              return status;
          }},
     };
