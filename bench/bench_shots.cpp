@@ -32,7 +32,8 @@ qint64 shotsOnce(const QString &flag, int files)
     clock.start();
     program.start(QStringLiteral(TESSEL_APP_BINARY), {flag, out});
     if (!program.waitForFinished(600000) || program.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(flag), program.readAllStandardOutput().constData());
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(flag),
+                     program.readAllStandardOutput().constData());
         return -1;
     }
     const qint64 ms = clock.elapsed();

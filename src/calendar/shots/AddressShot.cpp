@@ -15,7 +15,8 @@ AddressShot::AddressShot(QWidget *parent) : QWidget(parent)
     const QStringList rows{QStringLiteral("TiverisAddressRow: offer, may change"),
                            QStringLiteral("TiverisAddressRow: offer, read-only"),
                            QStringLiteral("TiverisAddressRow: applied, Undo")};
-    for (const QString &name : rows) m_rows << new ShotPlaceholder(name, this);
+    for (const QString &name : rows)
+        m_rows << new ShotPlaceholder(name, this);
     resize(sizeHint());
 }
 
@@ -37,9 +38,9 @@ void AddressShot::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (int i = 0; i < m_rows.size(); ++i) {
         const QRectF card = cardRect(i);
-        m_rows.at(i)->setGeometry(QRectF(card.left() + inset, card.top() + headerHeight + 1,
-                                         card.width() - inset * 2, rowHeight)
-                                      .toRect());
+        m_rows.at(i)->setGeometry(
+            QRectF(card.left() + inset, card.top() + headerHeight + 1, card.width() - inset * 2, rowHeight)
+                .toRect());
     }
 }
 
@@ -56,7 +57,8 @@ void AddressShot::paintEvent(QPaintEvent *)
         painter.fillPath(shape, Theme::card().resolve(pal));
         const QRectF header(card.left() + inset, card.top(), card.width() - inset * 2, headerHeight);
         DetailSymbol::draw(painter, QStringLiteral("mappin.and.ellipse"),
-                           QRectF(header.left(), header.top(), 22, headerHeight), 17, Theme::accent().resolve(pal));
+                           QRectF(header.left(), header.top(), 22, headerHeight), 17,
+                           Theme::accent().resolve(pal));
         painter.setPen(Theme::ink().resolve(pal));
         painter.setFont(Theme::font(Theme::TextStyle::body));
         painter.drawText(header.adjusted(22 + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,

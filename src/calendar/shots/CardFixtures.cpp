@@ -17,7 +17,8 @@ QDateTime at(const QDateTime &t, int hour, int minute = 0)
     return t.addSecs(hour * 3600 + minute * 60);
 }
 
-CloudFill::Source invitationSource(const QString &from, const QString &org, const QString &why, const QDateTime &now)
+CloudFill::Source invitationSource(const QString &from, const QString &org, const QString &why,
+                                   const QDateTime &now)
 {
     CloudFill::Source s;
     s.by = QStringLiteral("Tiveris, from an invitation email");
@@ -31,8 +32,9 @@ CloudFill::Source invitationSource(const QString &from, const QString &org, cons
 
 const QStringList &states()
 {
-    static const QStringList list{QStringLiteral("invite"), QStringLiteral("optional"), QStringLiteral("solo"),
-                                  QStringLiteral("allday"), QStringLiteral("links"),    QStringLiteral("duplicate"),
+    static const QStringList list{QStringLiteral("invite"), QStringLiteral("optional"),
+                                  QStringLiteral("solo"),   QStringLiteral("allday"),
+                                  QStringLiteral("links"),  QStringLiteral("duplicate"),
                                   QStringLiteral("online")};
     return list;
 }
@@ -55,11 +57,16 @@ QList<CardGuest> guests()
         g.me = me;
         return g;
     };
-    return {guest("Test Organizer", S::going, true), guest("Test Guest Ana", S::going),
-            guest("Test Guest Ben", S::going),       guest("Test Guest Cleo", S::going),
-            guest("Test Guest Dev", S::going),       guest("Test Guest Eli", S::going),
-            guest("Test Guest Fay", S::going),       guest("Test Guest Gus", S::maybe),
-            guest("You (TEST)", S::noReply, false, true), guest("Test Guest Hal", S::noReply),
+    return {guest("Test Organizer", S::going, true),
+            guest("Test Guest Ana", S::going),
+            guest("Test Guest Ben", S::going),
+            guest("Test Guest Cleo", S::going),
+            guest("Test Guest Dev", S::going),
+            guest("Test Guest Eli", S::going),
+            guest("Test Guest Fay", S::going),
+            guest("Test Guest Gus", S::maybe),
+            guest("You (TEST)", S::noReply, false, true),
+            guest("Test Guest Hal", S::noReply),
             guest("Test Guest Ivy", S::noReply)};
 }
 
@@ -111,8 +118,9 @@ CloudFill::Row row(const QString &asked, const QDateTime &t, const QDateTime &no
         r.calendarName = QStringLiteral("TEST Work");
         r.location = QStringLiteral("TEST Restaurant Name, 4500 Long Sample Boulevard Northeast, Building C, "
                                     "Floor 2, Suite 210, Sampletown, GA 30000, United States");
-        r.notes = QStringLiteral("TEST: Menu at ") + QString::fromUtf8(menuLink) + QStringLiteral(" and the deck at ") +
-                  QString::fromUtf8(deckLink) + QStringLiteral(". Parking is behind the building.");
+        r.notes = QStringLiteral("TEST: Menu at ") + QString::fromUtf8(menuLink) +
+                  QStringLiteral(" and the deck at ") + QString::fromUtf8(deckLink) +
+                  QStringLiteral(". Parking is behind the building.");
         r.attendees = {QStringLiteral("Test Guest Ana"), QStringLiteral("Test Guest Ben"),
                        QStringLiteral("Test Guest Cleo")};
         r.meetLink = QUrl(QString::fromUtf8(zoomLink));
@@ -137,8 +145,10 @@ CloudFill::Row row(const QString &asked, const QDateTime &t, const QDateTime &no
         r.source = invitationSource(QString::fromUtf8(inviteLink), QStringLiteral("TEST Forum Group"),
                                     QStringLiteral("TEST: invited by the forum chair"), now);
         r.organizer = QString::fromUtf8(chairAddress);
-        r.notes = QStringLiteral("TEST: Bring the quarterly update. Agenda: ") + QString::fromUtf8(agendaLink);
-        for (const CardGuest &g : guests().mid(1)) r.attendees << g.name;
+        r.notes =
+            QStringLiteral("TEST: Bring the quarterly update. Agenda: ") + QString::fromUtf8(agendaLink);
+        for (const CardGuest &g : guests().mid(1))
+            r.attendees << g.name;
         r.reminders = QList<qint64>{30};
         r.selfResponse = QStringLiteral("needsAction");
     }
@@ -180,7 +190,8 @@ QString calendarTitle(const QString &asked)
 {
     const QString state = known(asked);
     if (state == QLatin1String("invite")) return QStringLiteral("TEST Forum");
-    if (state == QLatin1String("optional") || state == QLatin1String("online")) return QStringLiteral("Optional");
+    if (state == QLatin1String("optional") || state == QLatin1String("online"))
+        return QStringLiteral("Optional");
     if (state == QLatin1String("solo")) return QStringLiteral("TEST Home");
     if (state == QLatin1String("duplicate")) return QString::fromUtf8(secondAddress);
     return QStringLiteral("TEST Work");

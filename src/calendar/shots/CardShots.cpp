@@ -55,7 +55,7 @@ QString cardsPath(const QString &dir, const QString &name)
 // Empty rows over one second of 1970: no card sees the facts of an earlier one.
 void cardsClear()
 {
-    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, QTimeZone::UTC);
+    const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     CloudFill::shared().set({}, epoch, epoch.addSecs(1));
 }
 } // namespace
@@ -102,8 +102,8 @@ bool shotCardMatrix(const QString &dir, const ShotRender &render)
             for (const auto &[name, size] : {std::pair{QStringLiteral("pop"), QSize(400, 560)},
                                              std::pair{QStringLiteral("full"), QSize(400, 1500)}}) {
                 const QSize framed = size;
-                ok = render([state, framed] { return cardsFramed(state, framed, false); }, QSizeF(framed), dark,
-                            cardsPath(dir, stem + QLatin1Char('-') + name)) &&
+                ok = render([state, framed] { return cardsFramed(state, framed, false); }, QSizeF(framed),
+                            dark, cardsPath(dir, stem + QLatin1Char('-') + name)) &&
                      ok;
                 cardsClear();
             }
@@ -117,10 +117,10 @@ bool shotCardMatrix(const QString &dir, const ShotRender &render)
     const Occurrence online = cardOccurrence(QStringLiteral("online")).first;
     for (const QString &appearance : appearances) {
         const bool dark = appearance == QLatin1String("dark");
-        const QString text = QStringList{online.title, Format::span(online.start, online.end),
-                                         online.location.value_or(QString()),
-                                         QString::fromUtf8(CardFixtures::webinarLink)}
-                                 .join(QLatin1Char('\n'));
+        const QString text =
+            QStringList{online.title, Format::span(online.start, online.end),
+                        online.location.value_or(QString()), QString::fromUtf8(CardFixtures::webinarLink)}
+                .join(QLatin1Char('\n'));
         const QColor tint = QColor::fromRgb(QRgb(0xFF000000u | online.colorHex));
         ok = render(
                  [text, tint] {
@@ -136,7 +136,8 @@ bool shotCardMatrix(const QString &dir, const ShotRender &render)
                  [] {
                      const Occurrence solo = cardOccurrence(QStringLiteral("solo")).first;
                      auto *store = new CalendarStore;
-                     auto *editor = new EventInspector(*store, solo, true, [] {}, [] {});
+                     auto *editor = new EventInspector(
+                         *store, solo, true, [] {}, [] {});
                      store->setParent(editor);
                      auto frame = std::make_unique<ShotFrame>(editor, QSize(380, 520), ShotFrame::Align::top);
                      frame->setHugHeight(true);
@@ -156,7 +157,8 @@ std::unique_ptr<QWidget> shotEventCard(bool optional)
     const QDateTime t = CardFixtures::base(now);
     CloudFill::Row r;
     r.id = QStringLiteral("test-card");
-    r.title = optional ? QStringLiteral("TEST Screening (OPTIONAL, NOT REGISTERED)") : QStringLiteral("TEST Forum Meeting");
+    r.title = optional ? QStringLiteral("TEST Screening (OPTIONAL, NOT REGISTERED)")
+                       : QStringLiteral("TEST Forum Meeting");
     r.start = t.addSecs(14 * 3600);
     r.end = t.addSecs(18 * 3600);
     r.calendarId = QString::fromUtf8(CardFixtures::testAddress);

@@ -18,7 +18,8 @@ namespace tessel::calendar {
 // the render from then on.
 using ShotView = std::function<std::unique_ptr<QWidget>()>;
 // Renders a view at a size in points, dark or light, to a PNG file; true when the file was written.
-using ShotRender = std::function<bool(const ShotView &view, const QSizeF &size, bool dark, const QString &path)>;
+using ShotRender =
+    std::function<bool(const ShotView &view, const QSizeF &size, bool dark, const QString &path)>;
 
 // The calendar window's event-card screenshot hooks: one fixed event per card state, put into the
 // shared cloud fill so the card looks its facts up as it would for a feed event. Main thread.

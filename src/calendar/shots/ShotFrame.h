@@ -22,8 +22,18 @@ public:
     ShotFrame(QWidget *view, const QSize &size, Align align, QWidget *parent = nullptr);
 
     void setPadding(int padding);
-    void setBackground(const QColor &color) { m_fixed = color; m_themed.reset(); update(); }
-    void setBackground(const DynamicColor &color) { m_themed = color; m_fixed.reset(); update(); }
+    void setBackground(const QColor &color)
+    {
+        m_fixed = color;
+        m_themed.reset();
+        update();
+    }
+    void setBackground(const DynamicColor &color)
+    {
+        m_themed = color;
+        m_fixed.reset();
+        update();
+    }
     // A vertical gradient from `top` to `bottom` behind the view, instead of a background.
     void setGradient(const QColor &top, const QColor &bottom);
     // The view keeps its own width when `fill` is false (the compact card), else takes the frame's.

@@ -29,10 +29,12 @@ void seedShotTemplates()
     };
     const QList<EventTemplate> templates{
         one("TEST Weekly 1:1 (video)", "TEST video link", QStringLiteral("https://example.com/video/weekly")),
-        one("TEST Huddle", "TEST Huddle room", std::nullopt), one("TEST Phone call", "TEST phone", std::nullopt),
+        one("TEST Huddle", "TEST Huddle room", std::nullopt),
+        one("TEST Phone call", "TEST phone", std::nullopt),
         one("TEST Conference line", "TEST dial-in", std::nullopt)};
     QJsonArray list;
-    for (const EventTemplate &t : templates) list.append(t.toJson());
+    for (const EventTemplate &t : templates)
+        list.append(t.toJson());
     Defaults::standard().setValue(QString::fromUtf8(EntryStore::templatesQAKey),
                                   QJsonDocument(list).toJson(QJsonDocument::Compact));
 }

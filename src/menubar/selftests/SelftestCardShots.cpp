@@ -18,7 +18,8 @@ int cardShots(const QString &dir)
         dir, [](const calendar::ShotView &view, const QSizeF &size, bool dark, const QString &path) {
             return render(view, size, dark, path);
         });
-    const QString line = ok ? QStringLiteral("PASS card shots: ") + dir : QStringLiteral("FAIL card shots: a render failed");
+    const QString line =
+        ok ? QStringLiteral("PASS card shots: ") + dir : QStringLiteral("FAIL card shots: a render failed");
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
     return ok ? 0 : 1;

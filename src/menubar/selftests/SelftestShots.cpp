@@ -1,13 +1,13 @@
 #include "menubar/selftests/SelftestShots.h"
 
+#include "calendar/entry/EntryStore.h"
 #include "calendar/home/HomeState.h"
-#include "calendar/look/Theme.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
 #include "calendar/shell/WideBarShot.h"
 #include "calendar/shots/ShotFrame.h"
 #include "calendar/shots/ShotHooks.h"
 #include "calendar/shots/ShotPlaceholder.h"
-#include "calendar/entry/EntryStore.h"
 #include "menubar/alerts/AlertCardView.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/BannerView.h"
@@ -24,6 +24,7 @@
 #include "menubar/settings/SettingsRoot.h"
 #include "platform/Defaults.h"
 
+#include <QAbstractButton>
 #include <QDir>
 
 #include <cstdio>
@@ -40,7 +41,10 @@ constexpr const char *panelKey = "menubar.panel";
 class ShotsSaved
 {
 public:
-    explicit ShotsSaved(const char *key) : m_key(QString::fromUtf8(key)), m_value(Defaults::standard().value(m_key)) {}
+    explicit ShotsSaved(const char *key)
+        : m_key(QString::fromUtf8(key)), m_value(Defaults::standard().value(m_key))
+    {
+    }
     void restore() const { Defaults::standard().setValue(m_key, m_value); }
 
 private:
@@ -53,7 +57,8 @@ void shotsSet(const char *key, const QVariant &value)
     Defaults::standard().setValue(QString::fromUtf8(key), value);
 }
 
-AlertCardModel shotsCard(const QString &countdown, const std::optional<QString> &join, int more, const QString &place)
+AlertCardModel shotsCard(const QString &countdown, const std::optional<QString> &join, int more,
+                         const QString &place)
 {
     AlertCardModel m;
     m.countdown = countdown;
@@ -64,7 +69,9 @@ AlertCardModel shotsCard(const QString &countdown, const std::optional<QString> 
     m.calendarName = QStringLiteral("Test calendar");
     m.calendarColor = QStringLiteral("#C9A468");
     m.joinLabel = join;
-    m.snoozes = {{QStringLiteral("1 min"), 0}, {QStringLiteral("5 min"), 0}, {QStringLiteral("10 min"), 0},
+    m.snoozes = {{QStringLiteral("1 min"), 0},
+                 {QStringLiteral("5 min"), 0},
+                 {QStringLiteral("10 min"), 0},
                  {QStringLiteral("At the start"), 0}};
     m.more = more;
     return m;
@@ -121,7 +128,9 @@ int shots(const QString &dir, const ShotTools &tools)
         ok = tools.render(view, size, dark, dir + QLatin1Char('/') + name + QStringLiteral(".png")) && ok;
     };
     const auto bar = [&](const QString &name, bool dark, bool pill, const QString &mode, double minutesOut) {
-        ok = tools.bar(dark, pill, mode, minutesOut, dir + QLatin1Char('/') + name + QStringLiteral(".png")) && ok;
+        ok =
+            tools.bar(dark, pill, mode, minutesOut, dir + QLatin1Char('/') + name + QStringLiteral(".png")) &&
+            ok;
     };
     const QSizeF window(1280, 820);
     const QSizeF settings(760, 900);
@@ -135,29 +144,37 @@ int shots(const QString &dir, const ShotTools &tools)
     // Alerts, always dark.
     const QSizeF screen(1512, 982);
     const AlertCardModel full = shotsCard(QStringLiteral("in 2 minutes"), QStringLiteral("Join Zoom"), 1, {});
-    const AlertCardModel centred = shotsCard(QStringLiteral("in 2 minutes 30 seconds"), QStringLiteral("Join Zoom"), 0, {});
-    const AlertCardModel nolink = shotsCard(QStringLiteral("starting now"), std::nullopt, 0, QStringLiteral("TEST: Room 4"));
-    shot(QStringLiteral("alert-full"), [full] { return View(new AlertCardView(full, AlertActions(), false)); }, screen, true);
-    shot(QStringLiteral("alert-card"),
-         [centred, screen] {
-             auto frame = std::make_unique<ShotFrame>(new AlertCardView(centred, AlertActions(), true), screen.toSize(),
-                                                      ShotFrame::Align::centre);
-             frame->setGradient(hex24(0x5B7A99), hex24(0xC8B8A0));
-             return View(std::move(frame));
-         },
-         screen, true);
-    shot(QStringLiteral("alert-nolink"), [nolink] { return View(new AlertCardView(nolink, AlertActions(), false)); },
-         screen, true);
-    shot(QStringLiteral("banner"),
-         [] {
-             auto frame = std::make_unique<ShotFrame>(
-                 new BannerView(QStringLiteral("TEST: Dentist"), QStringLiteral("in 2 minutes"), std::nullopt, AlertActions()),
-                 QSize(400, 84), ShotFrame::Align::centre);
-             frame->setPadding(10);
-             frame->setBackground(QColor::fromRgbF(0.557, 0.557, 0.576, 0.3));
-             return View(std::move(frame));
-         },
-         QSizeF(400, 84), true);
+    const AlertCardModel centred =
+        shotsCard(QStringLiteral("in 2 minutes 30 seconds"), QStringLiteral("Join Zoom"), 0, {});
+    const AlertCardModel nolink =
+        shotsCard(QStringLiteral("starting now"), std::nullopt, 0, QStringLiteral("TEST: Room 4"));
+    shot(
+        QStringLiteral("alert-full"), [full] { return View(new AlertCardView(full, AlertActions(), false)); },
+        screen, true);
+    shot(
+        QStringLiteral("alert-card"),
+        [centred, screen] {
+            auto frame = std::make_unique<ShotFrame>(new AlertCardView(centred, AlertActions(), true),
+                                                     screen.toSize(), ShotFrame::Align::centre);
+            frame->setGradient(hex24(0x5B7A99), hex24(0xC8B8A0));
+            return View(std::move(frame));
+        },
+        screen, true);
+    shot(
+        QStringLiteral("alert-nolink"),
+        [nolink] { return View(new AlertCardView(nolink, AlertActions(), false)); }, screen, true);
+    shot(
+        QStringLiteral("banner"),
+        [] {
+            auto frame = std::make_unique<ShotFrame>(new BannerView(QStringLiteral("TEST: Dentist"),
+                                                                    QStringLiteral("in 2 minutes"),
+                                                                    std::nullopt, AlertActions()),
+                                                     QSize(400, 84), ShotFrame::Align::centre);
+            frame->setPadding(10);
+            frame->setBackground(QColor::fromRgbF(0.557, 0.557, 0.576, 0.3));
+            return View(std::move(frame));
+        },
+        QSizeF(400, 84), true);
 
     // Both appearances: panels, window, walkthrough steps, settings tabs. The user's panel layout is
     // read first and put back after.
@@ -175,8 +192,9 @@ int shots(const QString &dir, const ShotTools &tools)
         }
         calendar::TesselCalendarMenu::tourShot(std::nullopt);
         for (const SettingsTab tab : SettingsTabs::all())
-            shot(QStringLiteral("settings-") + SettingsTabs::title(tab).toLower() + QLatin1Char('-') + word,
-                 [tab] { return shotsSettings(tab); }, settings, dark);
+            shot(
+                QStringLiteral("settings-") + SettingsTabs::title(tab).toLower() + QLatin1Char('-') + word,
+                [tab] { return shotsSettings(tab); }, settings, dark);
     }
     panel.restore();
 
@@ -186,8 +204,8 @@ int shots(const QString &dir, const ShotTools &tools)
     const ShotsSaved view(viewKey);
     for (const char *name : {"day", "month", "quarter", "year"}) {
         shotsSet(viewKey, QString::fromUtf8(name));
-        shot(QStringLiteral("window-calendar-") + QString::fromUtf8(name) + QStringLiteral("-light"), shotsWindow, window,
-             false);
+        shot(QStringLiteral("window-calendar-") + QString::fromUtf8(name) + QStringLiteral("-light"),
+             shotsWindow, window, false);
     }
     view.restore();
     const ShotsSaved sidebar(sidebarKey);
@@ -213,16 +231,18 @@ int shots(const QString &dir, const ShotTools &tools)
     Defaults::standard().remove(QString::fromUtf8(calendar::HomeState::entryShotKey));
     for (const bool dark : {false, true}) {
         TesselQuickEntryModel::shared().willOpen();
-        shot(QStringLiteral("quickentry-") + shotsWord(dark),
-             [dark] {
-                 auto frame = std::make_unique<ShotFrame>(new TesselQuickEntryView, QSize(520, 420), ShotFrame::Align::top);
-                 frame->setPadding(28);
-                 frame->setHugHeight(true);
-                 const qreal white = dark ? 0.18 : 0.86;
-                 frame->setBackground(QColor::fromRgbF(white, white, white, 1));
-                 return View(std::move(frame));
-             },
-             QSizeF(520, 420), dark);
+        shot(
+            QStringLiteral("quickentry-") + shotsWord(dark),
+            [dark] {
+                auto frame = std::make_unique<ShotFrame>(new TesselQuickEntryView, QSize(520, 420),
+                                                         ShotFrame::Align::top);
+                frame->setPadding(28);
+                frame->setHugHeight(true);
+                const qreal white = dark ? 0.18 : 0.86;
+                frame->setBackground(QColor::fromRgbF(white, white, white, 1));
+                return View(std::move(frame));
+            },
+            QSizeF(520, 420), dark);
     }
     templates.restore();
 
@@ -230,8 +250,9 @@ int shots(const QString &dir, const ShotTools &tools)
     CalendarFeed::shared().shotSignedOut();
     for (const bool dark : {false, true}) {
         shot(QStringLiteral("panel-signedout-") + shotsWord(dark), shotsPanel, QSizeF(380, 640), dark);
-        shot(QStringLiteral("settings-signedout-") + shotsWord(dark), [] { return shotsSettings(SettingsTab::alerts); },
-             settings, dark);
+        shot(
+            QStringLiteral("settings-signedout-") + shotsWord(dark),
+            [] { return shotsSettings(SettingsTab::alerts); }, settings, dark);
     }
 
     // The menu bar item.
@@ -294,15 +315,16 @@ int shots(const QString &dir, const ShotTools &tools)
         useTheme(QString::fromUtf8(id));
         for (const char *look : {"dark", "flat"}) {
             shotsSet(TesselTheme::sidebarKey, QString::fromUtf8(look));
-            shot(QStringLiteral("sidebar-%1-%2-light").arg(QString::fromUtf8(look), QString::fromUtf8(id)), shotsWindow,
-                 window, false);
+            shot(QStringLiteral("sidebar-%1-%2-light").arg(QString::fromUtf8(look), QString::fromUtf8(id)),
+                 shotsWindow, window, false);
         }
     }
     shotsSet(TesselTheme::sidebarKey, QStringLiteral("shaded"));
     useTheme(QStringLiteral("classic"));
     useTheme(QStringLiteral("graphite"));
-    shot(QStringLiteral("settings-appearance-graphite-dark"), [] { return shotsSettings(SettingsTab::appearance); },
-         settings, true);
+    shot(
+        QStringLiteral("settings-appearance-graphite-dark"),
+        [] { return shotsSettings(SettingsTab::appearance); }, settings, true);
     themeID.restore();
     sidebarStyle.restore();
     eventStyle.restore();
@@ -311,45 +333,53 @@ int shots(const QString &dir, const ShotTools &tools)
     // The calendar window's fixtures.
     for (const bool dark : {false, true}) {
         const QString word = shotsWord(dark);
-        shot(QStringLiteral("menu-") + word,
-             [dark] {
-                 auto frame = std::make_unique<ShotFrame>(calendar::TesselCalendarMenu::shotMenu().release(),
-                                                          QSize(318, 330), ShotFrame::Align::centre);
-                 frame->setPadding(24);
-                 frame->setFillWidth(false);
-                 frame->setHugHeight(true);
-                 const qreal white = dark ? 0.2 : 0.85;
-                 frame->setBackground(QColor::fromRgbF(white, white, white, 1));
-                 return View(std::move(frame));
-             },
-             QSizeF(318, 330), dark);
-        shot(QStringLiteral("askai-") + word, [] { return calendar::TesselCalendarMenu::shotAskAI(); }, QSizeF(580, 640),
-             dark);
-        shot(QStringLiteral("address-") + word,
-             [] {
-                 auto frame = std::make_unique<ShotFrame>(calendar::TesselCalendarMenu::shotAddress().release(),
-                                                          QSize(520, 560), ShotFrame::Align::centre);
-                 frame->setHugHeight(true);
-                 frame->setBackground(calendar::Theme::ground());
-                 return View(std::move(frame));
-             },
-             QSizeF(520, 560), dark);
-        shot(QStringLiteral("event-card-") + word, [] { return calendar::TesselCalendarMenu::shotEventCard(false); },
-             QSizeF(400, 1100), dark);
+        shot(
+            QStringLiteral("menu-") + word,
+            [dark] {
+                auto frame = std::make_unique<ShotFrame>(calendar::TesselCalendarMenu::shotMenu().release(),
+                                                         QSize(318, 330), ShotFrame::Align::centre);
+                frame->setPadding(24);
+                frame->setFillWidth(false);
+                frame->setHugHeight(true);
+                const qreal white = dark ? 0.2 : 0.85;
+                frame->setBackground(QColor::fromRgbF(white, white, white, 1));
+                return View(std::move(frame));
+            },
+            QSizeF(318, 330), dark);
+        shot(
+            QStringLiteral("askai-") + word, [] { return calendar::TesselCalendarMenu::shotAskAI(); },
+            QSizeF(580, 640), dark);
+        shot(
+            QStringLiteral("address-") + word,
+            [] {
+                auto frame =
+                    std::make_unique<ShotFrame>(calendar::TesselCalendarMenu::shotAddress().release(),
+                                                QSize(520, 560), ShotFrame::Align::centre);
+                frame->setHugHeight(true);
+                frame->setBackground(calendar::Theme::ground());
+                return View(std::move(frame));
+            },
+            QSizeF(520, 560), dark);
+        shot(
+            QStringLiteral("event-card-") + word,
+            [] { return calendar::TesselCalendarMenu::shotEventCard(false); }, QSizeF(400, 1100), dark);
         calendar::TesselCalendarMenu::shotEventCardDone();
-        shot(QStringLiteral("event-card-optional-") + word,
-             [] { return calendar::TesselCalendarMenu::shotEventCard(true); }, QSizeF(400, 1100), dark);
+        shot(
+            QStringLiteral("event-card-optional-") + word,
+            [] { return calendar::TesselCalendarMenu::shotEventCard(true); }, QSizeF(400, 1100), dark);
         calendar::TesselCalendarMenu::shotEventCardDone();
     }
 
     // A calendar behind the account.
     calendar::TesselCalendarMenu::shotBehind(true);
     shot(QStringLiteral("window-calendar-behind-light"), shotsWindow, window, false);
-    shot(QStringLiteral("settings-calendars-behind-light"), [] { return shotsSettings(SettingsTab::calendars); },
-         QSizeF(760, 1100), false);
+    shot(
+        QStringLiteral("settings-calendars-behind-light"),
+        [] { return shotsSettings(SettingsTab::calendars); }, QSizeF(760, 1100), false);
     calendar::TesselCalendarMenu::shotBehind(false);
 
-    const QString line = ok ? QStringLiteral("PASS shots: ") + dir : QStringLiteral("FAIL shots: a render failed");
+    const QString line =
+        ok ? QStringLiteral("PASS shots: ") + dir : QStringLiteral("FAIL shots: a render failed");
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -22,7 +22,8 @@ int shots(const QString &dir);
 struct ShotTools
 {
     calendar::ShotRender render;
-    std::function<bool(bool dark, bool pill, const QString &mode, double minutesOut, const QString &path)> bar;
+    std::function<bool(bool dark, bool pill, const QString &mode, double minutesOut, const QString &path)>
+        bar;
 };
 [[nodiscard]] ShotTools realShotTools();
 int shots(const QString &dir, const ShotTools &tools);

@@ -67,7 +67,8 @@ void tst_CardShots::matrixNamesAndCleanFill()
 {
     QList<CardsCall> calls;
     const bool ok = TesselCalendarMenu::shotCardMatrix(
-        QStringLiteral("/out"), [&](const ShotView &view, const QSizeF &size, bool dark, const QString &path) {
+        QStringLiteral("/out"),
+        [&](const ShotView &view, const QSizeF &size, bool dark, const QString &path) {
             const QList<CloudFill::Row> &rows = CloudFill::shared().rows();
             calls.append({path, size, dark, rows.size(), rows.isEmpty() ? QString() : rows.first().title});
             std::unique_ptr<QWidget> built = view();
@@ -75,13 +76,17 @@ void tst_CardShots::matrixNamesAndCleanFill()
         });
     QVERIFY(ok);
     QStringList names;
-    for (const CardsCall &c : calls) names << c.path;
+    for (const CardsCall &c : calls)
+        names << c.path;
     QStringList expected;
     for (const QString &state : TesselCalendarMenu::cardStates())
         for (const char *look : {"light", "dark"})
             for (const char *size : {"pop", "full", "compact"})
                 expected << QStringLiteral("/out/card-%1-%2-%3.png").arg(state, look, size);
-    expected << "/out/share-light.png" << "/out/editor-light.png" << "/out/share-dark.png" << "/out/editor-dark.png";
+    expected << "/out/share-light.png"
+             << "/out/editor-light.png"
+             << "/out/share-dark.png"
+             << "/out/editor-dark.png";
     QCOMPARE(names, expected);
     QCOMPARE(calls.size(), 46);
     // Each card image holds its own state's row alone; between images and after, none.
@@ -89,7 +94,8 @@ void tst_CardShots::matrixNamesAndCleanFill()
         if (!c.path.contains("/card-")) continue;
         QCOMPARE(c.rowsBefore, 1);
         const QString state = c.path.section('-', 1, 1);
-        QCOMPARE(c.rowTitle, CardFixtures::row(state, QDateTime::currentDateTime(), QDateTime::currentDateTime()).title);
+        QCOMPARE(c.rowTitle,
+                 CardFixtures::row(state, QDateTime::currentDateTime(), QDateTime::currentDateTime()).title);
     }
     QVERIFY(CloudFill::shared().rows().isEmpty());
     QCOMPARE(calls.at(0).size, QSizeF(400, 560));
@@ -101,10 +107,9 @@ void tst_CardShots::matrixNamesAndCleanFill()
 void tst_CardShots::matrixGoesOnAfterAFailure()
 {
     int attempts = 0;
-    const bool ok = TesselCalendarMenu::shotCardMatrix(QStringLiteral("/out"),
-                                                      [&](const ShotView &, const QSizeF &, bool, const QString &) {
-                                                          return ++attempts != 3;
-                                                      });
+    const bool ok = TesselCalendarMenu::shotCardMatrix(
+        QStringLiteral("/out"),
+        [&](const ShotView &, const QSizeF &, bool, const QString &) { return ++attempts != 3; });
     QVERIFY(!ok);
     QCOMPARE(attempts, 46);
 }
@@ -139,7 +144,8 @@ void tst_CardShots::linksHasItsOwnGuests()
 {
     const auto [occurrence, preview] = TesselCalendarMenu::cardOccurrence(QStringLiteral("links"));
     QStringList names;
-    for (const CardGuest &g : preview.guests) names << g.name;
+    for (const CardGuest &g : preview.guests)
+        names << g.name;
     QCOMPARE(names, (QStringList{"You (TEST)", "Test Guest Ana", "Test Guest Ben", "Test Guest Cleo"}));
     QVERIFY(preview.guests.first().me && preview.guests.first().organizer);
     QCOMPARE(preview.guests.at(2).status, CardGuest::Status::maybe);
@@ -168,13 +174,20 @@ void tst_CardShots::everyStateHasItsRowAndCard_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("calendar");
     QTest::addColumn<quint32>("color");
-    QTest::addRow("invite") << "invite" << "TEST Forum" << 0x2F6FD6u;
-    QTest::addRow("optional") << "optional" << "Optional" << 0x8E5BD0u;
-    QTest::addRow("solo") << "solo" << "TEST Home" << 0x2E9E5Bu;
-    QTest::addRow("allday") << "allday" << "TEST Work" << 0xD9822Bu;
-    QTest::addRow("links") << "links" << "TEST Work" << 0xD9822Bu;
-    QTest::addRow("duplicate") << "duplicate" << "second@example.net" << 0x2F6FD6u;
-    QTest::addRow("online") << "online" << "Optional" << 0x8E5BD0u;
+    QTest::addRow("invite") << "invite"
+                            << "TEST Forum" << 0x2F6FD6u;
+    QTest::addRow("optional") << "optional"
+                              << "Optional" << 0x8E5BD0u;
+    QTest::addRow("solo") << "solo"
+                          << "TEST Home" << 0x2E9E5Bu;
+    QTest::addRow("allday") << "allday"
+                            << "TEST Work" << 0xD9822Bu;
+    QTest::addRow("links") << "links"
+                           << "TEST Work" << 0xD9822Bu;
+    QTest::addRow("duplicate") << "duplicate"
+                               << "second@example.net" << 0x2F6FD6u;
+    QTest::addRow("online") << "online"
+                            << "Optional" << 0x8E5BD0u;
 }
 
 void tst_CardShots::everyStateHasItsRowAndCard()
@@ -201,8 +214,9 @@ void tst_CardShots::singleCardShotAndDone()
         QCOMPARE(shot->size(), QSize(400, 1100));
         const EventDetailView *card = shot->findChild<EventDetailView *>();
         QVERIFY(card);
-        QCOMPARE(card->occurrence().title, optional ? QStringLiteral("TEST Screening (OPTIONAL, NOT REGISTERED)")
-                                                    : QStringLiteral("TEST Forum Meeting"));
+        QCOMPARE(card->occurrence().title, optional
+                                               ? QStringLiteral("TEST Screening (OPTIONAL, NOT REGISTERED)")
+                                               : QStringLiteral("TEST Forum Meeting"));
         const CloudFill::Row row = CloudFill::shared().rows().first();
         QVERIFY(row.isPrivate && row.repeats);
         QCOMPARE(row.calendarName, optional ? QStringLiteral("Optional") : QStringLiteral("Test calendar"));
@@ -214,7 +228,9 @@ void tst_CardShots::singleCardShotAndDone()
 void tst_CardShots::seedingTwiceLeavesFourNewTemplates()
 {
     const auto stored = [] {
-        const QByteArray data = Defaults::standard().dataValue(QString::fromUtf8(EntryStore::templatesQAKey)).value_or(QByteArray());
+        const QByteArray data = Defaults::standard()
+                                    .dataValue(QString::fromUtf8(EntryStore::templatesQAKey))
+                                    .value_or(QByteArray());
         QList<EventTemplate> out;
         for (const QJsonValue &v : QJsonDocument::fromJson(data).array())
             if (const auto t = EventTemplate::fromJson(v)) out << *t;
@@ -233,7 +249,8 @@ void tst_CardShots::seedingTwiceLeavesFourNewTemplates()
         QCOMPARE(second.at(i).hour, qint64(12));
         QVERIFY(!second.at(i).allDay);
     }
-    QCOMPARE(titles, (QStringList{"TEST Weekly 1:1 (video)", "TEST Huddle", "TEST Phone call", "TEST Conference line"}));
+    QCOMPARE(titles, (QStringList{"TEST Weekly 1:1 (video)", "TEST Huddle", "TEST Phone call",
+                                  "TEST Conference line"}));
     QVERIFY(second.at(0).url);
     QVERIFY(!second.at(1).url);
 }

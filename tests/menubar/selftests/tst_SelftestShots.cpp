@@ -1,6 +1,6 @@
 #include "calendar/home/HomeState.h"
-#include "calendar/look/Theme.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
 #include "calendar/shots/ShotPlaceholder.h"
 #include "menubar/clock/MeetingPill.h"
 #include "menubar/selftests/SelftestRender.h"
@@ -62,11 +62,16 @@ struct ShotsCall
 
 const QStringList &shotsWatched()
 {
-    static const QStringList keys{QStringLiteral("menubar.panel"),           QStringLiteral("wide.view"),
-                                  QStringLiteral("wide.sidebar"),            QStringLiteral("wide.entryOpen.shot"),
-                                  QStringLiteral("templates.qa"),            QStringLiteral("menubar.countdown.style"),
-                                  QStringLiteral("menubar.countdown.color"), QStringLiteral("theme.id"),
-                                  QStringLiteral("theme.eventStyle"),        QStringLiteral("theme.sidebar"),
+    static const QStringList keys{QStringLiteral("menubar.panel"),
+                                  QStringLiteral("wide.view"),
+                                  QStringLiteral("wide.sidebar"),
+                                  QStringLiteral("wide.entryOpen.shot"),
+                                  QStringLiteral("templates.qa"),
+                                  QStringLiteral("menubar.countdown.style"),
+                                  QStringLiteral("menubar.countdown.color"),
+                                  QStringLiteral("theme.id"),
+                                  QStringLiteral("theme.eventStyle"),
+                                  QStringLiteral("theme.sidebar"),
                                   QStringLiteral("theme.nowLine")};
     return keys;
 }
@@ -87,14 +92,15 @@ Selftests::ShotTools shotsRecorder(QList<ShotsCall> &calls, const QString &dir, 
         name.chop(4);
         return name;
     };
-    return {[&calls, nameOf, fail](const calendar::ShotView &, const QSizeF &, bool dark, const QString &path) {
-                calls.append({nameOf(path), dark, -1, shotsPrefs()});
-                return !fail;
-            },
-            [&calls, nameOf, fail](bool dark, bool, const QString &, double minutes, const QString &path) {
-                calls.append({nameOf(path), dark, minutes, shotsPrefs()});
-                return !fail;
-            }};
+    return {
+        [&calls, nameOf, fail](const calendar::ShotView &, const QSizeF &, bool dark, const QString &path) {
+            calls.append({nameOf(path), dark, -1, shotsPrefs()});
+            return !fail;
+        },
+        [&calls, nameOf, fail](bool dark, bool, const QString &, double minutes, const QString &path) {
+            calls.append({nameOf(path), dark, minutes, shotsPrefs()});
+            return !fail;
+        }};
 }
 
 // The 135 names in the order the set writes them.
@@ -104,15 +110,27 @@ QStringList shotsExpected()
     for (const char *look : {"light", "dark"}) {
         const QString w = QString::fromUtf8(look);
         names << "panel-month-" + w << "panel-" + w << "window-calendar-" + w;
-        for (const char *step : {"3", "5", "7", "8"}) names << "tour-" + QString::fromUtf8(step) + "-" + w;
-        for (const char *tab : {"general", "appearance", "events", "alerts", "calendars", "weather", "updates", "about"})
+        for (const char *step : {"3", "5", "7", "8"})
+            names << "tour-" + QString::fromUtf8(step) + "-" + w;
+        for (const char *tab :
+             {"general", "appearance", "events", "alerts", "calendars", "weather", "updates", "about"})
             names << "settings-" + QString::fromUtf8(tab) + "-" + w;
     }
-    names << "window-calendar-day-light" << "window-calendar-month-light" << "window-calendar-quarter-light"
-          << "window-calendar-year-light" << "window-calendar-nosidebar-light" << "window-calendar-search-light"
-          << "window-calendar-nextweek-light" << "window-calendar-entry-light" << "window-calendar-entry-dark"
-          << "quickentry-light" << "quickentry-dark" << "panel-signedout-light" << "settings-signedout-light"
-          << "panel-signedout-dark" << "settings-signedout-dark";
+    names << "window-calendar-day-light"
+          << "window-calendar-month-light"
+          << "window-calendar-quarter-light"
+          << "window-calendar-year-light"
+          << "window-calendar-nosidebar-light"
+          << "window-calendar-search-light"
+          << "window-calendar-nextweek-light"
+          << "window-calendar-entry-light"
+          << "window-calendar-entry-dark"
+          << "quickentry-light"
+          << "quickentry-dark"
+          << "panel-signedout-light"
+          << "settings-signedout-light"
+          << "panel-signedout-dark"
+          << "settings-signedout-dark";
     for (const char *look : {"light", "dark"}) {
         const QString w = QString::fromUtf8(look);
         names << "menubar-clock-" + w << "menubar-clock-meeting-" + w << "menubar-date-" + w
@@ -123,15 +141,29 @@ QStringList shotsExpected()
             for (const char *look : {"light", "dark"})
                 for (const char *minutes : {"6", "1"})
                     names << QStringLiteral("countdown-%1-%2-%3m-%4").arg(style, tint, minutes, look);
-    names << "theme-classic" << "theme-tessel" << "theme-graphite" << "theme-sage" << "theme-harbor" << "theme-rose"
-          << "theme-midnight" << "theme-paper" << "theme-contrast" << "classic-week-light" << "classic-week-dark"
-          << "sidebar-dark-classic-light" << "sidebar-flat-classic-light" << "sidebar-dark-tessel-light"
-          << "sidebar-flat-tessel-light" << "settings-appearance-graphite-dark";
+    names << "theme-classic"
+          << "theme-tessel"
+          << "theme-graphite"
+          << "theme-sage"
+          << "theme-harbor"
+          << "theme-rose"
+          << "theme-midnight"
+          << "theme-paper"
+          << "theme-contrast"
+          << "classic-week-light"
+          << "classic-week-dark"
+          << "sidebar-dark-classic-light"
+          << "sidebar-flat-classic-light"
+          << "sidebar-dark-tessel-light"
+          << "sidebar-flat-tessel-light"
+          << "settings-appearance-graphite-dark";
     for (const char *look : {"light", "dark"}) {
         const QString w = QString::fromUtf8(look);
-        names << "menu-" + w << "askai-" + w << "address-" + w << "event-card-" + w << "event-card-optional-" + w;
+        names << "menu-" + w << "askai-" + w << "address-" + w << "event-card-" + w
+              << "event-card-optional-" + w;
     }
-    names << "window-calendar-behind-light" << "settings-calendars-behind-light";
+    names << "window-calendar-behind-light"
+          << "settings-calendars-behind-light";
     return names;
 }
 
@@ -232,20 +264,24 @@ void tst_SelftestShots::setNamesInOrder()
     const QString dir = m_home->path() + QStringLiteral("/set");
     QCOMPARE(shotsRun(calls, dir), 0);
     QStringList names;
-    for (const ShotsCall &c : calls) names << c.name;
+    for (const ShotsCall &c : calls)
+        names << c.name;
     const QStringList expected = shotsExpected();
     QCOMPARE(expected.size(), 135);
     QCOMPARE(names, expected);
     // 58 menu bar images, 77 renders.
-    QCOMPARE(std::count_if(calls.cbegin(), calls.cend(), [](const ShotsCall &c) { return c.minutes >= 0; }), 58);
+    QCOMPARE(std::count_if(calls.cbegin(), calls.cend(), [](const ShotsCall &c) { return c.minutes >= 0; }),
+             58);
 }
 
 void tst_SelftestShots::setAppearances_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("dark");
-    for (const char *alert : {"alert-full", "alert-card", "alert-nolink", "banner"}) QTest::addRow("%s", alert) << alert << true;
-    const QStringList themes{"classic", "tessel", "graphite", "sage", "harbor", "rose", "midnight", "paper", "contrast"};
+    for (const char *alert : {"alert-full", "alert-card", "alert-nolink", "banner"})
+        QTest::addRow("%s", alert) << alert << true;
+    const QStringList themes{"classic", "tessel",   "graphite", "sage",    "harbor",
+                             "rose",    "midnight", "paper",    "contrast"};
     for (qsizetype i = 0; i < themes.size(); ++i)
         QTest::addRow("theme %s", qPrintable(themes.at(i))) << "theme-" + themes.at(i) << (i % 2 == 1);
     QTest::addRow("entry dark") << "window-calendar-entry-dark" << true;
@@ -336,7 +372,8 @@ void tst_SelftestShots::setStateAtEachShot()
     QCOMPARE(shotsFind(calls, "countdown-twoLayers-gold-1m-light")->minutes, 1.0);
     QCOMPARE(shotsFind(calls, "menubar-stacked-meeting-dark")->minutes, 12.0);
     // The user's panel layout survives.
-    QCOMPARE(Defaults::standard().value(QStringLiteral("menubar.panel")).toString(), QStringLiteral("timeline"));
+    QCOMPARE(Defaults::standard().value(QStringLiteral("menubar.panel")).toString(),
+             QStringLiteral("timeline"));
 }
 
 void tst_SelftestShots::failedRenderFailsAfterEveryAttempt()
@@ -354,7 +391,8 @@ void tst_SelftestShots::switchesTakeTheirRows_data()
     QTest::addRow("--shot-cards last is no shot") << QStringList{"app", "--shot-cards"} << QString();
     QTest::addRow("the set comes before the cards")
         << QStringList{"app", "--shot-cards", "/a", "--shot", "/b"} << QStringLiteral("--shot /b");
-    QTest::addRow("the cards alone") << QStringList{"app", "--shot-cards", "/a"} << QStringLiteral("--shot-cards /a");
+    QTest::addRow("the cards alone") << QStringList{"app", "--shot-cards", "/a"}
+                                     << QStringLiteral("--shot-cards /a");
     QTest::addRow("a check comes before the shots")
         << QStringList{"app", "--shot", "/b", "--selftest-contrast"} << QStringLiteral("--selftest-contrast");
 }
@@ -375,8 +413,9 @@ void tst_SelftestShots::switchesTakeTheirRows()
             return 0;
         };
     }
-    const bool shotsListed = std::any_of(table.cbegin(), table.cend(), [](const auto &r) { return r.name == "--shot"; }) &&
-                             std::any_of(table.cbegin(), table.cend(), [](const auto &r) { return r.name == "--shot-cards"; });
+    const bool shotsListed =
+        std::any_of(table.cbegin(), table.cend(), [](const auto &r) { return r.name == "--shot"; }) &&
+        std::any_of(table.cbegin(), table.cend(), [](const auto &r) { return r.name == "--shot-cards"; });
     QVERIFY(shotsListed);
     const std::optional<int> status = Selftests::dispatch(args, table);
     QCOMPARE(status.has_value(), !ran.isEmpty());
