@@ -114,6 +114,7 @@ public:
     void set(const QList<Row> &rows, const QDateTime &from, const QDateTime &to);
     // A test override: while set, every merge publishes exactly this list as `behind`.
     void setFixtureBehind(const std::optional<AccountList> &accounts);
+    [[nodiscard]] std::optional<AccountList> fixtureBehind() const { return m_fixtureBehind; }
     // The occurrences to publish for one load. `unfiltered`, when given, is the fetch before hidden
     // events, working-location markers and identical copies were dropped: rows are matched against
     // it, so a row of a dropped local event neither makes its calendar lag nor comes back.

@@ -5,8 +5,10 @@
 #include "kits/update/RKUpdateExperience.h"
 #include "kits/update/RKUpdateState.h"
 #include "menubar/feed/AccountDoor.h"
+#include "menubar/selftests/SelftestCardShots.h"
 #include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
+#include "menubar/selftests/SelftestShots.h"
 #include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
@@ -111,6 +113,20 @@ const QList<Row> &rows()
                          ok ? "PASS fantastical parse" : "FAIL fantastical parse");
              std::fflush(stdout);
              return ok ? 0 : 1;
+         }},
+        // 11 "--shot <dir>": the screenshot set.
+        {QStringLiteral("--shot"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = shots(*argAfter(args, QStringLiteral("--shot"))); });
+             return status;
+         }},
+        // 12 "--shot-cards <dir>": the event-card images.
+        {QStringLiteral("--shot-cards"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = cardShots(*argAfter(args, QStringLiteral("--shot-cards"))); });
+             return status;
          }},
     };
     return table;

@@ -9,9 +9,11 @@
 #include "menubar/presence/PersonGate.h"
 #include "menubar/selftests/LoginGateSelftest.h"
 #include "menubar/selftests/SelftestFocusGuard.h"
+#include "menubar/selftests/SelftestShots.h"
 #include "menubar/selftests/Selftests.h"
 #include "menubar/shell/AppDelegate.h"
 #include "menubar/shell/DiagConfig.h"
+#include "menubar/shell/MainView.h"
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
@@ -90,6 +92,8 @@ int main(int argc, char **argv)
 
     if (commandLineRun) Activation::shared().setPolicy(Activation::Policy::prohibited);
 
+    // The screenshot set draws the calendar window as the main window hosts it.
+    Selftests::windowView() = [] { return std::make_unique<MainView>(); };
     if (auto status = Selftests::run(arguments)) return *status;
 
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in

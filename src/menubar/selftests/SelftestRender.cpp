@@ -1,0 +1,44 @@
+#include "menubar/selftests/SelftestRender.h"
+
+#include "menubar/kit/Theme.h"
+#include "platform/Appearance.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace tessel::menubar::Selftests {
+
+bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const QString &path)
+{
+    const Appearance::Scope scope(dark);
+    std::unique_ptr<QWidget> widget = view ? view() : nullptr;
+    if (!widget) return false;
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    // A view that does not paint its own palette still reads the scheme's lightness from it.
+    if (!widget->testAttribute(Qt::WA_SetPalette))
+        widget->setPalette(Theme::windowPalette(dark, QApplication::palette()));
+    widget->resize(size.toSize());
+    widget->show();
+    QEventLoop settle;
+    QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
+    settle.exec();
+    const QPixmap pixmap = widget->grab();
+    widget.reset();
+    if (pixmap.isNull()) return false;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(pixmap.toImage())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace tessel::menubar::Selftests
