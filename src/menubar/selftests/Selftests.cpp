@@ -7,6 +7,7 @@
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
+#include "menubar/selftests/SelftestProbe.h"
 #include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
@@ -99,6 +100,13 @@ const QList<Row> &rows()
                      reportFailures(QStringLiteral("FAIL update experience: "),
                                     QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
              });
+             return status;
+         }},
+        // 13: the live window probe; prints its summary line or its refusal.
+        {QStringLiteral("--probe-windows"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = probe(*argAfter(args, QStringLiteral("--probe-windows"))); });
              return status;
          }},
     };
