@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -242,7 +243,9 @@ void tst_MotionMeter::midGestureShotFromSixtyPoints()
     QCOMPARE(QDir(dir).entryList({QStringLiteral("mid-*")}, QDir::Files), QStringList());
 
     set(MotionMeter::shotsKey, true);
+    // No shot was taken in this process yet: the first is number 1.
     const int before = meter.shots();
+    QCOMPARE(before, 0);
     meter.begin(QStringLiteral("days"), m_view.get());
     meter.moved(59.9);
     QCOMPARE(meter.shots(), before);
@@ -252,7 +255,7 @@ void tst_MotionMeter::midGestureShotFromSixtyPoints()
     QCOMPARE(meter.shots(), before + 1);
     finishNow();
     QCOMPARE(lines().last().value(QStringLiteral("shot")), QJsonValue(true));
-    const QString first = dir + QStringLiteral("/mid-days-%1.png").arg(before + 1);
+    const QString first = dir + QStringLiteral("/mid-days-1.png");
     QVERIFY2(QFile::exists(first), qPrintable(first));
     QImage image(first);
     QCOMPARE(image.size() / image.devicePixelRatio(), m_view->size());
