@@ -6,6 +6,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AssistantWiring.h"
 #include "calendar/shell/DuplicatesWiring.h"
+#include "calendar/shell/MotionMeter.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CalendarStore.h"
@@ -63,6 +64,8 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
     DuplicatesWiring::install();
     AssistantWiring::install();
+    // The paging bench hears the trackpad slides from now on; it measures only when switched on.
+    MotionMeter::shared();
     const Defaults &defaults = Defaults::standard();
     m_themeID = defaults.stringOr(QLatin1String(TesselTheme::key), QLatin1String(TesselTheme::defaultId));
     m_typeID =

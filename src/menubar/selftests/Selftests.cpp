@@ -9,6 +9,7 @@
 #include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
 #include "menubar/selftests/SelftestShots.h"
+#include "menubar/selftests/SelftestProbe.h"
 #include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
@@ -126,6 +127,12 @@ const QList<Row> &rows()
          [](const QStringList &args) {
              int status = 1;
              onMainThread([&] { status = cardShots(*argAfter(args, QStringLiteral("--shot-cards"))); });
+         }},
+        // 13: the live window probe; prints its summary line or its refusal.
+        {QStringLiteral("--probe-windows"), true,
+         [](const QStringList &args) {
+             int status = 1;
+             onMainThread([&] { status = probe(*argAfter(args, QStringLiteral("--probe-windows"))); });
              return status;
          }},
     };

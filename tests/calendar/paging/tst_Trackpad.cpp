@@ -4,6 +4,9 @@
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -316,26 +319,35 @@ void tst_Trackpad::benchRecordsOnlyWhenSwitchedOn()
 {
     test::TempHome home;
     MotionMeter &meter = MotionMeter::shared();
-    meter.clear();
     WheelCounter window;
     window.resize(300, 200);
     TrackpadSlide slide(&window, Qt::Vertical);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint mid(150, 100);
+    const auto seen = meter.seen();
     send(&window, Qt::ScrollBegin, mid, {0, -8}, 10);
+    QVERIFY(!meter.measuring());
     send(&window, Qt::ScrollEnd, mid, {0, -2}, 20);
-    QVERIFY(meter.calls().isEmpty());
+    QCOMPARE(meter.seen(), seen);
     Defaults::standard().setValue(QString::fromLatin1(MotionMeter::switchKey), true);
     send(&window, Qt::ScrollBegin, mid, {0, -8}, 100);
+    QVERIFY(meter.measuring());
     send(&window, Qt::ScrollUpdate, mid, {0, -4}, 110);
     send(&window, Qt::ScrollEnd, mid, {0, 0}, 120);
-    QCOMPARE(meter.calls(),
-             (QStringList{QStringLiteral("saw 1 0"), QStringLiteral("begin board"),
-                          QStringLiteral("moved -8"), QStringLiteral("saw 4 0"), QStringLiteral("moved -12"),
-                          QStringLiteral("saw 8 0"), QStringLiteral("lifted 0.6")}));
+    // Every event's phases are counted; the measurement ends 0.6 s after the lift.
+    QCOMPARE(meter.seen().value(QStringLiteral("all")), seen.value(QStringLiteral("all")) + 3);
+    QCOMPARE(meter.seen().value(QStringLiteral("began")), seen.value(QStringLiteral("began")) + 1);
+    QCOMPARE(meter.seen().value(QStringLiteral("ended")), seen.value(QStringLiteral("ended")) + 1);
+    QVERIFY(meter.measuring());
+    QTRY_VERIFY(!meter.measuring());
+    QFile file(MotionMeter::dir() + QStringLiteral("/motion.jsonl"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject line = QJsonDocument::fromJson(file.readAll().trimmed()).object();
+    QCOMPARE(line.value(QStringLiteral("label")).toString(), QStringLiteral("board"));
+    QCOMPARE(line.value(QStringLiteral("travel_updates")).toInt(), 2);
+    QCOMPARE(line.value(QStringLiteral("travel_last")).toDouble(), -12.0);
     Defaults::standard().setValue(QString::fromLatin1(MotionMeter::switchKey), false);
-    meter.clear();
 }
 
 QTEST_MAIN(tst_Trackpad)
