@@ -8,8 +8,13 @@
 // never loads them), then the tray application again beside a
 // secret service that answers every call after 2 s (bench/tray/SlowSecrets.cpp), which must leave
 // its tray time unchanged. HOME holds the 10,000-event tree of the store benches.
+// Last, launch to the centred agenda: five "-fixtureCalendar" launches in a home of their own, each
+// figure the program's own measurement (process start -> the home view first centred its agenda) that
+// it keeps under "launch.ms" in its settings; the median.
 // Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
 #include "BenchVdir.h"
+#include "calendar/settings/LaunchClock.h"
+#include "platform/Defaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -199,6 +204,65 @@ LaunchFigures launchSeries(LaunchDisplay &display, const char *label, const QStr
     }
     return {launchMedian(docked), launchMedian(panel)};
 }
+
+// The program's own "launch.ms" measurements in the settings under `configHome`, oldest first.
+QList<qint64> agendaMeasurements(const QString &configHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    tessel::Defaults::reopenAll();
+    const QList<qint64> values = tessel::calendar::LaunchClock::recent();
+    qputenv("XDG_CONFIG_HOME", saved);
+    tessel::Defaults::reopenAll();
+    return values;
+}
+
+// Five "-fixtureCalendar" launches, each ended once it has stored its launch-to-centred-agenda
+// measurement; the median of those, or -1.
+double agendaSeries(const QProcessEnvironment &base)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = base;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name),
+                           home.path() + QLatin1Char('/') + QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    const QString configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    std::vector<double> centred;
+    for (int i = 0; i < launchRuns; ++i) {
+        // The list keeps the newest five: a new value changes it (a longer list, or once full the
+        // oldest gone and the newest added).
+        const QList<qint64> old = agendaMeasurements(configHome);
+        QProcess process;
+        process.setProgram(QStringLiteral(TESSEL_APP_BINARY));
+        process.setArguments({QStringLiteral("-fixtureCalendar")});
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        process.start();
+        double ms = -1;
+        if (process.waitForStarted(5000)) {
+            // The figure is the program's own: looking every 20 ms leaves the machine to it.
+            while (clock.elapsed() < launchLimitMs) {
+                const QList<qint64> now = agendaMeasurements(configHome);
+                if (!now.isEmpty() && now != old) {
+                    ms = double(now.last());
+                    break;
+                }
+                QThread::msleep(20);
+            }
+        }
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+        centred.push_back(ms);
+        std::printf("  %-28s run %d: agenda centred %8.1f ms\n", "Tessel Calendar, fixtures", i + 1, ms);
+    }
+    return launchMedian(centred);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -274,5 +338,13 @@ int main(int argc, char **argv)
     if (secretsUp && slow.docked > 0 && ours.docked > 0)
         std::printf("slow keyring / normal: docked %.2fx, panel %.2fx\n", slow.docked / ours.docked,
                     slow.panel > 0 && ours.panel > 0 ? slow.panel / ours.panel : -1.0);
-    return bare.docked > 0 && ours.docked > 0 ? 0 : 1;
+
+    // Launch to the centred agenda, as the program measures it itself.
+    const double agenda = agendaSeries(environment);
+    if (agenda > 0)
+        std::printf("launch to centred agenda (\"launch.ms\", -fixtureCalendar): %.0f ms, median of %d\n",
+                    agenda, launchRuns);
+    else
+        std::printf("launch to centred agenda: no measurement stored\n");
+    return bare.docked > 0 && ours.docked > 0 && agenda > 0 ? 0 : 1;
 }
