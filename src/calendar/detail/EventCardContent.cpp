@@ -234,7 +234,8 @@ void EventCardContent::addDetailsFull()
 void EventCardContent::addPlaceExtras(QBoxLayout *into, const QString &place)
 {
     if (place.isEmpty()) return;
-    if (QWidget *row = CardAddressRow::make(m_model, this)) into->addWidget(row);
+    if (QWidget *row = CardAddressRow::make(m_model, {m_host.useAddress, m_host.undoAddress}, this))
+        into->addWidget(row);
     if (const std::optional<QString> &notice = m_model.addressNotice()) {
         auto *row = new CardRowButton(QStringLiteral("info.circle"), *notice, std::nullopt, false, this);
         row->setClickable(false);

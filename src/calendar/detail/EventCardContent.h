@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/assistant/AddressSuggestion.h"
 #include "calendar/model/CardCopy.h"
 
 #include <QList>
@@ -36,6 +37,9 @@ public:
         std::function<void(const QString &)> removeZone;
         // The place's map, moved into `parent` for the place text shown; hidden until it finds one.
         std::function<QWidget *(QWidget *parent, const QString &place)> placeMap;
+        // The found-address row's "Use this address" and "Undo".
+        std::function<void(const AddressSuggest::Suggestion &)> useAddress;
+        std::function<void()> undoAddress;
     };
 
     static constexpr int fullMaxWidth = 560;

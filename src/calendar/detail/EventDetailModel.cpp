@@ -357,8 +357,12 @@ void EventDetailModel::useAddress(const std::optional<AddressSuggest::Suggestion
     if (!suggestion || !m_occurrence.location || m_occurrence.location->isEmpty() || !store) return;
     const QString previous = *m_occurrence.location;
     m_addressNotice.reset();
+    // An address read from the invitation itself comes without coordinates.
+    const bool invite = suggestion->source == QLatin1String("invite");
     const CalendarWriter::Outcome outcome = CalendarWriter::setLocation(
-        m_occurrence, m_event, suggestion->full(), suggestion->lat, suggestion->lon, store->eventStore());
+        m_occurrence, m_event, suggestion->full(),
+        invite ? std::nullopt : std::optional<double>(suggestion->lat),
+        invite ? std::nullopt : std::optional<double>(suggestion->lon), store->eventStore());
     if (!outcome.ok()) {
         m_addressNotice = outcome.failure->errorDescription();
         changed();

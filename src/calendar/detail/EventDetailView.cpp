@@ -179,6 +179,8 @@ void EventDetailView::rebuild()
         m_model.setExtras(extras);
     };
     host.placeMap = [this](QWidget *parent, const QString &place) { return placeMapIn(parent, place); };
+    host.useAddress = [this](const AddressSuggest::Suggestion &found) { useAddress(found); };
+    host.undoAddress = [this] { undoAddress(); };
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     if (m_content) {
         m_content->hide();

@@ -8,8 +8,8 @@
 #include "menubar/selftests/SelftestCardShots.h"
 #include "menubar/selftests/SelftestContrast.h"
 #include "menubar/selftests/SelftestEngine.h"
-#include "menubar/selftests/SelftestShots.h"
 #include "menubar/selftests/SelftestProbe.h"
+#include "menubar/selftests/SelftestShots.h"
 #include "menubar/selftests/SelftestWeather.h"
 #include "menubar/selftests/SelftestWindows.h"
 
