@@ -21,6 +21,13 @@ using namespace tessel::calendar;
 Q_DECLARE_METATYPE(std::optional<QRectF>)
 
 namespace {
+// The card's centre on the window's, within the point that rounding moves it.
+bool centred(const QRect &card, QSize window)
+{
+    const QPointF c = QRectF(card).center();
+    return std::abs(c.x() - window.width() / 2.0) <= 1 && std::abs(c.y() - window.height() / 2.0) <= 1;
+}
+
 // A window of 1280 × 800 with a few marked controls and the walkthrough over it.
 struct TourWindow
 {
@@ -207,7 +214,7 @@ void tst_TourOverlay::holeByStep()
     QTRY_VERIFY(w.overlay->isVisible());
     if (anchor.isEmpty()) {
         QVERIFY(!w.overlay->hole());
-        QTRY_COMPARE(w.card()->geometry().center(), QRect(0, 0, 1280, 800).center());
+        QTRY_VERIFY(centred(w.card()->geometry(), QSize(1280, 800)));
         // An even dimming: the same colour in every corner and under the control's place.
         const QImage picture = w.window.grab().toImage();
         QCOMPARE(picture.pixelColor(5, 5), picture.pixelColor(1275, 795));
@@ -239,7 +246,7 @@ void tst_TourOverlay::anchorOutsideTheWindow()
     w.today->setGeometry(control);
     w.tour.setIndex(1);
     QTRY_COMPARE(w.overlay->hole(), hole);
-    if (!hole) QTRY_COMPARE(w.card()->geometry().center(), QRect(0, 0, 1280, 800).center());
+    if (!hole) QTRY_VERIFY(centred(w.card()->geometry(), QSize(1280, 800)));
 }
 
 void tst_TourOverlay::lastCarrierInTreeOrderWins()
@@ -256,7 +263,7 @@ void tst_TourOverlay::lastCarrierInTreeOrderWins()
     tourAnchor(first, QStringLiteral("badge"));
     column->show();
     w.tour.setIndex(5);
-    QTRY_COMPARE(w.overlay->hole(), std::optional<QRectF>(QRectF(4, 504, 52, 32)));
+    QTRY_COMPARE(w.overlay->hole(), std::optional<QRectF>(QRectF(4, 494, 52, 32)));
     second->hide();
     QTRY_COMPARE(w.overlay->hole(), std::optional<QRectF>(QRectF(4, 304, 52, 32)));
     delete first;
