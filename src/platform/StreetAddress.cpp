@@ -26,8 +26,8 @@ constexpr const char *streetWords =
 // A word of a name: capitalised, or a number such as "5th".
 constexpr const char *streetWord = R"([A-Z0-9][\p{L}\p{N}'\x{2019}.&-]*)";
 
-// A line break of any kind, with the white space around it.
-constexpr const char *streetBreak = R"([ \t]*(?:\r\n|[\n\x{0B}\x{0C}\r\x{85}\x{2028}\x{2029}])[ \t]*)";
+// Line breaks of any kind (blank lines too), with the white space around them.
+constexpr const char *streetBreak = R"((?:[ \t]*(?:\r\n|[\n\x{0B}\x{0C}\r\x{85}\x{2028}\x{2029}]))+[ \t]*)";
 
 QString streetCityPart()
 {

@@ -26,6 +26,8 @@ void tst_StreetAddress::finds_data()
     QTest::newRow("across lines") << "Where:\n  Blue Fern Cafe\n  88 W. Harbor Blvd Suite 200\n  Portland, "
                                      "OR 97204-1234\nBring a badge."
                                   << Found{{"88 W. Harbor Blvd Suite 200\n  Portland, OR 97204-1234", true}};
+    QTest::newRow("a blank line between") << "88 Harbor Blvd\n\n  Portland, OR 97204\n"
+                                          << Found{{"88 Harbor Blvd\n\n  Portland, OR 97204", true}};
     QTest::newRow("carriage returns") << "1600 Pennsylvania Avenue NW\r\nWashington, DC 20500"
                                       << Found{{"1600 Pennsylvania Avenue NW\r\nWashington, DC 20500", true}};
     QTest::newRow("line separator") << QString::fromUtf8("5 Elm Ln\u2028Austin, TX")

@@ -325,7 +325,7 @@ void tst_AddressSuggestRules::addressFromInvite_data()
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("from the link line") << "\nhttps://maps.example.com/?q=1 Main St, Salem, MA"
-                                        << "";
+                                        << "1 Main St, Salem, MA";
 }
 
 void tst_AddressSuggestRules::addressFromInvite()

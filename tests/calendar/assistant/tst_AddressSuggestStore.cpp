@@ -23,8 +23,8 @@ using namespace tessel::test;
 using AddressSuggest::Suggestion;
 
 namespace {
-// Seconds since 2001 of the test's "now": 2026-12-01 12:00 UTC, after both fix dates.
-const QDateTime storeNow(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
+// The test's "now": 2026-12-10 12:00 UTC, more than three days after both fix dates.
+const QDateTime storeNow(QDate(2026, 12, 10), QTime(12, 0), QTimeZone::utc());
 
 const QByteArray storeOneCandidate =
     R"([{"name":"Harbor Grill","lat":"45.5","lon":"-122.6","address":{"house_number":"8","road":"Oak Rd","city":"Portland","state":"OR"}}])";
@@ -305,7 +305,7 @@ void tst_AddressSuggestStore::autoSwitch()
     storeOwn(m_calendar, storeEvent("e2", QStringLiteral("Blue Fern")), "Meet at 12 Main St, Salem, MA");
     pass();
     QCOMPARE(m_places->requestsTo("/search").size(), runs ? 1 : 0);
-    QCOMPARE(m_calendar.written, runs ? QStringList{"e2=12 Main St, Salem, MA"} : QStringList{});
+    QCOMPARE(m_calendar.written, runs ? QStringList{"e2=Blue Fern, 12 Main St, Salem, MA"} : QStringList{});
 }
 
 void tst_AddressSuggestStore::passesAtMostHourly()

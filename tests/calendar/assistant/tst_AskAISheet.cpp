@@ -89,7 +89,8 @@ void tst_AskAISheet::init()
                                            [this](const QString &v) { m_navigated.append(v); });
     m_sheet->setDismiss([this] { ++m_dismissed; });
     m_sheet->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
+    m_sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
 }
 
 void tst_AskAISheet::cleanup()

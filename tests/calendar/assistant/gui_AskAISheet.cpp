@@ -1,0 +1,96 @@
+// The Ask-AI sheet in the real calendar window under an X session, used as a person would: opened from
+// the window's command, typed into and sent with the keyboard (xdotool), a starter clicked with the
+// mouse, closed with Escape. Screenshots of the screen go to $TESSEL_SHOT_DIR/assistant-window.
+
+#include "calendar/assistant/AskAISheet.h"
+#include "calendar/assistant/StarterCard.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/shell/RootView.h"
+#include "calendar/shell/SheetHost.h"
+#include "calendar/shell/TesselCalendarMenu.h"
+#include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/shell/WindowTestWorld.h"
+#include "calendar/store/EventStore.h"
+#include "support/ShotFolder.h"
+#include "support/VdirFixture.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using namespace tessel::test;
+
+namespace {
+void askXdotool(const QStringList &arguments)
+{
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+    QTest::qWait(200);
+}
+} // namespace
+
+class gui_AskAISheet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeView::install(); }
+    void usedWithKeyboardAndMouse();
+
+private:
+    ShotFolder m_shots{QStringLiteral("assistant-window")};
+};
+
+void gui_AskAISheet::usedWithKeyboardAndMouse()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("tok-1"), QStringLiteral("1760000000.0"));
+    world.web.on("POST", "/api/voice/command",
+                 FakeReply::json(R"({"ok":true,"kind":"nav","view":"dayGridMonth","say":"Here is March."})"));
+    QVERIFY(VdirFixture::install(EventStore::mainRoot()));
+    TesselCalendarWindow window;
+    window.resize(1180, 820);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
+
+    TesselCalendarMenu::askAI();
+    AskAISheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+    QCOMPARE(sheet->size(), QSize(580, 640));
+    const QRect onScreen(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
+    QVERIFY2(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(onScreen), "the sheet leaves the window");
+    QTRY_VERIFY(sheet->field()->hasFocus());
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("opened.png")});
+
+    // The keyboard: typed words and Return.
+    askXdotool({"type", "--delay", "15", "Show me the month"});
+    QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("Show me the month"));
+    askXdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QTest::qWait(600);
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("answered.png")});
+    QCOMPARE(sheet->turns().first().asked, QStringLiteral("Show me the month"));
+
+    // Escape closes it.
+    askXdotool({"key", "Escape"});
+    QTRY_VERIFY(!window.findChild<AskAISheet *>() || !window.findChild<AskAISheet *>()->isVisible());
+
+    // The mouse: open again, click a starter card.
+    TesselCalendarMenu::askAI();
+    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+    QVERIFY(sheet->turns().isEmpty()); // a new conversation each time
+    StarterCard *card = sheet->starterCards().first();
+    QTest::qWait(300);
+    const QPoint at = card->mapToGlobal(card->rect().center());
+    askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    QTRY_VERIFY(card->hovered());
+    QTest::qWait(300);
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("hover.png")});
+    askXdotool({"click", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QCOMPARE(sheet->turns().first().asked, QStringLiteral("What's next?"));
+}
+
+QTEST_MAIN(gui_AskAISheet)
+#include "gui_AskAISheet.moc"
