@@ -15,6 +15,7 @@ private slots:
     void dispatch_data();
     void dispatch();
     void reportFailuresPrintsAndReturnsStatus();
+    void fantasticalParseNeedsAFolder();
 };
 
 void tst_Selftests::argAfter_data()
@@ -77,6 +78,18 @@ void tst_Selftests::reportFailuresPrintsAndReturnsStatus()
     QCOMPARE(Selftests::reportFailures(QStringLiteral("FAIL x: "), QStringLiteral("PASS x"),
                                        {QStringLiteral("one"), QStringLiteral("two")}),
              1);
+}
+
+void tst_Selftests::fantasticalParseNeedsAFolder()
+{
+    // Tenth in the table, after the update experience, and taken only with a folder after it.
+    const QList<Selftests::Row> &rows = Selftests::rows();
+    QVERIFY(rows.size() >= 10);
+    QCOMPARE(rows.at(8).name, QStringLiteral("--selftest-update-experience"));
+    QCOMPARE(rows.at(9).name, QStringLiteral("--selftest-fantastical-parse"));
+    QVERIFY(rows.at(9).needsValue);
+    QCOMPARE(Selftests::run({QStringLiteral("app"), QStringLiteral("--selftest-fantastical-parse")}),
+             std::nullopt);
 }
 
 QTEST_MAIN(tst_Selftests)
