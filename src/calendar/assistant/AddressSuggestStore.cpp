@@ -337,22 +337,4 @@ void AddressSuggestStore::saveApplied() const
     Defaults::standard().setValue(QLatin1String(appliedKey), map);
 }
 
-std::optional<AddressSuggest::Suggestion> AddressSuggestStore::suggestion(const Occurrence &) const
-{
-    return std::nullopt;
-}
-
-void AddressSuggestStore::dismiss(const Occurrence &) {}
-
-void AddressSuggestStore::markApplied(const QString &eventID, const QString &original)
-{
-    m_applied.insert(eventID, original);
-    emit changed();
-}
-
-void AddressSuggestStore::clearApplied(const QString &eventID)
-{
-    if (m_applied.remove(eventID) > 0) emit changed();
-}
-
 } // namespace tessel::calendar

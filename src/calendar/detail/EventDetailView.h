@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/detail/EventDetailModel.h"
+#include "calendar/detail/EventPlaceMap.h"
 #include "calendar/menus/CMItem.h"
 #include "calendar/model/Occurrence.h"
 
@@ -17,7 +18,6 @@ namespace tessel::calendar {
 class CalendarStore;
 class CloudFill;
 class EventCardContent;
-class EventPlaceMap;
 class InviteStore;
 class NoticeToast;
 class TesselMenu;
