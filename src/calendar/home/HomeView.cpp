@@ -135,6 +135,11 @@ YearView *HomeView::yearView() const
     return m_year;
 }
 
+TourOverlay *HomeView::tourOverlay() const
+{
+    return m_tour;
+}
+
 MediumLayout *HomeView::mediumLayout() const
 {
     return qobject_cast<MediumLayout *>(m_layout.data());

@@ -79,7 +79,7 @@ public:
     // The wide arrangement while it shows, else null.
     [[nodiscard]] WideLayout *wideLayout() const;
     // The walkthrough over the wide layout while it shows, else null.
-    [[nodiscard]] TourOverlay *tourOverlay() const { return m_tour; }
+    [[nodiscard]] TourOverlay *tourOverlay() const;
     [[nodiscard]] HomeSheets &sheets() const { return *m_sheets; }
     [[nodiscard]] HomeLifecycle &lifecycle() const { return *m_lifecycle; }
 
