@@ -36,9 +36,10 @@ IdeaNudgeCard::IdeaNudgeCard(QWidget *parent) : QWidget(parent)
 
     m_share = new FeedbackProminentButton(QStringLiteral("Share an idea"), this);
     m_share->setObjectName(QStringLiteral("IdeaNudgeShare"));
-    m_share->setFont(FeedbackLook::font(FeedbackLook::TextStyle::footnote, QFont::DemiBold));
-    m_share->setFixedWidth(m_share->fontMetrics().horizontalAdvance(m_share->text()) + 24);
-    m_share->setFixedHeight(26);
+    // A small control: its label (drawn in the button's own semibold) with room either side.
+    const QFontMetrics label(FeedbackLook::font(FeedbackLook::TextStyle::body, QFont::Bold));
+    m_share->setFixedWidth(label.horizontalAdvance(m_share->text()) + 28);
+    m_share->setFixedHeight(28);
     connect(m_share, &QPushButton::clicked, this, &IdeaNudgeCard::shareRequested);
     row->addWidget(m_share, 0, Qt::AlignVCenter);
 

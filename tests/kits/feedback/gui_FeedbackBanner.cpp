@@ -45,9 +45,9 @@ std::unique_ptr<QWidget> programWindow(int width, bool dark = false,
     window->resize(width, 400);
     window->move(120, 140);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the window did not show");
     window->activateWindow();
-    QTest::qWaitForWindowActive(window.get());
+    if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
     return window;
 }
 
@@ -84,7 +84,7 @@ public:
     QRect panelFrame()
     {
         QWidget *panel = Panel::shared().panel();
-        QTest::qWaitForWindowExposed(panel);
+        if (!QTest::qWaitForWindowExposed(panel)) qWarning("the banner did not show");
         QTest::qWait(150);
         return panel->geometry();
     }
@@ -132,14 +132,19 @@ void gui_FeedbackBanner::widthFollowsTheAnchor()
 {
     QFETCH(int, anchorWidth);
     QFETCH(int, panelWidth);
+    QCOMPARE(Panel::panelWidth(anchorWidth), panelWidth);
     BannerWorld world;
     const auto anchor = programWindow(anchorWidth);
-    QCOMPARE(Panel::panelWidth(anchor->frameGeometry().width()), panelWidth);
+    // The frame (decorations included) is the reference: the client is made that much narrower.
+    const int decorations = anchor->frameGeometry().width() - anchor->width();
+    anchor->resize(anchorWidth - decorations, anchor->height());
+    QTRY_COMPARE(anchor->frameGeometry().width(), anchorWidth);
+    QTest::qWait(200);
     world.offer();
     QCOMPARE(Panel::shared().anchor(), anchor.get());
     const QRect frame = world.panelFrame();
-    const QRect expected = Panel::anchoredFrame(anchor->frameGeometry(), anchor->geometry());
-    QCOMPARE(frame, expected);
+    QCOMPARE(frame.width(), panelWidth);
+    QCOMPARE(frame, Panel::anchoredFrame(anchor->frameGeometry(), anchor->geometry()));
     // The capsule's top is 6 px into the client area, centred on the window.
     QCOMPARE(frame.top() + Panel::shadowTop, anchor->geometry().top() + 6);
     QVERIFY(qAbs(frame.center().x() - anchor->frameGeometry().center().x()) <= 1);
@@ -152,17 +157,17 @@ void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
     auto tiny = std::make_unique<QWidget>();
     tiny->resize(270, 100);
     tiny->show();
-    QTest::qWaitForWindowExposed(tiny.get());
+    QVERIFY(QTest::qWaitForWindowExposed(tiny.get()));
     QDialog modal;
     modal.setModal(true);
     modal.resize(500, 300);
     modal.show();
-    QTest::qWaitForWindowExposed(&modal);
+    QVERIFY(QTest::qWaitForWindowExposed(&modal));
     QMenu popup;
     popup.addAction(QStringLiteral("An item"));
     popup.setFixedSize(320, 200);
     popup.popup(QPoint(900, 600));
-    QTest::qWaitForWindowExposed(&popup);
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
     FeedbackComposerWindow::present(FeedbackIntent::idea, std::nullopt);
     QTRY_VERIFY(FeedbackComposerWindow::isOpen());
     world.offer(); // no banner while the composer is open
@@ -176,7 +181,7 @@ void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
     auto floating = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     floating->resize(400, 300);
     floating->show();
-    QTest::qWaitForWindowExposed(floating.get());
+    QVERIFY(QTest::qWaitForWindowExposed(floating.get()));
     QCOMPARE(Panel::windowLevel(floating.get()), int(Panel::floatingLevel));
     QCOMPARE(Panel::anchorWindow(), floating.get());
     floating->close();
@@ -208,7 +213,9 @@ void gui_FeedbackBanner::withoutAnAnchorItGoesToTheCornerOnTop()
     QCOMPARE(frame.top() + Panel::shadowTop, available.top() + 8);
     const auto state = WindowHints::netWmState(Panel::shared().panel()->windowHandle());
     QVERIFY(state && state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
-    QVERIFY(state->contains(QStringLiteral("_NET_WM_STATE_STICKY")));
+    QVERIFY2(state->contains(QStringLiteral("_NET_WM_STATE_STICKY")) ||
+                 WindowHints::desktop(Panel::shared().panel()->windowHandle()) == 0xFFFFFFFFu,
+             qPrintable(state->join(QLatin1Char(' '))));
     shoot(QStringLiteral("corner"));
 }
 
@@ -271,9 +278,9 @@ void gui_FeedbackBanner::tellUsActsOnTheFirstClickWithoutTakingTheFocus()
     auto typing = std::make_unique<QLineEdit>();
     typing->resize(600, 300);
     typing->show();
-    QTest::qWaitForWindowExposed(typing.get());
+    QVERIFY(QTest::qWaitForWindowExposed(typing.get()));
     typing->activateWindow();
-    QTest::qWaitForWindowActive(typing.get());
+    QVERIFY(QTest::qWaitForWindowActive(typing.get()));
     typing->setFocus();
     QList<QWindow *> focused;
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [&focused](QWindow *w) { focused.append(w); });

@@ -28,9 +28,9 @@ public:
         window->resize(700, 420);
         window->move(300, 200);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FEEDBACK_QA_OFFER"), QStringLiteral("1"));
         process.setProcessEnvironment(env);
@@ -67,7 +67,7 @@ public:
     qulonglong windowTitled(const QString &title)
     {
         qulonglong found = 0;
-        QTest::qWaitFor(
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
             [&] {
                 const QString ids = xdotool({"search", "--onlyvisible", "--pid",
                                              QString::number(process.processId()), "--name", title});
@@ -105,7 +105,7 @@ void gui_FeedbackHostWindows::theWindowListHoldsTheOwnersWindow()
     window->resize(500, 300);
     window->move(200, 150);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(200);
     const auto list = FeedbackExternalHost::windowList();
     QVERIFY(!list.isEmpty());

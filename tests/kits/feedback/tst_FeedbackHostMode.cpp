@@ -125,7 +125,7 @@ void tst_FeedbackHostMode::theParentIsTheOwner()
         return;
     }
     QTest::qWait(300);
-    host.composersOpened(); // reads what the harness said so far
+    [[maybe_unused]] const int opened = host.composersOpened(); // reads what the harness said so far
     QCOMPARE(host.errors.count(QStringLiteral("owner ")), 1);
 }
 

@@ -12,15 +12,14 @@ using tessel::test::gradientImage;
 using tessel::test::noiseImage;
 
 namespace {
-// The same picture scaled and encoded by hand: what one attempt at `longEdge` and `quality` gives.
-QByteArray attempt(const QByteArray &source, int longEdge, int quality)
+// The same picture scaled to `size` and encoded by hand: what one attempt at `quality` gives.
+QByteArray attempt(const QByteArray &source, const QSize &size, int quality)
 {
     QBuffer buffer;
     buffer.setData(source);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    reader.setScaledSize(size.scaled(longEdge, longEdge, Qt::KeepAspectRatio));
+    reader.setScaledSize(size);
     return encoded(reader.read(), "jpeg", quality);
 }
 } // namespace
@@ -62,7 +61,7 @@ void tst_FeedbackScreenshotPrep::aLargePngBecomesA1600PixelJpegAtQuality80()
     const auto prepared = Feedback::preparedScreenshot(png);
     QVERIFY(prepared);
     QCOMPARE(formatAndSize(*prepared), qMakePair(QByteArray("jpeg"), QSize(1600, 1067)));
-    QCOMPARE(*prepared, attempt(png, 1600, 80));
+    QCOMPARE(*prepared, attempt(png, QSize(1600, 1067), 80));
 }
 
 void tst_FeedbackScreenshotPrep::aSmallerPictureIsNeverEnlarged()
@@ -106,7 +105,7 @@ void tst_FeedbackScreenshotPrep::fiveEncodesOverBudgetGiveTheSmallest()
     QVERIFY(prepared->size() > 16000);
     // 1600, 1200, 900, 675, 506 at 80, 70, 60, 50, 50: the last is the smallest.
     QCOMPARE(formatAndSize(*prepared).second, QSize(506, 337));
-    QCOMPARE(*prepared, attempt(png, 506, 50));
+    QCOMPARE(*prepared, attempt(png, QSize(506, 337), 50));
 }
 
 void tst_FeedbackScreenshotPrep::nonImagesGiveNone_data()

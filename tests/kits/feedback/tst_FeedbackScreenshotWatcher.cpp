@@ -92,10 +92,11 @@ void tst_FeedbackScreenshotWatcher::stillCaptures_data()
     QTest::addColumn<std::optional<QStringList>>("types");
     QTest::addColumn<bool>("still");
     QTest::addRow("no tree") << std::optional<QStringList>() << true;
-    QTest::addRow("png") << std::optional<QStringList>({"image/png"}) << true;
-    QTest::addRow("webm") << std::optional<QStringList>({"video/webm", "application/octet-stream"}) << false;
+    QTest::addRow("png") << std::optional<QStringList>(QStringList{"image/png"}) << true;
+    QTest::addRow("webm") << std::optional<QStringList>(QStringList{"video/webm", "application/octet-stream"})
+                          << false;
     QTest::addRow("video as an ancestor")
-        << std::optional<QStringList>({"application/x-matroska", "video/x-matroska"}) << false;
+        << std::optional<QStringList>(QStringList{"application/x-matroska", "video/x-matroska"}) << false;
     QTest::addRow("empty tree") << std::optional<QStringList>(QStringList()) << true;
 }
 
