@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 ShotFrame::ShotFrame(QWidget *view, const QSize &size, Align align, QWidget *parent)
@@ -42,12 +44,17 @@ void ShotFrame::place()
     const QRect room = rect().marginsRemoved(QMargins(m_padding, m_padding, m_padding, m_padding));
     m_view->ensurePolished();
     const QSize hint = m_view->sizeHint();
-    const int width = m_fill || hint.width() <= 0 ? room.width() : std::min(room.width(), hint.width());
+    int width = m_fill || hint.width() <= 0 ? room.width() : std::min(room.width(), hint.width());
     int height = room.height();
     if (m_hug) {
         const int wanted = m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : hint.height();
         if (wanted > 0) height = std::min(room.height(), wanted);
     }
+    // A view of fixed size keeps it, placed like any other.
+    width =
+        std::clamp(width, m_view->minimumWidth(), std::max(m_view->minimumWidth(), m_view->maximumWidth()));
+    height = std::clamp(height, m_view->minimumHeight(),
+                        std::max(m_view->minimumHeight(), m_view->maximumHeight()));
     const int x = room.x() + (room.width() - width) / 2;
     const int y = m_align == Align::top ? room.y() : room.y() + (room.height() - height) / 2;
     m_view->setGeometry(x, y, width, height);

@@ -15,7 +15,8 @@ void ShotPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Theme::ground().resolve(palette()));
+    // Alone it is the whole picture; inside another view it leaves that view's ground showing.
+    if (isWindow()) painter.fillRect(rect(), Theme::ground().resolve(palette()));
     QPen pen(Theme::muted().resolve(palette()), 1.5, Qt::DashLine);
     painter.setPen(pen);
     painter.drawRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), Theme::radius, Theme::radius);

@@ -27,6 +27,10 @@ bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const
     QEventLoop settle;
     QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
     settle.exec();
+    // These runs come before the main loop, so widgets a view dropped with deleteLater while it was
+    // built or shown would outlive the nested loop: drop them as the main loop would, then lay out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     const QPixmap pixmap = widget->grab();
     widget.reset();
     if (pixmap.isNull()) return false;

@@ -157,6 +157,9 @@ int shots(const QString &dir, const ShotTools &tools)
             auto frame = std::make_unique<ShotFrame>(new AlertCardView(centred, AlertActions(), true),
                                                      screen.toSize(), ShotFrame::Align::centre);
             frame->setGradient(hex24(0x5B7A99), hex24(0xC8B8A0));
+            // The centred card draws itself at its own size; the frame centres it.
+            frame->setFillWidth(false);
+            frame->setHugHeight(true);
             return View(std::move(frame));
         },
         screen, true);
