@@ -50,14 +50,21 @@ QList<quint32> windowListChildren(xcb_connection_t *c, xcb_window_t root)
     return children;
 }
 
-bool windowListViewable(xcb_connection_t *c, xcb_window_t w)
+struct WindowListState
+{
+    bool viewable = false;
+    bool overrideRedirect = false; // placed by the program itself, past the window manager
+};
+
+WindowListState windowListState(xcb_connection_t *c, xcb_window_t w)
 {
     xcb_get_window_attributes_reply_t *attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    if (!attributes) return false;
-    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (!attributes) return {};
+    const WindowListState state{attributes->map_state == XCB_MAP_STATE_VIEWABLE,
+                                attributes->override_redirect != 0};
     std::free(attributes);
-    return viewable;
+    return state;
 }
 
 // The window's area in root coordinates, or nothing when it is gone.
@@ -86,16 +93,21 @@ std::optional<QList<Entry>> onScreen(qint64 pid)
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (!screens.rem) return std::nullopt;
     const xcb_window_t root = screens.data->root;
-    // Without a window manager there is no client list: the top-level windows are the root's children.
+    // The window manager's clients, then the windows it does not manage (override-redirect ones, such
+    // as full-screen alerts) in stacking order; without a window manager every top-level window is a
+    // child of the root.
     const std::optional<QList<quint32>> clients =
         windowListProperty(c, root, windowListAtom(c, "_NET_CLIENT_LIST"));
-    const QList<quint32> candidates = clients ? *clients : windowListChildren(c, root);
+    QList<quint32> candidates = clients.value_or(QList<quint32>());
+    for (quint32 w : windowListChildren(c, root))
+        if (!candidates.contains(w) && (!clients || windowListState(c, w).overrideRedirect))
+            candidates.append(w);
     const xcb_atom_t pidAtom = windowListAtom(c, "_NET_WM_PID");
     QList<Entry> entries;
     for (quint32 w : candidates) {
         const std::optional<QList<quint32>> owner = windowListProperty(c, w, pidAtom);
         if (!owner || owner->isEmpty() || qint64(owner->first()) != pid) continue;
-        if (!windowListViewable(c, w)) continue;
+        if (!windowListState(c, w).viewable) continue;
         const std::optional<QRect> bounds = windowListBounds(c, root, w);
         if (!bounds) continue;
         entries.append({w, *bounds});
