@@ -1,4 +1,5 @@
 #include "menubar/selftests/SelftestProbe.h"
+#include "menubar/selftests/Selftests.h"
 #include "support/TempHome.h"
 
 #include <QFile>
