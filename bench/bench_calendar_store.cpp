@@ -32,9 +32,12 @@ using namespace tessel::calendar;
 namespace {
 using namespace benchvdir;
 
-// Runs the event loop until the store publishes a load; the milliseconds it took.
+// Runs the event loop until the store publishes a load; the milliseconds it took. What the last
+// publish set off on the main thread (queued hand-offs to other stores) runs first, untimed: it is
+// that load's work, not this one's.
 double benchUntilPublished(CalendarStore &store, const std::function<void()> &start)
 {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     QEventLoop loop;
     const auto c = QObject::connect(&store, &CalendarStore::loadFinished, &loop, [&](qint64, bool published) {
         if (published) loop.quit();

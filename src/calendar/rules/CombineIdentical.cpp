@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace tessel::calendar {
 
 bool CombineIdentical::on()
@@ -35,45 +37,56 @@ QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurren
                                                const std::function<bool(const Occurrence &)> &keep,
                                                const std::optional<QString> &preferred)
 {
+    // Which input each kept row is, decided before anything is copied: a list that keeps every row
+    // as it is comes back shared, not copied.
+    std::vector<qsizetype> chosen;
+    chosen.reserve(size_t(occurrences.size()));
     if (!on()) {
         if (!keep) return occurrences;
-        QList<Occurrence> kept;
-        kept.reserve(occurrences.size());
-        for (const Occurrence &o : occurrences)
-            if (keep(o)) kept.append(o);
-        return kept;
+        for (qsizetype i = 0; i < occurrences.size(); ++i)
+            if (keep(occurrences[i])) chosen.push_back(i);
+    } else {
+        const std::optional<QString> favourite =
+            preferred ? preferred : Defaults::standard().stringValue(QStringLiteral("entry.defaultCalendar"));
+        QHash<QString, qsizetype> positions;
+        positions.reserve(occurrences.size());
+        for (qsizetype i = 0; i < occurrences.size(); ++i) {
+            const Occurrence &o = occurrences[i];
+            if (keep && !keep(o)) continue;
+            const QString &k = keys[i];
+            const auto it = positions.constFind(k);
+            if (it == positions.cend()) {
+                positions.insert(k, qsizetype(chosen.size()));
+                chosen.push_back(i);
+                continue;
+            }
+            qsizetype &heldAt = chosen[size_t(*it)];
+            const Occurrence &held = occurrences[heldAt];
+            bool newcomerWins = false;
+            if (favourite && held.calendarID == *favourite)
+                newcomerWins = false;
+            else if (favourite && o.calendarID == *favourite)
+                newcomerWins = true;
+            else
+                newcomerWins = held.pending && !o.pending;
+            if (newcomerWins) {
+                FoldedCopies::noteIdentical(o, held);
+                heldAt = i;
+            } else {
+                FoldedCopies::noteIdentical(held, o);
+            }
+        }
     }
-    const std::optional<QString> favourite =
-        preferred ? preferred : Defaults::standard().stringValue(QStringLiteral("entry.defaultCalendar"));
+    if (qsizetype(chosen.size()) == occurrences.size()) {
+        bool same = true;
+        for (size_t i = 0; same && i < chosen.size(); ++i)
+            same = chosen[i] == qsizetype(i);
+        if (same) return occurrences;
+    }
     QList<Occurrence> result;
-    QHash<QString, qsizetype> positions;
-    positions.reserve(occurrences.size());
-    result.reserve(occurrences.size());
-    for (qsizetype i = 0; i < occurrences.size(); ++i) {
-        const Occurrence &o = occurrences[i];
-        if (keep && !keep(o)) continue;
-        const QString &k = keys[i];
-        const auto it = positions.constFind(k);
-        if (it == positions.cend()) {
-            positions.insert(k, result.size());
-            result.append(o);
-            continue;
-        }
-        Occurrence &held = result[*it];
-        bool newcomerWins = false;
-        if (favourite && held.calendarID == *favourite)
-            newcomerWins = false;
-        else if (favourite && o.calendarID == *favourite)
-            newcomerWins = true;
-        else
-            newcomerWins = held.pending && !o.pending;
-        if (newcomerWins) {
-            FoldedCopies::noteIdentical(o, held);
-            held = o;
-        } else {
-            FoldedCopies::noteIdentical(held, o);
-        }
-    }
+    result.reserve(qsizetype(chosen.size()));
+    for (const qsizetype i : chosen)
+        result.append(occurrences[i]);
     return result;
 }
 

@@ -57,11 +57,24 @@ std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key
 void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched)
 {
     if (key.generation == 0) return;
+    QList<Entry> gone;
     QMutexLocker lock(&m_lock);
-    m_entries.removeIf([&key](const Entry &e) { return e.key == key; });
+    // What no fetch passed on to `dropRetired` goes now, outside the lock.
+    gone.swap(m_retired);
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+        if (m_entries[i].key == key) m_retired.append(m_entries.takeAt(i));
     m_entries.prepend(Entry{key, fetched});
     while (m_entries.size() > loaderMemoEntries)
-        m_entries.removeLast();
+        m_retired.append(m_entries.takeLast());
+    lock.unlock();
+}
+
+void CalendarLoader::Memo::dropRetired()
+{
+    QList<Entry> gone;
+    QMutexLocker lock(&m_lock);
+    gone.swap(m_retired);
+    lock.unlock();
 }
 
 CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const QStringList &calendarIDs,
@@ -87,6 +100,22 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
     if (!mapped.copies && shown.keepsAll()) {
         out.list = out.unfiltered;
+        memo->keep(key, out);
+        return out;
+    }
+    if (!mapped.copies) {
+        // Nothing to fold: the hidden rows go, and a list that hides none is the mapped list shared.
+        qsizetype i = 0;
+        while (i < out.unfiltered.size() && shown.keeps(out.unfiltered[i]))
+            ++i;
+        if (i == out.unfiltered.size()) {
+            out.list = out.unfiltered;
+        } else {
+            out.list.reserve(out.unfiltered.size());
+            out.list.append(out.unfiltered.constBegin(), out.unfiltered.constBegin() + i);
+            for (; i < out.unfiltered.size(); ++i)
+                if (shown.keeps(out.unfiltered[i])) out.list.append(out.unfiltered[i]);
+        }
         memo->keep(key, out);
         return out;
     }
@@ -119,6 +148,8 @@ void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &id
                     if (owner) done(result);
                 },
                 Qt::QueuedConnection);
+        // Lists the memo let go are freed once the answer is on its way, not before.
+        memo->dropRetired();
     });
 }
 

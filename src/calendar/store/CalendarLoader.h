@@ -50,7 +50,10 @@ public:
             friend bool operator==(const Key &, const Key &) = default;
         };
         [[nodiscard]] std::optional<Fetched> find(const Key &key) const;
+        // Keeps the work of `key`; the entries it puts out stay until `dropRetired` (or the next
+        // `keep`) frees them, so a fetch frees them after its answer is sent.
         void keep(const Key &key, const Fetched &fetched);
+        void dropRetired();
         // The mapping kept per series between fetches.
         [[nodiscard]] MappedSeries &mapping() { return m_mapping; }
 
@@ -62,6 +65,7 @@ public:
         };
         mutable QMutex m_lock;
         QList<Entry> m_entries; // newest first
+        QList<Entry> m_retired;
         MappedSeries m_mapping;
     };
 

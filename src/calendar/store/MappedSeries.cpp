@@ -13,6 +13,8 @@ namespace {
 // Fetches a series or an instance may go unasked before its memory is let go: the window's, the
 // grid's and a search year all stay while the user pages back and forth.
 constexpr quint64 mappedKeptFetches = 16;
+// The copy keys' hashes are kept with their instances, so one seed for all of them.
+constexpr size_t mappedCopySeed = 0x7e55e1;
 } // namespace
 
 qsizetype MappedSeries::lastMappedCount() const
@@ -29,6 +31,7 @@ std::shared_ptr<MappedSeries::Instance> MappedSeries::mapped(const EventRecord &
     inst->occurrence = OccurrenceMapping::occurrence(e);
     inst->input = OccurrenceMapping::layerInput(e, inst->occurrence);
     inst->copyKey = CombineIdentical::copyKey(inst->occurrence);
+    inst->copyHash = qHash(inst->copyKey, mappedCopySeed);
     inst->leg = AttendanceLayers::tripLeg(inst->input);
     return inst;
 }
@@ -53,10 +56,10 @@ std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventReco
         it->calendar = e.calendar;
     }
     it->lastUse = m_use;
+    // The same instant as the start counts as no scheduled date of its own.
     const qint64 startMs = e.start.toMSecsSinceEpoch();
-    const std::pair<qint64, qint64> key{startMs, e.occurrenceDate.isValid() && e.occurrenceDate != e.start
-                                                     ? e.occurrenceDate.toMSecsSinceEpoch()
-                                                     : startMs};
+    const std::pair<qint64, qint64> key{
+        startMs, e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : startMs};
     std::shared_ptr<Instance> &slot = it->instances[key];
     if (!slot) {
         slot = mapped(e);
@@ -113,17 +116,32 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
 
     // Copies of one event on several calendars name each other's calendars: the instances of one
     // copy key, in list order, chained through `nextCopy` from the group's first.
-    QHash<QString, qsizetype> firstCopy;
+    // Groups are found by the kept hash of their key; keys that share a hash with another group's
+    // (rare) are found by the key itself.
+    QHash<size_t, qsizetype> firstCopy;
     firstCopy.reserve(n);
+    QHash<QString, qsizetype> sharedHash;
     std::vector<qsizetype> nextCopy(size_t(n), -1);
     std::vector<qsizetype> groupOf(size_t(n), -1);
     std::vector<qsizetype> lastCopy;
     std::vector<int> copies;
     for (qsizetype i = 0; i < n; ++i) {
-        auto it = firstCopy.constFind(at[size_t(i)]->copyKey);
-        const bool fresh = it == firstCopy.cend();
-        if (fresh) it = firstCopy.insert(at[size_t(i)]->copyKey, qsizetype(copies.size()));
-        const qsizetype g = *it;
+        const Instance &inst = *at[size_t(i)];
+        const qsizetype newGroup = qsizetype(copies.size());
+        qsizetype g = newGroup;
+        const auto byHash = firstCopy.constFind(inst.copyHash);
+        if (byHash == firstCopy.cend()) {
+            firstCopy.insert(inst.copyHash, newGroup);
+        } else if (at[size_t(lastCopy[size_t(*byHash)])]->copyKey == inst.copyKey) {
+            g = *byHash;
+        } else {
+            const auto byKey = sharedHash.constFind(inst.copyKey);
+            if (byKey == sharedHash.cend())
+                sharedHash.insert(inst.copyKey, newGroup);
+            else
+                g = *byKey;
+        }
+        const bool fresh = g == newGroup;
         groupOf[size_t(i)] = g;
         if (fresh) {
             lastCopy.push_back(i);

@@ -47,6 +47,7 @@ private:
         Occurrence occurrence; // without its layer
         AttendanceLayers::Input input;
         QString copyKey;
+        size_t copyHash = 0; // of `copyKey`
         AttendanceLayers::TripLeg leg;
         bool read = false; // `reading` holds the reading of `input` under `readOwner`
         AttendanceLayers::Reading reading;
