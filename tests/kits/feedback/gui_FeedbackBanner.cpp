@@ -283,7 +283,9 @@ void gui_FeedbackBanner::tellUsActsOnTheFirstClickWithoutTakingTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(typing.get()));
     typing->setFocus();
     QList<QWindow *> focused;
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [&focused](QWindow *w) { focused.append(w); });
+    QObject listening; // the connection ends with this test
+    connect(qApp, &QGuiApplication::focusWindowChanged, &listening,
+            [&focused](QWindow *w) { focused.append(w); });
     world.offer();
     world.panelFrame();
     QCOMPARE(QApplication::activeWindow(), typing.get());
