@@ -120,6 +120,7 @@ void FeedbackBannerView::refresh()
     if (offering) {
         m_icon->setName(FeedbackReporter::symbol(*phase));
         m_fullTitle = FeedbackReporter::title(*phase);
+        m_title->setText(m_fullTitle);
         const QColor accent = FeedbackLook::accent();
         m_tellUs->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
@@ -127,7 +128,9 @@ void FeedbackBannerView::refresh()
                            " QPushButton:pressed { background: %3; }")
                 .arg(bannerColour(accent), bannerColour(Feedback::accentInk(accent)),
                      bannerColour(accent.darker(115))));
-        elide();
+        // Cut once the labels have their widths.
+        QMetaObject::invokeMethod(
+            this, [this] { elide(); }, Qt::QueuedConnection);
     }
     update();
 }
