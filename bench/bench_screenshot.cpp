@@ -54,14 +54,22 @@ QImage benchScreen(int width, int height)
     return image;
 }
 
+// Noise in 12-pixel blocks: it stays noise when shrunk to the last attempt's 506 px, so every one of the
+// five encodes misses the smallest budget.
 QImage benchNoise(int width, int height)
 {
+    constexpr int block = 12;
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(7);
+    const int columns = (width + block - 1) / block;
+    QList<quint32> row(columns);
     for (int y = 0; y < height; ++y) {
+        if (y % block == 0)
+            for (quint32 &cell : row)
+                cell = 0xFF000000u | (random.generate() & 0xFFFFFFu);
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
+            line[x] = row[x / block];
     }
     return image;
 }
@@ -111,9 +119,9 @@ int main(int argc, char **argv)
     const double noiseMs =
         benchMedianMs([&] { noiseOut = Feedback::preparedScreenshot(noise, std::nullopt, 16000)->size(); });
     const double noiseFloor = benchDecodeMs(noise);
-    std::printf(
-        "5120x2880 noise PNG (%lld bytes), five encodes over a 16,000-byte budget: %.1f ms -> %zu bytes;"
-        " floor (one decode) %.1f ms; ratio %.2f\n",
-        qlonglong(noise.size()), noiseMs, noiseOut, noiseFloor, noiseMs / noiseFloor);
+    std::printf("5120x2880 block-noise PNG (%lld bytes), five encodes over a 16,000-byte budget: %.1f ms -> "
+                "%zu bytes;"
+                " floor (one decode) %.1f ms; ratio %.2f\n",
+                qlonglong(noise.size()), noiseMs, noiseOut, noiseFloor, noiseMs / noiseFloor);
     return 0;
 }

@@ -61,6 +61,7 @@ FeedbackBannerView::FeedbackBannerView(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setFont(bannerFont(13, QFont::DemiBold));
     FeedbackLook::setInk(m_title, Qt::white);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitle = new QLabel(this);
     m_subtitle->setFont(bannerFont(11, QFont::Normal));
     FeedbackLook::setInk(m_subtitle, subtitleInk());
@@ -94,7 +95,12 @@ FeedbackBannerView::FeedbackBannerView(QWidget *parent) : QWidget(parent)
 
 QString FeedbackBannerView::titleText() const
 {
-    return m_title->text();
+    return m_fullTitle;
+}
+
+QSize FeedbackBannerView::minimumSizeHint() const
+{
+    return {FeedbackBannerPanel::panelWidth(0), FeedbackBannerPanel::panelHeight};
 }
 
 QRect FeedbackBannerView::capsuleRect() const
@@ -113,7 +119,8 @@ void FeedbackBannerView::refresh()
         child->setVisible(offering);
     if (offering) {
         m_icon->setName(FeedbackReporter::symbol(*phase));
-        m_title->setText(FeedbackReporter::title(*phase));
+        m_fullTitle = FeedbackReporter::title(*phase);
+        m_title->setText(m_fullTitle);
         const QColor accent = FeedbackLook::accent();
         m_tellUs->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
@@ -121,7 +128,9 @@ void FeedbackBannerView::refresh()
                            " QPushButton:pressed { background: %3; }")
                 .arg(bannerColour(accent), bannerColour(Feedback::accentInk(accent)),
                      bannerColour(accent.darker(115))));
-        elide();
+        // Cut once the labels have their widths.
+        QMetaObject::invokeMethod(
+            this, [this] { elide(); }, Qt::QueuedConnection);
     }
     update();
 }

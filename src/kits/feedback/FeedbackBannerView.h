@@ -29,6 +29,8 @@ public:
     [[nodiscard]] QPushButton *tellUsButton() const { return m_tellUs; }
     [[nodiscard]] FeedbackSymbol *closeButton() const { return m_close; }
     [[nodiscard]] QString titleText() const;
+    // The narrowest banner, a 280 capsule: the texts give way (cut with an ellipsis), never the panel.
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +45,7 @@ private:
     QLabel *m_subtitle = nullptr;
     QPushButton *m_tellUs = nullptr;
     FeedbackSymbol *m_close = nullptr;
+    QString m_fullTitle;
 };
 
 } // namespace tessel

@@ -148,6 +148,11 @@ void gui_FeedbackBanner::widthFollowsTheAnchor()
     // The capsule's top is 6 px into the client area, centred on the window.
     QCOMPARE(frame.top() + Panel::shadowTop, anchor->geometry().top() + 6);
     QVERIFY(qAbs(frame.center().x() - anchor->frameGeometry().center().x()) <= 1);
+    // The title shows, whole where there is room, else cut with an ellipsis, never blank.
+    auto *title = Panel::shared().view()->findChildren<QLabel *>().value(0);
+    QVERIFY(title);
+    QTRY_VERIFY(!title->text().isEmpty());
+    if (anchorWidth >= 400) QCOMPARE(title->text(), QStringLiteral("Screenshot taken"));
 }
 
 void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
@@ -283,7 +288,9 @@ void gui_FeedbackBanner::tellUsActsOnTheFirstClickWithoutTakingTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(typing.get()));
     typing->setFocus();
     QList<QWindow *> focused;
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [&focused](QWindow *w) { focused.append(w); });
+    QObject listening; // the connection ends with this test
+    connect(qApp, &QGuiApplication::focusWindowChanged, &listening,
+            [&focused](QWindow *w) { focused.append(w); });
     world.offer();
     world.panelFrame();
     QCOMPARE(QApplication::activeWindow(), typing.get());

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -108,9 +109,12 @@ void gui_FeedbackHostWindows::theWindowListHoldsTheOwnersWindow()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(200);
     const auto list = FeedbackExternalHost::windowList();
-    QVERIFY(!list.isEmpty());
-    const QVariantMap front = list.first();
-    QCOMPARE(front.value(QStringLiteral("ownerPID")).toLongLong(), qint64(::getpid()));
+    // The desktop's own windows (the tray host's dock) are listed too; ours is the front one of ours.
+    const auto ours = std::find_if(list.cbegin(), list.cend(), [](const QVariantMap &entry) {
+        return entry.value(QStringLiteral("ownerPID")).toLongLong() == qint64(::getpid());
+    });
+    QVERIFY(ours != list.cend());
+    const QVariantMap front = *ours;
     QCOMPARE(front.value(QStringLiteral("layer")).toInt(), 0);
     const QVariantMap bounds = front.value(QStringLiteral("bounds")).toMap();
     QCOMPARE(bounds.value(QStringLiteral("Width")).toInt(), window->frameGeometry().width());
