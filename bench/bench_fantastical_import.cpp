@@ -1,5 +1,5 @@
 // Prints how long an import of the other calendar application's settings holds the main thread: 50
-// calendar sets (eight calendar names each, one in eight not on this computer) and 200 templates,
+// calendar sets (eight calendar names each, some of them not on this computer) and 200 templates,
 // matched against a vdir of 40 calendars in 5 accounts. The import runs synchronously, so the whole
 // call is the stall. Beside it, in the same run on the same files, the floor: reading the two files
 // and parsing them (libplist, the JSON reader) with nothing applied; then the ratio. Medians of
@@ -59,7 +59,7 @@ void importBenchSeed(const FantasticalImport::Source &source)
     for (int s = 0; s < importBenchSets; ++s) {
         plist_t calendars = plist_new_dict();
         for (int k = 0; k < 8; ++k) {
-            // Names up to "Calendar 44": one in eight is not on this computer.
+            // Names up to "Calendar 44": those from 40 on are not on this computer.
             const int c = (s * 3 + k * 5) % 45;
             plist_t fallback = plist_new_dict();
             plist_dict_set_item(fallback, "string",

@@ -294,7 +294,8 @@ void tst_HomeMenus::importReports_data()
     QTest::addColumn<bool>("seed");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("sets");
-    QTest::addRow("none") << false << false << "Fantastical's settings were not found on this computer." << 1;
+    // Nothing found: the menu's sets are left as they were read (none yet).
+    QTest::addRow("none") << false << false << "Fantastical's settings were not found on this computer." << 0;
     // The seed names a file that is not there: the run fails and the sets stay.
     QTest::addRow("seed, unreadable")
         << false << true << "Could not read Fantastical's settings at seed." << 1;
