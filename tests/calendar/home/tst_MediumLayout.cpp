@@ -1,3 +1,4 @@
+#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/GlassCircle.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeView.h"
@@ -11,7 +12,6 @@
 #include "calendar/home/WideMain.h"
 #include "calendar/menus/CMList.h"
 #include "calendar/menus/TesselMenu.h"
-#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/shell/MiniDayCell.h"
 #include "calendar/shell/MonthPage.h"
 #include "calendar/shell/SidebarRow.h"
