@@ -6,6 +6,7 @@
 #include "calendar/home/MediumPill.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/shell/WideSidebar.h"
+#include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 #include "platform/MotionPreference.h"
 

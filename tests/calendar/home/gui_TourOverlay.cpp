@@ -1,3 +1,4 @@
+#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/Tour.h"
@@ -8,6 +9,7 @@
 #include "calendar/shell/NavCapsule.h"
 #include "calendar/shell/WideBar.h"
 #include "calendar/shell/WideSidebar.h"
+#include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 #include "support/XDesktop.h"
 

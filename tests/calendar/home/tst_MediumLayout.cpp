@@ -1,3 +1,4 @@
+#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/GlassCircle.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeView.h"
@@ -17,6 +18,7 @@
 #include "calendar/shell/UpNextList.h"
 #include "calendar/shell/WideSidebar.h"
 #include "calendar/shell/WindowTestWorld.h"
+#include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 #include "platform/MotionPreference.h"
 
