@@ -30,7 +30,11 @@ bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const
     // These runs come before the main loop, so widgets a view dropped with deleteLater while it was
     // built or shown would outlive the nested loop: drop them as the main loop would, then lay out.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    // Layouts settle from the inside out, one posted request per level.
+    for (int level = 0; level < 4; ++level) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     const QPixmap pixmap = widget->grab();
     widget.reset();
     if (pixmap.isNull()) return false;

@@ -48,6 +48,7 @@ struct CardsCall
     QSizeF size;
     bool dark = false;
     qsizetype rowsBefore = -1; // cloud fill rows when the render began
+    qsizetype rowsBuilt = -1;  // and once its view was built
     QString rowTitle;
 };
 } // namespace
@@ -69,9 +70,11 @@ void tst_CardShots::matrixNamesAndCleanFill()
     const bool ok = TesselCalendarMenu::shotCardMatrix(
         QStringLiteral("/out"),
         [&](const ShotView &view, const QSizeF &size, bool dark, const QString &path) {
-            const QList<CloudFill::Row> &rows = CloudFill::shared().rows();
-            calls.append({path, size, dark, rows.size(), rows.isEmpty() ? QString() : rows.first().title});
+            const qsizetype before = CloudFill::shared().rows().size();
             std::unique_ptr<QWidget> built = view();
+            const QList<CloudFill::Row> &rows = CloudFill::shared().rows();
+            calls.append(
+                {path, size, dark, before, rows.size(), rows.isEmpty() ? QString() : rows.first().title});
             return built != nullptr;
         });
     QVERIFY(ok);
@@ -92,7 +95,8 @@ void tst_CardShots::matrixNamesAndCleanFill()
     // Each card image holds its own state's row alone; between images and after, none.
     for (const CardsCall &c : calls) {
         if (!c.path.contains("/card-")) continue;
-        QCOMPARE(c.rowsBefore, 1);
+        QCOMPARE(c.rowsBefore, 0);
+        QCOMPARE(c.rowsBuilt, 1);
         const QString state = c.path.section('-', 1, 1);
         QCOMPARE(c.rowTitle,
                  CardFixtures::row(state, QDateTime::currentDateTime(), QDateTime::currentDateTime()).title);
