@@ -1,8 +1,8 @@
 #include "calendar/shots/AddressShot.h"
 
+#include "calendar/assistant/TiverisAddressRow.h"
 #include "calendar/detail/DetailSymbol.h"
 #include "calendar/look/Theme.h"
-#include "calendar/shots/ShotPlaceholder.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,26 +11,44 @@ namespace tessel::calendar {
 
 AddressShot::AddressShot(QWidget *parent) : QWidget(parent)
 {
-    // The address row itself is not in this build: each card shows what its row would be.
-    const QStringList rows{QStringLiteral("TiverisAddressRow: offer, may change"),
-                           QStringLiteral("TiverisAddressRow: offer, read-only"),
-                           QStringLiteral("TiverisAddressRow: applied, Undo")};
-    for (const QString &name : rows)
-        m_rows << new ShotPlaceholder(name, this);
+    AddressSuggest::Suggestion found;
+    found.name = QString::fromUtf8(place);
+    found.address = QStringLiteral("100 Test Street, Testville, GA 30000");
+    found.confidence = 0.9;
+    found.source = QStringLiteral("map");
+    TiverisAddressRow::Setup offer;
+    offer.suggestion = found;
+    offer.canWrite = true;
+    TiverisAddressRow::Setup readOnly = offer;
+    readOnly.canWrite = false;
+    TiverisAddressRow::Setup applied;
+    applied.appliedOriginal = QString::fromUtf8(place);
+    applied.canWrite = true;
+    for (TiverisAddressRow::Setup setup : {offer, readOnly, applied})
+        m_rows << new TiverisAddressRow(std::move(setup), this);
     resize(sizeHint());
+}
+
+int AddressShot::rowHeight(int index) const
+{
+    const QWidget *row = m_rows.at(index);
+    return row->hasHeightForWidth() ? row->heightForWidth(rowWidth()) : row->sizeHint().height();
 }
 
 QSize AddressShot::sizeHint() const
 {
-    const int card = headerHeight + 1 + rowHeight;
-    return {viewWidth, outer * 2 + card * 3 + gap * 2};
+    int height = outer * 2 + gap * int(m_rows.size() - 1);
+    for (int i = 0; i < m_rows.size(); ++i)
+        height += headerHeight + 1 + rowHeight(i);
+    return {viewWidth, height};
 }
 
 QRectF AddressShot::cardRect(int index) const
 {
-    const int card = headerHeight + 1 + rowHeight;
-    const qreal top = outer + index * (card + gap);
-    return {qreal(outer), top, qreal(width() - outer * 2), qreal(card)};
+    qreal top = outer;
+    for (int i = 0; i < index; ++i)
+        top += headerHeight + 1 + rowHeight(i) + gap;
+    return {qreal(outer), top, qreal(width() - outer * 2), qreal(headerHeight + 1 + rowHeight(index))};
 }
 
 void AddressShot::resizeEvent(QResizeEvent *event)
@@ -39,7 +57,7 @@ void AddressShot::resizeEvent(QResizeEvent *event)
     for (int i = 0; i < m_rows.size(); ++i) {
         const QRectF card = cardRect(i);
         m_rows.at(i)->setGeometry(
-            QRectF(card.left() + inset, card.top() + headerHeight + 1, card.width() - inset * 2, rowHeight)
+            QRectF(card.left() + inset, card.top() + headerHeight + 1, card.width() - inset * 2, rowHeight(i))
                 .toRect());
     }
 }

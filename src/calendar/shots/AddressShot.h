@@ -17,7 +17,6 @@ public:
     static constexpr int gap = 16;
     static constexpr int inset = 16;
     static constexpr int headerHeight = 48;
-    static constexpr int rowHeight = 96;
     static constexpr const char *place = "TEST Marrowby Fen";
 
     explicit AddressShot(QWidget *parent = nullptr);
@@ -30,6 +29,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] int rowWidth() const { return viewWidth - outer * 2 - inset * 2; }
+    [[nodiscard]] int rowHeight(int index) const;
     [[nodiscard]] QRectF cardRect(int index) const;
     QList<QWidget *> m_rows;
 };

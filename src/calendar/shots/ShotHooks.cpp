@@ -1,12 +1,12 @@
 #include "calendar/shots/ShotHooks.h"
 
+#include "calendar/assistant/AskAISheet.h"
 #include "calendar/entry/EntryStore.h"
 #include "calendar/entry/EventTemplate.h"
 #include "calendar/home/Tour.h"
 #include "calendar/menus/CMList.h"
 #include "calendar/shots/AddressShot.h"
 #include "calendar/shots/CardFixtures.h"
-#include "calendar/shots/ShotPlaceholder.h"
 #include "calendar/store/CloudFill.h"
 #include "platform/Defaults.h"
 
@@ -66,8 +66,7 @@ std::unique_ptr<QWidget> shotMenu()
 
 std::unique_ptr<QWidget> shotAskAI()
 {
-    // The assistant's sheet is not in this build.
-    return std::make_unique<ShotPlaceholder>(QStringLiteral("AskAISheet"));
+    return std::make_unique<AskAISheet>([](const QString &) {}, [](const QString &) {});
 }
 
 std::unique_ptr<QWidget> shotAddress()

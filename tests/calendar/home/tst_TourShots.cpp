@@ -1,3 +1,4 @@
+#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/GlassCircle.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
@@ -8,7 +9,6 @@
 #include "calendar/home/TourOverlay.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
-#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/shell/ChromeButton.h"
 #include "calendar/shell/RootView.h"
 #include "calendar/shell/TesselCalendarWindow.h"
