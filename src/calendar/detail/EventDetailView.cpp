@@ -199,7 +199,6 @@ void EventDetailView::rebuild()
         centre->addWidget(m_content, 100);
         centre->addStretch(1);
     }
-    m_content->show();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     fitCompact();
 }
