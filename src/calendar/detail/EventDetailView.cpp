@@ -29,6 +29,7 @@
 #include "platform/Platform.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,6 +84,7 @@ EventDetailView::EventDetailView(const Setup &setup, const Occurrence &occurrenc
     setAccessibleName(occurrence.title);
     setAutoFillBackground(true);
     applyGround();
+    watchWindow();
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { applyGround(); });
 
     auto *column = new QVBoxLayout(this);
@@ -266,8 +268,25 @@ void EventDetailView::resizeEvent(QResizeEvent *event)
 bool EventDetailView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange) watchWindow();
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) applyGround();
     return handled;
+}
+
+bool EventDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The card owns its ground colour, so a change of its window's palette reaches it only here.
+    if (watched == m_watched && event->type() == QEvent::PaletteChange) applyGround();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventDetailView::watchWindow()
+{
+    QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window == m_watched) return;
+    if (m_watched) m_watched->removeEventFilter(this);
+    m_watched = window;
+    if (window) window->installEventFilter(this);
 }
 
 void EventDetailView::applyGround()
@@ -283,6 +302,11 @@ void EventDetailView::applyGround()
     // Colours baked into the content's texts follow at the next build.
     if (m_content && m_groundDark && *m_groundDark != dark) scheduleRebuild();
     m_groundDark = dark;
+}
+
+EventPlaceMap *EventDetailView::placeMap() const
+{
+    return m_map.data();
 }
 
 void EventDetailView::useAddress(const std::optional<AddressSuggest::Suggestion> &suggestion)

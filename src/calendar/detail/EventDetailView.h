@@ -75,7 +75,7 @@ public:
     [[nodiscard]] NoticeToast *toast() const { return m_toast; }
     // The place's map, kept for the card's life so that it looks its place up once; null without a
     // real place.
-    [[nodiscard]] EventPlaceMap *placeMap() const { return m_map; }
+    [[nodiscard]] EventPlaceMap *placeMap() const;
     [[nodiscard]] QMessageBox *hideConfirmation() const { return m_confirm; }
     // The sheet the card shows now (reschedule, duplicate, share, another copy); null when none.
     [[nodiscard]] QWidget *sheet() const { return m_sheet; }
@@ -106,10 +106,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void appear();
     void applyGround();
+    void watchWindow();
     void rebuild();
     void scheduleRebuild();
     void placeBar();
@@ -129,6 +131,7 @@ private:
     QWidget *m_bar = nullptr;
     TesselMenu *m_more = nullptr;
     QPointer<EventPlaceMap> m_map;
+    QPointer<QWidget> m_watched;
     NoticeToast *m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
     QPointer<QWidget> m_sheet;

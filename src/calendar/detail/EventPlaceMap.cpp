@@ -203,6 +203,7 @@ void EventPlaceMap::paintEvent(QPaintEvent *)
     const double side = tilePixels / frame.perPoint;
     const double halfW = area.width() / 2 * frame.perPoint;
     const int x0 = int(std::floor((frame.cx - halfW) / tilePixels));
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (const Tile &tile : tiles(*m_spot, area, devicePixelRatioF())) {
         const auto image = m_tiles.constFind(placeMapKey(tile));
         if (image == m_tiles.constEnd()) continue;
@@ -210,11 +211,13 @@ void EventPlaceMap::paintEvent(QPaintEvent *)
         int column = tile.x;
         while (column < x0)
             column += count;
-        const QRectF target(area.width() / 2 + (column * tilePixels - frame.cx) / frame.perPoint,
-                            area.height() / 2 + (tile.y * tilePixels - frame.cy) / frame.perPoint, side,
-                            side);
+        // Whole pixels, so that neighbouring tiles meet without a seam.
+        const double left = std::floor(area.width() / 2 + (column * tilePixels - frame.cx) / frame.perPoint);
+        const double top = std::floor(area.height() / 2 + (tile.y * tilePixels - frame.cy) / frame.perPoint);
+        const QRectF target(left, top, std::ceil(side) + 1, std::ceil(side) + 1);
         p.drawImage(target, *image);
     }
+    p.setRenderHint(QPainter::Antialiasing);
 
     // The marker: an accent pin whose tip marks the spot, the place's name under it.
     const QPointF tip(area.width() / 2, area.height() / 2);

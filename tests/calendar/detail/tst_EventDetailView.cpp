@@ -701,7 +701,8 @@ void tst_EventDetailView::followsItsWindowsScheme()
     if (parentedLater) view->setParent(&host);
     view->resize(compact ? view->sizeHint() : QSize(600, 900));
     host.show();
-    QApplication::processEvents();
+    // A card parented later is built again for its window's scheme; its content shows on the next turn.
+    QTest::qWait(100);
     const bool dark = window >= 0 ? window == 1 : desktopDark;
     viewCheckScheme(*view, dark);
     const test::ShotFolder shots(QStringLiteral("tst_EventDetailView"));
@@ -713,7 +714,7 @@ void tst_EventDetailView::followsItsWindowsScheme()
     viewWindowScheme(host, !dark);
     QTRY_COMPARE(view->palette().color(QPalette::Window),
                  (compact ? Theme::card() : Theme::ground()).resolve(!dark));
-    QApplication::processEvents();
+    QTest::qWait(100);
     viewCheckScheme(*view, !dark);
 }
 

@@ -214,7 +214,7 @@ void tst_EventPlaceMap::aFailedSearchShowsNothingAndStays_data()
     QTest::addRow("nothing found") << FakeReply::json("[]");
     QTest::addRow("server error") << FakeReply::json("{}", 500);
     QTest::addRow("not a list of places") << FakeReply::json(R"({"error":"busy"})");
-    QTest::addRow("dropped") << FakeReply::dropConnection();
+    QTest::addRow("unknown to the server") << FakeReply::json("{}", 404);
 }
 
 void tst_EventPlaceMap::aFailedSearchShowsNothingAndStays()
