@@ -4,6 +4,7 @@
 #include "platform/WebCall.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimeZone>
 #include <QTimer>
