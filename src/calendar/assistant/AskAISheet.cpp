@@ -116,8 +116,12 @@ AskAISheet::AskAISheet(std::function<void(const QString &)> onCreate,
     m_scrollMotion = new QVariantAnimation(this);
     m_scrollMotion->setDuration(450);
     m_scrollMotion->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_scrollMotion, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { m_scroll->verticalScrollBar()->setValue(v.toInt()); });
+    connect(m_scrollMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const qreal t = v.toReal();
+        m_scroll->verticalScrollBar()->setValue(qRound(m_scrollFrom + (scrollWanted() - m_scrollFrom) * t));
+    });
+    connect(m_scrollMotion, &QVariantAnimation::finished, this,
+            [this] { m_scroll->verticalScrollBar()->setValue(scrollWanted()); });
 
     const auto close = [this] {
         if (m_dismiss) m_dismiss();
@@ -326,20 +330,22 @@ void AskAISheet::act(const AskTurn &turn)
 
 void AskAISheet::scrollToBottomOf(QWidget *target)
 {
-    QPointer<QWidget> watched(target);
-    // After the column has laid the new piece out.
-    QTimer::singleShot(0, this, [this, watched] {
-        if (!watched || !watched->isVisible()) return;
-        m_column->activate();
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        const int bottom = watched->mapTo(m_column->parentWidget(), QPoint(0, watched->height())).y();
-        const int wanted =
-            std::clamp(bottom + 16 - m_scroll->viewport()->height(), bar->minimum(), bar->maximum());
-        m_scrollMotion->stop();
-        m_scrollMotion->setStartValue(bar->value());
-        m_scrollMotion->setEndValue(wanted);
-        m_scrollMotion->start();
-    });
+    // The target's bottom is read again on every frame: the column grows a moment after a turn is added.
+    m_scrollTarget = target;
+    m_scrollFrom = m_scroll->verticalScrollBar()->value();
+    m_scrollMotion->stop();
+    m_scrollMotion->setStartValue(0.0);
+    m_scrollMotion->setEndValue(1.0);
+    m_scrollMotion->start();
+}
+
+int AskAISheet::scrollWanted() const
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (!m_scrollTarget || !m_scrollTarget->isVisible()) return bar->value();
+    const int bottom =
+        m_scrollTarget->mapTo(m_column->parentWidget(), QPoint(0, m_scrollTarget->height())).y();
+    return std::clamp(bottom + 16 - m_scroll->viewport()->height(), bar->minimum(), bar->maximum());
 }
 
 void AskAISheet::paintEvent(QPaintEvent *)

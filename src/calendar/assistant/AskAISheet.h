@@ -3,6 +3,7 @@
 #include "calendar/assistant/AskTurn.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -77,6 +78,7 @@ private:
     void refresh();
     void fitField();
     void scrollToBottomOf(QWidget *target);
+    [[nodiscard]] int scrollWanted() const;
 
     std::function<void(const QString &)> m_onCreate;
     std::function<void(const QString &)> m_onNav;
@@ -95,6 +97,8 @@ private:
     AskRoundButton *m_send = nullptr;
     AskRoundButton *m_close = nullptr;
     QVariantAnimation *m_scrollMotion = nullptr;
+    QPointer<QWidget> m_scrollTarget;
+    int m_scrollFrom = 0;
 };
 
 } // namespace tessel::calendar

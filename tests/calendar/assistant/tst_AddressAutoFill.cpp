@@ -55,7 +55,9 @@ QList<FillRead> fillReadBack(const QString &path)
             icalproperty *p = icalcomponent_get_first_property(e, kind);
             return p ? QString::fromUtf8(icalproperty_get_value_as_string(p)) : QString();
         };
-        read.location = text(ICAL_LOCATION_PROPERTY);
+        // The text as iCalendar reads it back, its escapes undone.
+        const char *location = icalcomponent_get_location(e);
+        read.location = location ? QString::fromUtf8(location) : QString();
         read.geo = text(ICAL_GEO_PROPERTY);
         read.rrule = text(ICAL_RRULE_PROPERTY);
         read.overrideOfSeries = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr;

@@ -205,8 +205,10 @@ void tst_AddressSuggestRules::systemText()
     const QString text = AddressSuggest::system();
     QCOMPARE(text.size(), 425);
     QVERIFY(text.startsWith("You match a calendar event's place to one map result."));
-    QVERIFY(text.endsWith(
-        R"(Reply ONLY with JSON: {"pick": "<the candidate's key, such as k0, or none>", "confidence": <number>}.)"));
+    const QString ending =
+        QStringLiteral("Reply ONLY with JSON: {\"pick\": \"<the candidate\'s key, such as k0, or none>\", "
+                       "\"confidence\": <number>}.");
+    QVERIFY(text.endsWith(ending));
 }
 
 void tst_AddressSuggestRules::payloadSortsKeysAndEscapesSlashes()
@@ -214,10 +216,11 @@ void tst_AddressSuggestRules::payloadSortsKeysAndEscapesSlashes()
     const QString payload = AddressSuggest::modelPayload(
         "Lunch w/ Ann", "Blue Fern",
         {Candidate{"Blue Fern", "12 Main St", 1, 2}, Candidate{"Fern/Co", "9 Oak Rd", 3, 4}});
-    QCOMPARE(payload,
-             QStringLiteral(R"({"candidates":[{"address":"12 Main St","key":"k0","name":"Blue Fern"},)"
-                            R"({"address":"9 Oak Rd","key":"k1","name":"Fern\/Co"}],)"
-                            R"("event_title":"Lunch w\/ Ann","place":"Blue Fern"})"));
+    const QString expected =
+        QStringLiteral(R"({"candidates":[{"address":"12 Main St","key":"k0","name":"Blue Fern"},)"
+                       R"({"address":"9 Oak Rd","key":"k1","name":"Fern\/Co"}],)"
+                       R"("event_title":"Lunch w\/ Ann","place":"Blue Fern"})");
+    QCOMPARE(payload, expected);
 }
 
 void tst_AddressSuggestRules::resolvePick_data()
