@@ -206,7 +206,7 @@ void tst_AddressSuggestRules::systemText()
     QCOMPARE(text.size(), 425);
     QVERIFY(text.startsWith("You match a calendar event's place to one map result."));
     const QString ending =
-        QStringLiteral("Reply ONLY with JSON: {\"pick\": \"<the candidate\'s key, such as k0, or none>\", "
+        QStringLiteral("Reply ONLY with JSON: {\"pick\": \"<the candidate's key, such as k0, or none>\", "
                        "\"confidence\": <number>}.");
     QVERIFY(text.endsWith(ending));
 }
