@@ -127,6 +127,7 @@ const QList<Row> &rows()
          [](const QStringList &args) {
              int status = 1;
              onMainThread([&] { status = cardShots(*argAfter(args, QStringLiteral("--shot-cards"))); });
+             return status;
          }},
         // 13: the live window probe; prints its summary line or its refusal.
         {QStringLiteral("--probe-windows"), true,

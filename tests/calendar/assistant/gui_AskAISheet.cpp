@@ -59,7 +59,8 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
     QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
     QCOMPARE(sheet->size(), QSize(580, 640));
     const QRect onScreen(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
-    QVERIFY2(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(onScreen), "the sheet leaves the window");
+    QVERIFY2(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(onScreen),
+             "the sheet leaves the window");
     QTRY_VERIFY(sheet->field()->hasFocus());
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("opened.png")});
 
