@@ -14,9 +14,12 @@ SerialQueue::SerialQueue(const QString &label) : m_label(label)
 
 SerialQueue::~SerialQueue()
 {
+    std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        // Work not started never runs; it is destroyed here, after the lock, not on the worker.
+        dropped.swap(m_work);
     }
     m_wake.notify_all();
     if (m_thread.joinable()) {

@@ -16,6 +16,7 @@ namespace tessel {
 // Owned by whoever makes it; the shared queues of the kits live for the whole process. Work may be
 // submitted from any thread. `sync` blocks the caller until the work has run and must not be called
 // from work already running on the same queue (it then runs the work inline rather than deadlock).
+// Destroying the queue drops the work not yet started and waits for the item that is running.
 class SerialQueue
 {
 public:

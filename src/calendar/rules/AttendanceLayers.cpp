@@ -68,11 +68,12 @@ struct LayerPatterns
 };
 
 // Compiled once under the language's thread-safe static initialisation; QRegularExpression
-// matching is reentrant on a shared const object.
+// matching is reentrant on a shared const object. Never destroyed: the patterns are constants, and
+// a worker still classifying while the process exits must not find them torn down.
 const LayerPatterns &layerPatterns()
 {
-    static const LayerPatterns patterns;
-    return patterns;
+    static const LayerPatterns *const patterns = new LayerPatterns;
+    return *patterns;
 }
 
 bool layerMatches(const QRegularExpression &re, const QString &text)

@@ -10,17 +10,30 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <utility>
 
 namespace tessel::calendar {
 
 namespace {
 
 // The one serial worker of every calendar store: reads run one at a time, in the order asked.
-// Lives for the process.
+// Made on the main thread by the first fetch; it lives until the application object goes, which
+// stops it (reads not started are dropped, the running one is waited for), so no read still runs
+// while the application and the statics it uses are torn down. A fetch after that makes a new one.
+SerialQueue *loaderQueueInstance = nullptr;
+
+void stopLoaderQueue()
+{
+    delete std::exchange(loaderQueueInstance, nullptr);
+}
+
 SerialQueue &loaderQueue()
 {
-    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.calendar.eventkit"));
-    return *queue;
+    if (!loaderQueueInstance) {
+        loaderQueueInstance = new SerialQueue(QStringLiteral("tessel.calendar.eventkit"));
+        qAddPostRoutine(stopLoaderQueue);
+    }
+    return *loaderQueueInstance;
 }
 
 } // namespace
