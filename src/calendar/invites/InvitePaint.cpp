@@ -41,6 +41,18 @@ private:
     std::function<void()> m_apply;
 };
 
+// Makes `apply` the one colour rule of `widget` under `name`: a second call replaces the first (two
+// rules on one widget would set its palette back and forth for ever), and runs it now.
+void invitePaintFollow(QWidget *widget, const QString &name, const std::function<void()> &apply)
+{
+    delete widget->findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+    auto *follow = new InvitePaintFollow(apply, widget);
+    follow->setObjectName(name);
+    QObject::connect(&Appearance::shared(), &Appearance::changed, follow, apply);
+    widget->installEventFilter(follow);
+    apply();
+}
+
 QString invitePaintSymbolPath(const QString &name)
 {
     return QStringLiteral(":/icons/invites/") + name + QStringLiteral(".svg");
@@ -149,9 +161,7 @@ void tint(QWidget *label, const DynamicColor &role)
         p.setColor(QPalette::ButtonText, colour);
         label->setPalette(p);
     };
-    apply();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, label, apply);
-    label->installEventFilter(new InvitePaintFollow(apply, label));
+    invitePaintFollow(label, QStringLiteral("invitePaint.tint"), apply);
 }
 
 void ground(QWidget *widget)
@@ -167,9 +177,7 @@ void ground(QWidget *widget)
         p.setColor(QPalette::Base, colour);
         widget->setPalette(p);
     };
-    apply();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
-    widget->installEventFilter(new InvitePaintFollow(apply, widget));
+    invitePaintFollow(widget, QStringLiteral("invitePaint.ground"), apply);
 }
 
 void followAppearance(QWidget *widget)
