@@ -31,8 +31,10 @@ AddressShot::AddressShot(QWidget *parent) : QWidget(parent)
 
 int AddressShot::rowHeight(int index) const
 {
+    // A row whose lines do not wrap answers no height for a width; its size hint then holds.
     const QWidget *row = m_rows.at(index);
-    return row->hasHeightForWidth() ? row->heightForWidth(rowWidth()) : row->sizeHint().height();
+    const int forWidth = row->heightForWidth(rowWidth());
+    return forWidth >= row->minimumSizeHint().height() ? forWidth : row->sizeHint().height();
 }
 
 QSize AddressShot::sizeHint() const
