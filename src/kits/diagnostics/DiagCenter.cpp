@@ -127,7 +127,11 @@ void DiagCenter::start()
         if (m_started) return;
         m_started = true;
     }
-    if (QCoreApplication::instance()) DiagNet::shared().start();
+    // The network's reachability backend is loaded once the event loop turns: loading it asks the system
+    // bus, and the launch does not wait for that before the tray icon is up.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { DiagNet::shared().start(); }, Qt::QueuedConnection);
 
     // Read what the previous run's signal handler left before this run's handler could write again.
     const std::optional<QString> signalReport = centerTakeSignalReport();

@@ -156,7 +156,10 @@ void AppDelegate::applicationWillFinishLaunching()
 void AppDelegate::applicationDidFinishLaunching()
 {
     QPointer<AppDelegate> self(this);
-    step(1, QStringLiteral("Theme.registerFonts"), [] { Theme::registerFonts(); });
+    // The display faces are for windows and cards, never the tray icon: they are registered on the next
+    // turn of the event loop, once the icon is up. A display font asked for sooner registers them first.
+    step(1, QStringLiteral("Theme.registerFonts"),
+         [this] { QTimer::singleShot(0, this, [] { Theme::registerFonts(); }); });
     step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
     step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
         const QDateTime now = Clock::now().toUTC();
@@ -298,7 +301,7 @@ void AppDelegate::refreshTitle()
     MenuBarClock::shared().render(false, Clock::now());
 }
 
-void AppDelegate::makeStatusItem()
+QMenu *AppDelegate::makeStatusMenu()
 {
     auto *menu = new QMenu;
     menu->addAction(QStringLiteral("Open Tessel Calendar"), this,
@@ -308,13 +311,18 @@ void AppDelegate::makeStatusItem()
     menu->addMenu(AppPresence::shared().showInMenu(menu));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Quit Tessel Calendar"), this, [] { AppPresence::quitApp(); });
+    return menu;
+}
 
+void AppDelegate::makeStatusItem()
+{
     // Where a StatusNotifierWatcher runs, the item is ours on the bus (hosts that show labels show
     // the clock's text); else Qt's tray icon in the XEmbed tray.
     if (StatusNotifierItem::watcherRunning()) {
         auto *notifier =
             new StatusNotifierItem(QStringLiteral("tessel-calendar"), QStringLiteral("Tessel Calendar"));
         if (notifier->publish()) {
+            QMenu *menu = makeStatusMenu();
             connect(notifier, &StatusNotifierItem::activated, this, [this] { togglePanel(); });
             connect(notifier, &StatusNotifierItem::contextMenuRequested, menu,
                     [menu](const QPoint &at) { menu->popup(at); });
@@ -329,15 +337,16 @@ void AppDelegate::makeStatusItem()
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePanel();
     });
-    item->setContextMenu(menu);
-    connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     // The clock draws the icon from now on (at once, so the icon is never empty).
     MenuBarClock::shared().attach(item);
     // Shown now; the presence hides it again for Dock only.
     item->show();
     // The icon's window and its dock request go to the X server now: the tray host docks it while
-    // the rest of the launch runs, instead of after it.
+    // the rest of the launch runs, instead of after it. The menu is not needed before a click.
     WindowHints::sendQueued();
+    QMenu *menu = makeStatusMenu();
+    item->setContextMenu(menu);
+    connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     m_statusItem = item;
 }
 

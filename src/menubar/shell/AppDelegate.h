@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace tessel::menubar {
 
 // The tray application's delegate. The program entry makes it just before the main loop; it starts
@@ -53,6 +55,7 @@ public:
     [[nodiscard]] QRect panelFrame() const;
     [[nodiscard]] QWidget *makePanel();
     void makeStatusItem();
+    QMenu *makeStatusMenu();
     void showMainWindow();
     void refreshTitle();
 
