@@ -91,7 +91,8 @@ public:
     {
         QWidget *panel = Panel::shared().panel();
         if (!QTest::qWaitForWindowExposed(panel)) qWarning("the banner did not show");
-        QTRY_VERIFY(!Panel::shared().entering());
+        if (!QTest::qWaitFor([] { return !Panel::shared().entering(); }))
+            qWarning("the banner kept entering");
         QTest::qWait(150);
         return panel->geometry();
     }
