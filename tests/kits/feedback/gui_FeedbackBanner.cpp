@@ -268,8 +268,9 @@ void gui_FeedbackBanner::idleDrawsNothing()
     world.panelFrame();
     QWidget *view = Panel::shared().view();
     const QImage offering = view->grab().toImage();
-    QCOMPARE(offering.pixelColor(Panel::shadowSide + 8, Panel::shadowTop + Panel::capsuleHeight / 2).rgb(),
-             FeedbackBannerView::capsule().rgb());
+    const QPointF inCapsule = QPointF(Panel::shadowSide + 8, Panel::shadowTop + Panel::capsuleHeight / 2) *
+                              offering.devicePixelRatio();
+    QCOMPARE(offering.pixelColor(inCapsule.toPoint()).rgb(), FeedbackBannerView::capsule().rgb());
     Reporter::shared().dismiss(QStringLiteral("test"));
     const QImage idle = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < idle.height(); y += 3)
@@ -319,11 +320,15 @@ void gui_FeedbackBanner::itEntersSlidingDownAndFadingIn()
         QTest::qWait(200);
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QPoint origin = panel->geometry().topLeft();
-        const QColor beside = screen.pixelColor(origin + QPoint(8, 20));
+        // The grab is in the display's pixels.
+        const auto at = [&screen, origin](int x, int y) {
+            return screen.pixelColor((QPointF(origin + QPoint(x, y)) * screen.devicePixelRatio()).toPoint());
+        };
+        const QColor beside = at(8, 20);
         QVERIFY2(beside.lightness() > 200, qPrintable(beside.name()));
-        const QColor under = screen.pixelColor(origin + QPoint(panel->width() / 2, moving.bottom() + 12));
+        const QColor under = at(panel->width() / 2, moving.bottom() + 12);
         QVERIFY2(under.lightness() > 200, qPrintable(under.name()));
-        const QColor inside = screen.pixelColor(origin + QPoint(Panel::shadowSide + 30, moving.bottom() - 3));
+        const QColor inside = at(Panel::shadowSide + 30, moving.bottom() - 3);
         QVERIFY2(inside.lightness() < 60, qPrintable(inside.name()));
         shoot(QStringLiteral("entering"));
     }
