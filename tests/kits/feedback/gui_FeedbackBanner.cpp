@@ -405,7 +405,10 @@ void gui_FeedbackBanner::eachTriggerShowsItsSymbolAndTitle()
 void gui_FeedbackBanner::theCrossDismissesAsTheUser()
 {
     BannerWorld world;
-    const auto anchor = programWindow(800);
+    // The whole window, and so the banner's cross, stays on a small or strongly scaled screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto anchor = programWindow(std::min(800, available.width() - 2 * 120));
+    QVERIFY(available.contains(anchor->frameGeometry().topRight()));
     world.offer();
     world.panelFrame();
     FeedbackSymbol *cross = Panel::shared().view()->closeButton();
