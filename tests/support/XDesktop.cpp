@@ -1,7 +1,9 @@
 #include "support/XDesktop.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QProcess>
+#include <QScreen>
 
 namespace tessel::test::XDesktop {
 
@@ -35,7 +37,11 @@ QRect geometry(qulonglong window)
 
 void click(const QPoint &at)
 {
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    // Qt's screen points are the display's pixels divided by the scale (QT_SCALE_FACTOR).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QPointF pixels = QPointF(at) * (screen ? screen->devicePixelRatio() : 1.0);
+    xdotool({"mousemove", QString::number(qRound(pixels.x())), QString::number(qRound(pixels.y())), "click",
+             "1"});
 }
 
 } // namespace tessel::test::XDesktop

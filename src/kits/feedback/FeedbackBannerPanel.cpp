@@ -6,6 +6,7 @@
 #include "kits/feedback/FeedbackFirstMouseHost.h"
 #include "platform/Activation.h"
 #include "platform/Compositor.h"
+#include "platform/Spring.h"
 #include "platform/WindowHints.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessel {
 
@@ -189,6 +193,8 @@ void FeedbackBannerPanel::show()
         }
     }
     const bool moving = m_panel && m_anchor != anchor;
+    // A banner already up is only re-placed; one coming up enters.
+    const bool entering = !m_panel || !m_panel->isVisible();
     ensurePanel(level);
     if (moving && m_panel->isVisible()) m_panel->hide();
     if (m_anchor != anchor) {
@@ -196,16 +202,43 @@ void FeedbackBannerPanel::show()
         if (anchor) attach(anchor);
     }
     m_panel->setGeometry(frame);
+    if (entering) setEntrance(entranceDistance);
     updateShape();
     m_panel->show();
     m_panel->raise();
+    if (entering) enter();
 }
 
 void FeedbackBannerPanel::hide()
 {
     if (!m_panel) return;
     detach();
+    if (m_entrance) m_entrance->stop();
     m_panel->hide();
+    setEntrance(0);
+}
+
+bool FeedbackBannerPanel::entering() const
+{
+    return m_entrance && m_entrance->running();
+}
+
+void FeedbackBannerPanel::enter()
+{
+    if (!m_entrance) m_entrance = new Spring(this);
+    m_entrance->start(entranceDistance, 0, Spring::Motion::response(entranceResponse, entranceDamping),
+                      [this](double drop) { setEntrance(drop); });
+}
+
+void FeedbackBannerPanel::setEntrance(double drop)
+{
+    if (!m_panel || !m_view) return;
+    // The capsule never rises quite out of sight, so a shaped panel always has a shape; and the spring's
+    // small overshoot is not drawn as a gap above it.
+    const double held = std::clamp(drop, 0.0, double(entranceDistance - 2));
+    m_view->setDrop(held);
+    m_panel->setWindowOpacity(std::clamp(1.0 - drop / entranceDistance, 0.0, 1.0));
+    updateShape();
 }
 
 void FeedbackBannerPanel::place()
@@ -222,10 +255,14 @@ void FeedbackBannerPanel::updateShape()
         return;
     }
     // Without a compositor the see-through room would show black: the panel takes the capsule's shape.
+    // While it enters, what of the capsule has come down below the panel's top.
     QPainterPath shape;
-    const QRect capsule(shadowSide, shadowTop, m_panel->width() - 2 * shadowSide, capsuleHeight);
+    const QRect capsule(shadowSide, shadowTop - int(std::lround(m_view->drop())),
+                        m_panel->width() - 2 * shadowSide, capsuleHeight);
     shape.addRoundedRect(QRectF(capsule), capsuleHeight / 2.0, capsuleHeight / 2.0);
-    m_panel->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    QPainterPath room;
+    room.addRect(QRectF(m_panel->rect()));
+    m_panel->setMask(QRegion(shape.intersected(room).toFillPolygon().toPolygon()));
 }
 
 bool FeedbackBannerPanel::eventFilter(QObject *watched, QEvent *event)

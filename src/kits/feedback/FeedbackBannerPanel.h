@@ -10,6 +10,7 @@ namespace tessel {
 
 class FeedbackBannerView;
 class FeedbackFirstMouseHost;
+class Spring;
 
 // The banner's window and where it goes. The panel is a frameless, see-through tool window titled
 // "Vellan Feedback" that never takes the keyboard and shows without activating, so a click on it acts
@@ -17,7 +18,10 @@ class FeedbackFirstMouseHost;
 // when its stacking level changes). It sits 6 px into the top of the window the person was looking at
 // (the anchor: kept above it as its transient, re-placed when the anchor moves); in host mode on the
 // owner's front window, floating; with neither, in the top right corner of the primary screen, above
-// everything on every desktop. Main thread.
+// everything on every desktop. Each time it comes up it enters: the capsule slides down from above the
+// panel's top while the window fades in, on a spring (response 0.32 s, damping 0.85); it leaves at
+// once. Without a compositor the fade is not seen and the panel's shape follows the sliding capsule.
+// Main thread.
 class FeedbackBannerPanel : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,10 @@ public:
     static constexpr int minimumAnchorWidth = 280;
     static constexpr int minimumAnchorHeight = 120;
     static constexpr const char *title = "Vellan Feedback";
+    // The entrance: from the capsule's bottom at the panel's top down to its place.
+    static constexpr double entranceResponse = 0.32;
+    static constexpr double entranceDamping = 0.85;
+    static constexpr int entranceDistance = shadowTop + capsuleHeight;
 
     // Window levels: normal windows 0, stay-on-top and tool windows 3 (floating); popups, tool tips,
     // splashes and modal dialogs 4 or above; the banner without an anchor 25.
@@ -67,6 +75,8 @@ public:
     [[nodiscard]] FeedbackBannerView *view() const { return m_view; }
     [[nodiscard]] QWidget *anchor() const { return m_anchor; }
     [[nodiscard]] int level() const { return m_level; }
+    // The entrance is still moving.
+    [[nodiscard]] bool entering() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,11 +88,14 @@ private:
     void detach();
     void place();
     void updateShape();
+    void enter();
+    void setEntrance(double drop);
 
     QPointer<FeedbackFirstMouseHost> m_panel;
     FeedbackBannerView *m_view = nullptr;
     QPointer<QWidget> m_anchor;
     int m_level = normalLevel;
+    Spring *m_entrance = nullptr;
 };
 
 } // namespace tessel

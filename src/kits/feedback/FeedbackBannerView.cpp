@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tessel {
 
 namespace {
@@ -46,23 +48,26 @@ FeedbackBannerView::FeedbackBannerView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FeedbackBannerView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(FeedbackBannerPanel::shadowSide + 14, FeedbackBannerPanel::shadowTop + 10,
-                            FeedbackBannerPanel::shadowSide + 10, FeedbackBannerPanel::shadowBottom + 10);
+    // The capsule's contents ride on one face, so the entrance moves them with the capsule.
+    m_face = new QWidget(this);
+    m_face->setObjectName(QStringLiteral("FeedbackBannerFace"));
+    m_face->setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(m_face);
+    row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
 
     m_icon = new FeedbackSymbol(
-        QString(), 18, [] { return FeedbackLook::accent(); }, this);
+        QString(), 18, [] { return FeedbackLook::accent(); }, m_face);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = new QLabel(this);
+    m_title = new QLabel(m_face);
     m_title->setFont(bannerFont(13, QFont::DemiBold));
     FeedbackLook::setInk(m_title, Qt::white);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new QLabel(m_face);
     m_subtitle->setFont(bannerFont(11, QFont::Normal));
     FeedbackLook::setInk(m_subtitle, subtitleInk());
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -71,7 +76,7 @@ FeedbackBannerView::FeedbackBannerView(QWidget *parent) : QWidget(parent)
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
 
-    m_tellUs = new QPushButton(QStringLiteral("Tell us"), this);
+    m_tellUs = new QPushButton(QStringLiteral("Tell us"), m_face);
     m_tellUs->setObjectName(QStringLiteral("FeedbackBannerTellUs"));
     m_tellUs->setAccessibleName(QStringLiteral("Share an idea or report a problem"));
     m_tellUs->setFocusPolicy(Qt::NoFocus);
@@ -81,7 +86,7 @@ FeedbackBannerView::FeedbackBannerView(QWidget *parent) : QWidget(parent)
     row->addWidget(m_tellUs, 0, Qt::AlignVCenter);
 
     m_close = new FeedbackSymbol(
-        QStringLiteral("xmark"), 12, [] { return QColor(255, 255, 255, 158); }, this);
+        QStringLiteral("xmark"), 12, [] { return QColor(255, 255, 255, 158); }, m_face);
     m_close->setObjectName(QStringLiteral("FeedbackBannerClose"));
     m_close->setAccessibleName(QStringLiteral("Dismiss"));
     m_close->setFixedSize(26, 26);
@@ -105,8 +110,16 @@ QSize FeedbackBannerView::minimumSizeHint() const
 
 QRect FeedbackBannerView::capsuleRect() const
 {
-    return QRect(FeedbackBannerPanel::shadowSide, FeedbackBannerPanel::shadowTop,
+    return QRect(FeedbackBannerPanel::shadowSide, FeedbackBannerPanel::shadowTop - int(std::lround(m_drop)),
                  width() - 2 * FeedbackBannerPanel::shadowSide, FeedbackBannerPanel::capsuleHeight);
+}
+
+void FeedbackBannerView::setDrop(double drop)
+{
+    if (drop == m_drop) return;
+    m_drop = drop;
+    m_face->setGeometry(capsuleRect());
+    update();
 }
 
 void FeedbackBannerView::refresh()
@@ -146,6 +159,7 @@ void FeedbackBannerView::elide()
 void FeedbackBannerView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_face->setGeometry(capsuleRect());
     QMetaObject::invokeMethod(
         this, [this] { elide(); }, Qt::QueuedConnection);
 }

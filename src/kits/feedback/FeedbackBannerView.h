@@ -24,8 +24,12 @@ public:
 
     explicit FeedbackBannerView(QWidget *parent = nullptr);
 
-    // The capsule's rectangle inside the view.
+    // The capsule's rectangle inside the view, raised by the entrance's drop.
     [[nodiscard]] QRect capsuleRect() const;
+    // How far above its place the capsule and its contents are drawn (the entrance moves it to 0); the
+    // view cuts what rises past its top.
+    void setDrop(double drop);
+    [[nodiscard]] double drop() const { return m_drop; }
     [[nodiscard]] QPushButton *tellUsButton() const { return m_tellUs; }
     [[nodiscard]] FeedbackSymbol *closeButton() const { return m_close; }
     [[nodiscard]] QString titleText() const;
@@ -40,12 +44,14 @@ private:
     void refresh();
     void elide();
 
+    QWidget *m_face = nullptr;
     FeedbackSymbol *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QPushButton *m_tellUs = nullptr;
     FeedbackSymbol *m_close = nullptr;
     QString m_fullTitle;
+    double m_drop = 0;
 };
 
 } // namespace tessel

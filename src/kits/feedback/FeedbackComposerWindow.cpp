@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -100,6 +101,14 @@ void FeedbackComposerWindow::open(FeedbackIntent intent, const std::optional<QBy
 
 bool FeedbackComposerWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && m_view && event->type() == QEvent::KeyPress) {
+        // Escape that reaches the window itself (nothing inside took it) closes as the close button does.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_view->closeComposer();
+            return true;
+        }
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         // Runs after the window's own handling: only a close that goes ahead ends the composer.
         QMetaObject::invokeMethod(

@@ -5,6 +5,7 @@
 #include "kits/feedback/FeedbackReporter.h"
 #include "kits/feedback/FeedbackScreenshotWatcher.h"
 #include "platform/Activation.h"
+#include "platform/UrlHandoff.h"
 #include "platform/WindowHints.h"
 
 #include <QCoreApplication>
@@ -243,6 +244,8 @@ void receive(const QByteArray &bytes)
 void run()
 {
     begin();
+    UrlHandoff &handoff = UrlHandoff::shared();
+    if (handoff.listen()) QObject::connect(&handoff, &UrlHandoff::reopenRequested, qApp, [] { reopen(); });
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp, [input] {
         char chunk[65536];
@@ -328,6 +331,15 @@ void compose()
     requestSnapshot([](std::optional<QByteArray> picture) {
         FeedbackComposerWindow::present(FeedbackIntent::idea, picture);
     });
+}
+
+void reopen()
+{
+    if (FeedbackComposerWindow::isOpen()) {
+        FeedbackComposerWindow::present(FeedbackIntent::idea, std::nullopt);
+        return;
+    }
+    compose();
 }
 
 } // namespace tessel::FeedbackExternalHost

@@ -45,8 +45,8 @@ inline constexpr double minimumHeight = 120;
 inline constexpr qint64 maximumLineBytes = 32ll * 1024 * 1024;
 inline constexpr int snapshotTimeoutMs = 3000;
 
-// Starts host mode on standard input and runs the main loop; exits the process with 0 when the input
-// ends or the loop does.
+// Starts host mode on standard input, takes later launches of the program as reopens, and runs the
+// main loop; exits the process with 0 when the input ends or the loop does.
 [[noreturn]] void run();
 // Host mode's start without the loop and the input (the harness and `run` share it): the accessory
 // policy, the parent process as the owner, the log handler on standard output.
@@ -65,6 +65,10 @@ void returnToOwner();
 void requestSnapshot(std::function<void(std::optional<QByteArray>)> done);
 // The composer window for an idea with the owner's picture.
 void compose();
+// The person launched this program again while it hosts: an open composer comes forward, else one
+// opens as `compose()` opens it. `run()` takes such launches through the program's launch hand-off
+// when no instance of the program holds it already (that one then gets them).
+void reopen();
 } // namespace FeedbackExternalHost
 
 } // namespace tessel

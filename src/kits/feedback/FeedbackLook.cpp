@@ -3,6 +3,7 @@
 #include "kits/feedback/FeedbackConfiguration.h"
 #include "kits/feedback/FeedbackInk.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
 #include "platform/SvgImage.h"
 
 #include <QApplication>
@@ -52,7 +53,8 @@ QFont font(const QFont &base, TextStyle style, QFont::Weight weight)
 
 bool dark()
 {
-    return Appearance::shared().isDark();
+    return Appearance::shared().isDark(
+        Defaults::standard().stringOr(QLatin1String(appearanceKey), QString()));
 }
 
 QColor resolve(const DynamicColor &colour)

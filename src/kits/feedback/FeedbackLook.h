@@ -29,6 +29,9 @@ inline constexpr DynamicColor primary{0x1D1D1F, 0xF2F2F4};
 inline constexpr DynamicColor secondary{0x6E6E73, 0xA1A1A6};
 inline constexpr DynamicColor orange{0xE8850C, 0xFF9F0A};
 
+// The program's own light or dark choice ("appearance": "light", "dark", else the desktop's), as
+// its other windows apply it.
+inline constexpr const char *appearanceKey = "appearance";
 [[nodiscard]] bool dark();
 [[nodiscard]] QColor resolve(const DynamicColor &colour);
 [[nodiscard]] QColor withAlpha(QColor colour, double opacity);

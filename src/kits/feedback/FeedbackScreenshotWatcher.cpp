@@ -121,7 +121,14 @@ void FeedbackScreenshotWatcher::start()
     m_started = true;
     if (ownerPID) {
         WindowHints::watchActiveWindow(this, [this] {
-            if (!ownerIsActive() && onOwnerResigned) onOwnerResigned();
+            if (m_activityProbe) {
+                if (!ownerIsActive() && onOwnerResigned) onOwnerResigned();
+                return;
+            }
+            // The front passes through no window at all while it moves between two of the owner's
+            // windows: only another program's window in front (read once) sends the owner away.
+            const std::optional<qint64> front = ActiveWindow::ownerPid();
+            if (front && *front != qint64(*ownerPID) && onOwnerResigned) onOwnerResigned();
         });
     }
     m_helperRunning = helperNow();

@@ -5,10 +5,12 @@
 #include "kits/feedback/FeedbackLook.h"
 #include "kits/feedback/FeedbackSentView.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -31,6 +33,9 @@ FeedbackView::FeedbackView(FeedbackIntent intent, std::optional<QByteArray> scre
     m_form = new FeedbackForm(this);
     m_faces->addWidget(m_form);
     connect(&Appearance::shared(), &Appearance::changed, this, &FeedbackView::refresh);
+    connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(FeedbackLook::appearanceKey)) refresh();
+    });
     refresh();
 }
 
@@ -168,6 +173,15 @@ void FeedbackView::closeComposer()
         dialog->reject();
     else if (host)
         host->close();
+}
+
+void FeedbackView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeComposer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FeedbackView::paintEvent(QPaintEvent *)

@@ -84,6 +84,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Escape closes the composer as its close button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();

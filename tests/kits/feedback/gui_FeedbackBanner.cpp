@@ -2,10 +2,13 @@
 #include "kits/feedback/FeedbackBannerPanel.h"
 #include "kits/feedback/FeedbackBannerView.h"
 #include "kits/feedback/FeedbackComposerWindow.h"
+#include "kits/feedback/FeedbackLook.h"
 #include "kits/feedback/FeedbackReporter.h"
 #include "kits/feedback/FeedbackScreenshotWatcher.h"
 #include "kits/feedback/FeedbackSymbol.h"
 #include "platform/Clock.h"
+#include "platform/Compositor.h"
+#include "platform/Spring.h"
 #include "platform/WindowHints.h"
 #include "support/ShotFolder.h"
 #include "support/XDesktop.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -25,6 +29,8 @@
 using namespace tessel;
 using Panel = tessel::FeedbackBannerPanel;
 using Reporter = tessel::FeedbackReporter;
+
+Q_DECLARE_METATYPE(tessel::FeedbackReporter::Trigger)
 
 namespace {
 // A window of the program, `width` × 400, light or dark, shown and made active.
@@ -80,11 +86,13 @@ public:
         now = now.addSecs(3);
         Reporter::shared().offer(Reporter::Trigger::screenshot);
     }
-    // The panel's frame once the window manager placed it.
+    // The panel's frame once the window manager placed it and its entrance ended.
     QRect panelFrame()
     {
         QWidget *panel = Panel::shared().panel();
         if (!QTest::qWaitForWindowExposed(panel)) qWarning("the banner did not show");
+        if (!QTest::qWaitFor([] { return !Panel::shared().entering(); }))
+            qWarning("the banner kept entering");
         QTest::qWait(150);
         return panel->geometry();
     }
@@ -114,6 +122,10 @@ private slots:
     void withoutAnAnchorItGoesToTheCornerOnTop();
     void itFollowsAMovingAnchorAndMovesToANewOne();
     void idleDrawsNothing();
+    void itEntersSlidingDownAndFadingIn_data();
+    void itEntersSlidingDownAndFadingIn();
+    void eachTriggerShowsItsSymbolAndTitle_data();
+    void eachTriggerShowsItsSymbolAndTitle();
     void theCrossDismissesAsTheUser();
     void tellUsActsOnTheFirstClickWithoutTakingTheFocus();
     void looks();
@@ -253,10 +265,12 @@ void gui_FeedbackBanner::idleDrawsNothing()
     BannerWorld world;
     const auto anchor = programWindow(600);
     world.offer();
+    world.panelFrame();
     QWidget *view = Panel::shared().view();
     const QImage offering = view->grab().toImage();
-    QCOMPARE(offering.pixelColor(Panel::shadowSide + 8, Panel::shadowTop + Panel::capsuleHeight / 2).rgb(),
-             FeedbackBannerView::capsule().rgb());
+    const QPointF inCapsule = QPointF(Panel::shadowSide + 8, Panel::shadowTop + Panel::capsuleHeight / 2) *
+                              offering.devicePixelRatio();
+    QCOMPARE(offering.pixelColor(inCapsule.toPoint()).rgb(), FeedbackBannerView::capsule().rgb());
     Reporter::shared().dismiss(QStringLiteral("test"));
     const QImage idle = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < idle.height(); y += 3)
@@ -264,10 +278,137 @@ void gui_FeedbackBanner::idleDrawsNothing()
             QCOMPARE(qAlpha(idle.pixel(x, y)), 0);
 }
 
+void gui_FeedbackBanner::itEntersSlidingDownAndFadingIn_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::addRow("composited") << true;
+    QTest::addRow("no compositor") << false;
+}
+
+void gui_FeedbackBanner::itEntersSlidingDownAndFadingIn()
+{
+    QFETCH(bool, compositor);
+    const Compositor::Override blending(compositor);
+    const Spring::Stepped stepped;
+    BannerWorld world;
+    const auto anchor = programWindow(800);
+    world.offer();
+    QWidget *panel = Panel::shared().panel();
+    FeedbackBannerView *view = Panel::shared().view();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // Before the first frame: the capsule just above the panel's top, the window clear.
+    QVERIFY(Panel::shared().entering());
+    QVERIFY2(view->capsuleRect().bottom() < 2, qPrintable(QString::number(view->capsuleRect().bottom())));
+    QCOMPARE(panel->windowOpacity(), 0.0);
+
+    // On its way: part of the capsule down, half seen; the shape (without a compositor) is what of the
+    // capsule has come down, so no black room shows around it.
+    Spring::step(5);
+    const QRect moving = view->capsuleRect();
+    QVERIFY2(moving.top() < Panel::shadowTop && moving.bottom() > 4,
+             qPrintable(QString::number(moving.top())));
+    QVERIFY(panel->windowOpacity() > 0.0 && panel->windowOpacity() < 1.0);
+    if (compositor) {
+        QVERIFY(panel->mask().isEmpty());
+    } else {
+        const QRect shape = panel->mask().boundingRect();
+        QCOMPARE(shape.top(), 0);
+        QVERIFY2(qAbs(shape.bottom() - moving.bottom()) <= 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(shape.bottom()).arg(moving.bottom())));
+        QCOMPARE(shape.left(), Panel::shadowSide);
+        // On the screen: the anchor's light ground beside and under the capsule, the capsule's fill in it.
+        QTest::qWait(200);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QPoint origin = panel->geometry().topLeft();
+        // The grab is in the display's pixels.
+        const auto at = [&screen, origin](int x, int y) {
+            return screen.pixelColor((QPointF(origin + QPoint(x, y)) * screen.devicePixelRatio()).toPoint());
+        };
+        const QColor beside = at(8, 20);
+        QVERIFY2(beside.lightness() > 200, qPrintable(beside.name()));
+        const QColor under = at(panel->width() / 2, moving.bottom() + 12);
+        QVERIFY2(under.lightness() > 200, qPrintable(under.name()));
+        const QColor inside = at(Panel::shadowSide + 30, moving.bottom() - 3);
+        QVERIFY2(inside.lightness() < 60, qPrintable(inside.name()));
+        shoot(QStringLiteral("entering"));
+    }
+
+    // It settles in about two fifths of a second, in its place and fully seen.
+    const int frames = 5 + Spring::stepUntilIdle();
+    QVERIFY2(frames >= 15 && frames <= 45, qPrintable(QString::number(frames)));
+    QVERIFY(!Panel::shared().entering());
+    QCOMPARE(view->capsuleRect().top(), Panel::shadowTop);
+    QCOMPARE(panel->windowOpacity(), 1.0);
+    if (!compositor) QCOMPARE(panel->mask().boundingRect().top(), Panel::shadowTop);
+
+    // Offered again while up: re-placed, not entering again.
+    world.offer();
+    QVERIFY(!Panel::shared().entering());
+    QCOMPARE(view->capsuleRect().top(), Panel::shadowTop);
+
+    // It leaves at once; cut short mid-way, the next one enters from the top again.
+    Reporter::shared().dismiss(QStringLiteral("test"));
+    QVERIFY(!panel->isVisible());
+    world.offer();
+    Spring::step(4);
+    Reporter::shared().dismiss(QStringLiteral("test"));
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!Panel::shared().entering());
+    QCOMPARE(panel->windowOpacity(), 1.0);
+    world.offer();
+    QVERIFY(Panel::shared().entering());
+    QVERIFY(view->capsuleRect().bottom() < 2);
+}
+
+void gui_FeedbackBanner::eachTriggerShowsItsSymbolAndTitle_data()
+{
+    QTest::addColumn<Reporter::Trigger>("trigger");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("screenshot") << Reporter::Trigger::screenshot << QStringLiteral("camera.viewfinder")
+                                << QStringLiteral("Screenshot taken");
+    QTest::addRow("shake") << Reporter::Trigger::shake
+                           << QStringLiteral("iphone.gen3.radiowaves.left.and.right")
+                           << QStringLiteral("Shake detected");
+}
+
+void gui_FeedbackBanner::eachTriggerShowsItsSymbolAndTitle()
+{
+    QFETCH(Reporter::Trigger, trigger);
+    QFETCH(QString, symbol);
+    QFETCH(QString, title);
+    BannerWorld world;
+    const auto anchor = programWindow(1000);
+    world.now = world.now.addSecs(3);
+    Reporter::shared().offer(trigger);
+    world.panelFrame();
+    FeedbackBannerView *view = Panel::shared().view();
+    QCOMPARE(view->titleText(), title);
+    auto *icon = view->findChildren<FeedbackSymbol *>().value(0);
+    QVERIFY(icon && icon != view->closeButton());
+    QCOMPARE(icon->name(), symbol);
+    // The symbol is drawn: a fair share of its square is inked, not a blank.
+    QImage drawn(64, 64, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        FeedbackLook::drawSymbol(painter, symbol, QRectF(drawn.rect()), 64, Qt::black);
+    }
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            inked += qAlpha(drawn.pixel(x, y)) > 128;
+    QVERIFY2(inked > 64 * 64 / 10 && inked < 64 * 64 / 2, qPrintable(QString::number(inked)));
+    shoot(QStringLiteral("trigger-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
 void gui_FeedbackBanner::theCrossDismissesAsTheUser()
 {
     BannerWorld world;
-    const auto anchor = programWindow(800);
+    // The whole window, and so the banner's cross, stays on a small or strongly scaled screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto anchor = programWindow(std::min(800, available.width() - 2 * 120));
+    QVERIFY(available.contains(anchor->frameGeometry().topRight()));
     world.offer();
     world.panelFrame();
     FeedbackSymbol *cross = Panel::shared().view()->closeButton();

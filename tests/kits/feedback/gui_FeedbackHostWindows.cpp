@@ -1,9 +1,13 @@
 #include "ComposerTestKit.h"
 #include "kits/feedback/FeedbackBannerPanel.h"
 #include "kits/feedback/FeedbackExternalHost.h"
+#include "kits/feedback/FeedbackScreenshotWatcher.h"
 #include "support/XDesktop.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -98,6 +102,8 @@ class gui_FeedbackHostWindows : public QObject
 private slots:
     void theWindowListHoldsTheOwnersWindow();
     void theBannerSitsOnTheOwnersWindowAndLeavesWhenTheOwnerDoes();
+    void theOwnersActivityDecides_data();
+    void theOwnersActivityDecides();
 };
 
 void gui_FeedbackHostWindows::theWindowListHoldsTheOwnersWindow()
@@ -161,6 +167,66 @@ void gui_FeedbackHostWindows::theBannerSitsOnTheOwnersWindowAndLeavesWhenTheOwne
     xdotool({"windowactivate", "--sync", QString::number(composer)});
     xdotool({"key", "--clearmodifiers", "alt+F4"});
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), host.window.get(), 5000);
+}
+
+void gui_FeedbackHostWindows::theOwnersActivityDecides_data()
+{
+    QTest::addColumn<int>("owner"); // 0: none, 1: this process, 2: another process
+    QTest::addColumn<bool>("resigned");
+    QTest::addColumn<int>("screenshots");
+    QTest::addRow("no owner: this program's front counts") << 0 << false << 1;
+    QTest::addRow("the owner is this process") << 1 << false << 1;
+    QTest::addRow("the owner is another process") << 2 << true << 0;
+}
+
+void gui_FeedbackHostWindows::theOwnersActivityDecides()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, resigned);
+    QFETCH(int, screenshots);
+    test::FeedbackWorld feedback;
+    const QString folder = QDir(feedback.home.path()).filePath(QStringLiteral("Shots"));
+    QDir().mkpath(folder);
+    FeedbackScreenshotWatcher::setScreenshotFolder(folder);
+    const auto restore = qScopeGuard([] { FeedbackScreenshotWatcher::setScreenshotFolder({}); });
+
+    auto first = std::make_unique<QLabel>(QStringLiteral("First"));
+    auto second = std::make_unique<QLabel>(QStringLiteral("Second"));
+    for (QLabel *window : {first.get(), second.get()}) {
+        window->resize(500, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    second->move(560, 120);
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first.get()));
+
+    FeedbackScreenshotWatcher watcher;
+    if (owner == 1) watcher.ownerPID = qint32(::getpid());
+    if (owner == 2) watcher.ownerPID = qint32(::getppid());
+    int resignations = 0;
+    int calls = 0;
+    watcher.onOwnerResigned = [&resignations] { ++resignations; };
+    watcher.onScreenshot = [&calls] { ++calls; };
+    watcher.start();
+
+    // Moving the front between this program's windows.
+    second->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(second.get()));
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first.get()));
+    QTest::qWait(300);
+    if (resigned)
+        QVERIFY(resignations >= 1);
+    else
+        QCOMPARE(resignations, 0);
+
+    // A screenshot while this program is in front.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("shot.png"))));
+    QTest::qWait(FeedbackScreenshotWatcher::batchMs * 4);
+    QCOMPARE(calls, screenshots);
 }
 
 QTEST_MAIN(gui_FeedbackHostWindows)

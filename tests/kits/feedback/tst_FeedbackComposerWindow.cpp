@@ -4,8 +4,12 @@
 #include "kits/feedback/FeedbackMenu.h"
 #include "kits/feedback/FeedbackSwitch.h"
 #include "kits/feedback/FeedbackSymbol.h"
+#include "platform/Appearance.h"
+#include "platform/Defaults.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace tessel;
 using tessel::test::FeedbackWorld;
@@ -29,6 +33,10 @@ private slots:
     void ownsOnlyItsOwnWindow();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void followsTheProgramsAppearance_data();
+    void followsTheProgramsAppearance();
+    void escapeClosesLikeTheCloseButton_data();
+    void escapeClosesLikeTheCloseButton();
     void menuItemOpensAnIdeaWithTheAnchorsPicture();
     void menuItemPrefersTheProvidersPicture_data();
     void menuItemPrefersTheProvidersPicture();
@@ -167,6 +175,74 @@ void tst_FeedbackComposerWindow::fitsTheScreen()
     QFETCH(QRect, available);
     QFETCH(QSize, size);
     QCOMPARE(FeedbackComposerWindow::fittedSize(available), size);
+}
+
+void tst_FeedbackComposerWindow::followsTheProgramsAppearance_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("dark on a light desktop") << QStringLiteral("dark") << false << true;
+    QTest::addRow("light on a dark desktop") << QStringLiteral("light") << true << false;
+    QTest::addRow("system on a dark desktop") << QStringLiteral("system") << true << true;
+    QTest::addRow("system on a light desktop") << QStringLiteral("system") << false << false;
+}
+
+// The composer opens in the light or dark the person chose for the program, as its other windows do,
+// and turns with a later change of that choice.
+void tst_FeedbackComposerWindow::followsTheProgramsAppearance()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, desktopDark);
+    QFETCH(bool, dark);
+    FeedbackWorld world;
+    const Appearance::Scope desktop(desktopDark);
+    Defaults::standard().setValue(QStringLiteral("appearance"), choice);
+    FeedbackComposerWindow::present(FeedbackIntent::bug, std::nullopt);
+    QWidget *window = FeedbackComposerWindow::openWindow();
+    QVERIFY(window);
+    const auto groundIsDark = [window] {
+        const QImage picture = window->grab().toImage();
+        // Just inside the bottom-left corner: the window's ground, away from every control.
+        return QColor(picture.pixel(4, picture.height() - 4)).lightness() < 128;
+    };
+    QCOMPARE(groundIsDark(), dark);
+
+    Defaults::standard().setValue(QStringLiteral("appearance"),
+                                  dark ? QStringLiteral("light") : QStringLiteral("dark"));
+    QTRY_COMPARE(groundIsDark(), !dark);
+    Defaults::standard().remove(QStringLiteral("appearance"));
+}
+
+void tst_FeedbackComposerWindow::escapeClosesLikeTheCloseButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addRow("in the message") << QStringLiteral("message");
+    QTest::addRow("in the contact field") << QStringLiteral("contact");
+    QTest::addRow("on the window") << QStringLiteral("window");
+}
+
+void tst_FeedbackComposerWindow::escapeClosesLikeTheCloseButton()
+{
+    QFETCH(QString, focus);
+    FeedbackWorld world;
+    FeedbackComposerWindow::present(FeedbackIntent::bug, std::nullopt);
+    QWidget *window = FeedbackComposerWindow::openWindow();
+    FeedbackForm *form = FeedbackComposerWindow::openView()->form();
+    QTest::keyClicks(form->messageEditor(), QStringLiteral("It froze"));
+    QWidget *target = window;
+    if (focus == QLatin1String("message")) target = form->messageEditor();
+    if (focus == QLatin1String("contact")) target = form->contactField();
+    // Escape with a modifier is not the close key.
+    QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(FeedbackComposerWindow::isOpen());
+    QCOMPARE(form->messageEditor()->toPlainText(), QStringLiteral("It froze"));
+    const QPointer<QWidget> closing(window);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!FeedbackComposerWindow::isOpen());
+    QTRY_VERIFY(closing.isNull());
+    // Nothing was sent on the way out.
+    QVERIFY(world.server.requestsTo(QStringLiteral("/report")).isEmpty());
 }
 
 QTEST_MAIN(tst_FeedbackComposerWindow)

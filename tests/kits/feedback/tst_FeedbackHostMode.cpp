@@ -1,8 +1,12 @@
 #include "ComposerTestKit.h"
+#include "platform/UrlHandoff.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -98,6 +102,7 @@ private slots:
     void linesSplitAndJoinedAcrossReads();
     void badLinesAndAnOversizeLineAreDropped();
     void theEndOfInputEndsTheProcess();
+    void aLaterLaunchReopens();
 };
 
 void tst_FeedbackHostMode::theParentIsTheOwner_data()
@@ -222,6 +227,38 @@ void tst_FeedbackHostMode::theEndOfInputEndsTheProcess()
     QVERIFY(host.process.waitForFinished(5000));
     QCOMPARE(host.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.process.exitCode(), 0);
+}
+
+void tst_FeedbackHostMode::aLaterLaunchReopens()
+{
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = runtime.path() + QStringLiteral("/") + QLatin1String(UrlHandoff::socketName);
+    const QStringList environment{QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()};
+    Host host(environment);
+    host.send(R"({"config":{}})"
+              "\n");
+    QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+    // A second instance started later finds the hand-off taken: launches still go to the first.
+    Host later(environment);
+    later.send(R"({"config":{}})"
+               "\n");
+    QCOMPARE(later.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
+
+    // Composer closed: it opens as a compose command opens it, with the owner's picture.
+    QVERIFY(UrlHandoff::forwardReopen(false, socket));
+    QCOMPARE(host.next(), want(1));
+    const QByteArray picture = test::composerJpeg();
+    host.send(answer(1, picture));
+    QVERIFY(host.saysOnError(QStringLiteral("composer idea %1").arg(picture.size())));
+    // Composer open: it only comes forward; the owner is not asked again, no second window opens.
+    QVERIFY(UrlHandoff::forwardReopen(false, socket));
+    QCOMPARE(host.next(800), QJsonObject());
+    QCOMPARE(host.composersOpened(), 1);
+    QCOMPARE(later.next(100), QJsonObject());
+    QCOMPARE(later.composersOpened(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_FeedbackHostMode)
