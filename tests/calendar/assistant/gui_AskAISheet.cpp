@@ -29,6 +29,13 @@ void askXdotool(const QStringList &arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
     QTest::qWait(200);
 }
+
+// Moves the X pointer to the middle of `part`: the screen counts device pixels, Qt logical ones.
+void askPointAt(QWidget *part)
+{
+    const QPoint at = part->mapToGlobal(part->rect().center()) * part->devicePixelRatioF();
+    askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+}
 } // namespace
 
 class gui_AskAISheet : public QObject
@@ -85,8 +92,7 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
     QVERIFY(sheet->turns().isEmpty()); // a new conversation each time
     StarterCard *card = sheet->starterCards().first();
     QTest::qWait(300);
-    const QPoint at = card->mapToGlobal(card->rect().center());
-    askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    askPointAt(card);
     QTRY_VERIFY(card->hovered());
     QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("hover.png")});
@@ -129,9 +135,9 @@ void gui_AskAISheet::aSmallWindowKeepsTheInputBar()
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("small-answered.png")});
     // The bar stays put with a conversation above it, and the mouse reaches the field.
     QVERIFY(onScreen(sheet).contains(onScreen(bar)));
-    const QPoint field = sheet->field()->mapToGlobal(sheet->field()->rect().center());
     sheet->closeButton()->setFocus();
-    askXdotool({"mousemove", QString::number(field.x()), QString::number(field.y()), "click", "1"});
+    askPointAt(sheet->field());
+    askXdotool({"click", "1"});
     QTRY_VERIFY(sheet->field()->hasFocus());
     askXdotool({"type", "--delay", "15", "And Friday?"});
     QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("And Friday?"));
