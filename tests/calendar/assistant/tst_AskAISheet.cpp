@@ -56,6 +56,8 @@ private slots:
     void cleanup();
     void blankInputSendsNothing();
     void aPaddedQuestionIsSentTrimmed();
+    void aBubbleWrapsOnlyAtItsRowsWidth_data();
+    void aBubbleWrapsOnlyAtItsRowsWidth();
     void typingWhileAskingKeepsTheText();
     void aStarterSendsItsQuestionAndEmptiesTheField();
     void theIntroStaysDuringTheFirstQuestion();
@@ -149,6 +151,37 @@ void tst_AskAISheet::aPaddedQuestionIsSentTrimmed()
     QCOMPARE(body.value("transcript").toString(), QStringLiteral("What's next?"));
     // The greeting and starters are gone once a turn arrived.
     QVERIFY(!m_sheet->intro()->isVisible());
+}
+
+void tst_AskAISheet::aBubbleWrapsOnlyAtItsRowsWidth_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("oneLine");
+    QTest::addRow("a short question") << QStringLiteral("Am I free Friday at 2?") << true;
+    QTest::addRow("a longer one that still fits")
+        << QStringLiteral("How busy is the week after next, roughly?") << true;
+    QTest::addRow("one wider than the row")
+        << QStringLiteral("Lunch with Mira and the design team on Thursday at the noodle place by the river, "
+                          "then the quarterly review with finance")
+        << false;
+}
+
+void tst_AskAISheet::aBubbleWrapsOnlyAtItsRowsWidth()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, oneLine);
+    answerWith(R"({"ok":true,"say":"Yes."})");
+    type(asked);
+    QTest::keyClick(m_sheet->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sheet->turns().size(), 1, 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    AskTurnView *turn = m_sheet->turnViews().first();
+    QLabel *bubble = turn->bubble();
+    const int line = QFontMetrics(bubble->font()).lineSpacing();
+    QVERIFY2((bubble->height() < 2 * line) == oneLine, qPrintable(QString::number(bubble->height())));
+    QVERIFY(bubble->height() >= bubble->heightForWidth(bubble->width()));
+    QVERIFY(turn->rect().contains(QRect(bubble->mapTo(turn, QPoint(0, 0)), bubble->size())));
 }
 
 void tst_AskAISheet::typingWhileAskingKeepsTheText()
