@@ -78,7 +78,10 @@ AskAISheet::AskAISheet(std::function<void(const QString &)> onCreate,
 {
     setObjectName(QStringLiteral("AskAISheet"));
     setWindowTitle(QStringLiteral("Ask AI"));
-    setFixedSize(sheetWidth, sheetHeight);
+    // 580 by 640 where there is room; a smaller window gets a shorter sheet whose conversation
+    // scrolls above an input bar that stays in view.
+    setMaximumSize(sheetWidth, sheetHeight);
+    resize(sheetWidth, sheetHeight);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -248,10 +251,13 @@ void AskAISheet::fitField()
     // The laid-out lines of the text, wrapped ones included.
     int lines = 0;
     const int width = std::max(1, m_field->viewport()->width());
+    const QFontMetrics metrics(m_field->font());
     for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next()) {
-        const QFontMetrics metrics(m_field->font());
-        const int advance = metrics.horizontalAdvance(block.text());
-        lines += std::max(1, (advance + width - 1) / width);
+        // Shift+Return breaks a line inside its paragraph.
+        for (const QString &line : block.text().split(QChar::LineSeparator)) {
+            const int advance = metrics.horizontalAdvance(line);
+            lines += std::max(1, (advance + width - 1) / width);
+        }
     }
     m_field->setFixedHeight(fieldHeight(std::clamp(lines, 1, maxFieldLines)));
 }

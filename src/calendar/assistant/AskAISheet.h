@@ -21,13 +21,13 @@ class AskTurnView;
 class StarterCard;
 class TypingDots;
 
-// The conversation with the assistant, 580 by 640: a header with the mark, "Ask AI" and a close
-// button; a scrolling column that opens with a greeting and four starter cards, then holds each turn
-// (the words asked and the assistant's card) and, while a question runs, the typing dots; and an input
-// bar whose field grows from one to four lines and sends on Return. One question runs at a time;
-// every answer or failure arrives as a turn. "Review and Add" and "Open" hand the turn's words or
-// view to the presenter, which decides what to do. Escape, Ctrl+W and the close button call the
-// dismiss action. The conversation starts empty each time the sheet is made. Main thread.
+// The conversation with the assistant, 580 by 640 (less in a window without room for it): a header with the
+// mark, "Ask AI" and a close button; a scrolling column that opens with a greeting and four starter cards,
+// then holds each turn (the words asked and the assistant's card) and, while a question runs, the typing
+// dots; and an input bar whose field grows from one to four lines and sends on Return. One question runs at a
+// time; every answer or failure arrives as a turn. "Review and Add" and "Open" hand the turn's words or view
+// to the presenter, which decides what to do. Escape, Ctrl+W and the close button call the dismiss action.
+// The conversation starts empty each time the sheet is made. Main thread.
 class AskAISheet : public QWidget
 {
     Q_OBJECT
@@ -62,6 +62,10 @@ public:
     [[nodiscard]] QScrollArea *conversation() const { return m_scroll; }
     // The field's height for a number of visible lines.
     [[nodiscard]] int fieldHeight(int lines) const;
+
+    [[nodiscard]] QSize sizeHint() const override { return {sheetWidth, sheetHeight}; }
+    // Its height is its own, whatever its text wraps to: only the conversation grows and shrinks.
+    [[nodiscard]] bool hasHeightForWidth() const override { return false; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
@@ -21,6 +23,25 @@ QLabel *askTurnLabel(const QString &text, const QFont &font, const DynamicColor 
     label->setWordWrap(true);
     return label;
 }
+
+// The asked words keep to one line while the row has room for it and wrap only at the row's width (a
+// wrapped label's own hint breaks a short question in two).
+class AskBubbleLabel : public TiverisLabel
+{
+public:
+    using TiverisLabel::TiverisLabel;
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        int line = 0;
+        for (const QString &part : text().split(QLatin1Char('\n')))
+            line = std::max(line, metrics.horizontalAdvance(part));
+        const QMargins around = contentsMargins();
+        const int width = line + around.left() + around.right() + 2 * margin() + 1;
+        return {width, heightForWidth(width)};
+    }
+};
 } // namespace
 
 QString AskTurnView::actionTitle(const AskTurn &turn)
@@ -46,7 +67,8 @@ AskTurnView::AskTurnView(const AskTurn &turn, std::function<void(const AskTurn &
     auto *bubble = new AskSurface(Theme::accent(), 18, this);
     auto *bubbleLayout = new QHBoxLayout(bubble);
     bubbleLayout->setContentsMargins(14, 10, 14, 10);
-    m_bubble = askTurnLabel(turn.asked, Theme::font(Theme::TextStyle::body), Theme::onAccent(), bubble);
+    m_bubble = new AskBubbleLabel(turn.asked, Theme::font(Theme::TextStyle::body), Theme::onAccent(), bubble);
+    m_bubble->setWordWrap(true);
     m_bubble->setObjectName(QStringLiteral("AskBubble"));
     m_bubble->setAccessibleName(QStringLiteral("You asked: ") + turn.asked);
     bubbleLayout->addWidget(m_bubble);

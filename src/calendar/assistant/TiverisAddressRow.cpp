@@ -55,7 +55,11 @@ TiverisAddressRow::TiverisAddressRow(Setup setup, QWidget *parent)
         m_address->setObjectName(QStringLiteral("TiverisAddress"));
         m_address->setWordWrap(true);
         m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_address->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+        // A policy set after the wrapping would drop its height for a width, and the row would take the
+        // label's narrow guess (three lines) instead of the lines it wraps to.
+        QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        wrapping.setHeightForWidth(true);
+        m_address->setSizePolicy(wrapping);
         lines->addWidget(m_address);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);

@@ -11,7 +11,9 @@ namespace tessel::calendar {
 class EasyDismiss;
 
 // The calendar window's sheets: each is a panel centred inside the window over a scrim that takes
-// every click behind it, stacked in the order they opened, each with its dismiss action. A click on
+// every click behind it, stacked in the order they opened, each with its dismiss action. A sheet gets
+// its size hint (its height for that width when its text wraps), capped to the window less `margin`
+// on every side: a sheet must let itself be made smaller, its content scrolling inside it. A click on
 // the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
 // treat a window whose host holds a sheet as showing a sheet: Ctrl+W runs the top sheet's dismiss.
 // Built by the calendar window root over its whole area; main thread; lives with the window.

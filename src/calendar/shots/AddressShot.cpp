@@ -4,6 +4,7 @@
 #include "calendar/detail/DetailSymbol.h"
 #include "calendar/look/Theme.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +52,20 @@ QRectF AddressShot::cardRect(int index) const
     for (int i = 0; i < index; ++i)
         top += headerHeight + 1 + rowHeight(i) + gap;
     return {qreal(outer), top, qreal(width() - outer * 2), qreal(headerHeight + 1 + rowHeight(index))};
+}
+
+void AddressShot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Hidden rows answer no height for a width (their wrapped address counts only once it shows, and
+    // their layouts keep what they measured before): measured again now, the cards hug their rows.
+    for (QWidget *row : std::as_const(m_rows)) {
+        if (!row->layout()) continue;
+        row->layout()->invalidate();
+        row->layout()->activate();
+    }
+    updateGeometry();
+    resize(width(), sizeHint().height());
 }
 
 void AddressShot::resizeEvent(QResizeEvent *event)

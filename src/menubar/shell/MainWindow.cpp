@@ -96,6 +96,9 @@ void MainWindow::fitToScreen()
     room -= QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
     if (const QWidget *bar = menuWidget()) room.rheight() -= bar->sizeHint().height();
     m_view->setMinimumSize(QSize(MainView::minimumWidth, MainView::minimumHeight).boundedTo(room));
+    // The window's own minimum follows the view's only when its layout runs, which is later: until
+    // then a smaller geometry would be held at the old minimum (the frame running off the screen).
+    if (layout()) layout()->activate();
     const QRect placed = frame.marginsRemoved(decoration);
     if (placed != inner) setGeometry(placed);
 }

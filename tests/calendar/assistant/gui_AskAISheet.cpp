@@ -3,6 +3,7 @@
 // mouse, closed with Escape. Screenshots of the screen go to $TESSEL_SHOT_DIR/assistant-window.
 
 #include "calendar/assistant/AskAISheet.h"
+#include "calendar/assistant/AskRoundButton.h"
 #include "calendar/assistant/StarterCard.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/shell/RootView.h"
@@ -28,6 +29,13 @@ void askXdotool(const QStringList &arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
     QTest::qWait(200);
 }
+
+// Moves the X pointer to the middle of `part`: the screen counts device pixels, Qt logical ones.
+void askPointAt(QWidget *part)
+{
+    const QPoint at = part->mapToGlobal(part->rect().center()) * part->devicePixelRatioF();
+    askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+}
 } // namespace
 
 class gui_AskAISheet : public QObject
@@ -36,6 +44,7 @@ class gui_AskAISheet : public QObject
 private slots:
     void initTestCase() { HomeView::install(); }
     void usedWithKeyboardAndMouse();
+    void aSmallWindowKeepsTheInputBar();
 
 private:
     ShotFolder m_shots{QStringLiteral("assistant-window")};
@@ -83,14 +92,55 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
     QVERIFY(sheet->turns().isEmpty()); // a new conversation each time
     StarterCard *card = sheet->starterCards().first();
     QTest::qWait(300);
-    const QPoint at = card->mapToGlobal(card->rect().center());
-    askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    askPointAt(card);
     QTRY_VERIFY(card->hovered());
     QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("hover.png")});
     askXdotool({"click", "1"});
     QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
     QCOMPARE(sheet->turns().first().asked, QStringLiteral("What's next?"));
+}
+
+// 1600 by 1000 at twice the scale: an 800 by 500 window, too short for the sheet's 640.
+void gui_AskAISheet::aSmallWindowKeepsTheInputBar()
+{
+    WindowWorld world;
+    world.seedSession(QStringLiteral("tok-1"), QStringLiteral("1760000000.0"));
+    world.web.on("POST", "/api/voice/command",
+                 FakeReply::json(R"({"ok":true,"say":"Your next event is Standup at 9:00."})"));
+    QVERIFY(VdirFixture::install(EventStore::mainRoot()));
+    TesselCalendarWindow window;
+    window.resize(800, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
+
+    TesselCalendarMenu::askAI();
+    AskAISheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+    QTRY_COMPARE(sheet->size(), QSize(580, window.height() - 2 * SheetHost::margin));
+    const auto onScreen = [](QWidget *part) { return QRect(part->mapToGlobal(QPoint(0, 0)), part->size()); };
+    QVERIFY(onScreen(&window).contains(onScreen(sheet)));
+    auto *bar = sheet->findChild<QWidget *>(QStringLiteral("AskInputBar"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY(onScreen(sheet).contains(onScreen(bar)));
+    QTRY_VERIFY(sheet->field()->hasFocus());
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("small-opened.png")});
+
+    askXdotool({"type", "--delay", "15", "What's next?"});
+    QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("What's next?"));
+    askXdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QTest::qWait(600);
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("small-answered.png")});
+    // The bar stays put with a conversation above it, and the mouse reaches the field.
+    QVERIFY(onScreen(sheet).contains(onScreen(bar)));
+    sheet->closeButton()->setFocus();
+    askPointAt(sheet->field());
+    askXdotool({"click", "1"});
+    QTRY_VERIFY(sheet->field()->hasFocus());
+    askXdotool({"type", "--delay", "15", "And Friday?"});
+    QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("And Friday?"));
 }
 
 QTEST_MAIN(gui_AskAISheet)

@@ -13,11 +13,13 @@
 #include "calendar/assistant/TypingDots.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AssistantWiring.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/WindowTestWorld.h"
 #include "kits/diagnostics/Usage.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -54,6 +56,8 @@ private slots:
     void cleanup();
     void blankInputSendsNothing();
     void aPaddedQuestionIsSentTrimmed();
+    void aBubbleWrapsOnlyAtItsRowsWidth_data();
+    void aBubbleWrapsOnlyAtItsRowsWidth();
     void typingWhileAskingKeepsTheText();
     void aStarterSendsItsQuestionAndEmptiesTheField();
     void theIntroStaysDuringTheFirstQuestion();
@@ -63,6 +67,8 @@ private slots:
     void closing_data();
     void closing();
     void theFieldGrowsToFourLines();
+    void itFitsItsWindow_data();
+    void itFitsItsWindow();
     void markRing_data();
     void markRing();
     void flowLayoutSizesAndPlaces();
@@ -145,6 +151,37 @@ void tst_AskAISheet::aPaddedQuestionIsSentTrimmed()
     QCOMPARE(body.value("transcript").toString(), QStringLiteral("What's next?"));
     // The greeting and starters are gone once a turn arrived.
     QVERIFY(!m_sheet->intro()->isVisible());
+}
+
+void tst_AskAISheet::aBubbleWrapsOnlyAtItsRowsWidth_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("oneLine");
+    QTest::addRow("a short question") << QStringLiteral("Am I free Friday at 2?") << true;
+    QTest::addRow("a longer one that still fits")
+        << QStringLiteral("How busy is the week after next, roughly?") << true;
+    QTest::addRow("one wider than the row")
+        << QStringLiteral("Lunch with Mira and the design team on Thursday at the noodle place by the river, "
+                          "then the quarterly review with finance")
+        << false;
+}
+
+void tst_AskAISheet::aBubbleWrapsOnlyAtItsRowsWidth()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, oneLine);
+    answerWith(R"({"ok":true,"say":"Yes."})");
+    type(asked);
+    QTest::keyClick(m_sheet->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sheet->turns().size(), 1, 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    AskTurnView *turn = m_sheet->turnViews().first();
+    QLabel *bubble = turn->bubble();
+    const int line = QFontMetrics(bubble->font()).lineSpacing();
+    QVERIFY2((bubble->height() < 2 * line) == oneLine, qPrintable(QString::number(bubble->height())));
+    QVERIFY(bubble->height() >= bubble->heightForWidth(bubble->width()));
+    QVERIFY(turn->rect().contains(QRect(bubble->mapTo(turn, QPoint(0, 0)), bubble->size())));
 }
 
 void tst_AskAISheet::typingWhileAskingKeepsTheText()
@@ -292,6 +329,80 @@ void tst_AskAISheet::theFieldGrowsToFourLines()
     QTest::keyClick(m_sheet->field(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(m_sheet->field()->toPlainText(), QStringLiteral("a\n"));
     QVERIFY(!m_sheet->asking());
+}
+
+void tst_AskAISheet::itFitsItsWindow_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QSize>("sheetSize");
+    const int margin = SheetHost::margin;
+    QTest::addRow("room for it: 580 by 640") << QSize(1180, 820) << QSize(580, 640);
+    QTest::addRow("just room for it") << QSize(580 + 2 * margin, 640 + 2 * margin) << QSize(580, 640);
+    QTest::addRow("1600x1000 at twice the scale") << QSize(800, 500) << QSize(580, 500 - 2 * margin);
+    QTest::addRow("short and narrow") << QSize(600, 380) << QSize(600 - 2 * margin, 380 - 2 * margin);
+}
+
+void tst_AskAISheet::itFitsItsWindow()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QSize, sheetSize);
+    answerWith(R"({"ok":true,"say":"Your next event is Standup at 9:00."})");
+    QWidget window;
+    window.resize(windowSize);
+    auto *host = new SheetHost(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int dismissed = 0;
+    auto *sheet = new AskAISheet({}, {});
+    sheet->setDismiss([&dismissed] { ++dismissed; });
+    host->present(sheet);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(sheet->size(), sheetSize);
+    const auto inWindow = [&window](QWidget *part) {
+        return QRect(part->mapTo(&window, QPoint(0, 0)), part->size());
+    };
+    const int margin = SheetHost::margin;
+    QVERIFY(window.rect().adjusted(margin, margin, -margin, -margin).contains(inWindow(sheet)));
+    // The input bar and its send button lie whole inside the sheet, and so inside the window.
+    auto *bar = sheet->findChild<QWidget *>(QStringLiteral("AskInputBar"));
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY(inWindow(sheet).contains(inWindow(bar)));
+    QVERIFY(inWindow(sheet).contains(inWindow(sheet->sendButton())));
+    QVERIFY(inWindow(sheet).contains(inWindow(sheet->closeButton())));
+    QCOMPARE(inWindow(bar).bottom(), inWindow(sheet).bottom());
+    // The greeting and the starters scroll above it: the last starter card can be brought into view.
+    QScrollArea *conversation = sheet->conversation();
+    QVERIFY(conversation->viewport()->height() > 0);
+    StarterCard *last = sheet->starterCards().last();
+    conversation->ensureWidgetVisible(last, 0, 0);
+    QVERIFY(conversation->viewport()->rect().contains(
+        QRect(last->mapTo(conversation->viewport(), QPoint(0, 0)), last->size())));
+
+    // Usable: the field has the keyboard, grows to four lines and keeps the bar inside; Return sends.
+    QTRY_VERIFY(sheet->field()->hasFocus());
+    QTest::keyClicks(sheet->field(), QStringLiteral("Lunch with Mira"));
+    for (const char *line : {"the quarterly review", "a call with Lima", "drinks for Sam"}) {
+        QTest::keyClick(sheet->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(sheet->field(), QString::fromLatin1(line));
+    }
+    QVERIFY(!sheet->asking());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->field()->height(), sheet->fieldHeight(AskAISheet::maxFieldLines));
+    QCOMPARE(sheet->size(), sheetSize);
+    QVERIFY(inWindow(sheet).contains(inWindow(bar)));
+    QVERIFY(inWindow(sheet).contains(inWindow(sheet->sendButton())));
+    QVERIFY(conversation->viewport()->height() > 0);
+    sheet->field()->selectAll();
+    QTest::keyClicks(sheet->field(), QStringLiteral("What's next?"));
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QCOMPARE(sheet->turns().first().asked, QStringLiteral("What's next?"));
+    QTest::keyClick(sheet->field(), Qt::Key_Escape);
+    QCOMPARE(dismissed, 1);
 }
 
 void tst_AskAISheet::markRing_data()

@@ -36,6 +36,8 @@ private slots:
     void eachButtonCallsOnlyItsAction_data();
     void eachButtonCallsOnlyItsAction();
     void aLongAddressWraps();
+    void theAddressTakesItsLinesAndNoMore_data();
+    void theAddressTakesItsLinesAndNoMore();
 };
 
 void tst_TiverisAddressRow::states_data()
@@ -149,6 +151,38 @@ void tst_TiverisAddressRow::aLongAddressWraps()
         QVERIFY2(QRect(QPoint(0, 0), row.size()).contains(at), qPrintable(b->text()));
         QVERIFY(b->height() >= 44);
     }
+}
+
+void tst_TiverisAddressRow::theAddressTakesItsLinesAndNoMore_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneLine");
+    QTest::addRow("a short address, 440 wide")
+        << QStringLiteral("12 Garden Road, Springfield") << 440 << true;
+    QTest::addRow("a long one, 360 wide")
+        << QStringLiteral("Suite 1400, 1 Harborfront Centre Promenade West, Building C Lobby, San Francisco")
+        << 360 << false;
+}
+
+void tst_TiverisAddressRow::theAddressTakesItsLinesAndNoMore()
+{
+    QFETCH(QString, address);
+    QFETCH(int, width);
+    QFETCH(bool, oneLine);
+    TiverisAddressRow::Setup setup;
+    setup.suggestion = rowFound(address);
+    setup.canWrite = true;
+    TiverisAddressRow row(setup);
+    row.show();
+    const int height = row.heightForWidth(width);
+    QVERIFY(height > 0);
+    row.resize(width, height);
+    row.layout()->activate();
+    // The row is as tall as its lines: no gap above or below the address.
+    QLabel *label = row.addressLabel();
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
+    QCOMPARE(label->height() < 2 * label->fontMetrics().lineSpacing(), oneLine);
 }
 
 QTEST_MAIN(tst_TiverisAddressRow)

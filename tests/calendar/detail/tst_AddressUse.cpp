@@ -36,29 +36,15 @@ END:VEVENT
 END:VCALENDAR
 )";
 
-// An event in a zone of the file's own, one Qt does not know.
-constexpr const char *addressCustomZone = R"(BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Other Program//EN
-BEGIN:VTIMEZONE
-TZID:Custom/Lima Office
-BEGIN:STANDARD
-DTSTART:19700101T000000
-TZOFFSETFROM:-0500
-TZOFFSETTO:-0500
-TZNAME:LOF
-END:STANDARD
-END:VTIMEZONE
-BEGIN:VEVENT
-UID:lima-visit@example.com
-DTSTAMP:20260101T000000Z
-DTSTART;TZID=Custom/Lima Office:20260313T140000
-DTEND;TZID=Custom/Lima Office:20260313T150000
-SUMMARY:Visit in Lima
-LOCATION:Casa Verde
-END:VEVENT
-END:VCALENDAR
-)";
+// A calendar file of the sheets' world with its event at `place` (the call with Lima, in a zone of the
+// file's own that Qt does not know, is at none).
+QByteArray addressPlaced(const char *ics, const QByteArray &place)
+{
+    QByteArray text(ics);
+    const qsizetype summary = text.indexOf("SUMMARY:");
+    text.insert(text.indexOf('\n', summary) + 1, "LOCATION:" + place + '\n');
+    return text;
+}
 
 // What libical reads back from a file.
 struct AddressRead
@@ -113,12 +99,7 @@ class tst_AddressUse : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void init()
-    {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        CalendarWriter::setLaunchArguments(QStringList{});
-    }
+    void init() { CalendarWriter::setLaunchArguments(QStringList{}); }
     void cleanup() { CalendarWriter::setLaunchArguments(std::nullopt); }
     void useAndUndoKeepTheRestOfTheFile_data();
     void useAndUndoKeepTheRestOfTheFile();
@@ -134,8 +115,8 @@ void tst_AddressUse::useAndUndoKeepTheRestOfTheFile_data()
     QTest::addRow("a weekly series with an alarm and a guest") << "weekly.ics"
                                                                << "Breakfast at Blue Fern"
                                                                << "Blue Fern";
-    QTest::addRow("an event in a zone of the file's own") << "lima.ics"
-                                                          << "Visit in Lima"
+    QTest::addRow("an event in a zone of the file's own") << "custom.ics"
+                                                          << "Call with Lima"
                                                           << "Casa Verde";
 }
 
@@ -147,7 +128,8 @@ void tst_AddressUse::useAndUndoKeepTheRestOfTheFile()
     test::SheetWorld world;
     QVERIFY(world.ok);
     QVERIFY(test::VdirFixture::write(world.plansFile(QStringLiteral("weekly.ics")), addressWeekly));
-    QVERIFY(test::VdirFixture::write(world.plansFile(QStringLiteral("lima.ics")), addressCustomZone));
+    QVERIFY(test::VdirFixture::write(world.plansFile(QStringLiteral("custom.ics")),
+                                     addressPlaced(test::SheetWorld::custom, "Casa Verde")));
     CalendarStore store;
     QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 5000));
     const QString path = world.plansFile(file);

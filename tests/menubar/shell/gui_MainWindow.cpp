@@ -1,7 +1,9 @@
 #include "menubar/shell/MainWindow.h"
 #include "platform/SavedFrame.h"
+#include "support/TempHome.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -16,6 +18,7 @@ class gui_MainWindow : public QObject
 private slots:
     void framedWindowStaysWhollyOnScreen_data();
     void framedWindowStaysWhollyOnScreen();
+    void framedWindowStaysWhollyOnScreenAtTwiceTheScale();
 };
 
 void gui_MainWindow::framedWindowStaysWhollyOnScreen_data()
@@ -28,6 +31,7 @@ void gui_MainWindow::framedWindowStaysWhollyOnScreen_data()
 void gui_MainWindow::framedWindowStaysWhollyOnScreen()
 {
     QFETCH(bool, savedScreenSized);
+    const test::TempHome home;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     if (savedScreenSized) SavedFrame::save(QString::fromLatin1(MainWindow::frameKey), area);
     MainWindow window;
@@ -43,6 +47,22 @@ void gui_MainWindow::framedWindowStaysWhollyOnScreen()
                                 .arg(window.frameGeometry().height())
                                 .arg(area.width())
                                 .arg(area.height())));
+}
+
+// At twice the scale the session's 1600 by 1000 screen is 800 by 500: the window fills it, and the
+// title bar the window manager adds later must take its room from the window, not push it off.
+void gui_MainWindow::framedWindowStaysWhollyOnScreenAtTwiceTheScale()
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this is the child run");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("framedWindowStaysWhollyOnScreen")});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
 }
 
 QTEST_MAIN(gui_MainWindow)
