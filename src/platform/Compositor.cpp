@@ -1,8 +1,9 @@
 #include "platform/Compositor.h"
 
+#include "platform/XQueries.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #ifdef TESSEL_HAVE_XFIXES
 #include <cstdlib>
@@ -20,33 +21,10 @@ std::optional<bool> &compositorOverride()
 }
 
 #ifdef TESSEL_HAVE_XFIXES
-xcb_connection_t *compositorConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The X screen of the display Qt opened: DISPLAY's ".n" suffix, 0 without one.
-int compositorScreenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    if (dot < 0) return 0;
-    bool ok = false;
-    const int number = display.mid(dot + 1).toInt(&ok);
-    return ok && number >= 0 ? number : 0;
-}
-
 xcb_atom_t compositorSelection(xcb_connection_t *c)
 {
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(compositorScreenNumber());
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(name.size()), name.constData()), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(XQueries::displayScreen());
+    return XQueries::atom(c, name.constData());
 }
 
 bool compositorOwned(xcb_connection_t *c, xcb_atom_t selection)
@@ -103,7 +81,7 @@ bool Compositor::running(QScreen *)
 {
     if (compositorOverride()) return *compositorOverride();
 #ifdef TESSEL_HAVE_XFIXES
-    if (xcb_connection_t *c = compositorConnection()) return compositorOwned(c, compositorSelection(c));
+    if (xcb_connection_t *c = XQueries::appConnection()) return compositorOwned(c, compositorSelection(c));
 #endif
     return true;
 }
@@ -111,18 +89,14 @@ bool Compositor::running(QScreen *)
 void Compositor::watch()
 {
 #ifdef TESSEL_HAVE_XFIXES
-    xcb_connection_t *c = compositorConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c) return;
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!extension || !extension->present) return;
     std::free(xcb_xfixes_query_version_reply(
         c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     const xcb_atom_t selection = compositorSelection(c);
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = compositorScreenNumber(); i > 0 && screens.rem > 1; --i)
-        xcb_screen_next(&screens);
-    xcb_xfixes_select_selection_input(c, screens.data->root, selection,
+    xcb_xfixes_select_selection_input(c, XQueries::root(c), selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);

@@ -1,8 +1,9 @@
 #include "platform/GlobalKeyGrab.h"
 
+#include "platform/XQueries.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMetaObject>
 
 #include <cstdlib>
@@ -20,24 +21,6 @@ constexpr quint16 grabNumLock = 16;
 constexpr quint16 grabIgnored[] = {0, grabLock, grabNumLock, grabLock | grabNumLock};
 
 #ifdef TESSEL_HAVE_XCB
-xcb_connection_t *grabConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t grabRoot(xcb_connection_t *c)
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    int number = dot < 0 ? 0 : display.mid(dot + 1).toInt();
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; number > 0 && screens.rem > 1; --number)
-        xcb_screen_next(&screens);
-    return screens.data->root;
-}
-
 // The first key code whose unshifted key symbol is `keysym`; 0 when the layout has none.
 quint8 grabKeycode(xcb_connection_t *c, quint32 keysym)
 {
@@ -103,11 +86,11 @@ int GlobalKeyGrab::grab(const Chord &chord)
 {
     release();
 #ifdef TESSEL_HAVE_XCB
-    xcb_connection_t *c = grabConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c) return noDisplay;
     const quint8 keycode = grabKeycode(c, chord.keysym);
     if (!keycode) return 1; // BadRequest: the layout has no such key
-    const xcb_window_t root = grabRoot(c);
+    const xcb_window_t root = XQueries::root(c);
     int error = 0;
     for (const quint16 extra : grabIgnored) {
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(
@@ -141,8 +124,8 @@ void GlobalKeyGrab::release()
 {
     if (!m_keycode) return;
 #ifdef TESSEL_HAVE_XCB
-    if (xcb_connection_t *c = grabConnection()) {
-        const xcb_window_t root = grabRoot(c);
+    if (xcb_connection_t *c = XQueries::appConnection()) {
+        const xcb_window_t root = XQueries::root(c);
         for (const quint16 extra : grabIgnored)
             xcb_ungrab_key(c, m_keycode, root, quint16(m_modifiers | extra));
         xcb_flush(c);

@@ -187,6 +187,7 @@ void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
 
 namespace {
 std::atomic<int> keychainGuiCalls{0};
+std::atomic<int> keychainGuiAllowances{0};
 
 // The backend for one call; notes a call that would make the GUI thread wait on the store.
 std::shared_ptr<KeychainBackend> keychainBackendFor(const char *operation, const KeychainItem &item)
@@ -198,7 +199,7 @@ std::shared_ptr<KeychainBackend> keychainBackendFor(const char *operation, const
         if (keychainGuiCalls.fetch_add(1) == 0)
             SystemLog::write(QStringLiteral("keychain: %1 of %2/%3 blocked the GUI thread")
                                  .arg(QLatin1String(operation), item.service, item.account));
-        Q_ASSERT_X(false, "Keychain",
+        Q_ASSERT_X(keychainGuiAllowances.load() > 0, "Keychain",
                    "a blocking keychain call on the GUI thread; use Keychain::runOnWorker");
     }
     return chosen;
@@ -252,6 +253,14 @@ void Keychain::runThen(std::function<void()> work, std::function<void()> then)
 int Keychain::guiThreadCalls()
 {
     return keychainGuiCalls.load();
+}
+Keychain::GuiThreadAllowance::GuiThreadAllowance()
+{
+    keychainGuiAllowances.fetch_add(1);
+}
+Keychain::GuiThreadAllowance::~GuiThreadAllowance()
+{
+    keychainGuiAllowances.fetch_sub(1);
 }
 bool Keychain::persistent()
 {

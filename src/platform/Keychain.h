@@ -78,6 +78,17 @@ void runOnWorker(std::function<void()> work);
 void runThen(std::function<void()> work, std::function<void()> then);
 // Calls that reached a blocking (persistent) store from the GUI thread since the process started.
 [[nodiscard]] int guiThreadCalls();
+// While one lives, a blocking call on the GUI thread is still counted and logged but not asserted:
+// for tests that make such calls on purpose, to count them or to talk to a real service from their
+// own thread. The program never makes one. Any thread; they nest.
+class GuiThreadAllowance
+{
+public:
+    GuiThreadAllowance();
+    ~GuiThreadAllowance();
+    GuiThreadAllowance(const GuiThreadAllowance &) = delete;
+    GuiThreadAllowance &operator=(const GuiThreadAllowance &) = delete;
+};
 
 // The backend in use; the first call picks the default one. Tests install their own.
 std::shared_ptr<KeychainBackend> backend();

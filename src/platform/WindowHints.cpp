@@ -1,8 +1,9 @@
 #include "platform/WindowHints.h"
 
+#include "platform/XQueries.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
 
@@ -16,56 +17,6 @@ namespace tessel::WindowHints {
 
 #ifdef TESSEL_HAVE_XCB
 namespace {
-
-xcb_connection_t *windowHintsConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t windowHintsAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-QString windowHintsAtomName(xcb_connection_t *c, xcb_atom_t atom)
-{
-    xcb_get_atom_name_reply_t *reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
-    if (!reply) return {};
-    const QString name =
-        QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-    std::free(reply);
-    return name;
-}
-
-// The 32-bit values of a property, or nothing when it is missing.
-std::optional<QList<quint32>> windowHintsProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property)
-{
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-    if (!reply) return std::nullopt;
-    std::optional<QList<quint32>> values;
-    if (reply->format == 32 && reply->type != XCB_ATOM_NONE) {
-        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
-        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
-xcb_window_t windowHintsRoot(xcb_connection_t *c)
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return 0;
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    return screens.rem ? screens.data->root : 0;
-}
 
 // Root property changes of `_NET_ACTIVE_WINDOW`, handed to every live subscriber.
 class ActiveWindowFilter : public QAbstractNativeEventFilter
@@ -100,43 +51,37 @@ public:
 
 QList<ClientWindow> clientWindowsFrontToBack()
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c) return {};
-    const xcb_window_t root = windowHintsRoot(c);
-    const auto stacking = windowHintsProperty(c, root, windowHintsAtom(c, "_NET_CLIENT_LIST_STACKING"));
+    const xcb_window_t root = XQueries::root(c);
+    const auto stacking = XQueries::cardinals(c, root, XQueries::atom(c, "_NET_CLIENT_LIST_STACKING"));
     if (!stacking) return {};
-    const xcb_atom_t pidAtom = windowHintsAtom(c, "_NET_WM_PID");
-    const xcb_atom_t typeAtom = windowHintsAtom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t normalAtom = windowHintsAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
-    const xcb_atom_t stateAtom = windowHintsAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t hiddenAtom = windowHintsAtom(c, "_NET_WM_STATE_HIDDEN");
-    const xcb_atom_t opacityAtom = windowHintsAtom(c, "_NET_WM_WINDOW_OPACITY");
-    const xcb_atom_t extentsAtom = windowHintsAtom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t pidAtom = XQueries::atom(c, "_NET_WM_PID");
+    const xcb_atom_t typeAtom = XQueries::atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalAtom = XQueries::atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t stateAtom = XQueries::atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenAtom = XQueries::atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t opacityAtom = XQueries::atom(c, "_NET_WM_WINDOW_OPACITY");
+    const xcb_atom_t extentsAtom = XQueries::atom(c, "_NET_FRAME_EXTENTS");
     QList<ClientWindow> windows;
     for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
         const xcb_window_t w = *it;
-        if (windowHintsProperty(c, w, stateAtom).value_or(QList<quint32>()).contains(hiddenAtom)) continue;
-        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        if (!geometry) continue;
-        const QSize size(geometry->width, geometry->height);
-        std::free(geometry);
-        xcb_translate_coordinates_reply_t *origin =
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-        if (!origin) continue;
-        QRect frame(QPoint(origin->dst_x, origin->dst_y), size);
-        std::free(origin);
-        const auto extents = windowHintsProperty(c, w, extentsAtom);
+        if (XQueries::cardinals(c, w, stateAtom).value_or(QList<quint32>()).contains(hiddenAtom)) continue;
+        const std::optional<QRect> client = XQueries::bounds(c, root, w);
+        if (!client) continue;
+        QRect frame = *client;
+        const auto extents = XQueries::cardinals(c, w, extentsAtom);
         if (extents && extents->size() == 4)
             frame.adjust(-int(extents->at(0)), -int(extents->at(2)), int(extents->at(1)),
                          int(extents->at(3)));
         ClientWindow window;
         window.id = w;
         window.frame = frame;
-        if (const auto pid = windowHintsProperty(c, w, pidAtom); pid && !pid->isEmpty())
+        if (const auto pid = XQueries::cardinals(c, w, pidAtom); pid && !pid->isEmpty())
             window.pid = qint64(pid->first());
-        const auto types = windowHintsProperty(c, w, typeAtom);
+        const auto types = XQueries::cardinals(c, w, typeAtom);
         window.layer = (!types || types->isEmpty() || types->first() == normalAtom) ? 0 : 1;
-        if (const auto opacity = windowHintsProperty(c, w, opacityAtom); opacity && !opacity->isEmpty())
+        if (const auto opacity = XQueries::cardinals(c, w, opacityAtom); opacity && !opacity->isEmpty())
             window.alpha = double(opacity->first()) / double(0xFFFFFFFFu);
         windows.append(window);
     }
@@ -145,17 +90,17 @@ QList<ClientWindow> clientWindowsFrontToBack()
 
 bool requestActivation(quint32 window)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || window == 0) return false;
     xcb_client_message_event_t event;
     std::memset(&event, 0, sizeof(event));
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = windowHintsAtom(c, "_NET_ACTIVE_WINDOW");
+    event.type = XQueries::atom(c, "_NET_ACTIVE_WINDOW");
     event.data.data32[0] = 2; // from a pager: honoured over focus-stealing prevention
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, windowHintsRoot(c),
+    xcb_send_event(c, 0, XQueries::root(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(c);
@@ -164,13 +109,13 @@ bool requestActivation(quint32 window)
 
 bool watchActiveWindow(QObject *context, std::function<void()> changed)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || !context) return false;
     static ActiveWindowFilter *filter = nullptr;
     if (!filter) {
         filter = new ActiveWindowFilter;
-        filter->root = windowHintsRoot(c);
-        filter->activeAtom = windowHintsAtom(c, "_NET_ACTIVE_WINDOW");
+        filter->root = XQueries::root(c);
+        filter->activeAtom = XQueries::atom(c, "_NET_ACTIVE_WINDOW");
         // Property changes of the root reach this client only when it asks for them.
         xcb_get_window_attributes_reply_t *attributes =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, filter->root), nullptr);
@@ -186,23 +131,23 @@ bool watchActiveWindow(QObject *context, std::function<void()> changed)
 
 bool markStickyAbove(QWindow *window, bool fullScreen)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || !window) return false;
     window->create();
     const auto w = xcb_window_t(window->winId());
-    const xcb_atom_t stateAtom = windowHintsAtom(c, "_NET_WM_STATE");
-    QList<quint32> states = windowHintsProperty(c, w, stateAtom).value_or(QList<quint32>());
+    const xcb_atom_t stateAtom = XQueries::atom(c, "_NET_WM_STATE");
+    QList<quint32> states = XQueries::cardinals(c, w, stateAtom).value_or(QList<quint32>());
     QList<const char *> names{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
                               "_NET_WM_STATE_SKIP_PAGER"};
     if (fullScreen) names.append("_NET_WM_STATE_FULLSCREEN");
     for (const char *name : names) {
-        const xcb_atom_t atom = windowHintsAtom(c, name);
+        const xcb_atom_t atom = XQueries::atom(c, name);
         if (atom != XCB_ATOM_NONE && !states.contains(atom)) states.append(atom);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, stateAtom, XCB_ATOM_ATOM, 32, quint32(states.size()),
                         states.constData());
     const quint32 allDesktops = 0xFFFFFFFFu;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, windowHintsAtom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XQueries::atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
                         32, 1, &allDesktops);
     xcb_flush(c);
     return true;
@@ -210,7 +155,7 @@ bool markStickyAbove(QWindow *window, bool fullScreen)
 
 bool takeInputFocus(QWindow *window)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || !window || !window->handle() || !window->isVisible()) return false;
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_flush(c);
@@ -219,7 +164,7 @@ bool takeInputFocus(QWindow *window)
 
 bool sendQueued()
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c) return false;
     xcb_flush(c);
     return true;
@@ -227,23 +172,23 @@ bool sendQueued()
 
 std::optional<QStringList> netWmState(QWindow *window)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || !window || !window->handle()) return std::nullopt;
     const auto values =
-        windowHintsProperty(c, xcb_window_t(window->winId()), windowHintsAtom(c, "_NET_WM_STATE"));
+        XQueries::cardinals(c, xcb_window_t(window->winId()), XQueries::atom(c, "_NET_WM_STATE"));
     if (!values) return std::nullopt;
     QStringList names;
     for (quint32 atom : *values)
-        names.append(windowHintsAtomName(c, atom));
+        names.append(XQueries::atomName(c, atom));
     return names;
 }
 
 std::optional<quint32> desktop(QWindow *window)
 {
-    xcb_connection_t *c = windowHintsConnection();
+    xcb_connection_t *c = XQueries::appConnection();
     if (!c || !window || !window->handle()) return std::nullopt;
     const auto values =
-        windowHintsProperty(c, xcb_window_t(window->winId()), windowHintsAtom(c, "_NET_WM_DESKTOP"));
+        XQueries::cardinals(c, xcb_window_t(window->winId()), XQueries::atom(c, "_NET_WM_DESKTOP"));
     if (!values || values->isEmpty()) return std::nullopt;
     return values->first();
 }

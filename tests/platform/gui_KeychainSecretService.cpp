@@ -104,6 +104,9 @@ private slots:
     }
 
 private:
+    // The round trips run on the test's own thread, the GUI thread, on purpose: they are about the
+    // service, not about where the program calls it.
+    const Keychain::GuiThreadAllowance m_directCalls;
     test::TempHome m_home;
     std::shared_ptr<KeychainBackend> m_backend;
 };

@@ -2,18 +2,16 @@
 
 namespace tessel::calendar::FantasticalImportMatch {
 
-namespace {
-QString importMatchKey(const QString &name)
+QString key(const QString &name)
 {
-    QString key = name.toLower();
-    key.replace(QChar(0x2019), QLatin1Char('\''));
-    return key.trimmed();
+    QString text = name.toLower();
+    text.replace(QChar(0x2019), QLatin1Char('\''));
+    return text.trimmed();
 }
-} // namespace
 
 bool same(const QString &a, const QString &b)
 {
-    return importMatchKey(a) == importMatchKey(b);
+    return key(a) == key(b);
 }
 
 } // namespace tessel::calendar::FantasticalImportMatch

@@ -4,10 +4,12 @@
 
 namespace tessel::calendar {
 
-// Whether a template's calendar name and a calendar's title name the same calendar: both lower-cased,
-// curly apostrophes (U+2019) made straight, white space and line breaks trimmed at both ends, then
-// compared exactly (inner spaces count). Pure; any thread.
+// How the other calendar application's names are matched to ours, in the quick entry and in the
+// import alike: a name's `key` is lower-cased (full Unicode, no locale's rules), its curly apostrophes
+// (U+2019) made straight and its white space and line breaks trimmed at both ends; two names are the
+// `same` when their keys are equal (inner spaces count). Pure; any thread.
 namespace FantasticalImportMatch {
+[[nodiscard]] QString key(const QString &name);
 [[nodiscard]] bool same(const QString &a, const QString &b);
 } // namespace FantasticalImportMatch
 

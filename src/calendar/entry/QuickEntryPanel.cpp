@@ -1,6 +1,5 @@
 #include "calendar/entry/QuickEntryPanel.h"
 
-#include "calendar/entry/EntryLabel.h"
 #include "calendar/entry/EntryStore.h"
 #include "calendar/entry/EntryTemplateRow.h"
 #include "calendar/entry/FantasticalImportMatch.h"
@@ -9,6 +8,7 @@
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/look/ThemedShape.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CalendarWriter.h"
@@ -95,12 +95,12 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     readRow->addLayout(dotColumn);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_title = new EntryLabel({}, panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_readBack);
+    m_title = new ThemeLabel({}, panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_readBack);
     m_title->setWordWrap(true);
-    m_when = new EntryLabel({}, panelFont(font(), 11), Theme::ink2(), m_readBack);
+    m_when = new ThemeLabel({}, panelFont(font(), 11), Theme::ink2(), m_readBack);
     m_when->setWordWrap(true);
-    m_place = new EntryLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
-    m_where = new EntryLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
+    m_place = new ThemeLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
+    m_where = new ThemeLabel({}, panelFont(font(), 11), Theme::muted(), m_readBack);
     m_where->setWordWrap(true);
     for (QWidget *line : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_when),
                           static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_where)})
@@ -109,7 +109,7 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_readBack->setAccessibleName(QString());
     m_column->addWidget(m_readBack);
 
-    m_hint = new EntryLabel(QString::fromLatin1(hint), panelFont(font(), 11), Theme::muted(), this);
+    m_hint = new ThemeLabel(QString::fromLatin1(hint), panelFont(font(), 11), Theme::muted(), this);
     m_hint->setWordWrap(true);
     m_hint->setContentsMargins(4, 0, 4, 0);
     m_column->addWidget(m_hint);
@@ -119,13 +119,13 @@ QuickEntryPanel::QuickEntryPanel(CalendarStore &store, const QDateTime &day, std
     m_templatesColumn = new QVBoxLayout(m_templatesBox);
     m_templatesColumn->setContentsMargins(8, 8, 8, 8);
     m_templatesColumn->setSpacing(4);
-    auto *heading = new EntryLabel(QString::fromLatin1(templatesHeading),
+    auto *heading = new ThemeLabel(QString::fromLatin1(templatesHeading),
                                    panelFont(font(), 13, QFont::DemiBold), Theme::ink(), m_templatesBox);
     heading->setContentsMargins(4, 0, 4, 0);
     m_templatesColumn->addWidget(heading);
     m_column->addWidget(m_templatesBox);
 
-    m_failureLine = new EntryLabel({}, panelFont(font(), 12, QFont::DemiBold), Theme::now(), this);
+    m_failureLine = new ThemeLabel({}, panelFont(font(), 12, QFont::DemiBold), Theme::now(), this);
     m_failureLine->setWordWrap(true);
     m_column->addWidget(m_failureLine);
 

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace tessel::calendar {
 
 class CalendarStore;
-class EntryLabel;
+class ThemeLabel;
 class EntryTemplateRow;
 class ThemedShape;
 
@@ -98,15 +98,15 @@ private:
     QLineEdit *m_field = nullptr;
     ThemedShape *m_readBack = nullptr;
     ThemedShape *m_dot = nullptr;
-    EntryLabel *m_title = nullptr;
-    EntryLabel *m_when = nullptr;
-    EntryLabel *m_place = nullptr;
-    EntryLabel *m_where = nullptr;
-    EntryLabel *m_hint = nullptr;
+    ThemeLabel *m_title = nullptr;
+    ThemeLabel *m_when = nullptr;
+    ThemeLabel *m_place = nullptr;
+    ThemeLabel *m_where = nullptr;
+    ThemeLabel *m_hint = nullptr;
     ThemedShape *m_templatesBox = nullptr;
     QVBoxLayout *m_templatesColumn = nullptr;
     QList<EntryTemplateRow *> m_rows;
-    EntryLabel *m_failureLine = nullptr;
+    ThemeLabel *m_failureLine = nullptr;
 };
 
 } // namespace tessel::calendar

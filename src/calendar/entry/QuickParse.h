@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/ParsedEvent.h"
+#include "calendar/model/WindowKeys.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace tessel::calendar {
 class QuickParse
 {
 public:
-    static constexpr const char *defaultMinutesKey = "entry.defaultMinutes";
+    static constexpr const char *defaultMinutesKey = WindowKeys::defaultMinutes;
     static constexpr int fallbackMinutes = 60;
     // A year of minutes: the longest default length honoured.
     static constexpr int longestDefaultMinutes = 527040;

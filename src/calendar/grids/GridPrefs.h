@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/model/WindowKeys.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -9,11 +11,11 @@ namespace tessel::calendar {
 // plain value: the grid reads a fresh one whenever any setting changes; the rules take it as input.
 struct GridPrefs
 {
-    static constexpr const char *hoursKey = "grid.hoursToShow";
-    static constexpr const char *dayStartsKey = "grid.dayStarts";
-    static constexpr const char *dayEndsKey = "grid.dayEnds";
+    static constexpr const char *hoursKey = WindowKeys::hoursToShow;
+    static constexpr const char *dayStartsKey = WindowKeys::dayStarts;
+    static constexpr const char *dayEndsKey = WindowKeys::dayEnds;
     static constexpr const char *fitDayKey = "grid.fitDay";
-    static constexpr const char *secondZoneKey = "grid.secondZone";
+    static constexpr const char *secondZoneKey = WindowKeys::secondZone;
     static constexpr const char *secondZonePreviousKey = "grid.secondZonePrevious";
     static constexpr const char *rightHoursKey = "grid.rightHours";
     static constexpr const char *shadeWeekendsKey = "grid.shadeWeekends";

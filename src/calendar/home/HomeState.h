@@ -5,6 +5,7 @@
 #include "calendar/model/AgendaDay.h"
 #include "calendar/model/CalendarSets.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/WindowKeys.h"
 #include "calendar/rules/HomeCalendar.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ public:
     [[nodiscard]] static qreal platformTopInset();
 
     static constexpr const char *expandedKey = "grid.expanded";
-    static constexpr const char *weekStartKey = "week.start";
+    static constexpr const char *weekStartKey = WindowKeys::weekStart;
     static constexpr const char *modeKey = "home.view";
     static constexpr const char *wideViewKey = "wide.view";
     static constexpr const char *sidebarKey = "wide.sidebar";

@@ -1,10 +1,12 @@
 #include "calendar/import/FantasticalImport.h"
 
 #include "calendar/entry/EntryStore.h"
+#include "calendar/entry/FantasticalImportMatch.h"
 #include "calendar/import/FantasticalPlist.h"
 #include "calendar/import/FantasticalTemplates.h"
 #include "calendar/model/CalendarSets.h"
 #include "calendar/model/ReferenceDate.h"
+#include "calendar/model/WindowKeys.h"
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/CalendarStore.h"
 #include "platform/Clock.h"
@@ -48,15 +50,6 @@ bool fantasticalReadable(const QString &path)
     return info.isFile() && info.isReadable();
 }
 
-// The calendar window's keys the import writes (their owners sit above this folder).
-constexpr const char *importWeekStart = "week.start";
-constexpr const char *importDayStarts = "grid.dayStarts";
-constexpr const char *importDayEnds = "grid.dayEnds";
-constexpr const char *importHoursToShow = "grid.hoursToShow";
-constexpr const char *importDefaultMinutes = "entry.defaultMinutes";
-constexpr const char *importDefaultCalendar = "entry.defaultCalendar";
-constexpr const char *importSecondZone = "grid.secondZone";
-
 QString importWeekWord(qint64 day)
 {
     if (day == 1) return QStringLiteral("Sunday");
@@ -89,10 +82,10 @@ void importMergeTemplates(const QList<EventTemplate> &imported)
 {
     QSet<QString> titles;
     for (const EventTemplate &t : imported)
-        titles.insert(FantasticalImport::normalized(t.title));
+        titles.insert(FantasticalImportMatch::key(t.title));
     QList<EventTemplate> merged = imported;
     for (const EventTemplate &t : EntryStore::templates())
-        if (!titles.contains(FantasticalImport::normalized(t.title))) merged.append(t);
+        if (!titles.contains(FantasticalImportMatch::key(t.title))) merged.append(t);
     EntryStore::setTemplates(merged);
 }
 
@@ -169,25 +162,26 @@ std::optional<EventTemplate> FantasticalImport::templateFromICS(const QString &t
 
 std::optional<CalendarRef> FantasticalImport::match(const QString &name, const QList<CalendarRef> &calendars)
 {
-    const QString target = normalized(name);
+    const QString target = FantasticalImportMatch::key(name);
     for (const CalendarRef &calendar : calendars)
-        if (normalized(calendar.title) == target) return calendar;
+        if (FantasticalImportMatch::key(calendar.title) == target) return calendar;
     if (!target.contains(QLatin1Char('@'))) {
         // Only subscriptions match by containment: their names often differ by a word.
         for (const CalendarRef &calendar : calendars) {
             if (!calendar.subscription) continue;
-            const QString title = normalized(calendar.title);
+            const QString title = FantasticalImportMatch::key(calendar.title);
             if (target.contains(title) || title.contains(target)) return calendar;
         }
         return std::nullopt;
     }
     // An account address: that account's calendar named after the user. A calendar without an
     // account is never a candidate.
-    const QString me = normalized(fullUserName());
+    const QString me = FantasticalImportMatch::key(fullUserName());
     if (me.isEmpty()) return std::nullopt;
     for (const CalendarRef &calendar : calendars) {
-        if (calendar.sourceTitle.isEmpty() || normalized(calendar.sourceTitle) != target) continue;
-        if (normalized(calendar.title) == me) return calendar;
+        if (calendar.sourceTitle.isEmpty() || FantasticalImportMatch::key(calendar.sourceTitle) != target)
+            continue;
+        if (FantasticalImportMatch::key(calendar.title) == me) return calendar;
     }
     return std::nullopt;
 }
@@ -203,13 +197,6 @@ QString FantasticalImport::fullUserName()
 void FantasticalImport::setFullUserNameForTests(const std::optional<QString> &name)
 {
     fantasticalStandIn().fullName = name;
-}
-
-QString FantasticalImport::normalized(const QString &name)
-{
-    QString text = QLocale::c().toLower(name);
-    text.replace(QChar(0x2019), QLatin1Char('\''));
-    return text.trimmed();
 }
 
 void FantasticalImport::importSeedIfNew(CalendarStore &store)
@@ -273,18 +260,19 @@ QString FantasticalImport::run(const Source &source, CalendarStore &store)
         return value && *value >= low && *value <= high;
     };
     if (within(parsed->firstWeekday, 1, 7))
-        defaults.setValue(QLatin1String(importWeekStart), *parsed->firstWeekday);
+        defaults.setValue(QLatin1String(WindowKeys::weekStart), *parsed->firstWeekday);
     if (within(parsed->dayStarts, 0, 23))
-        defaults.setValue(QLatin1String(importDayStarts), *parsed->dayStarts);
-    if (within(parsed->dayEnds, 1, 24)) defaults.setValue(QLatin1String(importDayEnds), *parsed->dayEnds);
+        defaults.setValue(QLatin1String(WindowKeys::dayStarts), *parsed->dayStarts);
+    if (within(parsed->dayEnds, 1, 24))
+        defaults.setValue(QLatin1String(WindowKeys::dayEnds), *parsed->dayEnds);
     if (parsed->hoursToShow && *parsed->hoursToShow >= 1)
-        defaults.setValue(QLatin1String(importHoursToShow), *parsed->hoursToShow);
+        defaults.setValue(QLatin1String(WindowKeys::hoursToShow), *parsed->hoursToShow);
     if (parsed->defaultMinutes && *parsed->defaultMinutes >= 1)
-        defaults.setValue(QLatin1String(importDefaultMinutes), *parsed->defaultMinutes);
+        defaults.setValue(QLatin1String(WindowKeys::defaultMinutes), *parsed->defaultMinutes);
 
     if (parsed->defaultCalendar) {
         if (const std::optional<CalendarRef> calendar = match(*parsed->defaultCalendar, calendars)) {
-            defaults.setValue(QLatin1String(importDefaultCalendar), calendar->id);
+            defaults.setValue(QLatin1String(WindowKeys::defaultCalendar), calendar->id);
             lines.append(QStringLiteral("Default calendar: ") + *parsed->defaultCalendar);
         } else {
             unmatched.insert(*parsed->defaultCalendar);
@@ -294,9 +282,9 @@ QString FantasticalImport::run(const Source &source, CalendarStore &store)
     }
     if (parsed->combineIdentical) defaults.setValue(CombineIdentical::key(), *parsed->combineIdentical);
     if (parsed->secondZone)
-        defaults.setValue(QLatin1String(importSecondZone), *parsed->secondZone);
+        defaults.setValue(QLatin1String(WindowKeys::secondZone), *parsed->secondZone);
     else
-        defaults.remove(QLatin1String(importSecondZone));
+        defaults.remove(QLatin1String(WindowKeys::secondZone));
 
     lines.append(QStringLiteral("Week starts: ") + importWeekWord(parsed->firstWeekday.value_or(0)) +
                  QStringLiteral("; day ") + QString::number(parsed->dayStarts.value_or(8)) +

@@ -18,11 +18,11 @@ class CalendarStore;
 // The import of another calendar application's settings. The reading half finds the files (the
 // other application's own folder, or the seed copy in the program's data folder), reads the
 // preference list (binary or XML property list, `FantasticalPlist`) and the templates
-// (`FantasticalTemplates`) into a `Parsed` value and the seed's subscriptions, and normalises names
-// for matching; nothing is kept between calls. The applying half writes the calendar window's keys,
-// its calendar sets and templates and a report, imports the seed copy when it changed, and opens a
-// subscription as a webcal address. Tests may set the sources, the subscriptions, the user's name and
-// the address opener. Synchronous, main thread.
+// (`FantasticalTemplates`) into a `Parsed` value and the seed's subscriptions, and matches names as
+// typed entry does (`FantasticalImportMatch`); nothing is kept between calls. The applying half writes
+// the calendar window's keys (`WindowKeys`), its calendar sets and templates and a report, imports the
+// seed copy when it changed, and opens a subscription as a webcal address. Tests may set the sources, the
+// subscriptions, the user's name and the address opener. Synchronous, main thread.
 class FantasticalImport
 {
 public:
@@ -76,12 +76,10 @@ public:
     [[nodiscard]] static std::optional<Parsed> parse(const Source &source);
     // One iCalendar event as a template (see `FantasticalTemplates::fromICS`).
     [[nodiscard]] static std::optional<EventTemplate> templateFromICS(const QString &text);
-    // Lower-cased (full Unicode), the right single quotation mark as an apostrophe, trimmed.
-    [[nodiscard]] static QString normalized(const QString &name);
     // The calendar of this computer that a name of the other application stands for, the first in
-    // the list's order: the same normalised title; else, for a name without "@", a subscription whose
-    // title holds the name or is held by it; else, for an account address, that account's calendar
-    // titled with the user's full name. None otherwise.
+    // the list's order: the same title by `FantasticalImportMatch::key`; else, for a name without "@", a
+    // subscription whose title holds the name or is held by it; else, for an account address, that account's
+    // calendar titled with the user's full name. None otherwise.
     [[nodiscard]] static std::optional<CalendarRef> match(const QString &name,
                                                           const QList<CalendarRef> &calendars);
     // The user's full name: the first comma field of the account's GECOS entry (tests set their own).

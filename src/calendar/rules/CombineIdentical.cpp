@@ -1,5 +1,6 @@
 #include "calendar/rules/CombineIdentical.h"
 
+#include "calendar/model/WindowKeys.h"
 #include "calendar/understanding/FoldedCopies.h"
 #include "platform/Defaults.h"
 #include "platform/TextCut.h"
@@ -47,7 +48,8 @@ QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurren
             if (keep(occurrences[i])) chosen.push_back(i);
     } else {
         const std::optional<QString> favourite =
-            preferred ? preferred : Defaults::standard().stringValue(QStringLiteral("entry.defaultCalendar"));
+            preferred ? preferred
+                      : Defaults::standard().stringValue(QLatin1String(WindowKeys::defaultCalendar));
         QHash<QString, qsizetype> positions;
         positions.reserve(occurrences.size());
         for (qsizetype i = 0; i < occurrences.size(); ++i) {

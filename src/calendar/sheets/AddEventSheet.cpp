@@ -1,13 +1,13 @@
 #include "calendar/sheets/AddEventSheet.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/sheets/GrowingText.h"
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetField.h"
 #include "calendar/sheets/SheetKeys.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSwitch.h"
@@ -79,7 +79,7 @@ void AddEventSheet::build()
     column->setSpacing(addSpacing);
 
     column->addWidget(
-        new SheetLabel(heading(), Theme::display(26, Theme::TextStyle::title), Theme::ink(), this));
+        new ThemeLabel(heading(), Theme::display(26, Theme::TextStyle::title), Theme::ink(), this));
 
     m_title = new SheetField(QStringLiteral("Title"), SheetLook::title3(), this);
     connect(m_title, &QLineEdit::textChanged, this, &AddEventSheet::refreshAdd);
@@ -93,11 +93,11 @@ void AddEventSheet::build()
     auto *times = new QHBoxLayout;
     times->setSpacing(8);
     auto *startsLabel =
-        new SheetLabel(QStringLiteral("Starts"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
+        new ThemeLabel(QStringLiteral("Starts"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
     m_times = new SheetTimes(this, Theme::font(Theme::TextStyle::subheadline));
     startsLabel->setBuddy(m_times->startEdit());
     auto *endsLabel =
-        new SheetLabel(QStringLiteral("Ends"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
+        new ThemeLabel(QStringLiteral("Ends"), Theme::font(Theme::TextStyle::body), Theme::ink(), this);
     endsLabel->setBuddy(m_times->endEdit());
     times->addWidget(startsLabel);
     times->addWidget(m_times->startEdit(), 1);
@@ -112,7 +112,7 @@ void AddEventSheet::build()
     auto *calendarRow = new QHBoxLayout;
     calendarRow->setSpacing(10);
     calendarRow->addWidget(
-        new SheetLabel(QStringLiteral("Calendar"), Theme::font(Theme::TextStyle::body), Theme::ink2(), this));
+        new ThemeLabel(QStringLiteral("Calendar"), Theme::font(Theme::TextStyle::body), Theme::ink2(), this));
     MenuFace::Look face;
     face.fill = Theme::card();
     face.border = Theme::line();
@@ -136,7 +136,7 @@ void AddEventSheet::build()
     column->addWidget(m_notes);
 
     m_problemLabel =
-        new SheetLabel(QString(), Theme::font(Theme::TextStyle::subheadline), Theme::now(), this);
+        new ThemeLabel(QString(), Theme::font(Theme::TextStyle::subheadline), Theme::now(), this);
     m_problemLabel->setWordWrap(true);
     m_problemLabel->hide();
     column->addWidget(m_problemLabel);

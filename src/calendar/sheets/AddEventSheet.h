@@ -23,7 +23,7 @@ class SheetButton;
 class SheetSwitch;
 class SheetTimes;
 class SheetField;
-class SheetLabel;
+class ThemeLabel;
 class TesselMenu;
 
 // The calendar window's short form that creates one event: empty on a picked day (the next half-hour
@@ -116,7 +116,7 @@ private:
     TesselMenu *m_calendarMenu = nullptr;
     MenuFace *m_calendarFace = nullptr;
     GrowingText *m_notes = nullptr;
-    SheetLabel *m_problemLabel = nullptr;
+    ThemeLabel *m_problemLabel = nullptr;
     SheetButton *m_cancel = nullptr;
     SheetButton *m_add = nullptr;
 };

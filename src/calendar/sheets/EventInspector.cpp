@@ -1,12 +1,12 @@
 #include "calendar/sheets/EventInspector.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/sheets/GrowingText.h"
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetKeys.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetSurface.h"
 #include "calendar/sheets/SheetSwitch.h"
@@ -58,9 +58,9 @@ private:
     quint32 m_hex;
 };
 
-SheetLabel *inspectorRowLabel(const QString &text, QWidget *parent)
+ThemeLabel *inspectorRowLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new SheetLabel(text, SheetLook::system(12.5), Theme::ink2(), parent);
+    auto *label = new ThemeLabel(text, SheetLook::system(12.5), Theme::ink2(), parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -205,7 +205,7 @@ void EventInspector::build()
     m_showAsMenu->setKeyboardReachable(true);
     m_showAsMenu->setAccessibleName(QStringLiteral("Show as"));
     addRow(QStringLiteral("show as"), m_showAsMenu);
-    m_repeats = new SheetLabel(QString::fromLatin1(repeatsText), SheetLook::system(12), Theme::muted(), this);
+    m_repeats = new ThemeLabel(QString::fromLatin1(repeatsText), SheetLook::system(12), Theme::muted(), this);
     m_repeatsTitle = inspectorRowLabel(QStringLiteral("repeats"), this);
     grid->addWidget(m_repeatsTitle, row, 0);
     grid->addWidget(m_repeats, row, 1);
@@ -226,7 +226,7 @@ void EventInspector::build()
     // 6. The problem line.
     auto *problem = new QVBoxLayout;
     problem->setContentsMargins(inspectorSide, 0, inspectorSide, 8);
-    m_problemLabel = new SheetLabel(QString(), Theme::font(Theme::TextStyle::footnote), Theme::now(), this);
+    m_problemLabel = new ThemeLabel(QString(), Theme::font(Theme::TextStyle::footnote), Theme::now(), this);
     m_problemLabel->setWordWrap(true);
     m_problemLabel->hide();
     problem->addWidget(m_problemLabel);

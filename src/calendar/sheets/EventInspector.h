@@ -20,7 +20,7 @@ class MenuFace;
 class SheetButton;
 class SheetSwitch;
 class SheetTimes;
-class SheetLabel;
+class ThemeLabel;
 class TesselMenu;
 
 // Edits one occurrence of an event in place, in the week grid's popover: title, place, notes, all-day,
@@ -88,7 +88,7 @@ public:
     [[nodiscard]] TesselMenu *calendarMenu() const { return m_calendarMenu; }
     [[nodiscard]] TesselMenu *alertMenu() const { return m_alertMenu; }
     [[nodiscard]] TesselMenu *showAsMenu() const { return m_showAsMenu; }
-    [[nodiscard]] SheetLabel *repeatsLabel() const { return m_repeats; }
+    [[nodiscard]] ThemeLabel *repeatsLabel() const { return m_repeats; }
     [[nodiscard]] SheetButton *detailsButton() const { return m_details; }
     [[nodiscard]] SheetButton *doneButton() const { return m_done; }
 
@@ -157,9 +157,9 @@ private:
     MenuFace *m_calendarFace = nullptr;
     MenuFace *m_alertFace = nullptr;
     MenuFace *m_showAsFace = nullptr;
-    SheetLabel *m_repeats = nullptr;
+    ThemeLabel *m_repeats = nullptr;
     QWidget *m_repeatsTitle = nullptr;
-    SheetLabel *m_problemLabel = nullptr;
+    ThemeLabel *m_problemLabel = nullptr;
     SheetButton *m_details = nullptr;
     SheetButton *m_done = nullptr;
 };

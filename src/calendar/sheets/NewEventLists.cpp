@@ -3,8 +3,8 @@
 #include "calendar/entry/EntryStore.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/sheets/SheetButton.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetSurface.h"
 
@@ -31,7 +31,7 @@ public:
         auto *stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 8, 0, 8);
         stack->setSpacing(2);
-        auto *head = new SheetLabel(
+        auto *head = new ThemeLabel(
             title, Theme::font(Theme::TextStyle::body, line.isEmpty() ? QFont::Normal : QFont::DemiBold),
             Theme::ink(), this);
         head->setWordWrap(true);
@@ -39,7 +39,7 @@ public:
         head->setAttribute(Qt::WA_TransparentForMouseEvents);
         stack->addWidget(head);
         if (!line.isEmpty()) {
-            auto *sub = new SheetLabel(line, Theme::font(Theme::TextStyle::caption), Theme::muted(), this);
+            auto *sub = new ThemeLabel(line, Theme::font(Theme::TextStyle::caption), Theme::muted(), this);
             sub->setAttribute(Qt::WA_TransparentForMouseEvents);
             stack->addWidget(sub);
         }
@@ -89,7 +89,7 @@ QWidget *NewEventLists::section(const QString &title, QVBoxLayout **rows)
     stack->setSpacing(8);
     QFont headFont = SheetLook::system(12, QFont::DemiBold);
     headFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    auto *heading = new SheetLabel(title.toUpper(), headFont, Theme::accent(), box);
+    auto *heading = new ThemeLabel(title.toUpper(), headFont, Theme::accent(), box);
     heading->setContentsMargins(4, 0, 4, 0);
     heading->setAccessibleDescription(QStringLiteral("heading"));
     stack->addWidget(heading);

@@ -7,6 +7,7 @@
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/menus/CMItem.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/sheets/AddEventSheet.h"
@@ -16,7 +17,6 @@
 #include "calendar/sheets/NewEventLists.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetKeys.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSurface.h"
@@ -94,7 +94,7 @@ void NewEventSheet::build()
     m_add = new SheetButton(QStringLiteral("Add"), QString(),
                             newEventTextButton(Theme::accent(), QFont::DemiBold), this);
     connect(m_add, &QAbstractButton::clicked, this, &NewEventSheet::add);
-    auto *title = new SheetLabel(QString::fromLatin1(navTitle), Theme::font(Theme::TextStyle::headline),
+    auto *title = new ThemeLabel(QString::fromLatin1(navTitle), Theme::font(Theme::TextStyle::headline),
                                  Theme::ink(), this);
     title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_cancel);
@@ -137,16 +137,16 @@ void NewEventSheet::build()
     auto *readColumn = new QVBoxLayout(m_readBack);
     readColumn->setContentsMargins(0, 12, 0, 12);
     readColumn->setSpacing(4);
-    m_title = new SheetLabel({}, Theme::font(Theme::TextStyle::headline), Theme::ink(), m_readBack);
+    m_title = new ThemeLabel({}, Theme::font(Theme::TextStyle::headline), Theme::ink(), m_readBack);
     m_title->setWordWrap(true);
-    m_when = new SheetLabel({}, Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), m_readBack);
+    m_when = new ThemeLabel({}, Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), m_readBack);
     m_when->setWordWrap(true);
     m_placeRow = new QWidget(m_readBack);
     auto *placeLine = new QHBoxLayout(m_placeRow);
     placeLine->setContentsMargins(0, 0, 0, 0);
     placeLine->setSpacing(6);
     placeLine->addWidget(new SheetSymbol(QStringLiteral("mappin"), 13, Theme::ink2(), m_placeRow));
-    m_place = new SheetLabel({}, Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), m_placeRow);
+    m_place = new ThemeLabel({}, Theme::font(Theme::TextStyle::subheadline), Theme::ink2(), m_placeRow);
     m_place->setWordWrap(true);
     placeLine->addWidget(m_place, 1);
     m_engineRow = new QWidget(m_readBack);
@@ -157,7 +157,7 @@ void NewEventSheet::build()
     m_aiSymbol = new SheetSymbol(QStringLiteral("sparkles"), 11, Theme::muted(), m_engineRow);
     engineLine->addWidget(m_engineSymbol);
     engineLine->addWidget(m_aiSymbol);
-    m_engine = new SheetLabel({}, Theme::font(Theme::TextStyle::caption), Theme::muted(), m_engineRow);
+    m_engine = new ThemeLabel({}, Theme::font(Theme::TextStyle::caption), Theme::muted(), m_engineRow);
     m_engine->setWordWrap(true);
     engineLine->addWidget(m_engine, 1);
     for (QWidget *w :
@@ -192,7 +192,7 @@ void NewEventSheet::build()
     m_column->addWidget(card);
 
     m_failureLine =
-        new SheetLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::now(), this);
+        new ThemeLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::now(), this);
     m_failureLine->setWordWrap(true);
     m_failureLine->setContentsMargins(4, 0, 4, 0);
     m_column->addWidget(m_failureLine);
@@ -202,7 +202,7 @@ void NewEventSheet::build()
     heldLine->setContentsMargins(4, 0, 4, 0);
     heldLine->setSpacing(6);
     heldLine->addWidget(new SheetSymbol(QStringLiteral("testtube.2"), 13, Theme::ink2(), m_heldRow));
-    m_heldLine = new SheetLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::ink2(),
+    m_heldLine = new ThemeLabel({}, Theme::font(Theme::TextStyle::footnote, QFont::DemiBold), Theme::ink2(),
                                 m_heldRow);
     m_heldLine->setWordWrap(true);
     heldLine->addWidget(m_heldLine, 1);

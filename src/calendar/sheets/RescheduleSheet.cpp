@@ -2,13 +2,13 @@
 
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/menus/CMItem.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/sheets/DayPreview.h"
 #include "calendar/sheets/MenuFace.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetKeys.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
 #include "calendar/sheets/SheetSurface.h"
@@ -108,7 +108,7 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     m_close->setAccessibleName(QStringLiteral("Close without moving"));
     connect(m_close, &QAbstractButton::clicked, this, &RescheduleSheet::dismiss);
     bar->addWidget(m_close);
-    auto *title = new SheetLabel(m_plan.occurrence().title, Theme::font(Theme::TextStyle::headline),
+    auto *title = new ThemeLabel(m_plan.occurrence().title, Theme::font(Theme::TextStyle::headline),
                                  Theme::ink(), this);
     title->setAlignment(Qt::AlignCenter);
     title->setMinimumWidth(1);
@@ -143,13 +143,13 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
         header->setSpacing(6);
         header->addWidget(new SheetSymbol(QStringLiteral("lock"), 13, Theme::now(), column), 0, Qt::AlignTop);
         auto *text =
-            new SheetLabel(*blockedReason, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
+            new ThemeLabel(*blockedReason, Theme::font(Theme::TextStyle::subheadline, QFont::DemiBold),
                            Theme::now(), column);
         text->setWordWrap(true);
         header->addWidget(text, 1);
         stack->addLayout(header);
     } else {
-        stack->addWidget(new SheetLabel(QString::fromLatin1(prompt),
+        stack->addWidget(new ThemeLabel(QString::fromLatin1(prompt),
                                         Theme::font(Theme::TextStyle::subheadline), Theme::muted(), column));
     }
 
@@ -165,7 +165,7 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
         auto *row = new QHBoxLayout(timeRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        row->addWidget(new SheetLabel(QStringLiteral("Time"), Theme::font(Theme::TextStyle::body),
+        row->addWidget(new ThemeLabel(QStringLiteral("Time"), Theme::font(Theme::TextStyle::body),
                                       Theme::ink(), timeRow));
         row->addStretch(1);
         auto *earlier =
@@ -202,7 +202,7 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     connect(previous, &QAbstractButton::clicked, this, [this] { pageMonth(-1); });
     monthRow->addWidget(previous);
     monthRow->addStretch(1);
-    m_monthLabel = new SheetLabel(QString(), Theme::font(Theme::TextStyle::headline), Theme::ink(), m_card);
+    m_monthLabel = new ThemeLabel(QString(), Theme::font(Theme::TextStyle::headline), Theme::ink(), m_card);
     monthRow->addWidget(m_monthLabel);
     monthRow->addStretch(1);
     auto *next = new SheetButton({}, QStringLiteral("chevron.right"),
@@ -229,10 +229,10 @@ void RescheduleSheet::build(const std::optional<QString> &blockedReason)
     auto *feet = new QVBoxLayout;
     feet->setContentsMargins(rescheduleFootInset, 0, rescheduleFootInset, 0);
     feet->setSpacing(rescheduleFootSpacing);
-    m_footnote = new SheetLabel(footnote(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), column);
+    m_footnote = new ThemeLabel(footnote(), Theme::font(Theme::TextStyle::footnote), Theme::muted(), column);
     m_footnote->setWordWrap(true);
     feet->addWidget(m_footnote);
-    m_failureLabel = new SheetLabel(QString(), Theme::font(Theme::TextStyle::footnote, QFont::DemiBold),
+    m_failureLabel = new ThemeLabel(QString(), Theme::font(Theme::TextStyle::footnote, QFont::DemiBold),
                                     Theme::now(), column);
     m_failureLabel->setWordWrap(true);
     m_failureLabel->hide();

@@ -24,7 +24,7 @@ class CalendarStore;
 class DayPreview;
 class MenuFace;
 class SheetButton;
-class SheetLabel;
+class ThemeLabel;
 class TesselMenu;
 
 // Moves one event to a new start. The person picks a day on a month grid and, for a timed event, a
@@ -134,10 +134,10 @@ private:
     QWidget *m_grid = nullptr;
     TesselMenu *m_timeMenu = nullptr;
     MenuFace *m_timeFace = nullptr;
-    SheetLabel *m_monthLabel = nullptr;
+    ThemeLabel *m_monthLabel = nullptr;
     DayPreview *m_preview = nullptr;
-    SheetLabel *m_footnote = nullptr;
-    SheetLabel *m_failureLabel = nullptr;
+    ThemeLabel *m_footnote = nullptr;
+    ThemeLabel *m_failureLabel = nullptr;
     SheetButton *m_confirm = nullptr;
     SheetButton *m_close = nullptr;
     QPointer<QMessageBox> m_scope;

@@ -4,6 +4,7 @@
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
+#include "calendar/model/WindowKeys.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/settings/Diagnostics.h"
 #include "calendar/settings/LaunchClock.h"
@@ -36,7 +37,7 @@
 namespace tessel::calendar {
 
 namespace {
-const QString columnWeekKey = QStringLiteral("week.start");
+const QString columnWeekKey = QLatin1String(WindowKeys::weekStart);
 const QString columnExpandedKey = QStringLiteral("grid.expanded");
 
 QString columnDevice()
@@ -232,7 +233,7 @@ void SettingsColumn::refreshWeek()
         CMItem item(QString::fromLatin1(choice.title));
         item.checked = choice.value == stored;
         const int value = choice.value;
-        item.action = [value] { Defaults::standard().setValue(QStringLiteral("week.start"), value); };
+        item.action = [value] { Defaults::standard().setValue(columnWeekKey, value); };
         section.append(item);
     }
     m_weekMenu->setSections({section});

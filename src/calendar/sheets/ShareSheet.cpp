@@ -1,9 +1,9 @@
 #include "calendar/sheets/ShareSheet.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/sheets/SheetButton.h"
 #include "calendar/sheets/SheetKeys.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/sheets/SheetScroll.h"
 #include "calendar/shell/ShellDelay.h"
@@ -57,11 +57,11 @@ private:
 };
 
 // A line of the card cut to two lines at its width, the cut marked with an ellipsis.
-class ShareLine : public SheetLabel
+class ShareLine : public ThemeLabel
 {
 public:
     ShareLine(const QString &text, QWidget *parent)
-        : SheetLabel(text, SheetLook::system(13), Theme::ink2(), parent), m_full(text)
+        : ThemeLabel(text, SheetLook::system(13), Theme::ink2(), parent), m_full(text)
     {
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -75,25 +75,25 @@ public:
     // Never more than two lines tall, whatever the whole text would take.
     int heightForWidth(int width) const override
     {
-        return std::min(SheetLabel::heightForWidth(width), twoLines());
+        return std::min(ThemeLabel::heightForWidth(width), twoLines());
     }
     QSize sizeHint() const override
     {
-        const QSize hint = SheetLabel::sizeHint();
+        const QSize hint = ThemeLabel::sizeHint();
         return {hint.width(), std::min(hint.height(), twoLines())};
     }
     // One line at least; how many more the width asks is the height for that width.
     QSize minimumSizeHint() const override
     {
         const QMargins m = contentsMargins();
-        return {SheetLabel::minimumSizeHint().width(),
+        return {ThemeLabel::minimumSizeHint().width(),
                 QFontMetrics(font()).lineSpacing() + m.top() + m.bottom()};
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        SheetLabel::resizeEvent(event);
+        ThemeLabel::resizeEvent(event);
         const QString cut = cutTo(width());
         if (cut != text()) setText(cut);
     }
@@ -166,7 +166,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
     outer->setSpacing(shareRowSpacing);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new SheetLabel(QStringLiteral("Share"), Theme::display(22, Theme::TextStyle::title),
+    header->addWidget(new ThemeLabel(QStringLiteral("Share"), Theme::display(22, Theme::TextStyle::title),
                                      Theme::ink(), this));
     header->addStretch(1);
     SheetButton::Look close;
@@ -193,7 +193,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
     cardLines->setContentsMargins(17, 12, 14, 12);
     cardLines->setSpacing(3);
     auto *headline =
-        new SheetLabel(shown.value(0), SheetLook::system(15, QFont::DemiBold), Theme::ink(), card);
+        new ThemeLabel(shown.value(0), SheetLook::system(15, QFont::DemiBold), Theme::ink(), card);
     headline->setWordWrap(true);
     headline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     headline->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -229,7 +229,7 @@ ShareSheet::ShareSheet(const QString &text, const std::optional<QString> &file,
     column->addLayout(tiles);
 
     if (m_file) {
-        m_footnote = new SheetLabel(QString::fromLatin1(footnoteText),
+        m_footnote = new ThemeLabel(QString::fromLatin1(footnoteText),
                                     Theme::font(Theme::TextStyle::footnote), Theme::muted(), this);
         m_footnote->setWordWrap(true);
         column->addWidget(m_footnote);
@@ -268,7 +268,7 @@ bool ShareSheet::canSend()
 QStringList ShareSheet::shownLines() const
 {
     QStringList out;
-    for (const SheetLabel *label : m_lineLabels)
+    for (const ThemeLabel *label : m_lineLabels)
         out.append(label->text());
     return out;
 }

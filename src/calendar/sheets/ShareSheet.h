@@ -11,7 +11,7 @@
 namespace tessel::calendar {
 
 class SheetButton;
-class SheetLabel;
+class ThemeLabel;
 
 // Shows a short text about one event (its first line the headline) and three ways to pass it on:
 // copy the text, copy the web link that ends it (only "https" and "http" as written), and send it,
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] SheetButton *copyLinkTile() const { return m_copyLink; }
     [[nodiscard]] SheetButton *sendTile() const { return m_send; }
     [[nodiscard]] SheetButton *closeButton() const { return m_close; }
-    [[nodiscard]] SheetLabel *footnote() const { return m_footnote; }
+    [[nodiscard]] ThemeLabel *footnote() const { return m_footnote; }
     [[nodiscard]] QStringList shownLines() const;
 
     void copyText();
@@ -73,12 +73,12 @@ private:
     std::function<void(bool)> m_onDone;
     std::optional<QUrl> m_link;
     Copied m_copied = Copied::none;
-    QList<SheetLabel *> m_lineLabels;
+    QList<ThemeLabel *> m_lineLabels;
     SheetButton *m_copyText = nullptr;
     SheetButton *m_copyLink = nullptr;
     SheetButton *m_send = nullptr;
     SheetButton *m_close = nullptr;
-    SheetLabel *m_footnote = nullptr;
+    ThemeLabel *m_footnote = nullptr;
 };
 
 } // namespace tessel::calendar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/model/WindowKeys.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -23,15 +25,15 @@ class WeatherStore;
 // store and the import. Its own calendar-database connection is made on first use and kept. Main
 // thread only.
 namespace TesselCalendarPrefs {
-inline constexpr const char *weekStart = "week.start";
-inline constexpr const char *dayStarts = "grid.dayStarts";
-inline constexpr const char *dayEnds = "grid.dayEnds";
-inline constexpr const char *hoursToShow = "grid.hoursToShow";
-inline constexpr const char *secondZone = "grid.secondZone";
+inline constexpr const char *weekStart = WindowKeys::weekStart;
+inline constexpr const char *dayStarts = WindowKeys::dayStarts;
+inline constexpr const char *dayEnds = WindowKeys::dayEnds;
+inline constexpr const char *hoursToShow = WindowKeys::hoursToShow;
+inline constexpr const char *secondZone = WindowKeys::secondZone;
 inline constexpr const char *rightHours = "grid.rightHours";
 inline constexpr const char *fitDay = "grid.fitDay";
-inline constexpr const char *defaultMinutes = "entry.defaultMinutes";
-inline constexpr const char *defaultCalendar = "entry.defaultCalendar";
+inline constexpr const char *defaultMinutes = WindowKeys::defaultMinutes;
+inline constexpr const char *defaultCalendar = WindowKeys::defaultCalendar;
 inline constexpr const char *showDeclined = "agenda.showDeclined";
 inline constexpr const char *showWorkingLocation = "agenda.showWorkingLocation";
 inline constexpr const char *combineIdentical = "agenda.combineIdentical";

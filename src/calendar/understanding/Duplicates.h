@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/WindowKeys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -83,7 +84,7 @@ public:
     static constexpr const char *suggested = "suggested";
     static constexpr const char *merged = "merged";
     static constexpr const char *different = "different";
-    static constexpr const char *preferredKey = "entry.defaultCalendar";
+    static constexpr const char *preferredKey = WindowKeys::defaultCalendar;
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;

@@ -1,3 +1,4 @@
+#include "calendar/entry/FantasticalImportMatch.h"
 #include "calendar/import/FantasticalImport.h"
 #include "calendar/store/EventStore.h"
 #include "support/FantasticalSeed.h"
@@ -488,7 +489,7 @@ void tst_FantasticalReader::normalizedNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, normal);
-    QCOMPARE(FantasticalImport::normalized(name), normal);
+    QCOMPARE(FantasticalImportMatch::key(name), normal);
 }
 
 void tst_FantasticalReader::icsTemplate_data()

@@ -1,7 +1,7 @@
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemeLabel.h"
 #include "calendar/sheets/ShareSheet.h"
 #include "calendar/sheets/SheetButton.h"
-#include "calendar/sheets/SheetLabel.h"
 #include "calendar/sheets/SheetLook.h"
 #include "calendar/shell/ShellDelay.h"
 #include "support/TempHome.h"

@@ -99,7 +99,11 @@ private slots:
         auto store = test::freshKeychain();
         Keychain::setBackend(std::make_shared<test::SlowKeychain>(store, 1));
         const int before = Keychain::guiThreadCalls();
-        (void)Keychain::read(KeychainItem{QStringLiteral("svc"), QStringLiteral("acct"), std::nullopt});
+        {
+            // Made here on purpose, to be counted: a debug build would stop at it otherwise.
+            const Keychain::GuiThreadAllowance onPurpose;
+            (void)Keychain::read(KeychainItem{QStringLiteral("svc"), QStringLiteral("acct"), std::nullopt});
+        }
         QCOMPARE(Keychain::guiThreadCalls(), before + 1);
         // The same call on the keychain's worker is what the main thread should do instead.
         std::atomic<bool> done{false};

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <memory>
+
 using namespace tessel;
 using test::FakeReply;
 using Preflight = KestranoPro::LoopbackPreflight;
@@ -249,31 +251,48 @@ private slots:
 
     void aSecondSignInEndsTheFirst()
     {
+        // The sign-ins answer on their own time, the second only when the next test's clean-up retires
+        // it: what their callbacks touch lives as long as the callbacks, not on this test's stack.
+        struct Flow
+        {
+            FlowAnswer first;
+            int firstOtherwise = 0;
+            int secondCalls = 0;
+        };
+        const auto flow = std::make_shared<Flow>();
+        // Kept apart from `flow`: the first sign-in's own state, which holds its completion, stays in it.
+        const auto firstDone = std::make_shared<std::function<void(Preflight)>>();
         // The first waits on a slow preflight; the second retires it before that answers.
-        std::function<void(Preflight)> firstDone;
         KestranoPro::setLoopbackPreflightHook(
-            [&](const QUrl &, const QUrl &, std::function<void(Preflight)> done) { firstDone = done; });
-        FlowAnswer first;
-        int firstOtherwise = 0;
-        KestranoPro::signInViaLoopback(std::nullopt, first.recorder(), [&] { ++firstOtherwise; });
-        QVERIFY(test::waitUntil([&] { return bool(firstDone); }));
-        FlowAnswer second;
+            [firstDone](const QUrl &, const QUrl &, std::function<void(Preflight)> done) {
+                *firstDone = done;
+            });
+        KestranoPro::signInViaLoopback(
+            std::nullopt,
+            [flow](std::optional<QString> t, std::optional<QString> e) {
+                ++flow->first.calls;
+                flow->first.token = t;
+                flow->first.error = e;
+            },
+            [flow] { ++flow->firstOtherwise; });
+        QVERIFY(test::waitUntil([&] { return bool(*firstDone); }));
         KestranoPro::setLoopbackPreflightHook(
             [this](const QUrl &, const QUrl &, std::function<void(Preflight)> done) {
                 done(m_preflightReading);
             });
         KestranoPro::signInViaLoopback(
-            std::nullopt, [&](std::optional<QString>, std::optional<QString>) { ++second.calls; }, [] {});
-        QVERIFY(test::waitUntil([&] { return first.calls == 1; }));
-        QVERIFY(!first.token && !first.error);
+            std::nullopt, [flow](std::optional<QString>, std::optional<QString>) { ++flow->secondCalls; },
+            [] {});
+        QVERIFY(test::waitUntil([&] { return flow->first.calls == 1; }));
+        QVERIFY(!flow->first.token && !flow->first.error);
         QVERIFY(test::waitUntil([&] { return m_opened.size() == 1; }));
         // The first's late preflight answer opens nothing and hands over nothing.
-        firstDone(Preflight::allowed);
-        firstDone(Preflight::refused);
+        (*firstDone)(Preflight::allowed);
+        (*firstDone)(Preflight::refused);
         QTest::qWait(100);
         QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(firstOtherwise, 0);
-        QCOMPARE(first.calls, 1);
+        QCOMPARE(flow->firstOtherwise, 0);
+        QCOMPARE(flow->first.calls, 1);
         recordPreflights();
     }
 

@@ -27,6 +27,8 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
+    const Keychain::GuiThreadAllowance m_directCalls;
     QProcess m_app;
     // How long after its start the program traded the shared key when not in demo mode.
     qint64 m_tradeAfterMs = 0;

@@ -1,12 +1,10 @@
-#include "calendar/sheets/SheetLabel.h"
-
-#include "calendar/sheets/SheetLook.h"
+#include "calendar/look/ThemeLabel.h"
 
 #include <QEvent>
 
 namespace tessel::calendar {
 
-SheetLabel::SheetLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent)
+ThemeLabel::ThemeLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent)
     : QLabel(parent), m_role(role)
 {
     setTextFormat(Qt::PlainText);
@@ -16,21 +14,21 @@ SheetLabel::SheetLabel(const QString &text, const QFont &font, const DynamicColo
     apply();
 }
 
-void SheetLabel::setRole(const DynamicColor &role)
+void ThemeLabel::setRole(const DynamicColor &role)
 {
     m_role = role;
     apply();
 }
 
-void SheetLabel::changeEvent(QEvent *event)
+void ThemeLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) apply();
 }
 
-void SheetLabel::apply()
+void ThemeLabel::apply()
 {
-    const QColor wanted = SheetLook::color(m_role, this);
+    const QColor wanted = m_role.resolve(palette());
     if (palette().color(QPalette::WindowText) == wanted && palette().color(QPalette::Text) == wanted) return;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, wanted);

@@ -6,13 +6,14 @@
 
 namespace tessel::calendar {
 
-// A text of the event sheets: plain text (event texts are never markup), in a font and a theme role
-// that follows the light or dark palette of the window it is in. Main thread.
-class SheetLabel : public QLabel
+// A text of the event sheets and the typed-entry views: plain text (event, template and calendar texts
+// are never markup), in a font and a theme role resolved against its own palette, again whenever that
+// or its parent changes, so it follows the light or dark look of the window it is in. Main thread.
+class ThemeLabel : public QLabel
 {
     Q_OBJECT
 public:
-    SheetLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent = nullptr);
+    ThemeLabel(const QString &text, const QFont &font, const DynamicColor &role, QWidget *parent = nullptr);
 
     void setRole(const DynamicColor &role);
     [[nodiscard]] DynamicColor role() const { return m_role; }
