@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/store/LoadPatch.h"
 #include "calendar/store/MappedSeries.h"
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ public:
     {
         QList<Occurrence> list;
         QList<Occurrence> unfiltered;
+        // Names the lists: a later fetch with the same non-zero generation has the same lists (what
+        // the store publishes by); 0 names nothing.
+        quint64 generation = 0;
     };
 
     // The last fetches' work, so that an answer the event store hands back unchanged (the same
@@ -52,7 +56,12 @@ public:
         [[nodiscard]] std::optional<Fetched> find(const Key &key) const;
         // Keeps the work of `key`; the entries it puts out stay until `dropRetired` (or the next
         // `keep`) frees them, so a fetch frees them after its answer is sent.
-        void keep(const Key &key, const Fetched &fetched);
+        void keep(const Key &key, const Fetched &fetched, LoadPatch::Basis basis = {});
+        // The work of `since` brought up to `now`, whose answer `records` is that of `since` with
+        // the records of `files` made again (see `LoadPatch`), and kept; none when nothing of
+        // `since` is kept or the patch declines.
+        [[nodiscard]] std::optional<Fetched>
+        patch(const Key &since, const Key &now, const QList<EventRecord> &records, const QStringList &files);
         void dropRetired();
         // The mapping kept per series between fetches.
         [[nodiscard]] MappedSeries &mapping() { return m_mapping; }
@@ -62,6 +71,7 @@ public:
         {
             Key key;
             Fetched fetched;
+            LoadPatch::Basis basis;
         };
         mutable QMutex m_lock;
         QList<Entry> m_entries; // newest first

@@ -202,6 +202,19 @@ void CalendarStore::setOccurrences(const QList<Occurrence> &occurrences)
 {
     if (m_occurrences == occurrences) return;
     m_occurrences = occurrences;
+    m_publishedGeneration = 0;
+    emit occurrencesChanged();
+}
+
+void CalendarStore::publish(const QList<Occurrence> &occurrences, quint64 generation)
+{
+    if (generation == 0) {
+        setOccurrences(occurrences);
+        return;
+    }
+    if (generation == m_publishedGeneration) return;
+    m_occurrences = occurrences;
+    m_publishedGeneration = generation;
     emit occurrencesChanged();
 }
 
@@ -420,9 +433,10 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const QList<Occurrence> merged =
         m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
     // The fetch dropped hidden events already; only rows the feed put in need it again.
-    setOccurrences(merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size()
-                       ? merged
-                       : HiddenEvents::drop(merged));
+    if (merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size())
+        publish(fetched.list, fetched.generation);
+    else
+        setOccurrences(HiddenEvents::drop(merged));
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);
