@@ -16,6 +16,7 @@
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel::calendar {
@@ -459,9 +460,20 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         m_resolvedList = m_occurrences;
         m_resolvedAt = t;
         QList<Occurrence> soon;
-        for (const Occurrence &o : std::as_const(m_occurrences)) {
-            const double st = dateT(o.start);
-            if (st > t - 3600 && st < t + 129600) soon.append(o);
+        constexpr double soonBefore = 3600, soonAfter = 129600;
+        if (m_publishedGeneration != 0) {
+            // A fetched list is in start order: only the stretch around now is looked at, not every
+            // start converted.
+            auto it =
+                std::partition_point(m_occurrences.cbegin(), m_occurrences.cend(),
+                                     [t](const Occurrence &o) { return dateT(o.start) <= t - soonBefore; });
+            for (; it != m_occurrences.cend() && dateT(it->start) < t + soonAfter; ++it)
+                soon.append(*it);
+        } else {
+            for (const Occurrence &o : std::as_const(m_occurrences)) {
+                const double st = dateT(o.start);
+                if (st > t - soonBefore && st < t + soonAfter) soon.append(o);
+            }
         }
         QMetaObject::invokeMethod(
             this, [soon] { EventKindStore::shared().resolve(soon, AddressSuggest::client()); },

@@ -2,7 +2,6 @@
 
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/rules/HiddenEvents.h"
-#include "calendar/store/AnswerPatch.h"
 #include "calendar/store/MappedSeries.h"
 #include "calendar/store/OccurrenceMapping.h"
 
@@ -25,10 +24,14 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
                                                  MappedSeries &mapping, quint64 settings)
 {
     if (!basis.plain || files.isEmpty()) return std::nullopt;
+    // An event id is "<file>" or "<file>/<UID>" (see `AnswerPatch::fileOf`).
     const auto changed = [&files](const QString &eventID) {
-        const QStringView file = AnswerPatch::fileOf(eventID);
-        for (const QString &f : files)
-            if (file == f) return true;
+        for (const QString &f : files) {
+            const qsizetype n = f.size();
+            if (eventID.size() >= n && (eventID.size() == n || eventID[n] == QLatin1Char('/')) &&
+                QStringView(eventID).left(n) == QStringView(f))
+                return true;
+        }
         return false;
     };
 
@@ -49,8 +52,13 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
 
     // A changed occurrence that is, or comes in as, a copy of another folds with it: made whole.
     QSet<QString> gone;
-    for (const Occurrence &o : before.unfiltered)
-        if (changed(o.eventID)) gone.insert(CombineIdentical::copyKey(o));
+    std::vector<qsizetype> goneAt;
+    for (qsizetype i = 0; i < before.unfiltered.size(); ++i) {
+        const Occurrence &o = before.unfiltered[i];
+        if (!changed(o.eventID)) continue;
+        gone.insert(CombineIdentical::copyKey(o));
+        goneAt.push_back(i);
+    }
     QSet<QString> coming;
     for (const QString &key : std::as_const(mapped->copyKeys)) {
         if (coming.contains(key) || (basis.copyKeys.contains(key) && !gone.contains(key)))
@@ -63,21 +71,26 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
     out.unfiltered.reserve(records.size());
     qsizetype old = 0;
     size_t next = 0;
+    size_t skip = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (next < addedAt.size() && addedAt[next] == i) {
             out.unfiltered.append(mapped->occurrences[qsizetype(next)]);
             ++next;
             continue;
         }
-        while (old < before.unfiltered.size() && changed(before.unfiltered[old].eventID))
+        for (; skip < goneAt.size() && goneAt[skip] == old; ++skip)
             ++old;
-        if (old == before.unfiltered.size() || before.unfiltered[old].eventID != records[i].eventID)
+        if (old == before.unfiltered.size()) return std::nullopt;
+        const QString &was = before.unfiltered[old].eventID;
+        const QString &is = records[i].eventID;
+        if (was.constData() != is.constData() && was != is)
             return std::nullopt; // not the answer these lists were made from
         out.unfiltered.append(before.unfiltered[old]);
         ++old;
     }
-    for (; old < before.unfiltered.size(); ++old)
-        if (!changed(before.unfiltered[old].eventID)) return std::nullopt;
+    for (; skip < goneAt.size() && goneAt[skip] == old; ++skip)
+        ++old;
+    if (old != before.unfiltered.size()) return std::nullopt;
 
     // The published list: nothing folds, so it is the unfiltered one without its hidden rows; the
     // unchanged rows were hidden or shown before, and only the changed ones are asked.

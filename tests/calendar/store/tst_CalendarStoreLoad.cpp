@@ -427,9 +427,11 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
         const QStringList now = describe(store->occurrences());
         QCOMPARE(now, describe(fresh->occurrences()));
         QVERIFY2(!now.isEmpty(), qPrintable(step));
-        // The edit reached the list, unless it was of a hidden calendar or a hidden event.
-        const bool unseen = step == QStringLiteral("summit") || (step == QStringLiteral("retitle") &&
-                                                                 steps.contains(QStringLiteral("hideLunch")));
+        // The edit reached the list, unless it was of a hidden calendar or a hidden event, or a copy
+        // that folds into the event it copies.
+        const bool unseen =
+            step == QStringLiteral("summit") || step == QStringLiteral("copy") ||
+            (step == QStringLiteral("retitle") && steps.contains(QStringLiteral("hideLunch")));
         if (!unseen) QVERIFY2(now != before, qPrintable(step));
     }
 }
