@@ -209,4 +209,10 @@ void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &id
     });
 }
 
+void CalendarLoader::release(QList<Occurrence> list) const
+{
+    if (list.isEmpty()) return;
+    loaderQueue().async([list = std::move(list)]() mutable { QList<Occurrence>().swap(list); });
+}
+
 } // namespace tessel::calendar

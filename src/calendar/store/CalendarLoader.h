@@ -90,6 +90,10 @@ public:
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                const QDateTime &to, std::function<void(Fetched)> done) const;
 
+    // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
+    // large list frees it there, not on the main thread.
+    void release(QList<Occurrence> list) const;
+
     [[nodiscard]] EventStore &events() const { return *m_events; }
 
 private:

@@ -417,6 +417,9 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         return;
     }
     const QStringList ids = storeIDs(visible);
+    // The list published until now goes on the worker, not here: freeing ten thousand occurrences
+    // is no part of showing the new ones.
+    QList<Occurrence> previous = m_occurrences;
     m_cache.remember(fetched.list, ids, Range{s, e});
 
     if (m_cache.firstWarmingOf(Range{s, e})) {
@@ -479,6 +482,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
             this, [soon] { EventKindStore::shared().resolve(soon, AddressSuggest::client()); },
             Qt::QueuedConnection);
     }
+    m_loader->release(std::move(previous));
     notify(true);
 }
 
