@@ -111,9 +111,32 @@ std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::patch(const Key &si
     std::optional<LoadPatch::Lists> lists = LoadPatch::apply(LoadPatch::Lists{before.unfiltered, before.list},
                                                              basis, records, files, m_mapping, now.settings);
     if (!lists) return std::nullopt;
+    if (lists->unchanged) {
+        keep(now, before, std::move(basis));
+        return before;
+    }
     Fetched out{std::move(lists->list), std::move(lists->unfiltered), loaderNextGeneration()};
     keep(now, out, std::move(basis));
     return out;
+}
+
+CalendarLoader::Fetched CalendarLoader::Memo::settle(const Key &key, Fetched made, LoadPatch::Basis basis)
+{
+    std::optional<Fetched> last;
+    {
+        QMutexLocker lock(&m_lock);
+        for (const Entry &e : m_entries) {
+            if (e.key.from == key.from && e.key.to == key.to && e.key.ids == key.ids) {
+                last = e.fetched;
+                break;
+            }
+        }
+    }
+    // Compared here on the worker, after a whole fetch, so the store publishes by generation alone.
+    if (last && last->generation != 0 && last->list == made.list && last->unfiltered == made.unfiltered)
+        made = *last;
+    keep(key, made, std::move(basis));
+    return made;
 }
 
 void CalendarLoader::Memo::dropRetired()
@@ -156,8 +179,7 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
     if (!mapped.copies && shown.keepsAll()) {
         out.list = out.unfiltered;
-        memo->keep(key, out, std::move(basis));
-        return out;
+        return memo->settle(key, std::move(out), std::move(basis));
     }
     if (!mapped.copies) {
         // Nothing to fold: the hidden rows go, and a list that hides none is the mapped list shared.
@@ -172,15 +194,13 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
             for (; i < out.unfiltered.size(); ++i)
                 if (shown.keeps(out.unfiltered[i])) out.list.append(out.unfiltered[i]);
         }
-        memo->keep(key, out, std::move(basis));
-        return out;
+        return memo->settle(key, std::move(out), std::move(basis));
     }
     out.list = CombineIdentical::applyKeyed(
         out.unfiltered, mapped.copyKeys,
         shown.keepsAll() ? std::function<bool(const Occurrence &)>()
                          : [&shown](const Occurrence &o) { return shown.keeps(o); });
-    memo->keep(key, out, std::move(basis));
-    return out;
+    return memo->settle(key, std::move(out), std::move(basis));
 }
 
 void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,

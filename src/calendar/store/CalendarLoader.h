@@ -62,6 +62,10 @@ public:
         // `since` is kept or the patch declines.
         [[nodiscard]] std::optional<Fetched>
         patch(const Key &since, const Key &now, const QList<EventRecord> &records, const QStringList &files);
+        // Keeps `made` as the work of `key`, and answers it; when it holds the same lists as the
+        // last work kept for the same window and calendars (made again after a settings change
+        // that touched nothing here, say), that work is kept and answered instead, generation and all.
+        [[nodiscard]] Fetched settle(const Key &key, Fetched made, LoadPatch::Basis basis);
         void dropRetired();
         // The mapping kept per series between fetches.
         [[nodiscard]] MappedSeries &mapping() { return m_mapping; }

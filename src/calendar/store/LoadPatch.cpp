@@ -66,6 +66,19 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
         coming.insert(key);
     }
 
+    // Files written again as they were (a sync tool touching them): the same occurrences in the same
+    // places, so the lists published before stand.
+    if (goneAt.size() == addedAt.size()) {
+        bool same = true;
+        for (size_t k = 0; same && k < goneAt.size(); ++k)
+            same =
+                goneAt[k] == addedAt[k] && before.unfiltered[goneAt[k]] == mapped->occurrences[qsizetype(k)];
+        if (same) {
+            Lists kept{before.unfiltered, before.list, true};
+            return kept;
+        }
+    }
+
     // The unfiltered list: the answer's order, each unchanged record's occurrence as published.
     Lists out;
     out.unfiltered.reserve(records.size());

@@ -38,6 +38,7 @@ public:
     {
         QList<Occurrence> unfiltered; // every record mapped, in the records' order
         QList<Occurrence> list;       // hidden rows dropped, copies folded
+        bool unchanged = false;       // the files were written again as they were: `before` itself
     };
 
     // The basis of lists a whole fetch made from `copyKeys` (one per unfiltered occurrence).
