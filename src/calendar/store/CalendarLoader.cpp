@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -56,6 +57,13 @@ quint64 loaderSettingsRevision()
     Q_UNUSED(watching);
     return revision.load();
 }
+
+// Names each list a fetch makes with a memo.
+quint64 loaderNextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 } // namespace
 
 std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key) const
@@ -67,7 +75,7 @@ std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key
     return std::nullopt;
 }
 
-void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched)
+void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched, LoadPatch::Basis basis)
 {
     if (key.generation == 0) return;
     QList<Entry> gone;
@@ -76,10 +84,59 @@ void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched)
     gone.swap(m_retired);
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
         if (m_entries[i].key == key) m_retired.append(m_entries.takeAt(i));
-    m_entries.prepend(Entry{key, fetched});
+    m_entries.prepend(Entry{key, fetched, std::move(basis)});
     while (m_entries.size() > loaderMemoEntries)
         m_retired.append(m_entries.takeLast());
     lock.unlock();
+}
+
+std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::patch(const Key &since, const Key &now,
+                                                                   const QList<EventRecord> &records,
+                                                                   const QStringList &files)
+{
+    if (since.generation == 0 || now.generation == 0 || since.settings != now.settings) return std::nullopt;
+    Fetched before;
+    LoadPatch::Basis basis;
+    {
+        QMutexLocker lock(&m_lock);
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                     [&since](const Entry &e) { return e.key == since; });
+        if (it == m_entries.end() || !it->basis.plain) return std::nullopt;
+        before = it->fetched;
+        // Taken, not copied: the basis is changed in place for the patched lists. The entry's
+        // answer is an older one from now on, which no fetch asks for again.
+        basis = std::move(it->basis);
+        it->basis = LoadPatch::Basis{};
+    }
+    std::optional<LoadPatch::Lists> lists = LoadPatch::apply(LoadPatch::Lists{before.unfiltered, before.list},
+                                                             basis, records, files, m_mapping, now.settings);
+    if (!lists) return std::nullopt;
+    if (lists->unchanged) {
+        keep(now, before, std::move(basis));
+        return before;
+    }
+    Fetched out{std::move(lists->list), std::move(lists->unfiltered), loaderNextGeneration()};
+    keep(now, out, std::move(basis));
+    return out;
+}
+
+CalendarLoader::Fetched CalendarLoader::Memo::settle(const Key &key, Fetched made, LoadPatch::Basis basis)
+{
+    std::optional<Fetched> last;
+    {
+        QMutexLocker lock(&m_lock);
+        for (const Entry &e : m_entries) {
+            if (e.key.from == key.from && e.key.to == key.to && e.key.ids == key.ids) {
+                last = e.fetched;
+                break;
+            }
+        }
+    }
+    // Compared here on the worker, after a whole fetch, so the store publishes by generation alone.
+    if (last && last->generation != 0 && last->list == made.list && last->unfiltered == made.unfiltered)
+        made = *last;
+    keep(key, made, std::move(basis));
+    return made;
 }
 
 void CalendarLoader::Memo::dropRetired()
@@ -95,11 +152,18 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
 {
     if (calendarIDs.isEmpty()) return {};
     quint64 generation = 0;
-    const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation);
+    EventIndex::Delta delta;
+    const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation, &delta);
     const quint64 settings = loaderSettingsRevision();
     const Memo::Key key{generation, from, to, calendarIDs, settings};
-    if (memo)
+    if (memo) {
         if (auto kept = memo->find(key)) return *kept;
+        // A few files changed since the answer last fetched: that fetch's lists, patched.
+        if (delta.since != 0 && delta.since != generation)
+            if (auto patched = memo->patch(Memo::Key{delta.since, from, to, calendarIDs, settings}, key,
+                                           records, delta.files))
+                return *patched;
+    }
     Fetched out;
     if (!memo) {
         out.unfiltered = OccurrenceMapping::layered(records);
@@ -109,12 +173,13 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     // Series the event store answers as before keep their mapping; the list-wide work runs again.
     MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
     out.unfiltered = std::move(mapped.occurrences);
+    out.generation = loaderNextGeneration();
+    LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.copies, mapped.trips, mapped.copyKeys);
     const HiddenEvents::Filter shown = HiddenEvents::filter();
     // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
     if (!mapped.copies && shown.keepsAll()) {
         out.list = out.unfiltered;
-        memo->keep(key, out);
-        return out;
+        return memo->settle(key, std::move(out), std::move(basis));
     }
     if (!mapped.copies) {
         // Nothing to fold: the hidden rows go, and a list that hides none is the mapped list shared.
@@ -129,15 +194,13 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
             for (; i < out.unfiltered.size(); ++i)
                 if (shown.keeps(out.unfiltered[i])) out.list.append(out.unfiltered[i]);
         }
-        memo->keep(key, out);
-        return out;
+        return memo->settle(key, std::move(out), std::move(basis));
     }
     out.list = CombineIdentical::applyKeyed(
         out.unfiltered, mapped.copyKeys,
         shown.keepsAll() ? std::function<bool(const Occurrence &)>()
                          : [&shown](const Occurrence &o) { return shown.keeps(o); });
-    memo->keep(key, out);
-    return out;
+    return memo->settle(key, std::move(out), std::move(basis));
 }
 
 void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
@@ -164,6 +227,12 @@ void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &id
         // Lists the memo let go are freed once the answer is on its way, not before.
         memo->dropRetired();
     });
+}
+
+void CalendarLoader::release(QList<Occurrence> list) const
+{
+    if (list.isEmpty()) return;
+    loaderQueue().async([list = std::move(list)]() mutable { QList<Occurrence>().swap(list); });
 }
 
 } // namespace tessel::calendar

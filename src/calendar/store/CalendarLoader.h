@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/store/LoadPatch.h"
 #include "calendar/store/MappedSeries.h"
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ public:
     {
         QList<Occurrence> list;
         QList<Occurrence> unfiltered;
+        // Names the lists: a later fetch with the same non-zero generation has the same lists (what
+        // the store publishes by); 0 names nothing.
+        quint64 generation = 0;
     };
 
     // The last fetches' work, so that an answer the event store hands back unchanged (the same
@@ -52,7 +56,16 @@ public:
         [[nodiscard]] std::optional<Fetched> find(const Key &key) const;
         // Keeps the work of `key`; the entries it puts out stay until `dropRetired` (or the next
         // `keep`) frees them, so a fetch frees them after its answer is sent.
-        void keep(const Key &key, const Fetched &fetched);
+        void keep(const Key &key, const Fetched &fetched, LoadPatch::Basis basis = {});
+        // The work of `since` brought up to `now`, whose answer `records` is that of `since` with
+        // the records of `files` made again (see `LoadPatch`), and kept; none when nothing of
+        // `since` is kept or the patch declines.
+        [[nodiscard]] std::optional<Fetched>
+        patch(const Key &since, const Key &now, const QList<EventRecord> &records, const QStringList &files);
+        // Keeps `made` as the work of `key`, and answers it; when it holds the same lists as the
+        // last work kept for the same window and calendars (made again after a settings change
+        // that touched nothing here, say), that work is kept and answered instead, generation and all.
+        [[nodiscard]] Fetched settle(const Key &key, Fetched made, LoadPatch::Basis basis);
         void dropRetired();
         // The mapping kept per series between fetches.
         [[nodiscard]] MappedSeries &mapping() { return m_mapping; }
@@ -62,6 +75,7 @@ public:
         {
             Key key;
             Fetched fetched;
+            LoadPatch::Basis basis;
         };
         mutable QMutex m_lock;
         QList<Entry> m_entries; // newest first
@@ -79,6 +93,10 @@ public:
     // unless `owner` went meanwhile. No calendars answer at once with nothing.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                const QDateTime &to, std::function<void(Fetched)> done) const;
+
+    // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
+    // large list frees it there, not on the main thread.
+    void release(QList<Occurrence> list) const;
 
     [[nodiscard]] EventStore &events() const { return *m_events; }
 

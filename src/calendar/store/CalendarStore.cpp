@@ -16,6 +16,7 @@
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessel::calendar {
@@ -202,6 +203,19 @@ void CalendarStore::setOccurrences(const QList<Occurrence> &occurrences)
 {
     if (m_occurrences == occurrences) return;
     m_occurrences = occurrences;
+    m_publishedGeneration = 0;
+    emit occurrencesChanged();
+}
+
+void CalendarStore::publish(const QList<Occurrence> &occurrences, quint64 generation)
+{
+    if (generation == 0) {
+        setOccurrences(occurrences);
+        return;
+    }
+    if (generation == m_publishedGeneration) return;
+    m_occurrences = occurrences;
+    m_publishedGeneration = generation;
     emit occurrencesChanged();
 }
 
@@ -403,6 +417,9 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         return;
     }
     const QStringList ids = storeIDs(visible);
+    // The list published until now goes on the worker, not here: freeing ten thousand occurrences
+    // is no part of showing the new ones.
+    QList<Occurrence> previous = m_occurrences;
     m_cache.remember(fetched.list, ids, Range{s, e});
 
     if (m_cache.firstWarmingOf(Range{s, e})) {
@@ -420,9 +437,10 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const QList<Occurrence> merged =
         m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
     // The fetch dropped hidden events already; only rows the feed put in need it again.
-    setOccurrences(merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size()
-                       ? merged
-                       : HiddenEvents::drop(merged));
+    if (merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size())
+        publish(fetched.list, fetched.generation);
+    else
+        setOccurrences(HiddenEvents::drop(merged));
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);
@@ -445,14 +463,26 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         m_resolvedList = m_occurrences;
         m_resolvedAt = t;
         QList<Occurrence> soon;
-        for (const Occurrence &o : std::as_const(m_occurrences)) {
-            const double st = dateT(o.start);
-            if (st > t - 3600 && st < t + 129600) soon.append(o);
+        constexpr double soonBefore = 3600, soonAfter = 129600;
+        if (m_publishedGeneration != 0) {
+            // A fetched list is in start order: only the stretch around now is looked at, not every
+            // start converted.
+            auto it =
+                std::partition_point(m_occurrences.cbegin(), m_occurrences.cend(),
+                                     [t](const Occurrence &o) { return dateT(o.start) <= t - soonBefore; });
+            for (; it != m_occurrences.cend() && dateT(it->start) < t + soonAfter; ++it)
+                soon.append(*it);
+        } else {
+            for (const Occurrence &o : std::as_const(m_occurrences)) {
+                const double st = dateT(o.start);
+                if (st > t - soonBefore && st < t + soonAfter) soon.append(o);
+            }
         }
         QMetaObject::invokeMethod(
             this, [soon] { EventKindStore::shared().resolve(soon, AddressSuggest::client()); },
             Qt::QueuedConnection);
     }
+    m_loader->release(std::move(previous));
     notify(true);
 }
 

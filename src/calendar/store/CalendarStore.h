@@ -184,6 +184,9 @@ private:
     void setAccess(Access access);
     void setCalendarList(const QList<CalendarRef> &calendars);
     void setOccurrences(const QList<Occurrence> &occurrences);
+    // Publishes a fetched list named by `generation` (see `CalendarLoader::Fetched`): a list of the
+    // generation published last is not published again, and a new one is without comparing lists.
+    void publish(const QList<Occurrence> &occurrences, quint64 generation);
     void setWindow(const QDateTime &start, const QDateTime &end);
     void setLoaded(bool loaded);
     void setLoadedRange(const std::optional<Range> &range);
@@ -199,6 +202,7 @@ private:
     Access m_access = Access::notDetermined;
     QList<CalendarRef> m_calendars;
     QList<Occurrence> m_occurrences;
+    quint64 m_publishedGeneration = 0; // of `m_occurrences`; 0 when it is no fetched list
     QDateTime m_windowStart;
     QDateTime m_windowEnd;
     bool m_loaded = false;

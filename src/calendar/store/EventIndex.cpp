@@ -473,9 +473,10 @@ std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolde
 }
 
 QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to,
-                                      const QStringList &calendarIDs, quint64 *answerGeneration)
+                                      const QStringList &calendarIDs, quint64 *answerGeneration, Delta *delta)
 {
     if (answerGeneration) *answerGeneration = 0;
+    if (delta) *delta = Delta{};
     QMutexLocker read(&m_readLock);
     QMutexLocker lock(&m_lock);
     syncLocked();
@@ -486,11 +487,12 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const Answer &last = windowLocked(from, to).answers[answerKey];
         if (last.generation == m_generation) {
             if (answerGeneration) *answerGeneration = m_generation;
+            if (delta) delta->since = m_generation;
             return last.records;
         }
         // A few files changed since the last answer: that answer, patched.
         if (last.generation != 0 && last.changed)
-            return patchedLocked(lock, from, to, calendarIDs, answerKey, answerGeneration);
+            return patchedLocked(lock, from, to, calendarIDs, answerKey, answerGeneration, delta);
     }
     const quint64 generation = m_generation;
 
@@ -637,7 +639,8 @@ void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp)
 
 QList<EventRecord> EventIndex::patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
                                              const QDateTime &to, const QStringList &calendarIDs,
-                                             const QString &answerKey, quint64 *answerGeneration)
+                                             const QString &answerKey, quint64 *answerGeneration,
+                                             Delta *delta)
 {
     const quint64 generation = m_generation;
     // Each changed file of the calendars asked for: its records leave the answer, and while it is
@@ -700,11 +703,13 @@ QList<EventRecord> EventIndex::patchedLocked(QMutexLocker<QMutex> &lock, const Q
     // A change noticed meanwhile: this answer is given but not kept, and the last one stays as
     // it was for the next read.
     const bool keep = generation == m_generation;
+    const quint64 since = answer.generation;
     QList<EventRecord> out =
         AnswerPatch::apply(answer.records, files, std::move(added), keep && answer.records.isDetached());
     if (keep) {
         answer = Answer{out, generation, QSet<QString>()};
         if (answerGeneration) *answerGeneration = generation;
+        if (delta) *delta = Delta{since, files};
     }
     return out;
 }

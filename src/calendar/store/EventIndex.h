@@ -42,6 +42,15 @@ public:
         QStringList myAddresses;
     };
 
+    // How an answer was made: the answer of generation `since` with the records of `files` ("<calendar
+    // id>:<file name>", as event ids begin) taken out and the files' records now put in. `since` 0:
+    // made afresh; `since` the answer's own generation and no files: the same answer again.
+    struct Delta
+    {
+        quint64 since = 0;
+        QStringList files;
+    };
+
     // `readable` says whether the calendar folders may be read at all (the store's access).
     EventIndex(QString mainRoot, EventStoreWatcher *watcher, std::function<bool()> readable);
     ~EventIndex();
@@ -55,7 +64,8 @@ public:
     [[nodiscard]] QList<CalendarFolder> folders();
     // As `EventStore::events`.
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
-                                            const QStringList &calendarIDs, quint64 *generation = nullptr);
+                                            const QStringList &calendarIDs, quint64 *generation = nullptr,
+                                            Delta *delta = nullptr);
     // The parsed file `fileName` of `folder`, read now if it changed; null when it is missing,
     // unreadable or holds no event.
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
@@ -144,7 +154,8 @@ private:
     // `m_lock` on entry and on return.
     [[nodiscard]] QList<EventRecord> patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
                                                    const QDateTime &to, const QStringList &calendarIDs,
-                                                   const QString &answerKey, quint64 *answerGeneration);
+                                                   const QString &answerKey, quint64 *answerGeneration,
+                                                   Delta *delta);
     // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`; empty past the budget,
     // with `overBudget` set.
     [[nodiscard]] static std::shared_ptr<const Expansion>

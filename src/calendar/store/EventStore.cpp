@@ -185,9 +185,10 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
 }
 
 QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to,
-                                      const QStringList &calendarIDs, quint64 *generation) const
+                                      const QStringList &calendarIDs, quint64 *generation,
+                                      EventIndex::Delta *delta) const
 {
-    return m_index->events(from, to, calendarIDs, generation);
+    return m_index->events(from, to, calendarIDs, generation, delta);
 }
 
 std::optional<EventRecord> EventStore::event(const QString &eventID,

@@ -76,8 +76,10 @@ public:
                                             const QStringList &calendarIDs = {}) const;
     // As above; `generation` names the answer: the same non-zero value for a later call with the
     // same arguments means the same answer (nothing changed in between). Zero names nothing.
+    // `delta`, when given, tells how the answer was made from an earlier one.
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
-                                            const QStringList &calendarIDs, quint64 *generation) const;
+                                            const QStringList &calendarIDs, quint64 *generation,
+                                            EventIndex::Delta *delta = nullptr) const;
     // The event with that id; for a series the instance scheduled for `occurrenceDate` (else the
     // first instance).
     [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,

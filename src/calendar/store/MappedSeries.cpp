@@ -87,6 +87,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     Mapped out;
     if (!seam.overrides) {
         // A classifier without its parts (a stand-in): the whole list goes through it each time.
+        out.owner = OccurrenceMapping::layerOwner(events);
         out.occurrences = OccurrenceMapping::layered(events);
         out.copyKeys.reserve(out.occurrences.size());
         for (const Occurrence &o : std::as_const(out.occurrences))
@@ -177,6 +178,8 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         if (!inst.leg.trip.isEmpty() && inst.leg.travelers) legs.append(inst.leg);
     }
     const QHash<QString, AttendanceLayers::Trip> trips = AttendanceLayers::trips(legs, m_owner);
+    out.trips = !legs.isEmpty();
+    out.owner = m_owner;
 
     out.occurrences.reserve(n);
     out.copyKeys.reserve(n);
@@ -192,6 +195,42 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         out.copyKeys.append(inst.copyKey);
     }
     sweep();
+    return out;
+}
+
+std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord> &events, quint64 settings,
+                                                        const AttendanceLayers::Owner &owner)
+{
+    QMutexLocker lock(&m_lock);
+    const MappingSeam seam = MappingSeam::current();
+    if (!seam.overrides || m_use == 0 || settings != m_settings || owner != m_owner) return std::nullopt;
+    m_lastMapped = 0;
+    Mapped out;
+    out.copies = false;
+    out.trips = false;
+    out.owner = m_owner;
+    out.occurrences.reserve(events.size());
+    out.copyKeys.reserve(events.size());
+    std::optional<QHash<QString, AttendanceLayer>> overrides;
+    for (const EventRecord &e : events) {
+        const std::shared_ptr<Instance> at = instanceOf(e);
+        Instance &inst = *at;
+        if (!inst.leg.trip.isEmpty() && inst.leg.travelers) out.trips = true;
+        // Without a copy, nothing else is named beside it.
+        if (!inst.read || inst.readOwner != m_ownerRevision || !inst.input.alsoOn.isEmpty()) {
+            if (!overrides) overrides = seam.overrides();
+            inst.input.alsoOn.clear();
+            inst.reading = AttendanceLayers::read(inst.input, m_owner, *overrides);
+            inst.readOwner = m_ownerRevision;
+            inst.read = true;
+        }
+        Occurrence o = inst.occurrence;
+        o.layer = inst.reading.layer;
+        o.layerWhy = inst.reading.why;
+        o.layerSure = inst.reading.sure;
+        out.occurrences.append(std::move(o));
+        out.copyKeys.append(inst.copyKey);
+    }
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tessel::calendar {
@@ -31,10 +32,18 @@ public:
         QList<Occurrence> occurrences; // as `OccurrenceMapping::layered`
         QStringList copyKeys;          // `CombineIdentical::copyKey` of each
         bool copies = true;            // whether two of them share a copy key
+        bool trips = true;             // whether one is a leg of a trip (or that is not known)
+        AttendanceLayers::Owner owner; // the user as the whole list names them
     };
 
     // `settings` moves with every settings change (colours, addresses, overrides).
     [[nodiscard]] Mapped layered(const QList<EventRecord> &events, quint64 settings);
+    // The records of a few changed files, mapped as `layered` maps them within a whole list that
+    // names `owner` and where none of them has a copy or a trip; none when that cannot be told
+    // without the whole list (other settings or another owner than the last `layered` call's, or a
+    // classifier without its parts). Whether one of them is a leg of a trip comes back in `trips`.
+    [[nodiscard]] std::optional<Mapped> alone(const QList<EventRecord> &events, quint64 settings,
+                                              const AttendanceLayers::Owner &owner);
 
     // Instances mapped afresh by the last call (the rest came from memory).
     [[nodiscard]] qsizetype lastMappedCount() const;

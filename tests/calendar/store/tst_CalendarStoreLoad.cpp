@@ -35,6 +35,22 @@ QStringList titlesOf(const QList<Occurrence> &list)
     return out;
 }
 
+// Every field the calendar window reads of each occurrence, as one text each.
+QStringList describe(const QList<Occurrence> &list)
+{
+    QStringList out;
+    for (const Occurrence &o : list)
+        out.append(QStringList{
+            o.id, o.eventID, o.title, o.start.toString(Qt::ISODateWithMs), o.end.toString(Qt::ISODateWithMs),
+            QString::number(o.isAllDay), o.calendarID, o.calendarTitle, QString::number(o.colorHex),
+            o.location.value_or(QStringLiteral("-")), o.people.join(QLatin1Char(',')), o.haystack,
+            QString::number(int(o.layer)), o.layerWhy, QString::number(o.layerSure),
+            QString::number(o.pending), QString::number(o.declined), QString::number(o.tentative),
+            QString::number(o.canceled)}
+                       .join(QLatin1Char('|')));
+    return out;
+}
+
 // Waits until every read queued so far on the store's worker has come back.
 void drainQueue(CalendarStore &store)
 {
@@ -63,6 +79,8 @@ private slots:
     void followUps();
     void refreshReturnsAfterItsLoad();
     void editedFileReachesOccurrences();
+    void editsGiveWhatAFreshLoadGives_data();
+    void editsGiveWhatAFreshLoadGives();
     void cloudRowsFillLaggingCalendar();
     void fixtureLoads();
     void queries();
@@ -327,6 +345,95 @@ void tst_CalendarStoreLoad::editedFileReachesOccurrences()
     QTRY_VERIFY_WITH_TIMEOUT(titlesOf(store->occurrences()).contains(QStringLiteral("Lunch with Bo")), 5000);
     QCOMPARE(store->syncCount(), 1);
     QCOMPARE(finished.count(), 1);
+}
+
+void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives_data()
+{
+    // Steps made one after another behind the store's back, each followed by a reload.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("a file changed") << QStringList{QStringLiteral("retitle")};
+    QTest::newRow("a file removed") << QStringList{QStringLiteral("remove")};
+    QTest::newRow("a file added") << QStringList{QStringLiteral("add")};
+    QTest::newRow("a series changed") << QStringList{QStringLiteral("series")};
+    QTest::newRow("a calendar hidden, then files changed")
+        << QStringList{QStringLiteral("hideHome"), QStringLiteral("summit"), QStringLiteral("retitle")};
+    QTest::newRow("an event hidden, then its file changed")
+        << QStringList{QStringLiteral("hideLunch"), QStringLiteral("retitle"), QStringLiteral("add")};
+    QTest::newRow("a copy added, then changed")
+        << QStringList{QStringLiteral("copy"), QStringLiteral("copyRetitled"), QStringLiteral("retitle")};
+    QTest::newRow("one after another")
+        << QStringList{QStringLiteral("retitle"), QStringLiteral("add"), QStringLiteral("remove"),
+                       QStringLiteral("series"), QStringLiteral("addedRemoved")};
+}
+
+void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
+{
+    QFETCH(QStringList, steps);
+    const auto store = loadedStore();
+    QVERIFY(store);
+    const QString root = EventStore::mainRoot();
+    const QString work = root + QStringLiteral("/ann.lee@example.com/work/");
+    const QString home = root + QStringLiteral("/ann.lee@example.com/home/");
+    const QByteArray lunch = test::VdirFixture::read(work + QStringLiteral("lunch.ics"));
+    QVERIFY(lunch.contains("SUMMARY:"));
+    int round = 0;
+    for (const QString &step : std::as_const(steps)) {
+        ++round;
+        const QStringList before = describe(store->occurrences());
+        if (step == QStringLiteral("retitle")) {
+            QByteArray text = lunch;
+            QVERIFY(test::VdirFixture::write(
+                work + QStringLiteral("lunch.ics"),
+                text.replace("SUMMARY:", "SUMMARY:Round " + QByteArray::number(round) + " ")));
+        } else if (step == QStringLiteral("remove")) {
+            QVERIFY(QFile::remove(work + QStringLiteral("declined.ics")));
+        } else if (step == QStringLiteral("add") || step == QStringLiteral("addedRemoved")) {
+            QByteArray text = lunch;
+            text.replace("UID:lunch-1@example.com", "UID:added@example.com");
+            text.replace("SUMMARY:", "SUMMARY:Added ");
+            if (step == QStringLiteral("add"))
+                QVERIFY(test::VdirFixture::write(work + QStringLiteral("added.ics"), text));
+            else
+                QVERIFY(QFile::remove(work + QStringLiteral("added.ics")));
+        } else if (step == QStringLiteral("series")) {
+            QByteArray standup = test::VdirFixture::read(work + QStringLiteral("standup.ics"));
+            QVERIFY(standup.contains("SUMMARY:"));
+            QVERIFY(test::VdirFixture::write(work + QStringLiteral("standup.ics"),
+                                             standup.replace("SUMMARY:", "SUMMARY:Daily ")));
+        } else if (step == QStringLiteral("hideHome")) {
+            store->setHidden({calendarID(*store, QStringLiteral("home"))});
+        } else if (step == QStringLiteral("summit")) {
+            QByteArray summit = test::VdirFixture::read(home + QStringLiteral("summit.ics"));
+            QVERIFY(test::VdirFixture::write(home + QStringLiteral("summit.ics"),
+                                             summit.replace("SUMMARY:", "SUMMARY:Big ")));
+        } else if (step == QStringLiteral("hideLunch")) {
+            const QList<Occurrence> shown = store->occurrences();
+            for (const Occurrence &o : shown)
+                if (o.title.contains(QStringLiteral("Lunch"))) HiddenEvents::hide(o.eventID, o.title);
+        } else if (step == QStringLiteral("copy") || step == QStringLiteral("copyRetitled")) {
+            // The same lunch on the home calendar: the two fold into one.
+            QByteArray copy = lunch;
+            copy.replace("UID:lunch-1@example.com", "UID:lunch-copy@example.com");
+            if (step == QStringLiteral("copyRetitled")) copy.replace("SUMMARY:", "SUMMARY:Other ");
+            QVERIFY(test::VdirFixture::write(home + QStringLiteral("lunch.ics"), copy));
+        }
+        bool done = false;
+        store->refresh([&] { done = true; });
+        QTRY_VERIFY(done);
+
+        // A store made now reads every file afresh: the same list, field for field.
+        const auto fresh = makeStore();
+        QTRY_VERIFY(fresh->loaded());
+        const QStringList now = describe(store->occurrences());
+        QCOMPARE(now, describe(fresh->occurrences()));
+        QVERIFY2(!now.isEmpty(), qPrintable(step));
+        // The edit reached the list, unless it was of a hidden calendar or a hidden event, or a copy
+        // that folds into the event it copies.
+        const bool unseen =
+            step == QStringLiteral("summit") || step == QStringLiteral("copy") ||
+            (step == QStringLiteral("retitle") && steps.contains(QStringLiteral("hideLunch")));
+        if (!unseen) QVERIFY2(now != before, qPrintable(step));
+    }
 }
 
 void tst_CalendarStoreLoad::cloudRowsFillLaggingCalendar()

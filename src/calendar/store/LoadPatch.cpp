@@ -1,0 +1,147 @@
+#include "calendar/store/LoadPatch.h"
+
+#include "calendar/rules/CombineIdentical.h"
+#include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/MappedSeries.h"
+#include "calendar/store/OccurrenceMapping.h"
+
+#include <vector>
+
+namespace tessel::calendar {
+
+LoadPatch::Basis LoadPatch::basis(const AttendanceLayers::Owner &owner, bool copies, bool trips,
+                                  const QStringList &copyKeys)
+{
+    Basis b;
+    b.owner = owner;
+    b.plain = !copies && !trips;
+    if (b.plain) b.copyKeys = QSet<QString>(copyKeys.cbegin(), copyKeys.cend());
+    return b;
+}
+
+std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &basis,
+                                                 const QList<EventRecord> &records, const QStringList &files,
+                                                 MappedSeries &mapping, quint64 settings)
+{
+    if (!basis.plain || files.isEmpty()) return std::nullopt;
+    // An event id is "<file>" or "<file>/<UID>" (see `AnswerPatch::fileOf`).
+    const auto changed = [&files](const QString &eventID) {
+        for (const QString &f : files) {
+            const qsizetype n = f.size();
+            if (eventID.size() >= n && (eventID.size() == n || eventID[n] == QLatin1Char('/')) &&
+                QStringView(eventID).left(n) == QStringView(f))
+                return true;
+        }
+        return false;
+    };
+
+    // The changed files' records as they are now, and where they stand in the answer.
+    QList<EventRecord> added;
+    std::vector<qsizetype> addedAt;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!changed(records[i].eventID)) continue;
+        // Without a start the mapping reads the clock: such a record is mapped with the whole list.
+        if (!records[i].start.isValid()) return std::nullopt;
+        added.append(records[i]);
+        addedAt.push_back(i);
+    }
+    // The user as the whole answer names them: another owner reads every occurrence again.
+    if (OccurrenceMapping::layerOwner(records) != basis.owner) return std::nullopt;
+    std::optional<MappedSeries::Mapped> mapped = mapping.alone(added, settings, basis.owner);
+    if (!mapped || mapped->trips) return std::nullopt;
+
+    // A changed occurrence that is, or comes in as, a copy of another folds with it: made whole.
+    QSet<QString> gone;
+    std::vector<qsizetype> goneAt;
+    for (qsizetype i = 0; i < before.unfiltered.size(); ++i) {
+        const Occurrence &o = before.unfiltered[i];
+        if (!changed(o.eventID)) continue;
+        gone.insert(CombineIdentical::copyKey(o));
+        goneAt.push_back(i);
+    }
+    QSet<QString> coming;
+    for (const QString &key : std::as_const(mapped->copyKeys)) {
+        if (coming.contains(key) || (basis.copyKeys.contains(key) && !gone.contains(key)))
+            return std::nullopt;
+        coming.insert(key);
+    }
+
+    // Files written again as they were (a sync tool touching them): the same occurrences in the same
+    // places, so the lists published before stand.
+    if (goneAt.size() == addedAt.size()) {
+        bool same = true;
+        for (size_t k = 0; same && k < goneAt.size(); ++k)
+            same =
+                goneAt[k] == addedAt[k] && before.unfiltered[goneAt[k]] == mapped->occurrences[qsizetype(k)];
+        if (same) {
+            Lists kept{before.unfiltered, before.list, true};
+            return kept;
+        }
+    }
+
+    // The unfiltered list: the answer's order, each unchanged record's occurrence as published.
+    Lists out;
+    out.unfiltered.reserve(records.size());
+    qsizetype old = 0;
+    size_t next = 0;
+    size_t skip = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (next < addedAt.size() && addedAt[next] == i) {
+            out.unfiltered.append(mapped->occurrences[qsizetype(next)]);
+            ++next;
+            continue;
+        }
+        for (; skip < goneAt.size() && goneAt[skip] == old; ++skip)
+            ++old;
+        if (old == before.unfiltered.size()) return std::nullopt;
+        const QString &was = before.unfiltered[old].eventID;
+        const QString &is = records[i].eventID;
+        if (was.constData() != is.constData() && was != is)
+            return std::nullopt; // not the answer these lists were made from
+        out.unfiltered.append(before.unfiltered[old]);
+        ++old;
+    }
+    for (; skip < goneAt.size() && goneAt[skip] == old; ++skip)
+        ++old;
+    if (old != before.unfiltered.size()) return std::nullopt;
+
+    // The published list: nothing folds, so it is the unfiltered one without its hidden rows; the
+    // unchanged rows were hidden or shown before, and only the changed ones are asked.
+    const HiddenEvents::Filter shown = HiddenEvents::filter();
+    bool keepsAdded = true;
+    for (const Occurrence &o : std::as_const(mapped->occurrences))
+        keepsAdded = keepsAdded && shown.keeps(o);
+    const bool allShown = before.list.constData() == before.unfiltered.constData() &&
+                          before.list.size() == before.unfiltered.size();
+    if (allShown && keepsAdded) {
+        out.list = out.unfiltered;
+    } else {
+        out.list.reserve(out.unfiltered.size());
+        qsizetype was = 0;
+        next = 0;
+        for (qsizetype i = 0; i < out.unfiltered.size(); ++i) {
+            const Occurrence &o = out.unfiltered[i];
+            if (next < addedAt.size() && addedAt[next] == i) {
+                ++next;
+                if (shown.keeps(o)) out.list.append(o);
+                continue;
+            }
+            while (was < before.list.size() && changed(before.list[was].eventID))
+                ++was;
+            // The same occurrence as published shares its texts: shown before, shown now.
+            if (was < before.list.size() && before.list[was].id.constData() == o.id.constData()) {
+                out.list.append(o);
+                ++was;
+            }
+        }
+        for (; was < before.list.size(); ++was)
+            if (!changed(before.list[was].eventID)) return std::nullopt;
+    }
+
+    for (const QString &key : std::as_const(gone))
+        basis.copyKeys.remove(key);
+    basis.copyKeys.unite(coming);
+    return out;
+}
+
+} // namespace tessel::calendar

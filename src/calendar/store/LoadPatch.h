@@ -1,0 +1,57 @@
+#pragma once
+
+#include "calendar/model/EventRecord.h"
+#include "calendar/model/Occurrence.h"
+#include "calendar/rules/AttendanceLayers.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessel::calendar {
+
+class MappedSeries;
+
+// The calendar loader's update of a published fetch when the event store answers its last answer
+// with a few files changed: only those files' records are mapped, classified, hidden and folded,
+// and the rest of both lists are the occurrences published before, shared, in their places. The
+// lists are the ones a whole fetch of the same records gives; where that cannot be told from the
+// changed files alone (the owner moved, a copy or a trip is in the list or comes in), `apply`
+// declines and the fetch is made whole.
+//
+// Plain functions over values; runs on the loader's worker.
+class LoadPatch
+{
+public:
+    // What a fetch's lists were made under, kept with them for the next patch.
+    struct Basis
+    {
+        AttendanceLayers::Owner owner;
+        // Nothing in the lists is a copy of another or a leg of a trip: `copyKeys` holds every
+        // occurrence's copy key, once each.
+        bool plain = false;
+        QSet<QString> copyKeys;
+    };
+    struct Lists
+    {
+        QList<Occurrence> unfiltered; // every record mapped, in the records' order
+        QList<Occurrence> list;       // hidden rows dropped, copies folded
+        bool unchanged = false;       // the files were written again as they were: `before` itself
+    };
+
+    // The basis of lists a whole fetch made from `copyKeys` (one per unfiltered occurrence).
+    [[nodiscard]] static Basis basis(const AttendanceLayers::Owner &owner, bool copies, bool trips,
+                                     const QStringList &copyKeys);
+
+    // `before` made under `basis` from the answer that `records` now is with the records of
+    // `files` ("<calendar id>:<file name>") taken out and put in again; none when declined.
+    // On success `basis` becomes the new lists'; declined, it is left as it was.
+    [[nodiscard]] static std::optional<Lists> apply(const Lists &before, Basis &basis,
+                                                    const QList<EventRecord> &records,
+                                                    const QStringList &files, MappedSeries &mapping,
+                                                    quint64 settings);
+};
+
+} // namespace tessel::calendar
