@@ -566,8 +566,10 @@ void tst_NewEventSheet::dayPreviewShowsTheDaysEvents()
     auto sheet = world.open();
     sheet->setText(QStringLiteral("Call Bo thursday at 12:30"));
     QTRY_VERIFY(sheet->others().has_value());
+    // others() answers a copy: keep it for the loop, or the loop walks a destroyed list.
+    const auto others = sheet->others();
     bool lunch = false;
-    for (const Occurrence &o : *sheet->others())
+    for (const Occurrence &o : *others)
         lunch |= o.title == QLatin1String("Lunch");
     QVERIFY(lunch);
     QVERIFY(sheet->dayPreview());
