@@ -3,6 +3,7 @@
 #include "menubar/shell/AppDelegate.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "support/ScaledRun.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -124,16 +125,8 @@ void gui_TrayFace::dockedFaceReads()
 
 void gui_TrayFace::dockedFaceReadsAtTwiceTheScale()
 {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this is the child run");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("dockedFaceReads")});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    if (test::ScaledRun::isChild()) QSKIP("this is the child run");
+    QVERIFY(test::ScaledRun::passes(QStringLiteral("dockedFaceReads"), 2.0, 60000));
 }
 
 QTEST_MAIN(gui_TrayFace)

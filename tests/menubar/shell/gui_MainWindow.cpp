@@ -1,9 +1,9 @@
 #include "menubar/shell/MainWindow.h"
 #include "platform/SavedFrame.h"
+#include "support/ScaledRun.h"
 #include "support/TempHome.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -53,16 +53,8 @@ void gui_MainWindow::framedWindowStaysWhollyOnScreen()
 // title bar the window manager adds later must take its room from the window, not push it off.
 void gui_MainWindow::framedWindowStaysWhollyOnScreenAtTwiceTheScale()
 {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this is the child run");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("framedWindowStaysWhollyOnScreen")});
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    if (test::ScaledRun::isChild()) QSKIP("this is the child run");
+    QVERIFY(test::ScaledRun::passes(QStringLiteral("framedWindowStaysWhollyOnScreen"), 2.0, 120000));
 }
 
 QTEST_MAIN(gui_MainWindow)
