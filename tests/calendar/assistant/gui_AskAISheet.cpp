@@ -36,6 +36,17 @@ void askPointAt(QWidget *part)
     const QPoint at = part->mapToGlobal(part->rect().center()) * part->devicePixelRatioF();
     askXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
 }
+
+// Shows the window at the given size on the home view and opens the Ask AI sheet over it.
+void openAskSheet(TesselCalendarWindow &window, QSize size, AskAISheet *&sheet)
+{
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
+    TesselCalendarMenu::askAI();
+    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+}
 } // namespace
 
 class gui_AskAISheet : public QObject
@@ -58,14 +69,9 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
                  FakeReply::json(R"({"ok":true,"kind":"nav","view":"dayGridMonth","say":"Here is March."})"));
     QVERIFY(VdirFixture::install(EventStore::mainRoot()));
     TesselCalendarWindow window;
-    window.resize(1180, 820);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
-
-    TesselCalendarMenu::askAI();
     AskAISheet *sheet = nullptr;
-    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+    openAskSheet(window, QSize(1180, 820), sheet);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(sheet->size(), QSize(580, 640));
     const QRect onScreen(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
     QVERIFY2(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(onScreen),
@@ -110,14 +116,9 @@ void gui_AskAISheet::aSmallWindowKeepsTheInputBar()
                  FakeReply::json(R"({"ok":true,"say":"Your next event is Standup at 9:00."})"));
     QVERIFY(VdirFixture::install(EventStore::mainRoot()));
     TesselCalendarWindow window;
-    window.resize(800, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
-
-    TesselCalendarMenu::askAI();
     AskAISheet *sheet = nullptr;
-    QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
+    openAskSheet(window, QSize(800, 500), sheet);
+    if (QTest::currentTestFailed()) return;
     QTRY_COMPARE(sheet->size(), QSize(580, window.height() - 2 * SheetHost::margin));
     const auto onScreen = [](QWidget *part) { return QRect(part->mapToGlobal(QPoint(0, 0)), part->size()); };
     QVERIFY(onScreen(&window).contains(onScreen(sheet)));
