@@ -33,8 +33,12 @@ public:
     // Ends the wait of `getAssertion`, also one that has not begun yet.
     virtual void cancel() = 0;
 
-    // A device over the system's FIDO2 library; null when this build has none.
+    // A device over the system's FIDO2 library (loaded at the first call); null when this build has none
+    // or the library cannot be loaded.
     [[nodiscard]] static std::unique_ptr<FidoDevice> system();
+    // Why `system` has no device to give (no library in the build, or it could not be loaded); empty when
+    // it has.
+    [[nodiscard]] static QString libraryError();
     // The bytes of a CBOR byte string (the library hands the authenticator data wrapped in one).
     [[nodiscard]] static std::optional<QByteArray> unwrapByteString(const QByteArray &cbor);
 };

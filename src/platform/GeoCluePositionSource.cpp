@@ -1,23 +1,10 @@
 #include "platform/GeoCluePositionSource.h"
 
+#include "platform/OnDemandModule.h"
+
 #include <QTimer>
 
-#ifdef TESSEL_HAVE_POSITIONING
-#include <QGeoPositionInfo>
-#include <QGeoPositionInfoSource>
-#endif
-
 namespace tessel {
-
-#ifdef TESSEL_HAVE_POSITIONING
-namespace {
-std::optional<GeoLocation> geoClueLocation(const QGeoPositionInfo &info)
-{
-    if (!info.isValid() || !info.coordinate().isValid()) return std::nullopt;
-    return GeoLocation{info.coordinate().latitude(), info.coordinate().longitude(), info.timestamp()};
-}
-} // namespace
-#endif
 
 GeoCluePositionSource::GeoCluePositionSource() = default;
 
@@ -27,54 +14,47 @@ void GeoCluePositionSource::ensureSource()
 {
     if (m_tried) return;
     m_tried = true;
-#ifdef TESSEL_HAVE_POSITIONING
-    QVariantMap parameters;
-    parameters.insert(QStringLiteral("desktopId"), QString::fromLatin1(desktopId));
-    m_source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, this);
-    if (!m_source) return;
-    // A city-sized fix is enough for a forecast.
-    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
-    connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-        if (!m_asking) return;
-        m_asking = false;
-        if (const std::optional<GeoLocation> fix = geoClueLocation(info))
-            emit located({*fix});
-        else
-            emit failed(Failure::other);
-    });
-    connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
-            [this](QGeoPositionInfoSource::Error error) {
-                if (!m_asking) return;
-                m_asking = false;
-                switch (error) {
-                case QGeoPositionInfoSource::AccessError:
-                case QGeoPositionInfoSource::ClosedError:
-                    emit failed(Failure::denied);
-                    return;
-                case QGeoPositionInfoSource::UpdateTimeoutError:
-                    emit failed(Failure::timeout);
-                    return;
-                case QGeoPositionInfoSource::UnknownSourceError:
-                case QGeoPositionInfoSource::NoError:
-                    emit failed(Failure::other);
-                    return;
-                }
-            });
-#endif
+    PositionModule *module =
+        OnDemandModule::load<PositionModule>(QString::fromLatin1(moduleName), &m_backendError);
+    if (!module) return;
+    m_client = module->create(
+        QString::fromLatin1(desktopId),
+        [this](PositionModule::Outcome outcome, const PositionModule::Fix &fix) { answer(outcome, fix); });
+    if (!m_client) m_backendError = QStringLiteral("Qt Positioning has no geoclue2 plugin.");
+}
+
+void GeoCluePositionSource::answer(PositionModule::Outcome outcome, const PositionModule::Fix &fix)
+{
+    if (!m_asking) return;
+    m_asking = false;
+    switch (outcome) {
+    case PositionModule::Outcome::located:
+        emit located({GeoLocation{fix.lat, fix.lon, fix.timestamp}});
+        return;
+    case PositionModule::Outcome::denied:
+        emit failed(Failure::denied);
+        return;
+    case PositionModule::Outcome::timeout:
+        emit failed(Failure::timeout);
+        return;
+    case PositionModule::Outcome::other:
+        emit failed(Failure::other);
+        return;
+    }
 }
 
 bool GeoCluePositionSource::hasBackend()
 {
     ensureSource();
-    return !m_source.isNull();
+    return m_client != nullptr;
 }
 
 std::optional<GeoLocation> GeoCluePositionSource::lastKnown() const
 {
-#ifdef TESSEL_HAVE_POSITIONING
-    if (m_source) return geoClueLocation(m_source->lastKnownPosition(false));
-#endif
-    return std::nullopt;
+    if (!m_client) return std::nullopt;
+    const std::optional<PositionModule::Fix> fix = m_client->lastKnown();
+    if (!fix) return std::nullopt;
+    return GeoLocation{fix->lat, fix->lon, fix->timestamp};
 }
 
 void GeoCluePositionSource::requestOne()
@@ -82,7 +62,7 @@ void GeoCluePositionSource::requestOne()
     if (m_asking) return;
     m_asking = true;
     ensureSource();
-    if (!m_source) {
+    if (!m_client) {
         // Answered on a later turn, as a real request would be.
         QTimer::singleShot(0, this, [this] {
             m_asking = false;
@@ -90,9 +70,7 @@ void GeoCluePositionSource::requestOne()
         });
         return;
     }
-#ifdef TESSEL_HAVE_POSITIONING
-    m_source->requestUpdate(requestTimeoutMs);
-#endif
+    m_client->requestOne(requestTimeoutMs);
 }
 
 } // namespace tessel

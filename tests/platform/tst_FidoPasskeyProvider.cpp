@@ -1,5 +1,6 @@
 #include "platform/FidoDevice.h"
 #include "platform/FidoPasskeyProvider.h"
+#include "platform/OnDemandLibrary.h"
 #include "support/ShotFolder.h"
 
 #include <QApplication>
@@ -233,6 +234,36 @@ private slots:
         QVERIFY(!m_provider->dialog());
         QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
         QCOMPARE(m_answers->last.error, QStringLiteral("No security key is connected."));
+    }
+
+    // libfido2 is opened at the first ceremony; a system without it has no device and the default provider
+    // reports itself unavailable, naming the library.
+    void aMissingLibraryMakesPasskeysUnavailable()
+    {
+        OnDemandLibrary::setSonameForTests(OnDemandLibrary::Name::fido2, "libtessel-absent.so.0");
+        PasskeyProvider::setCurrent({});
+        QCOMPARE(FidoDevice::system(), nullptr);
+        const QString why = PasskeyProvider::unavailableReason();
+        auto answers = m_answers;
+        PasskeyProvider::current()->getAssertion(QStringLiteral("hub.test"), QByteArray("chal"), nullptr,
+                                                 [answers](const PasskeyProvider::Result &result) {
+                                                     ++answers->count;
+                                                     answers->last = result;
+                                                 });
+        OnDemandLibrary::setSonameForTests(OnDemandLibrary::Name::fido2, {});
+        PasskeyProvider::setCurrent({});
+        QVERIFY2(
+            why.startsWith(QStringLiteral("Passkeys need FIDO2 security key support, which is not available: "
+                                          "The system library libtessel-absent.so.0 could not be loaded (")),
+            qPrintable(why));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QCOMPARE(m_answers->last.error, why);
+        QVERIFY(!m_answers->last.assertion);
+        QVERIFY(!m_answers->last.dismissed);
+        // With the library back, a device is there to ask.
+        if (!FidoDevice::libraryError().isEmpty()) QSKIP("this system has no FIDO2 library");
+        QVERIFY(FidoDevice::system() != nullptr);
+        QCOMPARE(PasskeyProvider::unavailableReason(), QString());
     }
 
     void byteStrings_data()

@@ -216,8 +216,10 @@ QString FantasticalImport::run(const Source &source, CalendarStore &store)
     Defaults &defaults = Defaults::standard();
     const std::optional<Parsed> parsed = parse(source);
     if (!parsed) {
-        const QString failure = QStringLiteral("Could not read Fantastical's settings at ") +
-                                source.preferences + QLatin1Char('.');
+        QString failure = QStringLiteral("Could not read Fantastical's settings at ") + source.preferences +
+                          QLatin1Char('.');
+        if (const QString why = FantasticalPlist::libraryError(); !why.isEmpty())
+            failure += QLatin1Char(' ') + why;
         defaults.setValue(QLatin1String(reportKey), failure);
         return failure;
     }

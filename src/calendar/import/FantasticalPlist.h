@@ -11,8 +11,8 @@
 namespace tessel::calendar {
 
 // The reader of the other calendar application's preference list (binary or XML property list,
-// through libplist): the calendar sets, the plain values and the default calendar's key. Pure; any
-// thread.
+// through libplist, loaded at the first read): the calendar sets, the plain values and the default calendar's
+// key. Pure; any thread.
 class FantasticalPlist
 {
 public:
@@ -28,6 +28,8 @@ public:
 
     // None when the bytes are not a property list or its top is not a dictionary.
     [[nodiscard]] static std::optional<Read> read(const QByteArray &bytes);
+    // Why no property list can be read on this system (libplist could not be loaded); empty when it can.
+    [[nodiscard]] static QString libraryError();
 };
 
 } // namespace tessel::calendar

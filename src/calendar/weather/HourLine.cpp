@@ -1,13 +1,11 @@
 #include "calendar/weather/HourLine.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/weather/HourChartModule.h"
+#include "platform/OnDemandModule.h"
 
-#include <QChart>
 #include <QEvent>
-#include <QGraphicsLayout>
-#include <QLineSeries>
-#include <QScatterSeries>
-#include <QValueAxis>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,8 @@ namespace tessel::calendar {
 
 namespace {
 constexpr int curveSteps = 12;
+constexpr double lineWidth = 2;
+constexpr double dotSize = 6;
 
 // One point of the spline's pyramid: the blend of `a` at `ta` and `b` at `tb`, at `t`.
 QPointF hourLineBlend(const QPointF &a, const QPointF &b, double ta, double tb, double t)
@@ -32,51 +32,27 @@ double hourLineKnot(double t, const QPointF &a, const QPointF &b)
 }
 } // namespace
 
-HourLine::HourLine(const QList<double> &temps, QWidget *parent) : QChartView(parent), m_temps(temps)
+HourLine::HourLine(const QList<double> &temps, QWidget *parent) : QWidget(parent), m_temps(temps)
 {
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    auto *line = new QLineSeries(chart);
-    auto *dots = new QScatterSeries(chart);
-    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    dots->setMarkerSize(6);
-    dots->setBorderColor(Qt::transparent);
-    for (const Point &point : points(temps))
-        dots->append(point.id, point.temp);
-    line->append(curve(temps, curveSteps));
-    chart->addSeries(line);
-    chart->addSeries(dots);
-    auto *x = new QValueAxis(chart);
-    auto *y = new QValueAxis(chart);
-    x->setRange(-0.5, double(temps.size()) - 0.5);
-    const Bounds range = bounds(temps);
-    y->setRange(range.low, range.high);
-    for (QValueAxis *axis : {x, y}) {
-        axis->setVisible(false);
-        axis->setGridLineVisible(false);
-        axis->setLabelsVisible(false);
-        axis->setLineVisible(false);
-    }
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries *series : chart->series()) {
-        series->attachAxis(x);
-        series->attachAxis(y);
-    }
-    setChart(chart);
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString());
-    colour();
+    auto *module = OnDemandModule::load<HourChartModule>(QString::fromLatin1(moduleName), &m_chartError);
+    if (!module) return;
+    HourChartModule::Plot plot;
+    plot.line = curve(temps, curveSteps);
+    for (const Point &point : points(temps))
+        plot.dots.append(QPointF(point.id, point.temp));
+    plot.xLow = -0.5;
+    plot.xHigh = double(temps.size()) - 0.5;
+    const Bounds range = bounds(temps);
+    plot.yLow = range.low;
+    plot.yHigh = range.high;
+    plot.colour = Theme::accent().resolve(palette());
+    plot.lineWidth = lineWidth;
+    plot.dotSize = dotSize;
+    m_chart = module->create(plot, this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_chart);
 }
 
 QList<HourLine::Point> HourLine::points(const QList<double> &temps)
@@ -128,24 +104,15 @@ QList<QPointF> HourLine::curve(const QList<double> &temps, int steps)
 
 void HourLine::changeEvent(QEvent *event)
 {
-    QChartView::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) colour();
 }
 
 void HourLine::colour()
 {
-    const QColor accent = Theme::accent().resolve(palette());
-    for (QAbstractSeries *series : chart()->series()) {
-        if (auto *dots = qobject_cast<QScatterSeries *>(series)) {
-            dots->setColor(accent);
-            dots->setBorderColor(accent);
-        } else if (auto *line = qobject_cast<QLineSeries *>(series)) {
-            QPen pen(accent, 2);
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            line->setPen(pen);
-        }
-    }
+    if (!m_chart) return;
+    if (auto *module = OnDemandModule::load<HourChartModule>(QString::fromLatin1(moduleName)))
+        module->recolour(m_chart, Theme::accent().resolve(palette()));
 }
 
 } // namespace tessel::calendar

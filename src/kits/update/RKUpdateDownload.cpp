@@ -6,6 +6,7 @@
 #include "kits/update/RKUpdateState.h"
 #include "kits/update/RKUpdateTools.h"
 #include "platform/AppBundle.h"
+#include "platform/OnDemandLibrary.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -73,55 +74,101 @@ bool gzipIsWhole(const QByteArray &bytes)
     return std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; });
 }
 
+// The libarchive functions the unpacking needs, resolved from the library at its first use; each
+// member carries the library function's own name and type.
+#define TESSEL_UPDATE_ARCHIVE_FUNCTIONS(X)                                                                   \
+    X(archive_read_new)                                                                                      \
+    X(archive_read_free)                                                                                     \
+    X(archive_write_disk_new)                                                                                \
+    X(archive_write_free)                                                                                    \
+    X(archive_read_support_filter_gzip)                                                                      \
+    X(archive_read_support_format_tar)                                                                       \
+    X(archive_write_disk_set_options)                                                                        \
+    X(archive_read_open_filename)                                                                            \
+    X(archive_read_next_header)                                                                              \
+    X(archive_entry_pathname)                                                                                \
+    X(archive_entry_filetype)                                                                                \
+    X(archive_entry_set_pathname)                                                                            \
+    X(archive_entry_hardlink)                                                                                \
+    X(archive_entry_set_hardlink)                                                                            \
+    X(archive_entry_perm)                                                                                    \
+    X(archive_entry_set_perm)                                                                                \
+    X(archive_entry_size)                                                                                    \
+    X(archive_write_header)                                                                                  \
+    X(archive_read_data_block)                                                                               \
+    X(archive_write_data_block)                                                                              \
+    X(archive_write_finish_entry)                                                                            \
+    X(archive_write_close)
+
+struct UpdateArchive
+{
+#define TESSEL_UPDATE_ARCHIVE_MEMBER(fn) decltype(&::fn) fn = nullptr;
+    TESSEL_UPDATE_ARCHIVE_FUNCTIONS(TESSEL_UPDATE_ARCHIVE_MEMBER)
+#undef TESSEL_UPDATE_ARCHIVE_MEMBER
+    QString error;
+};
+
+UpdateArchive updateArchive()
+{
+    OnDemandLibrary library(OnDemandLibrary::Name::archive);
+    UpdateArchive a;
+#define TESSEL_UPDATE_ARCHIVE_RESOLVE(fn) a.fn = TESSEL_LIBRARY_FUNCTION(library, ::fn);
+    TESSEL_UPDATE_ARCHIVE_FUNCTIONS(TESSEL_UPDATE_ARCHIVE_RESOLVE)
+#undef TESSEL_UPDATE_ARCHIVE_RESOLVE
+    a.error = library.error();
+    return a;
+}
+
 // Unpacks the gzip tar at `archivePath` into `folder` with libarchive's safe extraction: no absolute
 // names, no "..", nothing written through a link, only files, folders and links. False on any refusal.
-bool unpackArchive(const QString &archivePath, const QString &folder)
+bool unpackArchive(const UpdateArchive &a, const QString &archivePath, const QString &folder)
 {
-    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
-    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_disk_new(),
-                                                                   &archive_write_free);
+    std::unique_ptr<archive, decltype(&::archive_read_free)> reader(a.archive_read_new(),
+                                                                    a.archive_read_free);
+    std::unique_ptr<archive, decltype(&::archive_write_free)> writer(a.archive_write_disk_new(),
+                                                                     a.archive_write_free);
     if (!reader || !writer) return false;
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_write_disk_set_options(
+    a.archive_read_support_filter_gzip(reader.get());
+    a.archive_read_support_format_tar(reader.get());
+    a.archive_write_disk_set_options(
         writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                           ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
+    if (a.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
         ARCHIVE_OK)
         return false;
     const QByteArray prefix = QFile::encodeName(folder) + '/';
     bool any = false;
     for (;;) {
         archive_entry *entry = nullptr;
-        const int next = archive_read_next_header(reader.get(), &entry);
+        const int next = a.archive_read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF) break;
         if (next != ARCHIVE_OK) return false;
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        const mode_t type = archive_entry_filetype(entry);
+        const QString name = QString::fromUtf8(a.archive_entry_pathname(entry));
+        const mode_t type = a.archive_entry_filetype(entry);
         if (!staysInside(name) || (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)) return false;
-        archive_entry_set_pathname(entry, (prefix + QFile::encodeName(name)).constData());
-        if (const char *link = archive_entry_hardlink(entry)) {
+        a.archive_entry_set_pathname(entry, (prefix + QFile::encodeName(name)).constData());
+        if (const char *link = a.archive_entry_hardlink(entry)) {
             if (!staysInside(QString::fromUtf8(link))) return false;
-            archive_entry_set_hardlink(entry, (prefix + link).constData());
+            a.archive_entry_set_hardlink(entry, (prefix + link).constData());
         }
         // Owner bits only for the person: the staging is theirs alone.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) return false;
-        if (archive_entry_size(entry) > 0) {
+        a.archive_entry_set_perm(entry, a.archive_entry_perm(entry) & 0755);
+        if (a.archive_write_header(writer.get(), entry) != ARCHIVE_OK) return false;
+        if (a.archive_entry_size(entry) > 0) {
             const void *block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                const int read = a.archive_read_data_block(reader.get(), &block, &size, &offset);
                 if (read == ARCHIVE_EOF) break;
                 if (read != ARCHIVE_OK) return false;
-                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) return false;
+                if (a.archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) return false;
             }
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) return false;
+        if (a.archive_write_finish_entry(writer.get()) != ARCHIVE_OK) return false;
         any = true;
     }
-    return any && archive_write_close(writer.get()) == ARCHIVE_OK;
+    return any && a.archive_write_close(writer.get()) == ARCHIVE_OK;
 }
 
 // The signature check, right after the digest: the stated key (else the trusted one) must have made
@@ -129,6 +176,8 @@ bool unpackArchive(const QString &archivePath, const QString &folder)
 void checkSignature(const Appcast &entry, const QByteArray &digest)
 {
     const QString invalid = QStringLiteral("code signature invalid");
+    if (const QString why = signingLibraryError(); !why.isEmpty())
+        refuse(QStringLiteral("cannot verify the update: ") + why);
     const std::optional<QByteArray> trusted = builtInPublicKey();
     if (!trusted) refuse(invalid);
     std::optional<QByteArray> key = trusted;
@@ -222,7 +271,10 @@ QUrl downloadAndVerify(const Appcast &entry)
     QSaveFile file(archivePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
         refuse(QStringLiteral("could not write ") + archivePath);
-    if (!gzipIsWhole(*bytes) || !unpackArchive(archivePath, staging)) refuse(QStringLiteral("unzip failed"));
+    const UpdateArchive unpacker = updateArchive();
+    if (!unpacker.error.isEmpty()) refuse(QStringLiteral("cannot unpack the update: ") + unpacker.error);
+    if (!gzipIsWhole(*bytes) || !unpackArchive(unpacker, archivePath, staging))
+        refuse(QStringLiteral("unzip failed"));
     trace(QStringLiteral("unzipped into ") + staging);
 
     // 5. The app folder at the top of the archive.

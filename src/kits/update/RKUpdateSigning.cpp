@@ -1,5 +1,7 @@
 #include "kits/update/RKUpdateSigning.h"
 
+#include "platform/OnDemandLibrary.h"
+
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -35,7 +37,53 @@ std::optional<QByteArray> compiledKey()
 #endif
 }
 
+// The few libcrypto functions the signatures need, resolved from the library at their first use.
+struct SigningCrypto
+{
+    decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
+    decltype(&EVP_PKEY_new_raw_private_key) newRawPrivateKey = nullptr;
+    decltype(&EVP_PKEY_free) freeKey = nullptr;
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
+    decltype(&EVP_DigestVerify) verify = nullptr;
+    decltype(&EVP_DigestSignInit) signInit = nullptr;
+    decltype(&EVP_DigestSign) sign = nullptr;
+    decltype(&EVP_PKEY_Q_keygen) keygen = nullptr;
+    decltype(&EVP_PKEY_get_raw_private_key) rawPrivateKey = nullptr;
+    decltype(&EVP_PKEY_get_raw_public_key) rawPublicKey = nullptr;
+    QString error;
+};
+
+SigningCrypto signingCrypto()
+{
+    OnDemandLibrary library(OnDemandLibrary::Name::crypto);
+    SigningCrypto c;
+    c.newRawPublicKey = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_new_raw_public_key);
+    c.newRawPrivateKey = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_new_raw_private_key);
+    c.freeKey = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_free);
+    c.newContext = TESSEL_LIBRARY_FUNCTION(library, EVP_MD_CTX_new);
+    c.freeContext = TESSEL_LIBRARY_FUNCTION(library, EVP_MD_CTX_free);
+    c.verifyInit = TESSEL_LIBRARY_FUNCTION(library, EVP_DigestVerifyInit);
+    c.verify = TESSEL_LIBRARY_FUNCTION(library, EVP_DigestVerify);
+    c.signInit = TESSEL_LIBRARY_FUNCTION(library, EVP_DigestSignInit);
+    c.sign = TESSEL_LIBRARY_FUNCTION(library, EVP_DigestSign);
+    c.keygen = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_Q_keygen);
+    c.rawPrivateKey = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_get_raw_private_key);
+    c.rawPublicKey = TESSEL_LIBRARY_FUNCTION(library, EVP_PKEY_get_raw_public_key);
+    c.error = library.error();
+    return c;
+}
+
+using SigningKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using SigningContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
 } // namespace
+
+QString signingLibraryError()
+{
+    return signingCrypto().error;
+}
 
 std::optional<QByteArray> strictBase64(const QString &text, qsizetype size)
 {
@@ -74,53 +122,52 @@ QByteArray sha256(const QByteArray &bytes)
 bool verifyEd25519(const QByteArray &key, const QByteArray &message, const QByteArray &signature)
 {
     if (key.size() != signingKeyBytes || signature.size() != 64) return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(key.constData()),
-                                    size_t(key.size())),
-        &EVP_PKEY_free);
+    const SigningCrypto c = signingCrypto();
+    if (!c.error.isEmpty()) return false;
+    SigningKey pkey(c.newRawPublicKey(EVP_PKEY_ED25519, nullptr,
+                                      reinterpret_cast<const unsigned char *>(key.constData()),
+                                      size_t(key.size())),
+                    c.freeKey);
     if (!pkey) return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-        return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            size_t(signature.size()),
-                            reinterpret_cast<const unsigned char *>(message.constData()),
-                            size_t(message.size())) == 1;
+    SigningContext context(c.newContext(), c.freeContext);
+    if (!context || c.verifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+    return c.verify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                    size_t(signature.size()), reinterpret_cast<const unsigned char *>(message.constData()),
+                    size_t(message.size())) == 1;
 }
 
 std::optional<std::pair<QByteArray, QByteArray>> makeKeyPair()
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"),
-                                                             &EVP_PKEY_free);
+    const SigningCrypto c = signingCrypto();
+    if (!c.error.isEmpty()) return std::nullopt;
+    SigningKey pkey(c.keygen(nullptr, nullptr, "ED25519"), c.freeKey);
     if (!pkey) return std::nullopt;
     QByteArray privateKey(signingKeyBytes, '\0');
     QByteArray publicKey(signingKeyBytes, '\0');
     size_t privateSize = size_t(privateKey.size());
     size_t publicSize = size_t(publicKey.size());
-    if (EVP_PKEY_get_raw_private_key(pkey.get(), reinterpret_cast<unsigned char *>(privateKey.data()),
-                                     &privateSize) != 1 ||
-        EVP_PKEY_get_raw_public_key(pkey.get(), reinterpret_cast<unsigned char *>(publicKey.data()),
-                                    &publicSize) != 1)
+    if (c.rawPrivateKey(pkey.get(), reinterpret_cast<unsigned char *>(privateKey.data()), &privateSize) !=
+            1 ||
+        c.rawPublicKey(pkey.get(), reinterpret_cast<unsigned char *>(publicKey.data()), &publicSize) != 1)
         return std::nullopt;
     return std::make_pair(privateKey, publicKey);
 }
 
 QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message)
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                     reinterpret_cast<const unsigned char *>(privateKey.constData()),
-                                     size_t(privateKey.size())),
-        &EVP_PKEY_free);
+    const SigningCrypto c = signingCrypto();
+    if (!c.error.isEmpty()) return {};
+    SigningKey pkey(c.newRawPrivateKey(EVP_PKEY_ED25519, nullptr,
+                                       reinterpret_cast<const unsigned char *>(privateKey.constData()),
+                                       size_t(privateKey.size())),
+                    c.freeKey);
     if (!pkey) return {};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return {};
+    SigningContext context(c.newContext(), c.freeContext);
+    if (!context || c.signInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return {};
     QByteArray signature(64, '\0');
     size_t size = size_t(signature.size());
-    if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char *>(message.constData()),
-                       size_t(message.size())) != 1)
+    if (c.sign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
+               reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size())) != 1)
         return {};
     signature.resize(qsizetype(size));
     return signature;

@@ -25,6 +25,8 @@ namespace RKUpdate {
 // True when `signature` (raw, 64 bytes) is `key`'s (raw, 32 bytes) Ed25519 signature over `message`.
 [[nodiscard]] bool verifyEd25519(const QByteArray &key, const QByteArray &message,
                                  const QByteArray &signature);
+// Why signatures cannot be checked on this system (libcrypto could not be loaded); empty when they can.
+[[nodiscard]] QString signingLibraryError();
 // A base64 text decoded strictly; nothing when it is not base64 or not `size` bytes long.
 [[nodiscard]] std::optional<QByteArray> strictBase64(const QString &text, qsizetype size);
 

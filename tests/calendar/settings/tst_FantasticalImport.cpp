@@ -6,6 +6,7 @@
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/EventStore.h"
 #include "platform/Defaults.h"
+#include "platform/OnDemandLibrary.h"
 #include "support/FantasticalSeed.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -44,6 +45,7 @@ private slots:
     void defaultCalendar_data();
     void defaultCalendar();
     void failedRunChangesNothing();
+    void missingLibraryIsNamed();
     void seedNoCalendars();
     void seedOncePerChange_data();
     void seedOncePerChange();
@@ -392,6 +394,30 @@ void tst_FantasticalImport::failedRunChangesNothing()
     QCOMPARE(test::VdirFixture::read(seed(QStringLiteral("import-report.txt"))), QByteArray("old\n"));
     QCOMPARE(CalendarSets::saved(), sets);
     QCOMPARE(EntryStore::templates(), QList<EventTemplate>{t});
+}
+
+void tst_FantasticalImport::missingLibraryIsNamed()
+{
+    // libplist is opened at the first import; a system without it cannot read the file and says why.
+    Defaults &defaults = Defaults::standard();
+    const QList<CalendarSet> sets{{"H", "Home", {}}};
+    CalendarSets::setSaved(sets);
+    FantasticalSeed list;
+    list.setWhole("FirstWeekday", 2);
+    QVERIFY(list.write(seed(QStringLiteral("prefs.plist"))));
+    OnDemandLibrary::setSonameForTests(OnDemandLibrary::Name::plist, "libtessel-absent.so.0");
+    const QString report = FantasticalImport::run(seedSource(), *m_store);
+    OnDemandLibrary::setSonameForTests(OnDemandLibrary::Name::plist, {});
+    const QString expected =
+        QStringLiteral("Could not read Fantastical's settings at ") + seedSource().preferences +
+        QStringLiteral(". The system library libtessel-absent.so.0 could not be loaded (");
+    QVERIFY2(report.startsWith(expected), qPrintable(report));
+    QCOMPARE(defaults.stringValue(QLatin1String(FantasticalImport::reportKey)), std::optional(report));
+    QCOMPARE(defaults.intValue(QStringLiteral("week.start")), std::nullopt);
+    QCOMPARE(CalendarSets::saved(), sets);
+    // With the library there, the same file imports.
+    QVERIFY(!FantasticalImport::run(seedSource(), *m_store).startsWith(QLatin1String("Could not read")));
+    QVERIFY(defaults.intValue(QStringLiteral("week.start")).has_value());
 }
 
 void tst_FantasticalImport::seedNoCalendars()

@@ -1,6 +1,7 @@
 #include "kits/update/RKUpdateError.h"
 #include "kits/update/SwapTestKit.h"
 #include "kits/update/UpdateTestKit.h"
+#include "platform/OnDemandLibrary.h"
 #include "support/FakeServer.h"
 
 #include <QFuture>
@@ -187,6 +188,41 @@ private slots:
         // Nothing was written outside the staging.
         QVERIFY(!QFileInfo::exists(world.home() + QStringLiteral("/escaped.txt")));
         QVERIFY(!QFileInfo::exists(RKUpdate::stagingRoot() + QStringLiteral("/escaped.txt")));
+    }
+
+    // libcrypto and libarchive are opened at the first update; a system without one refuses the update with
+    // a sentence naming it, and the same update stages once the library is there.
+    void aMissingLibraryIsNamed_data()
+    {
+        QTest::addColumn<int>("library");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("no libcrypto") << int(OnDemandLibrary::Name::crypto) << "cannot verify the update: ";
+        QTest::addRow("no libarchive") << int(OnDemandLibrary::Name::archive) << "cannot unpack the update: ";
+    }
+    void aMissingLibraryIsNamed()
+    {
+        QFETCH(int, library);
+        QFETCH(QString, message);
+        const auto name = OnDemandLibrary::Name(library);
+        test::UpdateWorld world;
+        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        test::TestSigner signer;
+        QVERIFY(signer.ready());
+        signer.trust();
+        DownloadRun run;
+        const QByteArray archive = test::tarGz(test::appMembers(
+            QStringLiteral("tessel-calendar"), QStringLiteral("1.4.3"), QStringLiteral("59")));
+        const RKUpdate::Appcast entry = run.entry(archive, signer.sign(archive));
+        OnDemandLibrary::setSonameForTests(name, "libtessel-absent.so.0");
+        const QString refused = refusal(entry);
+        OnDemandLibrary::setSonameForTests(name, {});
+        QVERIFY2(
+            refused.startsWith(message + QStringLiteral("The system library libtessel-absent.so.0 could not "
+                                                        "be loaded (")),
+            qPrintable(refused));
+        const QString folder = RKUpdate::stagingFolder(QStringLiteral("1.4.3"), 59);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/tessel-calendar")));
+        QCOMPARE(staged(entry).toLocalFile(), folder + QStringLiteral("/tessel-calendar"));
     }
 
     void digestMismatchLeavesOnlyTheEmptiedStaging()
