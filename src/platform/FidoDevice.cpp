@@ -58,7 +58,7 @@ FidoApi fidoApi()
 {
     OnDemandLibrary library(OnDemandLibrary::Name::fido2);
     FidoApi api;
-#define TESSEL_FIDO_RESOLVE(fn) api.fn = TESSEL_LIBRARY_FUNCTION(library, ::fn);
+#define TESSEL_FIDO_RESOLVE(fn) api.fn = TESSEL_LIBRARY_FUNCTION(library, fn);
     TESSEL_FIDO_FUNCTIONS(TESSEL_FIDO_RESOLVE)
 #undef TESSEL_FIDO_RESOLVE
     api.error = library.error();

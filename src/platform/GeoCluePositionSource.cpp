@@ -20,7 +20,7 @@ void GeoCluePositionSource::ensureSource()
     m_client = module->create(
         QString::fromLatin1(desktopId),
         [this](PositionModule::Outcome outcome, const PositionModule::Fix &fix) { answer(outcome, fix); });
-    if (!m_client) m_backendError = QStringLiteral("Qt Positioning has no geoclue2 plugin.");
+    if (!m_client) m_backendError = QStringLiteral("Qt Positioning's geoclue2 plugin gave no source.");
 }
 
 void GeoCluePositionSource::answer(PositionModule::Outcome outcome, const PositionModule::Fix &fix)

@@ -43,4 +43,4 @@ private:
 } // namespace tessel
 
 // The library function `fn`, typed from its declaration in the library's header.
-#define TESSEL_LIBRARY_FUNCTION(library, fn) (library).function<decltype(&fn)>(#fn)
+#define TESSEL_LIBRARY_FUNCTION(library, fn) (library).function<decltype(&::fn)>(#fn)

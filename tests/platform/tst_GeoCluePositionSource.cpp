@@ -39,11 +39,15 @@ private slots:
             QString::fromLatin1(GeoCluePositionSource::moduleName), &error);
         QVERIFY2(module, qPrintable(error));
         GeoCluePositionSource source;
-        QCOMPARE(source.hasBackend(), geoClueQtPlugin());
-        if (!source.hasBackend())
-            QCOMPARE(source.backendError(), QStringLiteral("Qt Positioning has no geoclue2 plugin."));
-        else
+        // The module asked Qt Positioning; whether its plugin gives a source depends on the system (the
+        // plugin, the system bus), and with none the module is not what is missing.
+        if (source.hasBackend()) {
+            QVERIFY(geoClueQtPlugin());
             QCOMPARE(source.backendError(), QString());
+        } else {
+            QCOMPARE(source.backendError(),
+                     QStringLiteral("Qt Positioning's geoclue2 plugin gave no source."));
+        }
         // Nothing is known before a request.
         QCOMPARE(source.lastKnown(), std::nullopt);
     }

@@ -40,7 +40,7 @@ FantasticalPlistApi fantasticalPlistApi()
 {
     OnDemandLibrary library(OnDemandLibrary::Name::plist);
     FantasticalPlistApi api;
-#define TESSEL_FANTASTICAL_PLIST_RESOLVE(fn) api.fn = TESSEL_LIBRARY_FUNCTION(library, ::fn);
+#define TESSEL_FANTASTICAL_PLIST_RESOLVE(fn) api.fn = TESSEL_LIBRARY_FUNCTION(library, fn);
     TESSEL_FANTASTICAL_PLIST_FUNCTIONS(TESSEL_FANTASTICAL_PLIST_RESOLVE)
 #undef TESSEL_FANTASTICAL_PLIST_RESOLVE
     api.error = library.error();

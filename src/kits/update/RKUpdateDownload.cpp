@@ -112,7 +112,7 @@ UpdateArchive updateArchive()
 {
     OnDemandLibrary library(OnDemandLibrary::Name::archive);
     UpdateArchive a;
-#define TESSEL_UPDATE_ARCHIVE_RESOLVE(fn) a.fn = TESSEL_LIBRARY_FUNCTION(library, ::fn);
+#define TESSEL_UPDATE_ARCHIVE_RESOLVE(fn) a.fn = TESSEL_LIBRARY_FUNCTION(library, fn);
     TESSEL_UPDATE_ARCHIVE_FUNCTIONS(TESSEL_UPDATE_ARCHIVE_RESOLVE)
 #undef TESSEL_UPDATE_ARCHIVE_RESOLVE
     a.error = library.error();
