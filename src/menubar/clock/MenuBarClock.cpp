@@ -47,6 +47,12 @@ MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFor
     connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, Clock::now()); });
 }
 
+void MenuBarClock::prepareInBackground()
+{
+    LocaleDates::prepareInBackground(
+        {QString::fromLatin1(StackedClock::timeSkeleton), QString::fromLatin1(StackedClock::dateSkeleton)});
+}
+
 QString MenuBarClock::mode()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(modeKey), QString());

@@ -76,7 +76,10 @@ AppPresence::AppPresence()
 void AppPresence::launch()
 {
     applyPolicy();
-    if (!m_mainMenu || m_mainMenu->actions().isEmpty()) installMainMenu();
+    // Building the menu bar loads the style's icons and image plugins, which the tray icon does not
+    // need: it is built on the loop's next turn, or at once when asked for sooner.
+    m_menuWanted = true;
+    QTimer::singleShot(0, this, [this] { mainMenu(); });
     if (!m_watching && QCoreApplication::instance()) {
         m_watching = true;
         QCoreApplication::instance()->installEventFilter(this);
@@ -202,6 +205,12 @@ void AppPresence::showWindowNow()
     if (openMainWindow) openMainWindow();
     applyPolicy();
     activateApp();
+}
+
+QMenuBar *AppPresence::mainMenu()
+{
+    if (m_menuWanted && (!m_mainMenu || m_mainMenu->actions().isEmpty())) installMainMenu();
+    return m_mainMenu;
 }
 
 void AppPresence::installMainMenu()

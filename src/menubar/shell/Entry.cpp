@@ -3,6 +3,8 @@
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/DiagLog.h"
+#include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/presence/LoginItemGate.h"
@@ -81,6 +83,12 @@ int main(int argc, char **argv)
     if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The running application has the redaction rules and the clock's date formats made on workers
+    // while the application object starts, so no launch step waits for them.
+    if (!commandLineRun) {
+        DiagLog::prepareInBackground();
+        MenuBarClock::prepareInBackground();
+    }
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     QApplication application(argc, argv);
     storedApp() = &application;
