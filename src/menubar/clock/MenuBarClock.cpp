@@ -81,7 +81,10 @@ void MenuBarClock::attach(QSystemTrayIcon *tray)
 void MenuBarClock::attach(StatusButton *button)
 {
     m_button = button;
+    // The first face goes up at once; its claim on the clock reaches the disk and the bus a turn later.
+    m_claimSoon = true;
     render(true, Clock::now());
+    m_claimSoon = false;
     arm();
     if (!m_watching) {
         m_watching = true;
@@ -117,7 +120,10 @@ void MenuBarClock::render(bool force, const QDateTime &now)
 {
     if (!m_button) return;
     const ClockFace face = readFace(now);
-    ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
+    if (m_claimSoon)
+        ClockHandoff::publishSoon(face.mode == QLatin1String("clock"));
+    else
+        ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
 
     const bool square = m_button->square();
     QStringList keyParts{face.shown, face.layout, face.time, face.meetingLabel, Appearance::shared().name()};

@@ -102,6 +102,7 @@ private:
     int m_draws = 0;
     int m_period = 0;
     bool m_watching = false;
+    bool m_claimSoon = false; // while attach draws the first face
 };
 
 } // namespace tessel::menubar

@@ -331,7 +331,11 @@ void tst_AppPresence::launchBuildsTheMenuBarOnTheNextTurn()
     presence->launch();
     // The launch itself leaves the menu bar (the style's icons, the image plugins) for later.
     QCOMPARE(presenceMenuBars().size(), before);
+    // Work queued after the launch, as the rest of the application's launch is, still runs first.
+    qsizetype barsSeenByQueuedWork = -1;
+    QTimer::singleShot(0, presence.get(), [&] { barsSeenByQueuedWork = presenceMenuBars().size(); });
     QCoreApplication::processEvents();
+    QCOMPARE(barsSeenByQueuedWork, before);
     const QList<QMenuBar *> bars = presenceMenuBars();
     QCOMPARE(bars.size(), before + 1);
     QMenuBar *built = bars.last();
