@@ -43,15 +43,14 @@ UDate localeDatesInstant(const QDateTime &when)
 }
 
 // Generators, best patterns and formatters are costly to make (ICU reads the locale's data and
-// enumerates its formats), so each is made once per locale and kept; formatters are cloned per call,
-// as one is not safe to use from two threads at once.
+// enumerates its formats), so each is made once per locale and kept, and used under the cache's lock.
 struct LocaleDatesCache
 {
     QMutex lock;
     QHash<QString, std::shared_ptr<icu::DateTimePatternGenerator>> generators; // by ICU locale name
     QHash<QString, QString> patterns;                                          // locale, skeleton
-    QHash<QString, std::shared_ptr<const icu::DateFormat>> formats;            // locale, pattern
-    QHash<QString, std::shared_ptr<const icu::DateFormat>> fullShort;          // by ICU locale name
+    QHash<QString, std::shared_ptr<icu::DateFormat>> formats;                  // locale, pattern
+    QHash<QString, std::shared_ptr<icu::DateFormat>> fullShort;                // by ICU locale name
 };
 
 // Enough for every pattern and locale the program writes; a cache that grows past it starts again.
@@ -84,12 +83,12 @@ icu::DateTimePatternGenerator *localeDatesGenerator(LocaleDatesCache &cache, con
     return localeDatesRemember(cache.generators, key, generator)->get();
 }
 
-QString localeDatesWrite(std::unique_ptr<icu::DateFormat> format, const QDateTime &when,
-                         const QTimeZone &zone)
+// Callers hold the cache's lock: a formatter is not safe to use from two threads at once.
+QString localeDatesWrite(icu::DateFormat &format, const QDateTime &when, const QTimeZone &zone)
 {
-    format->adoptTimeZone(localeDatesZone(zone));
+    format.adoptTimeZone(localeDatesZone(zone));
     icu::UnicodeString out;
-    format->format(localeDatesInstant(when), out);
+    format.format(localeDatesInstant(when), out);
     return localeDatesQString(out);
 }
 
@@ -126,21 +125,16 @@ QString formatPattern(const QDateTime &when, const QString &pattern, const QTime
 {
     const icu::Locale icuLocale = localeDatesIcuLocale(locale);
     const QString key = QString::fromLatin1(icuLocale.getName()) + QLatin1Char('\n') + pattern;
-    std::unique_ptr<icu::DateFormat> format;
-    {
-        LocaleDatesCache &cache = localeDatesCache();
-        QMutexLocker lock(&cache.lock);
-        auto found = cache.formats.constFind(key);
-        if (found == cache.formats.constEnd()) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto made =
-                std::make_shared<icu::SimpleDateFormat>(localeDatesUnicode(pattern), icuLocale, status);
-            if (U_FAILURE(status)) return QString();
-            found = localeDatesRemember(cache.formats, key, std::shared_ptr<const icu::DateFormat>(made));
-        }
-        format.reset((*found)->clone());
+    LocaleDatesCache &cache = localeDatesCache();
+    QMutexLocker lock(&cache.lock);
+    auto found = cache.formats.constFind(key);
+    if (found == cache.formats.constEnd()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_shared<icu::SimpleDateFormat>(localeDatesUnicode(pattern), icuLocale, status);
+        if (U_FAILURE(status)) return QString();
+        found = localeDatesRemember(cache.formats, key, std::shared_ptr<icu::DateFormat>(made));
     }
-    return localeDatesWrite(std::move(format), when, zone);
+    return localeDatesWrite(**found, when, zone);
 }
 
 QString formatSkeleton(const QDateTime &when, const QString &skeleton, const QTimeZone &zone,
@@ -153,21 +147,16 @@ QString fullDateShortTime(const QDateTime &when, const QTimeZone &zone, const QL
 {
     const icu::Locale icuLocale = localeDatesIcuLocale(locale);
     const QString key = QString::fromLatin1(icuLocale.getName());
-    std::unique_ptr<icu::DateFormat> format;
-    {
-        LocaleDatesCache &cache = localeDatesCache();
-        QMutexLocker lock(&cache.lock);
-        auto found = cache.fullShort.constFind(key);
-        if (found == cache.fullShort.constEnd()) {
-            std::shared_ptr<const icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
-                icu::DateFormat::kFull, icu::DateFormat::kShort, icuLocale));
-            if (!made) return when.toString(Qt::ISODate);
-            found = localeDatesRemember(cache.fullShort, key, made);
-        }
-        format.reset((*found)->clone());
+    LocaleDatesCache &cache = localeDatesCache();
+    QMutexLocker lock(&cache.lock);
+    auto found = cache.fullShort.constFind(key);
+    if (found == cache.fullShort.constEnd()) {
+        std::shared_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kFull, icu::DateFormat::kShort, icuLocale));
+        if (!made) return when.toString(Qt::ISODate);
+        found = localeDatesRemember(cache.fullShort, key, made);
     }
-    if (!format) return when.toString(Qt::ISODate);
-    return localeDatesWrite(std::move(format), when, zone);
+    return localeDatesWrite(**found, when, zone);
 }
 
 void prepareInBackground(const QStringList &skeletons)

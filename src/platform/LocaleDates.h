@@ -11,8 +11,7 @@ namespace tessel {
 // Dates written for people in the locale's own order and punctuation, through ICU: a skeleton such as
 // "EEE MMM d" becomes that locale's best pattern ("EEE, MMM d" in English, "EEE d MMM" in French).
 // Used by the menu bar clock and the panel. Each locale's pattern generator, best patterns and
-// formatters are made once and kept for the process (a formatter is cloned for each call); safe from
-// any thread.
+// formatters are made once and kept for the process, and used under one lock; safe from any thread.
 // English patterns from ICU put U+202F (narrow no-break space) before AM/PM.
 namespace LocaleDates {
 // The locale's best pattern for a skeleton.

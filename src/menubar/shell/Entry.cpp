@@ -4,6 +4,7 @@
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagLog.h"
+#include "menubar/clock/BarFont.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
+    // The fonts the tray's first face needs are found while the launch goes on.
+    if (!commandLineRun) BarFont::prepareInBackground();
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);
