@@ -10,6 +10,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tessel::CrashSignals {
@@ -77,6 +78,23 @@ void crashSignalHandler(int signo, siginfo_t *, void *)
     ::raise(signo);
 }
 } // namespace
+
+void prepareInBackground()
+{
+    static struct Preparer
+    {
+        std::thread worker;
+        ~Preparer()
+        {
+            if (worker.joinable()) worker.join();
+        }
+    } preparer;
+    if (preparer.worker.joinable()) return;
+    preparer.worker = std::thread([] {
+        void *frames[4];
+        ::backtrace(frames, 4);
+    });
+}
 
 bool install(const QString &reportPath, const QString &versionLabel)
 {

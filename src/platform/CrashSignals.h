@@ -13,6 +13,9 @@ namespace CrashSignals {
 // Installs once per process; a later call only updates the path and the version label. Answers
 // false when a handler could not be installed.
 bool install(const QString &reportPath, const QString &versionLabel);
+// Loads the unwinder the handler's backtrace needs on a worker thread, so that install does not wait
+// for it. Once per process; the worker is joined at exit.
+void prepareInBackground();
 // The next fatal signal writes no report (the terminate handler has already stored its own record).
 void suppressReport();
 [[nodiscard]] bool installed();

@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QThreadPool>
 #include <QtEndian>
 
 namespace tessel {
@@ -110,6 +111,11 @@ bool StatusNotifierItem::watcherRunning()
     QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() &&
            bus.interface()->isServiceRegistered(QString::fromLatin1(watcherService)).value();
+}
+
+void StatusNotifierItem::prepareInBackground()
+{
+    QThreadPool::globalInstance()->start([] { (void)watcherRunning(); });
 }
 
 bool StatusNotifierItem::publish()

@@ -79,6 +79,10 @@ public:
 
     // Whether a StatusNotifierWatcher runs on the session bus now.
     [[nodiscard]] static bool watcherRunning();
+    // Connects to the session bus and asks once whether a watcher runs, on a worker of the global
+    // thread pool, so the launch's first questions on the bus do not wait for the connection. Needs
+    // the application object; its end waits for the worker.
+    static void prepareInBackground();
 
     // Puts the item on the session bus and registers it with the watcher; false when the bus or
     // the name cannot be had.

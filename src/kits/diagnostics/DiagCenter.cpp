@@ -120,6 +120,12 @@ QString DiagCenter::crashReportPath()
     return Paths::stateDir() + QStringLiteral("/crash-report.txt");
 }
 
+void DiagCenter::prepareInBackground()
+{
+    DiagLog::prepareInBackground();
+    CrashSignals::prepareInBackground();
+}
+
 void DiagCenter::start()
 {
     {

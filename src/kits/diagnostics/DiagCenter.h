@@ -32,6 +32,10 @@ public:
     static DiagCenter &shared();
 
     void start();
+    // Makes ready on workers what start() would otherwise wait for: the redaction rules (lines logged
+    // meanwhile wait for them, see DiagLog) and the crash handler's unwinder. The running application
+    // calls it before its application object exists.
+    static void prepareInBackground();
     void recordError(const QString &text);
     void uploadPriorCrashIfNeeded(const QDateTime &now = Clock::now().toUTC());
     // Turns a crash report of the previous run into a pending record unless one is pending already.

@@ -3,12 +3,17 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QScreen>
+#include <QThreadPool>
 #include <QtMath>
 
 namespace tessel::menubar {
 
 namespace {
+// The size text is first laid out at to be measured (as the square face does).
+constexpr double barFontProbeSize = 100;
+
 std::optional<qreal> &barFontRatioOverride()
 {
     static std::optional<qreal> ratio;
@@ -23,6 +28,16 @@ double barFontDefaultDpi()
     return probe.logicalDpiY() > 0 ? probe.logicalDpiY() : 96.0;
 }
 } // namespace
+
+void BarFont::prepareInBackground()
+{
+    QThreadPool::globalInstance()->start([] {
+        // Fonts are safe to lay out on any thread here; the font configuration and the font list
+        // they need first are shared by the whole process.
+        QPainterPath path;
+        path.addText(0, 0, system(barFontProbeSize, QFont::Bold), QStringLiteral("0123456789:"));
+    });
+}
 
 double BarFont::pointSize()
 {

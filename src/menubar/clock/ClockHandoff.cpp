@@ -5,10 +5,12 @@
 #include "platform/AppBundle.h"
 #include "platform/Defaults.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <optional>
 
@@ -16,6 +18,12 @@ namespace tessel::menubar {
 
 namespace {
 std::optional<bool> &clockHandoffLastClaim()
+{
+    static std::optional<bool> claim;
+    return claim;
+}
+// The claim publishSoon left for the loop's next turn, until published.
+std::optional<bool> &clockHandoffSoonClaim()
 {
     static std::optional<bool> claim;
     return claim;
@@ -48,6 +56,7 @@ bool ClockHandoff::brimwellShowsClock()
 
 void ClockHandoff::publish(bool owner, bool force)
 {
+    clockHandoffSoonClaim().reset();
     auto &last = clockHandoffLastClaim();
     if (!force && last && *last == owner) return;
     last = owner;
@@ -62,6 +71,28 @@ void ClockHandoff::publish(bool owner, bool force)
     bus.send(signal);
 }
 
+void ClockHandoff::publishSoon(bool owner)
+{
+    auto &soon = clockHandoffSoonClaim();
+    const auto &last = clockHandoffLastClaim();
+    if (last && *last == owner) {
+        soon.reset();
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        publish(owner, false);
+        return;
+    }
+    Defaults::standard().setValue(QString::fromLatin1(ownerKey), owner);
+    const bool queued = soon.has_value();
+    soon = owner;
+    if (!queued)
+        QTimer::singleShot(0, app, [] {
+            if (const std::optional<bool> claim = clockHandoffSoonClaim()) publish(*claim, false);
+        });
+}
+
 void ClockHandoff::watch(QObject *context, const std::function<void()> &handler)
 {
     QObject::connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, context, handler);
@@ -70,6 +101,7 @@ void ClockHandoff::watch(QObject *context, const std::function<void()> &handler)
 void ClockHandoff::forgetLastClaim()
 {
     clockHandoffLastClaim().reset();
+    clockHandoffSoonClaim().reset();
 }
 
 } // namespace tessel::menubar

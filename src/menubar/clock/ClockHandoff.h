@@ -31,6 +31,10 @@ public:
     // Announces whether we show the clock: unless forced, a claim equal to the last published one is
     // dropped. The defaults are written and flushed before the signal goes out.
     static void publish(bool owner, bool force);
+    // The same claim, kept in the defaults at once but flushed and announced on the event loop's next
+    // turn (the tray icon's first face does not wait for the disk). A publish before that turn takes
+    // its place; a claim equal to the last published one is dropped.
+    static void publishSoon(bool owner);
     // Runs `handler` on the main thread whenever Brimwell starts, quits or announces a change, for as
     // long as `context` lives.
     static void watch(QObject *context, const std::function<void()> &handler);

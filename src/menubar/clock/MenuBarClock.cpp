@@ -47,6 +47,12 @@ MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFor
     connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, Clock::now()); });
 }
 
+void MenuBarClock::prepareInBackground()
+{
+    LocaleDates::prepareInBackground(
+        {QString::fromLatin1(StackedClock::timeSkeleton), QString::fromLatin1(StackedClock::dateSkeleton)});
+}
+
 QString MenuBarClock::mode()
 {
     const QString stored = Defaults::standard().stringOr(QString::fromLatin1(modeKey), QString());
@@ -75,7 +81,10 @@ void MenuBarClock::attach(QSystemTrayIcon *tray)
 void MenuBarClock::attach(StatusButton *button)
 {
     m_button = button;
+    // The first face goes up at once; its claim on the clock reaches the disk and the bus a turn later.
+    m_claimSoon = true;
     render(true, Clock::now());
+    m_claimSoon = false;
     arm();
     if (!m_watching) {
         m_watching = true;
@@ -111,7 +120,10 @@ void MenuBarClock::render(bool force, const QDateTime &now)
 {
     if (!m_button) return;
     const ClockFace face = readFace(now);
-    ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
+    if (m_claimSoon)
+        ClockHandoff::publishSoon(face.mode == QLatin1String("clock"));
+    else
+        ClockHandoff::publish(face.mode == QLatin1String("clock"), false);
 
     const bool square = m_button->square();
     QStringList keyParts{face.shown, face.layout, face.time, face.meetingLabel, Appearance::shared().name()};

@@ -35,6 +35,9 @@ public:
     static constexpr int titleIntervalMs = 15000;
 
     static MenuBarClock &shared();
+    // Has the locale's date formats the clock writes made on a worker thread (before the application
+    // object exists), so that the first face does not wait for them.
+    static void prepareInBackground();
     // A clock of its own (tests); the application uses `shared()`.
     explicit MenuBarClock(QObject *parent = nullptr);
 
@@ -99,6 +102,7 @@ private:
     int m_draws = 0;
     int m_period = 0;
     bool m_watching = false;
+    bool m_claimSoon = false; // while attach draws the first face
 };
 
 } // namespace tessel::menubar

@@ -37,8 +37,9 @@ QColor StackedClock::quiet()
 StackedClock::Lines StackedClock::lines(const QDateTime &date, const QTimeZone &zone)
 {
     Lines out;
-    out.time = LocaleDates::formatSkeleton(date, QStringLiteral("h:mm a"), zone);
-    out.date = LocaleDates::formatSkeleton(date, QStringLiteral("EEE MMM d"), zone).remove(QLatin1Char(','));
+    out.time = LocaleDates::formatSkeleton(date, QString::fromLatin1(timeSkeleton), zone);
+    out.date =
+        LocaleDates::formatSkeleton(date, QString::fromLatin1(dateSkeleton), zone).remove(QLatin1Char(','));
     return out;
 }
 

@@ -43,6 +43,9 @@ public:
         QString date;
     };
     // The locale's "h:mm a" and "EEE MMM d" (commas removed) for `date` in `zone`.
+    // The locale's skeletons of the two lines.
+    static constexpr const char *timeSkeleton = "h:mm a";
+    static constexpr const char *dateSkeleton = "EEE MMM d";
     [[nodiscard]] static Lines lines(const QDateTime &date, const QTimeZone &zone);
     [[nodiscard]] static InkRun inkRun(const QString &text, const QFont &font);
     [[nodiscard]] static QFont timeFont(double pointSize);

@@ -27,6 +27,13 @@ namespace tessel::menubar {
 namespace {
 constexpr const char *presencePerformCloseProperty = "tesselPerformClose";
 
+// Posted by launch(): build the menu bar.
+QEvent::Type presenceMenuEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 // The edit items act on the focused widget when it has the matching slot (line and text edits do).
 void presenceSendToFocus(const char *slot)
 {
@@ -76,7 +83,11 @@ AppPresence::AppPresence()
 void AppPresence::launch()
 {
     applyPolicy();
-    if (!m_mainMenu || m_mainMenu->actions().isEmpty()) installMainMenu();
+    // Building the menu bar loads the style's icons and image plugins, which the tray icon does not
+    // need: it is built on the loop's next turn, after the work already waiting there (the rest of the
+    // launch), or at once when asked for sooner.
+    m_menuWanted = true;
+    QCoreApplication::postEvent(this, new QEvent(presenceMenuEvent()), Qt::LowEventPriority);
     if (!m_watching && QCoreApplication::instance()) {
         m_watching = true;
         QCoreApplication::instance()->installEventFilter(this);
@@ -97,6 +108,11 @@ bool AppPresence::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+void AppPresence::customEvent(QEvent *event)
+{
+    if (event->type() == presenceMenuEvent()) mainMenu();
 }
 
 void AppPresence::didFinishLaunching()
@@ -202,6 +218,12 @@ void AppPresence::showWindowNow()
     if (openMainWindow) openMainWindow();
     applyPolicy();
     activateApp();
+}
+
+QMenuBar *AppPresence::mainMenu()
+{
+    if (m_menuWanted && (!m_mainMenu || m_mainMenu->actions().isEmpty())) installMainMenu();
+    return m_mainMenu;
 }
 
 void AppPresence::installMainMenu()

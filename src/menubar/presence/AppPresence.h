@@ -65,8 +65,9 @@ public:
     // Ends the application: the main loop returns and the quit sequence runs.
     static void quitApp();
 
-    // The main window's menu bar; built by launch() when there is none. The main window adopts it.
-    [[nodiscard]] QMenuBar *mainMenu() const { return m_mainMenu; }
+    // The main window's menu bar, none before launch(). launch() has it built on the event loop's next
+    // turn; asked for sooner, it is built at once. The main window adopts it.
+    [[nodiscard]] QMenuBar *mainMenu();
     void installMainMenu();
     // Binds the menu bar's keys in `window`'s shortcut registry (the one place a key of that window is
     // bound), all but the window commands' Ctrl+W and Ctrl+Q; again after each rebuild of the menu.
@@ -92,6 +93,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     AppPresence();
@@ -101,6 +103,7 @@ private:
     QDateTime m_launchedAt;
     bool m_watching = false;
     bool m_policyQueued = false;
+    bool m_menuWanted = false;
     QPointer<QMenuBar> m_mainMenu;
     QPointer<QWidget> m_keysWindow;
 };

@@ -3,6 +3,9 @@
 #include "engine/AlertEngine.h"
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/diagnostics/Diag.h"
+#include "kits/diagnostics/DiagCenter.h"
+#include "menubar/clock/BarFont.h"
+#include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/presence/LoginItemGate.h"
@@ -18,6 +21,7 @@
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
 #include "platform/HeapTuning.h"
+#include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
 
 #include <QApplication>
@@ -81,10 +85,22 @@ int main(int argc, char **argv)
     if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The running application has the diagnostics' redaction rules and unwinder and the clock's date
+    // formats made on workers while the application object starts, so no launch step waits for them.
+    if (!commandLineRun) {
+        DiagCenter::prepareInBackground();
+        MenuBarClock::prepareInBackground();
+    }
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     QApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
+    // The fonts the tray's first face needs are found, and the session bus is connected, while the
+    // launch goes on.
+    if (!commandLineRun) {
+        BarFont::prepareInBackground();
+        StatusNotifierItem::prepareInBackground();
+    }
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);

@@ -3,8 +3,11 @@
 #include "kits/diagnostics/DiagRedact.h"
 #include "platform/SystemLog.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <thread>
 
 using namespace tessel;
 
@@ -226,6 +229,71 @@ private slots:
         QCOMPARE(cleaned.value(QStringLiteral("path")).toString(), QStringLiteral("/home/~/x"));
         QVERIFY(DiagRedact::isSensitiveKey(QStringLiteral("X-Authorization")));
         QVERIFY(!DiagRedact::isSensitiveKey(QStringLiteral("displays")));
+    }
+
+    void linesWaitingForTheRulesAreRedactedInOrder()
+    {
+        QMutex guard;
+        QStringList written;
+        SystemLog::setCaptureForTests([&](const QString &, const QString &, const QString &text) {
+            QMutexLocker lock(&guard);
+            written.append(text);
+        });
+        DiagLog &log = DiagLog::shared();
+        log.holdUntilRulesReady();
+        Diag::note(QStringLiteral("launch: token=abc123"));
+        Diag::note(QStringLiteral("mail ada@example.com"));
+        // Nothing reached the system log while the rules were not ready.
+        QVERIFY(written.isEmpty());
+        // A snapshot redacts the waiting lines itself.
+        QCOMPARE(Diag::lines(),
+                 (QStringList{QStringLiteral("launch: token=[redacted]"), QStringLiteral("mail [email]")}));
+        for (const QString &line : log.snapshotIfFree())
+            QVERIFY2(!line.contains(QLatin1String("abc123")) && !line.contains(QLatin1String("ada@")),
+                     qPrintable(line));
+
+        log.rulesReady();
+        QCOMPARE(written,
+                 (QStringList{QStringLiteral("launch: token=[redacted]"), QStringLiteral("mail [email]")}));
+        QCOMPARE(Diag::lines(),
+                 (QStringList{QStringLiteral("launch: token=[redacted]"), QStringLiteral("mail [email]")}));
+        // Lines are kept at once again.
+        Diag::note(QStringLiteral("after sk-abcdEFGH1234"));
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.last(), QStringLiteral("after [redacted-key]"));
+        QCOMPARE(Diag::lines().size(), 3);
+    }
+
+    void preparingInTheBackgroundRedactsFromTheFirstLine()
+    {
+        QMutex guard;
+        QStringList written;
+        SystemLog::setCaptureForTests([&](const QString &, const QString &, const QString &text) {
+            QMutexLocker lock(&guard);
+            written.append(text);
+        });
+        DiagLog::prepareInBackground();
+        Diag::note(QStringLiteral("one Bearer abcdefghijkl"));
+        std::thread other([] { Diag::note(QStringLiteral("other /home/ada/x")); });
+        Diag::note(QStringLiteral("two password=hunter2"));
+        other.join();
+        // Once per process: a second call starts nothing and holds nothing.
+        DiagLog::prepareInBackground();
+        auto writtenNow = [&] {
+            QMutexLocker lock(&guard);
+            return written;
+        };
+        QTRY_COMPARE(writtenNow().size(), 3);
+        const QStringList lines = Diag::lines();
+        QCOMPARE(lines.size(), 3);
+        for (const QStringList &seen : {lines, writtenNow()}) {
+            QVERIFY(seen.contains(QStringLiteral("one Bearer [redacted]")));
+            QVERIFY(seen.contains(QStringLiteral("other /home/~/x")));
+            QVERIFY(seen.contains(QStringLiteral("two password=[redacted]")));
+            // One thread's lines keep their order.
+            QVERIFY(seen.indexOf(QStringLiteral("one Bearer [redacted]")) <
+                    seen.indexOf(QStringLiteral("two password=[redacted]")));
+        }
     }
 
 private:

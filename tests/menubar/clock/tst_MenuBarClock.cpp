@@ -8,6 +8,9 @@
 #include "support/RecordingStatusButton.h"
 #include "support/TempHome.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
@@ -58,6 +61,8 @@ private slots:
     void timerPeriodFollowsSecondsInClockMode_data();
     void timerPeriodFollowsSecondsInClockMode();
     void claimFollowsMode();
+    void firstClaimReachesTheDiskOnTheNextTurn();
+    void aClaimBeforeThatTurnWins();
     void noButtonDrawsNothing();
 
 private:
@@ -255,6 +260,53 @@ void tst_MenuBarClock::claimFollowsMode()
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
              std::optional<bool>(false));
     MenuBarClock::handBack();
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(false));
+}
+
+namespace {
+// The claim as the defaults file holds it now.
+QVariant clockClaimOnDisk()
+{
+    QFile file(Defaults::standard().filePath());
+    if (!file.open(QIODevice::ReadOnly)) return QVariant();
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QString::fromLatin1(ClockHandoff::ownerKey))
+        .toVariant();
+}
+} // namespace
+
+void tst_MenuBarClock::firstClaimReachesTheDiskOnTheNextTurn()
+{
+    MenuBarClock clock;
+    test::RecordingStatusButton button;
+    clock.attach(&button);
+    // The face is drawn and the claim is in the settings at once; the file waits for the loop.
+    QCOMPARE(clock.drawCount(), 1);
+    QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
+             std::optional<bool>(true));
+    QCOMPARE(clockClaimOnDisk(), QVariant());
+    QCoreApplication::processEvents();
+    QCOMPARE(clockClaimOnDisk(), QVariant(true));
+    // Later faces publish within the call again.
+    clockSet(MenuBarClock::modeKey, QStringLiteral("date"));
+    clock.render(false, clockAt(5));
+    QCOMPARE(clockClaimOnDisk(), QVariant(false));
+}
+
+void tst_MenuBarClock::aClaimBeforeThatTurnWins()
+{
+    MenuBarClock clock;
+    test::RecordingStatusButton button;
+    clock.attach(&button);
+    // The mode changes before the loop turns: the newer claim is published and the first one, still
+    // waiting, does not overwrite it.
+    clockSet(MenuBarClock::modeKey, QStringLiteral("date"));
+    clock.render(false, clockAt(5));
+    QCOMPARE(clockClaimOnDisk(), QVariant(false));
+    QCoreApplication::processEvents();
+    QCOMPARE(clockClaimOnDisk(), QVariant(false));
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
              std::optional<bool>(false));
 }

@@ -39,6 +39,8 @@ private slots:
     void choiceShowsAndHidesTheTrayIcon();
     void showInMenuMarksTheChoice();
     void closeItemPutsTheSheetAwayFirst();
+    void launchBuildsTheMenuBarOnTheNextTurn();
+    void menuBarAskedForBeforeTheTurnIsBuiltAtOnce();
     void reopen_data();
     void reopen();
     void launchOpensTheWindowOnlyForAPerson_data();
@@ -309,6 +311,59 @@ void tst_AppPresence::closeItemPutsTheSheetAwayFirst()
     // With no sheet left, the item closes the window.
     close->trigger();
     QVERIFY(!window.isVisible());
+}
+
+namespace {
+// The menu bars among the top-level widgets: a main menu is made without a parent.
+QList<QMenuBar *> presenceMenuBars()
+{
+    QList<QMenuBar *> bars;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *bar = qobject_cast<QMenuBar *>(widget)) bars.append(bar);
+    return bars;
+}
+} // namespace
+
+void tst_AppPresence::launchBuildsTheMenuBarOnTheNextTurn()
+{
+    auto presence = AppPresence::makeForTesting();
+    const qsizetype before = presenceMenuBars().size();
+    presence->launch();
+    // The launch itself leaves the menu bar (the style's icons, the image plugins) for later.
+    QCOMPARE(presenceMenuBars().size(), before);
+    // Work queued after the launch, as the rest of the application's launch is, still runs first.
+    qsizetype barsSeenByQueuedWork = -1;
+    QTimer::singleShot(0, presence.get(), [&] { barsSeenByQueuedWork = presenceMenuBars().size(); });
+    QCoreApplication::processEvents();
+    QCOMPARE(barsSeenByQueuedWork, before);
+    const QList<QMenuBar *> bars = presenceMenuBars();
+    QCOMPARE(bars.size(), before + 1);
+    QMenuBar *built = bars.last();
+    QStringList titles;
+    for (QAction *a : built->actions())
+        titles.append(a->text());
+    QCOMPARE(titles, (QStringList{"Tessel Calendar", "Edit", "Window", "Help"}));
+    // Asking for it afterwards gives the same menu bar, not a second one.
+    QCOMPARE(presence->mainMenu(), built);
+    QCOMPARE(presenceMenuBars().size(), before + 1);
+}
+
+void tst_AppPresence::menuBarAskedForBeforeTheTurnIsBuiltAtOnce()
+{
+    auto presence = AppPresence::makeForTesting();
+    // Before the launch there is none to adopt.
+    QVERIFY(!presence->mainMenu());
+    const qsizetype before = presenceMenuBars().size();
+    presence->launch();
+    QMenuBar *bar = presence->mainMenu();
+    QVERIFY(bar);
+    QCOMPARE(bar->actions().size(), 4);
+    QCOMPARE(presenceMenuBars().size(), before + 1);
+    // The queued build finds it built and keeps it.
+    QCoreApplication::processEvents();
+    QCOMPARE(presence->mainMenu(), bar);
+    QCOMPARE(bar->actions().size(), 4);
+    QCOMPARE(presenceMenuBars().size(), before + 1);
 }
 
 void tst_AppPresence::reopen_data()
