@@ -181,7 +181,8 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     out.trips = !legs.isEmpty();
     out.owner = m_owner;
 
-    out.occurrences.reserve(n);
+    OccurrenceList::Items items;
+    items.reserve(size_t(n));
     out.copyKeys.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const Instance &inst = *at[size_t(i)];
@@ -191,9 +192,10 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         o.layer = r.layer;
         o.layerWhy = r.why;
         o.layerSure = r.sure;
-        out.occurrences.append(std::move(o));
+        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
         out.copyKeys.append(inst.copyKey);
     }
+    out.occurrences = OccurrenceList(std::move(items));
     sweep();
     return out;
 }
@@ -209,7 +211,8 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
     out.copies = false;
     out.trips = false;
     out.owner = m_owner;
-    out.occurrences.reserve(events.size());
+    OccurrenceList::Items items;
+    items.reserve(size_t(events.size()));
     out.copyKeys.reserve(events.size());
     std::optional<QHash<QString, AttendanceLayer>> overrides;
     for (const EventRecord &e : events) {
@@ -228,9 +231,10 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
         o.layer = inst.reading.layer;
         o.layerWhy = inst.reading.why;
         o.layerSure = inst.reading.sure;
-        out.occurrences.append(std::move(o));
+        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
         out.copyKeys.append(inst.copyKey);
     }
+    out.occurrences = OccurrenceList(std::move(items));
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
 
 #include <QByteArray>
@@ -29,7 +30,7 @@ class MappedSeries
 public:
     struct Mapped
     {
-        QList<Occurrence> occurrences; // as `OccurrenceMapping::layered`
+        OccurrenceList occurrences;    // as `OccurrenceMapping::layered`
         QStringList copyKeys;          // `CombineIdentical::copyKey` of each
         bool copies = true;            // whether two of them share a copy key
         bool trips = true;             // whether one is a leg of a trip (or that is not known)
