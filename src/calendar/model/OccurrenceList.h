@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -99,6 +100,7 @@ public:
     OccurrenceList() = default;
     // Each occurrence copied once into its own shared place.
     OccurrenceList(const QList<Occurrence> &list); // NOLINT(google-explicit-constructor): lists built by hand
+    OccurrenceList(std::initializer_list<Occurrence> list) : OccurrenceList(QList<Occurrence>(list)) {}
     explicit OccurrenceList(Items items);
 
     [[nodiscard]] qsizetype size() const { return qsizetype(items().size()); }

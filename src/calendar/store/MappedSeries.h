@@ -11,9 +11,11 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -23,6 +25,9 @@ namespace tessel::calendar {
 // settings change), then does the work that looks across the whole list: the owner, the copies on
 // other calendars, the trips, and a reading for every instance whose input or owner moved.
 // The answer is the one `OccurrenceMapping::layered` gives for the same records.
+//
+// Records are mapped and read on a pool of threads, in chunks, each into its own place, so the
+// answer is the same, in the same order, as with one thread.
 //
 // Any thread; one fetch at a time works in it (it locks itself).
 class MappedSeries
@@ -48,6 +53,9 @@ public:
 
     // Instances mapped afresh by the last call (the rest came from memory).
     [[nodiscard]] qsizetype lastMappedCount() const;
+    // How many threads map and read at once (1: the calling thread alone; 0, the default: as many
+    // as the machine runs).
+    void setThreads(int threads);
 
 private:
     struct Instance
@@ -73,9 +81,16 @@ private:
         QHash<std::pair<qint64, qint64>, std::shared_ptr<Instance>> instances;
     };
 
-    // The instance of `event`, mapped now when it is new or its series changed.
-    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event);
-    [[nodiscard]] static std::shared_ptr<Instance> mapped(const EventRecord &event);
+    // An instance and the record it is to be mapped from.
+    using Fresh = std::vector<std::pair<Instance *, const EventRecord *>>;
+    // The instance of `event`; when it is new or its series changed, an empty one, noted in `fresh`
+    // to be mapped.
+    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh);
+    static void map(Instance &inst, const EventRecord &event);
+    // Maps every instance of `fresh`, spread over the pool.
+    void mapFresh(const Fresh &fresh) const;
+    // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran.
+    void forEach(qsizetype count, const std::function<void(qsizetype)> &work) const;
     void sweep();
 
     mutable QMutex m_lock;
@@ -85,6 +100,7 @@ private:
     AttendanceLayers::Owner m_owner;
     quint64 m_ownerRevision = 1;
     qsizetype m_lastMapped = 0;
+    int m_threads = 0;
 };
 
 } // namespace tessel::calendar
