@@ -135,9 +135,11 @@ int main(int argc, char **argv)
                 "(event store alone %.1f ms: %.2fx)\n",
                 benchMedian(cold), static_cast<long long>(published), benchMedian(storeCold),
                 benchMedian(cold) / benchMedian(storeCold));
-    std::printf("reload with nothing changed: %.2f ms (event store alone %.2f ms)\n", benchMedian(warm),
-                benchMedian(storeWarm));
-    std::printf("reload after one file changed, asked for at once: %.2f ms (event store alone %.2f ms)\n",
-                benchMedian(direct), benchMedian(storeChanged));
+    std::printf("reload with nothing changed: %.2f ms (event store alone %.2f ms: %.2fx)\n",
+                benchMedian(warm), benchMedian(storeWarm), benchMedian(warm) / benchMedian(storeWarm));
+    std::printf("reload after one file changed, asked for at once: %.2f ms (event store alone %.2f ms: "
+                "%.2fx)\n",
+                benchMedian(direct), benchMedian(storeChanged),
+                benchMedian(direct) / benchMedian(storeChanged));
     return published > 0 ? 0 : 1;
 }

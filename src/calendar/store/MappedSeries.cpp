@@ -61,7 +61,8 @@ void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)>
 
 void MappedSeries::mapFresh(const Fresh &fresh) const
 {
-    forEach(qsizetype(fresh.size()), [&fresh](qsizetype i) { map(*fresh[size_t(i)].first, *fresh[size_t(i)].second); });
+    forEach(qsizetype(fresh.size()),
+            [&fresh](qsizetype i) { map(*fresh[size_t(i)].first, *fresh[size_t(i)].second); });
 }
 
 qsizetype MappedSeries::lastMappedCount() const

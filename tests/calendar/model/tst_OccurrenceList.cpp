@@ -14,7 +14,7 @@ Occurrence listed(const QString &id, int hour)
     o.id = id;
     o.eventID = id;
     o.title = QStringLiteral("Event ") + id;
-    o.start = QDateTime(QDate(2026, 3, 2), QTime(hour, 0), QTimeZone::UTC);
+    o.start = QDateTime(QDate(2026, 3, 2), QTime(hour, 0), QTimeZone::utc());
     o.end = o.start.addSecs(3600);
     o.calendarID = QStringLiteral("work");
     return o;
@@ -52,7 +52,7 @@ void tst_OccurrenceList::readsAsTheListItWasMadeFrom()
     QCOMPARE(ids, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     // Random access, as the views' searches by start use it.
     const auto at10 = std::partition_point(list.begin(), list.end(), [](const Occurrence &o) {
-        return o.start < QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::UTC);
+        return o.start < QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
     });
     QCOMPARE(at10 - list.begin(), 2);
     QCOMPARE(at10->id, QStringLiteral("c"));
@@ -98,7 +98,8 @@ void tst_OccurrenceList::filteredSharesWhatItKeeps()
     for (const Occurrence &o : out) {
         ids.append(o.id);
         // The very occurrence of the list it came from.
-        const auto in = std::find_if(list.begin(), list.end(), [&o](const Occurrence &x) { return x.id == o.id; });
+        const auto in =
+            std::find_if(list.begin(), list.end(), [&o](const Occurrence &x) { return x.id == o.id; });
         QCOMPARE(&*in, &o);
     }
     QCOMPARE(ids, kept);

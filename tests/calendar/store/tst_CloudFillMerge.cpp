@@ -244,7 +244,8 @@ void tst_CloudFillMerge::droppedLocalEventsNeverReturn()
     m_fill->set({row("r1", "Secret", at(9)), row("r2", "Office", at(0)), row("r3", "Dup", at(13)),
                  row("r4", "Lunch", at(12))},
                 from, to);
-    const QList<Occurrence> merged = m_fill->merge(kept, m_cals, m_shown, from, to, at(8), unfiltered).toList();
+    const QList<Occurrence> merged =
+        m_fill->merge(kept, m_cals, m_shown, from, to, at(8), unfiltered).toList();
     QCOMPARE(ids(merged), (QStringList{"cloud|w/r4@" + QString::number(wholeT(at(12))), "evt|h/Dup"}));
     QCOMPARE(m_fill->pending(), accounts({{annAccount, 1}}));
 }

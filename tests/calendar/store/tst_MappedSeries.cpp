@@ -206,9 +206,10 @@ void tst_MappedSeries::poolMapsAsOneThreadDoes()
         standup.replace("SUMMARY:", "SUMMARY:Series " + QByteArray::number(i % 9) + " ");
         QVERIFY(VdirFixture::write(folders[i % 3] + QStringLiteral("s%1.ics").arg(i), standup));
         const QByteArray day = QByteArray::number(10 + i % 18);
-        const QByteArray one = mappedEvent("o" + QByteArray::number(i), "Review " + QByteArray::number(i % 13),
-                                           i % 4 ? QByteArray() : QByteArray("Trip: Porto\\nTravelers: Bo Smith"),
-                                           "202603" + day + "T090000Z");
+        const QByteArray one =
+            mappedEvent("o" + QByteArray::number(i), "Review " + QByteArray::number(i % 13),
+                        i % 4 ? QByteArray() : QByteArray("Trip: Porto\\nTravelers: Bo Smith"),
+                        "202603" + day + "T090000Z");
         QVERIFY(VdirFixture::write(folders[(i + 1) % 3] + QStringLiteral("o%1.ics").arg(i), one));
         // Every fifth one also on another calendar: a copy.
         if (i % 5 == 0)
