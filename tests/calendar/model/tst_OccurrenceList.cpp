@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ private slots:
     void filteredSharesWhatItKeeps();
     void equalityComparesOccurrencesInOrder();
     void emptyListsReadAsEmpty();
+    void travelsInAVariantShared();
 };
 
 void tst_OccurrenceList::readsAsTheListItWasMadeFrom()
@@ -131,6 +133,15 @@ void tst_OccurrenceList::emptyListsReadAsEmpty()
     QVERIFY(none.toList().isEmpty());
     QVERIFY(none.filtered([](const Occurrence &) { return false; }).isEmpty());
     QVERIFY(!(none == OccurrenceList{listed(QStringLiteral("a"), 8)}));
+}
+
+void tst_OccurrenceList::travelsInAVariantShared()
+{
+    // As the store's property hands it out.
+    const OccurrenceList list{listed(QStringLiteral("a"), 8)};
+    const QVariant held = QVariant::fromValue(list);
+    QVERIFY(held.canConvert<OccurrenceList>());
+    QVERIFY(held.value<OccurrenceList>().sameAs(list));
 }
 
 QTEST_GUILESS_MAIN(tst_OccurrenceList)
