@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         ++changed;
     const QString changedPath = tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed);
 
-    std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct;
+    std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct, fetchChanged;
     qsizetype published = 0;
     for (int run = 0; run < runs; ++run) {
         // The event store's own figures, in the same run, for the ratio.
@@ -101,6 +101,26 @@ int main(int argc, char **argv)
             t.restart();
             (void)events.events(from, to);
             storeChanged.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+
+        // The loader's fetch alone, on this thread, after one file changed: what the worker does
+        // beside the event store's read, without the hand-offs between threads.
+        {
+            EventStore events;
+            QStringList ids;
+            for (const CalendarRef &c : events.calendars())
+                ids.append(c.id);
+            CalendarLoader::Memo memo;
+            (void)CalendarLoader::fetchNow(events, ids, from, to, &memo);
+            writeFile(
+                changedPath,
+                oneOff(
+                    changed, tree.oneOffStart(changed),
+                    QStringLiteral("Renamed %1").arg(run % 2 ? QStringLiteral("e") : QStringLiteral("f"))));
+            QElapsedTimer t;
+            t.start();
+            (void)CalendarLoader::fetchNow(events, ids, from, to, &memo);
+            fetchChanged.push_back(double(t.nsecsElapsed()) / 1e6);
         }
 
         CalendarStore::Setup setup;
@@ -135,9 +155,14 @@ int main(int argc, char **argv)
                 "(event store alone %.1f ms: %.2fx)\n",
                 benchMedian(cold), static_cast<long long>(published), benchMedian(storeCold),
                 benchMedian(cold) / benchMedian(storeCold));
-    std::printf("reload with nothing changed: %.2f ms (event store alone %.2f ms)\n", benchMedian(warm),
-                benchMedian(storeWarm));
-    std::printf("reload after one file changed, asked for at once: %.2f ms (event store alone %.2f ms)\n",
-                benchMedian(direct), benchMedian(storeChanged));
+    std::printf("reload with nothing changed: %.2f ms (event store alone %.2f ms: %.2fx)\n",
+                benchMedian(warm), benchMedian(storeWarm), benchMedian(warm) / benchMedian(storeWarm));
+    std::printf("reload after one file changed, asked for at once: %.2f ms (event store alone %.2f ms: "
+                "%.2fx)\n",
+                benchMedian(direct), benchMedian(storeChanged),
+                benchMedian(direct) / benchMedian(storeChanged));
+    std::printf(
+        "  of which the loader's fetch on one thread, no hand-offs: %.2f ms (%.2fx the event store)\n",
+        benchMedian(fetchChanged), benchMedian(fetchChanged) / benchMedian(storeChanged));
     return published > 0 ? 0 : 1;
 }

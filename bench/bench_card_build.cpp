@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         QObject::connect(&store, &CalendarStore::loadedChanged, &loop, &QEventLoop::quit);
         if (!store.loaded()) loop.exec();
     }
-    const QList<Occurrence> &published = store.occurrences();
+    const OccurrenceList &published = store.occurrences();
     const auto card = std::find_if(published.begin(), published.end(),
                                    [](const Occurrence &o) { return o.title == QLatin1String("All hands"); });
     if (card == published.end()) {

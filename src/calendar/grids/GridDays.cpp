@@ -11,7 +11,7 @@ namespace {
 constexpr qint64 gridDaysMostDays = 3700;
 } // namespace
 
-GridDays::GridDays(const QList<Occurrence> &occurrences, const QTimeZone &zone) : m_zone(zone)
+GridDays::GridDays(const OccurrenceList &occurrences, const QTimeZone &zone) : m_zone(zone)
 {
     m_entries.reserve(size_t(occurrences.size()));
     m_occurrences.reserve(occurrences.size());

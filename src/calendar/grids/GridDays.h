@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,7 +23,7 @@ class GridDays
 {
 public:
     GridDays() = default;
-    GridDays(const QList<Occurrence> &occurrences, const QTimeZone &zone);
+    GridDays(const OccurrenceList &occurrences, const QTimeZone &zone);
 
     [[nodiscard]] const QTimeZone &zone() const { return m_zone; }
     // The timed occurrences of `day` in layout order: earlier start first, the longer first on equal

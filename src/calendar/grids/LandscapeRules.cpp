@@ -26,17 +26,17 @@ bool LandscapeRules::followZone()
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (zone == m_zone) return false;
     m_zone = zone;
-    m_daysCount = -1;
+    m_daysStale = true;
     return true;
 }
 
 const GridDays &LandscapeRules::days() const
 {
-    const QList<Occurrence> &list = m_store.occurrences();
-    if (list.constData() != m_daysFrom || list.size() != m_daysCount || !(m_days.zone() == m_zone)) {
+    const OccurrenceList &list = m_store.occurrences();
+    if (m_daysStale || !list.sameAs(m_daysOf) || !(m_days.zone() == m_zone)) {
         m_days = GridDays(list, m_zone);
-        m_daysFrom = list.constData();
-        m_daysCount = list.size();
+        m_daysOf = list;
+        m_daysStale = false;
     }
     return m_days;
 }

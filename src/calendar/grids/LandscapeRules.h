@@ -9,6 +9,7 @@
 #include "calendar/grids/PageGeometry.h"
 #include "calendar/menus/CMItem.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "platform/DynamicColor.h"
 
 #include <QDate>
@@ -158,8 +159,8 @@ private:
     std::optional<QString> m_hovered;
     QTimeZone m_zone;
     mutable GridDays m_days;
-    mutable const void *m_daysFrom = nullptr;
-    mutable qsizetype m_daysCount = -1;
+    mutable OccurrenceList m_daysOf; // the published list `m_days` was made from
+    mutable bool m_daysStale = true;
 };
 
 } // namespace tessel::calendar

@@ -45,7 +45,7 @@ QList<QList<QDate>> weeks(const QDate &focus, int firstWeekday, std::optional<in
     return rows;
 }
 
-QList<Occurrence> itemsOn(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day,
+QList<Occurrence> itemsOn(const OccurrenceList &occurrences, bool showDeclined, const QDate &day,
                           const QTimeZone &zone)
 {
     // UTC bounds: comparing against them reads no time zone rules.

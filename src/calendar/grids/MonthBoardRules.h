@@ -2,6 +2,7 @@
 
 #include "calendar/grids/AllDayLayout.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDate>
 #include <QList>
@@ -39,7 +40,7 @@ inline constexpr int quarterWeeks = 13;
 // The occurrences that touch `day`, all-day ones first, then by start; equal ones keep their order.
 // Declined ones only with `showDeclined`; canceled ones never. A zero-length event shows on its own
 // day only.
-[[nodiscard]] QList<Occurrence> itemsOn(const QList<Occurrence> &occurrences, bool showDeclined,
+[[nodiscard]] QList<Occurrence> itemsOn(const OccurrenceList &occurrences, bool showDeclined,
                                         const QDate &day, const QTimeZone &zone);
 // Whether an occurrence runs as a bar: all-day, or lasting a whole day or more.
 [[nodiscard]] bool isBar(const Occurrence &occurrence);

@@ -390,7 +390,7 @@ void HomeState::rebuild()
         setDays({});
         return;
     }
-    const QList<Occurrence> &occurrences = m_store.occurrences();
+    const OccurrenceList &occurrences = m_store.occurrences();
     const QDateTime now = Clock::now();
     const HomeCalendar cal = calendar();
     const bool showDeclined = m_store.showDeclined();

@@ -18,7 +18,7 @@ double ticksBandShare(const QDateTime &date, const QTimeZone &cal)
 }
 } // namespace
 
-QHash<QString, Ticks::Day> Ticks::build(const QList<Occurrence> &occurrences, const QTimeZone &cal,
+QHash<QString, Ticks::Day> Ticks::build(const OccurrenceList &occurrences, const QTimeZone &cal,
                                         bool showDeclined)
 {
     QHash<QString, Day> days;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QHash>
 #include <QList>
@@ -48,7 +49,7 @@ public:
 
     // Day key ("%04d%02d%02d" in `cal`) to picture, over the occurrences in the order given.
     // Canceled events never count; declined ones only with `showDeclined`.
-    [[nodiscard]] static QHash<QString, Day> build(const QList<Occurrence> &occurrences, const QTimeZone &cal,
+    [[nodiscard]] static QHash<QString, Day> build(const OccurrenceList &occurrences, const QTimeZone &cal,
                                                    bool showDeclined);
 };
 

@@ -32,9 +32,9 @@ qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTi
     return 0;
 }
 
-QList<AgendaDay> Agenda::build(const QList<Occurrence> &occurrences, const QDateTime &from,
-                               const QDateTime &to, const QDateTime &now, const QTimeZone &cal,
-                               bool showDeclined, const std::optional<QString> &include)
+QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTime &from, const QDateTime &to,
+                               const QDateTime &now, const QTimeZone &cal, bool showDeclined,
+                               const std::optional<QString> &include)
 {
     const QString todayKey = key(now, cal);
     QHash<QString, QList<Occurrence>> rowBuckets;
@@ -103,7 +103,7 @@ std::optional<QString> Agenda::section(const QDateTime &date, const QList<Agenda
     return days.last().key;
 }
 
-QHash<QString, Agenda::Dots> Agenda::density(const QList<Occurrence> &occurrences, const QDateTime &from,
+QHash<QString, Agenda::Dots> Agenda::density(const OccurrenceList &occurrences, const QDateTime &from,
                                              const QDateTime &to, const QTimeZone &cal, bool showDeclined)
 {
     struct Count

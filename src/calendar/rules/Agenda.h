@@ -2,6 +2,7 @@
 
 #include "calendar/model/AgendaDay.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -26,7 +27,7 @@ public:
 
     // "%04d%02d%02d" of the date's year, month and day in `cal`.
     [[nodiscard]] static QString key(const QDateTime &date, const QTimeZone &cal);
-    [[nodiscard]] static QList<AgendaDay> build(const QList<Occurrence> &occurrences, const QDateTime &from,
+    [[nodiscard]] static QList<AgendaDay> build(const OccurrenceList &occurrences, const QDateTime &from,
                                                 const QDateTime &to, const QDateTime &now,
                                                 const QTimeZone &cal, bool showDeclined,
                                                 const std::optional<QString> &include = std::nullopt);
@@ -34,7 +35,7 @@ public:
     [[nodiscard]] static qsizetype nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now);
     [[nodiscard]] static std::optional<QString> section(const QDateTime &date, const QList<AgendaDay> &days,
                                                         const QTimeZone &cal);
-    [[nodiscard]] static QHash<QString, Dots> density(const QList<Occurrence> &occurrences,
+    [[nodiscard]] static QHash<QString, Dots> density(const OccurrenceList &occurrences,
                                                       const QDateTime &from, const QDateTime &to,
                                                       const QTimeZone &cal, bool showDeclined);
 

@@ -34,16 +34,17 @@ QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences,
     return applyKeyed(occurrences, keys, {}, preferred);
 }
 
-QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurrences, const QStringList &keys,
-                                               const std::function<bool(const Occurrence &)> &keep,
-                                               const std::optional<QString> &preferred)
+namespace {
+// Which input each kept row is, in first-seen order; none when every row stays as it is.
+template <typename List>
+std::optional<std::vector<qsizetype>> chooseCopies(const List &occurrences, const QStringList &keys,
+                                                   const std::function<bool(const Occurrence &)> &keep,
+                                                   const std::optional<QString> &preferred)
 {
-    // Which input each kept row is, decided before anything is copied: a list that keeps every row
-    // as it is comes back shared, not copied.
     std::vector<qsizetype> chosen;
     chosen.reserve(size_t(occurrences.size()));
-    if (!on()) {
-        if (!keep) return occurrences;
+    if (!CombineIdentical::on()) {
+        if (!keep) return std::nullopt;
         for (qsizetype i = 0; i < occurrences.size(); ++i)
             if (keep(occurrences[i])) chosen.push_back(i);
     } else {
@@ -83,13 +84,38 @@ QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurren
         bool same = true;
         for (size_t i = 0; same && i < chosen.size(); ++i)
             same = chosen[i] == qsizetype(i);
-        if (same) return occurrences;
+        if (same) return std::nullopt;
     }
+    return chosen;
+}
+} // namespace
+
+QList<Occurrence> CombineIdentical::applyKeyed(const QList<Occurrence> &occurrences, const QStringList &keys,
+                                               const std::function<bool(const Occurrence &)> &keep,
+                                               const std::optional<QString> &preferred)
+{
+    // Which input each kept row is, decided before anything is copied: a list that keeps every row
+    // as it is comes back shared, not copied.
+    const std::optional<std::vector<qsizetype>> chosen = chooseCopies(occurrences, keys, keep, preferred);
+    if (!chosen) return occurrences;
     QList<Occurrence> result;
-    result.reserve(qsizetype(chosen.size()));
-    for (const qsizetype i : chosen)
+    result.reserve(qsizetype(chosen->size()));
+    for (const qsizetype i : *chosen)
         result.append(occurrences[i]);
     return result;
+}
+
+OccurrenceList CombineIdentical::applyKeyed(const OccurrenceList &occurrences, const QStringList &keys,
+                                            const std::function<bool(const Occurrence &)> &keep,
+                                            const std::optional<QString> &preferred)
+{
+    const std::optional<std::vector<qsizetype>> chosen = chooseCopies(occurrences, keys, keep, preferred);
+    if (!chosen) return occurrences;
+    OccurrenceList::Items result;
+    result.reserve(chosen->size());
+    for (const qsizetype i : *chosen)
+        result.push_back(occurrences.item(i));
+    return OccurrenceList(std::move(result));
 }
 
 } // namespace tessel::calendar

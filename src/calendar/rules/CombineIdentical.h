@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,10 @@ public:
                                                       const QStringList &keys,
                                                       const std::function<bool(const Occurrence &)> &keep,
                                                       const std::optional<QString> &preferred = std::nullopt);
+    // As `applyKeyed` over a shared list: the kept occurrences are shared, not copied.
+    [[nodiscard]] static OccurrenceList applyKeyed(const OccurrenceList &occurrences, const QStringList &keys,
+                                                   const std::function<bool(const Occurrence &)> &keep,
+                                                   const std::optional<QString> &preferred = std::nullopt);
     [[nodiscard]] static QString copyKey(const Occurrence &occurrence);
 };
 

@@ -14,7 +14,7 @@ QStringList InlineSearch::words(const QString &query)
     return query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QList<Occurrence> InlineSearch::matches(const QList<Occurrence> &occurrences, const QString &query,
+QList<Occurrence> InlineSearch::matches(const OccurrenceList &occurrences, const QString &query,
                                         SearchScope scope, const QDateTime &now)
 {
     const QStringList list = words(query);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/shell/SearchScope.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ public:
     static constexpr int shownLimit = 9;
 
     [[nodiscard]] static QStringList words(const QString &query);
-    [[nodiscard]] static QList<Occurrence> matches(const QList<Occurrence> &occurrences, const QString &query,
+    [[nodiscard]] static QList<Occurrence> matches(const OccurrenceList &occurrences, const QString &query,
                                                    SearchScope scope, const QDateTime &now);
 };
 

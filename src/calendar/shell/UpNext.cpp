@@ -4,7 +4,7 @@
 
 namespace tessel::calendar {
 
-QList<UpNext::Day> UpNext::upcoming(const QList<Occurrence> &occurrences, const QDateTime &now,
+QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDateTime &now,
                                     const HomeCalendar &cal, bool showDeclined)
 {
     const QDateTime first = cal.startOfDay(now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/HomeCalendar.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ struct UpNext
     static constexpr int days = 14;
     static constexpr qint64 longSeconds = 86400;
 
-    [[nodiscard]] static QList<Day> upcoming(const QList<Occurrence> &occurrences, const QDateTime &now,
+    [[nodiscard]] static QList<Day> upcoming(const OccurrenceList &occurrences, const QDateTime &now,
                                              const HomeCalendar &cal, bool showDeclined);
 };
 

@@ -166,8 +166,9 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     }
     Fetched out;
     if (!memo) {
-        out.unfiltered = OccurrenceMapping::layered(records);
-        out.list = CombineIdentical::apply(HiddenEvents::drop(out.unfiltered));
+        const QList<Occurrence> unfiltered = OccurrenceMapping::layered(records);
+        out.list = CombineIdentical::apply(HiddenEvents::drop(unfiltered));
+        out.unfiltered = unfiltered;
         return out;
     }
     // Series the event store answers as before keep their mapping; the list-wide work runs again.
@@ -183,17 +184,7 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     }
     if (!mapped.copies) {
         // Nothing to fold: the hidden rows go, and a list that hides none is the mapped list shared.
-        qsizetype i = 0;
-        while (i < out.unfiltered.size() && shown.keeps(out.unfiltered[i]))
-            ++i;
-        if (i == out.unfiltered.size()) {
-            out.list = out.unfiltered;
-        } else {
-            out.list.reserve(out.unfiltered.size());
-            out.list.append(out.unfiltered.constBegin(), out.unfiltered.constBegin() + i);
-            for (; i < out.unfiltered.size(); ++i)
-                if (shown.keeps(out.unfiltered[i])) out.list.append(out.unfiltered[i]);
-        }
+        out.list = out.unfiltered.filtered([&shown](const Occurrence &o) { return shown.keeps(o); });
         return memo->settle(key, std::move(out), std::move(basis));
     }
     out.list = CombineIdentical::applyKeyed(
@@ -229,10 +220,10 @@ void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &id
     });
 }
 
-void CalendarLoader::release(QList<Occurrence> list) const
+void CalendarLoader::release(OccurrenceList list) const
 {
     if (list.isEmpty()) return;
-    loaderQueue().async([list = std::move(list)]() mutable { QList<Occurrence>().swap(list); });
+    loaderQueue().async([list = std::move(list)]() mutable { list = OccurrenceList(); });
 }
 
 } // namespace tessel::calendar

@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/store/LoadPatch.h"
 #include "calendar/store/MappedSeries.h"
 
@@ -31,8 +32,8 @@ public:
     // identical copies were dropped (what the cloud fill matches against).
     struct Fetched
     {
-        QList<Occurrence> list;
-        QList<Occurrence> unfiltered;
+        OccurrenceList list;
+        OccurrenceList unfiltered;
         // Names the lists: a later fetch with the same non-zero generation has the same lists (what
         // the store publishes by); 0 names nothing.
         quint64 generation = 0;
@@ -96,7 +97,7 @@ public:
 
     // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
     // large list frees it there, not on the main thread.
-    void release(QList<Occurrence> list) const;
+    void release(OccurrenceList list) const;
 
     [[nodiscard]] EventStore &events() const { return *m_events; }
 

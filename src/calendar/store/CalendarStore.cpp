@@ -199,7 +199,7 @@ void CalendarStore::setCalendarList(const QList<CalendarRef> &calendars)
     emit calendarsChanged();
 }
 
-void CalendarStore::setOccurrences(const QList<Occurrence> &occurrences)
+void CalendarStore::setOccurrences(const OccurrenceList &occurrences)
 {
     if (m_occurrences == occurrences) return;
     m_occurrences = occurrences;
@@ -207,7 +207,7 @@ void CalendarStore::setOccurrences(const QList<Occurrence> &occurrences)
     emit occurrencesChanged();
 }
 
-void CalendarStore::publish(const QList<Occurrence> &occurrences, quint64 generation)
+void CalendarStore::publish(const OccurrenceList &occurrences, quint64 generation)
 {
     if (generation == 0) {
         setOccurrences(occurrences);
@@ -419,7 +419,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     const QStringList ids = storeIDs(visible);
     // The list published until now goes on the worker, not here: freeing ten thousand occurrences
     // is no part of showing the new ones.
-    QList<Occurrence> previous = m_occurrences;
+    OccurrenceList previous = m_occurrences;
     m_cache.remember(fetched.list, ids, Range{s, e});
 
     if (m_cache.firstWarmingOf(Range{s, e})) {
@@ -434,13 +434,15 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     }
 
     const QSet<QString> shown(ids.cbegin(), ids.cend());
-    const QList<Occurrence> merged =
+    const OccurrenceList merged =
         m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
     // The fetch dropped hidden events already; only rows the feed put in need it again.
-    if (merged.constData() == fetched.list.constData() && merged.size() == fetched.list.size())
+    if (merged.sameAs(fetched.list)) {
         publish(fetched.list, fetched.generation);
-    else
-        setOccurrences(HiddenEvents::drop(merged));
+    } else {
+        const HiddenEvents::Filter kept = HiddenEvents::filter();
+        setOccurrences(merged.filtered([&kept](const Occurrence &o) { return kept.keeps(o); }));
+    }
     setLoadedRange(Range{s, e});
     bumpLoadCount();
     setLoaded(true);
@@ -457,8 +459,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         Qt::QueuedConnection);
     const double t = dateT(Clock::now());
     // The same published list within the same minute has had its coming events resolved.
-    const bool resolved = m_resolvedList.constData() == m_occurrences.constData() &&
-                          m_resolvedList.size() == m_occurrences.size() && std::abs(t - m_resolvedAt) < 60;
+    const bool resolved = m_resolvedList.sameAs(m_occurrences) && std::abs(t - m_resolvedAt) < 60;
     if (!resolved) {
         m_resolvedList = m_occurrences;
         m_resolvedAt = t;
@@ -548,7 +549,7 @@ void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
     const QDate today = Clock::now().toLocalTime().date();
     m_loader->fetch(this, storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(),
                     today.addYears(1).startOfDay(),
-                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list.toList()); });
 }
 
 void CalendarStore::items(const QDateTime &from, const QDateTime &to,
@@ -566,7 +567,7 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to,
         return;
     }
     m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
-                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list.toList()); });
 }
 
 std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) const

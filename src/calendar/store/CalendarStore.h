@@ -3,6 +3,7 @@
 #include "calendar/model/CalendarSource.h"
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/Agenda.h"
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/CalendarLoader.h"
@@ -49,7 +50,7 @@ class CalendarStore : public CalendarSource
 {
     Q_OBJECT
     Q_PROPERTY(Access access READ access NOTIFY accessChanged)
-    Q_PROPERTY(QList<tessel::calendar::Occurrence> occurrences READ occurrences NOTIFY occurrencesChanged)
+    Q_PROPERTY(tessel::calendar::OccurrenceList occurrences READ occurrences NOTIFY occurrencesChanged)
     Q_PROPERTY(QDateTime windowStart READ windowStart NOTIFY windowStartChanged)
     Q_PROPERTY(QDateTime windowEnd READ windowEnd NOTIFY windowEndChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
@@ -96,7 +97,7 @@ public:
     void setHidden(const QSet<QString> &ids) override;
 
     [[nodiscard]] Access access() const { return m_access; }
-    [[nodiscard]] const QList<Occurrence> &occurrences() const { return m_occurrences; }
+    [[nodiscard]] const OccurrenceList &occurrences() const { return m_occurrences; }
     [[nodiscard]] QDateTime windowStart() const { return m_windowStart; }
     [[nodiscard]] QDateTime windowEnd() const { return m_windowEnd; }
     [[nodiscard]] bool loaded() const { return m_loaded; }
@@ -183,10 +184,10 @@ private:
 
     void setAccess(Access access);
     void setCalendarList(const QList<CalendarRef> &calendars);
-    void setOccurrences(const QList<Occurrence> &occurrences);
+    void setOccurrences(const OccurrenceList &occurrences);
     // Publishes a fetched list named by `generation` (see `CalendarLoader::Fetched`): a list of the
     // generation published last is not published again, and a new one is without comparing lists.
-    void publish(const QList<Occurrence> &occurrences, quint64 generation);
+    void publish(const OccurrenceList &occurrences, quint64 generation);
     void setWindow(const QDateTime &start, const QDateTime &end);
     void setLoaded(bool loaded);
     void setLoadedRange(const std::optional<Range> &range);
@@ -201,7 +202,7 @@ private:
 
     Access m_access = Access::notDetermined;
     QList<CalendarRef> m_calendars;
-    QList<Occurrence> m_occurrences;
+    OccurrenceList m_occurrences;
     quint64 m_publishedGeneration = 0; // of `m_occurrences`; 0 when it is no fetched list
     QDateTime m_windowStart;
     QDateTime m_windowEnd;
@@ -224,7 +225,7 @@ private:
     std::optional<Range> m_gridRange;
     QMultiHash<qint64, std::function<void()>> m_refreshWaiters;
     // The list whose coming events were last handed to the kind store, and when.
-    QList<Occurrence> m_resolvedList;
+    OccurrenceList m_resolvedList;
     double m_resolvedAt = 0;
 };
 

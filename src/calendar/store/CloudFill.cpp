@@ -142,9 +142,9 @@ Occurrence CloudFill::occurrence(const Row &row, const CalendarRef &calendar)
     return CloudFillMerge::occurrence(row, calendar);
 }
 
-QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const QList<CalendarRef> &calendars,
-                                   const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
-                                   const QDateTime &now, const std::optional<QList<Occurrence>> &unfiltered)
+OccurrenceList CloudFill::merge(const OccurrenceList &occurrences, const QList<CalendarRef> &calendars,
+                                const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
+                                const QDateTime &now, const std::optional<OccurrenceList> &unfiltered)
 {
     if (m_fixtureBehind) {
         assignBehind(*m_fixtureBehind);
@@ -155,8 +155,10 @@ QList<Occurrence> CloudFill::merge(const QList<Occurrence> &occurrences, const Q
         assignPending({});
         return occurrences;
     }
+    // The merge reads and rebuilds plain lists: feed rows are few, and an account's window.
     CloudFillMerge::Outcome outcome =
-        m_merge->run(m_rows, *m_range, occurrences, calendars, shown, from, to, now, unfiltered);
+        m_merge->run(m_rows, *m_range, occurrences.toList(), calendars, shown, from, to, now,
+                     unfiltered ? std::optional<QList<Occurrence>>(unfiltered->toList()) : std::nullopt);
     if (!outcome.windowsMeet) {
         assignBehind({});
         assignPending({});

@@ -2,6 +2,7 @@
 
 #include "calendar/model/CalendarRef.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -118,10 +119,11 @@ public:
     // The occurrences to publish for one load. `unfiltered`, when given, is the fetch before hidden
     // events, working-location markers and identical copies were dropped: rows are matched against
     // it, so a row of a dropped local event neither makes its calendar lag nor comes back.
-    [[nodiscard]] QList<Occurrence> merge(const QList<Occurrence> &occurrences,
-                                          const QList<CalendarRef> &calendars, const QSet<QString> &shown,
-                                          const QDateTime &from, const QDateTime &to, const QDateTime &now,
-                                          const std::optional<QList<Occurrence>> &unfiltered = std::nullopt);
+    // Without rows to put in, `occurrences` itself comes back.
+    [[nodiscard]] OccurrenceList merge(const OccurrenceList &occurrences, const QList<CalendarRef> &calendars,
+                                       const QSet<QString> &shown, const QDateTime &from, const QDateTime &to,
+                                       const QDateTime &now,
+                                       const std::optional<OccurrenceList> &unfiltered = std::nullopt);
     // The row that stands for an event: same words of the title, start less than 60 s away.
     [[nodiscard]] std::optional<Row> origin(const QString &title, const QDateTime &start) const;
 

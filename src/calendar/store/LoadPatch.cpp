@@ -79,15 +79,16 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
         }
     }
 
-    // The unfiltered list: the answer's order, each unchanged record's occurrence as published.
-    Lists out;
-    out.unfiltered.reserve(records.size());
+    // The unfiltered list: the answer's order, each unchanged record's occurrence as published,
+    // shared with the lists before.
+    OccurrenceList::Items unfiltered;
+    unfiltered.reserve(size_t(records.size()));
     qsizetype old = 0;
     size_t next = 0;
     size_t skip = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (next < addedAt.size() && addedAt[next] == i) {
-            out.unfiltered.append(mapped->occurrences[qsizetype(next)]);
+            unfiltered.push_back(mapped->occurrences.item(qsizetype(next)));
             ++next;
             continue;
         }
@@ -98,12 +99,14 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
         const QString &is = records[i].eventID;
         if (was.constData() != is.constData() && was != is)
             return std::nullopt; // not the answer these lists were made from
-        out.unfiltered.append(before.unfiltered[old]);
+        unfiltered.push_back(before.unfiltered.item(old));
         ++old;
     }
     for (; skip < goneAt.size() && goneAt[skip] == old; ++skip)
         ++old;
     if (old != before.unfiltered.size()) return std::nullopt;
+    Lists out;
+    out.unfiltered = OccurrenceList(std::move(unfiltered));
 
     // The published list: nothing folds, so it is the unfiltered one without its hidden rows; the
     // unchanged rows were hidden or shown before, and only the changed ones are asked.
@@ -111,31 +114,31 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
     bool keepsAdded = true;
     for (const Occurrence &o : std::as_const(mapped->occurrences))
         keepsAdded = keepsAdded && shown.keeps(o);
-    const bool allShown = before.list.constData() == before.unfiltered.constData() &&
-                          before.list.size() == before.unfiltered.size();
-    if (allShown && keepsAdded) {
+    if (before.list.sameAs(before.unfiltered) && keepsAdded) {
         out.list = out.unfiltered;
     } else {
-        out.list.reserve(out.unfiltered.size());
+        OccurrenceList::Items list;
+        list.reserve(size_t(out.unfiltered.size()));
         qsizetype was = 0;
         next = 0;
         for (qsizetype i = 0; i < out.unfiltered.size(); ++i) {
-            const Occurrence &o = out.unfiltered[i];
+            const OccurrenceList::Item &o = out.unfiltered.item(i);
             if (next < addedAt.size() && addedAt[next] == i) {
                 ++next;
-                if (shown.keeps(o)) out.list.append(o);
+                if (shown.keeps(*o)) list.push_back(o);
                 continue;
             }
             while (was < before.list.size() && changed(before.list[was].eventID))
                 ++was;
-            // The same occurrence as published shares its texts: shown before, shown now.
-            if (was < before.list.size() && before.list[was].id.constData() == o.id.constData()) {
-                out.list.append(o);
+            // The same occurrence as published: shown before, shown now.
+            if (was < before.list.size() && before.list.item(was) == o) {
+                list.push_back(o);
                 ++was;
             }
         }
         for (; was < before.list.size(); ++was)
             if (!changed(before.list[was].eventID)) return std::nullopt;
+        out.list = OccurrenceList(std::move(list));
     }
 
     for (const QString &key : std::as_const(gone))

@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
 
 #include <QList>
@@ -36,9 +37,9 @@ public:
     };
     struct Lists
     {
-        QList<Occurrence> unfiltered; // every record mapped, in the records' order
-        QList<Occurrence> list;       // hidden rows dropped, copies folded
-        bool unchanged = false;       // the files were written again as they were: `before` itself
+        OccurrenceList unfiltered; // every record mapped, in the records' order
+        OccurrenceList list;       // hidden rows dropped, copies folded
+        bool unchanged = false;    // the files were written again as they were: `before` itself
     };
 
     // The basis of lists a whole fetch made from `copyKeys` (one per unfiltered occurrence).

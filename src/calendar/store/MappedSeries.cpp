@@ -4,6 +4,11 @@
 #include "calendar/store/MappingSeam.h"
 #include "calendar/store/OccurrenceMapping.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -15,7 +20,50 @@ namespace {
 constexpr quint64 mappedKeptFetches = 16;
 // The copy keys' hashes are kept with their instances, so one seed for all of them.
 constexpr size_t mappedCopySeed = 0x7e55e1;
+// Records one task of the pool maps: enough that handing a chunk over costs little beside it.
+constexpr qsizetype mappedChunk = 128;
+
+QThreadPool &mappingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("tessel.calendar.mapping"));
+        return p;
+    }();
+    return *pool;
+}
 } // namespace
+
+void MappedSeries::setThreads(int threads)
+{
+    QMutexLocker lock(&m_lock);
+    m_threads = threads;
+}
+
+void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)> &work) const
+{
+    const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
+    if (threads <= 1 || count <= mappedChunk) {
+        for (qsizetype i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::vector<qsizetype> chunks;
+    for (qsizetype from = 0; from < count; from += mappedChunk)
+        chunks.push_back(from);
+    QThreadPool &pool = mappingPool();
+    pool.setMaxThreadCount(threads);
+    QtConcurrent::blockingMap(&pool, chunks, [&](qsizetype from) {
+        for (qsizetype i = from; i < std::min(count, from + mappedChunk); ++i)
+            work(i);
+    });
+}
+
+void MappedSeries::mapFresh(const Fresh &fresh) const
+{
+    forEach(qsizetype(fresh.size()),
+            [&fresh](qsizetype i) { map(*fresh[size_t(i)].first, *fresh[size_t(i)].second); });
+}
 
 qsizetype MappedSeries::lastMappedCount() const
 {
@@ -23,26 +71,26 @@ qsizetype MappedSeries::lastMappedCount() const
     return m_lastMapped;
 }
 
-std::shared_ptr<MappedSeries::Instance> MappedSeries::mapped(const EventRecord &e)
+void MappedSeries::map(Instance &inst, const EventRecord &e)
 {
-    auto inst = std::make_shared<Instance>();
-    inst->startMs = e.start.toMSecsSinceEpoch();
-    inst->occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst->startMs;
-    inst->occurrence = OccurrenceMapping::occurrence(e);
-    inst->input = OccurrenceMapping::layerInput(e, inst->occurrence);
-    inst->copyKey = CombineIdentical::copyKey(inst->occurrence);
-    inst->copyHash = qHash(inst->copyKey, mappedCopySeed);
-    inst->leg = AttendanceLayers::tripLeg(inst->input);
-    return inst;
+    inst.startMs = e.start.toMSecsSinceEpoch();
+    inst.occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst.startMs;
+    inst.occurrence = OccurrenceMapping::occurrence(e);
+    inst.input = OccurrenceMapping::layerInput(e, inst.occurrence);
+    inst.copyKey = CombineIdentical::copyKey(inst.occurrence);
+    inst.copyHash = qHash(inst.copyKey, mappedCopySeed);
+    inst.leg = AttendanceLayers::tripLeg(inst.input);
 }
 
-std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e)
+std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e, Fresh &fresh)
 {
     // Without a start the mapping reads the clock, and without a digest the record's source is
     // unknown: those are mapped every time.
     if (!e.start.isValid() || e.fileDigest.isEmpty() || e.eventID.isEmpty()) {
         ++m_lastMapped;
-        return mapped(e);
+        auto inst = std::make_shared<Instance>();
+        fresh.emplace_back(inst.get(), &e);
+        return inst;
     }
     auto it = m_series.find(e.eventID);
     if (it == m_series.end()) {
@@ -62,7 +110,8 @@ std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventReco
         startMs, e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : startMs};
     std::shared_ptr<Instance> &slot = it->instances[key];
     if (!slot) {
-        slot = mapped(e);
+        slot = std::make_shared<Instance>();
+        fresh.emplace_back(slot.get(), &e);
         ++m_lastMapped;
     }
     slot->lastUse = m_use;
@@ -105,8 +154,10 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     const qsizetype n = events.size();
     std::vector<std::shared_ptr<Instance>> at;
     at.reserve(size_t(n));
+    Fresh fresh;
     for (const EventRecord &e : events)
-        at.push_back(instanceOf(e));
+        at.push_back(instanceOf(e, fresh));
+    mapFresh(fresh);
 
     // The user as this whole list names them; another owner reads every instance again.
     const AttendanceLayers::Owner owner = OccurrenceMapping::layerOwner(events);
@@ -158,7 +209,9 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     for (qsizetype i = n - 1; i >= 0; --i)
         headOf[size_t(groupOf[size_t(i)])] = i;
 
-    std::optional<QHash<QString, AttendanceLayer>> overrides;
+    // The instances to read again, read on the pool once their inputs are settled; an instance
+    // twice in the list is read once.
+    std::vector<Instance *> toRead;
     QList<AttendanceLayers::TripLeg> legs;
     for (qsizetype i = 0; i < n; ++i) {
         Instance &inst = *at[size_t(i)];
@@ -169,19 +222,29 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
                 if (other != i) alsoOn.append(at[size_t(other)]->occurrence.calendarTitle);
         }
         if (!inst.read || inst.readOwner != m_ownerRevision || inst.input.alsoOn != alsoOn) {
-            if (!overrides) overrides = seam.overrides();
             inst.input.alsoOn = alsoOn;
-            inst.reading = AttendanceLayers::read(inst.input, m_owner, *overrides);
             inst.readOwner = m_ownerRevision;
             inst.read = true;
+            toRead.push_back(&inst);
         }
         if (!inst.leg.trip.isEmpty() && inst.leg.travelers) legs.append(inst.leg);
+    }
+    std::sort(toRead.begin(), toRead.end());
+    toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
+    if (!toRead.empty()) {
+        const QHash<QString, AttendanceLayer> overrides = seam.overrides();
+        const AttendanceLayers::Owner &readAs = m_owner;
+        forEach(qsizetype(toRead.size()), [&](qsizetype k) {
+            Instance &inst = *toRead[size_t(k)];
+            inst.reading = AttendanceLayers::read(inst.input, readAs, overrides);
+        });
     }
     const QHash<QString, AttendanceLayers::Trip> trips = AttendanceLayers::trips(legs, m_owner);
     out.trips = !legs.isEmpty();
     out.owner = m_owner;
 
-    out.occurrences.reserve(n);
+    OccurrenceList::Items items;
+    items.reserve(size_t(n));
     out.copyKeys.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const Instance &inst = *at[size_t(i)];
@@ -191,9 +254,10 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         o.layer = r.layer;
         o.layerWhy = r.why;
         o.layerSure = r.sure;
-        out.occurrences.append(std::move(o));
+        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
         out.copyKeys.append(inst.copyKey);
     }
+    out.occurrences = OccurrenceList(std::move(items));
     sweep();
     return out;
 }
@@ -209,11 +273,17 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
     out.copies = false;
     out.trips = false;
     out.owner = m_owner;
-    out.occurrences.reserve(events.size());
+    OccurrenceList::Items items;
+    items.reserve(size_t(events.size()));
     out.copyKeys.reserve(events.size());
     std::optional<QHash<QString, AttendanceLayer>> overrides;
-    for (const EventRecord &e : events) {
-        const std::shared_ptr<Instance> at = instanceOf(e);
+    std::vector<std::shared_ptr<Instance>> all;
+    all.reserve(size_t(events.size()));
+    Fresh fresh;
+    for (const EventRecord &e : events)
+        all.push_back(instanceOf(e, fresh));
+    mapFresh(fresh);
+    for (const std::shared_ptr<Instance> &at : all) {
         Instance &inst = *at;
         if (!inst.leg.trip.isEmpty() && inst.leg.travelers) out.trips = true;
         // Without a copy, nothing else is named beside it.
@@ -228,9 +298,10 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
         o.layer = inst.reading.layer;
         o.layerWhy = inst.reading.why;
         o.layerSure = inst.reading.sure;
-        out.occurrences.append(std::move(o));
+        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
         out.copyKeys.append(inst.copyKey);
     }
+    out.occurrences = OccurrenceList(std::move(items));
     return out;
 }
 

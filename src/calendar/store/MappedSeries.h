@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
 
 #include <QByteArray>
@@ -10,9 +11,11 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -23,13 +26,16 @@ namespace tessel::calendar {
 // other calendars, the trips, and a reading for every instance whose input or owner moved.
 // The answer is the one `OccurrenceMapping::layered` gives for the same records.
 //
+// Records are mapped and read on a pool of threads, in chunks, each into its own place, so the
+// answer is the same, in the same order, as with one thread.
+//
 // Any thread; one fetch at a time works in it (it locks itself).
 class MappedSeries
 {
 public:
     struct Mapped
     {
-        QList<Occurrence> occurrences; // as `OccurrenceMapping::layered`
+        OccurrenceList occurrences;    // as `OccurrenceMapping::layered`
         QStringList copyKeys;          // `CombineIdentical::copyKey` of each
         bool copies = true;            // whether two of them share a copy key
         bool trips = true;             // whether one is a leg of a trip (or that is not known)
@@ -47,6 +53,9 @@ public:
 
     // Instances mapped afresh by the last call (the rest came from memory).
     [[nodiscard]] qsizetype lastMappedCount() const;
+    // How many threads map and read at once (1: the calling thread alone; 0, the default: as many
+    // as the machine runs).
+    void setThreads(int threads);
 
 private:
     struct Instance
@@ -72,9 +81,16 @@ private:
         QHash<std::pair<qint64, qint64>, std::shared_ptr<Instance>> instances;
     };
 
-    // The instance of `event`, mapped now when it is new or its series changed.
-    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event);
-    [[nodiscard]] static std::shared_ptr<Instance> mapped(const EventRecord &event);
+    // An instance and the record it is to be mapped from.
+    using Fresh = std::vector<std::pair<Instance *, const EventRecord *>>;
+    // The instance of `event`; when it is new or its series changed, an empty one, noted in `fresh`
+    // to be mapped.
+    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh);
+    static void map(Instance &inst, const EventRecord &event);
+    // Maps every instance of `fresh`, spread over the pool.
+    void mapFresh(const Fresh &fresh) const;
+    // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran.
+    void forEach(qsizetype count, const std::function<void(qsizetype)> &work) const;
     void sweep();
 
     mutable QMutex m_lock;
@@ -84,6 +100,7 @@ private:
     AttendanceLayers::Owner m_owner;
     quint64 m_ownerRevision = 1;
     qsizetype m_lastMapped = 0;
+    int m_threads = 0;
 };
 
 } // namespace tessel::calendar

@@ -2,12 +2,10 @@
 
 namespace tessel::calendar {
 
-void OccurrenceCache::remember(const QList<Occurrence> &list, const QStringList &ids, const Range &range)
+void OccurrenceCache::remember(const OccurrenceList &list, const QStringList &ids, const Range &range)
 {
     // The same fetch again (the loader shares an unchanged answer): nothing to file.
-    if (m_range == range && m_lastIDs == ids && m_lastList.constData() == list.constData() &&
-        m_lastList.size() == list.size())
-        return;
+    if (m_range == range && m_lastIDs == ids && m_lastList.sameAs(list)) return;
     m_lastList = list;
     m_lastIDs = ids;
     if (m_range != range) {
@@ -25,7 +23,7 @@ std::optional<QList<Occurrence>> OccurrenceCache::of(const QStringList &ids) con
         if (!m_byCalendar.contains(id)) return std::nullopt;
     QList<Occurrence> list;
     for (const QString &id : ids) {
-        const QList<Occurrence> fetched = m_byCalendar.value(id);
+        const OccurrenceList fetched = m_byCalendar.value(id);
         for (const Occurrence &o : fetched)
             if (o.calendarID == id) list.append(o);
     }

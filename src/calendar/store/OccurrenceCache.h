@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +22,7 @@ public:
     using Range = std::pair<QDateTime, QDateTime>;
 
     // Keeps `list` as the whole of each calendar in `ids` for `range`.
-    void remember(const QList<Occurrence> &list, const QStringList &ids, const Range &range);
+    void remember(const OccurrenceList &list, const QStringList &ids, const Range &range);
     [[nodiscard]] bool holds(const Range &range) const { return m_range == range; }
     // Every cached occurrence of the calendars `ids`, in occurrence order; none when one of them
     // has not been fetched for the window held.
@@ -32,10 +33,10 @@ public:
 
 private:
     // The list a calendar was last fetched in (shared, not copied); `of` picks its occurrences out.
-    QHash<QString, QList<Occurrence>> m_byCalendar;
+    QHash<QString, OccurrenceList> m_byCalendar;
     std::optional<Range> m_range;
     std::optional<Range> m_warmed;
-    QList<Occurrence> m_lastList; // the last list filed, and for which calendars
+    OccurrenceList m_lastList; // the last list filed, and for which calendars
     QStringList m_lastIDs;
 };
 

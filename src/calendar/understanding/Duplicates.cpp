@@ -255,7 +255,7 @@ QString Duplicates::key(const Occurrence &a, const Occurrence &b)
                                  : b.eventID + QLatin1Char('|') + a.eventID;
 }
 
-QList<Duplicates::Found> Duplicates::find(const QList<Occurrence> &occurrences, const QTimeZone &zone)
+QList<Duplicates::Found> Duplicates::find(const OccurrenceList &occurrences, const QTimeZone &zone)
 {
     // Days in ascending order: the earliest day's pair stands for two repeating events.
     std::map<QDate, QList<qsizetype>> days;
@@ -289,8 +289,7 @@ QList<Duplicates::Found> Duplicates::find(const QList<Occurrence> &occurrences, 
     return taken;
 }
 
-QList<Duplicates::Candidate> Duplicates::candidates(const QList<Occurrence> &occurrences,
-                                                    const QTimeZone &zone)
+QList<Duplicates::Candidate> Duplicates::candidates(const OccurrenceList &occurrences, const QTimeZone &zone)
 {
     QList<Candidate> out;
     const QList<Found> found = find(occurrences, zone);
@@ -338,7 +337,7 @@ Duplicates::Duplicates(QObject *parent)
 
 Duplicates::~Duplicates() = default;
 
-void Duplicates::scan(const QList<Occurrence> &occurrences, const QDateTime &now)
+void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime from = now.toTimeZone(zone).date().startOfDay(zone);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/model/WindowKeys.h"
 
 #include <QDateTime>
@@ -102,7 +103,7 @@ public:
     // occurrence of two repeating events.
     [[nodiscard]] static QString key(const Occurrence &a, const Occurrence &b);
     // The candidates among `occurrences`, days taken in `zone`, sorted by the first one's start.
-    [[nodiscard]] static QList<Candidate> candidates(const QList<Occurrence> &occurrences,
+    [[nodiscard]] static QList<Candidate> candidates(const OccurrenceList &occurrences,
                                                      const QTimeZone &zone = QTimeZone::systemTimeZone());
     // The copy to keep: the one on `preferred` when exactly one is, else the richer, else `a`.
     [[nodiscard]] static Choice richer(const Occurrence &a, const Occurrence &b,
@@ -121,7 +122,7 @@ public:
 
     // Keeps the occurrences of the 45 days from the start of `now`'s day, rebuilds the pairs and, when
     // pairs wait for a verdict and none is being asked for, asks about the first 20 of them.
-    void scan(const QList<Occurrence> &occurrences, const QDateTime &now);
+    void scan(const OccurrenceList &occurrences, const QDateTime &now);
     // Works the pairs out again from the kept occurrences, the verdicts and the decisions.
     void rebuild();
     // Hides the pair's dropped copy on this computer, with a notice that offers Undo. The pair is
@@ -150,7 +151,7 @@ private:
         qsizetype second = 0;
         bool sure = false;
     };
-    [[nodiscard]] static QList<Found> find(const QList<Occurrence> &occurrences, const QTimeZone &zone);
+    [[nodiscard]] static QList<Found> find(const OccurrenceList &occurrences, const QTimeZone &zone);
 
     using Verdicts = std::function<void(std::optional<QStringList>)>;
     void ask(const QList<Candidate> &batch, Verdicts done);

@@ -52,7 +52,7 @@ void MorningBrief::setForTests(const std::optional<MorningBrief> &brief)
     morningTestBrief() = brief;
 }
 
-QStringList MorningBrief::sentences(const QList<Occurrence> &occurrences, const QDateTime &now,
+QStringList MorningBrief::sentences(const OccurrenceList &occurrences, const QDateTime &now,
                                     const QTimeZone &cal, const std::optional<QString> &weather)
 {
     const QDate day = now.toTimeZone(cal).date();
@@ -117,7 +117,7 @@ QStringList MorningBrief::sentences(const QList<Occurrence> &occurrences, const 
     return lines;
 }
 
-std::optional<MorningBrief> MorningBrief::make(const QList<Occurrence> &occurrences, const QDateTime &now,
+std::optional<MorningBrief> MorningBrief::make(const OccurrenceList &occurrences, const QDateTime &now,
                                                const QTimeZone &cal, const std::optional<QString> &weather)
 {
     if (morningTestBrief()) return morningTestBrief();

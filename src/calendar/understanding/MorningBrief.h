@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -24,11 +25,11 @@ struct MorningBrief
 
     // `weather` is the day's spoken forecast ("sunny, high of 21°"), none without one.
     [[nodiscard]] static std::optional<MorningBrief>
-    make(const QList<Occurrence> &occurrences, const QDateTime &now,
+    make(const OccurrenceList &occurrences, const QDateTime &now,
          const QTimeZone &cal = QTimeZone::systemTimeZone(),
          const std::optional<QString> &weather = std::nullopt);
     // The sentences at any hour.
-    [[nodiscard]] static QStringList sentences(const QList<Occurrence> &occurrences, const QDateTime &now,
+    [[nodiscard]] static QStringList sentences(const OccurrenceList &occurrences, const QDateTime &now,
                                                const QTimeZone &cal, const std::optional<QString> &weather);
     // Whether the launch arguments ask for a brief at any hour; tests stand in their own answer.
     [[nodiscard]] static bool anyHour();

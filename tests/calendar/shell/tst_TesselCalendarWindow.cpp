@@ -181,7 +181,7 @@ void tst_TesselCalendarWindow::themeChangeRebuildsAndKeepsStore()
     window.resize(1180, 820);
     QTRY_VERIFY(window.store().loaded());
     CalendarStore *store = &window.store();
-    const QList<Occurrence> loaded = store->occurrences();
+    const OccurrenceList loaded = store->occurrences();
     QVERIFY(!loaded.isEmpty() || store->calendars().size() == 3);
     QPointer<RootView> before = window.root();
     QCOMPARE(window.rootBuilds(), 1);

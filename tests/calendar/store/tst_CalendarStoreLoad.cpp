@@ -27,7 +27,7 @@ QDateTime berlin(int y, int m, int d, int h = 0)
     return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone("Europe/Berlin"));
 }
 
-QStringList titlesOf(const QList<Occurrence> &list)
+QStringList titlesOf(const OccurrenceList &list)
 {
     QStringList out;
     for (const Occurrence &o : list)
@@ -36,7 +36,7 @@ QStringList titlesOf(const QList<Occurrence> &list)
 }
 
 // Every field the calendar window reads of each occurrence, as one text each.
-QStringList describe(const QList<Occurrence> &list)
+QStringList describe(const OccurrenceList &list)
 {
     QStringList out;
     for (const Occurrence &o : list)
@@ -407,7 +407,7 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
             QVERIFY(test::VdirFixture::write(home + QStringLiteral("summit.ics"),
                                              summit.replace("SUMMARY:", "SUMMARY:Big ")));
         } else if (step == QStringLiteral("hideLunch")) {
-            const QList<Occurrence> shown = store->occurrences();
+            const OccurrenceList shown = store->occurrences();
             for (const Occurrence &o : shown)
                 if (o.title.contains(QStringLiteral("Lunch"))) HiddenEvents::hide(o.eventID, o.title);
         } else if (step == QStringLiteral("copy") || step == QStringLiteral("copyRetitled")) {

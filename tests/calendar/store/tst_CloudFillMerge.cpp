@@ -115,7 +115,7 @@ void tst_CloudFillMerge::missingRowLagsThenBehind()
 {
     m_fill->set({row("r1", "Lunch", at(12)), row("r2", "Standup", at(9))}, from, to);
     const QList<Occurrence> fetched{local("w", "Standup", at(9)), local("h", "Gym", at(18))};
-    const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8));
+    const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8)).toList();
     QCOMPARE(ids(merged), (QStringList{"cloud|w/r2@" + QString::number(wholeT(at(9))),
                                        "cloud|w/r1@" + QString::number(wholeT(at(12))), "evt|h/Gym"}));
     QCOMPARE(m_fill->pending(), accounts({{annAccount, 1}}));
@@ -185,7 +185,7 @@ void tst_CloudFillMerge::lagReplacesStaleTitles()
                 windowTo);
     const QList<Occurrence> fetched{local("w", "Budget review", at(10)), local("w", "Early", at(2)),
                                     local("h", "Gym", at(11))};
-    const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8));
+    const QList<Occurrence> merged = m_fill->merge(fetched, m_cals, m_shown, from, to, at(8)).toList();
     QStringList titles;
     for (const Occurrence &o : merged)
         titles.append(o.title);
@@ -244,7 +244,8 @@ void tst_CloudFillMerge::droppedLocalEventsNeverReturn()
     m_fill->set({row("r1", "Secret", at(9)), row("r2", "Office", at(0)), row("r3", "Dup", at(13)),
                  row("r4", "Lunch", at(12))},
                 from, to);
-    const QList<Occurrence> merged = m_fill->merge(kept, m_cals, m_shown, from, to, at(8), unfiltered);
+    const QList<Occurrence> merged =
+        m_fill->merge(kept, m_cals, m_shown, from, to, at(8), unfiltered).toList();
     QCOMPARE(ids(merged), (QStringList{"cloud|w/r4@" + QString::number(wholeT(at(12))), "evt|h/Dup"}));
     QCOMPARE(m_fill->pending(), accounts({{annAccount, 1}}));
 }

@@ -1,6 +1,7 @@
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/store/CalendarLoader.h"
 #include "calendar/store/EventStore.h"
+#include "calendar/store/MappedSeries.h"
 #include "calendar/store/OccurrenceMapping.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -27,7 +28,7 @@ QByteArray mappedEvent(const QByteArray &uid, const QByteArray &title, const QBy
 }
 
 // Every field the calendar window reads of an occurrence, layer and all, as one text.
-QStringList mappedDescribe(const QList<Occurrence> &list)
+QStringList mappedDescribe(const OccurrenceList &list)
 {
     QStringList out;
     for (const Occurrence &o : list)
@@ -54,6 +55,7 @@ private slots:
     void followsChangesAsAWholeMappingWould_data();
     void followsChangesAsAWholeMappingWould();
     void unchangedAnswerIsPublishedAsBefore();
+    void poolMapsAsOneThreadDoes();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -177,19 +179,73 @@ void tst_MappedSeries::unchangedAnswerIsPublishedAsBefore()
     const CalendarLoader::Fetched first = CalendarLoader::fetchNow(store, ids, from, to, &memo);
     const CalendarLoader::Fetched second = CalendarLoader::fetchNow(store, ids, from, to, &memo);
     // The same answer generation: the very list published before, not one made again.
-    QCOMPARE(second.list.constData(), first.list.constData());
-    QCOMPARE(second.unfiltered.constData(), first.unfiltered.constData());
+    QVERIFY(second.list.sameAs(first.list));
+    QVERIFY(second.unfiltered.sameAs(first.unfiltered));
     // Another window is another answer.
     const CalendarLoader::Fetched other = CalendarLoader::fetchNow(store, ids, from, to.addDays(1), &memo);
-    QVERIFY(other.list.constData() != first.list.constData());
+    QVERIFY(!other.list.sameAs(first.list));
     // A file written since is another generation: made again, with the change in it.
     QByteArray lunch = VdirFixture::read(m_work + QStringLiteral("lunch.ics"));
     QVERIFY(
         VdirFixture::write(m_work + QStringLiteral("lunch.ics"), lunch.replace("SUMMARY:", "SUMMARY:Late ")));
     const CalendarLoader::Fetched third = CalendarLoader::fetchNow(store, ids, from, to, &memo);
-    QVERIFY(third.list.constData() != first.list.constData());
+    QVERIFY(!third.list.sameAs(first.list));
     QCOMPARE(mappedDescribe(third.list), mappedDescribe(CalendarLoader::fetchNow(store, ids, from, to).list));
     QCOMPARE(memo.mapping().lastMappedCount(), 1);
+}
+
+void tst_MappedSeries::poolMapsAsOneThreadDoes()
+{
+    // Enough records that the pool splits them: weekly series, one-offs, copies of one event on
+    // two calendars and events of another person's calendar, in every calendar.
+    const QStringList folders{m_work, m_home2, m_root + QStringLiteral("/ann.lee@example.com/bo/")};
+    for (int i = 0; i < 200; ++i) {
+        QByteArray standup = VdirFixture::read(m_work + QStringLiteral("standup.ics"));
+        QVERIFY(standup.contains("SUMMARY:"));
+        standup.replace("UID:", "UID:s" + QByteArray::number(i) + "-");
+        standup.replace("SUMMARY:", "SUMMARY:Series " + QByteArray::number(i % 9) + " ");
+        QVERIFY(VdirFixture::write(folders[i % 3] + QStringLiteral("s%1.ics").arg(i), standup));
+        const QByteArray day = QByteArray::number(10 + i % 18);
+        const QByteArray one =
+            mappedEvent("o" + QByteArray::number(i), "Review " + QByteArray::number(i % 13),
+                        i % 4 ? QByteArray() : QByteArray("Trip: Porto\\nTravelers: Bo Smith"),
+                        "202603" + day + "T090000Z");
+        QVERIFY(VdirFixture::write(folders[(i + 1) % 3] + QStringLiteral("o%1.ics").arg(i), one));
+        // Every fifth one also on another calendar: a copy.
+        if (i % 5 == 0)
+            QVERIFY(VdirFixture::write(folders[(i + 2) % 3] + QStringLiteral("c%1.ics").arg(i), one));
+    }
+    EventStore store;
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    const QList<EventRecord> records = store.events(from, from.addDays(60));
+    QVERIFY(records.size() > 1000);
+
+    MappedSeries oneThread;
+    oneThread.setThreads(1);
+    MappedSeries pooled;
+    pooled.setThreads(8);
+    const MappedSeries::Mapped a = oneThread.layered(records, 1);
+    const MappedSeries::Mapped b = pooled.layered(records, 1);
+    QVERIFY(a.copies);
+    QCOMPARE(b.copies, a.copies);
+    QCOMPARE(b.trips, a.trips);
+    QCOMPARE(b.copyKeys, a.copyKeys);
+    QCOMPARE(mappedDescribe(b.occurrences), mappedDescribe(a.occurrences));
+    // And both as the whole mapping gives it.
+    QCOMPARE(mappedDescribe(a.occurrences), mappedDescribe(OccurrenceMapping::layered(records)));
+
+    // A few records mapped alone, as a patch maps a changed file's: the same on the pool.
+    QList<EventRecord> some;
+    for (const EventRecord &e : records)
+        if (e.eventID.contains(QStringLiteral("s1"))) some.append(e);
+    QVERIFY(some.size() > 2 * 128);
+    oneThread.setThreads(1);
+    const auto aloneA = MappedSeries().alone(some, 1, a.owner);
+    const auto aloneOne = oneThread.alone(some, 1, a.owner);
+    const auto alonePool = pooled.alone(some, 1, b.owner);
+    QVERIFY(!aloneA); // nothing mapped yet: it cannot tell
+    QVERIFY(aloneOne && alonePool);
+    QCOMPARE(mappedDescribe(alonePool->occurrences), mappedDescribe(aloneOne->occurrences));
 }
 
 QTEST_GUILESS_MAIN(tst_MappedSeries)
