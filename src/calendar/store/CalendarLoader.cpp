@@ -175,7 +175,7 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
     out.unfiltered = std::move(mapped.occurrences);
     out.generation = loaderNextGeneration();
-    LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.copies, mapped.trips, mapped.copyKeys);
+    LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.trips, mapped.copyKeys);
     const HiddenEvents::Filter shown = HiddenEvents::filter();
     // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
     if (!mapped.copies && shown.keepsAll()) {
@@ -191,6 +191,9 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
         out.unfiltered, mapped.copyKeys,
         shown.keepsAll() ? std::function<bool(const Occurrence &)>()
                          : [&shown](const Occurrence &o) { return shown.keeps(o); });
+    // A later copy that won its fold sits in the first one's place: a patch could not tell where.
+    if (basis.plain && !LoadPatch::keptFirstCopies(out.unfiltered, mapped.copyKeys, out.list, shown))
+        basis.plain = false;
     return memo->settle(key, std::move(out), std::move(basis));
 }
 

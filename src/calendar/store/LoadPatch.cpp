@@ -9,14 +9,37 @@
 
 namespace tessel::calendar {
 
-LoadPatch::Basis LoadPatch::basis(const AttendanceLayers::Owner &owner, bool copies, bool trips,
+LoadPatch::Basis LoadPatch::basis(const AttendanceLayers::Owner &owner, bool trips,
                                   const QStringList &copyKeys)
 {
     Basis b;
     b.owner = owner;
-    b.plain = !copies && !trips;
-    if (b.plain) b.copyKeys = QSet<QString>(copyKeys.cbegin(), copyKeys.cend());
+    b.plain = !trips;
+    if (b.plain) {
+        b.copyKeys.reserve(copyKeys.size());
+        for (const QString &key : copyKeys)
+            ++b.copyKeys[key];
+    }
     return b;
+}
+
+bool LoadPatch::keptFirstCopies(const OccurrenceList &unfiltered, const QStringList &copyKeys,
+                                const OccurrenceList &list, const HiddenEvents::Filter &shown)
+{
+    if (copyKeys.size() != unfiltered.size()) return false;
+    QSet<QString> seen;
+    seen.reserve(copyKeys.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < unfiltered.size(); ++i) {
+        const OccurrenceList::Item &o = unfiltered.item(i);
+        if (!shown.keeps(*o)) continue;
+        const QString &key = copyKeys[i];
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        if (at >= list.size() || list.item(at) != o) return false;
+        ++at;
+    }
+    return at == list.size();
 }
 
 std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &basis,
@@ -50,13 +73,16 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
     std::optional<MappedSeries::Mapped> mapped = mapping.alone(added, settings, basis.owner);
     if (!mapped || mapped->trips) return std::nullopt;
 
-    // A changed occurrence that is, or comes in as, a copy of another folds with it: made whole.
+    // A changed occurrence that was, or comes in as, a copy of another folds with it: made whole.
+    // Copies among the unchanged ones fold as they did, and stay as published.
     QSet<QString> gone;
     std::vector<qsizetype> goneAt;
     for (qsizetype i = 0; i < before.unfiltered.size(); ++i) {
         const Occurrence &o = before.unfiltered[i];
         if (!changed(o.eventID)) continue;
-        gone.insert(CombineIdentical::copyKey(o));
+        const QString key = CombineIdentical::copyKey(o);
+        if (basis.copyKeys.value(key) != 1 || gone.contains(key)) return std::nullopt;
+        gone.insert(key);
         goneAt.push_back(i);
     }
     QSet<QString> coming;
@@ -108,8 +134,9 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
     Lists out;
     out.unfiltered = OccurrenceList(std::move(unfiltered));
 
-    // The published list: nothing folds, so it is the unfiltered one without its hidden rows; the
-    // unchanged rows were hidden or shown before, and only the changed ones are asked.
+    // The published list: the changed rows fold with nothing, so it is the list before without
+    // them and with them where the unfiltered list has them; the unchanged rows were hidden, shown
+    // or folded away before, and only the changed ones are asked.
     const HiddenEvents::Filter shown = HiddenEvents::filter();
     bool keepsAdded = true;
     for (const Occurrence &o : std::as_const(mapped->occurrences))
@@ -143,7 +170,8 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
 
     for (const QString &key : std::as_const(gone))
         basis.copyKeys.remove(key);
-    basis.copyKeys.unite(coming);
+    for (const QString &key : std::as_const(coming))
+        basis.copyKeys.insert(key, 1);
     return out;
 }
 

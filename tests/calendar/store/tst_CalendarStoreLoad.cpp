@@ -1,4 +1,5 @@
 #include "calendar/assistant/AddressSuggestStore.h"
+#include "calendar/model/WindowKeys.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
@@ -361,6 +362,13 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives_data()
         << QStringList{QStringLiteral("hideLunch"), QStringLiteral("retitle"), QStringLiteral("add")};
     QTest::newRow("a copy added, then changed")
         << QStringList{QStringLiteral("copy"), QStringLiteral("copyRetitled"), QStringLiteral("retitle")};
+    QTest::newRow("a copy folded, then other files changed") << QStringList{
+        QStringLiteral("copy"), QStringLiteral("series"), QStringLiteral("add"), QStringLiteral("remove")};
+    // The later copy wins its fold and takes the first one's place; a file added between the two
+    // must still land where a fresh load puts it.
+    QTest::newRow("the later copy preferred, then a file added")
+        << QStringList{QStringLiteral("preferHome"), QStringLiteral("copy"), QStringLiteral("add"),
+                       QStringLiteral("addHome"), QStringLiteral("retitle")};
     QTest::newRow("one after another")
         << QStringList{QStringLiteral("retitle"), QStringLiteral("add"), QStringLiteral("remove"),
                        QStringLiteral("series"), QStringLiteral("addedRemoved")};
@@ -387,6 +395,11 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
                 text.replace("SUMMARY:", "SUMMARY:Round " + QByteArray::number(round) + " ")));
         } else if (step == QStringLiteral("remove")) {
             QVERIFY(QFile::remove(work + QStringLiteral("declined.ics")));
+        } else if (step == QStringLiteral("addHome")) {
+            QByteArray text = lunch;
+            text.replace("UID:lunch-1@example.com", "UID:added-home@example.com");
+            text.replace("SUMMARY:", "SUMMARY:Also ");
+            QVERIFY(test::VdirFixture::write(home + QStringLiteral("also.ics"), text));
         } else if (step == QStringLiteral("add") || step == QStringLiteral("addedRemoved")) {
             QByteArray text = lunch;
             text.replace("UID:lunch-1@example.com", "UID:added@example.com");
@@ -406,6 +419,9 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
             QByteArray summit = test::VdirFixture::read(home + QStringLiteral("summit.ics"));
             QVERIFY(test::VdirFixture::write(home + QStringLiteral("summit.ics"),
                                              summit.replace("SUMMARY:", "SUMMARY:Big ")));
+        } else if (step == QStringLiteral("preferHome")) {
+            Defaults::standard().setValue(QLatin1String(WindowKeys::defaultCalendar),
+                                          calendarID(*store, QStringLiteral("home")));
         } else if (step == QStringLiteral("hideLunch")) {
             const OccurrenceList shown = store->occurrences();
             for (const Occurrence &o : shown)
@@ -431,6 +447,7 @@ void tst_CalendarStoreLoad::editsGiveWhatAFreshLoadGives()
         // that folds into the event it copies.
         const bool unseen =
             step == QStringLiteral("summit") || step == QStringLiteral("copy") ||
+            step == QStringLiteral("preferHome") ||
             (step == QStringLiteral("retitle") && steps.contains(QStringLiteral("hideLunch")));
         if (!unseen) QVERIFY2(now != before, qPrintable(step));
     }
