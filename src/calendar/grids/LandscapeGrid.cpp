@@ -532,6 +532,9 @@ void LandscapeGrid::layoutColumns(double hourH)
                 column->setContent(content);
             else
                 column->deferContent(content);
+        } else if (m_page.inPage(int(i)) && column->pending()) {
+            // Deferred while out of sight and now in view before the idle work reached it.
+            column->prepare();
         }
         column->setGeometry(left, 0, right - left, gridRound(24 * hourH));
         column->setHovered(hovered());
