@@ -1,4 +1,5 @@
 #include "GridScene.h"
+#include "calendar/detail/EventDetailView.h"
 #include "calendar/grids/DayColumn.h"
 #include "calendar/grids/EventBlock.h"
 #include "calendar/grids/EventPopover.h"
@@ -6,6 +7,8 @@
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
+#include "calendar/sheets/EventInspector.h"
+#include "calendar/sheets/GrowingText.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
@@ -90,6 +93,8 @@ class gui_LandscapeGrid : public QObject
 private slots:
     void initTestCase();
     void popoverClosesOnAClickOutside();
+    void doubleClickOpensTheEditor_data();
+    void doubleClickOpensTheEditor();
     void mouseDragPages();
     void zoneMenuOnScreen();
     void demo();
@@ -147,6 +152,73 @@ void gui_LandscapeGrid::popoverClosesOnAClickOutside()
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 3000));
     QVERIFY(!w.grid->popped());
+}
+
+void gui_LandscapeGrid::doubleClickOpensTheEditor_data()
+{
+    // The gap between the two clicks, as a share of the platform's double-click interval; the block;
+    // whether its event may be changed here (someone else's invitation may not).
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("editable");
+    const QDate tuesday(2026, 3, 10);
+    QTest::addRow("quick") << 0.1 << tuesday << "Quarter planning" << true;
+    QTest::addRow("middling") << 0.45 << tuesday << "Quarter planning" << true;
+    QTest::addRow("slow") << 0.8 << tuesday << "Quarter planning" << true;
+    QTest::addRow("invitation") << 0.45 << QDate(2026, 3, 11) << "Budget sync" << false;
+}
+
+void gui_LandscapeGrid::doubleClickOpensTheEditor()
+{
+    QFETCH(double, gap);
+    QFETCH(QDate, day);
+    QFETCH(QString, title);
+    QFETCH(bool, editable);
+    GridStoreWorld world(sceneNow());
+    addScene(world);
+    test::ShotFolder shots(QStringLiteral("gui_LandscapeGrid"));
+    GridWindow w(world.store());
+    QVERIFY(w.open());
+    EventBlock *block = w.block(day, title);
+    QVERIFY(block);
+    xdoAt(block->mapToGlobal(QPoint(12, 30)));
+    const int delay = int(QApplication::doubleClickInterval() * gap);
+    xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+         QString::number(delay), QStringLiteral("1")});
+    // The popover shows the editor for an event that may be changed, else the card, and keeps it.
+    const auto shows = [&] {
+        QWidget *content = w.grid->popover()->content();
+        return w.grid->popover()->isShown() && w.grid->popover()->editing() == editable &&
+               (editable ? qobject_cast<EventInspector *>(content) != nullptr
+                         : qobject_cast<EventDetailView *>(content) != nullptr);
+    };
+    QVERIFY(QTest::qWaitFor(shows, 5000));
+    guiSettle(QApplication::doubleClickInterval() + 100);
+    QVERIFY(shows());
+    QCOMPARE(w.grid->popped()->title, title);
+    if (!editable) return;
+    auto *inspector = qobject_cast<EventInspector *>(w.grid->popover()->content());
+    QVERIFY(inspector);
+    QCOMPARE(inspector->titleField()->text(), QStringLiteral("Quarter planning"));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 shots.file(QStringLiteral("editor.png"))});
+
+    // A click into the title, a new title typed and Return: the event is saved with that title.
+    xdoAt(inspector->titleField()->mapToGlobal(QPoint(30, inspector->titleField()->height() / 2)));
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_VERIFY_WITH_TIMEOUT(inspector->titleField()->hasFocus(), 5000);
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdo({QStringLiteral("type"), QStringLiteral("Quarter goals")});
+    QTRY_COMPARE_WITH_TIMEOUT(inspector->titleField()->text(), QStringLiteral("Quarter goals"), 5000);
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return w.block(QDate(2026, 3, 10), QStringLiteral("Quarter goals")); }, 20000));
+    QFile file(tessel::calendar::EventStore::mainRoot() +
+               QStringLiteral("/grid@example.com/work/planning.ics"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("SUMMARY:Quarter goals"));
 }
 
 void gui_LandscapeGrid::mouseDragPages()
