@@ -131,6 +131,12 @@ QWidget *SheetHost::top() const
     return nullptr;
 }
 
+bool SheetHost::holds(const QWidget *sheet) const
+{
+    return sheet && std::any_of(m_layers.cbegin(), m_layers.cend(),
+                                [sheet](const Layer &layer) { return layer.sheet == sheet; });
+}
+
 bool SheetHost::covered(const QWidget *sheet) const
 {
     const QWidget *upper = top();
@@ -158,6 +164,15 @@ void SheetHost::dropGone()
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet that closes itself (its own close button) leaves the host with its scrim.
+    if (event->type() == QEvent::Close && watched != parentWidget()) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.sheet == watched) {
+                close(layer.sheet);
+                break;
+            }
+        }
+    }
     if (event->type() == QEvent::LayoutRequest && watched != parentWidget()) {
         for (const Layer &layer : std::as_const(m_layers)) {
             if (layer.sheet == watched) {

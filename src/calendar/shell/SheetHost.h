@@ -14,7 +14,8 @@ class EasyDismiss;
 // every click behind it, stacked in the order they opened, each with its dismiss action. A sheet gets
 // its size hint (its height for that width when its text wraps), capped to the window less `margin`
 // on every side: a sheet must let itself be made smaller, its content scrolling inside it. A click on
-// the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
+// the top scrim is a click on the window behind that sheet (it reaches nothing else); a sheet that
+// closes itself (`QWidget::close`) is removed as `close` removes it. Window commands
 // treat a window whose host holds a sheet as showing a sheet: Ctrl+W runs the top sheet's dismiss.
 // Built by the calendar window root over its whole area; main thread; lives with the window.
 class SheetHost : public QWidget
@@ -43,6 +44,8 @@ public:
     // widget says it is destroyed while its guards still point at it).
     [[nodiscard]] int count() const;
     [[nodiscard]] QWidget *top() const;
+    // Whether `sheet` is on the host now.
+    [[nodiscard]] bool holds(const QWidget *sheet) const;
     // Whether a sheet lies above `sheet`.
     [[nodiscard]] bool covered(const QWidget *sheet) const;
     // The scrim below a sheet (tests click it).
