@@ -3,6 +3,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/EasyDismiss.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,6 +69,7 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     sheet->setParent(this);
     sheet->setAutoFillBackground(true);
     layer.sheet = sheet;
+    layer.focusBefore = QApplication::focusWidget();
     layer.dismiss = dismiss;
     if (easyDismiss) layer.watcher = new EasyDismiss(sheet, this, dismiss);
     connect(sheet, &QObject::destroyed, this, &SheetHost::dropGone);
@@ -95,6 +97,8 @@ void SheetHost::close(QWidget *sheet)
     for (int i = 0; i < m_layers.size(); ++i) {
         if (m_layers[i].sheet != sheet) continue;
         Layer layer = m_layers.takeAt(i);
+        const QWidget *keys = QApplication::focusWidget();
+        const bool hadKeys = layer.sheet && keys && (keys == layer.sheet || layer.sheet->isAncestorOf(keys));
         if (layer.scrim) layer.scrim->deleteLater();
         if (layer.sheet) {
             // It is no layer any more: its going, perhaps after the host's, is nothing to hear of.
@@ -104,6 +108,16 @@ void SheetHost::close(QWidget *sheet)
             layer.sheet->deleteLater();
         }
         if (m_layers.isEmpty()) hide();
+        // The keyboard it had goes back where it was before, or to the sheet now on top; never to
+        // what a sheet still covers.
+        if (hadKeys) {
+            QWidget *upper = top();
+            QWidget *back = layer.focusBefore;
+            if (back && back->isVisible() && (!upper || upper == back || upper->isAncestorOf(back)))
+                back->setFocus(Qt::OtherFocusReason);
+            else if (upper)
+                upper->setFocus(Qt::OtherFocusReason);
+        }
         emit sheetsChanged();
         return;
     }
