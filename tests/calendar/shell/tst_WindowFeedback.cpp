@@ -155,7 +155,7 @@ void tst_WindowFeedback::theIdeaNudgeCountsTheSessionAndShowsOverTheHome()
     HomeView *home = world.open();
     QVERIFY(home);
     // Coming on screen counts the session (the last one is long past).
-    QCOMPARE(Defaults::standard().doubleOr(IdeaNudge::prefix() + QStringLiteral("sessions"), 0), 6.0);
+    QTRY_COMPARE(Defaults::standard().doubleOr(IdeaNudge::prefix() + QStringLiteral("sessions"), 0), 6.0);
     QTRY_VERIFY_WITH_TIMEOUT(
         home->findChild<IdeaNudgeCard *>() && home->findChild<IdeaNudgeCard *>()->isVisible(), 20000);
     IdeaNudgeCard *card = home->findChild<IdeaNudgeCard *>();

@@ -72,6 +72,7 @@ private slots:
     void aDueNudgeShowsAfterEightSecondsForTwentyFive();
     void aHostHiddenBeforeTheShowingRecordsNothing();
     void aNudgeNotDueShowsNothing();
+    void aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey();
     void notNowRecordsADismissal();
     void shareAnIdeaOpensTheIdeaSheetWithoutAPicture();
     void theServicesLineIsPlainText();
@@ -85,7 +86,7 @@ void tst_IdeaNudgeModifier::aDueNudgeShowsAfterEightSecondsForTwentyFive()
     QList<bool> changes;
     connect(nudge, &IdeaNudgeModifier::visibleChanged, this, [&changes](bool v) { changes.append(v); });
     world.host->show();
-    QCOMPARE(world.number("sessions"), 6.0); // the session is noted at once
+    QTRY_COMPARE(world.number("sessions"), 6.0); // the session is noted as the host shows
     QVERIFY(!nudge->visible());
     QVERIFY(IdeaNudge::shownAt().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(nudge->visible(), scaled(IdeaNudgeModifier::showAfterMs) * 20);
@@ -128,6 +129,33 @@ void tst_IdeaNudgeModifier::aNudgeNotDueShowsNothing()
     QVERIFY(!nudge->card()->isVisible());
     QVERIFY(IdeaNudge::shownAt().isEmpty());
     QCOMPARE(world.number("sessions"), 1.0);
+}
+
+void tst_IdeaNudgeModifier::aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey()
+{
+    NudgeWorld world;
+    const auto setAppKey = [](const QString &key) {
+        Feedback::configure([key](FeedbackConfiguration &configuration) { configuration.appKey = key; });
+    };
+    const QString bare = QStringLiteral("kestrano.fbnudge..sessions");
+    // As at launch: the window shows first, the same sequence then gives the hub its key.
+    setAppKey({});
+    IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
+    world.host->show();
+    setAppKey(QStringLiteral("tesselcalendar"));
+    QTRY_COMPARE(world.number("sessions"), 6.0);
+    QVERIFY(!Defaults::standard().contains(bare));
+    QTRY_VERIFY(nudge->visible());
+    // A hub that never gets its key keeps no counters and shows nothing.
+    auto other = std::make_unique<QWidget>();
+    other->resize(460, 300);
+    setAppKey({});
+    feedbackIdeaNudge(other.get());
+    other->show();
+    QCoreApplication::processEvents(); // the turn on which the timeline would start
+    QVERIFY(!Defaults::standard().contains(bare));
+    setAppKey(QStringLiteral("tesselcalendar"));
+    QCOMPARE(world.number("sessions"), 6.0);
 }
 
 void tst_IdeaNudgeModifier::notNowRecordsADismissal()
