@@ -106,9 +106,12 @@ void IdeaNudgeModifier::place()
 {
     const QSize size = m_card->sizeHint().boundedTo(QSize(m_host->width() - 24, 400));
     m_card->resize(size);
-    const int restingY = m_host->height() - size.height() - bottomGap;
-    const int travel = size.height() + bottomGap;
+    const int inset = m_bottomInset ? m_bottomInset() : 0;
+    const int restingY = m_host->height() - size.height() - bottomGap - inset;
+    const int travel = size.height() + bottomGap + inset;
     m_card->move((m_host->width() - size.width()) / 2, restingY + int(travel * m_offstage));
+    // Over the host's own bars, which it may raise again as it lays them out.
+    if (m_card->isVisible()) m_card->raise();
 }
 
 bool IdeaNudgeModifier::eventFilter(QObject *watched, QEvent *event)

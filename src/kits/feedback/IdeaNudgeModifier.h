@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QTimer;
 class QWidget;
 
@@ -31,6 +33,8 @@ public:
     [[nodiscard]] IdeaNudgeCard *card() const { return m_card; }
     // The sheet opened by "Share an idea"; none while closed.
     [[nodiscard]] QWidget *sheet() const { return m_sheet; }
+    // Room the host keeps at its foot for its own bars: the card rests that much higher.
+    void setBottomInset(std::function<int()> inset) { m_bottomInset = std::move(inset); }
 
 signals:
     void visibleChanged(bool visible);
@@ -53,6 +57,7 @@ private:
     bool m_starting = false;
     double m_offstage = 1;
     QPointer<QWidget> m_sheet;
+    std::function<int()> m_bottomInset;
 };
 
 // Attaches the nudge to `host`.

@@ -2,6 +2,7 @@
 // sheet's two feedback rows, and the idea nudge at the foot of the home view. The composer opens as a
 // sheet of the window, over what is already there.
 
+#include "calendar/home/BottomBar.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/settings/SettingsCard.h"
 #include "calendar/settings/SettingsRowLabel.h"
@@ -58,10 +59,10 @@ public:
         Defaults::standard().setValue(IdeaNudge::prefix() + QStringLiteral("sessions"), 5.0);
     }
 
-    HomeView *open()
+    HomeView *open(const QSize &size = QSize(1280, 860))
     {
         window = std::make_unique<TesselCalendarWindow>();
-        window->resize(1280, 860);
+        window->resize(size);
         window->show();
         window->activateWindow();
         if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
@@ -93,6 +94,7 @@ private slots:
     }
     void settingsRowsOpenTheComposerForTheirIntent_data();
     void settingsRowsOpenTheComposerForTheirIntent();
+    void theIdeaNudgeCountsTheSessionAndShowsOverTheHome_data();
     void theIdeaNudgeCountsTheSessionAndShowsOverTheHome();
 };
 
@@ -147,23 +149,40 @@ void tst_WindowFeedback::settingsRowsOpenTheComposerForTheirIntent()
     QTRY_COMPARE(sheets->top(), settings);
 }
 
+void tst_WindowFeedback::theIdeaNudgeCountsTheSessionAndShowsOverTheHome_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("bottomBar");
+    QTest::addRow("wide") << QSize(1280, 860) << false;
+    QTest::addRow("portrait, above the bottom bar") << QSize(820, 860) << true;
+}
+
 void tst_WindowFeedback::theIdeaNudgeCountsTheSessionAndShowsOverTheHome()
 {
+    QFETCH(QSize, size);
+    QFETCH(bool, bottomBar);
     FeedbackWindowWorld world;
     FeedbackWindowWorld::makeTheNudgeDue();
     Spring::Stepped frames;
-    HomeView *home = world.open();
+    HomeView *home = world.open(size);
     QVERIFY(home);
+    QTRY_COMPARE(home->shownLayout(), bottomBar ? HomeLayout::Kind::portrait : HomeLayout::Kind::wide);
     // Coming on screen counts the session (the last one is long past).
     QTRY_COMPARE(Defaults::standard().doubleOr(IdeaNudge::prefix() + QStringLiteral("sessions"), 0), 6.0);
     QTRY_VERIFY_WITH_TIMEOUT(
         home->findChild<IdeaNudgeCard *>() && home->findChild<IdeaNudgeCard *>()->isVisible(), 20000);
     IdeaNudgeCard *card = home->findChild<IdeaNudgeCard *>();
     QCOMPARE(IdeaNudge::shownAt(), QList<double>{double(feedbackNow.toSecsSinceEpoch())});
-    // At the foot of the home view, 18 above its edge, once it has slid up.
+    // At the foot of the home view, 18 above its edge or above the bottom bar's row, once it has
+    // slid up, and over everything there.
     Spring::stepUntilIdle();
-    QCOMPARE(card->geometry().bottom() + 1, home->height() - 18);
+    BottomBar *bar = home->findChild<BottomBar *>();
+    QCOMPARE(bar != nullptr, bottomBar);
+    const int inset = bar ? home->state().toastInset() : 0;
+    QCOMPARE(card->geometry().bottom() + 1, home->height() - 18 - inset);
     QVERIFY(QRect(QPoint(), home->size()).contains(card->geometry()));
+    const QPoint middle = card->geometry().center();
+    QCOMPARE(home->childAt(middle) == card || card->isAncestorOf(home->childAt(middle)), true);
 
     // "Share an idea" puts the card away and opens the composer for an idea, without a picture.
     FeedbackProminentButton *share = card->shareButton();
