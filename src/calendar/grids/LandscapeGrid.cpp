@@ -173,9 +173,9 @@ void LandscapeGrid::build()
     }
 
     m_popover = new EventPopover(store(), {[this] { showCard(); }, [this] { closePopover(); }}, this);
-    connect(m_popover, &EventPopover::dismissed, this, [this](std::optional<QPoint> outside) {
+    connect(m_popover, &EventPopover::dismissed, this, [this](std::optional<EventPopover::Outside> outside) {
         closePopover();
-        if (outside) replayPress(*outside);
+        if (outside) replayPress(outside->global, outside->doubleClick);
     });
 
     m_trackpad = new TrackpadSlide(this, Qt::Horizontal, this);
@@ -323,11 +323,9 @@ void LandscapeGrid::prefsChanged(const QString &key)
 
 void LandscapeGrid::followSlide()
 {
-    // The plain mode lays the whole grid out on every frame, for measuring.
-    if (GridPrefs::plain()) {
-        ++m_revision;
-        relayout();
-    }
+    // The plain mode runs the whole layout pass on every frame, for measuring: what did not change
+    // (the days' events, the look) is kept as in any other pass.
+    if (GridPrefs::plain()) relayout();
 }
 
 void LandscapeGrid::relayout()
@@ -387,7 +385,7 @@ void LandscapeGrid::layoutHeader(int headerHeight)
     m_headerSlide->place(QRect(0, 0, width(), headerHeight), m_page.stripWidth, -m_page.pageWidth, gutter,
                          m_page.pageWidth);
     const QDateTime now = Clock::now();
-    const QDate today = now.toTimeZone(zone()).date();
+    const QDate today = m_laidOutToday;
     QHash<QDate, DayHeaderCell *> kept;
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
         const QDate day = m_page.stripDays[i];
@@ -396,7 +394,7 @@ void LandscapeGrid::layoutHeader(int headerHeight)
         look.compact = !fitHours();
         look.today = day == today;
         look.focused = fitHours() && focus() != today && day == focus();
-        look.tint = dayTint(day);
+        look.tint = dayTint(day, today);
         const QDateTime start = day.startOfDay(zone());
         if (fitHours() && WeatherFormat::showsInHeader(start, now, zone()))
             look.weather = WeatherStore::shared().day(start, now);
@@ -477,7 +475,7 @@ void LandscapeGrid::layoutHours(int top)
     m_tints->setGeometry(0, 0, int(std::ceil(m_page.stripWidth)), area.height());
     QList<DynamicColor> tints;
     for (const QDate &day : m_page.stripDays)
-        tints.append(dayTint(day));
+        tints.append(dayTint(day, m_laidOutToday));
     m_tints->setTints(tints, gutter, m_page.columnWidth);
     m_now->setGeometry(area);
     m_now->setPage(m_page.pageDays, m_page.columnWidth, hourH, prefs().nowLineStyle == QLatin1String("week"),
@@ -532,6 +530,9 @@ void LandscapeGrid::layoutColumns(double hourH)
                 column->setContent(content);
             else
                 column->deferContent(content);
+        } else if (m_page.inPage(int(i)) && column->pending()) {
+            // Deferred while out of sight and now in view before the idle work reached it.
+            column->prepare();
         }
         column->setGeometry(left, 0, right - left, gridRound(24 * hourH));
         column->setHovered(hovered());
@@ -623,11 +624,12 @@ void LandscapeGrid::hover(const QString &id, bool entered)
         if (DayColumn *c = m_columns.value(day)) c->setHovered(hovered());
 }
 
-void LandscapeGrid::replayPress(const QPoint &global)
+void LandscapeGrid::replayPress(const QPoint &global, bool doubleClick)
 {
     // The click that closed the popover belongs to what lies under it in the grid: a click on
     // another block moves the card there, a second click on the same block is a double click. The
-    // popup took the press, and its release goes nowhere, so the click is given whole.
+    // popup took the press, and its release goes nowhere, so the click is given whole; a press the
+    // platform took for a double click is followed by that double click, as the platform sends it.
     QPointer<QWidget> under = QApplication::widgetAt(global);
     if (!under || !(under == this || isAncestorOf(under))) return;
     const QPointF local = under->mapFromGlobal(QPointF(global));
@@ -635,6 +637,12 @@ void LandscapeGrid::replayPress(const QPoint &global)
                       Qt::NoModifier);
     QCoreApplication::sendEvent(under, &press);
     if (!under) return;
+    if (doubleClick) {
+        QMouseEvent twice(QEvent::MouseButtonDblClick, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &twice);
+        if (!under) return;
+    }
     QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(under, &release);
