@@ -8,10 +8,9 @@
 // the sources keep their plain QTEST_MAIN lines. Registration happens during static initialisation;
 // nothing here is touched from more than one thread.
 
-#include <QtTest/qtest.h>
-
 #include <QString>
 #include <QStringList>
+#include <QtTest/qtest.h>
 
 namespace tessel::test {
 
@@ -35,15 +34,15 @@ public:
 // Qt's QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN all expand to this wrapper: the same body,
 // as a registered function rather than main().
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                 \
-    static int tesselBundledMain(int argc, char *argv[])                                                 \
-    {                                                                                                    \
-        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                          \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                               \
-        __VA_ARGS__                                                                                      \
-        TestObject tc;                                                                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                       \
-        return QTest::qExec(&tc, argc, argv);                                                            \
-    }                                                                                                    \
-    [[maybe_unused]] static const bool tesselBundledClass =                                              \
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
+    static int tesselBundledMain(int argc, char *argv[])                                                     \
+    {                                                                                                        \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
+        __VA_ARGS__                                                                                          \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }                                                                                                        \
+    [[maybe_unused]] static const bool tesselBundledClass =                                                  \
         ::tessel::test::TestBundle::add(__FILE__, &tesselBundledMain);

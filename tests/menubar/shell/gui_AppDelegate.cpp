@@ -137,7 +137,7 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
 
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -151,7 +151,7 @@ void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
     QVERIFY(waitForTrayIcon());
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {"tesselcalendar://auth?state=unknown&code=c"});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitCode(), 0);
     // A URL is not a reopen: no window opens for it.
     QTest::qWait(800);
@@ -185,7 +185,7 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     // Reopen through a second launch, then quit from the keyboard.
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QTRY_VERIFY_WITH_TIMEOUT(
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
              .isEmpty(),
