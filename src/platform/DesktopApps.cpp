@@ -7,17 +7,13 @@
 
 namespace tessel::DesktopApps {
 
-namespace {
-constexpr int desktopAppsTimeoutMs = 3000;
-}
-
-QString defaultHandler(const QString &mimeType)
+QString defaultHandler(const QString &mimeType, int timeoutMs)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(desktopAppsTimeoutMs)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(200);
         return {};

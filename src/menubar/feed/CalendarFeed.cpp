@@ -41,7 +41,14 @@ Guarded<CalendarFeed::HandledReceiver> &feedHandledReceiver()
 }
 } // namespace
 
-CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent), m_sync(new FeedAlertSync(this)) {}
+CalendarFeed::CalendarFeed(QObject *parent)
+    : QObject(parent), m_signInOpening(new QTimer(this)), m_sync(new FeedAlertSync(this))
+{
+    m_signInOpening->setSingleShot(true);
+    m_signInOpening->setInterval(signInOpeningMs);
+    // The attempt itself stays pending: only the buttons stop waiting for it.
+    connect(m_signInOpening, &QTimer::timeout, this, [this] { setSigningIn(false); });
+}
 
 CalendarFeed::~CalendarFeed() = default;
 
@@ -297,12 +304,14 @@ void CalendarFeed::signInWithKestrano()
     // is recognised here by its number.
     const quint64 attempt = ++m_signInAttempt;
     setSigningIn(true);
+    m_signInOpening->start();
     Stats::record(QStringLiteral("signin.start"), now());
     CalendarRecords::tried(RecordFeature::signin);
 
     QPointer<CalendarFeed> self(this);
     auto completion = [self, attempt](std::optional<QString> token, std::optional<QString> error) {
         if (!self || attempt != self->m_signInAttempt) return;
+        self->m_signInOpening->stop();
         self->setSigningIn(false);
         if (token) {
             Stats::record(QStringLiteral("signin.ok"), self->now());
@@ -326,6 +335,11 @@ void CalendarFeed::signInWithKestrano()
     }
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     KestranoPro::signIn(app ? QApplication::activeWindow() : nullptr, completion);
+}
+
+void CalendarFeed::setSignInOpeningMs(int ms)
+{
+    m_signInOpening->setInterval(ms);
 }
 
 void CalendarFeed::signOutHere()
