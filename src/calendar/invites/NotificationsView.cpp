@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -188,12 +189,12 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NotificationsView::closeRequested);
-    // Undo from the keyboard takes back the held answers, as the toast's Undo does.
-    auto *undo = new QShortcut(QKeySequence::Undo, this);
-    undo->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(undo, &QShortcut::activated, this, [this] {
-        if (m_store && m_store->holdingCount() > 0) m_store->undo();
-    });
+    // Undo from the keyboard takes back the held answers, as the toast's Undo does. A window with a
+    // menu bar has Ctrl+Z on its Edit menu, whose Undo reaches `undo` here: a second binding of the
+    // key would leave both silent.
+    m_undoKey = new QShortcut(QKeySequence::Undo, this);
+    m_undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_undoKey, &QShortcut::activated, this, &NotificationsView::undo);
     auto *reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &NotificationsView::refresh);
@@ -486,6 +487,11 @@ void NotificationsView::openSheet(const Invite &invite)
     dialog->open();
 }
 
+void NotificationsView::undo()
+{
+    if (m_store && m_store->holdingCount() > 0) m_store->undo();
+}
+
 void NotificationsView::reconnect()
 {
     if (m_reconnecting) return;
@@ -547,6 +553,7 @@ void NotificationsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    m_undoKey->setEnabled(!window()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly));
     Usage::record(Usage::Feature::inboxOpen);
     refresh();
     placeToasts();

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QScrollArea;
+class QShortcut;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,7 +32,8 @@ class UndoToast;
 // It keeps only view state (the sheet shown, the answer waiting for confirmation, the reconnect in
 // flight); everything else is the store's, which outlives the panel with its held answers. Each
 // appearance counts "inbox.open" and loads; Ctrl+R and a touchpad or touch pull past the top load
-// again; Ctrl+Z takes back the held answers. Main thread.
+// again; Ctrl+Z takes back the held answers (in a window with a menu bar, through its Edit menu's Undo,
+// which reaches the panel's `undo`). Main thread.
 class NotificationsView : public QWidget
 {
     Q_OBJECT
@@ -96,6 +98,10 @@ public:
     // Loads the store again (pull to refresh, Ctrl+R).
     void refresh();
 
+public slots:
+    // Takes back the held answers, when there are any.
+    void undo();
+
 signals:
     void closeRequested();
     // A sentence for the shell's notice (the reconnect's outcome or failure), with no undo.
@@ -141,6 +147,7 @@ private:
     bool m_reconnecting = false;
     int m_pull = 0;
     int m_footHeight = 0;
+    QShortcut *m_undoKey = nullptr;
     bool m_rebuildQueued = false;
 };
 
