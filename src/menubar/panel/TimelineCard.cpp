@@ -40,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -100,6 +101,7 @@ protected:
     void resizeEvent(QResizeEvent *) override { placeBlocks(); }
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         const QFont labelFont = PanelPaint::font(10);
         for (int i = 0; i < m_rows; ++i) {
@@ -130,6 +132,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal colW = width() - TimelineModel::gutter;
