@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace tessel::calendar {
@@ -63,9 +62,6 @@ public:
     void mark(const QString &stepID, const QString &verdict, const QString &note);
     // Writes the notes file; false when it could not be written (nothing is reported to the person).
     bool save();
-
-    // Runs between the notes being written and the file taking their place (tests cut the write there).
-    static std::function<void()> &beforeCommitForTests();
 
 signals:
     void indexChanged();

@@ -3,6 +3,7 @@
 #include "calendar/model/CalendarRef.h"
 #include "calendar/store/IcsSeries.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/TextCut.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -241,9 +241,7 @@ std::optional<QString> ICS::file(const Event &event)
     if (parsed.series.size() != 1 || !parsed.series.first().master()) return std::nullopt;
 
     const QString path = share + QLatin1Char('/') + name;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return std::nullopt;
+    if (!FileSave::replace(path, bytes).ok()) return std::nullopt;
     return path;
 }
 
