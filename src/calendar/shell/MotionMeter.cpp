@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,7 +192,8 @@ void MotionMeter::snap()
     if (image.isNull()) return;
     m_snapped = true;
     ++m_shots;
-    // A failed write is ignored.
+    // The folder is not made here; a failed write is ignored.
+    if (!QFileInfo(dir()).isDir()) return;
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     if (image.save(&png, "PNG"))

@@ -423,7 +423,7 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generati
         if (job.result->unreadable) {
             if (!m_unreadableLogged.contains(job.path)) {
                 m_unreadableLogged.insert(job.path);
-                SystemLog::write(QStringLiteral("EventStore: skipped the calendar file %1: %2")
+                SystemLog::write(QStringLiteral("EventStore: cannot read the calendar file %1: %2")
                                      .arg(job.path, job.result->why));
             }
         } else {

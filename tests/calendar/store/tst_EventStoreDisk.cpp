@@ -205,7 +205,7 @@ void tst_EventStoreDisk::specialFilesBesideGoodEvents()
     QCOMPARE(store.unreadableCount(), 1);
     SystemLog::setTap({});
     QCOMPARE(logged,
-             (QStringList{QStringLiteral("EventStore: skipped the calendar file %1: %2").arg(bad, why)}));
+             (QStringList{QStringLiteral("EventStore: cannot read the calendar file %1: %2").arg(bad, why)}));
     // The event's own file reads as before; the bad one reads as nothing, without waiting on it.
     QVERIFY(store.fileText(diskEvent(store, QStringLiteral("Lunch"), diskBerlin(3, 5))->eventID));
     QVERIFY(!store.fileText(diskEvent(store, QStringLiteral("Lunch"), diskBerlin(3, 5))->calendar.id +
