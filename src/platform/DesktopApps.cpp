@@ -1,7 +1,9 @@
 #include "platform/DesktopApps.h"
 
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessel::DesktopApps {
 
@@ -22,6 +24,17 @@ QString defaultHandler(const QString &mimeType)
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void askDefaultHandler(const QString &mimeType, QObject *context, std::function<void(const QString &)> answer)
+{
+    // The watcher goes with its context; the worker then finishes unheard.
+    auto *watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, answer = std::move(answer)] {
+        watcher->deleteLater();
+        if (answer) answer(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([mimeType] { return defaultHandler(mimeType); }));
 }
 
 } // namespace tessel::DesktopApps

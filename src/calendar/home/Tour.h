@@ -13,7 +13,7 @@ namespace tessel::calendar {
 // The review walkthrough of this build: which of the fifteen cards is open, and the reviewer's verdict
 // and note for each card. It decides at launch whether it opens by itself, moves between cards, and
 // mirrors every mark to the notes file "tour-notes-0.9.12.json" in the data folder, written whole
-// through `QSaveFile` so a write cut short never loses the notes. Verdicts and notes start empty in
+// through `FileSave` so a write cut short never loses the notes. Verdicts and notes start empty in
 // every run: before a run's first write, a file left by an earlier run is kept aside as
 // "tour-notes-0.9.12.json.earlier-<its modification time in seconds>". Finishing stores true under
 // "tour.done.0.9.12", after which the walkthrough no longer opens by itself.

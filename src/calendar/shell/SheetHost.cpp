@@ -1,8 +1,10 @@
 #include "calendar/shell/SheetHost.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/menus/ShortcutRegistry.h"
 #include "calendar/shell/EasyDismiss.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +48,10 @@ SheetHost::SheetHost(QWidget *window) : QWidget(window)
     if (window) {
         window->installEventFilter(this);
         setGeometry(window->rect());
+        // The keys of whatever a sheet covers rest while it shows.
+        m_keys = &ShortcutRegistry::of(window);
+        m_keys->addCover(this, [this](const QWidget *owner) { return covers(owner); });
+        connect(this, &SheetHost::sheetsChanged, m_keys, &ShortcutRegistry::coverChanged);
     }
 }
 
@@ -68,6 +74,7 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     sheet->setParent(this);
     sheet->setAutoFillBackground(true);
     layer.sheet = sheet;
+    layer.focusBefore = QApplication::focusWidget();
     layer.dismiss = dismiss;
     if (easyDismiss) layer.watcher = new EasyDismiss(sheet, this, dismiss);
     connect(sheet, &QObject::destroyed, this, &SheetHost::dropGone);
@@ -86,6 +93,7 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
 
 SheetHost::~SheetHost()
 {
+    if (m_keys) m_keys->removeCover(this);
     for (const Layer &layer : std::as_const(m_layers))
         if (layer.sheet) disconnect(layer.sheet, nullptr, this, nullptr);
 }
@@ -95,6 +103,8 @@ void SheetHost::close(QWidget *sheet)
     for (int i = 0; i < m_layers.size(); ++i) {
         if (m_layers[i].sheet != sheet) continue;
         Layer layer = m_layers.takeAt(i);
+        const QWidget *keys = QApplication::focusWidget();
+        const bool hadKeys = layer.sheet && keys && (keys == layer.sheet || layer.sheet->isAncestorOf(keys));
         if (layer.scrim) layer.scrim->deleteLater();
         if (layer.sheet) {
             // It is no layer any more: its going, perhaps after the host's, is nothing to hear of.
@@ -104,6 +114,16 @@ void SheetHost::close(QWidget *sheet)
             layer.sheet->deleteLater();
         }
         if (m_layers.isEmpty()) hide();
+        // The keyboard it had goes back where it was before, or to the sheet now on top; never to
+        // what a sheet still covers.
+        if (hadKeys) {
+            QWidget *upper = top();
+            QWidget *back = layer.focusBefore;
+            if (back && back->isVisible() && (!upper || upper == back || upper->isAncestorOf(back)))
+                back->setFocus(Qt::OtherFocusReason);
+            else if (upper)
+                upper->setFocus(Qt::OtherFocusReason);
+        }
         emit sheetsChanged();
         return;
     }
@@ -131,10 +151,23 @@ QWidget *SheetHost::top() const
     return nullptr;
 }
 
+bool SheetHost::holds(const QWidget *sheet) const
+{
+    return sheet && std::any_of(m_layers.cbegin(), m_layers.cend(),
+                                [sheet](const Layer &layer) { return layer.sheet == sheet; });
+}
+
 bool SheetHost::covered(const QWidget *sheet) const
 {
     const QWidget *upper = top();
     return upper && upper != sheet;
+}
+
+bool SheetHost::covers(const QWidget *widget) const
+{
+    const QWidget *upper = top();
+    if (!upper || !widget) return false;
+    return widget != upper && !upper->isAncestorOf(widget) && !widget->isAncestorOf(this);
 }
 
 QWidget *SheetHost::scrimOf(const QWidget *sheet) const
@@ -158,6 +191,15 @@ void SheetHost::dropGone()
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet that closes itself (its own close button) leaves the host with its scrim.
+    if (event->type() == QEvent::Close && watched != parentWidget()) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.sheet == watched) {
+                close(layer.sheet);
+                break;
+            }
+        }
+    }
     if (event->type() == QEvent::LayoutRequest && watched != parentWidget()) {
         for (const Layer &layer : std::as_const(m_layers)) {
             if (layer.sheet == watched) {

@@ -9,12 +9,17 @@
 namespace tessel::calendar {
 
 class EasyDismiss;
+class ShortcutRegistry;
 
 // The calendar window's sheets: each is a panel centred inside the window over a scrim that takes
-// every click behind it, stacked in the order they opened, each with its dismiss action. A sheet gets
+// every click behind it, stacked in the order they opened, each with its dismiss action. While a
+// sheet shows, the window's keys claimed by anything it covers rest (the window's own keys, and those
+// of the top sheet and what stands in it, stay). A sheet gets
 // its size hint (its height for that width when its text wraps), capped to the window less `margin`
 // on every side: a sheet must let itself be made smaller, its content scrolling inside it. A click on
-// the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
+// the top scrim is a click on the window behind that sheet (it reaches nothing else); a sheet that
+// closes itself (`QWidget::close`) is removed as `close` removes it, and the keyboard goes back to
+// what had it before that sheet came (in the sheet below, if any). Window commands
 // treat a window whose host holds a sheet as showing a sheet: Ctrl+W runs the top sheet's dismiss.
 // Built by the calendar window root over its whole area; main thread; lives with the window.
 class SheetHost : public QWidget
@@ -43,10 +48,15 @@ public:
     // widget says it is destroyed while its guards still point at it).
     [[nodiscard]] int count() const;
     [[nodiscard]] QWidget *top() const;
+    // Whether `sheet` is on the host now.
+    [[nodiscard]] bool holds(const QWidget *sheet) const;
     // Whether a sheet lies above `sheet`.
     [[nodiscard]] bool covered(const QWidget *sheet) const;
     // The scrim below a sheet (tests click it).
     [[nodiscard]] QWidget *scrimOf(const QWidget *sheet) const;
+    // Whether the top sheet lies over `widget`: anything but that sheet, what stands in it and what
+    // holds the sheets.
+    [[nodiscard]] bool covers(const QWidget *widget) const;
 
 signals:
     void sheetsChanged();
@@ -59,6 +69,8 @@ private:
     {
         QPointer<QWidget> scrim;
         QPointer<QWidget> sheet;
+        // What had the keyboard when the sheet came: it has it again when the sheet goes.
+        QPointer<QWidget> focusBefore;
         std::function<void()> dismiss;
         QPointer<EasyDismiss> watcher;
     };
@@ -66,6 +78,7 @@ private:
     void dropGone();
 
     QList<Layer> m_layers;
+    QPointer<ShortcutRegistry> m_keys;
 };
 
 } // namespace tessel::calendar
