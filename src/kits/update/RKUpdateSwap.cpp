@@ -215,10 +215,9 @@ void swapAndRelaunch(const QUrl &staged, bool relaunch, bool foreground,
         if (terminateForUpdate(true)) return;
         // The script still waits for this process: when the person quits it later, the update
         // installs but the app they quit stays closed.
-        QFile marker(stayQuit);
-        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            trace(QStringLiteral("the put-off install could not cancel its relaunch: ") +
-                  marker.errorString());
+        const FileSave::Result marked = FileSave::replace(stayQuit, QByteArray());
+        if (!marked.sentence.isEmpty())
+            trace(QStringLiteral("the put-off install could not cancel its relaunch: ") + marked.sentence);
         rkStore().remove(QString::fromLatin1(kJustUpdatedTo));
         rkStore().remove(QString::fromLatin1(kJustUpdatedAt));
         setSwapScheduled(false);
