@@ -41,14 +41,7 @@ Guarded<CalendarFeed::HandledReceiver> &feedHandledReceiver()
 }
 } // namespace
 
-CalendarFeed::CalendarFeed(QObject *parent)
-    : QObject(parent), m_signInOpening(new QTimer(this)), m_sync(new FeedAlertSync(this))
-{
-    m_signInOpening->setSingleShot(true);
-    m_signInOpening->setInterval(signInOpeningMs);
-    // The attempt itself stays pending: only the buttons stop waiting for it.
-    connect(m_signInOpening, &QTimer::timeout, this, [this] { setSigningIn(false); });
-}
+CalendarFeed::CalendarFeed(QObject *parent) : QObject(parent), m_sync(new FeedAlertSync(this)) {}
 
 CalendarFeed::~CalendarFeed() = default;
 
@@ -304,6 +297,14 @@ void CalendarFeed::signInWithKestrano()
     // is recognised here by its number.
     const quint64 attempt = ++m_signInAttempt;
     setSigningIn(true);
+    if (!m_signInOpening) {
+        // Made at the first press, so a feed that never signs in runs no timer of its own.
+        m_signInOpening = new QTimer(this);
+        m_signInOpening->setSingleShot(true);
+        m_signInOpening->setInterval(m_signInOpeningMs);
+        // The attempt itself stays pending: only the buttons stop waiting for it.
+        connect(m_signInOpening, &QTimer::timeout, this, [this] { setSigningIn(false); });
+    }
     m_signInOpening->start();
     Stats::record(QStringLiteral("signin.start"), now());
     CalendarRecords::tried(RecordFeature::signin);
@@ -311,7 +312,7 @@ void CalendarFeed::signInWithKestrano()
     QPointer<CalendarFeed> self(this);
     auto completion = [self, attempt](std::optional<QString> token, std::optional<QString> error) {
         if (!self || attempt != self->m_signInAttempt) return;
-        self->m_signInOpening->stop();
+        if (self->m_signInOpening) self->m_signInOpening->stop();
         self->setSigningIn(false);
         if (token) {
             Stats::record(QStringLiteral("signin.ok"), self->now());
@@ -339,7 +340,8 @@ void CalendarFeed::signInWithKestrano()
 
 void CalendarFeed::setSignInOpeningMs(int ms)
 {
-    m_signInOpening->setInterval(ms);
+    m_signInOpeningMs = ms;
+    if (m_signInOpening) m_signInOpening->setInterval(ms);
 }
 
 void CalendarFeed::signOutHere()

@@ -219,6 +219,7 @@ private:
     bool m_signingIn = false;
     quint64 m_signInAttempt = 0;
     QTimer *m_signInOpening = nullptr;
+    int m_signInOpeningMs = signInOpeningMs;
     std::optional<MonthCache> m_monthCache;
     QDateTime m_lastWindowPull;
     FeedAlertSync *m_sync = nullptr;
