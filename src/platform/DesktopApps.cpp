@@ -1,13 +1,29 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/Guarded.h"
+
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace tessel::DesktopApps {
 
 namespace {
 constexpr int desktopAppsTimeoutMs = 3000;
+
+struct Known
+{
+    QString handler;
+    bool running = false;
+};
+
+Guarded<QHash<QString, Known>> &desktopAppsKnown()
+{
+    static Guarded<QHash<QString, Known>> known;
+    return known;
 }
+} // namespace
 
 QString defaultHandler(const QString &mimeType)
 {
@@ -22,6 +38,33 @@ QString defaultHandler(const QString &mimeType)
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void lookUpInBackground(const QString &mimeType)
+{
+    const bool start = desktopAppsKnown().with([&mimeType](QHash<QString, Known> &known) {
+        Known &entry = known[mimeType];
+        if (entry.running) return false;
+        entry.running = true;
+        return true;
+    });
+    if (!start) return;
+    QThreadPool::globalInstance()->start([mimeType] {
+        const QString handler = defaultHandler(mimeType);
+        desktopAppsKnown().with([&](QHash<QString, Known> &known) {
+            Known &entry = known[mimeType];
+            entry.handler = handler;
+            entry.running = false;
+        });
+    });
+}
+
+QString lastDefaultHandler(const QString &mimeType)
+{
+    const QString handler = desktopAppsKnown().with(
+        [&mimeType](QHash<QString, Known> &known) { return known.value(mimeType).handler; });
+    lookUpInBackground(mimeType);
+    return handler;
 }
 
 } // namespace tessel::DesktopApps

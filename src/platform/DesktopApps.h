@@ -5,12 +5,19 @@
 namespace tessel {
 
 // The applications of the desktop, found through the freedesktop MIME associations (`xdg-mime`).
-// Synchronous; main thread.
 namespace DesktopApps {
 
 // The desktop entry that opens a MIME type ("x-scheme-handler/zoommtg"), such as "zoom.desktop";
-// empty when none is registered or `xdg-mime` is missing.
+// empty when none is registered or `xdg-mime` is missing. Waits on `xdg-mime` (at most 3 s): for
+// worker threads, never the GUI thread.
 [[nodiscard]] QString defaultHandler(const QString &mimeType);
+
+// The handler as last looked up (empty until a look-up has answered), without waiting; a new look-up
+// starts on a worker thread, unless one for the type runs already, and the next call gives its answer.
+// Any thread.
+[[nodiscard]] QString lastDefaultHandler(const QString &mimeType);
+// Starts a look-up on a worker thread (at launch, so that the first question finds an answer).
+void lookUpInBackground(const QString &mimeType);
 
 } // namespace DesktopApps
 

@@ -2,6 +2,10 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
 
 namespace tessel::MotionPreference {
 
@@ -23,6 +27,12 @@ bool motionReadReduce()
     return process.readAllStandardOutput().trimmed() == "false";
 }
 
+std::atomic<bool> &motionReduce()
+{
+    static std::atomic<bool> reduce{false};
+    return reduce;
+}
+
 std::optional<bool> &motionOverride()
 {
     static std::optional<bool> held;
@@ -30,11 +40,18 @@ std::optional<bool> &motionOverride()
 }
 } // namespace
 
+void prepareInBackground()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QThreadPool::globalInstance()->start([] { motionReduce().store(motionReadReduce()); }); });
+}
+
 bool reduceMotion()
 {
     if (motionOverride()) return *motionOverride();
-    static const bool reduce = motionReadReduce();
-    return reduce;
+    prepareInBackground();
+    return motionReduce().load();
 }
 
 void setOverrideForTests(std::optional<bool> reduce)

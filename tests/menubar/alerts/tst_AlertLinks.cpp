@@ -131,7 +131,8 @@ void tst_AlertLinks::joinURLAsksForTheZoomAppOnlyWhenNotTold()
               "MimeType=x-scheme-handler/zoommtg;\n");
     writeFile(home.home() + QStringLiteral("/.config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/zoommtg=fakezoom.desktop\n");
-    QVERIFY(AlertController::zoomAppPresent());
+    // The desktop is asked again in the background; a later question has its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(AlertController::zoomAppPresent(), 20000);
     QCOMPARE(AlertController::joinURL(link)->toString(),
              QStringLiteral("zoommtg://zoom.us/join?action=join&confno=812345678"));
     QCOMPARE(AlertController::joinURL(link, false)->scheme(), QStringLiteral("https"));
