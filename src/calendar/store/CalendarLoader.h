@@ -7,6 +7,7 @@
 #include "calendar/store/MappedSeries.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -94,6 +95,14 @@ public:
     // unless `owner` went meanwhile. No calendars answer at once with nothing.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                const QDateTime &to, std::function<void(Fetched)> done) const;
+    // The event-store records of a fetch by `eventKey`, so that work over many occurrences finds the
+    // event behind each without asking the event store once per occurrence.
+    using Events = QHash<QString, EventRecord>;
+    // As `fetch`, also handing `done` the records of the window, gathered on the worker.
+    void fetchWithEvents(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+                         const QDateTime &to, std::function<void(Fetched, Events)> done) const;
+    // The key of an event-store record in `Events`: its event id and start.
+    [[nodiscard]] static QString eventKey(const QString &eventID, const QDateTime &start);
 
     // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
     // large list frees it there, not on the main thread.
@@ -102,6 +111,9 @@ public:
     [[nodiscard]] EventStore &events() const { return *m_events; }
 
 private:
+    void run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+             const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done) const;
+
     std::shared_ptr<EventStore> m_events;
     std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();
 };
