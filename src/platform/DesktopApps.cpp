@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <optional>
+
 namespace tessel::DesktopApps {
 
 namespace {
@@ -18,10 +20,16 @@ struct Known
     bool running = false;
 };
 
-Guarded<QHash<QString, Known>> &desktopAppsKnown()
+struct Answers
 {
-    static Guarded<QHash<QString, Known>> known;
-    return known;
+    QHash<QString, Known> known;
+    quint64 generation = 0; // a look-up started before the answers were forgotten keeps its answer
+};
+
+Guarded<Answers> &desktopAppsKnown()
+{
+    static Guarded<Answers> answers;
+    return answers;
 }
 } // namespace
 
@@ -42,17 +50,18 @@ QString defaultHandler(const QString &mimeType)
 
 void lookUpInBackground(const QString &mimeType)
 {
-    const bool start = desktopAppsKnown().with([&mimeType](QHash<QString, Known> &known) {
-        Known &entry = known[mimeType];
-        if (entry.running) return false;
+    const std::optional<quint64> start = desktopAppsKnown().with([&mimeType](Answers &answers) {
+        Known &entry = answers.known[mimeType];
+        if (entry.running) return std::optional<quint64>();
         entry.running = true;
-        return true;
+        return std::optional<quint64>(answers.generation);
     });
     if (!start) return;
-    QThreadPool::globalInstance()->start([mimeType] {
+    QThreadPool::globalInstance()->start([mimeType, generation = *start] {
         const QString handler = defaultHandler(mimeType);
-        desktopAppsKnown().with([&](QHash<QString, Known> &known) {
-            Known &entry = known[mimeType];
+        desktopAppsKnown().with([&](Answers &answers) {
+            if (answers.generation != generation) return;
+            Known &entry = answers.known[mimeType];
             entry.handler = handler;
             entry.running = false;
         });
@@ -62,9 +71,17 @@ void lookUpInBackground(const QString &mimeType)
 QString lastDefaultHandler(const QString &mimeType)
 {
     const QString handler = desktopAppsKnown().with(
-        [&mimeType](QHash<QString, Known> &known) { return known.value(mimeType).handler; });
+        [&mimeType](Answers &answers) { return answers.known.value(mimeType).handler; });
     lookUpInBackground(mimeType);
     return handler;
+}
+
+void forgetForTests()
+{
+    desktopAppsKnown().with([](Answers &answers) {
+        answers.known.clear();
+        ++answers.generation;
+    });
 }
 
 } // namespace tessel::DesktopApps

@@ -18,6 +18,8 @@ namespace DesktopApps {
 [[nodiscard]] QString lastDefaultHandler(const QString &mimeType);
 // Starts a look-up on a worker thread (at launch, so that the first question finds an answer).
 void lookUpInBackground(const QString &mimeType);
+// Forgets the answers found so far (tests).
+void forgetForTests();
 
 } // namespace DesktopApps
 

@@ -10,7 +10,8 @@
 namespace tessel::MotionPreference {
 
 namespace {
-constexpr int motionReadMillis = 500;
+// On a worker the read may take its time; a desktop that does not answer in 3 s has no say.
+constexpr int motionReadMillis = 3000;
 
 bool motionReadReduce()
 {

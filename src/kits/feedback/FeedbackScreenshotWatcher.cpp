@@ -3,6 +3,7 @@
 #include "kits/feedback/Feedback.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Clock.h"
+#include "platform/Guarded.h"
 #include "platform/SerialQueue.h"
 #include "platform/WindowHints.h"
 
@@ -17,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdlib>
+#include <dirent.h>
+
 namespace tessel {
 
 namespace {
@@ -25,6 +29,18 @@ SerialQueue &screenshotWatcherQueue()
 {
     static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.feedback.screenshots"));
     return *queue;
+}
+
+Guarded<QString> &screenshotWatcherProcRoot()
+{
+    static Guarded<QString> root;
+    return root;
+}
+
+QString screenshotWatcherProcs()
+{
+    const QString root = screenshotWatcherProcRoot().get();
+    return root.isEmpty() ? QStringLiteral("/proc") : root;
 }
 
 QString &screenshotWatcherFolderOverride()
@@ -39,7 +55,12 @@ double screenshotWatcherSeconds(const QDateTime &from, const QDateTime &to)
 }
 } // namespace
 
-FeedbackScreenshotWatcher::FeedbackScreenshotWatcher(QObject *parent) : QObject(parent) {}
+FeedbackScreenshotWatcher::FeedbackScreenshotWatcher(QObject *parent)
+    : QObject(parent), m_toolScan(std::make_shared<ToolScan>())
+{
+}
+
+FeedbackScreenshotWatcher::~FeedbackScreenshotWatcher() = default;
 
 QStringList FeedbackScreenshotWatcher::screenshotTools()
 {
@@ -56,19 +77,54 @@ bool FeedbackScreenshotWatcher::isScreenshotTool(const QString &comm)
     return false;
 }
 
+// The processes seen by the poll's last look, so that a look reads the names of new processes alone.
+// A process's name changes when it runs another program, which a new one often does just after it
+// starts (a fork, then an exec): its name is read on its first few looks. Used on the worker only.
+struct FeedbackScreenshotWatcher::ToolScan
+{
+    static constexpr int nameLooks = 3;
+    struct Seen
+    {
+        bool tool = false;
+        int looks = 0;
+    };
+    QHash<qint64, Seen> seen;
+
+    bool look(const QString &procRoot)
+    {
+        QHash<qint64, Seen> next;
+        next.reserve(seen.size());
+        bool any = false;
+        DIR *dir = ::opendir(QFile::encodeName(procRoot).constData());
+        if (!dir) return false;
+        while (const dirent *entry = ::readdir(dir)) {
+            char *end = nullptr;
+            const long long pid = std::strtoll(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0') continue;
+            Seen process = seen.value(pid);
+            if (process.looks < nameLooks) {
+                QFile comm(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"));
+                process.tool =
+                    comm.open(QIODevice::ReadOnly) && isScreenshotTool(QString::fromUtf8(comm.read(64)));
+            }
+            ++process.looks;
+            any = any || process.tool;
+            next.insert(pid, process);
+        }
+        ::closedir(dir);
+        seen.swap(next);
+        return any;
+    }
+};
+
 bool FeedbackScreenshotWatcher::helperIsRunning(const QString &procRoot)
 {
-    const QDir proc(procRoot);
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        entry.toLongLong(&number);
-        if (!number) continue;
-        QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly)) continue;
-        if (isScreenshotTool(QString::fromUtf8(comm.read(64)))) return true;
-    }
-    return false;
+    return ToolScan().look(procRoot);
+}
+
+void FeedbackScreenshotWatcher::setProcRoot(const QString &path)
+{
+    screenshotWatcherProcRoot().set(path);
 }
 
 QString FeedbackScreenshotWatcher::screenshotFolder()
@@ -117,7 +173,7 @@ bool FeedbackScreenshotWatcher::ownerIsActive() const
 
 bool FeedbackScreenshotWatcher::helperNow() const
 {
-    return m_helperProbe ? m_helperProbe() : helperIsRunning();
+    return m_helperProbe ? m_helperProbe() : helperIsRunning(screenshotWatcherProcs());
 }
 
 QStringList FeedbackScreenshotWatcher::watchedFolders() const
@@ -230,8 +286,8 @@ void FeedbackScreenshotWatcher::pollHelper()
     if (m_helperScanRunning) return;
     m_helperScanRunning = true;
     const QPointer<FeedbackScreenshotWatcher> self(this);
-    screenshotWatcherQueue().async([self] {
-        const bool running = helperIsRunning();
+    screenshotWatcherQueue().async([self, scan = m_toolScan, procs = screenshotWatcherProcs()] {
+        const bool running = scan->look(procs);
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,

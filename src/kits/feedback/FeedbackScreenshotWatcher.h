@@ -37,6 +37,7 @@ public:
     static constexpr int stampSlackMs = 2000;
 
     explicit FeedbackScreenshotWatcher(QObject *parent = nullptr);
+    ~FeedbackScreenshotWatcher() override;
 
     // Set before `start()`: the owner watch is installed only when `ownerPID` is there at that moment.
     std::function<void()> onScreenshot;
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] static bool isScreenshotTool(const QString &comm);
     // Whether any process under `procRoot` runs a screenshot tool.
     [[nodiscard]] static bool helperIsRunning(const QString &procRoot = QStringLiteral("/proc"));
+    // Replaces "/proc" where the poll looks (tests); empty brings it back.
+    static void setProcRoot(const QString &path);
     // The pictures folder's "Screenshots" when it exists, else the pictures folder; cleaned.
     [[nodiscard]] static QString screenshotFolder();
     // Replaces the folder (tests); empty brings back the default.
@@ -98,6 +101,9 @@ private:
     std::shared_ptr<QSet<QString>> m_known = std::make_shared<QSet<QString>>();
     bool m_helperRunning = false;
     bool m_helperScanRunning = false;
+    struct ToolScan;
+    // The poll's memory of the processes: touched only on the worker.
+    std::shared_ptr<ToolScan> m_toolScan;
     std::optional<QDateTime> m_helperGoneAt;
     bool m_activeWhenHelperAppeared = false;
     std::optional<QDateTime> m_lastFired;

@@ -18,7 +18,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -59,6 +66,7 @@ private slots:
     void syncPrefs();
     void fixtureAccess();
     void offline();
+    void lookUpsDoNotWaitForARunningRead();
 
 private:
     std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
@@ -357,6 +365,78 @@ void tst_CalendarStore::offline()
     m_path->setSatisfied(true);
     QVERIFY(!store->offline());
     QCOMPARE(spy.count(), 2);
+}
+
+void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    std::optional<Occurrence> lunch;
+    std::optional<Occurrence> weekly;
+    std::optional<Occurrence> moved;
+    for (const Occurrence &o : store->occurrences()) {
+        if (o.title == QLatin1String("Lunch")) lunch = o;
+        if (o.title == QLatin1String("Standup") && o.start == berlin(2026, 3, 9, 9)) weekly = o;
+        if (o.title == QLatin1String("Standup (moved)")) moved = o;
+    }
+    QVERIFY(lunch && weekly && moved);
+
+    // A calendar file nobody has written yet: the reload it brings reads it on the worker and waits
+    // there, in the middle of reading every calendar.
+    const QByteArray stuck =
+        QFile::encodeName(EventStore::mainRoot() + "/ann.lee@example.com/home/stuck.ics");
+    QCOMPARE(::mkfifo(stuck.constData(), 0600), 0);
+    int writer = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            writer = ::open(stuck.constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        },
+        20000));
+    // The file ends after 20 s whatever happens, and from then on every read of it ends at once, so a
+    // look-up that waits for the worker's read (or reads the file itself) ends too.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> ended{false};
+    std::thread closer([&] {
+        std::unique_lock held(lock);
+        if (wake.wait_for(held, std::chrono::seconds(20), [&] { return done; })) {
+            ::close(writer);
+            return;
+        }
+        ended = true;
+        ::close(writer);
+        while (!wake.wait_for(held, std::chrono::milliseconds(10), [&] { return done; })) {
+            const int again = ::open(stuck.constData(), O_WRONLY | O_NONBLOCK);
+            if (again >= 0) ::close(again);
+        }
+    });
+    const std::optional<EventRecord> one = store->event(*lunch);
+    const std::optional<EventRecord> instance = store->event(*weekly);
+    const std::optional<EventRecord> override = store->event(*moved);
+    const std::optional<EventRecord> byID = store->eventStore().event(lunch->eventID);
+    const bool waited = ended.load();
+    {
+        std::lock_guard held(lock);
+        done = true;
+    }
+    wake.notify_all();
+    closer.join();
+
+    QVERIFY2(!waited, "the look-ups waited for the worker's read");
+    QVERIFY(one);
+    QCOMPARE(one->title, QStringLiteral("Lunch"));
+    QVERIFY(instance);
+    QCOMPARE(instance->start, weekly->start);
+    QVERIFY(instance->hasRecurrence);
+    QVERIFY(override);
+    QCOMPARE(override->start, moved->start);
+    QVERIFY(override->isDetached);
+    QVERIFY(byID);
+    QCOMPARE(byID->eventID, lunch->eventID);
+    QFile::remove(QFile::decodeName(stuck));
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarStore)
