@@ -193,6 +193,42 @@ std::optional<quint32> desktop(QWindow *window)
     return values->first();
 }
 
+std::optional<Applied> applied(QWindow *window)
+{
+    xcb_connection_t *c = XQueries::appConnection();
+    if (!c || !window || !window->handle()) return std::nullopt;
+    const auto w = xcb_window_t(window->winId());
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    if (!attributes) return std::nullopt;
+    Applied out;
+    out.overrideRedirect = attributes->override_redirect != 0;
+    std::free(attributes);
+    const auto names = [c](const std::optional<QList<quint32>> &atoms) {
+        QStringList list;
+        for (quint32 atom : atoms.value_or(QList<quint32>()))
+            list.append(XQueries::atomName(c, atom));
+        return list;
+    };
+    out.states = names(XQueries::cardinals(c, w, XQueries::atom(c, "_NET_WM_STATE")));
+    out.types = names(XQueries::cardinals(c, w, XQueries::atom(c, "_NET_WM_WINDOW_TYPE")));
+    if (const auto d = XQueries::cardinals(c, w, XQueries::atom(c, "_NET_WM_DESKTOP")); d && !d->isEmpty())
+        out.desktop = d->first();
+    // WM_HINTS: flags, then input; the input field counts only with the flags' input bit.
+    constexpr quint32 inputHint = 1;
+    if (const auto hints = XQueries::cardinals(c, w, XCB_ATOM_WM_HINTS);
+        hints && hints->size() >= 2 && (hints->at(0) & inputHint))
+        out.input = hints->at(1) != 0;
+    xcb_window_t timeWindow = w;
+    if (const auto other = XQueries::cardinals(c, w, XQueries::atom(c, "_NET_WM_USER_TIME_WINDOW"));
+        other && !other->isEmpty() && other->first() != 0)
+        timeWindow = other->first();
+    if (const auto time = XQueries::cardinals(c, timeWindow, XQueries::atom(c, "_NET_WM_USER_TIME"));
+        time && !time->isEmpty())
+        out.userTime = time->first();
+    return out;
+}
+
 #else
 
 QList<ClientWindow> clientWindowsFrontToBack()
@@ -225,6 +261,10 @@ std::optional<QStringList> netWmState(QWindow *)
     return std::nullopt;
 }
 std::optional<quint32> desktop(QWindow *)
+{
+    return std::nullopt;
+}
+std::optional<Applied> applied(QWindow *)
 {
     return std::nullopt;
 }

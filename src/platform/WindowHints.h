@@ -38,6 +38,22 @@ bool sendQueued();
 [[nodiscard]] std::optional<QStringList> netWmState(QWindow *window);
 [[nodiscard]] std::optional<quint32> desktop(QWindow *window);
 
+// What the X server holds for a window's native window now: what the window manager reads when the
+// window is mapped, and what keeps a window out of its hands.
+struct Applied
+{
+    bool overrideRedirect = false;
+    QStringList states;              // `_NET_WM_STATE` atom names
+    std::optional<quint32> desktop;  // `_NET_WM_DESKTOP`
+    QStringList types;               // `_NET_WM_WINDOW_TYPE` atom names, most wanted first
+    std::optional<bool> input;       // the input field of WM_HINTS, when the hints give one
+    std::optional<quint32> userTime; // `_NET_WM_USER_TIME`, read where `_NET_WM_USER_TIME_WINDOW` points
+    friend bool operator==(const Applied &, const Applied &) = default;
+};
+// The window's applied hints, creating nothing: none when not on X11 or the window has no native
+// window yet.
+[[nodiscard]] std::optional<Applied> applied(QWindow *window);
+
 // One managed client window as the X server and the window manager describe it.
 struct ClientWindow
 {

@@ -1,14 +1,15 @@
 #include "platform/Microphone.h"
+#include "support/SoundServer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessel;
+using test::Recorder;
+using test::SoundServer;
 
 namespace {
 void writeStatus(const QString &path, const QByteArray &text)
@@ -18,94 +19,10 @@ void writeStatus(const QString &path, const QByteArray &text)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
 }
-
-// Runs a tool to its end without letting it print; its exit status, -1 when it did not run.
-int runQuietly(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, args);
-    if (!process.waitForFinished(10000)) return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-// The sound server's capture streams, one short line each ("pactl list short source-outputs").
-QByteArray captureStreams()
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"),
-                  {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
-    if (!process.waitForFinished(10000)) return {};
-    return process.readAllStandardOutput().trimmed();
-}
-
-// A private PulseAudio server with a null input "mic" and a null output "spk", in its own runtime
-// folder; gone with the object.
-class SoundServer
-{
-public:
-    SoundServer()
-    {
-        m_saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
-        qunsetenv("PULSE_SERVER");
-    }
-    ~SoundServer()
-    {
-        if (m_started) {
-            runQuietly(QStringLiteral("pulseaudio"), {QStringLiteral("--kill")});
-            const bool gone = QTest::qWaitFor(
-                [] { return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0; }, 5000);
-            Q_UNUSED(gone);
-        }
-        qputenv("XDG_RUNTIME_DIR", m_saved);
-    }
-    bool start()
-    {
-        const int status = runQuietly(QStringLiteral("pulseaudio"),
-                                      {QStringLiteral("--daemonize=yes"), QStringLiteral("-n"),
-                                       QStringLiteral("--exit-idle-time=-1"),
-                                       QStringLiteral("--load=module-native-protocol-unix"),
-                                       QStringLiteral("--load=module-null-source source_name=mic"),
-                                       QStringLiteral("--load=module-null-sink sink_name=spk")});
-        m_started = status == 0;
-        return m_started &&
-               QTest::qWaitFor(
-                   [] { return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")}) == 0; }, 5000);
-    }
-
-private:
-    QTemporaryDir m_runtime;
-    QByteArray m_saved;
-    bool m_started = false;
-};
-
-// Records from a source until stopped.
-class Recorder
-{
-public:
-    explicit Recorder(const QString &device)
-    {
-        m_process.start(QStringLiteral("parecord"),
-                        {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
-        m_process.waitForStarted();
-    }
-    ~Recorder() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-private:
-    QProcess m_process;
-};
 } // namespace
 
-// Whether a microphone records: the sound server's capture streams, else the ALSA devices.
+// Whether the default microphone records: the sound server's default source, else ALSA's default
+// capture device.
 class tst_Microphone : public QObject
 {
     Q_OBJECT
@@ -113,6 +30,7 @@ class tst_Microphone : public QObject
 private slots:
     void noSoundServerIsNotInUse();
     void captureOnTheServer();
+    void onlyTheDefaultInputCounts();
     void alsaSubstreams_data();
     void alsaSubstreams();
 };
@@ -128,8 +46,7 @@ void tst_Microphone::noSoundServerIsNotInUse()
 
 void tst_Microphone::captureOnTheServer()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
+    if (!SoundServer::available())
         QFAIL("pulseaudio and pulseaudio-utils are needed (scripts/setup installs them)");
     test::TempHome home;
     SoundServer server;
@@ -146,32 +63,77 @@ void tst_Microphone::captureOnTheServer()
     // Recording what an output plays is not a microphone: once the server lists the monitor's
     // capture stream, it still reads as no microphone in use.
     Recorder monitor(QStringLiteral("spk.monitor"));
-    QVERIFY(QTest::qWaitFor([] { return !captureStreams().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, 5000));
     QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
+    // Nor when that monitor is the default input.
+    QVERIFY(server.setDefaultSource(QStringLiteral("spk.monitor")));
+    QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
+}
+
+void tst_Microphone::onlyTheDefaultInputCounts()
+{
+    if (!SoundServer::available())
+        QFAIL("pulseaudio and pulseaudio-utils are needed (scripts/setup installs them)");
+    test::TempHome home;
+    SoundServer server;
+    QVERIFY(server.start());
+
+    // Another program records from the second input: the default one ("mic") is not in use.
+    Recorder other(QStringLiteral("mic2"));
+    QVERIFY(QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, 5000));
+    QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
+    QVERIFY(!Microphone::inUse());
+
+    // The same recording counts once its input is the default.
+    QVERIFY(server.setDefaultSource(QStringLiteral("mic2")));
+    QVERIFY(QTest::qWaitFor([] { return Microphone::inUse(); }, 5000));
+    other.stop();
+    QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, 5000));
 }
 
 void tst_Microphone::alsaSubstreams_data()
 {
+    QTest::addColumn<QString>("card"); // ALSA_CARD, empty for none
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("running");
-    QTest::addRow("capture running") << "card0/pcm0c/sub0/status"
-                                     << QByteArray("state: RUNNING\nowner_pid   : 42\n") << true;
-    QTest::addRow("capture prepared")
-        << "card0/pcm0c/sub0/status" << QByteArray("state: PREPARED\n") << false;
-    QTest::addRow("capture closed") << "card1/pcm3c/sub1/status" << QByteArray("closed\n") << false;
+    QTest::addRow("default capture running")
+        << QString() << "card0/pcm0c/sub0/status" << QByteArray("state: RUNNING\nowner_pid   : 42\n") << true;
+    QTest::addRow("default capture prepared")
+        << QString() << "card0/pcm0c/sub0/status" << QByteArray("state: PREPARED\n") << false;
+    QTest::addRow("default capture closed")
+        << QString() << "card0/pcm0c/sub1/status" << QByteArray("closed\n") << false;
     QTest::addRow("playback running is not capture")
-        << "card0/pcm0p/sub0/status" << QByteArray("state: RUNNING\n") << false;
+        << QString() << "card0/pcm0p/sub0/status" << QByteArray("state: RUNNING\n") << false;
+    QTest::addRow("another card's capture is not the default")
+        << QString() << "card1/pcm0c/sub0/status" << QByteArray("state: RUNNING\n") << false;
+    QTest::addRow("another device of the card is not the default")
+        << QString() << "card0/pcm3c/sub0/status" << QByteArray("state: RUNNING\n") << false;
+    QTest::addRow("the card ALSA_CARD names")
+        << QStringLiteral("1") << "card1/pcm0c/sub0/status" << QByteArray("state: RUNNING\n") << true;
+    QTest::addRow("the card ALSA_CARD names by its id")
+        << QStringLiteral("USB") << "USB/pcm0c/sub0/status" << QByteArray("state: RUNNING\n") << true;
 }
 
 void tst_Microphone::alsaSubstreams()
 {
+    QFETCH(QString, card);
     QFETCH(QString, path);
     QFETCH(QByteArray, status);
     QFETCH(bool, running);
+    const QByteArray saved = qgetenv("ALSA_CARD");
+    if (card.isEmpty())
+        qunsetenv("ALSA_CARD");
+    else
+        qputenv("ALSA_CARD", card.toUtf8());
     QTemporaryDir root;
     writeStatus(root.filePath(path), status);
-    QCOMPARE(Microphone::alsaCaptureRunning(root.path()), running);
+    const bool read = Microphone::alsaCaptureRunning(root.path());
+    if (saved.isNull())
+        qunsetenv("ALSA_CARD");
+    else
+        qputenv("ALSA_CARD", saved);
+    QCOMPARE(read, running);
 }
 
 QTEST_GUILESS_MAIN(tst_Microphone)

@@ -28,6 +28,7 @@
 #include "platform/Appearance.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,6 +38,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tessel::calendar {
 
@@ -65,6 +68,22 @@ std::optional<EventCardPreview> detailPreview(const EventCardPreview *preview)
 {
     if (!preview) return std::nullopt;
     return *preview;
+}
+
+// Closes a sheet the card opened, wherever it stands: on a sheet host, in a dialog of its own, or
+// nowhere yet.
+void detailCloseSheet(QWidget *sheet)
+{
+    if (!sheet) return;
+    if (auto *host = qobject_cast<SheetHost *>(sheet->parentWidget())) {
+        host->close(sheet);
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(sheet->parentWidget())) {
+        dialog->close();
+        return;
+    }
+    sheet->deleteLater();
 }
 
 } // namespace
@@ -119,7 +138,9 @@ EventDetailView::EventDetailView(const Setup &setup, const Occurrence &occurrenc
 EventDetailView::~EventDetailView()
 {
     m_model.setOnChange({});
-    if (m_sheet) m_sheet->deleteLater();
+    // A sheet handed to the window outlives the card that opened it (the grid's popover closes as
+    // its sheet opens); any other goes with the card.
+    if (m_sheet && !m_sheetOnWindow) m_sheet->deleteLater();
 }
 
 void EventDetailView::appear()
@@ -387,15 +408,23 @@ QWidget *EventDetailView::makeMoreMenu(QWidget *parent)
 void EventDetailView::reschedule()
 {
     if (!m_setup.store) return;
-    auto *sheet =
-        new RescheduleSheet(*m_setup.store, m_model.occurrence(), m_model.event(), m_model.blockedReason(),
-                            m_model.repeats(), [this](const QString &sentence, RescheduleSheet::Undo undo) {
-                                closeSheet();
-                                Notice::shared().show(sentence, undo);
-                                reload();
-                                dismiss();
-                            });
-    present(sheet);
+    // The sheet may outlive this card: its callbacks hold only guarded pointers.
+    const QPointer<EventDetailView> self(this);
+    const QPointer<CalendarStore> store(m_setup.store);
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    auto *sheet = new RescheduleSheet(
+        *m_setup.store, m_model.occurrence(), m_model.event(), m_model.blockedReason(), m_model.repeats(),
+        [self, store, shown](const QString &sentence, RescheduleSheet::Undo undo) {
+            detailCloseSheet(*shown);
+            Notice::shared().show(sentence, undo);
+            if (store) store->reload(false);
+            if (self) self->dismiss();
+        });
+    *shown = sheet;
+    connect(sheet, &RescheduleSheet::dismissRequested, sheet, [sheet] { detailCloseSheet(sheet); });
+    present(sheet, [sheet = QPointer<RescheduleSheet>(sheet)] {
+        if (sheet) sheet->dismiss();
+    });
 }
 
 void EventDetailView::duplicate()
@@ -407,10 +436,12 @@ void EventDetailView::duplicate()
     }
     if (!m_setup.store) return;
     const std::optional<EventRecord> &event = m_model.event();
+    auto shown = std::make_shared<QPointer<QWidget>>();
     auto *sheet = new AddEventSheet(
         m_setup.store->eventStore(), m_model.occurrence().start.toLocalTime().date(),
         event ? std::optional<CalendarRef>(event->calendar) : std::nullopt, event, std::nullopt,
-        [] { Usage::record(Usage::Feature::duplicate); }, [this] { closeSheet(); });
+        [] { Usage::record(Usage::Feature::duplicate); }, [shown] { detailCloseSheet(*shown); });
+    *shown = sheet;
     present(sheet);
 }
 
@@ -441,12 +472,16 @@ void EventDetailView::share()
     event.allDay = o.isAllDay;
     event.location = o.location;
     event.url = m_model.callLink();
-    auto *sheet = new ShareSheet(m_model.shareText(), ICS::file(event), QColor::fromRgb(o.colorHex),
-                                 [this](bool passed) {
-                                     if (passed) Usage::record(Usage::Feature::share);
-                                     closeSheet();
-                                 });
-    present(sheet);
+    // Each pass counts; the sheet says itself when it is done (a copy closes it a moment later, Send
+    // leaves it open).
+    auto *sheet =
+        new ShareSheet(m_model.shareText(), ICS::file(event), QColor::fromRgb(o.colorHex), [](bool passed) {
+            if (passed) Usage::record(Usage::Feature::share);
+        });
+    connect(sheet, &ShareSheet::dismissRequested, sheet, [sheet] { detailCloseSheet(sheet); });
+    present(sheet, [sheet = QPointer<ShareSheet>(sheet)] {
+        if (sheet) sheet->dismiss();
+    });
 }
 
 void EventDetailView::showZones()
@@ -466,7 +501,11 @@ void EventDetailView::confirmHide()
 {
     if (m_model.occurrence().eventID.isEmpty()) return;
     if (m_confirm) m_confirm->deleteLater();
-    auto *box = new QMessageBox(QMessageBox::Warning, hideTitle(), hideTitle(), QMessageBox::NoButton, this);
+    // A card in a popup hands its question to the window it belongs to, and gives way to it.
+    SheetHost *host = sheetHost();
+    const bool handOver = host && host->window() != window();
+    auto *box = new QMessageBox(QMessageBox::Warning, hideTitle(), hideTitle(), QMessageBox::NoButton,
+                                handOver ? host->window() : this);
     box->setInformativeText(QString::fromLatin1(hideMessage));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::WindowModal);
@@ -475,11 +514,24 @@ void EventDetailView::confirmHide()
                                              QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, hideButton](QAbstractButton *clicked) {
-        if (clicked == hideButton) QTimer::singleShot(0, this, [this] { hide(); });
+    const QPointer<EventDetailView> self(this);
+    const Occurrence o = m_model.occurrence();
+    const QPointer<CalendarStore> store(m_setup.store);
+    connect(box, &QMessageBox::buttonClicked, box, [self, o, store, hideButton](QAbstractButton *clicked) {
+        if (clicked != hideButton) return;
+        QTimer::singleShot(0, qApp, [self, o, store] {
+            if (self) {
+                self->hide();
+                return;
+            }
+            EventContextMenu::hide(o, [store] {
+                if (store) store->reload(false);
+            });
+        });
     });
     m_confirm = box;
     box->open();
+    if (handOver) dismiss();
 }
 
 void EventDetailView::hide()
@@ -498,7 +550,7 @@ void EventDetailView::openCopy(const CardCopy &copy)
     const std::optional<Occurrence> found = m_model.openCopy(copy, m_setup.store);
     if (!found) return;
     auto *view = new EventDetailView(m_setup, *found, nullptr, false);
-    view->setDismiss([this] { closeSheet(); });
+    view->setDismiss([view = QPointer<QWidget>(view)] { detailCloseSheet(view); });
     present(view);
 }
 
@@ -514,15 +566,31 @@ void EventDetailView::reload()
 
 // Sheets ----------------------------------------------------------------------------------------------
 
-void EventDetailView::present(QWidget *sheet)
+SheetHost *EventDetailView::sheetHost() const
+{
+    // A card in a popup (the grid's popover) belongs to the window the popup opened from.
+    for (const QWidget *w = window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (SheetHost *host = SheetHost::of(w)) return host;
+    }
+    return nullptr;
+}
+
+void EventDetailView::present(QWidget *sheet, std::function<void()> dismiss)
 {
     closeSheet();
     m_sheet = sheet;
-    if (SheetHost *host = SheetHost::of(window())) {
-        host->present(sheet, [this] { closeSheet(); });
+    m_sheetOnWindow = false;
+    if (SheetHost *host = sheetHost()) {
+        if (!dismiss) dismiss = [sheet = QPointer<QWidget>(sheet)] { detailCloseSheet(sheet); };
+        host->present(sheet, dismiss);
+        // The window's sheet stays when a popup card gives way to it.
+        if (host->window() != window()) {
+            m_sheetOnWindow = true;
+            this->dismiss();
+        }
         return;
     }
-    // Without a sheet host (the grid's popover, a card on its own) the sheet is a window-modal dialog.
+    // Without a sheet host anywhere (a card on its own) the sheet is a window-modal dialog.
     auto *dialog = new QDialog(this);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -536,17 +604,7 @@ void EventDetailView::closeSheet()
 {
     QWidget *sheet = m_sheet;
     m_sheet = nullptr;
-    if (!sheet) return;
-    if (SheetHost *host = SheetHost::of(window());
-        host && sheet->parentWidget() != nullptr && !qobject_cast<QDialog *>(sheet->parentWidget())) {
-        host->close(sheet);
-        return;
-    }
-    if (auto *dialog = qobject_cast<QDialog *>(sheet->parentWidget())) {
-        dialog->close();
-        return;
-    }
-    sheet->deleteLater();
+    detailCloseSheet(sheet);
 }
 
 } // namespace tessel::calendar

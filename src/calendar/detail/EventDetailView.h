@@ -20,6 +20,7 @@ class CloudFill;
 class EventCardContent;
 class InviteStore;
 class NoticeToast;
+class SheetHost;
 class TesselMenu;
 struct EventCardPreview;
 
@@ -116,7 +117,11 @@ private:
     void scheduleRebuild();
     void placeBar();
     void fitCompact();
-    void present(QWidget *sheet);
+    // The sheet host of this card's window; for a card in a popup, that of the window it opened from.
+    [[nodiscard]] SheetHost *sheetHost() const;
+    // Shows a sheet on the sheet host (`dismiss` is what Escape and Ctrl+W run there), else in a
+    // window-modal dialog.
+    void present(QWidget *sheet, std::function<void()> dismiss = {});
     void closeSheet();
     void reload();
     [[nodiscard]] QWidget *makeMoreMenu(QWidget *parent);
@@ -135,6 +140,7 @@ private:
     NoticeToast *m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
     QPointer<QWidget> m_sheet;
+    bool m_sheetOnWindow = false;
     bool m_rebuildQueued = false;
     std::optional<bool> m_groundDark;
     int m_loads = 0;

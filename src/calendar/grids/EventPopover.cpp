@@ -61,7 +61,7 @@ void EventPopover::show(const Occurrence &occurrence, bool editing, const QRect 
         qApp->removeEventFilter(this);
         m_popup = nullptr;
         popup->deleteLater();
-        const std::optional<QPoint> outside = m_outside;
+        const std::optional<Outside> outside = m_outside;
         m_outside.reset();
         emit dismissed(outside);
     });
@@ -85,11 +85,13 @@ void EventPopover::close()
 bool EventPopover::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_popup) return false;
-    if (event->type() == QEvent::MouseButtonPress && watched == m_popup) {
-        // A press outside a popup goes to the popup, which closes; remember where it fell.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseButtonDblClick) && watched == m_popup) {
+        // A press outside a popup goes to the popup, which closes; remember where it fell. The second
+        // press of a double click reaches the popup only as the double click itself.
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (!m_popup->rect().contains(mouse->position().toPoint()))
-            m_outside = mouse->globalPosition().toPoint();
+            m_outside = Outside{mouse->globalPosition().toPoint(), !press};
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

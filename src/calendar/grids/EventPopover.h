@@ -40,10 +40,17 @@ public:
     [[nodiscard]] QWidget *content() const;
     [[nodiscard]] bool editing() const { return m_editing; }
 
+    // A click outside that closed the popover: where it fell (global), and whether the platform took
+    // it for the second click of a double click.
+    struct Outside
+    {
+        QPoint global;
+        bool doubleClick = false;
+    };
+
 signals:
-    // The platform dismissed the popover: a click outside (at `outside`, global), Escape or Ctrl+W
-    // (no point).
-    void dismissed(std::optional<QPoint> outside);
+    // The platform dismissed the popover: a click outside (`outside`), Escape or Ctrl+W (none).
+    void dismissed(std::optional<tessel::calendar::EventPopover::Outside> outside);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,7 +61,7 @@ private:
     QPointer<CMPopover> m_popup;
     bool m_editing = false;
     bool m_quiet = false;
-    std::optional<QPoint> m_outside;
+    std::optional<Outside> m_outside;
 };
 
 } // namespace tessel::calendar

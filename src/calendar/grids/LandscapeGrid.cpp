@@ -173,9 +173,9 @@ void LandscapeGrid::build()
     }
 
     m_popover = new EventPopover(store(), {[this] { showCard(); }, [this] { closePopover(); }}, this);
-    connect(m_popover, &EventPopover::dismissed, this, [this](std::optional<QPoint> outside) {
+    connect(m_popover, &EventPopover::dismissed, this, [this](std::optional<EventPopover::Outside> outside) {
         closePopover();
-        if (outside) replayPress(*outside);
+        if (outside) replayPress(outside->global, outside->doubleClick);
     });
 
     m_trackpad = new TrackpadSlide(this, Qt::Horizontal, this);
@@ -532,6 +532,9 @@ void LandscapeGrid::layoutColumns(double hourH)
                 column->setContent(content);
             else
                 column->deferContent(content);
+        } else if (m_page.inPage(int(i)) && column->pending()) {
+            // Deferred while out of sight and now in view before the idle work reached it.
+            column->prepare();
         }
         column->setGeometry(left, 0, right - left, gridRound(24 * hourH));
         column->setHovered(hovered());
@@ -623,11 +626,12 @@ void LandscapeGrid::hover(const QString &id, bool entered)
         if (DayColumn *c = m_columns.value(day)) c->setHovered(hovered());
 }
 
-void LandscapeGrid::replayPress(const QPoint &global)
+void LandscapeGrid::replayPress(const QPoint &global, bool doubleClick)
 {
     // The click that closed the popover belongs to what lies under it in the grid: a click on
     // another block moves the card there, a second click on the same block is a double click. The
-    // popup took the press, and its release goes nowhere, so the click is given whole.
+    // popup took the press, and its release goes nowhere, so the click is given whole; a press the
+    // platform took for a double click is followed by that double click, as the platform sends it.
     QPointer<QWidget> under = QApplication::widgetAt(global);
     if (!under || !(under == this || isAncestorOf(under))) return;
     const QPointF local = under->mapFromGlobal(QPointF(global));
@@ -635,6 +639,12 @@ void LandscapeGrid::replayPress(const QPoint &global)
                       Qt::NoModifier);
     QCoreApplication::sendEvent(under, &press);
     if (!under) return;
+    if (doubleClick) {
+        QMouseEvent twice(QEvent::MouseButtonDblClick, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &twice);
+        if (!under) return;
+    }
     QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(under, &release);

@@ -140,7 +140,7 @@ private:
     void scrollToRow(int hour, bool animated);
     void hover(const QString &id, bool entered);
     void openMenu(const Occurrence &occurrence, const QPoint &global);
-    void replayPress(const QPoint &global);
+    void replayPress(const QPoint &global, bool doubleClick);
     void followSlide();
     void prepareStep();
 

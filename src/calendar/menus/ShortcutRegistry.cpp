@@ -102,10 +102,39 @@ bool ShortcutRegistry::live(const QKeySequence &keys) const
     return false;
 }
 
+void ShortcutRegistry::addCover(QObject *layer, std::function<bool(const QWidget *owner)> covers)
+{
+    if (!layer || !covers) return;
+    removeCover(layer);
+    m_covers.append({layer, std::move(covers)});
+    connect(layer, &QObject::destroyed, this, [this, layer] { removeCover(layer); });
+    coverChanged();
+}
+
+void ShortcutRegistry::removeCover(QObject *layer)
+{
+    const qsizetype before = m_covers.size();
+    m_covers.removeIf([layer](const Cover &c) { return c.layer == layer; });
+    if (m_covers.size() != before) coverChanged();
+}
+
+void ShortcutRegistry::coverChanged()
+{
+    for (Claim &c : m_claims)
+        if (c.owner) c.shortcut->setEnabled(c.owner->isVisible() && !covered(c.owner));
+}
+
+bool ShortcutRegistry::covered(const QWidget *owner) const
+{
+    for (const Cover &c : m_covers)
+        if (c.covers(owner)) return true;
+    return false;
+}
+
 void ShortcutRegistry::follow(QWidget *owner)
 {
     for (Claim &c : m_claims)
-        if (c.owner == owner) c.shortcut->setEnabled(owner->isVisible());
+        if (c.owner == owner) c.shortcut->setEnabled(owner->isVisible() && !covered(owner));
 }
 
 bool ShortcutRegistry::eventFilter(QObject *watched, QEvent *event)

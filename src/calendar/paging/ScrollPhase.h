@@ -5,8 +5,9 @@
 namespace tessel::calendar {
 
 // The phase flags of one scroll-wheel event of a gesture, and of its momentum: none for a classic
-// wheel. On Linux Qt reports began, changed and ended for the fingers and changed for the momentum;
-// the other flags stay for the trackers' rules.
+// wheel. On Wayland Qt reports began, changed and ended for the fingers and changed for the momentum;
+// on X11 it reports none, and the bridges derive them (TouchpadStream). The other flags stay for the
+// trackers' rules.
 enum class ScrollPhase : unsigned {
     began = 1u << 0,
     stationary = 1u << 1,

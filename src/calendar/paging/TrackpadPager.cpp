@@ -3,7 +3,6 @@
 #include "calendar/paging/TrackpadWheel.h"
 
 #include <QApplication>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,19 +35,18 @@ TrackpadPager::TrackpadPager(QWidget *area, std::function<void(int)> onPage, boo
 {
 }
 
-bool TrackpadPager::wheel(const QWheelEvent &event, QWidget *window)
+bool TrackpadPager::wheel(const TrackpadWheel &wheel, QWidget *window)
 {
-    handle(event, window);
+    handle(wheel, window);
     return false;
 }
 
-void TrackpadPager::handle(const QWheelEvent &event, QWidget *window)
+void TrackpadPager::handle(const TrackpadWheel &wheel, QWidget *window)
 {
     if (!m_area || window != m_area->window()) return;
-    const TrackpadWheel wheel = TrackpadWheel::read(event);
     if ((!wheel.phase && !wheel.momentum) || wheel.momentum) return;
     if (wheel.phase & ScrollPhase::began) m_swipe = {};
-    const QPoint at = m_area->mapFrom(window, event.position().toPoint());
+    const QPoint at = m_area->mapFrom(window, wheel.at.toPoint());
     if (!m_area->rect().contains(at)) return;
     const int step = m_swipe.add(wheel.dx, wheel.dy, m_vertical);
     const bool ending = wheel.phase & (ScrollPhase::ended | ScrollPhase::cancelled);

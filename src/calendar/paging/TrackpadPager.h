@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QWheelEvent;
 class QWidget;
 
 namespace tessel::calendar {
@@ -39,10 +38,10 @@ public:
     [[nodiscard]] const Swipe &swipe() const { return m_swipe; }
 
     // One wheel event that reached `window`.
-    void handle(const QWheelEvent &event, QWidget *window);
+    void handle(const TrackpadWheel &wheel, QWidget *window);
 
 protected:
-    bool wheel(const QWheelEvent &event, QWidget *window) override;
+    bool wheel(const TrackpadWheel &wheel, QWidget *window) override;
 
 private:
     std::function<void(int)> m_onPage;

@@ -4,7 +4,6 @@
 #include "calendar/paging/TrackpadWheel.h"
 
 #include <QApplication>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,16 +106,15 @@ TrackpadSlide::TrackpadSlide(QWidget *area, Qt::Orientation axis, QObject *paren
 {
 }
 
-bool TrackpadSlide::handle(const QWheelEvent &event, QWidget *window)
+bool TrackpadSlide::handle(const TrackpadWheel &wheel, QWidget *window)
 {
-    const TrackpadWheel wheel = TrackpadWheel::read(event);
     const bool ownWindow = m_area && window == m_area->window();
     PagingBench *bench = PagingBench::installed();
     if (ownWindow && bench) bench->saw(wheel.phase, wheel.momentum);
     if (!m_area || !ownWindow) return false;
     if (!wheel.phase && !wheel.momentum) return false;
     if (wheel.phase & (ScrollPhase::began | ScrollPhase::mayBegin)) {
-        const QPoint at = m_area->mapFrom(window, event.position().toPoint());
+        const QPoint at = m_area->mapFrom(window, wheel.at.toPoint());
         if (!m_area->rect().contains(at)) return false;
     } else if (m_tracker.state == Tracker::State::idle) {
         return false;

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QWheelEvent;
 class QWidget;
 
 namespace tessel::calendar {
@@ -64,12 +63,11 @@ public:
 
     [[nodiscard]] const Tracker &tracker() const { return m_tracker; }
 
-    // One wheel event that reached `window`, at `position` in that window's coordinates; answers
-    // whether it is swallowed.
-    bool handle(const QWheelEvent &event, QWidget *window);
+    // One wheel event that reached `window`; answers whether it is swallowed.
+    bool handle(const TrackpadWheel &wheel, QWidget *window);
 
 protected:
-    bool wheel(const QWheelEvent &event, QWidget *window) override { return handle(event, window); }
+    bool wheel(const TrackpadWheel &wheel, QWidget *window) override { return handle(wheel, window); }
 
 private:
     Qt::Orientation m_axis;

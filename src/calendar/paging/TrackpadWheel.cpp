@@ -29,6 +29,7 @@ TrackpadWheel TrackpadWheel::read(const QWheelEvent &event)
     wheel.dx = event.pixelDelta().x();
     wheel.dy = event.pixelDelta().y();
     wheel.seconds = double(event.timestamp()) / 1000.0;
+    wheel.at = event.position();
     return wheel;
 }
 

@@ -2,6 +2,8 @@
 
 #include "calendar/paging/ScrollPhase.h"
 
+#include <QPointF>
+
 class QWheelEvent;
 class QWidget;
 class QWindow;
@@ -10,8 +12,8 @@ namespace tessel::calendar {
 
 // What the trackpad bridges read of one Qt wheel event: the gesture and momentum phases
 // (ScrollBegin is began, ScrollUpdate changed, ScrollEnd ended, ScrollMomentum a changed momentum;
-// none without a phase), the pixel deltas (positive when the content moves right or down) and the
-// event's time in seconds. Plain value.
+// none without a phase), the pixel deltas (positive when the content moves right or down), the
+// event's time in seconds and where it happened in its window. Plain value.
 struct TrackpadWheel
 {
     ScrollPhases phase;
@@ -19,6 +21,7 @@ struct TrackpadWheel
     double dx = 0.0;
     double dy = 0.0;
     double seconds = 0.0;
+    QPointF at;
 
     [[nodiscard]] static TrackpadWheel read(const QWheelEvent &event);
     // The top-level widget a window shows, or null.

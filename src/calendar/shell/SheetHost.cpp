@@ -1,6 +1,7 @@
 #include "calendar/shell/SheetHost.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/menus/ShortcutRegistry.h"
 #include "calendar/shell/EasyDismiss.h"
 
 #include <QEvent>
@@ -46,6 +47,10 @@ SheetHost::SheetHost(QWidget *window) : QWidget(window)
     if (window) {
         window->installEventFilter(this);
         setGeometry(window->rect());
+        // The keys of whatever a sheet covers rest while it shows.
+        m_keys = &ShortcutRegistry::of(window);
+        m_keys->addCover(this, [this](const QWidget *owner) { return covers(owner); });
+        connect(this, &SheetHost::sheetsChanged, m_keys, &ShortcutRegistry::coverChanged);
     }
 }
 
@@ -86,6 +91,7 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
 
 SheetHost::~SheetHost()
 {
+    if (m_keys) m_keys->removeCover(this);
     for (const Layer &layer : std::as_const(m_layers))
         if (layer.sheet) disconnect(layer.sheet, nullptr, this, nullptr);
 }
@@ -135,6 +141,13 @@ bool SheetHost::covered(const QWidget *sheet) const
 {
     const QWidget *upper = top();
     return upper && upper != sheet;
+}
+
+bool SheetHost::covers(const QWidget *widget) const
+{
+    const QWidget *upper = top();
+    if (!upper || !widget) return false;
+    return widget != upper && !upper->isAncestorOf(widget) && !widget->isAncestorOf(this);
 }
 
 QWidget *SheetHost::scrimOf(const QWidget *sheet) const

@@ -9,9 +9,12 @@
 namespace tessel::calendar {
 
 class EasyDismiss;
+class ShortcutRegistry;
 
 // The calendar window's sheets: each is a panel centred inside the window over a scrim that takes
-// every click behind it, stacked in the order they opened, each with its dismiss action. A sheet gets
+// every click behind it, stacked in the order they opened, each with its dismiss action. While a
+// sheet shows, the window's keys claimed by anything it covers rest (the window's own keys, and those
+// of the top sheet and what stands in it, stay). A sheet gets
 // its size hint (its height for that width when its text wraps), capped to the window less `margin`
 // on every side: a sheet must let itself be made smaller, its content scrolling inside it. A click on
 // the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
@@ -47,6 +50,9 @@ public:
     [[nodiscard]] bool covered(const QWidget *sheet) const;
     // The scrim below a sheet (tests click it).
     [[nodiscard]] QWidget *scrimOf(const QWidget *sheet) const;
+    // Whether the top sheet lies over `widget`: anything but that sheet, what stands in it and what
+    // holds the sheets.
+    [[nodiscard]] bool covers(const QWidget *widget) const;
 
 signals:
     void sheetsChanged();
@@ -66,6 +72,7 @@ private:
     void dropGone();
 
     QList<Layer> m_layers;
+    QPointer<ShortcutRegistry> m_keys;
 };
 
 } // namespace tessel::calendar

@@ -1,5 +1,7 @@
 #include "calendar/store/IcsCodec.h"
 
+#include "calendar/store/IcsZone.h"
+
 namespace tessel::calendar::IcsCodec {
 
 QString text(const char *s)
@@ -7,7 +9,7 @@ QString text(const char *s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimetype &near)
+QTimeZone knownZone(const QString &tzid)
 {
     QString id = tzid;
     const qsizetype libicalPrefix = id.indexOf(QStringLiteral("sourceforge.net/"));
@@ -16,19 +18,10 @@ QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimet
     if (zone.isValid()) return zone;
     const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8());
     if (!windows.isEmpty()) return QTimeZone(windows);
-    if (vcalendar) {
-        if (icaltimezone *own = icalcomponent_get_timezone(vcalendar, tzid.toUtf8().constData())) {
-            int isDaylight = 0;
-            icaltimetype wall = near;
-            wall.zone = nullptr;
-            const int offset = icaltimezone_get_utc_offset(own, &wall, &isDaylight);
-            return QTimeZone(offset);
-        }
-    }
-    return QTimeZone(QTimeZone::utc());
+    return {};
 }
 
-IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar)
+IcsTime timeOf(icalproperty *prop, const icaltimetype &value, IcsZones &zones)
 {
     IcsTime t;
     if (icaltime_is_null_time(value)) return t;
@@ -44,15 +37,25 @@ IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vca
         return t;
     }
     icalparameter *param = prop ? icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER) : nullptr;
-    const QString tzid = param ? text(icalparameter_get_tzid(param)) : QString();
-    if (tzid.isEmpty()) {
-        t.kind = IcsTime::Kind::floating;
-        return t;
+    t.tzid = param ? text(icalparameter_get_tzid(param)) : QString();
+    t.kind = IcsTime::Kind::floating;
+    if (t.tzid.isEmpty()) return t;
+    if (const QTimeZone known = knownZone(t.tzid); known.isValid()) {
+        t.kind = IcsTime::Kind::zoned;
+        t.zone = known;
+    } else if (std::shared_ptr<const IcsZone> own = zones.find(t.tzid)) {
+        t.kind = IcsTime::Kind::zoned;
+        t.zone = QTimeZone(own->offsetAtWall(t.date, t.time));
+        t.own = std::move(own);
     }
-    t.kind = IcsTime::Kind::zoned;
-    t.tzid = tzid;
-    t.zone = zoneFor(tzid, vcalendar, value);
+    // A name nobody defines: the wall clock as written, wherever the reader is.
     return t;
+}
+
+IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar)
+{
+    IcsZones zones(vcalendar);
+    return timeOf(prop, value, zones);
 }
 
 icaltimetype icalTimeOf(const IcsTime &t)
@@ -88,7 +91,8 @@ IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant)
         local = instant.toUTC();
         break;
     case IcsTime::Kind::zoned:
-        local = instant.toTimeZone(like.zone);
+        if (like.own) t.zone = QTimeZone(like.own->offsetAtUtc(instant.toSecsSinceEpoch()));
+        local = instant.toTimeZone(t.zone);
         break;
     }
     t.date = local.date();
@@ -103,11 +107,12 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
     const icaltimetype v = icalTimeOf(t);
     icalproperty_set_value(prop, v.is_date ? icalvalue_new_date(v) : icalvalue_new_datetime(v));
     if (v.is_date) icalproperty_add_parameter(prop, icalparameter_new_value(ICAL_VALUE_DATE));
-    if (t.kind == IcsTime::Kind::zoned && !t.tzid.isEmpty())
+    // A floating time keeps the TZID it was read with, one that names no zone.
+    if ((t.kind == IcsTime::Kind::zoned || t.kind == IcsTime::Kind::floating) && !t.tzid.isEmpty())
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
 }
 
-QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengthSecs)
+QList<Alarm> alarms(icalcomponent *event, IcsZones &zones, qint64 lengthSecs)
 {
     QList<Alarm> out;
     for (icalcomponent *al = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); al;
@@ -118,7 +123,7 @@ QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengt
         if (icalproperty *trig = icalcomponent_get_first_property(al, ICAL_TRIGGER_PROPERTY)) {
             const icaltriggertype t = icalproperty_get_trigger(trig);
             if (!icaltime_is_null_time(t.time)) {
-                alarm.absolute = timeOf(trig, t.time, vcalendar).instant();
+                alarm.absolute = timeOf(trig, t.time, zones).instant();
             } else {
                 qint64 offset = icaldurationtype_as_int(t.duration);
                 icalparameter *related = icalproperty_get_first_parameter(trig, ICAL_RELATED_PARAMETER);

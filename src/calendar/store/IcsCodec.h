@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/IcsZones.h"
 
 #include <libical/ical.h>
 
@@ -9,21 +10,25 @@ namespace tessel::calendar {
 // Conversions between libical's values and the store's. Any thread, on libical values the caller
 // owns (libical 3 keeps its error state and temporary buffers per thread and locks its zone tables).
 namespace IcsCodec {
-// The zone a TZID names: an IANA id (also behind a libical path prefix), a Windows name, else the
-// file's own VTIMEZONE read as the fixed offset it has at `near`.
-[[nodiscard]] QTimeZone zoneFor(const QString &tzid, icalcomponent *vcalendar, const icaltimetype &near);
-// The time of a date-time property (DTSTART, DTEND, RECURRENCE-ID, EXDATE, RDATE).
+// The zone the system knows by a TZID: an IANA id (also behind a libical path prefix) or a Windows
+// name; invalid for any other name.
+[[nodiscard]] QTimeZone knownZone(const QString &tzid);
+// The time of a date-time property (DTSTART, DTEND, RECURRENCE-ID, EXDATE, RDATE). Its TZID names a
+// zone the system knows, else one of the file's own VTIMEZONEs (`zones`), else nothing: then the
+// time is floating.
+[[nodiscard]] IcsTime timeOf(icalproperty *prop, const icaltimetype &value, IcsZones &zones);
 [[nodiscard]] IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar);
 // A libical time with the wall clock of `t` (no zone attached, UTC marked as UTC).
 [[nodiscard]] icaltimetype icalTimeOf(const IcsTime &t);
-// The same instant as `t` says, in the form `like` writes (date, floating, UTC or its zone).
+// The same instant as `t` says, in the form `like` writes (date, floating, UTC or its zone, at the
+// offset its own zone has then).
 [[nodiscard]] IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant);
 // Sets a date-time property's value and TZID parameter from `t`.
 void setTimeProperty(icalproperty *prop, const IcsTime &t);
 [[nodiscard]] QString text(const char *s);
 // The alarms (VALARM) of an event component, in file order. A trigger related to the end is
 // counted from the start by adding the event's length, `lengthSecs`.
-[[nodiscard]] QList<Alarm> alarms(icalcomponent *event, icalcomponent *vcalendar, qint64 lengthSecs);
+[[nodiscard]] QList<Alarm> alarms(icalcomponent *event, IcsZones &zones, qint64 lengthSecs);
 // The name of the X- property that carries the tentative and out-of-office showings.
 inline constexpr const char *busyStatusName = "X-MICROSOFT-CDO-BUSYSTATUS";
 } // namespace IcsCodec

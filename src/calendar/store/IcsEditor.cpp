@@ -149,6 +149,7 @@ std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
                QString::fromUtf8(was.zone.id()) == *e.timeZoneID) {
         start.kind = IcsTime::Kind::zoned;
         start.zone = was.zone;
+        start.own = was.own;
         start.tzid = was.tzid;
     } else if (e.timeZoneID && QTimeZone(e.timeZoneID->toUtf8()).isValid()) {
         start.kind = IcsTime::Kind::zoned;
@@ -156,6 +157,8 @@ std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
         start.tzid = *e.timeZoneID;
     } else {
         start.kind = IcsTime::Kind::floating;
+        // A floating time written with a TZID that names no zone keeps it.
+        if (!e.timeZoneID && was.kind == IcsTime::Kind::floating) start.tzid = was.tzid;
     }
     end = start;
     start = IcsCodec::sameKindAs(start, e.start);
@@ -316,7 +319,8 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     }
     icsApplyAvailability(ev, e);
     // Alarms the record leaves as the file has them stay byte for byte.
-    if (IcsCodec::alarms(ev, vcal, icsWrittenLength(ev, vcal)) != e.alarms) icsWriteAlarms(ev, e);
+    IcsZones zones(vcal);
+    if (IcsCodec::alarms(ev, zones, icsWrittenLength(ev, vcal)) != e.alarms) icsWriteAlarms(ev, e);
     icsRemoveAll(ev, ICAL_GEO_PROPERTY);
     if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
     IcsTime was;

@@ -1,6 +1,8 @@
 #include "calendar/store/IcsSeries.h"
 
 #include "calendar/store/IcsCodec.h"
+#include "calendar/store/IcsZone.h"
+#include "calendar/store/IcsZones.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -24,7 +26,7 @@ QDateTime IcsTime::instant() const
     case Kind::utc:
         return QDateTime(date, time, QTimeZone::utc());
     case Kind::zoned:
-        return QDateTime(date, time, zone);
+        return QDateTime(date, time, own ? QTimeZone(own->offsetAtWall(date, time)) : zone);
     }
     return {};
 }
@@ -34,6 +36,7 @@ IcsTime IcsTime::withWallClock(const QDate &d, const QTime &t) const
     IcsTime out = *this;
     out.date = d;
     out.time = kind == Kind::date ? QTime(0, 0) : t;
+    if (out.kind == Kind::zoned && own) out.zone = QTimeZone(own->offsetAtWall(out.date, out.time));
     return out;
 }
 
@@ -155,7 +158,7 @@ static std::optional<EventRecord::Recurrence> icsRecurrence(const icalrecurrence
     return out;
 }
 
-static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalcomponent *vcal,
+static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, IcsZones &zones,
                                                         const CalendarRef &calendar, const QString &fileName,
                                                         const QStringList &myAddresses)
 {
@@ -202,7 +205,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
     }
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!dtstart) return std::nullopt;
-    c.start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
+    c.start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), zones);
     if (!c.start.isValid()) return std::nullopt;
     r.isAllDay = c.start.kind == IcsTime::Kind::date;
     if (c.start.kind == IcsTime::Kind::zoned)
@@ -211,7 +214,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         r.timeZoneID = QStringLiteral("UTC");
     const QDateTime startInstant = c.start.instant();
     if (icalproperty *dtend = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
-        c.end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), vcal);
+        c.end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), zones);
     } else if (icalproperty *dur = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(dur);
         if (r.isAllDay)
@@ -226,7 +229,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         c.durationSecs = c.end.isValid() ? std::max<qint64>(0, startInstant.secsTo(c.end.instant())) : 0;
     }
     if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY))
-        c.recurrenceId = IcsCodec::timeOf(rid, icalproperty_get_recurrenceid(rid), vcal);
+        c.recurrenceId = IcsCodec::timeOf(rid, icalproperty_get_recurrenceid(rid), zones);
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY))
         c.rrules.append(text(icalproperty_get_value_as_string(p)));
@@ -234,12 +237,12 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
          p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype v = icalproperty_get_rdate(p);
         const icaltimetype t = icaltime_is_null_time(v.time) ? v.period.start : v.time;
-        const IcsTime it = IcsCodec::timeOf(p, t, vcal);
+        const IcsTime it = IcsCodec::timeOf(p, t, zones);
         if (it.isValid()) c.rdates.append(it);
     }
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
-        const IcsTime it = IcsCodec::timeOf(p, icalproperty_get_exdate(p), vcal);
+        const IcsTime it = IcsCodec::timeOf(p, icalproperty_get_exdate(p), zones);
         if (it.isValid()) c.exdates.append(it);
     }
     r.recurrenceRule = c.rrules.value(0);
@@ -247,7 +250,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, icalc
         r.recurrence = icsRecurrence(icalproperty_get_rrule(rule));
     // Alarms last: a trigger related to the end needs the event's length.
     const qint64 lengthSecs = r.isAllDay ? c.durationDays * 86400 : c.durationSecs;
-    r.alarms = IcsCodec::alarms(ev, vcal, lengthSecs);
+    r.alarms = IcsCodec::alarms(ev, zones, lengthSecs);
     return c;
 }
 
@@ -314,9 +317,10 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
                               : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     QHash<QString, qsizetype> byUid;
     if (vcal) {
+        IcsZones zones(vcal);
         for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT)) {
-            std::optional<Component> c = icsComponent(ev, vcal, calendar, fileName, myAddresses);
+            std::optional<Component> c = icsComponent(ev, zones, calendar, fileName, myAddresses);
             if (!c) continue;
             c->base.fileDigest = out.digest;
             const QString uid = c->base.seriesID;
@@ -507,9 +511,12 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
         icalrecur_iterator_free(it);
     }
     for (const IcsTime &rd : m.rdates) {
-        const IcsTime at = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc
-                               ? m.start.withWallClock(rd.date, rd.time)
-                               : IcsCodec::sameKindAs(m.start, rd.instant());
+        // An RDATE on the start's own wall clock keeps it; one in another zone (its own TZID) or in
+        // UTC is the instant it names.
+        const bool sameClock = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc &&
+                               (rd.kind != IcsTime::Kind::zoned || rd.tzid == m.start.tzid);
+        const IcsTime at =
+            sameClock ? m.start.withWallClock(rd.date, rd.time) : IcsCodec::sameKindAs(m.start, rd.instant());
         const qint64 ms = at.instant().toMSecsSinceEpoch();
         if (ms < limitMs && ms >= fromMs) out.emplace_back(ms, at);
     }

@@ -9,20 +9,26 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 namespace tessel::calendar {
 
+class IcsZone;
+
 // A time as an iCalendar file writes it: a date, a floating wall-clock time, a UTC instant or a
-// wall-clock time in a named zone. Recurrence runs on the wall clock; `instant()` places it.
+// wall-clock time in a named zone. Recurrence runs on the wall clock; `instant()` places it. A TZID
+// that names neither a zone the system knows nor one of the file's VTIMEZONEs reads as floating and
+// keeps its TZID for writing back.
 struct IcsTime
 {
     enum class Kind { date, floating, utc, zoned };
     Kind kind = Kind::floating;
     QDate date;
     QTime time;
-    QTimeZone zone; // for `zoned`
-    QString tzid;   // the TZID as written
+    QTimeZone zone;                     // for `zoned`: the zone, or the own zone's offset at this time
+    std::shared_ptr<const IcsZone> own; // for `zoned`: the file's VTIMEZONE, when the system has none
+    QString tzid;                       // the TZID as written
 
     [[nodiscard]] bool isValid() const { return date.isValid(); }
     [[nodiscard]] QDateTime instant() const;

@@ -43,8 +43,7 @@ void installPendingNow()
     }
     const auto claimed = claimForPerson();
     if (!claimed) return;
-    const auto [staged, version] = *claimed;
-    QMetaObject::invokeMethod(updaterQueue(), [staged, version] {
+    QMetaObject::invokeMethod(updaterQueue(), [staged = claimed->first, version = claimed->second] {
         swapClaimed(staged, version, true, "[RKUpdate] pending install failed: ");
     });
 }

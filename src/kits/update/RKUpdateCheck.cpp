@@ -356,16 +356,17 @@ void start()
         SystemLog::write(QStringLiteral("[RKUpdate] RK_UPDATE_OFF=1: updater off for this process"));
         return;
     }
-    if (!builtInPublicKey()) {
-        SystemLog::write(noSigningKeyLine());
-        return;
-    }
+    // A copy that cannot be replaced says so in the updater's log whatever else would stop the kit.
     const QString path = targetPath();
     if (!installsInPlace(path, currentHome())) {
         trace(
             QStringLiteral("running from ") + path +
             QStringLiteral(", which is not an installable location (outside /opt and ~/.local/opt, or inside "
                            "another app): updater off, so the feed cannot replace this copy"));
+        return;
+    }
+    if (!builtInPublicKey()) {
+        SystemLog::write(noSigningKeyLine());
         return;
     }
     StartedKit &kit = startedKit();

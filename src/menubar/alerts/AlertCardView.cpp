@@ -101,7 +101,7 @@ void AlertCardView::setModel(const AlertCardModel &m)
 {
     m_m = m;
     setAccessibleName(tr("Meeting alert: %1, %2").arg(m_m.title, m_m.countdown));
-    rebuildButtons();
+    syncButtons();
     relayout();
     updateGeometry();
     update();
@@ -130,23 +130,27 @@ void AlertCardView::showEvent(QShowEvent *event)
     startPulse();
 }
 
-void AlertCardView::rebuildButtons()
+void AlertCardView::syncButtons()
 {
-    // Old buttons may be the sender of the click that led here: retire them later.
+    // The buttons stay while the model changes under them (every second): a press that spans a
+    // repaint still ends in a click. Only a button the new model no longer has goes, and later, as it
+    // may be the sender of the click that led here.
     auto retire = [](QAbstractButton *b) {
         if (b) {
             b->hide();
             b->deleteLater();
         }
     };
-    retire(m_join);
-    for (auto &chip : m_chips)
-        retire(chip);
-    m_chips.clear();
-    retire(m_open);
-    retire(m_dismiss);
+    auto relabel = [](QAbstractButton *b, const QString &text) {
+        if (b->text() != text) b->setText(text);
+    };
 
-    if (m_m.joinLabel) {
+    if (!m_m.joinLabel) {
+        retire(m_join);
+        m_join = nullptr;
+    } else if (m_join) {
+        relabel(m_join, *m_m.joinLabel);
+    } else {
         PressStyle::Look look;
         look.font = AlertLook::font(22, QFont::Bold);
         look.text = Theme::Alert::onGold();
@@ -158,19 +162,40 @@ void AlertCardView::rebuildButtons()
         connect(m_join, &QAbstractButton::clicked, this, [this] { m_act.join(); });
         m_join->show();
     }
-    for (const AlertSnooze &s : m_m.snoozes) {
-        auto *chip = new ChipStyle(s.label, this);
-        const double until = s.until;
-        connect(chip, &QAbstractButton::clicked, this, [this, until] { m_act.snooze(until); });
-        chip->show();
-        m_chips.emplace_back(chip);
+
+    const size_t chips = size_t(m_m.snoozes.size());
+    while (m_chips.size() > chips) {
+        retire(m_chips.back());
+        m_chips.pop_back();
     }
-    m_open = new QuietStyle(tr("Open event"), this);
-    connect(m_open, &QAbstractButton::clicked, this, [this] { m_act.open(); });
-    m_open->show();
-    m_dismiss = new ChipStyle(tr("Dismiss"), this);
-    connect(m_dismiss, &QAbstractButton::clicked, this, [this] { m_act.dismiss(); });
-    m_dismiss->show();
+    for (size_t i = 0; i < chips; ++i) {
+        const QString &label = m_m.snoozes.at(qsizetype(i)).label;
+        if (i < m_chips.size() && m_chips[i]) {
+            relabel(m_chips[i], label);
+            continue;
+        }
+        auto *chip = new ChipStyle(label, this);
+        // The chip snoozes until its entry's time in the model of the moment it is clicked.
+        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+            if (i < size_t(m_m.snoozes.size())) m_act.snooze(m_m.snoozes.at(qsizetype(i)).until);
+        });
+        chip->show();
+        if (i < m_chips.size())
+            m_chips[i] = chip;
+        else
+            m_chips.emplace_back(chip);
+    }
+
+    if (!m_open) {
+        m_open = new QuietStyle(tr("Open event"), this);
+        connect(m_open, &QAbstractButton::clicked, this, [this] { m_act.open(); });
+        m_open->show();
+    }
+    if (!m_dismiss) {
+        m_dismiss = new ChipStyle(tr("Dismiss"), this);
+        connect(m_dismiss, &QAbstractButton::clicked, this, [this] { m_act.dismiss(); });
+        m_dismiss->show();
+    }
 }
 
 void AlertCardView::ensureLayout() const

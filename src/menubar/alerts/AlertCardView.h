@@ -49,7 +49,8 @@ public:
 
     AlertCardView(const AlertCardModel &m, const AlertActions &act, bool centered, QWidget *parent = nullptr);
 
-    // Always takes the new model, even one equal to the current.
+    // Always takes the new model, even one equal to the current. The buttons it already has stay and
+    // take their new labels, so a press held across the once-a-second refresh still clicks.
     void setModel(const AlertCardModel &m);
     void setActions(const AlertActions &act) { m_act = act; }
     [[nodiscard]] const AlertCardModel &model() const { return m_m; }
@@ -84,7 +85,7 @@ private:
         QColor color;
         bool lining = false; // digits in lining figures (the serif countdown)
     };
-    void rebuildButtons();
+    void syncButtons();
     void relayout();
     qreal layoutColumn(qreal colX, qreal colW, qreal top, bool place);
     void startPulse();

@@ -49,6 +49,34 @@ AlertController::AlertController(CalendarFeed *feed) : m_engine(std::make_unique
         return self ? self->m_engine->countdown(startMs, nowMs) : QString();
     };
     m_windows = std::make_unique<AlertWindows>(std::move(content));
+    watchMicrophone({});
+}
+
+void AlertController::setMicrophoneProbe(std::function<bool()> probe)
+{
+    watchMicrophone(std::move(probe));
+}
+
+void AlertController::watchMicrophone(MicrophoneWatch::Probe probe)
+{
+    m_microphone = std::make_unique<MicrophoneWatch>(std::move(probe));
+    // A full alert held for the reading shows as soon as the reading comes.
+    connect(m_microphone.get(), &MicrophoneWatch::answered, this, [this] {
+        if (m_waitingForMicrophone) tick(now());
+    });
+}
+
+std::optional<bool> AlertController::quietedByCall(const DueAlert &first)
+{
+    m_microphone->request();
+    if (const std::optional<bool> fresh = m_microphone->reading(microphoneFreshMs)) return fresh;
+    // The alert already on screen keeps the last answer until the next one comes; a new one waits
+    // for a reading, so that a call is never interrupted by a full alert that a second later turns
+    // into a banner.
+    if (m_windows->openKey() && *m_windows->openKey() == first.key)
+        return m_microphone->lastKnown().value_or(false);
+    m_waitingForMicrophone = true;
+    return std::nullopt;
 }
 
 AlertController::~AlertController()
@@ -173,11 +201,11 @@ void AlertController::start()
     connect(m_timer, &QTimer::timeout, this, [this] { tick(now()); });
     m_timer->start();
 
-    // Displays that come, go or change size present an open alert again.
+    // Displays that come, go or change size present an open alert again. A change of a display's
+    // available area alone (a panel that hides itself, a dock that grows) is not one: the alert stays
+    // as it is, without a second chime or a new key grace; the banner follows the area at each pass.
     auto watch = [this](QScreen *screen) {
         connect(screen, &QScreen::geometryChanged, this, &AlertController::screensChanged,
-                Qt::QueuedConnection);
-        connect(screen, &QScreen::availableGeometryChanged, this, &AlertController::screensChanged,
                 Qt::QueuedConnection);
     };
     for (QScreen *screen : QGuiApplication::screens())
@@ -219,6 +247,7 @@ void AlertController::clearTestEvent()
 void AlertController::tick(const QDateTime &now)
 {
     ++m_ticks;
+    m_waitingForMicrophone = false;
     CalendarFeed &feed = this->feed();
 
     // 1. Events to the engine when they changed, and on every pass while the sample is armed.
@@ -265,19 +294,19 @@ void AlertController::tick(const QDateTime &now)
     QList<DueAlert> banners;
     for (const DueAlert &alert : due)
         (alert.level == QStringLiteral("full") ? full : banners).append(alert);
-    // The sample alert someone just asked for comes first, ahead of a real meeting that is also due
-    // (which follows once the sample is handled).
-    const auto sampleFirst = [](QList<DueAlert> &list) {
-        std::stable_partition(list.begin(), list.end(), [](const DueAlert &a) { return a.isTest; });
-    };
-    sampleFirst(full);
-    sampleFirst(banners);
 
-    // 6. Quiet on a call: full alerts become banners, unless the sample heads them.
-    if (!full.isEmpty() && quietOnCall() && !full.first().isTest &&
-        (m_microphoneProbe ? m_microphoneProbe() : microphoneInUse())) {
-        banners.append(full);
-        full.clear();
+    // 6. Quiet on a call: full alerts become banners, unless the sample heads them. Until the
+    // microphone's reading comes, the screen stays as it is.
+    if (!full.isEmpty() && quietOnCall() && !full.first().isTest) {
+        const std::optional<bool> quieted = quietedByCall(full.first());
+        if (!quieted) {
+            expireSample(now);
+            return;
+        }
+        if (*quieted) {
+            banners.append(full);
+            full.clear();
+        }
     }
 
     // 7. Show the first of each kind; a full alert wins.
@@ -299,11 +328,15 @@ void AlertController::tick(const QDateTime &now)
     }
 
     // 8. The sample alert ends 600 seconds after its start.
-    if (m_testEvent) {
-        const std::optional<QDateTime> start =
-            CalendarFeed::parseDate(QJsonValue::fromVariant(m_testEvent->value(QStringLiteral("start"))));
-        if (start && start->msecsTo(now) > qint64(sampleLifeSeconds * 1000)) clearTestEvent();
-    }
+    expireSample(now);
+}
+
+void AlertController::expireSample(const QDateTime &now)
+{
+    if (!m_testEvent) return;
+    const std::optional<QDateTime> start =
+        CalendarFeed::parseDate(QJsonValue::fromVariant(m_testEvent->value(QStringLiteral("start"))));
+    if (start && start->msecsTo(now) > qint64(sampleLifeSeconds * 1000)) clearTestEvent();
 }
 
 // ---- Actions

@@ -12,6 +12,7 @@
 #include "menubar/alerts/AlertState.h"
 #include "menubar/alerts/AlertWindows.h"
 #include "platform/Clock.h"
+#include "platform/MicrophoneWatch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -64,6 +65,8 @@ public:
     static constexpr double keyGrace = 1.5;
     // Per-alert state entries live this long (ms) after their mark.
     static constexpr double stateAgeLimitMs = AlertState::ageLimitMs;
+    // A reading of the microphone this old still decides whether a new full alert is quieted (ms).
+    static constexpr qint64 microphoneFreshMs = 3000;
     // A real alert due pulls the alerts handled elsewhere at most this often (seconds).
     static constexpr double handledPullSeconds = 15;
     // The sample alert is dropped this long after its start (seconds).
@@ -163,7 +166,11 @@ public:
     // Arms the sample alert "TEST: Sample meeting" and runs a pass at once.
     void showTest();
     [[nodiscard]] const std::optional<QVariantMap> &testEvent() const { return m_testEvent; }
+    // Whether the default input device is in use, read now (it waits for the sound server: the
+    // passes read it through their watch on a worker instead).
     [[nodiscard]] static bool microphoneInUse() { return AlertLinks::microphoneInUse(); }
+    // A full alert waits for a fresh reading of the microphone before it is first shown.
+    [[nodiscard]] bool waitingForMicrophone() const { return m_waitingForMicrophone; }
     // A JSON number (not a boolean or a text) as a finite double.
     [[nodiscard]] static std::optional<double> numberOf(const QVariant &value)
     {
@@ -173,7 +180,8 @@ public:
     // ---- Test hooks
     void setScreensSource(std::function<QList<Screen>()> source);
     void setPointerSource(std::function<QPoint()> source);
-    void setMicrophoneProbe(std::function<bool()> probe) { m_microphoneProbe = std::move(probe); }
+    // The microphone's reading, run on the watch's worker thread.
+    void setMicrophoneProbe(std::function<bool()> probe);
     void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
     void setPlayer(std::function<void()> player) { m_player = std::move(player); }
     // The instant every time check reads, in UTC: the shared clock's.
@@ -194,6 +202,10 @@ private:
     [[nodiscard]] CalendarFeed &feed() const;
     void clearTestEvent();
     void pullHandled();
+    void watchMicrophone(MicrophoneWatch::Probe probe);
+    void expireSample(const QDateTime &now);
+    // Whether the first full alert is quieted by a call; nothing while a fresh reading is awaited.
+    [[nodiscard]] std::optional<bool> quietedByCall(const DueAlert &first);
 
     void present(const DueAlert &alert, int more, double nowMs);
     void chime();
@@ -213,7 +225,8 @@ private:
     std::optional<DueAlert> m_current;
     int m_ticks = 0;
 
-    std::function<bool()> m_microphoneProbe;
+    std::unique_ptr<MicrophoneWatch> m_microphone;
+    bool m_waitingForMicrophone = false;
     std::function<void(const QUrl &)> m_opener;
     std::function<void()> m_player;
 };

@@ -4,6 +4,7 @@
 #include "calendar/shell/SheetHost.h"
 #include "kits/feedback/FeedbackMenu.h"
 #include "kits/update/RKUpdateExperience.h"
+#include "menubar/presence/FirstResponder.h"
 #include "menubar/presence/PersonGate.h"
 #include "platform/Activation.h"
 #include "platform/AppBundle.h"
@@ -14,8 +15,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,12 +33,6 @@ QEvent::Type presenceMenuEvent()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());
     return type;
-}
-
-// The edit items act on the focused widget when it has the matching slot (line and text edits do).
-void presenceSendToFocus(const char *slot)
-{
-    if (QWidget *focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
 }
 } // namespace
 
@@ -97,6 +92,19 @@ void AppPresence::launch()
 bool AppPresence::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // While the menu bar holds the keyboard, a claimed item's key matches both its claim and the
+        // item itself (through the focused bar), and Qt fires neither: the bar takes such keys itself.
+        if (m_mainMenu && watched == m_mainMenu.data()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (QAction *action = claimedAction(QKeySequence(key->keyCombination()))) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress && action->isEnabled()) action->trigger();
+                return true;
+            }
+        }
+        break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Close:
@@ -246,6 +254,8 @@ void AppPresence::installMainMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *edit = m_mainMenu->addMenu(QStringLiteral("Edit"));
+    // The edit items act on the widget being typed in, never on the menu bar itself.
+    if (!m_responder) m_responder = new FirstResponder(this);
     struct EditItem
     {
         const char *title;
@@ -267,8 +277,8 @@ void AppPresence::installMainMenu()
             continue;
         }
         const char *slot = item.slot;
-        QAction *action =
-            edit->addAction(QString::fromLatin1(item.title), this, [slot] { presenceSendToFocus(slot); });
+        QAction *action = edit->addAction(QString::fromLatin1(item.title), this,
+                                          [responder = m_responder, slot] { responder->send(slot); });
         action->setShortcut(item.keys);
     }
 
@@ -318,6 +328,22 @@ void AppPresence::claimMenuKeys(QWidget *window)
             registry.claim(action, window);
         }
     }
+}
+
+QAction *AppPresence::claimedAction(const QKeySequence &keys) const
+{
+    if (!m_mainMenu || keys.isEmpty()) return nullptr;
+    QList<QMenu *> menus;
+    for (QAction *top : m_mainMenu->actions())
+        if (top->menu()) menus.append(top->menu());
+    while (!menus.isEmpty()) {
+        for (QAction *action : menus.takeFirst()->actions()) {
+            if (action->menu()) menus.append(action->menu());
+            // A claimed item keeps its key only inside its menu.
+            if (action->shortcut() == keys && action->shortcutContext() == Qt::WidgetShortcut) return action;
+        }
+    }
+    return nullptr;
 }
 
 QMenu *AppPresence::showInMenu(QWidget *parent)

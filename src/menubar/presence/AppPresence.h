@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -20,6 +21,8 @@ class Defaults;
 }
 
 namespace tessel::menubar {
+
+class FirstResponder;
 
 // Owns the choice between living in the tray and living in the taskbar, and what follows from it:
 // the activation policy (regular while an ordinary window is visible or in Dock only), the tray icon's
@@ -98,6 +101,8 @@ protected:
 private:
     AppPresence();
     void activateApp();
+    // The menu item whose key the window's registry holds for `keys`, or null.
+    [[nodiscard]] QAction *claimedAction(const QKeySequence &keys) const;
 
     PresenceChoice m_choice = PresenceChoice::menuBar;
     QDateTime m_launchedAt;
@@ -106,6 +111,7 @@ private:
     bool m_menuWanted = false;
     QPointer<QMenuBar> m_mainMenu;
     QPointer<QWidget> m_keysWindow;
+    FirstResponder *m_responder = nullptr;
 };
 
 } // namespace tessel::menubar

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTimer>
@@ -35,7 +36,20 @@ bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    const QPixmap pixmap = widget->grab();
+    // The picture is the size asked for, whatever the view's own: a view of a fixed height (the tray
+    // panel follows its content) hangs from the top, cut at the bottom edge or over the scheme's
+    // ground below it.
+    const QSize frame = size.toSize();
+    QPixmap pixmap = widget->grab();
+    if (!pixmap.isNull() && widget->size() != frame) {
+        QPixmap framed(frame * pixmap.devicePixelRatio());
+        framed.setDevicePixelRatio(pixmap.devicePixelRatio());
+        framed.fill(widget->palette().color(QPalette::Window));
+        QPainter painter(&framed);
+        painter.drawPixmap(QPoint(0, 0), pixmap);
+        painter.end();
+        pixmap = framed;
+    }
     widget.reset();
     if (pixmap.isNull()) return false;
 

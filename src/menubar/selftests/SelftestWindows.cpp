@@ -5,6 +5,7 @@
 #include "menubar/clock/BarFont.h"
 #include "menubar/clock/DateTile.h"
 #include "menubar/clock/StackedClock.h"
+#include "platform/WindowHints.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QTextStream>
 #include <QTimeZone>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -20,40 +22,45 @@ namespace tessel::menubar::Selftests {
 
 namespace {
 
-// What the recipe reads of a window.
+// What the recipe reads of a window, as the X server holds it.
 struct WindowsRecipeFacts
 {
     int level = 0;
     unsigned behavior = 0;
-    unsigned sharing = 1;
     bool canTakeKeyboard = true;
     bool nonActivating = false;
     bool restorable = true;
 };
 
-WindowsRecipeFacts windowsFactsOf(const QWidget *window)
+// The floating level: what a window manager gives `_NET_WM_STATE_ABOVE`.
+constexpr int windowsFloatingLevel = 3;
+constexpr quint32 windowsAllDesktops = 0xFFFFFFFFu;
+
+WindowsRecipeFacts windowsFactsOf(const WindowHints::Applied &x)
 {
+    const auto has = [&x](const char *state) { return x.states.contains(QLatin1String(state)); };
     WindowsRecipeFacts facts;
-    if (const auto *panel = qobject_cast<const AlertPanel *>(window)) {
-        facts.level = panel->windowLevel();
-        facts.behavior = panel->collectionBehavior();
-        facts.sharing = panel->sharingType();
-        facts.canTakeKeyboard = panel->canTakeKeyboard();
-        facts.nonActivating = panel->nonActivating();
-        facts.restorable = panel->restorable();
-        return facts;
-    }
-    const Qt::WindowFlags flags = window->windowFlags();
-    // Stays-on-top is the floating level; nothing else lifts a plain window.
-    facts.level = flags.testFlag(Qt::WindowStaysOnTopHint) ? 3 : 0;
-    facts.behavior = 0;
-    // No X11 or Wayland means keeps a window out of capture.
-    facts.sharing = 1;
-    facts.canTakeKeyboard = !flags.testFlag(Qt::WindowDoesNotAcceptFocus);
-    facts.nonActivating = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    // A session manager brings back ordinary application windows.
-    const Qt::WindowType type = window->windowType();
-    facts.restorable = type == Qt::Window || type == Qt::Dialog;
+    // No window manager stacks, moves, lists or focuses an override-redirect window: raised, it stands
+    // over every managed window, full-screen ones included, as a screen saver's window does, and it
+    // stays put on every desktop.
+    const bool unmanaged = x.overrideRedirect;
+    facts.level = unmanaged ? AlertPanel::level : has("_NET_WM_STATE_ABOVE") ? windowsFloatingLevel : 0;
+    // On every desktop: the desktop "all"; a window manager drops the sticky state it reads that from.
+    if (unmanaged || x.desktop == windowsAllDesktops) facts.behavior |= AlertPanel::behaviorCanJoinAllSpaces;
+    // Window managers stack a focused full-screen window over windows that are only "above".
+    if (unmanaged || (has("_NET_WM_STATE_FULLSCREEN") && has("_NET_WM_STATE_ABOVE")))
+        facts.behavior |= AlertPanel::behaviorFullScreenAuxiliary;
+    // Pagers and overviews leave the window where it is; the task list and window cycling skip it.
+    if (unmanaged || has("_NET_WM_STATE_SKIP_PAGER")) facts.behavior |= AlertPanel::behaviorStationary;
+    if (unmanaged || has("_NET_WM_STATE_SKIP_TASKBAR")) facts.behavior |= AlertPanel::behaviorIgnoresCycle;
+    // Without an input field in WM_HINTS a window takes focus, as the ICCCM reads it.
+    facts.canTakeKeyboard = x.input.value_or(true);
+    // A user time of 0 asks the window manager not to focus the window when it is mapped.
+    facts.nonActivating = unmanaged || x.userTime == 0u;
+    // A session or a window manager brings back only the application's ordinary managed windows.
+    const QString type = x.types.value(0);
+    facts.restorable = !unmanaged && (type.isEmpty() || type == QLatin1String("_NET_WM_WINDOW_TYPE_NORMAL") ||
+                                      type == QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG"));
     return facts;
 }
 
@@ -74,11 +81,19 @@ struct WindowsJoinCase
 
 } // namespace
 
-QStringList recipeHolds(const QWidget *window)
+QStringList recipeHolds(QWidget *window, QStringList *notMeasured)
 {
     QStringList problems;
     if (!window) return {QStringLiteral("no window")};
-    const WindowsRecipeFacts facts = windowsFactsOf(window);
+    // The native window, made as showing it would make it; it stays unmapped.
+    window->winId();
+    const std::optional<WindowHints::Applied> applied = WindowHints::applied(window->windowHandle());
+    if (!applied) {
+        if (notMeasured)
+            notMeasured->append(QStringLiteral("no X11 display, so no window's applied hints can be read"));
+        return problems;
+    }
+    const WindowsRecipeFacts facts = windowsFactsOf(*applied);
     if (facts.level < AlertPanel::level)
         problems.append(QStringLiteral("level ") + QString::number(facts.level) +
                         QStringLiteral(" is below the screen saver level"));
@@ -90,7 +105,9 @@ QStringList recipeHolds(const QWidget *window)
         problems.append(QStringLiteral("missing stationary"));
     if (!(facts.behavior & AlertPanel::behaviorIgnoresCycle))
         problems.append(QStringLiteral("missing ignoresCycle"));
-    if (facts.sharing != 0) problems.append(QStringLiteral("visible to screen sharing"));
+    if (notMeasured)
+        notMeasured->append(
+            QStringLiteral("kept out of screen sharing: X11 lets any client capture any window"));
     if (!facts.canTakeKeyboard) problems.append(QStringLiteral("cannot take the keyboard"));
     if (!facts.nonActivating) problems.append(QStringLiteral("activates the app"));
     if (facts.restorable) problems.append(QStringLiteral("restorable"));
@@ -109,14 +126,17 @@ int windows(QTextStream &out)
 
     // 1. The full-screen alert panel, far off screen and never shown.
     std::unique_ptr<AlertPanel> panel(AlertPanel::make(QRect(-20000, -20000, 800, 600), false, false));
-    for (const QString &problem : recipeHolds(panel.get()))
+    QStringList notMeasured;
+    for (const QString &problem : recipeHolds(panel.get(), &notMeasured))
         problems.append(QStringLiteral("alert panel: ") + problem);
+    // Without a display nothing of the recipe was read: neither a pass nor a refused decoy.
+    const bool recipeRead = WindowHints::applied(panel->windowHandle()).has_value();
 
     // 2. A plain titled window must fail the same check.
     QWidget decoy;
     decoy.setWindowFlags(Qt::Window | Qt::WindowTitleHint);
     decoy.setGeometry(-20000, -20000, 10, 10);
-    if (recipeHolds(&decoy).isEmpty())
+    if (recipeRead && recipeHolds(&decoy).isEmpty())
         problems.append(QStringLiteral("the decoy window passed the recipe check, so it cannot fail"));
 
     // 3-4. The two-line clock's ink at a fixed time, at the menu bar font's default size: a bare X
@@ -189,15 +209,17 @@ int windows(QTextStream &out)
             problems.append(QStringLiteral("opened a non-https link: ") + refused);
     }
 
-    // 10. The verdict.
+    // 10. The verdict: what could not be read is never counted as held.
+    for (const QString &reason : notMeasured)
+        out << QStringLiteral("NOT MEASURED windows: alert panel: ") << reason << '\n';
     for (const QString &problem : problems)
         out << QStringLiteral("FAIL windows: ") << problem << '\n';
-    if (problems.isEmpty())
+    if (problems.isEmpty() && recipeRead)
         out << QStringLiteral("PASS windows: alert recipe holds (decoy refused), join links stay on https or "
                               "the Zoom app")
             << '\n';
     out.flush();
-    return problems.isEmpty() ? 0 : 1;
+    return problems.isEmpty() && recipeRead ? 0 : 1;
 }
 
 } // namespace tessel::menubar::Selftests

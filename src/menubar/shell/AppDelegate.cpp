@@ -42,6 +42,7 @@
 #include "platform/Compositor.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SignalPipe.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
@@ -61,6 +62,9 @@
 namespace tessel::menubar {
 
 namespace {
+
+// The desktop notification of a notice; a later notice replaces one not shown yet.
+constexpr const char *noticeIdentifier = "tessel.notice";
 
 AppDelegate *&delegateCurrent()
 {
@@ -118,12 +122,22 @@ void AppDelegate::applicationWillFinishLaunching()
     // The panel's gear and "Quit" reach the settings window and the quit sequence through its actions.
     PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
     PanelActions::quitAction() = [] { AppPresence::quitApp(); };
-    // A join the panel could not open says so in the tray's message (a desktop notification).
+    // A join the panel could not open says so: as the tray icon's message in an XEmbed tray, else
+    // (a StatusNotifierItem host, whose items carry no messages, or no tray at all) through the
+    // desktop's notifications.
     PanelActions::notice() = [self](const QString &title, const QString &text) {
-        if (self && self->m_statusItem && self->m_statusItem->isVisible())
+        if (self && self->m_statusItem && self->m_statusItem->isVisible()) {
             self->m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, 10000);
-        else
-            qWarning("%s: %s", qPrintable(title), qPrintable(text));
+            return;
+        }
+        qWarning("%s: %s", qPrintable(title), qPrintable(text));
+        NotificationRequest request;
+        request.identifier = QString::fromLatin1(noticeIdentifier);
+        request.fireDate = Clock::now();
+        request.content.title = title;
+        request.content.body = text;
+        if (const std::optional<QString> refused = NotificationCenter::current().add(request))
+            qWarning("the notice was not shown: %s", qPrintable(*refused));
     };
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);

@@ -1,5 +1,6 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 
@@ -21,10 +22,11 @@ void pressKeys(const QString &keys)
     QTest::qWait(150);
 }
 
-// A top-level window holding a home view and a text field, shown and active.
+// A top-level window holding a home view and a text field, shown and active; with `withSheets`, over
+// the window's sheets as in the calendar window.
 struct KeyWindow
 {
-    KeyWindow(CalendarStore &store, QSize size)
+    KeyWindow(CalendarStore &store, QSize size, bool withSheets = false)
     {
         HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         auto *column = new QVBoxLayout(&window);
@@ -33,6 +35,7 @@ struct KeyWindow
         column->addWidget(field);
         home = new HomeView(store, &window);
         column->addWidget(home, 1);
+        if (withSheets) sheets = new SheetHost(&window);
         window.resize(size);
         window.show();
         window.activateWindow();
@@ -46,6 +49,7 @@ struct KeyWindow
     QWidget window;
     QLineEdit *field;
     HomeView *home;
+    SheetHost *sheets = nullptr;
 };
 } // namespace
 
@@ -59,6 +63,8 @@ private slots:
     void arrowsRestWhileTheEntryIsOpen();
     void setDigitsActOnce();
     void settingsKeyOpensOnce();
+    void keysRestBehindASheet_data();
+    void keysRestBehindASheet();
 };
 
 void gui_HomeKeys::wideKeys()
@@ -174,6 +180,72 @@ void gui_HomeKeys::settingsKeyOpensOnce()
         QCOMPARE(opened, 1);
         TesselCalendarMenu::openAppSettings() = {};
     }
+}
+
+void gui_HomeKeys::keysRestBehindASheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    for (const char *sheet : {"event detail", "search", "settings", "new event"})
+        QTest::addRow("%s", sheet) << QString::fromLatin1(sheet);
+}
+
+void gui_HomeKeys::keysRestBehindASheet()
+{
+    QFETCH(QString, sheet);
+    HomeWorld world;
+    world.write({QStringLiteral("standup"), QStringLiteral("Standup"), berlin(2026, 3, 11, 9),
+                 berlin(2026, 3, 11, 9, 30)});
+    CalendarStore &store = world.makeStore();
+    CalendarSets::setSaved({{QStringLiteral("none"), QStringLiteral("Nothing"), {}}});
+    KeyWindow w(store, QSize(1400, 900), true);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.home->setFocus();
+    HomeState &state = w.home->state();
+    QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
+    // A day away from today, so that the today key would show.
+    state.setFocus(state.focus().addDays(-14));
+    if (sheet == QLatin1String("event detail")) {
+        QVERIFY(!store.occurrences().isEmpty());
+        state.setSelected(store.occurrences().first());
+    } else if (sheet == QLatin1String("search")) {
+        state.setSheet(HomeState::Sheet::search);
+    } else if (sheet == QLatin1String("settings")) {
+        state.setSheet(HomeState::Sheet::settings);
+    } else {
+        state.setAdding(HomeState::AddTarget{state.focus(), QString()});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.sheets->count(), 1, 20000);
+    QWidget *shown = w.sheets->top();
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isAncestorOf(QApplication::focusWidget()) || shown->hasFocus(), 20000);
+
+    // Every key of the view behind the sheet rests while the sheet shows.
+    const QDateTime focus = state.focus();
+    const QString view = state.wideView();
+    const bool sidebar = state.sidebarShown();
+    const qint64 loads = store.loadCount();
+    const qsizetype applied = world.counted().count(QStringLiteral("sets.apply"));
+    for (const char *keys :
+         {"Left",       "Right",  "ctrl+Left",  "ctrl+Right",   "shift+Left", "shift+Right", "shift+Up",
+          "shift+Down", "ctrl+n", "ctrl+alt+s", "ctrl+shift+r", "alt+1",      "alt+2",       "ctrl+t",
+          "ctrl+f",     "ctrl+1", "ctrl+2",     "ctrl+3",       "ctrl+4",     "ctrl+5"})
+        pressKeys(QString::fromLatin1(keys));
+    QTest::qWait(300);
+    QCOMPARE(state.focus(), focus);
+    QCOMPARE(state.wideView(), view);
+    QCOMPARE(state.sidebarShown(), sidebar);
+    QVERIFY(!state.entryOpen());
+    QCOMPARE(store.loadCount(), loads);
+    QCOMPARE(world.counted().count(QStringLiteral("sets.apply")), applied);
+    QVERIFY(store.hidden().isEmpty());
+    QCOMPARE(w.sheets->count(), 1);
+    QCOMPARE(w.sheets->top(), shown);
+
+    // Once the sheet has gone, the keys act again.
+    w.sheets->close(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(w.sheets->count(), 0, 20000);
+    w.home->setFocus();
+    pressKeys(QStringLiteral("Right"));
+    QTRY_VERIFY_WITH_TIMEOUT(state.focus() != focus, 20000);
 }
 
 QTEST_MAIN(gui_HomeKeys)

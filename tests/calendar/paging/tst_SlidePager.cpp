@@ -75,6 +75,8 @@ private slots:
     void releaseShare_data();
     void releaseShare();
     void cancelledSlideSettlesBack();
+    void phaselessTouchpadStreamSteps_data();
+    void phaselessTouchpadStreamSteps();
     void secondSlideMidSettleStepsAtOnce();
     void outsideKeyChangeSlidesIn_data();
     void outsideKeyChangeSlidesIn();
@@ -196,6 +198,45 @@ void tst_SlidePager::cancelledSlideSettlesBack()
     Spring::stepUntilIdle();
     QVERIFY(owner.steps.isEmpty());
     QCOMPARE(owner.pager->presented(), 0.0);
+}
+
+void tst_SlidePager::phaselessTouchpadStreamSteps_data()
+{
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addRow("a stream upwards: the next month") << QPoint(0, -30) << QPoint(0, -240) << QList<int>{+1};
+    QTest::addRow("a stream downwards: the month before")
+        << QPoint(2, 30) << QPoint(16, 240) << QList<int>{-1};
+    QTest::addRow("a wheel's notches never step") << QPoint() << QPoint(0, -120) << QList<int>{};
+}
+
+void tst_SlidePager::phaselessTouchpadStreamSteps()
+{
+    QFETCH(QPoint, pixels);
+    QFETCH(QPoint, angle);
+    QFETCH(QList<int>, steps);
+    PagerOwner owner(Qt::Vertical, {600, 400});
+    QVERIFY(QTest::qWaitForWindowExposed(owner.pager.get()));
+    auto *bridge = owner.pager->findChild<TrackpadSlide *>();
+    QVERIFY(bridge);
+    // Qt's X11 backend: no phases, and nothing when the fingers lift.
+    for (int i = 0; i < 8; ++i) {
+        QWheelEvent e({300, 200}, owner.pager->mapToGlobal(QPoint(300, 200)), pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(ulong(4000 + 10 * i));
+        QCoreApplication::sendEvent(owner.pager->windowHandle(), &e);
+    }
+    if (pixels.isNull()) {
+        QCOMPARE(bridge->tracker().state, TrackpadSlide::Tracker::State::idle);
+        QCOMPARE(owner.pager->slide(), 0.0);
+    } else {
+        QCOMPARE(owner.pager->slide(), 8.0 * pixels.y());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge->tracker().state == TrackpadSlide::Tracker::State::coasting, 20000);
+        Spring::stepUntilIdle();
+    }
+    QCOMPARE(owner.steps, steps);
+    QCOMPARE(owner.pager->slide(), 0.0);
 }
 
 void tst_SlidePager::secondSlideMidSettleStepsAtOnce()

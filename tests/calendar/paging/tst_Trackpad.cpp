@@ -63,13 +63,19 @@ private slots:
     void swipe_data();
     void swipe();
     void swipeStepsOnceAndTheNextSwipeAgain();
-    void phaselessWheelsNeverPageNorAreSwallowed();
+    void wheelNotchesNeverPageNorAreSwallowed();
     void claimedGestureAndItsMomentumAreSwallowed();
+    void phaselessTouchpadStreamSlidesAndEndsWhenQuiet();
+    void pauseInTheStreamEndsOneGestureAndBeginsTheNext();
+    void phaselessStreamSwipesOncePerStream();
     void gestureStartingOutsideTheAreaIsNotSeen();
     void benchRecordsOnlyWhenSwitchedOn();
 
 private:
     static void send(QWidget *window, Qt::ScrollPhase phase, QPoint at, QPoint pixels, ulong ms);
+    // A wheel event as Qt's X11 backend gives it: no phase; pixel deltas from a touchpad, only an
+    // angle from a mouse wheel's notch.
+    static void sendPhaseless(QWidget *window, QPoint at, QPoint pixels, QPoint angle, ulong ms);
 };
 
 void tst_Trackpad::transitions_data()
@@ -243,7 +249,15 @@ void tst_Trackpad::send(QWidget *window, Qt::ScrollPhase phase, QPoint at, QPoin
     QCoreApplication::sendEvent(window->windowHandle(), &event);
 }
 
-void tst_Trackpad::phaselessWheelsNeverPageNorAreSwallowed()
+void tst_Trackpad::sendPhaseless(QWidget *window, QPoint at, QPoint pixels, QPoint angle, ulong ms)
+{
+    QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    event.setTimestamp(ms);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+void tst_Trackpad::wheelNotchesNeverPageNorAreSwallowed()
 {
     WheelCounter window;
     window.resize(300, 200);
@@ -254,11 +268,13 @@ void tst_Trackpad::phaselessWheelsNeverPageNorAreSwallowed()
     TrackpadPager pager(&window, [&](int) { ++pages; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A tilted wheel's notches, quick and far: angle deltas only.
     for (int i = 0; i < 5; ++i)
-        send(&window, Qt::NoScrollPhase, {150, 100}, {-50, 0}, 100 + i);
+        sendPhaseless(&window, {150, 100}, {}, {-120, 0}, 100 + i);
     QCOMPARE(window.wheels, 5);
     QCOMPARE(slides, 0);
     QCOMPARE(pages, 0);
+    QCOMPARE(slide.tracker().state, State::idle);
 }
 
 void tst_Trackpad::claimedGestureAndItsMomentumAreSwallowed()
@@ -348,6 +364,83 @@ void tst_Trackpad::benchRecordsOnlyWhenSwitchedOn()
     QCOMPARE(line.value(QStringLiteral("travel_updates")).toInt(), 2);
     QCOMPARE(line.value(QStringLiteral("travel_last")).toDouble(), -12.0);
     Defaults::standard().setValue(QString::fromLatin1(MotionMeter::switchKey), false);
+}
+
+void tst_Trackpad::phaselessTouchpadStreamSlidesAndEndsWhenQuiet()
+{
+    WheelCounter window;
+    window.resize(300, 200);
+    int began = 0;
+    QList<double> changes;
+    std::optional<std::tuple<double, double, bool>> end;
+    TrackpadSlide slide(&window, Qt::Horizontal);
+    slide.onBegan = [&] { ++began; };
+    slide.onChanged = [&](double o) { changes.append(o); };
+    slide.onEnded = [&](double o, double s, bool c) { end = std::make_tuple(o, s, c); };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint mid(150, 100);
+    // Two fingers to the left, an event every 10 ms, without a phase.
+    sendPhaseless(&window, mid, {-4, 0}, {-32, 0}, 5000);
+    QCOMPARE(window.wheels, 1); // still deciding: passed through
+    for (int i = 1; i <= 5; ++i)
+        sendPhaseless(&window, mid, {-20, 1}, {-160, 8}, 5000 + 10 * i);
+    QCOMPARE(began, 1);
+    QCOMPARE(changes, (QList<double>{-24, -44, -64, -84, -104}));
+    QCOMPARE(window.wheels, 1);
+    QVERIFY(!end);
+    // The fingers lift: no event says so, the quiet stream does.
+    QTRY_VERIFY_WITH_TIMEOUT(end.has_value(), 20000);
+    QCOMPARE(std::get<0>(*end), -104.0);
+    // The speed of the last tenth of a second: 80 points in 40 ms.
+    QVERIFY2(std::abs(std::get<1>(*end) + 2000.0) < 1.0, qPrintable(QString::number(std::get<1>(*end))));
+    QCOMPARE(std::get<2>(*end), false);
+    QCOMPARE(began, 1);
+    QCOMPARE(slide.tracker().state, State::coasting);
+}
+
+void tst_Trackpad::pauseInTheStreamEndsOneGestureAndBeginsTheNext()
+{
+    WheelCounter window;
+    window.resize(300, 200);
+    QStringList heard;
+    TrackpadSlide slide(&window, Qt::Horizontal);
+    slide.onBegan = [&] { heard.append(QStringLiteral("began")); };
+    slide.onEnded = [&](double o, double, bool) { heard.append(QStringLiteral("ended %1").arg(o)); };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint mid(150, 100);
+    for (int i = 0; i < 3; ++i)
+        sendPhaseless(&window, mid, {30, 0}, {240, 0}, 8000 + 10 * i);
+    // The next event comes 200 ms after the last one, before the idle timer had its turn: the first
+    // gesture ends before the second begins.
+    for (int i = 0; i < 3; ++i)
+        sendPhaseless(&window, mid, {-30, 0}, {-240, 0}, 8220 + 10 * i);
+    QCOMPARE(heard,
+             (QStringList{QStringLiteral("began"), QStringLiteral("ended 90"), QStringLiteral("began")}));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 4, 20000);
+    QCOMPARE(heard.last(), QStringLiteral("ended -90"));
+}
+
+void tst_Trackpad::phaselessStreamSwipesOncePerStream()
+{
+    WheelCounter window;
+    window.resize(300, 200);
+    QList<int> pages;
+    TrackpadPager pager(&window, [&](int s) { pages.append(s); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint mid(150, 100);
+    for (int i = 0; i < 8; ++i)
+        sendPhaseless(&window, mid, {-25, 2}, {-200, 16}, 1000 + 10 * i);
+    QCOMPARE(pages, QList<int>{+1});
+    // Never swallowed.
+    QCOMPARE(window.wheels, 8);
+    // Once the stream has gone quiet, the next one is a new swipe.
+    QTRY_VERIFY_WITH_TIMEOUT(pager.swipe() == TrackpadPager::Swipe{}, 20000);
+    for (int i = 0; i < 4; ++i)
+        sendPhaseless(&window, mid, {25, 0}, {200, 0}, 3000 + 10 * i);
+    QCOMPARE(pages, (QList<int>{+1, -1}));
 }
 
 QTEST_MAIN(tst_Trackpad)

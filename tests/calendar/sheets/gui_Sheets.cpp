@@ -21,7 +21,11 @@
 #include "support/ShotFolder.h"
 
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,6 +78,31 @@ struct SheetsWindow
     }
 };
 
+// Real pointer and keys through the X server, as a person gives them.
+void guiXdo(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+}
+
+// Clicks into the hour of a date-and-time picker, as a person does to type a new hour.
+void guiClickHour(QDateTimeEdit *edit)
+{
+    auto *line = edit->findChild<QLineEdit *>();
+    QVERIFY(line);
+    // The time stands after the date and a space.
+    const QString clock = edit->displayFormat().mid(QLocale().dateFormat(QLocale::ShortFormat).size() + 1);
+    const QString time = QLocale().toString(edit->time(), clock);
+    const int at = int(line->text().indexOf(time));
+    QVERIFY2(at >= 0, qPrintable(line->text() + QStringLiteral(" has no ") + time));
+    line->setCursorPosition(at);
+    const QPoint spot =
+        line->mapToGlobal(line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(3, 0));
+    guiXdo({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y())});
+    guiXdo({QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void guiSettle()
 {
     for (int turn = 0; turn < 5; ++turn) {
@@ -103,6 +132,8 @@ private slots:
     void rescheduleByKeyboard();
     void rescheduleByMouseAndCtrlW();
     void addByKeyboard();
+    void typedHoursTake_data();
+    void typedHoursTake();
     void shareCopiesAndCloses();
     void inspectorSavesOnAClickOutside();
     void demo();
@@ -204,6 +235,59 @@ void gui_Sheets::addByKeyboard()
     QTest::keyClick(second->titleField(), Qt::Key_Escape);
     QTRY_COMPARE(done, 2);
     QTRY_COMPARE(w.window.sheets()->count(), 0);
+}
+
+void gui_Sheets::typedHoursTake_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("ends");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale c = QLocale::c();
+    QTest::addRow("starts, 12-hour clock") << us << false;
+    QTest::addRow("ends, 12-hour clock") << us << true;
+    QTest::addRow("starts, 24-hour clock") << c << false;
+    QTest::addRow("ends, 24-hour clock") << c << true;
+}
+
+void gui_Sheets::typedHoursTake()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(bool, ends);
+    QLocale::setDefault(locale);
+    const auto restore =
+        qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    SheetsWindow w;
+    QVERIFY(w.ready());
+    auto *sheet =
+        new AddEventSheet(w.window.store().eventStore(), QDate(2026, 3, 20), std::nullopt, std::nullopt,
+                          std::nullopt, {}, [&w] { w.window.sheets()->close(w.window.sheets()->top()); });
+    w.window.sheets()->present(sheet, [sheet] { sheet->cancel(); });
+    QTRY_VERIFY(sheet->isVisible());
+    guiSettle();
+    QDateTimeEdit *edit = ends ? sheet->endEdit() : sheet->startEdit();
+    // The times show hours and minutes only.
+    QVERIFY(!edit->displayFormat().contains(QLatin1Char('s')));
+    QVERIFY(!edit->findChild<QLineEdit *>()->text().contains(QStringLiteral(":00:00")));
+    guiClickHour(edit);
+    QTRY_VERIFY(edit->hasFocus());
+    // Two digits typed into the hour make that hour; Tab leaves the picker.
+    const bool twelve = edit->displayFormat().contains(QLatin1String("AP"), Qt::CaseInsensitive);
+    guiXdo({QStringLiteral("type"), twelve ? QStringLiteral("11") : QStringLiteral("16")});
+    QTRY_COMPARE(edit->time().hour(), twelve ? 11 : 16);
+    // Leaving the picker keeps it.
+    sheet->titleField()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE((ends ? sheet->end() : sheet->start()).time(), QTime(twelve ? 11 : 16, 0));
+    if (ends) {
+        // An end typed before the start moves up to the start once the typing is done.
+        guiClickHour(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        guiXdo({QStringLiteral("type"), twelve ? QStringLiteral("8") : QStringLiteral("08")});
+        QTRY_COMPARE(edit->time().hour(), 8);
+        sheet->titleField()->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(sheet->end(), sheet->start());
+    }
+    w.window.sheets()->close(sheet);
 }
 
 void gui_Sheets::shareCopiesAndCloses()

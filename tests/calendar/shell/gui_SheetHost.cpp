@@ -1,3 +1,4 @@
+#include "calendar/menus/ShortcutRegistry.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "menubar/shell/RKWindowCommands.h"
@@ -17,6 +18,7 @@ private slots:
     void initTestCase() { menubar::RKWindowCommands::install(); }
     void ctrlWClosesOnlyTheTopSheet();
     void scrimClickClosesAndReachesNothing();
+    void keysOfWhatASheetCoversRest();
 };
 
 namespace {
@@ -81,6 +83,50 @@ void gui_SheetHost::scrimClickClosesAndReachesNothing()
     QCOMPARE(closes, 1);
     QCOMPARE(window.sheets()->count(), 0);
     QTRY_VERIFY(!window.sheets()->isVisible());
+}
+
+void gui_SheetHost::keysOfWhatASheetCoversRest()
+{
+    test::TempHome home;
+    TesselCalendarWindow window;
+    window.resize(1180, 820);
+    auto *behind = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ShortcutRegistry &registry = ShortcutRegistry::of(&window);
+    int behindKeys = 0, windowKeys = 0, sheetKeys = 0;
+    const QKeySequence behindKey(Qt::ALT | Qt::Key_3), windowKey(Qt::ALT | Qt::Key_4),
+        sheetKey(Qt::ALT | Qt::Key_5);
+    QVERIFY(registry.claim(behindKey, behind, [&] { ++behindKeys; }));
+    QVERIFY(registry.claim(windowKey, &window, [&] { ++windowKeys; }));
+
+    // A sheet: the keys of what it covers rest; the window's own and the sheet's keys act.
+    int closes = 0;
+    QWidget *lower = sheetHostSheet(window.sheets(), closes, false);
+    auto *field = lower->findChild<QLineEdit *>();
+    QVERIFY(registry.claim(sheetKey, field, [&] { ++sheetKeys; }));
+    QVERIFY(!registry.live(behindKey));
+    for (const QKeySequence &keys : {behindKey, windowKey, sheetKey})
+        QTest::keySequence(field, keys);
+    QCOMPARE(behindKeys, 0);
+    QCOMPARE(windowKeys, 1);
+    QCOMPARE(sheetKeys, 1);
+
+    // A sheet over that sheet: now that one's keys rest too.
+    QWidget *upper = sheetHostSheet(window.sheets(), closes, false);
+    QVERIFY(!registry.live(sheetKey));
+    QTest::keySequence(upper->findChild<QLineEdit *>(), sheetKey);
+    QCOMPARE(sheetKeys, 1);
+
+    // The sheets gone, every key acts again.
+    window.sheets()->close(upper);
+    QVERIFY(registry.live(sheetKey));
+    window.sheets()->close(lower);
+    QTRY_VERIFY(registry.live(behindKey));
+    behind->setFocus();
+    QTest::keySequence(behind, behindKey);
+    QCOMPARE(behindKeys, 1);
 }
 
 QTEST_MAIN(gui_SheetHost)

@@ -54,6 +54,9 @@ private slots:
     void weeklySeriesExpands();
     void seriesForms_data();
     void seriesForms();
+    void zonesAsFilesWriteThem_data();
+    void zonesAsFilesWriteThem();
+    void unknownZoneKeepsItsNameWhenSaved();
     void eventFieldsRead_data();
     void eventFieldsRead();
     void allDayEndIsInclusive();
@@ -199,6 +202,96 @@ void tst_EventStore::seriesForms()
         if (r.title == QLatin1String("Form")) seen << r.start;
     }
     QCOMPARE(seen, starts);
+}
+
+void tst_EventStore::zonesAsFilesWriteThem_data()
+{
+    QTest::addColumn<QByteArray>("zones");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QDateTime>>("starts");
+    const auto utc = [](int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    // Daylight saving from 29 March to 25 October 2026, one transition per part, no rules.
+    const QByteArray fixedTransitions = "BEGIN:VTIMEZONE\nTZID:Office Time\n"
+                                        "BEGIN:STANDARD\nDTSTART:20251026T030000\nRDATE:20261025T030000\n"
+                                        "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+                                        "BEGIN:DAYLIGHT\nDTSTART:20260329T020000\nTZOFFSETFROM:+0100\n"
+                                        "TZOFFSETTO:+0200\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+    const QByteArray weeklyFrom23March = "DTSTART;TZID=Office Time:20260323T090000\nDURATION:PT1H\n"
+                                         "RRULE:FREQ=WEEKLY;COUNT=3\n";
+    QTest::addRow("a zone of one fixed offset, without rules, places by that offset")
+        << QByteArray("BEGIN:VTIMEZONE\nTZID:Custom Kolkata\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                      "TZOFFSETFROM:+0530\nTZOFFSETTO:+0530\nEND:STANDARD\nEND:VTIMEZONE\n")
+        << QByteArray(
+               "DTSTART;TZID=Custom Kolkata:20260305T090000\nDTEND;TZID=Custom Kolkata:20260305T100000\n")
+        << QList<QDateTime>{utc(3, 5, 3, 30)};
+    QTest::addRow("a zone of fixed transitions moves a weekly series across its change")
+        << fixedTransitions << weeklyFrom23March
+        << QList<QDateTime>{utc(3, 23, 8), utc(3, 30, 7), utc(4, 6, 7)};
+    QTest::addRow("a zone of yearly rules under a name of its own does the same")
+        << QByteArray("BEGIN:VTIMEZONE\nTZID:Office Time\n"
+                      "BEGIN:STANDARD\nDTSTART:16011028T030000\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\n"
+                      "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+                      "BEGIN:DAYLIGHT\nDTSTART:16010325T020000\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\n"
+                      "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\nEND:VTIMEZONE\n")
+        << weeklyFrom23March << QList<QDateTime>{utc(3, 23, 8), utc(3, 30, 7), utc(4, 6, 7)};
+    QTest::addRow("an RDATE with a TZID of its own is read in that zone")
+        << QByteArray()
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
+                      "RDATE;TZID=America/New_York:20260310T090000\n")
+        << QList<QDateTime>{berlin(3, 2, 9), utc(3, 10, 13)};
+    QTest::addRow("an RDATE in a file's own zone is read in that zone")
+        << fixedTransitions
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
+                      "RDATE;TZID=Office Time:20260401T090000\n")
+        << QList<QDateTime>{berlin(3, 2, 9), utc(4, 1, 7)};
+    QTest::addRow("a TZID that names no zone and no VTIMEZONE is floating")
+        << QByteArray()
+        << QByteArray(
+               "DTSTART;TZID=Nowhere/Special:20260305T090000\nDTEND;TZID=Nowhere/Special:20260305T093000\n")
+        << QList<QDateTime>{berlin(3, 5, 9)};
+}
+
+void tst_EventStore::zonesAsFilesWriteThem()
+{
+    QFETCH(QByteArray, zones);
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QDateTime>, starts);
+    const QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//t//EN\n" + zones +
+                            "BEGIN:VEVENT\nUID:zone@example.com\nDTSTAMP:20260101T000000Z\nSUMMARY:Zoned\n" +
+                            body + "END:VEVENT\nEND:VCALENDAR\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("zone.ics"), text));
+    EventStore store;
+    QList<QDateTime> seen;
+    for (const EventRecord &r : store.events(berlin(3, 1, 0), berlin(4, 30, 0))) {
+        if (r.title == QLatin1String("Zoned")) seen << r.start;
+    }
+    QCOMPARE(seen, starts);
+}
+
+void tst_EventStore::unknownZoneKeepsItsNameWhenSaved()
+{
+    const QString path = m_work + QStringLiteral("nowhere.ics");
+    QVERIFY(VdirFixture::write(path,
+                               "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//t//EN\nBEGIN:VEVENT\n"
+                               "UID:nowhere@example.com\nDTSTAMP:20260101T000000Z\nSUMMARY:Nowhere\n"
+                               "DTSTART;TZID=Nowhere/Special:20260305T090000\n"
+                               "DTEND;TZID=Nowhere/Special:20260305T093000\nEND:VEVENT\nEND:VCALENDAR\n"));
+    EventStore store;
+    const std::optional<EventRecord> read =
+        first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Nowhere"));
+    QVERIFY(read);
+    QVERIFY(!read->timeZoneID);
+    EventRecord moved = *read;
+    moved.start = read->start.addSecs(3600);
+    moved.end = read->end.addSecs(3600);
+    const EventStore::Result saved = store.save(moved, EventStore::Span::thisEvent);
+    QVERIFY2(saved.ok(), qPrintable(saved.message));
+    // Still the wall clock of a zone nobody defines, an hour later, under the name it had.
+    const QByteArray after = VdirFixture::read(path);
+    QVERIFY2(after.contains("DTSTART;TZID=Nowhere/Special:20260305T100000"), after.constData());
+    QVERIFY2(after.contains("DTEND;TZID=Nowhere/Special:20260305T103000"), after.constData());
 }
 
 void tst_EventStore::eventFieldsRead_data()

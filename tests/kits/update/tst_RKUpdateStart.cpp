@@ -65,9 +65,20 @@ private slots:
         }
     }
 
+    void notInstalled_data()
+    {
+        QTest::addColumn<bool>("signingKey");
+        QTest::addRow("with a signing key") << true;
+        QTest::addRow("without a signing key") << false;
+    }
     void notInstalled()
     {
+        QFETCH(bool, signingKey);
         test::UpdateWorld world;
+        if (!signingKey) {
+            RKUpdate::setTrustedKeyForTests(std::nullopt);
+            if (RKUpdate::builtInPublicKey()) QSKIP("this build carries an update signing key");
+        }
         const QString path = world.home() + QStringLiteral("/Downloads/tessel-calendar");
         RKUpdate::setTargetBundlePath(path);
         RKUpdate::start();

@@ -15,9 +15,11 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace tessel::test {
@@ -34,8 +36,9 @@ struct AlertWorld
     QList<Screen> screens{
         Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
     QPoint pointer{100, 100};
-    bool microphone = false;
-    int microphoneAsked = 0;
+    // Read on the microphone watch's worker thread.
+    std::atomic<bool> microphone{false};
+    std::atomic<int> microphoneAsked{0};
     QList<QUrl> opened;
     int chimes = 0;
 
@@ -47,7 +50,7 @@ struct AlertWorld
         controller->setPointerSource([this] { return pointer; });
         controller->setMicrophoneProbe([this] {
             ++microphoneAsked;
-            return microphone;
+            return microphone.load();
         });
         controller->setOpener([this](const QUrl &url) { opened.append(url); });
         controller->setPlayer([this] { ++chimes; });
@@ -83,11 +86,26 @@ struct AlertWorld
 
     void setEvents(const QJsonArray &events) { feed.ingest(events, std::nullopt); }
     void setPrefs(const QVariantMap &prefs) { feed.saveAlertPrefs(prefs); }
-    void tick() { controller->tick(now); }
+    // A pass at `now`; a full alert held for the microphone's reading shows once the reading came.
+    void tick()
+    {
+        controller->tick(now);
+        settleMicrophone();
+    }
     void advance(double seconds)
     {
         now = now.addMSecs(qint64(seconds * 1000));
-        controller->tick(now);
+        tick();
+    }
+    void showTest()
+    {
+        controller->showTest();
+        settleMicrophone();
+    }
+    // Waits until no pass waits for the microphone's reading; false when it never came.
+    bool settleMicrophone()
+    {
+        return QTest::qWaitFor([this] { return !controller->waitingForMicrophone(); }, 20000);
     }
     // Lets queued window-system events (activation) arrive.
     static void settle()

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -106,8 +107,16 @@ private slots:
     void keyboardReturnsToTheAlert();
     void keysThroughTheDisplayServer();
     void bannerInTheCorner();
+    void pressHeldAcrossAPassStillActs_data();
+    void pressHeldAcrossAPassStillActs();
+    void panelHidingItselfDoesNotShowTheAlertAgain();
 
 private:
+    // A pass now; a full alert held for the microphone's reading shows once the reading came.
+    void tick();
+    // Starts the controller's one-second passes over a meeting in 150 seconds and waits for its
+    // card on the pointer's monitor; null when it did not show.
+    AlertPanel *openCardWithPasses();
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<CalendarFeed> m_feed;
     std::unique_ptr<AlertController> m_controller;
@@ -159,13 +168,31 @@ void gui_AlertWindows::cleanup()
     m_home.reset();
 }
 
+void gui_AlertWindows::tick()
+{
+    m_controller->tick();
+    QVERIFY(QTest::qWaitFor([this] { return !m_controller->waitingForMicrophone(); }, 20000));
+}
+
+AlertPanel *gui_AlertWindows::openCardWithPasses()
+{
+    AlertController::setStyle(QStringLiteral("card"));
+    QCursor::setPos(300, 500);
+    m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
+    m_controller->start();
+    m_controller->tick();
+    if (!QTest::qWaitFor([this] { return m_controller->panelCount() == 1; }, 20000)) return nullptr;
+    AlertPanel *card = m_controller->panels().first();
+    return QTest::qWaitForWindowExposed(card) ? card : nullptr;
+}
+
 void gui_AlertWindows::fullScreenOnBothMonitors()
 {
     AlertController::setStyle(QStringLiteral("full"));
     QCursor::setPos(1200, 500);
     QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
     m_feed->ingest({meeting(QStringLiteral("m1"), 90), meeting(QStringLiteral("m2"), 120)}, std::nullopt);
-    m_controller->tick();
+    tick();
     QCOMPARE(m_controller->panelCount(), 2);
     const QList<AlertPanel *> panels = m_controller->panels();
     for (AlertPanel *panel : panels)
@@ -196,7 +223,7 @@ void gui_AlertWindows::fullScreenOnBothMonitors()
         QCOMPARE(WindowHints::desktop(panel->windowHandle()), std::optional<quint32>(0xFFFFFFFFu));
     }
     // Later passes repaint: the primary panel stays the pointer's, nothing is counted again.
-    m_controller->tick();
+    tick();
     QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
     QCOMPARE(m_chimes, 1);
     auto *primary = qobject_cast<AlertCardView *>(panels.at(1)->content());
@@ -211,7 +238,7 @@ void gui_AlertWindows::monitorRemovedAndAddedPresentsAgain()
     AlertController::setStyle(QStringLiteral("full"));
     m_controller->start();
     m_feed->ingest({meeting(QStringLiteral("m1"), 90)}, std::nullopt);
-    m_controller->tick();
+    tick();
     QCOMPARE(m_controller->panelCount(), 2);
     QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("right")}), 0);
     QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 1; }, 5000));
@@ -231,7 +258,7 @@ void gui_AlertWindows::cardCentresOnThePointersMonitor()
     QCursor::setPos(1200, 500);
     QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
-    m_controller->tick();
+    tick();
     QCOMPARE(m_controller->panelCount(), 1);
     AlertPanel *card = m_controller->panels().first();
     QVERIFY(QTest::qWaitForWindowExposed(card));
@@ -255,7 +282,7 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
         QCursor::setPos(300, 500);
         QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(300, 500); }, 2000));
         m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
-        m_controller->tick();
+        tick();
         const QList<AlertPanel *> panels = m_controller->panels();
         AlertPanel *keyPanel = panels.first();
         QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
@@ -269,7 +296,7 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
         QVERIFY2(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000), qPrintable(style));
         QVERIFY(!keyPanel->isKey());
         // The next pass, within a second, gives the keyboard back.
-        m_controller->tick();
+        tick();
         QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 1000), qPrintable(style));
         m_controller->hideAll();
     }
@@ -285,7 +312,7 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     AlertController::setStyle(QStringLiteral("full"));
     QCursor::setPos(300, 500);
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
-    m_controller->tick();
+    tick();
     AlertPanel *keyPanel = m_controller->panels().first();
     QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
     // Within the grace the key is swallowed.
@@ -314,7 +341,7 @@ void gui_AlertWindows::bannerInTheCorner()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000));
-    m_controller->tick();
+    tick();
     AlertPanel *banner = m_controller->banner();
     QVERIFY(banner);
     QVERIFY(QTest::qWaitForWindowExposed(banner));
@@ -326,6 +353,88 @@ void gui_AlertWindows::bannerInTheCorner()
     QVERIFY(other.isActiveWindow());
     QCOMPARE(m_chimes, 0);
     shoot(QStringLiteral("banner"));
+}
+
+void gui_AlertWindows::pressHeldAcrossAPassStillActs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("recorded");
+    QTest::addRow("join") << QStringLiteral("Join Zoom") << QStringLiteral("alert.join");
+    QTest::addRow("snooze chip") << QStringLiteral("5 min") << QStringLiteral("alert.snooze");
+    QTest::addRow("dismiss") << QStringLiteral("Dismiss") << QStringLiteral("alert.dismiss");
+}
+
+void gui_AlertWindows::pressHeldAcrossAPassStillActs()
+{
+    // A person presses a button of the card and lets go a moment later; the card is refreshed every
+    // second in between.
+    QFETCH(QString, button);
+    QFETCH(QString, recorded);
+    const QPointer<AlertPanel> card = openCardWithPasses();
+    QVERIFY(card);
+    QPointer<QAbstractButton> target;
+    for (QAbstractButton *b : card->content()->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == button) target = b;
+    QVERIFY2(target, qPrintable(button));
+    const QPoint at = target->mapToGlobal(target->rect().center());
+    QCOMPARE(run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}),
+             0);
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(target && target->isDown(), 10000);
+    const int passes = m_controller->ticks();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->ticks() >= passes + 2, 20000);
+    QCOMPARE(m_controller->panelCount(), 1);
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
+    QCOMPARE(m_controller->panelCount(), 0);
+    if (recorded == QStringLiteral("alert.join"))
+        QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
+}
+
+void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
+{
+    const QPointer<AlertPanel> card = openCardWithPasses();
+    QVERIFY(card);
+    auto *view = qobject_cast<AlertCardView *>(card->content());
+    QVERIFY(view);
+    // The keys wake after the grace.
+    QTRY_VERIFY_WITH_TIMEOUT(view->model().keysLive, 20000);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(m_chimes, 1);
+
+    // A dock along the bottom of the left monitor reserves 60 pixels, then hides itself.
+    QScreen *left = screenNamed(QStringLiteral("left"));
+    const QRect area = left->availableGeometry();
+    QSignalSpy displays(left, &QScreen::geometryChanged);
+    QWidget dock;
+    dock.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    dock.setGeometry(0, 940, 800, 60);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    QCOMPARE(run(QStringLiteral("xprop"),
+                 {QStringLiteral("-id"), QString::number(dock.winId()), QStringLiteral("-f"),
+                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("0,0,0,60,0,0,0,0,0,0,0,799")}),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(left->availableGeometry() != area, 10000);
+    dock.hide();
+    QTRY_COMPARE_WITH_TIMEOUT(left->availableGeometry(), area, 10000);
+    // What the change queued has run.
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(delivered);
+    QCOMPARE(displays.count(), 0);
+
+    // The same card, shown once, with one chime; a pass later its keys are still awake.
+    const int passes = m_controller->ticks();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->ticks() > passes, 20000);
+    QVERIFY(card);
+    QCOMPARE(m_controller->panels(), QList<AlertPanel *>{card.data()});
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(m_chimes, 1);
+    QVERIFY(view->model().keysLive);
 }
 
 QTEST_MAIN(gui_AlertWindows)

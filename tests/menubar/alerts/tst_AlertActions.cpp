@@ -382,7 +382,7 @@ void tst_AlertActions::joinOpensTheVettedLink()
     QCOMPARE(world.recorded(QStringLiteral("alert.join")), 2);
     // The sample's join opens nothing, sends nothing and disarms it.
     AlertWorld sample;
-    sample.controller->showTest();
+    sample.showTest();
     const DueAlert test = *sample.controller->current();
     QVERIFY(test.join);
     sample.controller->join(test);
@@ -414,15 +414,18 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
                       std::nullopt);
 
     controller->tick(world.now);
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
     const DueAlert first = *controller->current();
     QVERIFY(first.share.startsWith(QStringLiteral("tc1:")));
     controller->snooze(first, double(world.now.toMSecsSinceEpoch()) + 60000);
     controller->tick(world.now);
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
     const DueAlert second = *controller->current();
     controller->openEvent(second);
     QVERIFY(handledOutbox().isEmpty());
 
     controller->tick(world.now);
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
     const DueAlert third = *controller->current();
     controller->join(third);
     QCOMPARE(handledOutbox(), QStringList{third.share});
@@ -435,6 +438,7 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
 
     world.now = world.now.addSecs(61);
     controller->tick(world.now);
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
     QCOMPARE(controller->current()->key, first.key);
     controller->dismiss(first);
     QCOMPARE(handledOutbox(), (QStringList{third.share, first.share}));

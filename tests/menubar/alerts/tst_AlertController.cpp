@@ -3,10 +3,13 @@
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/AlertWorld.h"
 #include "menubar/alerts/BannerView.h"
+#include "support/SoundServer.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 using namespace tessel;
@@ -27,6 +30,10 @@ class tst_AlertController : public QObject
 
 private slots:
     void gateClosedShowsNothingUntilTheSample();
+    void sampleTakesItsPlaceInTheRulesOrder_data();
+    void sampleTakesItsPlaceInTheRulesOrder();
+    void tickNeverWaitsForTheMicrophone();
+    void quietOnCallReadsOnlyTheDefaultInput();
     void firstFullAlertWinsAndCountsTheOthers();
     void quietOnCallTurnsFullAlertsIntoBanners_data();
     void quietOnCallTurnsFullAlertsIntoBanners();
@@ -55,13 +62,13 @@ void tst_AlertController::gateClosedShowsNothingUntilTheSample()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 0);
 
-    // The sample opens the gate although alerts are off for this computer, for every due alert: the
-    // sample that was asked for comes first, ahead of the earlier real meeting, which it counts.
-    world.controller->showTest();
+    // The sample opens the gate although alerts are off for this computer, for every due alert in the
+    // rules' order: the real meeting starts first and shows, the sample counts as one more.
+    world.showTest();
     QVERIFY(world.controller->testEvent());
     QVERIFY(world.controller->current());
-    QVERIFY(world.controller->current()->isTest);
-    QCOMPARE(world.controller->current()->title, QStringLiteral("TEST: Sample meeting"));
+    QVERIFY(!world.controller->current()->isTest);
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
     QCOMPARE(world.controller->panelCount(), 1);
     QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
     QCOMPARE(world.recorded(QStringLiteral("alert.test")), 1);
@@ -70,7 +77,7 @@ void tst_AlertController::gateClosedShowsNothingUntilTheSample()
 
     // Alone, the sample shows itself.
     AlertWorld alone;
-    alone.controller->showTest();
+    alone.showTest();
     QVERIFY(alone.controller->current()->isTest);
     QCOMPARE(alone.controller->current()->title, QStringLiteral("TEST: Sample meeting"));
     QCOMPARE(alone.controller->panelCount(), 1);
@@ -82,6 +89,104 @@ void tst_AlertController::gateClosedShowsNothingUntilTheSample()
     shots.tick();
     QVERIFY(shots.controller->current());
     QCOMPARE(shots.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
+}
+
+void tst_AlertController::sampleTakesItsPlaceInTheRulesOrder_data()
+{
+    QTest::addColumn<double>("meetingMinutes"); // after 11:00; the sample starts at 11:01:50
+    QTest::addColumn<QString>("shownTitle");
+
+    QTest::addRow("a meeting that starts first shows first") << 1.0 << QStringLiteral("Meeting m1");
+    QTest::addRow("a meeting that starts later waits behind the sample")
+        << 2.0 << QStringLiteral("TEST: Sample meeting");
+}
+
+void tst_AlertController::sampleTakesItsPlaceInTheRulesOrder()
+{
+    QFETCH(double, meetingMinutes);
+    QFETCH(QString, shownTitle);
+
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), meetingMinutes)});
+    world.showTest();
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->current()->title, shownTitle);
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(cardOf(world.controller->panels().first())->model().title, shownTitle);
+    QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
+
+    // Handling the one on screen brings the other.
+    world.controller->dismiss(*world.controller->current());
+    world.advance(1);
+    QVERIFY(world.controller->current());
+    QVERIFY(world.controller->current()->title != shownTitle);
+    QCOMPARE(world.controller->panelCount(), 1);
+}
+
+void tst_AlertController::tickNeverWaitsForTheMicrophone()
+{
+    // The reading blocks until the test lets it go: the pass must not wait for it. (Made before the
+    // world, so they outlive the watch's worker.)
+    QSemaphore release;
+    std::atomic<bool> finished{false};
+    AlertWorld world;
+    world.controller->setMicrophoneProbe([&release, &finished] {
+        const bool released = release.tryAcquire(1, 20000);
+        finished = true;
+        return !released; // a reading let go reads as a silent microphone
+    });
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    world.controller->tick(world.now);
+    QVERIFY(!finished);
+    // Nothing shows while the reading is out: the alert waits for it rather than interrupt a call.
+    QVERIFY(world.controller->waitingForMicrophone());
+    QVERIFY(!world.controller->current());
+    QCOMPARE(world.controller->panelCount(), 0);
+    QCOMPARE(world.chimes, 0);
+
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(world.controller->current(), 20000);
+    QVERIFY(finished);
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.chimes, 1);
+    QVERIFY(!world.controller->waitingForMicrophone());
+    // Later readings are let go at once.
+    release.release(1000);
+    world.advance(1);
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
+}
+
+void tst_AlertController::quietOnCallReadsOnlyTheDefaultInput()
+{
+    if (!test::SoundServer::available())
+        QFAIL("pulseaudio and pulseaudio-utils are needed (scripts/setup installs them)");
+    test::SoundServer server;
+    QVERIFY(server.start());
+    AlertWorld world;
+    world.controller->setMicrophoneProbe({}); // the real reading of the sound server
+    AlertController::setMacOn(true);
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+
+    // Another program records from the second input: no call on the default one, the alert is full.
+    {
+        test::Recorder other(QStringLiteral("mic2"));
+        QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); }, 5000));
+        world.tick();
+        QCOMPARE(world.controller->panelCount(), 1);
+        QVERIFY(!world.controller->banner());
+        world.controller->hideAll();
+    }
+    QVERIFY(QTest::qWaitFor([] { return test::SoundServer::captureStreams().isEmpty(); }, 5000));
+
+    // Recording from the default input quiets it into the banner.
+    test::Recorder call(QStringLiteral("mic"));
+    QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT((world.tick(), world.controller->banner() != nullptr), 20000);
+    QCOMPARE(world.controller->panelCount(), 0);
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
 }
 
 void tst_AlertController::firstFullAlertWinsAndCountsTheOthers()
@@ -142,7 +247,7 @@ void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners()
     if (sample) {
         // The sample starts 130 seconds ahead, before the real meetings are due.
         world.now = world.now.addSecs(-60);
-        world.controller->showTest();
+        world.showTest();
         world.microphoneAsked = 0;
         world.now = world.now.addSecs(60);
     }
@@ -156,7 +261,7 @@ void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners()
         QVERIFY(view);
         QCOMPARE(view->shownTitle(), shownTitle);
     }
-    QCOMPARE(world.microphoneAsked, asked);
+    QCOMPARE(world.microphoneAsked.load(), asked);
 }
 
 void tst_AlertController::sameAlertRepaintsWithoutChimeOrCount()
@@ -172,7 +277,8 @@ void tst_AlertController::sameAlertRepaintsWithoutChimeOrCount()
     QCOMPARE(world.controller->panels().first(), first.data());
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
     QCOMPARE(world.chimes, 1);
-    QCOMPARE(world.controller->ticks(), 6);
+    // Six passes, and the one the microphone's first reading ran for the first alert it held.
+    QCOMPARE(world.controller->ticks(), 7);
     // The countdown moves with the repaints.
     world.advance(60);
     QVERIFY(cardOf(first)->model().countdown != countdownBefore);
@@ -330,6 +436,7 @@ void tst_AlertController::addedDisplayPresentsAgain()
     world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
                                             QRect(1600, 0, 1280, 800), false});
     world.controller->screensChanged();
+    QVERIFY(world.settleMicrophone());
     QCOMPARE(world.controller->panelCount(), 2);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 2);
 
@@ -357,6 +464,7 @@ void tst_AlertController::noDisplayShowsNothingUntilOneAppears()
 
     world.screens = display;
     world.controller->screensChanged();
+    QVERIFY(world.settleMicrophone());
     QCOMPARE(world.controller->panelCount(), 1);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
     QCOMPARE(world.chimes, 1);

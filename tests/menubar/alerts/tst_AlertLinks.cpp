@@ -192,7 +192,7 @@ void tst_AlertLinks::showTestStartsByTheLead()
     QFETCH(int, ahead);
     AlertWorld world;
     if (lead.isValid()) world.setPrefs({{QStringLiteral("lead"), lead}});
-    world.controller->showTest();
+    world.showTest();
     const QVariantMap sample = *world.controller->testEvent();
     const QDateTime start =
         QDateTime::fromString(sample.value(QStringLiteral("start")).toString(), Qt::ISODate);
@@ -215,17 +215,17 @@ void tst_AlertLinks::showTestStartsByTheLead()
 void tst_AlertLinks::showTestTwiceReplacesAndShowsAnew()
 {
     AlertWorld world;
-    world.controller->showTest();
+    world.showTest();
     const DueAlert first = *world.controller->current();
     // Snoozed, then armed again at the same second: the old mark no longer holds it back.
     world.controller->snooze(first, world.nowMs() + 600000);
     QVERIFY(world.controller->testEvent());
     world.tick();
     QVERIFY(!world.controller->current());
-    world.controller->showTest();
+    world.showTest();
     QCOMPARE(world.controller->current()->key, first.key);
     QVERIFY(!world.controller->state().contains(first.key));
-    world.controller->showTest();
+    world.showTest();
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 3);
     QCOMPARE(world.recorded(QStringLiteral("alert.test")), 3);
     QCOMPARE(world.controller->panelCount(), 1);
@@ -234,7 +234,7 @@ void tst_AlertLinks::showTestTwiceReplacesAndShowsAnew()
 void tst_AlertLinks::sampleEndsSixHundredSecondsAfterItsStart()
 {
     AlertWorld world;
-    world.controller->showTest(); // starts 130 seconds ahead
+    world.showTest(); // starts 130 seconds ahead
     world.advance(130 + 600);
     QVERIFY(world.controller->testEvent());
     world.advance(1);
@@ -260,7 +260,7 @@ void tst_AlertLinks::sampleActions()
     QFETCH(QString, action);
     QFETCH(bool, armed);
     AlertWorld world;
-    world.controller->showTest();
+    world.showTest();
     const DueAlert sample = *world.controller->current();
     QVERIFY(sample.isTest);
     if (action == QStringLiteral("join"))
@@ -285,7 +285,7 @@ void tst_AlertLinks::sampleMissingWhenTheEventsAreNotAnArray()
 {
     AlertWorld world;
     world.feed.ingest(QJsonArray{1, 2}, std::nullopt); // an array, but not of objects
-    world.controller->showTest();
+    world.showTest();
     QVERIFY(world.controller->testEvent());
     QVERIFY(!world.controller->current());
     QCOMPARE(world.controller->panelCount(), 0);

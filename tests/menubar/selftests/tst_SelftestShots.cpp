@@ -36,6 +36,8 @@ private slots:
     void renderDarkAndLightDifferOnlyInScheme();
     void renderMapsNoWindow();
     void renderWithoutAViewFails();
+    void renderKeepsTheAskedSize_data();
+    void renderKeepsTheAskedSize();
     void setNamesInOrder();
     void setAppearances_data();
     void setAppearances();
@@ -256,6 +258,47 @@ void tst_SelftestShots::renderWithoutAViewFails()
     const QString path = m_home->file(QStringLiteral("out/a.png"));
     QVERIFY(!Selftests::render([] { return std::unique_ptr<QWidget>(); }, QSizeF(80, 60), false, path));
     QVERIFY(!QFile::exists(path));
+}
+
+void tst_SelftestShots::renderKeepsTheAskedSize_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addRow("a view taller than the frame is cut at its bottom") << 90;
+    QTest::addRow("a view shorter than the frame stands on the ground") << 40;
+    QTest::addRow("a view of the frame's own size") << 60;
+}
+
+void tst_SelftestShots::renderKeepsTheAskedSize()
+{
+    QFETCH(int, height);
+    // A view that keeps its own height, as the tray panel does: red, with a blue last line.
+    class Fixed : public QWidget
+    {
+    public:
+        explicit Fixed(int h) { setFixedSize(80, h); }
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::red);
+            p.fillRect(0, height() - 1, width(), 1, Qt::blue);
+        }
+    };
+    const QString path = m_home->file(QStringLiteral("out/fixed.png"));
+    QVERIFY(
+        Selftests::render([height] { return std::make_unique<Fixed>(height); }, QSizeF(80, 60), false, path));
+    QImage image(path);
+    const qreal ratio = qApp->devicePixelRatio();
+    QCOMPARE(image.size(), QSize(80, 60) * ratio);
+    QCOMPARE(image.pixelColor(1, 1), QColor(Qt::red));
+    const int bottom = image.height() - 1;
+    if (height > 60)
+        QCOMPARE(image.pixelColor(1, bottom), QColor(Qt::red));
+    else if (height == 60)
+        QCOMPARE(image.pixelColor(1, bottom), QColor(Qt::blue));
+    else
+        QCOMPARE(image.pixelColor(1, bottom).rgb(), calendar::Theme::ground().resolve(false).rgb());
 }
 
 void tst_SelftestShots::setNamesInOrder()

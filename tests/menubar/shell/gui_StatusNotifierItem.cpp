@@ -1,9 +1,9 @@
 #include "platform/StatusNotifierItem.h"
+#include "support/StatusWatcherStandIn.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDir>
@@ -14,30 +14,6 @@
 using namespace tessel;
 
 namespace {
-// The smallest StatusNotifierWatcher: it takes registrations and says that a host runs.
-class SmallWatcher : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    [[nodiscard]] QStringList items() const { return registered; }
-    [[nodiscard]] bool hostRegistered() const { return true; }
-    [[nodiscard]] int protocolVersion() const { return 0; }
-    QStringList registered;
-    QStringList senders;
-
-public slots:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service)
-    {
-        registered.append(service);
-        senders.append(message().service());
-    }
-    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString &) {}
-};
-
 QVariantMap sniProperties(const QString &service)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
@@ -82,11 +58,8 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
     qDBusRegisterMetaType<StatusNotifierToolTip>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(bus.isConnected());
-    SmallWatcher watcher;
-    QVERIFY(
-        bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                           QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
-    QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    test::StatusWatcherStandIn watcher;
+    QVERIFY(watcher.start());
 
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -172,7 +145,6 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
 
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
-    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 QTEST_MAIN(gui_StatusNotifierItem)

@@ -1,0 +1,126 @@
+#include "calendar/store/IcsZone.h"
+
+#include <algorithm>
+
+namespace tessel::calendar {
+
+namespace {
+
+// A wall clock as a plain number of seconds, days counted from the Julian epoch.
+qint64 zoneWallSecs(const icaltimetype &t)
+{
+    return QDate(t.year, t.month, t.day).toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+constexpr qint64 zoneEpochJulianSecs = qint64(2440588) * 86400;
+// Per part: enough for a yearly rule from the 1600s to `lastYear`, and a bound on odd rules.
+constexpr int zoneMaxPerRule = 1200;
+
+struct ZonePart
+{
+    icaltimetype start;
+    int from = 0;
+    int to = 0;
+};
+
+} // namespace
+
+std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
+{
+    if (!vtimezone) return nullptr;
+    struct Raw
+    {
+        qint64 utc;
+        qint64 wall;
+        int from;
+        int to;
+    };
+    QList<Raw> raw;
+    for (icalcomponent *part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(part);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+        icalproperty *dtstart = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+        icalproperty *to = icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY);
+        if (!dtstart || !to) continue;
+        ZonePart p;
+        p.start = icalproperty_get_dtstart(dtstart);
+        if (icaltime_is_null_time(p.start) || !QDate(p.start.year, p.start.month, p.start.day).isValid())
+            continue;
+        p.start.zone = nullptr;
+        p.start.is_date = 0;
+        p.to = icalproperty_get_tzoffsetto(to);
+        icalproperty *from = icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
+        p.from = from ? icalproperty_get_tzoffsetfrom(from) : p.to;
+        // A transition is written on the wall clock it leaves; a UTC one is moved onto it.
+        const auto add = [&](icaltimetype at) {
+            if (!QDate(at.year, at.month, at.day).isValid()) return;
+            const bool utc = icaltime_is_utc(at);
+            const qint64 secs = zoneWallSecs(at);
+            const qint64 wall = utc ? secs + p.from : secs;
+            raw.append({wall - p.from, wall, p.from, p.to});
+        };
+        add(p.start);
+        for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); r;
+             r = icalcomponent_get_next_property(part, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype v = icalproperty_get_rdate(r);
+            add(icaltime_is_null_time(v.time) ? v.period.start : v.time);
+        }
+        for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); r;
+             r = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype rule = icalproperty_get_rrule(r);
+            if (rule.freq == ICAL_NO_RECURRENCE) continue;
+            if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
+                // UNTIL in UTC: the iterator compares it with the part's own wall clock.
+                const qint64 wall = zoneWallSecs(rule.until) + p.from;
+                const QDate d = QDate::fromJulianDay(wall / 86400);
+                rule.until = icaltime_null_time();
+                rule.until.year = d.year();
+                rule.until.month = d.month();
+                rule.until.day = d.day();
+                rule.until.hour = int(wall % 86400 / 3600);
+                rule.until.minute = int(wall % 3600 / 60);
+                rule.until.second = int(wall % 60);
+            }
+            icalrecur_iterator *it = icalrecur_iterator_new(rule, p.start);
+            if (!it) continue;
+            int n = 0;
+            for (icaltimetype t = icalrecur_iterator_next(it);
+                 !icaltime_is_null_time(t) && n < zoneMaxPerRule; t = icalrecur_iterator_next(it), ++n) {
+                if (t.year > lastYear) break;
+                add(t);
+            }
+            icalrecur_iterator_free(it);
+        }
+    }
+    if (raw.isEmpty()) return nullptr;
+    std::stable_sort(raw.begin(), raw.end(), [](const Raw &a, const Raw &b) { return a.utc < b.utc; });
+    auto zone = std::make_shared<IcsZone>();
+    zone->m_first = raw.first().from;
+    for (const Raw &r : raw) {
+        if (!zone->m_transitions.isEmpty() && zone->m_transitions.last().utc == r.utc) {
+            zone->m_transitions.last().to = r.to;
+            continue;
+        }
+        zone->m_transitions.append({r.utc, r.wall, r.to});
+    }
+    return zone;
+}
+
+int IcsZone::offsetAtWall(const QDate &date, const QTime &time) const
+{
+    const qint64 wall = date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+    const auto after = std::upper_bound(m_transitions.cbegin(), m_transitions.cend(), wall,
+                                        [](qint64 w, const Transition &t) { return w < t.wall; });
+    return after == m_transitions.cbegin() ? m_first : std::prev(after)->to;
+}
+
+int IcsZone::offsetAtUtc(qint64 epochSecs) const
+{
+    const qint64 utc = epochSecs + zoneEpochJulianSecs;
+    const auto after = std::upper_bound(m_transitions.cbegin(), m_transitions.cend(), utc,
+                                        [](qint64 u, const Transition &t) { return u < t.utc; });
+    return after == m_transitions.cbegin() ? m_first : std::prev(after)->to;
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,149 @@
+#include "calendar/look/Theme.h"
+#include "calendar/sheets/SheetField.h"
+#include "menubar/presence/AppPresence.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+// The Edit menu in a window on a real desktop: its items and keys act on the text field the person
+// is typing in, also while the menu bar holds the keyboard (after a lone Alt press).
+class gui_EditMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void itemsReachTheTitleField_data();
+    void itemsReachTheTitleField();
+};
+
+namespace {
+enum class Via { keys, menu };
+
+// The window the way the application builds it: the presence's menu bar, its keys claimed for the
+// window, a sheet's title field holding the focus.
+struct EditWindow
+{
+    explicit EditWindow(AppPresence &presence)
+    {
+        presence.launch();
+        bar = presence.mainMenu();
+        window.setMenuBar(bar);
+        auto *central = new QWidget;
+        auto *column = new QVBoxLayout(central);
+        field = new calendar::SheetField(QStringLiteral("Title"),
+                                         calendar::Theme::font(calendar::Theme::TextStyle::body));
+        column->addWidget(field);
+        column->addStretch(1);
+        window.setCentralWidget(central);
+        presence.claimMenuKeys(&window);
+        window.resize(600, 400);
+    }
+    QMainWindow window;
+    QMenuBar *bar = nullptr;
+    calendar::SheetField *field = nullptr;
+};
+
+QMenu *editMenu(QMenuBar *bar)
+{
+    for (QAction *top : bar->actions())
+        if (top->menu() && top->text() == QStringLiteral("Edit")) return top->menu();
+    return nullptr;
+}
+} // namespace
+
+void gui_EditMenu::itemsReachTheTitleField_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("via");
+    QTest::addColumn<QString>("clipboardBefore");
+    QTest::addColumn<bool>("selectFirst");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("clipboard");
+    for (const Via via : {Via::keys, Via::menu}) {
+        const char *how = via == Via::keys ? "key" : "menu";
+        QTest::addRow("Undo by %s takes the typing back", how) << "Undo" << int(via) << "" << false << ""
+                                                               << ""
+                                                               << "";
+        QTest::addRow("Redo by %s puts it back", how) << "Redo" << int(via) << "" << false << "Standup"
+                                                      << ""
+                                                      << "";
+        QTest::addRow("Cut by %s", how) << "Cut" << int(via) << "" << true << ""
+                                        << ""
+                                        << "Standup";
+        QTest::addRow("Copy by %s", how) << "Copy" << int(via) << "" << true << "Standup"
+                                         << "Standup"
+                                         << "Standup";
+        QTest::addRow("Paste by %s", how) << "Paste" << int(via) << " at 10" << false << "Standup at 10"
+                                          << ""
+                                          << " at 10";
+        QTest::addRow("Select All by %s", how) << "Select All" << int(via) << "" << false << "Standup"
+                                               << "Standup"
+                                               << "";
+    }
+}
+
+void gui_EditMenu::itemsReachTheTitleField()
+{
+    QFETCH(QString, item);
+    QFETCH(int, via);
+    QFETCH(QString, clipboardBefore);
+    QFETCH(bool, selectFirst);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, clipboard);
+    const test::TempHome home;
+    auto presence = AppPresence::makeForTesting();
+    EditWindow edit(*presence);
+    QVERIFY(edit.bar);
+    QMenu *menu = editMenu(edit.bar);
+    QVERIFY(menu);
+    QAction *action = nullptr;
+    for (QAction *candidate : menu->actions())
+        if (candidate->text() == item) action = candidate;
+    QVERIFY(action);
+
+    edit.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&edit.window));
+    edit.field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit.field);
+    QTest::keyClicks(edit.field, QStringLiteral("Standup"));
+    if (item == QLatin1String("Redo")) QTest::keyClick(edit.field, Qt::Key_Z, Qt::ControlModifier);
+    if (selectFirst) edit.field->selectAll();
+    QApplication::clipboard()->setText(clipboardBefore);
+
+    // A lone Alt hands the keyboard to the menu bar, as on any desktop with menu bar navigation.
+    QTest::keyClick(&edit.window, Qt::Key_Alt);
+    QTRY_COMPARE(QApplication::focusWidget(), edit.bar);
+
+    if (Via(via) == Via::keys) {
+        QTest::keySequence(QApplication::focusWidget(), action->shortcut());
+    } else {
+        // To the Edit menu and down to the item, as a keyboard user does.
+        QTest::keyClick(edit.bar, Qt::Key_Right);
+        QTest::keyClick(edit.bar, Qt::Key_Down);
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+        while (menu->activeAction() != action) {
+            const QAction *before = menu->activeAction();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QVERIFY2(menu->activeAction() != before, "the item cannot be reached with the arrows");
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
+    }
+    QTRY_COMPARE(edit.field->text(), text);
+    QCOMPARE(edit.field->selectedText(), selected);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+QTEST_MAIN(gui_EditMenu)
+#include "gui_EditMenu.moc"

@@ -1,0 +1,82 @@
+// A Join in the tray panel that no browser opens, on a desktop whose tray is a StatusNotifierItem host:
+// the program says so through the desktop's notifications and leaves the link on the clipboard.
+#include "menubar/alerts/AlertController.h"
+#include "menubar/feed/CalendarFeed.h"
+#include "menubar/panel/PanelActions.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/shell/AppDelegate.h"
+#include "support/FakeNotificationServer.h"
+#include "support/StatusWatcherStandIn.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+class gui_JoinNotice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void joinWithNoBrowserOnAStatusNotifierHost();
+};
+
+void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
+{
+    test::TempHome home;
+    test::StatusWatcherStandIn watcher;
+    QVERIFY(watcher.start());
+    test::FakeNotificationServer notifications;
+    QVERIFY(notifications.start());
+    // No browser: nothing on the search path opens a link.
+    QTemporaryDir noBrowsers;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", noBrowsers.path().toUtf8());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    qputenv("TC_DEMO", "1");
+
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->pointer = [] { return QPoint(800, 40); };
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(delegate->notifierItem());
+    QVERIFY(!delegate->statusItem());
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), 20000);
+
+    delegate->togglePanel();
+    PanelView *view = delegate->panelView();
+    QVERIFY(view);
+    QWidget *row = view->section(QStringLiteral("NextRow"));
+    QVERIFY(row);
+    QAbstractButton *join = nullptr;
+    for (QAbstractButton *button : row->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("Join") || button->text() == QStringLiteral("Rejoin"))
+            join = button;
+    QVERIFY(join);
+    QVERIFY(QTest::qWaitForWindowExposed(join->window()));
+    QTest::mouseClick(join, Qt::LeftButton);
+
+    QVERIFY(notifications.waitForCalls(1, 20000));
+    const test::NotifyCall call = notifications.calls().constFirst();
+    QCOMPARE(call.summary, QString::fromLatin1(PanelActions::joinFailedTitle));
+    QVERIFY2(call.body.contains(QStringLiteral("It is on the clipboard")), qPrintable(call.body));
+    const std::optional<QUrl> expected = AlertController::joinURL(JoinLink{
+        QStringLiteral("https://us02web.zoom.us/j/81234567890?pwd=TestDemo"), QStringLiteral("Zoom")});
+    QVERIFY(expected);
+    QCOMPARE(QApplication::clipboard()->text(), expected->toString());
+    QVERIFY(!delegate->panel()->isVisible());
+
+    qputenv("PATH", path);
+    qunsetenv("TC_DEMO");
+    CalendarFeed::shared().setDemo(false);
+    CalendarFeed::shared().setEvents({});
+    AlertController::shared().silent = false;
+}
+
+QTEST_MAIN(gui_JoinNotice)
+#include "gui_JoinNotice.moc"
