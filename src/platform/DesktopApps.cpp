@@ -2,10 +2,12 @@
 
 #include "platform/Guarded.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -46,6 +48,17 @@ QString defaultHandler(const QString &mimeType)
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void askDefaultHandler(const QString &mimeType, QObject *context, std::function<void(const QString &)> answer)
+{
+    // The watcher goes with its context; the worker then finishes unheard.
+    auto *watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, answer = std::move(answer)] {
+        watcher->deleteLater();
+        if (answer) answer(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([mimeType] { return defaultHandler(mimeType); }));
 }
 
 void lookUpInBackground(const QString &mimeType)

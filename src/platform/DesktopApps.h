@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace tessel {
 
 // The applications of the desktop, found through the freedesktop MIME associations (`xdg-mime`).
@@ -11,6 +15,10 @@ namespace DesktopApps {
 // empty when none is registered or `xdg-mime` is missing. Waits on `xdg-mime` (at most 3 s): for
 // worker threads, never the GUI thread.
 [[nodiscard]] QString defaultHandler(const QString &mimeType);
+// The same asked on a worker thread: `answer` runs on `context`'s thread once the process has
+// answered, and never when `context` is gone by then.
+void askDefaultHandler(const QString &mimeType, QObject *context,
+                       std::function<void(const QString &)> answer);
 
 // The handler as last looked up (empty until a look-up has answered), without waiting; a new look-up
 // starts on a worker thread, unless one for the type runs already, and the next call gives its answer.

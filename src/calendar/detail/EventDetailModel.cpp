@@ -13,6 +13,7 @@
 #include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "calendar/store/FixtureCalendar.h"
+#include "calendar/store/IcsFileText.h"
 #include "calendar/store/OccurrenceMapping.h"
 #include "calendar/understanding/EventKinds.h"
 #include "calendar/understanding/FoldedCopies.h"
@@ -534,10 +535,18 @@ bool EventDetailModel::wantsReplyBar() const
 
 bool EventDetailModel::hasBottomBar() const
 {
-    // An invitation that cannot be answered here has no bar: there is no other application to hand
-    // it to.
-    if (wantsReplyBar()) return canAnswerHere();
-    return showOptionalBar();
+    // An invitation that cannot be answered here still has its bar: the desktop's calendar
+    // application is offered to answer it.
+    return wantsReplyBar() || showOptionalBar();
+}
+
+std::optional<QByteArray> EventDetailModel::invitationText(const EventStore &events) const
+{
+    if (!m_event || m_event->isNew()) return std::nullopt;
+    const std::optional<QByteArray> whole = events.fileText(m_event->eventID);
+    if (!whole) return std::nullopt;
+    // In a file of several series, only this invitation's.
+    return IcsFileText(*whole, m_event->uidInFile()).part();
 }
 
 // Sheets and the menu --------------------------------------------------------------------------------

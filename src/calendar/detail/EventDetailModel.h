@@ -23,6 +23,7 @@
 namespace tessel::calendar {
 
 class CalendarStore;
+class EventStore;
 class AddressSuggestStore;
 class InviteStore;
 
@@ -149,8 +150,11 @@ public:
     // The bottom bar
     [[nodiscard]] bool showOptionalBar() const;
     [[nodiscard]] bool hasBottomBar() const;
-    // A pending invitation not yet answered here: the reply bar (shown only when answerable here).
+    // A pending invitation not yet answered here: the reply bar when it can be answered here, else the
+    // bar that hands it to the desktop's calendar application.
     [[nodiscard]] bool wantsReplyBar() const;
+    // The invitation's own calendar text as its file holds it; none without a calendar event here.
+    [[nodiscard]] std::optional<QByteArray> invitationText(const EventStore &events) const;
 
     // Sheets and the menu
     // No calendar event to change and no dry run that would only log the change.

@@ -1,5 +1,6 @@
 #include "calendar/detail/EventDetailView.h"
 
+#include "calendar/detail/AnswerElsewhereBar.h"
 #include "calendar/detail/CardActionButton.h"
 #include "calendar/detail/CompactCard.h"
 #include "calendar/detail/EventCardContent.h"
@@ -234,7 +235,13 @@ void EventDetailView::placeBar()
         m_bar = nullptr;
     }
     if (m_model.wantsReplyBar()) {
-        if (m_model.canAnswerHere()) m_bar = new RSVPBar([this](RSVP rsvp) { answer(rsvp); }, this);
+        if (m_model.canAnswerHere()) {
+            m_bar = new RSVPBar([this](RSVP rsvp) { answer(rsvp); }, this);
+        } else {
+            std::optional<QByteArray> text;
+            if (m_setup.store) text = m_model.invitationText(m_setup.store->eventStore());
+            m_bar = new AnswerElsewhereBar(std::move(text), m_model.occurrence().title, this);
+        }
     } else if (m_model.showOptionalBar()) {
         const auto decide = [this](bool add) {
             EventStore *events = m_setup.store ? &m_setup.store->eventStore() : nullptr;
@@ -245,6 +252,8 @@ void EventDetailView::placeBar()
                 Notice::shared().show(answer.failure->errorDescription(), {});
                 return;
             }
+            if (!CalendarWriter::dryRun())
+                Usage::record(add ? Usage::Feature::optionalAdd : Usage::Feature::optionalPass);
             QPointer<CalendarStore> store = m_setup.store;
             Notice::shared().show(answer.text, [undo = answer.undo, store] {
                 if (undo) undo();

@@ -27,8 +27,10 @@ struct EventCardPreview;
 // The card of one occurrence and everything that can be done with it. The full form (the home view
 // opens it as a sheet) scrolls a column at most 560 wide under a "Done" bar; the compact form (the
 // week and day grid's popover) is 352 wide and as tall as its content up to the screen's limit. Both
-// end in the answer bar of an invitation that can be answered here, or the bar of an optional event,
-// and show the shared notice 76 points up while a bar shows. From the card the user answers, hides,
+// end in the answer bar of an invitation (the answer buttons when it can be answered here, else the
+// hand-over to the desktop's calendar application), or the bar of an optional event, whose decision
+// counts "optional.add" or "optional.pass" outside a dry run, and show the shared notice 76 points up
+// while a bar shows. From the card the user answers, hides,
 // reschedules, duplicates, shares and saves a template. Owned by whoever shows it; main thread.
 class EventDetailView : public QWidget
 {

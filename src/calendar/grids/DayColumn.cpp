@@ -85,6 +85,10 @@ void DayColumn::prepare()
 void DayColumn::setContent(const Content &content)
 {
     m_pending.reset();
+    // The blocks are made while the column is hidden and then shown with it in one go: each widget
+    // shown on its own in a visible window asks the display server where the pointer is.
+    const bool shown = isVisible();
+    if (shown) hide();
     qDeleteAll(m_blocks);
     m_blocks.clear();
     m_day = content.day;
@@ -117,6 +121,7 @@ void DayColumn::setContent(const Content &content)
     }
     m_hovered.reset();
     m_shadow->hide();
+    if (shown) show();
     update();
 }
 

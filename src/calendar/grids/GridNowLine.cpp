@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace tessel::calendar {
 
 GridNowLine::GridNowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_box(&box)
@@ -23,7 +25,7 @@ GridNowLine::GridNowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_bo
         emit minuteStarted();
         armMinute();
     });
-    connect(&box, &SlideBox::xChanged, this, [this] { update(); });
+    connect(&box, &SlideBox::xChanged, this, [this] { followSlide(); });
     armMinute();
 }
 
@@ -46,6 +48,23 @@ void GridNowLine::setPage(const QList<QDate> &days, double columnWidth, double h
     update();
 }
 
+void GridNowLine::followSlide()
+{
+    const int alpha = int(std::lround(opacity() * 255));
+    if (alpha == m_drawnAlpha) return;
+    // Only the line's own band: the rest of the hour area shows through it unchanged.
+    update(drawnRect());
+}
+
+QRect GridNowLine::drawnRect() const
+{
+    const GridMarks::NowLine g = geometry();
+    if (!g.shown) return {};
+    QRectF r = g.dot.united(g.bar);
+    if (g.week) r = r.united(g.faint).united(QRectF(0, g.label.top(), g.label.right() + 1, g.label.height()));
+    return r.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 GridMarks::NowLine GridNowLine::geometry() const
 {
     return GridMarks::nowLine(m_days, m_columnWidth, m_hourH, Clock::now(), m_week, m_gutter);
@@ -60,6 +79,7 @@ void GridNowLine::paintEvent(QPaintEvent *)
 {
     const GridMarks::NowLine g = geometry();
     const double alpha = opacity();
+    m_drawnAlpha = int(std::lround(alpha * 255));
     if (!g.shown || alpha <= 0) return;
     QPainter painter(this);
     painter.setOpacity(alpha);

@@ -41,6 +41,9 @@ protected:
 
 private:
     void armMinute();
+    // The slide moved: the line is drawn again where it stands, when its opacity changed.
+    void followSlide();
+    [[nodiscard]] QRect drawnRect() const;
 
     QPointer<SlideBox> m_box;
     QList<QDate> m_days;
@@ -51,6 +54,7 @@ private:
     double m_pageWidth = 0;
     QTimer m_minute;
     int m_minutes = 0;
+    int m_drawnAlpha = -1; // the opacity of the last drawing, in 255ths
 };
 
 } // namespace tessel::calendar

@@ -323,11 +323,9 @@ void LandscapeGrid::prefsChanged(const QString &key)
 
 void LandscapeGrid::followSlide()
 {
-    // The plain mode lays the whole grid out on every frame, for measuring.
-    if (GridPrefs::plain()) {
-        ++m_revision;
-        relayout();
-    }
+    // The plain mode runs the whole layout pass on every frame, for measuring: what did not change
+    // (the days' events, the look) is kept as in any other pass.
+    if (GridPrefs::plain()) relayout();
 }
 
 void LandscapeGrid::relayout()
@@ -387,7 +385,7 @@ void LandscapeGrid::layoutHeader(int headerHeight)
     m_headerSlide->place(QRect(0, 0, width(), headerHeight), m_page.stripWidth, -m_page.pageWidth, gutter,
                          m_page.pageWidth);
     const QDateTime now = Clock::now();
-    const QDate today = now.toTimeZone(zone()).date();
+    const QDate today = m_laidOutToday;
     QHash<QDate, DayHeaderCell *> kept;
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
         const QDate day = m_page.stripDays[i];
@@ -396,7 +394,7 @@ void LandscapeGrid::layoutHeader(int headerHeight)
         look.compact = !fitHours();
         look.today = day == today;
         look.focused = fitHours() && focus() != today && day == focus();
-        look.tint = dayTint(day);
+        look.tint = dayTint(day, today);
         const QDateTime start = day.startOfDay(zone());
         if (fitHours() && WeatherFormat::showsInHeader(start, now, zone()))
             look.weather = WeatherStore::shared().day(start, now);
@@ -477,7 +475,7 @@ void LandscapeGrid::layoutHours(int top)
     m_tints->setGeometry(0, 0, int(std::ceil(m_page.stripWidth)), area.height());
     QList<DynamicColor> tints;
     for (const QDate &day : m_page.stripDays)
-        tints.append(dayTint(day));
+        tints.append(dayTint(day, m_laidOutToday));
     m_tints->setTints(tints, gutter, m_page.columnWidth);
     m_now->setGeometry(area);
     m_now->setPage(m_page.pageDays, m_page.columnWidth, hourH, prefs().nowLineStyle == QLatin1String("week"),

@@ -168,8 +168,12 @@ QList<CMItem::Section> LandscapeRules::zoneMenu() const
 
 DynamicColor LandscapeRules::dayTint(const QDate &date) const
 {
-    return GridMarks::dayTint(date, Clock::now().toTimeZone(m_zone).date(), m_inputs.focus, fitHours(),
-                              m_prefs.shadeWeekends);
+    return dayTint(date, Clock::now().toTimeZone(m_zone).date());
+}
+
+DynamicColor LandscapeRules::dayTint(const QDate &date, const QDate &today) const
+{
+    return GridMarks::dayTint(date, today, m_inputs.focus, fitHours(), m_prefs.shadeWeekends);
 }
 
 void LandscapeRules::clickBlock(const Occurrence &occurrence)

@@ -120,8 +120,9 @@ public:
     [[nodiscard]] static const QList<GridZone::Choice> &zoneChoices();
     [[nodiscard]] QList<CMItem::Section> zoneMenu() const;
 
-    // The tint behind a day.
+    // The tint behind a day; with `today` given, as of that day (a layout pass reads the clock once).
     [[nodiscard]] DynamicColor dayTint(const QDate &date) const;
+    [[nodiscard]] DynamicColor dayTint(const QDate &date, const QDate &today) const;
 
     // The event popover: which occurrence it shows (none: closed) and whether as the editor.
     [[nodiscard]] const std::optional<Occurrence> &popped() const { return m_popped; }

@@ -271,17 +271,21 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
     dialog->show();
 }
 
+void HomeSheets::askNavigate(const QString &view)
+{
+    m_state.setSheet(std::nullopt);
+    const std::optional<AskClient::HomeMode> mode = AskClient::home(view);
+    if (!mode) return;
+    // The view moves itself: the person chose no view here, so no view use is counted.
+    m_state.storeMode(mode->mode);
+    m_state.setExpanded(mode->expanded);
+    if (mode->mode != QLatin1String(HomeState::yearMode)) m_state.goToday(false);
+}
+
 QWidget *HomeSheets::askSheet(const std::function<void()> &close)
 {
-    HomeState *state = &m_state;
     auto *sheet = new AskAISheet([this](const QString &text) { askCreate(text); },
-                                 [state](const QString &view) {
-                                     const std::optional<AskClient::HomeMode> mode = AskClient::home(view);
-                                     if (!mode) return;
-                                     state->setSheet(std::nullopt);
-                                     state->setMode(mode->mode);
-                                     state->setExpanded(mode->expanded);
-                                 });
+                                 [this](const QString &view) { askNavigate(view); });
     sheet->setDismiss(close);
     return sheet;
 }

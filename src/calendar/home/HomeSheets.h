@@ -35,6 +35,9 @@ public:
     // The hand-overs.
     void searchPicked(const Occurrence &occurrence);
     void askCreate(const QString &text);
+    // The assistant's "Open": closes the sheet and, for a view it knows, switches to that view's mode
+    // and month fold, back on today unless it is the year.
+    void askNavigate(const QString &view);
     // Whether "Save" may save this name: not blank, not the reserved name.
     [[nodiscard]] static bool canSave(const QString &name);
 

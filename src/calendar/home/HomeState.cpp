@@ -396,7 +396,8 @@ void HomeState::rebuild()
     const bool showDeclined = m_store.showDeclined();
     const bool strip = mode() == QLatin1String(stripMode);
     const std::optional<QString> include = strip ? std::optional<QString>(cal.key(m_focus)) : m_pickedDay;
-    setDays(Agenda::build(occurrences, range->first, range->second, now, cal.zone, showDeclined, include));
+    setDays(
+        m_agendaDays.build(occurrences, range->first, range->second, now, cal.zone, showDeclined, include));
     if (strip) {
         m_ticks = Ticks::build(occurrences, cal.zone, showDeclined);
         QList<QDateTime> stripDays;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/home/AgendaDaysCache.h"
 #include "calendar/home/HomeLayout.h"
 #include "calendar/home/Ticks.h"
 #include "calendar/model/AgendaDay.h"
@@ -304,6 +305,7 @@ private:
     bool m_following = false;
     std::optional<QDateTime> m_pending;
     std::optional<QString> m_pickedDay;
+    AgendaDaysCache m_agendaDays;
 
     Spring *m_fold = nullptr;
 };

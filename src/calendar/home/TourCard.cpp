@@ -61,7 +61,7 @@ ChromeButton::Face tourChoiceFace(const QString &title, const QString &symbol, b
     face.symbolSize = 12;
     face.text = title;
     face.font = tourFont(12.5, QFont::DemiBold);
-    face.ink = on ? DynamicColor(Qt::white, Qt::white) : Theme::ink();
+    face.ink = on ? DynamicColor{Qt::white, Qt::white} : Theme::ink();
     face.shape = ChromeButton::Shape::capsule;
     face.fill = on ? (symbol == QLatin1String("checkmark") ? Theme::ok() : Theme::now()) : Theme::ground();
     if (!on) face.border = Theme::line();
@@ -168,7 +168,7 @@ TourCard::TourCard(Tour &tour, QWidget *parent) : QWidget(parent), m_tour(tour)
     ChromeButton::Face forward;
     forward.text = QStringLiteral("Next");
     forward.font = tourFont(13, QFont::DemiBold);
-    forward.ink = DynamicColor(Qt::white, Qt::white);
+    forward.ink = DynamicColor{Qt::white, Qt::white};
     forward.shape = ChromeButton::Shape::capsule;
     forward.fill = Theme::today();
     forward.padding = 18;
@@ -301,7 +301,7 @@ void TourCard::restyle()
     tourInk(m_changedLabel, Theme::muted());
     tourInk(m_changed, Theme::ink());
     tourInk(m_try, Theme::ink2());
-    tourInk(m_badge, DynamicColor(Qt::white, Qt::white));
+    tourInk(m_badge, DynamicColor{Qt::white, Qt::white});
     QPalette notePalette = m_note->palette();
     notePalette.setColor(QPalette::Text, Theme::ink().resolve(palette()));
     notePalette.setColor(QPalette::PlaceholderText, Theme::muted().resolve(palette()));

@@ -11,6 +11,7 @@ namespace tessel::calendar {
 namespace {
 constexpr qreal capsuleSymbolGap = 6;
 constexpr qreal capsuleShrink = 0.8;
+constexpr qreal capsuleDisabledOpacity = 0.45;
 } // namespace
 
 CapsuleButton::CapsuleButton(const QString &text, const QString &symbol, const Look &look, QWidget *parent)
@@ -40,6 +41,8 @@ void CapsuleButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A button that cannot be pressed now is seen through.
+    if (!isEnabled()) painter.setOpacity(capsuleDisabledOpacity);
     const QRectF box = QRectF(rect());
     const qreal radius = box.height() / 2;
     QColor fill = InvitePaint::color(m_look.fill);

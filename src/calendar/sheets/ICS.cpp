@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -227,19 +228,44 @@ QString ICS::fileName(const QString &title)
 
 std::optional<QString> ICS::file(const Event &event)
 {
+    const QByteArray bytes = make(event, Clock::now(), QTimeZone::systemTimeZone()).toUtf8();
+    // The store's own reader must take the text back as the one event it was written for.
+    const QString name = fileName(event.title);
+    const IcsSeries::FileParse parsed = IcsSeries::parseFile(bytes, CalendarRef{}, name, {});
+    if (parsed.series.size() != 1 || !parsed.series.first().master()) return std::nullopt;
+    return writeShared(bytes, name);
+}
+
+std::optional<QString> ICS::invitationFile(const QByteArray &text, const QString &title)
+{
+    // A calendar application opens a file with a method as a message to answer, not an event to add.
+    static const QRegularExpression method(QStringLiteral("^METHOD[:;]"),
+                                           QRegularExpression::UseUnicodePropertiesOption |
+                                               QRegularExpression::MultilineOption |
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression begin(QStringLiteral("^BEGIN:VCALENDAR(\\r?\\n)"),
+                                          QRegularExpression::UseUnicodePropertiesOption |
+                                              QRegularExpression::MultilineOption |
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString calendar = QString::fromUtf8(text);
+    const QRegularExpressionMatch opened = begin.match(calendar);
+    if (!opened.hasMatch()) return std::nullopt;
+    if (!method.match(calendar).hasMatch())
+        calendar.insert(opened.capturedEnd(), QStringLiteral("METHOD:REQUEST") + opened.captured(1));
+    const QByteArray bytes = calendar.toUtf8();
+    const QString name = fileName(title);
+    if (IcsSeries::parseFile(bytes, CalendarRef{}, name, {}).series.isEmpty()) return std::nullopt;
+    return writeShared(bytes, name);
+}
+
+std::optional<QString> ICS::writeShared(const QByteArray &bytes, const QString &name)
+{
     const QString share = folder();
     const QString appFolder = QFileInfo(share).path();
     if (!QFileInfo(QFileInfo(appFolder).path()).isDir() && !QDir().mkpath(QFileInfo(appFolder).path()))
         return std::nullopt;
     if (!icsOwnFolder(appFolder) || !icsOwnFolder(share)) return std::nullopt;
     icsEmpty(share);
-
-    const QByteArray bytes = make(event, Clock::now(), QTimeZone::systemTimeZone()).toUtf8();
-    // The store's own reader must take the text back as the one event it was written for.
-    const QString name = fileName(event.title);
-    const IcsSeries::FileParse parsed = IcsSeries::parseFile(bytes, CalendarRef{}, name, {});
-    if (parsed.series.size() != 1 || !parsed.series.first().master()) return std::nullopt;
-
     const QString path = share + QLatin1Char('/') + name;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())

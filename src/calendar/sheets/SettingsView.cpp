@@ -8,7 +8,8 @@
 #include "calendar/shell/ViewHelpers.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/weather/WeatherPrimer.h"
-#include "kits/feedback/TesselCalendarFeedback.h"
+#include "kits/feedback/FeedbackSheet.h"
+#include "kits/feedback/FeedbackSheetItemPresenter.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
-
-std::function<void(QWidget *, FeedbackIntent)> &SettingsView::openFeedback()
-{
-    static std::function<void(QWidget *, FeedbackIntent)> hook;
-    return hook;
-}
 
 SettingsView::SettingsView(CalendarStore &store, std::function<void()> dismiss, WeatherStore *weather,
                            QWidget *parent)
@@ -65,12 +60,8 @@ SettingsView::SettingsView(CalendarStore &store, std::function<void()> dismiss, 
     actions.openYourUse = [this] { push(new YourUsePage, QStringLiteral("Your use")); };
     actions.openWeatherPrimer = [this] { showPrimer(); };
     actions.previewAccess = [this](AccessView::State state) { preview(state); };
-    actions.feedback = [this](FeedbackIntent intent) {
-        if (openFeedback())
-            openFeedback()(this, intent);
-        else
-            TesselCalendarFeedback::open();
-    };
+    m_feedbackIntent = feedbackSheet(this);
+    actions.feedback = [this](FeedbackIntent intent) { m_feedbackIntent->setItem(intent); };
     m_column = new SettingsColumn(store, weather, std::move(actions), m_stack);
     m_stack->addWidget(m_column);
 }

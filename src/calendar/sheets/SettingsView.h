@@ -1,7 +1,6 @@
 #pragma once
 
 #include "calendar/access/AccessView.h"
-#include "kits/feedback/FeedbackIntent.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +10,10 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+
+namespace tessel {
+class FeedbackSheetItemPresenter;
+}
 
 namespace tessel::calendar {
 
@@ -23,7 +26,8 @@ class WeatherStore;
 // and "See your use" push the calendars page and the Your use page, with a back button to Settings;
 // the access previews and the weather primer open as sheets over this one (a cover over the window
 // where it has no sheet host),
-// and the feedback rows hand their intent to the feedback composer (`openFeedback`). Everything it
+// and the feedback rows set the intent of the feedback composer's sheet (`feedbackIntent`), which
+// opens over this one once the hub has its snapshot. Everything it
 // shows is read from where it is kept; the sheet keeps only where it is. Main thread.
 class SettingsView : public QWidget
 {
@@ -31,10 +35,6 @@ class SettingsView : public QWidget
 public:
     static constexpr int preferredWidth = 600;
     static constexpr int preferredHeight = 900;
-
-    // What opens the feedback composer for an intent over `host`; set by the feedback hub at start-up.
-    // Unset, the rows open the hub's own composer window.
-    static std::function<void(QWidget *host, FeedbackIntent intent)> &openFeedback();
 
     // `weather` null: the shared weather store.
     SettingsView(CalendarStore &store, std::function<void()> dismiss, WeatherStore *weather = nullptr,
@@ -51,6 +51,8 @@ public:
     // The access screen previewed now, and the weather primer shown now; null when none.
     [[nodiscard]] AccessView *previewing() const { return m_previewing; }
     [[nodiscard]] QWidget *weatherPrimer() const { return m_primer; }
+    // The feedback composer's sheet: the intent a row asked for, and the sheet shown for it.
+    [[nodiscard]] FeedbackSheetItemPresenter *feedbackIntent() const { return m_feedbackIntent; }
 
     [[nodiscard]] QSize sizeHint() const override { return {preferredWidth, preferredHeight}; }
 
@@ -73,6 +75,7 @@ private:
     QPushButton *m_done = nullptr;
     QPointer<AccessView> m_previewing;
     QPointer<QWidget> m_primer;
+    FeedbackSheetItemPresenter *m_feedbackIntent = nullptr;
 };
 
 } // namespace tessel::calendar

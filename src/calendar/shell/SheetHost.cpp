@@ -4,6 +4,7 @@
 #include "calendar/menus/ShortcutRegistry.h"
 #include "calendar/shell/EasyDismiss.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +74,7 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     sheet->setParent(this);
     sheet->setAutoFillBackground(true);
     layer.sheet = sheet;
+    layer.focusBefore = QApplication::focusWidget();
     layer.dismiss = dismiss;
     if (easyDismiss) layer.watcher = new EasyDismiss(sheet, this, dismiss);
     connect(sheet, &QObject::destroyed, this, &SheetHost::dropGone);
@@ -101,6 +103,8 @@ void SheetHost::close(QWidget *sheet)
     for (int i = 0; i < m_layers.size(); ++i) {
         if (m_layers[i].sheet != sheet) continue;
         Layer layer = m_layers.takeAt(i);
+        const QWidget *keys = QApplication::focusWidget();
+        const bool hadKeys = layer.sheet && keys && (keys == layer.sheet || layer.sheet->isAncestorOf(keys));
         if (layer.scrim) layer.scrim->deleteLater();
         if (layer.sheet) {
             // It is no layer any more: its going, perhaps after the host's, is nothing to hear of.
@@ -110,6 +114,16 @@ void SheetHost::close(QWidget *sheet)
             layer.sheet->deleteLater();
         }
         if (m_layers.isEmpty()) hide();
+        // The keyboard it had goes back where it was before, or to the sheet now on top; never to
+        // what a sheet still covers.
+        if (hadKeys) {
+            QWidget *upper = top();
+            QWidget *back = layer.focusBefore;
+            if (back && back->isVisible() && (!upper || upper == back || upper->isAncestorOf(back)))
+                back->setFocus(Qt::OtherFocusReason);
+            else if (upper)
+                upper->setFocus(Qt::OtherFocusReason);
+        }
         emit sheetsChanged();
         return;
     }
@@ -135,6 +149,12 @@ QWidget *SheetHost::top() const
     for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
         if (it->sheet) return it->sheet;
     return nullptr;
+}
+
+bool SheetHost::holds(const QWidget *sheet) const
+{
+    return sheet && std::any_of(m_layers.cbegin(), m_layers.cend(),
+                                [sheet](const Layer &layer) { return layer.sheet == sheet; });
 }
 
 bool SheetHost::covered(const QWidget *sheet) const
@@ -171,6 +191,15 @@ void SheetHost::dropGone()
 
 bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet that closes itself (its own close button) leaves the host with its scrim.
+    if (event->type() == QEvent::Close && watched != parentWidget()) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.sheet == watched) {
+                close(layer.sheet);
+                break;
+            }
+        }
+    }
     if (event->type() == QEvent::LayoutRequest && watched != parentWidget()) {
         for (const Layer &layer : std::as_const(m_layers)) {
             if (layer.sheet == watched) {

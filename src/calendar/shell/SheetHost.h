@@ -17,7 +17,9 @@ class ShortcutRegistry;
 // of the top sheet and what stands in it, stay). A sheet gets
 // its size hint (its height for that width when its text wraps), capped to the window less `margin`
 // on every side: a sheet must let itself be made smaller, its content scrolling inside it. A click on
-// the top scrim is a click on the window behind that sheet (it reaches nothing else). Window commands
+// the top scrim is a click on the window behind that sheet (it reaches nothing else); a sheet that
+// closes itself (`QWidget::close`) is removed as `close` removes it, and the keyboard goes back to
+// what had it before that sheet came (in the sheet below, if any). Window commands
 // treat a window whose host holds a sheet as showing a sheet: Ctrl+W runs the top sheet's dismiss.
 // Built by the calendar window root over its whole area; main thread; lives with the window.
 class SheetHost : public QWidget
@@ -46,6 +48,8 @@ public:
     // widget says it is destroyed while its guards still point at it).
     [[nodiscard]] int count() const;
     [[nodiscard]] QWidget *top() const;
+    // Whether `sheet` is on the host now.
+    [[nodiscard]] bool holds(const QWidget *sheet) const;
     // Whether a sheet lies above `sheet`.
     [[nodiscard]] bool covered(const QWidget *sheet) const;
     // The scrim below a sheet (tests click it).
@@ -65,6 +69,8 @@ private:
     {
         QPointer<QWidget> scrim;
         QPointer<QWidget> sheet;
+        // What had the keyboard when the sheet came: it has it again when the sheet goes.
+        QPointer<QWidget> focusBefore;
         std::function<void()> dismiss;
         QPointer<EasyDismiss> watcher;
     };

@@ -6,6 +6,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AssistantWiring.h"
 #include "calendar/shell/DuplicatesWiring.h"
+#include "calendar/shell/FeedbackWiring.h"
 #include "calendar/shell/MotionMeter.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
@@ -64,6 +65,7 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     CallLog::note(QStringLiteral("TesselCalendarWindow.init"));
     DuplicatesWiring::install();
     AssistantWiring::install();
+    FeedbackWiring::install();
     // The paging bench hears the trackpad slides from now on; it measures only when switched on.
     MotionMeter::shared();
     const Defaults &defaults = Defaults::standard();

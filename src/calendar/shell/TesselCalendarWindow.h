@@ -17,7 +17,8 @@ class SheetHost;
 // the application becomes active, settings are synced on every defaults change, a new seed of the
 // other calendar's settings is looked for when the calendar count changes to a positive number, and
 // the store reloads on each cloud-fill generation. Making it connects the duplicate finder to the hidden
-// events, the notice and the web session (`DuplicatesWiring`). Its `RootView` is built again on a theme
+// events, the notice and the web session (`DuplicatesWiring`), and opens the feedback composer's
+// sheets in it (`FeedbackWiring`). Its `RootView` is built again on a theme
 // change; the store stays. Every sheet of the window opens in its `SheetHost`. Main thread.
 class TesselCalendarWindow : public QWidget
 {

@@ -251,6 +251,35 @@ void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids,
     });
 }
 
+void CalendarLoader::fetchDots(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+                               const QDateTime &to, const QTimeZone &zone, bool showDeclined,
+                               std::function<void(QHash<QString, Agenda::Dots>)> done) const
+{
+    if (ids.isEmpty()) {
+        done({});
+        return;
+    }
+    std::shared_ptr<EventStore> events = m_events;
+    std::shared_ptr<Memo> memo = m_memo;
+    loaderQueue().async(
+        [owner, events, memo, ids, from, to, zone, showDeclined, done = std::move(done)]() mutable {
+            QHash<QString, Agenda::Dots> dots;
+            {
+                const Fetched fetched = fetchNow(*events, ids, from, to, memo.get());
+                dots = Agenda::density(fetched.list, from, to, zone, showDeclined);
+            }
+            events.reset();
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [owner, dots = std::move(dots), done = std::move(done)] {
+                        if (owner) done(dots);
+                    },
+                    Qt::QueuedConnection);
+            memo->dropRetired();
+        });
+}
+
 void CalendarLoader::release(OccurrenceList list) const
 {
     if (list.isEmpty()) return;

@@ -3,6 +3,7 @@
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/model/OccurrenceList.h"
+#include "calendar/rules/Agenda.h"
 #include "calendar/store/LoadPatch.h"
 #include "calendar/store/MappedSeries.h"
 
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -103,6 +105,12 @@ public:
                          const QDateTime &to, std::function<void(Fetched, Events)> done) const;
     // The key of an event-store record in `Events`: its event id and start.
     [[nodiscard]] static QString eventKey(const QString &eventID, const QDateTime &start);
+
+    // As `fetch`, and on the worker also each day's grid marks of the answer in [from, to), cut in
+    // `zone` (`Agenda::density`): `done` gets the marks alone.
+    void fetchDots(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+                   const QDateTime &to, const QTimeZone &zone, bool showDeclined,
+                   std::function<void(QHash<QString, Agenda::Dots>)> done) const;
 
     // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
     // large list frees it there, not on the main thread.

@@ -529,11 +529,11 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
     }
     const bool declined = m_showDeclined;
     const qint64 gg = ++m_gridGeneration;
-    m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
-                    [this, gg, from, to, zone, declined](const Fetched &fetched) {
-                        if (gg != m_gridGeneration) return;
-                        setDots(Agenda::density(fetched.list, from, to, zone, declined));
-                    });
+    // The marks are counted on the worker with the fetch: the main thread only takes them.
+    m_loader->fetchDots(this, storeIDs(visibleCalendars()), from, to, zone, declined,
+                        [this, gg](const Dots &dots) {
+                            if (gg == m_gridGeneration) setDots(dots);
+                        });
 }
 
 void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)

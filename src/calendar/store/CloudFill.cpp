@@ -248,12 +248,19 @@ QString CloudFill::Source::friendly(const QString &creator)
 
 bool CloudFill::Source::isAutomated() const
 {
+    // Names of automations, found anywhere in the label ("Ostrel events sweep", "rk-daily-brief").
     static const QStringList marks{
-        QStringLiteral("tiveris"), QStringLiteral("brief"),   QStringLiteral("sync"),
-        QStringLiteral("sweep"),   QStringLiteral("watcher"), QStringLiteral("claude"),
-        QStringLiteral("ai"),      QStringLiteral("bot"),     QStringLiteral("import")};
+        QStringLiteral("tiveris"), QStringLiteral("brief"),  QStringLiteral("sync"),  QStringLiteral("sweep"),
+        QStringLiteral("watcher"), QStringLiteral("claude"), QStringLiteral("import")};
+    // "ai" and "bot" are too short to look for inside words: they count only as words of their own
+    // ("AI assistant", "calendar-bot"), so a person called Aidan or Abbott stays a person.
+    static const QRegularExpression words(QStringLiteral("(?<![\\p{L}\\p{N}])(?:ai|bot)(?![\\p{L}\\p{N}])"),
+                                          QRegularExpression::UseUnicodePropertiesOption |
+                                              QRegularExpression::CaseInsensitiveOption);
     const QString lower = by.toLower();
-    return std::any_of(marks.cbegin(), marks.cend(), [&](const QString &m) { return lower.contains(m); });
+    if (std::any_of(marks.cbegin(), marks.cend(), [&](const QString &m) { return lower.contains(m); }))
+        return true;
+    return words.match(by).hasMatch();
 }
 
 std::optional<CloudFill::Row> CloudFill::row(const QJsonObject &o)

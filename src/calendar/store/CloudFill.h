@@ -53,7 +53,8 @@ public:
         [[nodiscard]] static std::optional<Source> parse(const QJsonValue &value);
         // The display label of a creator identifier.
         [[nodiscard]] static QString friendly(const QString &creator);
-        // Created by an automation rather than a person (a plain substring test of the label).
+        // Created by an automation rather than a person: the label names one ("sync", "brief", ...)
+        // or holds "ai" or "bot" as a word of its own.
         [[nodiscard]] bool isAutomated() const;
         friend bool operator==(const Source &, const Source &) = default;
     };

@@ -5,7 +5,10 @@
 #include "kits/feedback/FeedbackView.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tessel {
 
@@ -45,10 +48,15 @@ void setOpener(Opener opener)
 QWidget *openComposer(QWidget *host, FeedbackIntent intent, const std::optional<QByteArray> &snapshot,
                       std::function<void()> dismissed)
 {
-    auto *composer = new FeedbackView(intent, snapshot);
+    // The composer's close button and Done end its sheet, whoever holds it (closing the window the
+    // sheet sits in would take the host's window with it).
+    const auto sheet = std::make_shared<QPointer<QWidget>>();
+    auto *composer = new FeedbackView(intent, snapshot, [sheet] { close(*sheet); });
     const Opener &opener = feedbackSheetOpener();
-    return opener ? opener(host, composer, std::move(dismissed))
-                  : feedbackSheetDialog(host, composer, std::move(dismissed));
+    QWidget *opened = opener ? opener(host, composer, dismissed) : nullptr;
+    if (!opened) opened = feedbackSheetDialog(host, composer, std::move(dismissed));
+    *sheet = opened;
+    return opened;
 }
 
 void close(QWidget *sheet)

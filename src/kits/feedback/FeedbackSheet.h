@@ -19,7 +19,8 @@ class FeedbackSheetPresenter;
 // point (presenters, settings section, contact row) opens its sheet here. Main thread.
 namespace FeedbackSheet {
 // Shows `content` as a sheet over `host`'s window and calls `dismissed` once when it goes, whoever
-// closes it; answers the sheet's top widget, which closing dismisses.
+// closes it; answers the sheet's top widget, which closing dismisses. An opener that answers null
+// leaves `content` to the window-modal dialog.
 using Opener = std::function<QWidget *(QWidget *host, QWidget *content, std::function<void()> dismissed)>;
 
 void setOpener(Opener opener);

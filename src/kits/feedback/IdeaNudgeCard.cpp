@@ -28,6 +28,8 @@ IdeaNudgeCard::IdeaNudgeCard(QWidget *parent) : QWidget(parent)
     m_headline = new QLabel(QString::fromUtf8(headline), this);
     m_headline->setFont(FeedbackLook::font(FeedbackLook::TextStyle::subheadline, QFont::DemiBold));
     m_line = new QLabel(Feedback::rewards().copy.settings_line, this);
+    // The line comes from the feedback service: shown as it is written, never as markup.
+    m_line->setTextFormat(Qt::PlainText);
     m_line->setFont(FeedbackLook::font(FeedbackLook::TextStyle::caption));
     m_line->setWordWrap(true);
     texts->addWidget(m_headline);

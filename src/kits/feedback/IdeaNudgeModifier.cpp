@@ -1,5 +1,6 @@
 #include "kits/feedback/IdeaNudgeModifier.h"
 
+#include "kits/feedback/FeedbackConfiguration.h"
 #include "kits/feedback/FeedbackReporter.h"
 #include "kits/feedback/FeedbackSheet.h"
 #include "kits/feedback/IdeaNudge.h"
@@ -51,9 +52,18 @@ IdeaNudgeModifier::IdeaNudgeModifier(QWidget *host) : QObject(host), m_host(host
 
 void IdeaNudgeModifier::begin()
 {
-    if (m_showTimer->isActive() || m_visible) return;
-    IdeaNudge::noteSession(Clock::now());
-    m_showTimer->start(FeedbackReporter::scaledWait(showAfterMs));
+    if (m_starting || m_showTimer->isActive() || m_visible) return;
+    // The timeline starts on the next turn of the event loop, after whatever showed the host: a
+    // window opened by the launch sequence is counted once that sequence has configured the hub.
+    m_starting = true;
+    QTimer::singleShot(0, this, [this] {
+        m_starting = false;
+        if (!m_host->isVisible() || m_showTimer->isActive() || m_visible) return;
+        // A hub without its application key has no nudge, and no counters to keep.
+        if (FeedbackConfiguration::current().appKey.isEmpty()) return;
+        IdeaNudge::noteSession(Clock::now());
+        m_showTimer->start(FeedbackReporter::scaledWait(showAfterMs));
+    });
 }
 
 void IdeaNudgeModifier::cancel()
@@ -96,9 +106,12 @@ void IdeaNudgeModifier::place()
 {
     const QSize size = m_card->sizeHint().boundedTo(QSize(m_host->width() - 24, 400));
     m_card->resize(size);
-    const int restingY = m_host->height() - size.height() - bottomGap;
-    const int travel = size.height() + bottomGap;
+    const int inset = m_bottomInset ? m_bottomInset() : 0;
+    const int restingY = m_host->height() - size.height() - bottomGap - inset;
+    const int travel = size.height() + bottomGap + inset;
     m_card->move((m_host->width() - size.width()) / 2, restingY + int(travel * m_offstage));
+    // Over the host's own bars, which it may raise again as it lays them out.
+    if (m_card->isVisible()) m_card->raise();
 }
 
 bool IdeaNudgeModifier::eventFilter(QObject *watched, QEvent *event)

@@ -40,7 +40,7 @@ private slots:
     void feedGuestsStandInForAttendees();
     void answeringAPreviewShowsATestNoticeAndStays();
     void answeringARealInvitationHoldsItAndCloses();
-    void anInvitationThatCannotBeAnsweredHereOffersNothing();
+    void anInvitationThatCannotBeAnsweredHereIsHandedOn();
     void bottomBar_data();
     void bottomBar();
 
@@ -388,7 +388,7 @@ void tst_DetailAnswers::answeringARealInvitationHoldsItAndCloses()
     QCOMPARE(card.answerState(), CardAnswer::answered(RSVP::accepted));
 }
 
-void tst_DetailAnswers::anInvitationThatCannotBeAnsweredHereOffersNothing()
+void tst_DetailAnswers::anInvitationThatCannotBeAnsweredHereIsHandedOn()
 {
     Invite listed;
     for (const Invite &invite : m_invites->invites())
@@ -398,7 +398,9 @@ void tst_DetailAnswers::anInvitationThatCannotBeAnsweredHereOffersNothing()
     EventDetailModel card = world.card();
     card.setInvites(m_invites.get());
     QVERIFY(!card.canAnswerHere());
-    QVERIFY(!card.hasBottomBar());
+    // Its bar hands it to the desktop's calendar app; the card itself answers nothing.
+    QVERIFY(card.wantsReplyBar());
+    QVERIFY(card.hasBottomBar());
     Notice::shared().show(QStringLiteral("Before"), {});
     QVERIFY(!card.answer(RSVP::accepted));
     QCOMPARE(m_invites->holdingCount(), 0);

@@ -83,6 +83,9 @@ void tst_OriginLines::lines_data()
         w.withRow().organizer = QStringLiteral("bo@example.com");
         w.withEvent().organizer = originPerson(QStringLiteral("Bo"), QStringLiteral("mailto:bo@example.com"));
     }) << QStringList{QStringLiteral("sparkles|Added by Tiveris Sync on Mar 4")};
+    QTest::addRow("a person whose name holds ai and bot") << OriginSetup([](CardWorld &w) {
+        w.withRow().source = CloudFill::Source{QStringLiteral("Aidan Abbott"), {}, {}, {}, {}, {}};
+    }) << QStringList{QStringLiteral("person|Added by Aidan Abbott")};
     QTest::addRow("a person with org, reason and source page")
         << OriginSetup([](CardWorld &w) {
                w.withRow().source = CloudFill::Source{QStringLiteral("Ann Lee"),

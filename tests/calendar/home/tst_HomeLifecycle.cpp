@@ -1,13 +1,21 @@
 #include "calendar/alerts/NotificationRouter.h"
+#include "calendar/assistant/AskAISheet.h"
+#include "calendar/assistant/AskClient.h"
+#include "calendar/assistant/AskTurnView.h"
+#include "calendar/assistant/TiverisButton.h"
 #include "calendar/home/HomeLifecycle.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/understanding/Duplicates.h"
+#include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
+#include "support/FakeServer.h"
 
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +27,33 @@ using test::HomeWorld;
 Q_DECLARE_METATYPE(std::optional<tessel::calendar::HomeState::Sheet>)
 
 namespace {
+// The assistant's web service played by a fake on 127.0.0.1, answering every question with `answer`.
+class AskWorld
+{
+public:
+    explicit AskWorld(const QByteArray &answer)
+    {
+        server.on("POST", QStringLiteral("/api/voice/command"), test::FakeReply::json(answer));
+        AskClient::Session session;
+        session.base = [this] { return server.baseUrl(); };
+        session.sessionToken = [](std::function<void(std::optional<QString>)> done) {
+            done(QStringLiteral("tok-1"));
+        };
+        session.clearSession = [] {};
+        session.manager = [this] { return &manager; };
+        AskClient::setSession(std::move(session));
+    }
+    ~AskWorld() { AskClient::setSession({}); }
+
+    test::FakeServer server;
+    QNetworkAccessManager manager;
+};
+
+qsizetype lifecycleCounted(const char *raw)
+{
+    return Usage::recorded().count(QString::fromLatin1(raw));
+}
+
 struct RequestScope
 {
     ~RequestScope()
@@ -51,6 +86,9 @@ private slots:
     void searchPickHandsOver();
     void saveNeedsAName_data();
     void saveNeedsAName();
+    void askNavigation_data();
+    void askNavigation();
+    void askNavigationToAnUnknownViewOnlyCloses();
 };
 
 void tst_HomeLifecycle::launchSwitches_data()
@@ -339,6 +377,93 @@ void tst_HomeLifecycle::saveNeedsAName()
     QCOMPARE(state.newSetName(), QString());
     QTRY_VERIFY(!state.naming());
     CalendarSets::setSaved({});
+}
+
+void tst_HomeLifecycle::askNavigation_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<bool>("today");
+    QTest::addRow("the month: the agenda under the whole month, today") << "dayGridMonth"
+                                                                        << "agenda" << true << true;
+    QTest::addRow("the week: the agenda, folded, today") << "timeGridWeek"
+                                                         << "agenda" << false << true;
+    QTest::addRow("the day: the day strip, today") << "timeGridDay"
+                                                   << "duzeradez" << true << true;
+    QTest::addRow("the year stays where it was") << "multiMonthYear"
+                                                 << "year" << true << false;
+}
+
+void tst_HomeLifecycle::askNavigation()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, mode);
+    QFETCH(bool, expanded);
+    QFETCH(bool, today);
+    HomeWorld world;
+    AskWorld ask(R"({"ok":true,"kind":"nav","say":"Here it is.","view":")" + view.toUtf8() + R"("})");
+    HomeState state(world.makeStore(), &world.invites);
+    // Somewhere else first: another mode, the fold the other way, a day in another month.
+    state.storeMode(mode == QLatin1String("year") ? QStringLiteral("agenda") : QStringLiteral("year"));
+    state.setExpanded(!expanded);
+    const QDateTime elsewhere = berlin(2026, 5, 20, 9);
+    state.pick(elsewhere);
+    const int pings = state.todayPing();
+    QWidget host;
+    HomeSheets sheets(state, &host);
+    host.show();
+    state.setSheet(HomeState::Sheet::ask);
+    auto *sheet = qobject_cast<AskAISheet *>(sheets.shown(HomeSheets::Slot::sheet));
+    QVERIFY(sheet);
+    sheet->field()->setFocus();
+    sheet->field()->setPlainText(QStringLiteral("Show me the calendar"));
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->turnViews().size(), 1, 20000);
+    TiverisButton *open = sheet->turnViews().first()->action();
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Open"));
+    const qsizetype views =
+        lifecycleCounted("view.agenda") + lifecycleCounted("view.duzeradez") + lifecycleCounted("view.year");
+    const qsizetype todays = lifecycleCounted("agenda.today");
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+
+    QVERIFY(!state.sheet());
+    QTRY_VERIFY(!sheets.shown(HomeSheets::Slot::sheet));
+    QCOMPARE(state.mode(), mode);
+    QCOMPARE(Defaults::standard().stringOr(QString::fromLatin1(HomeState::modeKey), QString()), mode);
+    QCOMPARE(state.expanded(), expanded);
+    // The view moved itself: no view and no Today are counted.
+    QCOMPARE(lifecycleCounted("view.agenda") + lifecycleCounted("view.duzeradez") +
+                 lifecycleCounted("view.year"),
+             views);
+    QCOMPARE(lifecycleCounted("agenda.today"), todays);
+    if (today) {
+        QCOMPARE(state.focus(), world.now);
+        QCOMPARE(state.pickedDay(), std::nullopt);
+        QCOMPARE(state.todayPing(), pings + 1);
+    } else {
+        QCOMPARE(state.focus(), elsewhere);
+        QCOMPARE(state.todayPing(), pings);
+    }
+}
+
+void tst_HomeLifecycle::askNavigationToAnUnknownViewOnlyCloses()
+{
+    HomeWorld world;
+    HomeState state(world.makeStore(), &world.invites);
+    state.storeMode(QStringLiteral("duzeradez"));
+    const QDateTime elsewhere = berlin(2026, 5, 20, 9);
+    state.pick(elsewhere);
+    QWidget host;
+    HomeSheets sheets(state, &host);
+    state.setSheet(HomeState::Sheet::ask);
+    QVERIFY(sheets.shown(HomeSheets::Slot::sheet));
+    sheets.askNavigate(QStringLiteral("listWeek"));
+    QVERIFY(!state.sheet());
+    QTRY_VERIFY(!sheets.shown(HomeSheets::Slot::sheet));
+    QCOMPARE(state.mode(), QStringLiteral("duzeradez"));
+    QCOMPARE(state.focus(), elsewhere);
 }
 
 QTEST_MAIN(tst_HomeLifecycle)

@@ -28,6 +28,9 @@
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/weather/WeatherTestWorld.h"
 #include "kits/feedback/FeedbackRewardLine.h"
+#include "kits/feedback/FeedbackSheet.h"
+#include "kits/feedback/FeedbackSheetItemPresenter.h"
+#include "kits/feedback/FeedbackView.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
@@ -177,7 +180,6 @@ void tst_SettingsView::cleanup()
     m_world.reset();
     Usage::_resetForTests();
     WeatherStore::setAvailable(true);
-    SettingsView::openFeedback() = {};
     TesselTheme::activate(QLatin1String(TesselTheme::defaultId));
 }
 
@@ -580,21 +582,29 @@ void tst_SettingsView::pagesPushAndComeBack()
 
 void tst_SettingsView::feedbackRowsHandTheirIntent()
 {
-    QList<FeedbackIntent> asked;
-    QWidget *host = nullptr;
-    SettingsView::openFeedback() = [&](QWidget *over, FeedbackIntent intent) {
-        host = over;
-        asked.append(intent);
-    };
     const auto sheet = makeSheet();
     sheet->show();
     const QList<QWidget *> rows = sheet->column()->card("Feedback")->rows();
     QCOMPARE(qobject_cast<SettingsRowLabel *>(rows.at(0))->title(), QStringLiteral("Share an idea"));
     QCOMPARE(qobject_cast<SettingsRowLabel *>(rows.at(2))->title(), QStringLiteral("Report a problem"));
+    FeedbackSheetItemPresenter *composer = sheet->feedbackIntent();
+    const auto shownIntent = [composer]() -> std::optional<FeedbackIntent> {
+        auto *view = composer->sheet() ? composer->sheet()->findChild<FeedbackView *>() : nullptr;
+        if (!view) return std::nullopt;
+        return view->state().intent;
+    };
+    // Each row sets the sheet's intent; the composer for it follows the snapshot, over this sheet.
     settingsClickCentre(rows.at(0));
+    QCOMPARE(composer->item(), std::optional<FeedbackIntent>(FeedbackIntent::idea));
+    QTRY_COMPARE(shownIntent(), std::optional<FeedbackIntent>(FeedbackIntent::idea));
+    QCOMPARE(composer->sheet()->parentWidget(), sheet.get());
     settingsClickCentre(rows.at(2));
-    QCOMPARE(asked, (QList<FeedbackIntent>{FeedbackIntent::idea, FeedbackIntent::bug}));
-    QCOMPARE(host, sheet.get());
+    QCOMPARE(composer->item(), std::optional<FeedbackIntent>(FeedbackIntent::bug));
+    QTRY_COMPARE(shownIntent(), std::optional<FeedbackIntent>(FeedbackIntent::bug));
+    // Closing the composer clears the intent.
+    FeedbackSheet::close(composer->sheet());
+    QTRY_COMPARE(composer->item(), std::nullopt);
+    QVERIFY(!composer->sheet());
 }
 
 void tst_SettingsView::doneAndKeysClose()

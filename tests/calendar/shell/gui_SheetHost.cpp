@@ -4,6 +4,7 @@
 #include "menubar/shell/RKWindowCommands.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ private slots:
     void ctrlWClosesOnlyTheTopSheet();
     void scrimClickClosesAndReachesNothing();
     void keysOfWhatASheetCoversRest();
+    void closingASheetGivesTheKeysBackToTheOneBelow();
 };
 
 namespace {
@@ -127,6 +129,34 @@ void gui_SheetHost::keysOfWhatASheetCoversRest()
     behind->setFocus();
     QTest::keySequence(behind, behindKey);
     QCOMPARE(behindKeys, 1);
+}
+
+void gui_SheetHost::closingASheetGivesTheKeysBackToTheOneBelow()
+{
+    test::TempHome home;
+    TesselCalendarWindow window;
+    window.resize(1180, 820);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int lower = 0, upper = 0;
+    QWidget *below = sheetHostSheet(window.sheets(), lower, false);
+    auto *field = below->findChild<QLineEdit *>();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QWidget *above = sheetHostSheet(window.sheets(), upper, true);
+    QTest::mouseClick(above->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), above->findChild<QLineEdit *>());
+    // Escape ends the upper sheet; typing goes on in the field of the one below, not behind it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(upper, 1);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("still here"));
+    QCOMPARE(field->text(), QStringLiteral("still here"));
+    // The last sheet gone, the keyboard is the window's again.
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(lower, 1);
+    QVERIFY(QApplication::focusWidget() == nullptr || window.isAncestorOf(QApplication::focusWidget()));
 }
 
 QTEST_MAIN(gui_SheetHost)

@@ -205,9 +205,19 @@ void tst_CloudFillRows::source_data()
     QTest::addRow("daily brief") << QJsonValue(json(R"({"by":"rk-daily-brief"})")) << true << "Daily Brief"
                                  << true;
     QTest::addRow("a person") << QJsonValue(json(R"({"by":"Dana"})")) << true << "Dana" << false;
-    QTest::addRow("ai inside a name") << QJsonValue(json(R"({"by":"Aidan"})")) << true << "Aidan" << true;
-    // The plain substring test: "Maria" holds no "ai" (m-a-r-i-a), so it reads as a person.
+    // "ai" and "bot" count only as words of their own: names that hold them are people.
+    QTest::addRow("ai inside a name") << QJsonValue(json(R"({"by":"Aidan"})")) << true << "Aidan" << false;
+    QTest::addRow("bot inside a name") << QJsonValue(json(R"({"by":"Abbott"})")) << true << "Abbott" << false;
+    QTest::addRow("ai ending a name")
+        << QJsonValue(json(R"({"by":"Kai Moreno"})")) << true << "Kai Moreno" << false;
     QTest::addRow("Maria") << QJsonValue(json(R"({"by":"Maria"})")) << true << "Maria" << false;
+    QTest::addRow("ai as a word") << QJsonValue(json(R"({"by":"Scheduling AI"})")) << true << "Scheduling AI"
+                                  << true;
+    QTest::addRow("bot after a hyphen")
+        << QJsonValue(json(R"({"by":"calendar-bot"})")) << true << "calendar-bot" << true;
+    QTest::addRow("bot alone") << QJsonValue(json(R"({"by":"BOT"})")) << true << "BOT" << true;
+    QTest::addRow("a mark inside a word")
+        << QJsonValue(json(R"({"by":"resync-job"})")) << true << "resync-job" << true;
 }
 
 void tst_CloudFillRows::source()

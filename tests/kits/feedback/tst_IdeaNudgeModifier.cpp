@@ -14,6 +14,8 @@
 #include "support/ShotFolder.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -70,8 +72,10 @@ private slots:
     void aDueNudgeShowsAfterEightSecondsForTwentyFive();
     void aHostHiddenBeforeTheShowingRecordsNothing();
     void aNudgeNotDueShowsNothing();
+    void aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey();
     void notNowRecordsADismissal();
     void shareAnIdeaOpensTheIdeaSheetWithoutAPicture();
+    void theServicesLineIsPlainText();
     void looks();
 };
 
@@ -82,7 +86,7 @@ void tst_IdeaNudgeModifier::aDueNudgeShowsAfterEightSecondsForTwentyFive()
     QList<bool> changes;
     connect(nudge, &IdeaNudgeModifier::visibleChanged, this, [&changes](bool v) { changes.append(v); });
     world.host->show();
-    QCOMPARE(world.number("sessions"), 6.0); // the session is noted at once
+    QTRY_COMPARE(world.number("sessions"), 6.0); // the session is noted as the host shows
     QVERIFY(!nudge->visible());
     QVERIFY(IdeaNudge::shownAt().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(nudge->visible(), scaled(IdeaNudgeModifier::showAfterMs) * 20);
@@ -127,6 +131,33 @@ void tst_IdeaNudgeModifier::aNudgeNotDueShowsNothing()
     QCOMPARE(world.number("sessions"), 1.0);
 }
 
+void tst_IdeaNudgeModifier::aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey()
+{
+    NudgeWorld world;
+    const auto setAppKey = [](const QString &key) {
+        Feedback::configure([key](FeedbackConfiguration &configuration) { configuration.appKey = key; });
+    };
+    const QString bare = QStringLiteral("kestrano.fbnudge..sessions");
+    // As at launch: the window shows first, the same sequence then gives the hub its key.
+    setAppKey({});
+    IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
+    world.host->show();
+    setAppKey(QStringLiteral("tesselcalendar"));
+    QTRY_COMPARE(world.number("sessions"), 6.0);
+    QVERIFY(!Defaults::standard().contains(bare));
+    QTRY_VERIFY(nudge->visible());
+    // A hub that never gets its key keeps no counters and shows nothing.
+    auto other = std::make_unique<QWidget>();
+    other->resize(460, 300);
+    setAppKey({});
+    feedbackIdeaNudge(other.get());
+    other->show();
+    QCoreApplication::processEvents(); // the turn on which the timeline would start
+    QVERIFY(!Defaults::standard().contains(bare));
+    setAppKey(QStringLiteral("tesselcalendar"));
+    QCOMPARE(world.number("sessions"), 6.0);
+}
+
 void tst_IdeaNudgeModifier::notNowRecordsADismissal()
 {
     NudgeWorld world;
@@ -167,6 +198,49 @@ void tst_IdeaNudgeModifier::shareAnIdeaOpensTheIdeaSheetWithoutAPicture()
     QCOMPARE(composer->state().screenshot, std::nullopt);
     QCOMPARE(world.number("dismissals"), 0.0);
     delete nudge->sheet();
+}
+
+void tst_IdeaNudgeModifier::theServicesLineIsPlainText()
+{
+    test::FeedbackWorld feedback;
+    // The rewards copy as the feedback service sent it, markup and all.
+    const QString line = QStringLiteral("Earn <b>$20</b><br>up to <i>$100</i> &amp; more");
+    const QJsonObject copy{{QStringLiteral("settings_line"), line},
+                           {QStringLiteral("sheet_line"), QStringLiteral("Sheet.")},
+                           {QStringLiteral("confirm_bug"), QStringLiteral("Bug lands at")},
+                           {QStringLiteral("confirm_idea"), QStringLiteral("Idea lands at")}};
+    const QJsonObject rewards{{QStringLiteral("base_usd"), 20},
+                              {QStringLiteral("max_usd"), 100},
+                              {QStringLiteral("source"), QStringLiteral("spring")},
+                              {QStringLiteral("copy"), copy}};
+    Defaults::standard().setValue(QStringLiteral("kestrano.fb.rewards.tesselcalendar"),
+                                  QJsonDocument(rewards).toJson(QJsonDocument::Compact));
+    QCOMPARE(Feedback::rewards().copy.settings_line, line);
+    IdeaNudgeCard card;
+    card.resize(460, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(card.lineText(), line);
+    QLabel *shown = nullptr;
+    for (QLabel *label : card.findChildren<QLabel *>())
+        if (label->text() == line) shown = label;
+    QVERIFY(shown);
+    // Shown as written: one line of its characters, no bold, no break.
+    const QFontMetrics metrics(shown->font());
+    QVERIFY(shown->heightForWidth(metrics.horizontalAdvance(line) + 8) < 2 * metrics.lineSpacing());
+    QImage plain(shown->size(), QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::transparent);
+    shown->render(&plain);
+    QLabel reference(line);
+    reference.setTextFormat(Qt::PlainText);
+    reference.setFont(shown->font());
+    reference.setPalette(shown->palette());
+    reference.setWordWrap(true);
+    reference.resize(shown->size());
+    QImage expected(shown->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    reference.render(&expected);
+    QCOMPARE(plain, expected);
 }
 
 void tst_IdeaNudgeModifier::looks()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "calendar/model/AgendaDay.h"
+#include "calendar/model/OccurrenceList.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace tessel::calendar {
+
+// The home view's agenda days kept from one build to the next. `build` answers what
+// `Agenda::build` answers for the same arguments, but the days of one published list are built
+// once: a new picked day only adds or drops that day's empty row, and a later moment on the same
+// day only moves today's now row, so paging the grids does not walk every occurrence again. Owned
+// by `HomeState`; main thread.
+class AgendaDaysCache
+{
+public:
+    [[nodiscard]] QList<AgendaDay> build(const OccurrenceList &occurrences, const QDateTime &from,
+                                         const QDateTime &to, const QDateTime &now, const QTimeZone &zone,
+                                         bool showDeclined, const std::optional<QString> &include);
+    // How many times the days were built from the occurrences.
+    [[nodiscard]] int builds() const { return m_builds; }
+
+private:
+    OccurrenceList m_list;
+    QDateTime m_from;
+    QDateTime m_to;
+    QTimeZone m_zone;
+    bool m_showDeclined = false;
+    QString m_todayKey;
+    QList<AgendaDay> m_days; // built without a picked day
+    bool m_built = false;
+    int m_builds = 0;
+};
+
+} // namespace tessel::calendar
