@@ -424,6 +424,9 @@ void AppDelegate::togglePanel()
     });
     // The last opening's view leaves the window now, before anything is measured.
     m_panel->setView(m_panelView);
+    // Without tray geometry the panel opens at the pointer and stays there while its height changes
+    // under the person's clicks.
+    m_panelPointer = pointer();
     placePanel();
     m_panel->show();
     // The panel takes the keyboard: Tab walks its controls, arrows move the day, Return joins.
@@ -441,16 +444,16 @@ void AppDelegate::placePanel()
         const QRect geometry = m_statusItem->geometry();
         if (geometry.isValid() && !geometry.isEmpty()) icon = geometry;
     }
-    const QPoint at = icon ? icon->center() : pointer();
+    const QPoint at = icon ? icon->center() : m_panelPointer;
     QScreen *screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(at, QSize(0, 0));
     // The shadow lies outside the panel's own rectangle, which alone is fitted and placed.
     const int shadow = m_panel->shadow();
-    const QSize capped =
-        PanelPlacement::fit(QSize(PanelView::panelWidth, available.height()), icon, available, pointer());
+    const QSize capped = PanelPlacement::fit(QSize(PanelView::panelWidth, available.height()), icon,
+                                             available, m_panelPointer);
     const QSize size = m_panel->panelSize(capped.height());
-    const QRect frame(PanelPlacement::place(size, icon, available, pointer()), size);
+    const QRect frame(PanelPlacement::place(size, icon, available, m_panelPointer), size);
     m_panel->setGeometry(frame.marginsAdded(QMargins(shadow, shadow, shadow, shadow)));
 }
 

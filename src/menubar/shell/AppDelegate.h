@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -108,6 +109,8 @@ private:
     QTimer m_weatherTimer;
     QMetaObject::Connection m_defaultsObserver;
     QElapsedTimer m_panelClosedAt;
+    // The pointer when the panel opened: where it stays, without tray geometry, while it is open.
+    QPoint m_panelPointer;
     int m_titleRenders = 0;
     bool m_terminated = false;
 };

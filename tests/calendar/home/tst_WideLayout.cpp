@@ -8,8 +8,10 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SetPicker.h"
+#include "calendar/home/ViewMenu.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
+#include "calendar/menus/CMList.h"
 #include "calendar/paging/SlidePager.h"
 #include "calendar/shell/BarSearchField.h"
 #include "calendar/shell/BarSearchResults.h"
@@ -23,6 +25,7 @@
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/SidebarRow.h"
+#include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/UpNextList.h"
 #include "calendar/shell/WideBar.h"
 #include "calendar/shell/WideBarShot.h"
@@ -88,6 +91,8 @@ private slots:
     void barPickFocusesAndOpens();
     void sidebarEventAndAdd();
     void shotPresetPagesAsTheBarShows();
+    void viewMenuFollowsTheScope_data();
+    void viewMenuFollowsTheScope();
 };
 
 void tst_WideLayout::sidebarWidthAndBarInset_data()
@@ -375,6 +380,64 @@ void tst_WideLayout::shotPresetPagesAsTheBarShows()
     // Two weeks on from the week of Wednesday 11 March, which starts on Sunday the 8th.
     QCOMPARE(w.state().focus().date(), QDate(2026, 3, 22));
     QCOMPARE(w.wide().main()->grid()->focus(), QDate(2026, 3, 22));
+}
+
+void tst_WideLayout::viewMenuFollowsTheScope_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("ticked");
+    QTest::addRow("day") << "day"
+                         << "DuzEradez";
+    QTest::addRow("week") << "week"
+                          << "";
+    QTest::addRow("month") << "month"
+                           << "Month and Agenda";
+    QTest::addRow("quarter") << "quarter"
+                             << "";
+    QTest::addRow("year") << "year"
+                          << "Year";
+}
+
+// The view menu in the bar ticks the mode the window shows, never one the week is not, shows every
+// row whole, and a mode picked there shows at once.
+void tst_WideLayout::viewMenuFollowsTheScope()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, ticked);
+    HomeWorld world;
+    TesselCalendarMenu::openAppSettings() = [] {};
+    WideWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.state().setWideView(scope);
+    auto *menu = w.window.findChild<ViewMenu *>();
+    QVERIFY(menu && menu->isVisible());
+    const auto open = [menu]() -> CMList * {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, 20000) ? menu->list() : nullptr;
+    };
+    CMList *list = open();
+    QVERIFY(list);
+    QStringList checked;
+    for (const CMItem &row : list->sections().first())
+        if (row.checked) checked.append(row.title);
+    QCOMPARE(checked, ticked.isEmpty() ? QStringList() : QStringList{ticked});
+    for (const CMItem &row : list->flat())
+        QCOMPARE(list->shownTitle(row.id), row.title);
+
+    // Picking the year shows the year, and the menu ticks it.
+    const QString pick = QStringLiteral("Year");
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(pick).center());
+    QTRY_COMPARE(w.state().wideView(), QStringLiteral("year"));
+    QTRY_COMPARE(w.state().mode(), QStringLiteral("year"));
+    QTRY_VERIFY(w.wide().main()->yearView());
+    QTRY_VERIFY(!menu->isOpen());
+    list = open();
+    QVERIFY(list);
+    QVERIFY(list->flat().at(2).checked);
+    QVERIFY(!list->flat().at(1).checked);
+    menu->setOpen(false);
+    TesselCalendarMenu::openAppSettings() = {};
+    Defaults::standard().remove(QString::fromLatin1(HomeState::modeKey));
 }
 
 QTEST_MAIN(tst_WideLayout)
