@@ -357,8 +357,8 @@ QWidget *HomeView::sidewaysPhone()
                       : std::function<void(const QDate &)>();
     };
     auto *grid = new LandscapeGrid(m_store, a.focus.toTimeZone(QTimeZone::systemTimeZone()).date(), a.onOpen,
-                                   a.onToday, atStart(a.onAdd), atStart(a.onFocus), a.dayCount,
-                                   a.firstWeekday, a.chrome, a.fitHours, atStart(a.onWeather), a.todayPing);
+                                   a.onToday, a.onAdd, atStart(a.onFocus), a.dayCount, a.firstWeekday,
+                                   a.chrome, a.fitHours, atStart(a.onWeather), a.todayPing);
     HomeState *state = m_state;
     return tesselRail(
         grid,

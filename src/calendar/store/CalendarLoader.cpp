@@ -6,6 +6,7 @@
 #include "calendar/store/OccurrenceMapping.h"
 #include "platform/Defaults.h"
 #include "platform/SerialQueue.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 
@@ -22,10 +23,19 @@ namespace {
 // stops it (reads not started are dropped, the running one is waited for), so no read still runs
 // while the application and the statics it uses are torn down. A fetch after that makes a new one.
 SerialQueue *loaderQueueInstance = nullptr;
+// How long a quit waits for the read that runs: a whole reload of a large calendar ends well within
+// it; a read stuck on a file (a hung network folder) is let go instead of holding the quit up.
+constexpr std::chrono::milliseconds loaderStopBound{2000};
 
 void stopLoaderQueue()
 {
-    delete std::exchange(loaderQueueInstance, nullptr);
+    SerialQueue *queue = std::exchange(loaderQueueInstance, nullptr);
+    if (queue->stop(loaderStopBound)) {
+        delete queue;
+        return;
+    }
+    // Its worker still runs and uses it: the queue stays allocated for the rest of the process.
+    SystemLog::write(QStringLiteral("EventStore: quit without waiting for a calendar read that did not end"));
 }
 
 SerialQueue &loaderQueue()
