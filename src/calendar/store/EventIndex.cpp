@@ -461,7 +461,9 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
 std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolder &folder,
                                                              const QString &fileName)
 {
-    QMutexLocker read(&m_readLock);
+    // One file is read here without taking a turn: a look-up for one event never waits for a read of
+    // every calendar that another thread is running. Should that read parse the same file meanwhile,
+    // the later of the two equal parses stays.
     std::vector<ParseJob> jobs;
     quint64 generation = 0;
     {

@@ -30,8 +30,8 @@ class EventStoreWatcher;
 // file's stamp instead.
 //
 // Owned by an `EventStore`; every call may come from any thread. The state sits behind a lock held
-// only for bookkeeping, so `folders` never waits on a load; reads that parse or expand take turns
-// (one at a time) and spread that work over a pool of threads, merging in a fixed order.
+// only for bookkeeping, so neither `folders` nor `file` waits on a load; reads of a window take turns
+// (one at a time) and spread their parse and expansion over a pool of threads, merging in a fixed order.
 class EventIndex
 {
 public:
@@ -70,8 +70,8 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation = nullptr,
                                             Delta *delta = nullptr);
-    // The parsed file `fileName` of `folder`, read now if it changed; null when it is missing,
-    // unreadable or holds no event.
+    // The parsed file `fileName` of `folder`, read now (on the calling thread, without waiting for a
+    // window's read) if it changed; null when it is missing, unreadable or holds no event.
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
                                                                    const QString &fileName);
 

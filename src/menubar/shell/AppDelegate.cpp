@@ -24,6 +24,7 @@
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/presence/LoginItemGate.h"
+#include "menubar/presence/PresenceRules.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/DiagConfig.h"
@@ -56,6 +57,7 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <utility>
 
 namespace tessel::menubar {
 
@@ -172,8 +174,7 @@ void AppDelegate::applicationDidFinishLaunching()
     QPointer<AppDelegate> self(this);
     // The display faces are for windows and cards, never the tray icon: they are registered on the next
     // turn of the event loop, once the icon is up. A display font asked for sooner registers them first.
-    step(1, QStringLiteral("Theme.registerFonts"),
-         [this] { QTimer::singleShot(0, this, [] { Theme::registerFonts(); }); });
+    step(1, QStringLiteral("Theme.registerFonts"), [this] { m_fontsAfterIcon = true; });
     step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
     step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
         const QDateTime now = Clock::now().toUTC();
@@ -330,9 +331,23 @@ QMenu *AppDelegate::makeStatusMenu()
 
 void AppDelegate::makeStatusItem()
 {
+    // Whether a StatusNotifierWatcher runs is asked on a worker from the start of the launch: the item
+    // comes with the answer, and the launch goes on meanwhile instead of waiting for the bus.
+    QPointer<AppDelegate> self(this);
+    StatusNotifierItem::whenWatcherKnown(this, [self](bool watcher) {
+        if (self) self->placeStatusItem(watcher);
+    });
+}
+
+void AppDelegate::placeStatusItem(bool watcher)
+{
+    if (m_statusItem || m_notifierItem) return;
+    if (std::exchange(m_fontsAfterIcon, false)) QTimer::singleShot(0, this, [] { Theme::registerFonts(); });
+    // The presence may have decided before the item was there.
+    const bool visible = PresenceChoices::showsMenuBar(AppPresence::shared().choice());
     // Where a StatusNotifierWatcher runs, the item is ours on the bus (hosts that show labels show
     // the clock's text); else Qt's tray icon in the XEmbed tray.
-    if (StatusNotifierItem::watcherRunning()) {
+    if (watcher) {
         auto *notifier =
             new StatusNotifierItem(QStringLiteral("tessel-calendar"), QStringLiteral("Tessel Calendar"));
         if (notifier->publish()) {
@@ -342,7 +357,9 @@ void AppDelegate::makeStatusItem()
                     [menu](const QPoint &at) { menu->popup(at); });
             connect(notifier, &QObject::destroyed, menu, &QObject::deleteLater);
             MenuBarClock::shared().attach(new NotifierStatusButton(notifier));
+            notifier->setVisible(visible);
             m_notifierItem = notifier;
+            emit statusItemPlaced();
             return;
         }
         delete notifier;
@@ -353,8 +370,8 @@ void AppDelegate::makeStatusItem()
     });
     // The clock draws the icon from now on (at once, so the icon is never empty).
     MenuBarClock::shared().attach(item);
-    // Shown now; the presence hides it again for Dock only.
-    item->show();
+    // Shown now unless the presence is Dock only.
+    item->setVisible(visible);
     // The icon's window and its dock request go to the X server now: the tray host docks it while
     // the rest of the launch runs, instead of after it. The menu is not needed before a click.
     WindowHints::sendQueued();
@@ -362,6 +379,7 @@ void AppDelegate::makeStatusItem()
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     m_statusItem = item;
+    emit statusItemPlaced();
 }
 
 QWidget *AppDelegate::makePanel()

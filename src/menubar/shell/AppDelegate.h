@@ -55,12 +55,14 @@ public:
     // first opening.
     [[nodiscard]] QRect panelFrame() const;
     [[nodiscard]] QWidget *makePanel();
+    // Places the tray item once the worker knows whether a StatusNotifierWatcher runs.
     void makeStatusItem();
     QMenu *makeStatusMenu();
     void showMainWindow();
     void refreshTitle();
 
-    // Qt's tray icon; none where the item is published over D-Bus (`notifierItem`).
+    // Qt's tray icon; none where the item is published over D-Bus (`notifierItem`), and none before
+    // `statusItemPlaced`.
     [[nodiscard]] QSystemTrayIcon *statusItem() const { return m_statusItem; }
     [[nodiscard]] StatusNotifierItem *notifierItem() const { return m_notifierItem; }
     [[nodiscard]] QWidget *panel() const { return m_panel; }
@@ -84,14 +86,19 @@ public:
     static constexpr int reopenGuardMs = 300;
 
 signals:
+    // The tray item (Qt's or the D-Bus one) is there.
+    void statusItemPlaced();
     void panelShown();
     void mainWindowShown();
 
 private:
     void step(int number, const QString &name, const std::function<void()> &work);
+    void placeStatusItem(bool watcher);
     void handBackClock();
 
     const bool m_demo;
+    // The display faces are registered on the turn after the tray item is placed.
+    bool m_fontsAfterIcon = false;
     QPointer<QSystemTrayIcon> m_statusItem;
     QPointer<StatusNotifierItem> m_notifierItem;
     QPointer<PanelWindow> m_panel;

@@ -4,6 +4,7 @@
 #include "engine/AlertEngine.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
+#include "menubar/alerts/AlertLinks.h"
 #include "menubar/clock/BarFont.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
@@ -21,9 +22,11 @@
 #include "platform/AppInfo.h"
 #include "platform/FileSave.h"
 #include "platform/HeapTuning.h"
+#include "platform/MotionPreference.h"
 #include "platform/Paths.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
+#include "platform/WatchedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -107,7 +110,7 @@ int main(int argc, char **argv)
         MenuBarClock::prepareInBackground();
     }
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    QApplication application(argc, argv);
+    WatchedApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
@@ -115,6 +118,10 @@ int main(int argc, char **argv)
     if (!commandLineRun) {
         BarFont::prepareInBackground();
         StatusNotifierItem::prepareInBackground();
+        // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
+        // the first page slide and the first Join find the answers without waiting for a process.
+        MotionPreference::prepareInBackground();
+        AlertLinks::prepareInBackground();
     }
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();

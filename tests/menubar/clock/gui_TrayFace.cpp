@@ -3,6 +3,7 @@
 #include "menubar/shell/AppDelegate.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/StatusNotifierItem.h"
 #include "support/ScaledRun.h"
 #include "support/TempHome.h"
 
@@ -76,6 +77,11 @@ void gui_TrayFace::dockedFaceReads()
     test::TempHome home;
     qputenv("TC_DEMO", "1");
     Appearance::shared().setOverride(false);
+    // As the program does from its start: whether a watcher runs is known before the launch places the
+    // icon, so the icon goes up with the launch's first face.
+    bool known = false;
+    StatusNotifierItem::whenWatcherKnown(qApp, [&known](bool) { known = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(known, 20000);
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
