@@ -15,22 +15,35 @@ DesktopOpener &DesktopOpener::shared()
     return opener;
 }
 
-void DesktopOpener::open(const QUrl &url, const QObject *context, std::function<void(bool opened)> done)
+void DesktopOpener::open(const QUrl &url, const QObject *context, std::function<void(bool opened)> done,
+                         LateFailure late)
 {
-    // One answer, from whichever of the launcher's end, its failure or the settle time comes first.
+    // One answer, from whichever of the launcher's end, its failure or the settle time comes first;
+    // a caller that asks hears too of a failure that comes after the settle time's answer.
     struct Answer
     {
         QPointer<const QObject> context;
         std::function<void(bool)> done;
+        LateFailure late = LateFailure::ignore;
         bool given = false;
+        bool settled = false;
         void give(bool opened)
         {
             if (given) return;
             given = true;
             if (context && done) done(opened);
         }
+        void ended(bool opened)
+        {
+            if (given && settled && !opened && late == LateFailure::report && context && done) {
+                settled = false;
+                done(false);
+                return;
+            }
+            give(opened);
+        }
     };
-    auto answer = std::make_shared<Answer>(Answer{context, std::move(done)});
+    auto answer = std::make_shared<Answer>(Answer{context, std::move(done), late});
     const QString program =
         m_program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : m_program;
     if (program.isEmpty() || !url.isValid()) {
@@ -49,10 +62,14 @@ void DesktopOpener::open(const QUrl &url, const QObject *context, std::function<
         launcher->deleteLater();
     });
     connect(launcher, &QProcess::finished, this, [answer, launcher](int code, QProcess::ExitStatus status) {
-        answer->give(status == QProcess::NormalExit && code == 0);
+        answer->ended(status == QProcess::NormalExit && code == 0);
         launcher->deleteLater();
     });
-    QTimer::singleShot(m_settleMs, launcher, [answer] { answer->give(true); });
+    QTimer::singleShot(m_settleMs, launcher, [answer] {
+        if (answer->given) return;
+        answer->settled = true;
+        answer->give(true);
+    });
     launcher->start();
 }
 

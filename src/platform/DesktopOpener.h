@@ -23,8 +23,14 @@ public:
 
     static DesktopOpener &shared();
 
-    // Opens `url`; `done` runs once, with whether it opened, while `context` lives.
-    void open(const QUrl &url, const QObject *context, std::function<void(bool opened)> done);
+    // What to do when a launcher taken for opened at the settle time (a slow `xdg-open` on a busy
+    // computer) ends in failure afterwards: nothing, or run `done` once more with false.
+    enum class LateFailure { ignore, report };
+
+    // Opens `url`; `done` runs once, with whether it opened, while `context` lives (twice, true then
+    // false, when `late` is `report` and the launcher failed after the settle time).
+    void open(const QUrl &url, const QObject *context, std::function<void(bool opened)> done,
+              LateFailure late = LateFailure::ignore);
 
     // Tests: the program run in place of `xdg-open` (empty: `xdg-open` from PATH), and the settle time.
     void setProgramForTesting(const QString &program) { m_program = program; }

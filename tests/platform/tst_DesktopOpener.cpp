@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace tessel;
@@ -20,6 +21,8 @@ private slots:
     void answersByHowTheLauncherEnds_data();
     void answersByHowTheLauncherEnds();
     void noAnswerAfterItsReceiverWent();
+    void lateFailureIsSaidWhenAsked_data();
+    void lateFailureIsSaidWhenAsked();
 };
 
 namespace {
@@ -85,6 +88,43 @@ void tst_DesktopOpener::noAnswerAfterItsReceiverWent()
     opener.open(QUrl::fromLocalFile(home.path()), &watcher, [&](bool) { later = true; });
     QTRY_VERIFY_WITH_TIMEOUT(later, 20000);
     QVERIFY(!answered);
+}
+
+void tst_DesktopOpener::lateFailureIsSaidWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("late");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("settleMs");
+    using Late = DesktopOpener::LateFailure;
+    QTest::addRow("a slow launcher finds nothing, not asked")
+        << QByteArray("sleep 1\nexit 3") << int(Late::ignore) << QList<bool>{true} << 200;
+    QTest::addRow("a slow launcher finds nothing, asked")
+        << QByteArray("sleep 1\nexit 3") << int(Late::report) << QList<bool>{true, false} << 200;
+    QTest::addRow("an application in the foreground ends well, asked")
+        << QByteArray("sleep 1\nexit 0") << int(Late::report) << QList<bool>{true} << 200;
+    QTest::addRow("a quick failure is said once, asked")
+        << QByteArray("exit 3") << int(Late::report) << QList<bool>{false} << 20000;
+}
+
+void tst_DesktopOpener::lateFailureIsSaidWhenAsked()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, late);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, settleMs);
+    const test::TempHome home;
+    DesktopOpener &opener = DesktopOpener::shared();
+    opener.setProgramForTesting(openerScript(home, script));
+    opener.setSettleMsForTesting(settleMs);
+    QObject receiver;
+    QList<bool> heard;
+    opener.open(
+        QUrl::fromLocalFile(home.path()), &receiver, [&](bool opened) { heard.append(opened); },
+        DesktopOpener::LateFailure(late));
+    // The launcher's end has been heard once the opener let it go.
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty() && opener.findChildren<QProcess *>().isEmpty(), 20000);
+    QCOMPARE(heard, answers);
 }
 
 QTEST_MAIN(tst_DesktopOpener)

@@ -335,11 +335,16 @@ void AccessView::openFolder()
     m_button->setBusy(true);
     m_openFailure->hide();
     // Opening runs beside the window; the answer comes back here when the desktop's launcher is done.
-    DesktopOpener::shared().open(Platform::privacySettingsTarget(), this, [this](bool opened) {
-        m_opening = false;
-        m_button->setBusy(false);
-        m_openFailure->setVisible(!opened);
-    });
+    // A launcher still looking for a file manager when the settle time passed may yet find none: that
+    // late failure is said too.
+    DesktopOpener::shared().open(
+        Platform::privacySettingsTarget(), this,
+        [this](bool opened) {
+            m_opening = false;
+            m_button->setBusy(false);
+            m_openFailure->setVisible(!opened);
+        },
+        DesktopOpener::LateFailure::report);
 }
 
 void AccessView::changeEvent(QEvent *event)

@@ -6,6 +6,7 @@
 #include "kits/update/RKUpdateState.h"
 #include "kits/update/RKUpdateTools.h"
 #include "platform/AppBundle.h"
+#include "platform/FileSave.h"
 #include "platform/OnDemandLibrary.h"
 #include "platform/Paths.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <archive.h>
@@ -268,9 +268,8 @@ QUrl downloadAndVerify(const Appcast &entry)
 
     // 4. Written and unpacked.
     const QString archivePath = staging + QLatin1Char('/') + QLatin1String(archiveName);
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        refuse(QStringLiteral("could not write ") + archivePath);
+    if (const FileSave::Result written = FileSave::replace(archivePath, *bytes); !written.ok())
+        refuse(QStringLiteral("could not write ") + archivePath + QStringLiteral(": ") + written.sentence);
     const UpdateArchive unpacker = updateArchive();
     if (!unpacker.error.isEmpty()) refuse(QStringLiteral("cannot unpack the update: ") + unpacker.error);
     if (!gzipIsWhole(*bytes) || !unpackArchive(unpacker, archivePath, staging))

@@ -11,6 +11,7 @@
 #include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 
@@ -23,7 +24,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -286,17 +286,11 @@ QString relaunchRecordPath()
 void writeRelaunchMarker(std::optional<qint64> pid)
 {
     if (AppBundle::identifier().isEmpty()) return;
-    const QString path = relaunchRecordPath();
-    QDir().mkpath(QFileInfo(path).path());
     const QJsonObject record{{QStringLiteral("quit_epoch"), double(Clock::nowMs()) / 1000.0},
                              {QStringLiteral("by"), QStringLiteral("updater")},
                              {QStringLiteral("from_version"), AppBundle::shortVersion()},
                              {QStringLiteral("pid"), pid.value_or(qint64(::getpid()))}};
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
-        file.commit();
-    }
+    (void)FileSave::replace(relaunchRecordPath(), QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
 void markJustUpdated(const std::optional<QString> &version)

@@ -1,4 +1,5 @@
 #include "calendar/entry/QuickEntryPanel.h"
+#include "calendar/grids/DayColumn.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthBoard.h"
 #include "calendar/grids/MonthBoardHeader.h"
@@ -13,6 +14,9 @@
 #include "calendar/home/WideMain.h"
 #include "calendar/menus/CMList.h"
 #include "calendar/paging/SlidePager.h"
+#include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/NewEventSheet.h"
+#include "calendar/sheets/SheetButton.h"
 #include "calendar/shell/BarSearchField.h"
 #include "calendar/shell/BarSearchResults.h"
 #include "calendar/shell/ChromeButton.h"
@@ -33,7 +37,9 @@
 #include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 using namespace tessel;
@@ -90,6 +96,7 @@ private slots:
     void barSearchOpensTheSheet();
     void barPickFocusesAndOpens();
     void sidebarEventAndAdd();
+    void emptySlotAddsAtItsTime();
     void shotPresetPagesAsTheBarShows();
     void viewMenuFollowsTheScope_data();
     void viewMenuFollowsTheScope();
@@ -368,6 +375,39 @@ void tst_WideLayout::sidebarEventAndAdd()
     sidebar->bottomBar()->askButton()->click();
     QCOMPARE(w.state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::ask));
     QCOMPARE(w.host->count(), 1);
+}
+
+void tst_WideLayout::emptySlotAddsAtItsTime()
+{
+    HomeWorld world;
+    WideWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.state().setWideView(QStringLiteral("week"));
+    LandscapeGrid *grid = w.wide().main()->grid();
+    QVERIFY(grid);
+    grid->prepareNow();
+    const QDate day = grid->page().firstDay.addDays(2);
+    DayColumn *column = grid->column(day);
+    QVERIFY(column && column->height() > 0);
+    // A right click at ten past three on an empty day, then "New Event".
+    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
+    QCoreApplication::sendEvent(column, &event);
+    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
+    menu->actions().at(0)->trigger();
+    menu->close();
+    const QDateTime slot(day, QTime(15, 0), grid->zone());
+    QVERIFY(w.state().adding());
+    QCOMPARE(w.state().adding()->day, slot);
+    // The typed entry opens for that half hour, and "Show More" offers the form at it, an hour long.
+    NewEventSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = qobject_cast<NewEventSheet *>(w.host->top())));
+    QTest::mouseClick(sheet->moreButton(), Qt::LeftButton, {}, sheet->moreButton()->rect().center());
+    QTRY_VERIFY(sheet->moreSheet() && sheet->moreSheet()->seeded());
+    QCOMPARE(sheet->moreSheet()->start(), slot);
+    QCOMPARE(sheet->moreSheet()->end(), slot.addSecs(3600));
 }
 
 void tst_WideLayout::shotPresetPagesAsTheBarShows()

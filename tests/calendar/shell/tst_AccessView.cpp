@@ -4,6 +4,7 @@
 #include "calendar/store/EventStore.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopOpener.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -314,10 +316,14 @@ void tst_AccessView::openFolderSaysWhenNothingOpenedIt_data()
     QTest::addColumn<State>("state");
     QTest::addColumn<QByteArray>("launcher"); // the body of the xdg-open on PATH; empty: none there
     QTest::addColumn<bool>("saysSo");
-    QTest::addRow("a file manager took it") << State::noCalendars << QByteArray("exit 0") << false;
-    QTest::addRow("nothing opens folders") << State::noCalendars << QByteArray("exit 3") << true;
-    QTest::addRow("no launcher at all") << State::noCalendars << QByteArray() << true;
-    QTest::addRow("denied, nothing opens folders") << State::denied << QByteArray("exit 3") << true;
+    QTest::addColumn<int>("settleMs"); // 0: the opener's own
+    QTest::addRow("a file manager took it") << State::noCalendars << QByteArray("exit 0") << false << 0;
+    QTest::addRow("nothing opens folders") << State::noCalendars << QByteArray("exit 3") << true << 0;
+    QTest::addRow("no launcher at all") << State::noCalendars << QByteArray() << true << 0;
+    QTest::addRow("denied, nothing opens folders") << State::denied << QByteArray("exit 3") << true << 0;
+    // A busy computer: the launcher is still looking when the settle time passes, then finds nothing.
+    QTest::addRow("a slow launcher finds nothing")
+        << State::noCalendars << QByteArray("/bin/sleep 1\nexit 3") << true << 200;
 }
 
 // "Open Calendar Folder" hands the folder to the desktop's launcher and says so when nothing opened it.
@@ -326,6 +332,10 @@ void tst_AccessView::openFolderSaysWhenNothingOpenedIt()
     QFETCH(State, state);
     QFETCH(QByteArray, launcher);
     QFETCH(bool, saysSo);
+    QFETCH(int, settleMs);
+    DesktopOpener::shared().setSettleMsForTesting(settleMs > 0 ? settleMs : DesktopOpener::settleMs);
+    const auto settleBack =
+        qScopeGuard([] { DesktopOpener::shared().setSettleMsForTesting(DesktopOpener::settleMs); });
     test::TempHome home;
     const QString bin = home.file(QStringLiteral("bin/.keep"));
     const QString asked = home.file(QStringLiteral("asked.txt"));

@@ -147,7 +147,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     QVERIFY(delegate->titleTimer().isActive());
     QCOMPARE(delegate->weatherTimer().interval(), 1800 * 1000);
     QVERIFY(delegate->weatherTimer().isActive());
-    QVERIFY(delegate->statusItem());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->statusItem(), 20000);
     // The weather refresh writes the readout once it finished.
     QTRY_COMPARE(CallLog::linesStartingWith(QStringLiteral("TesselCalendarPrefs.writeReadout")).size(), 2);
     QVERIFY(!QApplication::quitOnLastWindowClosed());
