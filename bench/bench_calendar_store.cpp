@@ -1,8 +1,8 @@
 // Prints how long the calendar store takes, end to end to its published occurrences, over a vdir
 // tree of 10,000 events in 8 calendars (500 weekly series with moved instances and exceptions, the
 // rest one-off files): the first load of a 120-day window, a reload with nothing changed, and the
-// reload after one file changed, each the median of five runs, beside the event store's own figures
-// for the same reads in the same run.
+// reload after one file changed (one inside the window, and one of last year's), each the median of five
+// runs, beside the event store's own figures for the same reads in the same run.
 #include "BenchVdir.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CloudFill.h"
@@ -79,8 +79,13 @@ int main(int argc, char **argv)
            (tree.oneOffStart(changed) < from.addDays(7) || tree.oneOffStart(changed) >= to))
         ++changed;
     const QString changedPath = tree.folderOf(changed) + QStringLiteral("one-%1.ics").arg(changed);
+    // A one-off long before the window (last year's), whose change no published list shows.
+    int outside = seriesCount;
+    while (outside + 1 < eventCount && tree.oneOffStart(outside) >= from.addDays(-60))
+        ++outside;
+    const QString outsidePath = tree.folderOf(outside) + QStringLiteral("one-%1.ics").arg(outside);
 
-    std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct, fetchChanged;
+    std::vector<double> storeCold, storeWarm, storeChanged, cold, warm, direct, fetchChanged, away;
     qsizetype published = 0;
     for (int run = 0; run < runs; ++run) {
         // The event store's own figures, in the same run, for the ratio.
@@ -146,6 +151,15 @@ int main(int argc, char **argv)
                     QStringLiteral("Renamed %1").arg(run % 2 ? QStringLiteral("c") : QStringLiteral("d"))));
             fresh.reload();
         })));
+        // The same change to last year's one-off: a reload after a change nobody sees.
+        away.push_back(double(benchUntilPublished(fresh, [&] {
+            writeFile(
+                outsidePath,
+                oneOff(
+                    outside, tree.oneOffStart(outside),
+                    QStringLiteral("Renamed %1").arg(run % 2 ? QStringLiteral("g") : QStringLiteral("h"))));
+            fresh.reload();
+        })));
         delete setup.network;
     }
 
@@ -161,6 +175,8 @@ int main(int argc, char **argv)
                 "%.2fx)\n",
                 benchMedian(direct), benchMedian(storeChanged),
                 benchMedian(direct) / benchMedian(storeChanged));
+    std::printf("reload after one file outside the window changed: %.2f ms (%.2fx the change inside)\n",
+                benchMedian(away), benchMedian(away) / benchMedian(direct));
     std::printf(
         "  of which the loader's fetch on one thread, no hand-offs: %.2f ms (%.2fx the event store)\n",
         benchMedian(fetchChanged), benchMedian(fetchChanged) / benchMedian(storeChanged));

@@ -6,7 +6,7 @@
 // Median of 5 runs each, the ratio to the bare program and to the bare program drawing its icon as
 // text (a clock's face needs the system's fonts loaded before it can be drawn; the plain bare program
 // never loads them), then the tray application again beside a
-// secret service that answers every call after 2 s (bench/tray/SlowSecrets.cpp), which must leave
+// secret service that answers every call after 2 s (tests/support/slow-secrets), which must leave
 // its tray time unchanged. HOME holds the 10,000-event tree of the store benches.
 // Last, launch to the centred agenda: five "-fixtureCalendar" launches in a home of their own, each
 // figure the program's own measurement (process start -> the home view first centred its agenda) that

@@ -1,7 +1,9 @@
 #include "platform/Defaults.h"
 
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QThread>
 
 #include <map>
@@ -25,6 +26,8 @@ constexpr const char *standardSuite = "defaults";
 constexpr const char *realTag = "$real";
 constexpr const char *dataTag = "$data";
 constexpr const char *dateTag = "$date";
+// Far past any settings file; a larger one is not read (and so never written over).
+constexpr qint64 suiteMaxBytes = 64 * 1024 * 1024;
 
 QMutex &registryMutex()
 {
@@ -104,20 +107,14 @@ void Defaults::load()
     QVariantMap values;
     bool memoryOnly = false;
     bool startFresh = false;
-    QFile file(path);
-    if (file.exists()) {
-        QByteArray bytes;
-        bool read = file.open(QIODevice::ReadOnly);
-        if (read) {
-            bytes = file.readAll();
-            read = file.error() == QFileDevice::NoError;
-            file.close();
-        }
-        if (!read) {
+    const RegularFile::Read read = RegularFile::read(path, suiteMaxBytes);
+    if (read.problem != RegularFile::Problem::missing) {
+        const QByteArray &bytes = read.bytes;
+        if (!read.ok()) {
             memoryOnly = true;
             SystemLog::write(QStringLiteral("settings: cannot read %1 (%2); its settings stay in memory "
                                             "for this run and the file is left as it is")
-                                 .arg(path, file.errorString()));
+                                 .arg(path, read.why(suiteMaxBytes)));
         } else if (const std::optional<QVariantMap> parsed = parse(bytes)) {
             values = *parsed;
         } else {
@@ -143,6 +140,8 @@ void Defaults::load()
         m_values = values;
         m_memoryOnly = memoryOnly;
         m_dirty = startFresh;
+        m_lastWriteError.clear();
+        ++m_revision;
     }
     if (startFresh) sync();
 }
@@ -163,6 +162,12 @@ bool Defaults::inMemoryOnly() const
 {
     QMutexLocker lock(&m_mutex);
     return m_memoryOnly;
+}
+
+QString Defaults::lastWriteError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastWriteError;
 }
 
 bool Defaults::contains(const QString &key) const
@@ -310,6 +315,7 @@ void Defaults::setValue(const QString &key, const QVariant &value)
         if (found != m_values.constEnd() && variantsEqual(*found, stored)) return;
         m_values.insert(key, stored);
         m_dirty = true;
+        ++m_revision;
     }
     scheduleWrite();
     emit changed(key);
@@ -321,6 +327,7 @@ void Defaults::remove(const QString &key)
         QMutexLocker lock(&m_mutex);
         if (!m_values.remove(key)) return;
         m_dirty = true;
+        ++m_revision;
     }
     scheduleWrite();
     emit changed(key);
@@ -344,22 +351,39 @@ void Defaults::scheduleWrite()
 
 bool Defaults::sync()
 {
-    QMutexLocker lock(&m_mutex);
-    m_writeScheduled = false;
-    if (!m_dirty) return true;
-    if (m_memoryOnly) return false;
-    QJsonObject object;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-        object.insert(it.key(), toJson(it.value()));
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    QMutexLocker writing(&m_writeMutex);
+    QString path;
+    QByteArray bytes;
+    quint64 revision = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeScheduled = false;
+        if (!m_dirty) return true;
+        if (m_memoryOnly) return false;
+        QJsonObject object;
+        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+            object.insert(it.key(), toJson(it.value()));
+        bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        path = m_path;
+        revision = m_revision;
+    }
     // Settings hold account addresses and crash records: the owner's alone.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) return false;
-    m_dirty = false;
-    return true;
+    const FileSave::Result written = FileSave::replace(path, bytes, {}, FileSave::privateMode);
+    QMutexLocker lock(&m_mutex);
+    if (path != m_path) return written.ok(); // moved to another home meanwhile (tests)
+    if (written.ok()) {
+        if (m_revision == revision) m_dirty = false;
+        m_lastWriteError.clear();
+        return true;
+    }
+    // The values stay in memory and dirty: the next change, or the exit, tries again. One line per
+    // run of failures, not one per change.
+    if (m_lastWriteError != written.sentence) {
+        m_lastWriteError = written.sentence;
+        SystemLog::write(
+            QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(written.sentence));
+    }
+    return false;
 }
 
 QJsonValue Defaults::toJson(const QVariant &value)

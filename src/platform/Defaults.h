@@ -19,8 +19,10 @@ namespace tessel {
 //
 // Shared instances live for the process and are safe to read and write from any thread. A write
 // changes memory at once and reaches the file on the owning thread's next event-loop turn (or at
-// once when no event loop runs yet), through a temporary file and a rename, so a crash mid-write
-// leaves the previous file whole; files are the owner's alone (0600). Each change emits `changed` once.
+// once when no event loop runs yet), through `FileSave`, so a crash or a full disk mid-write leaves
+// the previous file whole; files are the owner's alone (0600). A write that fails keeps the changes
+// in memory for the run (the next change or the exit tries again), and one system-log line gives its
+// sentence ("The disk is full: defaults.json was not saved."). Each change emits `changed` once.
 //
 // A file that reads but does not parse as a JSON object (empty, cut short, not UTF-8, an array) is
 // moved aside as "<suite>.json.unreadable-<seconds>" and a fresh file starts; one system-log line says
@@ -80,6 +82,8 @@ public:
 
     // True while the suite keeps its settings in memory only (its file could not be read or moved).
     [[nodiscard]] bool inMemoryOnly() const;
+    // The sentence of the last write that failed; empty once a write went through.
+    [[nodiscard]] QString lastWriteError() const;
 
     // The values of a suite file's text; nothing when it is not a JSON object.
     [[nodiscard]] static std::optional<QVariantMap> parse(const QByteArray &bytes);
@@ -99,8 +103,13 @@ private:
 
     QString m_suite;
     mutable QMutex m_mutex;
+    // Held across a write (taken before `m_mutex`), so writes land in the order their values were
+    // taken while readers do not wait on the disk.
+    QMutex m_writeMutex;
     QVariantMap m_values;
     QString m_path;
+    QString m_lastWriteError;
+    quint64 m_revision = 0; // counts changes, so a write knows whether a newer one came meanwhile
     bool m_dirty = false;
     bool m_writeScheduled = false;
     bool m_memoryOnly = false;

@@ -1,23 +1,46 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/Guarded.h"
+
 #include <QFutureWatcher>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace tessel::DesktopApps {
 
 namespace {
-constexpr int desktopAppsTimeoutMs = 3000;
-}
 
-QString defaultHandler(const QString &mimeType)
+struct Known
+{
+    QString handler;
+    bool running = false;
+};
+
+struct Answers
+{
+    QHash<QString, Known> known;
+    quint64 generation = 0; // a look-up started before the answers were forgotten keeps its answer
+};
+
+Guarded<Answers> &desktopAppsKnown()
+{
+    static Guarded<Answers> answers;
+    return answers;
+}
+} // namespace
+
+QString defaultHandler(const QString &mimeType, int timeoutMs)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(desktopAppsTimeoutMs)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(200);
         return {};
@@ -35,6 +58,42 @@ void askDefaultHandler(const QString &mimeType, QObject *context, std::function<
         if (answer) answer(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([mimeType] { return defaultHandler(mimeType); }));
+}
+
+void lookUpInBackground(const QString &mimeType)
+{
+    const std::optional<quint64> start = desktopAppsKnown().with([&mimeType](Answers &answers) {
+        Known &entry = answers.known[mimeType];
+        if (entry.running) return std::optional<quint64>();
+        entry.running = true;
+        return std::optional<quint64>(answers.generation);
+    });
+    if (!start) return;
+    QThreadPool::globalInstance()->start([mimeType, generation = *start] {
+        const QString handler = defaultHandler(mimeType);
+        desktopAppsKnown().with([&](Answers &answers) {
+            if (answers.generation != generation) return;
+            Known &entry = answers.known[mimeType];
+            entry.handler = handler;
+            entry.running = false;
+        });
+    });
+}
+
+QString lastDefaultHandler(const QString &mimeType)
+{
+    const QString handler = desktopAppsKnown().with(
+        [&mimeType](Answers &answers) { return answers.known.value(mimeType).handler; });
+    lookUpInBackground(mimeType);
+    return handler;
+}
+
+void forgetForTests()
+{
+    desktopAppsKnown().with([](Answers &answers) {
+        answers.known.clear();
+        ++answers.generation;
+    });
 }
 
 } // namespace tessel::DesktopApps

@@ -1,11 +1,11 @@
 #include "platform/LoginItem.h"
 
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tessel::LoginItem {
 
@@ -97,10 +97,6 @@ std::optional<Error> registerEntry(const QString &serviceName, const QString &ex
     if (!QFileInfo(executable).isExecutable())
         return Error{QStringLiteral("The program to start at login is missing: ") + executable};
     const QString path = entryPath(serviceName);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error{QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString()};
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"
@@ -108,9 +104,8 @@ std::optional<Error> registerEntry(const QString &serviceName, const QString &ex
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(displayName, quotedExec(executable));
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return Error{QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString()};
+    const FileSave::Result written = FileSave::replace(path, text.toUtf8());
+    if (!written.ok()) return Error{written.sentence};
     return std::nullopt;
 }
 

@@ -2,11 +2,16 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
 
 namespace tessel::MotionPreference {
 
 namespace {
-constexpr int motionReadMillis = 500;
+// On a worker the read may take its time; a desktop that does not answer in 3 s has no say.
+constexpr int motionReadMillis = 3000;
 
 bool motionReadReduce()
 {
@@ -23,6 +28,12 @@ bool motionReadReduce()
     return process.readAllStandardOutput().trimmed() == "false";
 }
 
+std::atomic<bool> &motionReduce()
+{
+    static std::atomic<bool> reduce{false};
+    return reduce;
+}
+
 std::optional<bool> &motionOverride()
 {
     static std::optional<bool> held;
@@ -30,11 +41,18 @@ std::optional<bool> &motionOverride()
 }
 } // namespace
 
+void prepareInBackground()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QThreadPool::globalInstance()->start([] { motionReduce().store(motionReadReduce()); }); });
+}
+
 bool reduceMotion()
 {
     if (motionOverride()) return *motionOverride();
-    static const bool reduce = motionReadReduce();
-    return reduce;
+    prepareInBackground();
+    return motionReduce().load();
 }
 
 void setOverrideForTests(std::optional<bool> reduce)

@@ -30,6 +30,26 @@ SerialQueue::~SerialQueue()
     }
 }
 
+bool SerialQueue::stop(std::chrono::milliseconds bound)
+{
+    std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> dropped;
+    bool ended = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        dropped.swap(m_work);
+        m_wake.notify_all();
+        if (!isCurrent()) ended = m_endedWake.wait_for(lock, bound, [this] { return m_ended; });
+    }
+    if (!m_thread.joinable()) return true;
+    if (ended) {
+        m_thread.join();
+        return true;
+    }
+    m_thread.detach();
+    return false;
+}
+
 void SerialQueue::async(std::function<void()> work)
 {
     asyncAfter(std::chrono::milliseconds(0), std::move(work));
@@ -73,7 +93,11 @@ void SerialQueue::run()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        if (m_stopping) return;
+        if (m_stopping) {
+            m_ended = true;
+            m_endedWake.notify_all();
+            return;
+        }
         if (m_work.empty()) {
             m_wake.wait(lock);
             continue;

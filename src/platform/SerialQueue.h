@@ -31,6 +31,10 @@ public:
     void sync(const std::function<void()> &work);
     // True on the queue's own worker thread.
     [[nodiscard]] bool isCurrent() const;
+    // Drops the work not yet started and waits at most `bound` for the running item. True when the
+    // worker ended; false when the item still runs (stuck on a file, say): the worker is let go, and
+    // the queue must then never be destroyed, since the worker still uses it when the item returns.
+    bool stop(std::chrono::milliseconds bound);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -43,6 +47,8 @@ private:
     std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> m_work;
     quint64 m_sequence = 0;
     bool m_stopping = false;
+    bool m_ended = false; // the worker left its loop
+    std::condition_variable m_endedWake;
     std::thread m_thread;
 };
 

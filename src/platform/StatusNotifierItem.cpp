@@ -1,5 +1,7 @@
 #include "platform/StatusNotifierItem.h"
 
+#include "platform/Guarded.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,8 +9,12 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtEndian>
+
+#include <optional>
+#include <utility>
 
 namespace tessel {
 
@@ -113,9 +119,60 @@ bool StatusNotifierItem::watcherRunning()
            bus.interface()->isServiceRegistered(QString::fromLatin1(watcherService)).value();
 }
 
+namespace {
+// The background answer to "does a watcher run", and who waits for it.
+struct WatcherAnswer
+{
+    bool asked = false;
+    std::optional<bool> running;
+    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> waiting;
+};
+
+Guarded<WatcherAnswer> &statusNotifierWatcherAnswer()
+{
+    static Guarded<WatcherAnswer> answer;
+    return answer;
+}
+
+void statusNotifierDeliver(const QPointer<QObject> &context, std::function<void(bool)> answer, bool running)
+{
+    if (!context) return;
+    QMetaObject::invokeMethod(
+        context,
+        [context, answer = std::move(answer), running] {
+            if (context) answer(running);
+        },
+        Qt::QueuedConnection);
+}
+} // namespace
+
 void StatusNotifierItem::prepareInBackground()
 {
-    QThreadPool::globalInstance()->start([] { (void)watcherRunning(); });
+    const bool start = statusNotifierWatcherAnswer().with([](WatcherAnswer &a) {
+        if (a.asked) return false;
+        a.asked = true;
+        return true;
+    });
+    if (!start) return;
+    QThreadPool::globalInstance()->start([] {
+        const bool running = watcherRunning();
+        const auto waiting = statusNotifierWatcherAnswer().with([running](WatcherAnswer &a) {
+            a.running = running;
+            return std::exchange(a.waiting, {});
+        });
+        for (const auto &[context, answer] : waiting)
+            statusNotifierDeliver(context, answer, running);
+    });
+}
+
+void StatusNotifierItem::whenWatcherKnown(QObject *context, std::function<void(bool)> answer)
+{
+    prepareInBackground();
+    const std::optional<bool> known = statusNotifierWatcherAnswer().with([&](WatcherAnswer &a) {
+        if (!a.running) a.waiting.append({QPointer<QObject>(context), answer});
+        return a.running;
+    });
+    if (known) answer(*known);
 }
 
 bool StatusNotifierItem::publish()
@@ -126,21 +183,34 @@ bool StatusNotifierItem::publish()
     const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                                 .arg(QCoreApplication::applicationPid())
                                 .arg(++statusNotifierCount());
-    if (!bus.registerService(service)) return false;
     if (!bus.registerObject(QString::fromLatin1(itemPath), this,
                             QDBusConnection::ExportScriptableSlots |
                                 QDBusConnection::ExportScriptableSignals |
-                                QDBusConnection::ExportAllProperties)) {
-        bus.unregisterService(service);
+                                QDBusConnection::ExportAllProperties))
         return false;
-    }
     m_service = service;
     m_published = true;
-    // A watcher that starts (or starts again) after us learns of the item from us.
-    auto *watch = new QDBusServiceWatcher(QString::fromLatin1(watcherService), bus,
-                                          QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watch, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
-    registerWithWatcher();
+    // The name is asked for without waiting for the bus; the watcher hears of the item once it is ours.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    request << service << uint(QDBusConnectionInterface::DontQueueService);
+    auto *named = new QDBusPendingCallWatcher(bus.asyncCall(request), this);
+    connect(named, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusMessage reply = done->reply();
+        // 1: the primary owner.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toUInt() != 1) {
+            qWarning("StatusNotifierItem: the bus name %s was refused", qPrintable(m_service));
+            return;
+        }
+        // A watcher that starts (or starts again) after us learns of the item from us.
+        auto *watch =
+            new QDBusServiceWatcher(QString::fromLatin1(watcherService), QDBusConnection::sessionBus(),
+                                    QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watch, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
+        registerWithWatcher();
+    });
     return true;
 }
 

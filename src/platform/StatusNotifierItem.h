@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 
 namespace tessel {
@@ -77,15 +79,18 @@ public:
     StatusNotifierItem(const QString &id, const QString &title, QObject *parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // Whether a StatusNotifierWatcher runs on the session bus now.
+    // Whether a StatusNotifierWatcher runs on the session bus now; waits for the bus (a worker's call).
     [[nodiscard]] static bool watcherRunning();
     // Connects to the session bus and asks once whether a watcher runs, on a worker of the global
     // thread pool, so the launch's first questions on the bus do not wait for the connection. Needs
     // the application object; its end waits for the worker.
     static void prepareInBackground();
+    // Calls `answer` with that answer on `context`'s thread: at once when it is in, else once the
+    // worker has it (starting the worker when nothing did). Never waits; dropped when `context` goes.
+    static void whenWatcherKnown(QObject *context, std::function<void(bool)> answer);
 
-    // Puts the item on the session bus and registers it with the watcher; false when the bus or
-    // the name cannot be had.
+    // Puts the item on the session bus and registers it with the watcher once the bus gave it its
+    // name (an answer not waited for); false when the bus cannot be had or the object not put there.
     bool publish();
     [[nodiscard]] bool published() const { return m_published; }
     // The bus name the item is published under; empty before `publish`.

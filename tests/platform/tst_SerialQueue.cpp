@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace tessel;
@@ -75,6 +78,53 @@ private slots:
         for (auto &thread : threads)
             thread.join();
         QCOMPARE(counter, 1000);
+    }
+
+    // A stop waits for a running item that ends and lets go of one that does not: the caller gets
+    // control back, work not started never runs, and the queue (kept for it) ends with the item.
+    void stopWaitsForAnEndingItemAndLetsGoOfAStuckOne()
+    {
+        struct Gate
+        {
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool open = false;
+            std::atomic<bool> started{false};
+            std::atomic<bool> finished{false};
+            std::atomic<bool> later{false};
+        };
+        for (const bool stuck : {false, true}) {
+            auto gate = std::make_shared<Gate>();
+            auto *queue = new SerialQueue(QStringLiteral("test.stop"));
+            queue->async([gate, stuck] {
+                gate->started = true;
+                if (stuck) {
+                    std::unique_lock lock(gate->mutex);
+                    gate->opened.wait(lock, [&] { return gate->open; });
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                gate->finished = true;
+            });
+            queue->async([gate] { gate->later = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(gate->started, 20000);
+            if (!stuck) {
+                QVERIFY(queue->stop(std::chrono::seconds(20)));
+                QVERIFY(gate->finished);
+                delete queue;
+                continue;
+            }
+            QVERIFY(!queue->stop(std::chrono::milliseconds(100)));
+            QVERIFY(!gate->finished);
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->open = true;
+            }
+            gate->opened.notify_all();
+            QTRY_VERIFY_WITH_TIMEOUT(gate->finished, 20000);
+            // `queue` stays allocated: its let-go worker still leaves through it.
+            QVERIFY(!gate->later);
+        }
     }
 };
 

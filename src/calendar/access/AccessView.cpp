@@ -1,10 +1,13 @@
 #include "calendar/access/AccessView.h"
 
 #include "calendar/access/AccessButton.h"
+#include "calendar/access/AccessFolder.h"
 #include "calendar/access/AccessMark.h"
 #include "calendar/access/AccessSteps.h"
 #include "calendar/look/Theme.h"
 #include "calendar/store/CalendarStore.h"
+#include "calendar/store/EventStore.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Platform.h"
 
 #include <QEvent>
@@ -116,10 +119,12 @@ QString AccessView::paragraph(State state)
 {
     switch (state) {
     case State::ask:
-        return QStringLiteral("Tessel Calendar reads the calendars already on this ") + accessDevice +
-               QStringLiteral(" (iCloud, Google, Exchange and the rest) and lays them out in one agenda that "
-                              "opens where you are in the day, with what just happened above and what comes "
-                              "next below.");
+        return QStringLiteral("Tessel Calendar reads the calendars in its calendar folder on this ") +
+               accessDevice +
+               QStringLiteral(" (and in any folders listed in the setting \"calendar.extraRoots\") and lays "
+                              "them out in one agenda that opens where you are in the day, with what just "
+                              "happened above and what comes next below. A calendar sync program such as "
+                              "vdirsyncer fills the folder from your online accounts.");
     case State::denied:
         return QStringLiteral("Tessel Calendar cannot read its calendar folder. Fix that and your agenda "
                               "appears here the moment you come back.");
@@ -131,8 +136,10 @@ QString AccessView::paragraph(State state)
         return QStringLiteral("Tessel Calendar can add events right now. Full access lets it show the events "
                               "already on your calendars, all in one agenda.");
     case State::noCalendars:
-        return QStringLiteral("Calendar access is on. Add an iCloud, Google or Exchange account in your "
-                              "calendar sync and its events appear here as soon as it syncs.");
+        return QStringLiteral("Calendar access is on, but the calendar folder holds no calendars yet. A "
+                              "calendar sync program such as vdirsyncer fills it from an online account "
+                              "(Google, iCloud, Exchange and the rest), and its events appear here as soon "
+                              "as it syncs.");
     case State::allHidden:
         return QStringLiteral(
             "Every calendar is switched off in Tessel Calendar. Turn one or more back on to "
@@ -148,8 +155,11 @@ QStringList AccessView::steps(State state)
     case State::writeOnly:
         return accessFolderSteps();
     case State::noCalendars:
-        return {QStringLiteral("Open your calendar sync."), QStringLiteral("Add your account."),
-                QStringLiteral("Sync its calendars into the calendar folder.")};
+        return {QStringLiteral("Install a calendar sync program such as vdirsyncer and add your online "
+                               "account to it."),
+                QStringLiteral("Point its local storage at a folder named after the account inside the "
+                               "calendar folder below."),
+                QStringLiteral("Run the sync: the calendars appear here on their own.")};
     case State::ask:
     case State::restricted:
     case State::allHidden:
@@ -185,6 +195,21 @@ std::optional<QString> AccessView::footnote(State state, bool isPreview)
     if (isPreview)
         return QStringLiteral("Preview of the ") + label(state).toLower() + QStringLiteral(" screen.");
     return std::nullopt;
+}
+
+bool AccessView::showsFolder(State state)
+{
+    switch (state) {
+    case State::ask:
+    case State::denied:
+    case State::writeOnly:
+    case State::noCalendars:
+        return true;
+    case State::restricted:
+    case State::allHidden:
+        return false;
+    }
+    return false;
 }
 
 AccessView::AccessView(State state, bool isPreview, CalendarStore *store, QWidget *parent)
@@ -224,11 +249,21 @@ AccessView::AccessView(State state, bool isPreview, CalendarStore *store, QWidge
         m_steps = new AccessSteps(list, m_column);
         stack->addWidget(m_steps);
     }
+    if (showsFolder(state)) {
+        m_folder = new AccessFolder(EventStore::mainRoot(), m_column);
+        stack->addWidget(m_folder);
+    }
     stack->addSpacing(buttonSpace);
     m_button = new AccessButton(m_column);
     m_button->setText(buttonTitle(state));
     m_button->setAccessibleName(buttonTitle(state));
     stack->addWidget(m_button);
+    m_openFailure = new QLabel(QString::fromLatin1(openFailedSentence), m_column);
+    m_openFailure->setObjectName(QStringLiteral("AccessOpenFailure"));
+    m_openFailure->setWordWrap(true);
+    m_openFailure->setFont(Theme::font(Theme::TextStyle::subheadline));
+    m_openFailure->hide();
+    stack->addWidget(m_openFailure);
     if (const std::optional<QString> note = footnote(state, isPreview)) {
         m_footnote = new QLabel(*note, m_column);
         m_footnote->setObjectName(QStringLiteral("AccessFootnote"));
@@ -238,7 +273,7 @@ AccessView::AccessView(State state, bool isPreview, CalendarStore *store, QWidge
         stack->addWidget(m_footnote);
     }
     stack->addStretch(1);
-    for (QLabel *label : {m_title, m_paragraph, m_footnote})
+    for (QLabel *label : {m_title, m_paragraph, m_footnote, m_openFailure})
         if (label) label->setTextFormat(Qt::PlainText);
     setWidget(ground);
     connect(m_button, &QAbstractButton::clicked, this, &AccessView::act);
@@ -250,6 +285,7 @@ QStringList AccessView::shownTexts() const
     QStringList texts{m_title->text(), m_paragraph->text()};
     if (auto *card = qobject_cast<AccessSteps *>(m_steps)) texts += card->steps();
     texts.append(m_button->text());
+    if (!m_openFailure->isHidden()) texts.append(m_openFailure->text());
     if (m_footnote) texts.append(m_footnote->text());
     return texts;
 }
@@ -287,9 +323,28 @@ void AccessView::act()
     case State::denied:
     case State::writeOnly:
     case State::noCalendars:
-        Platform::openPrivacySettings();
+        openFolder();
         return;
     }
+}
+
+void AccessView::openFolder()
+{
+    if (m_opening) return;
+    m_opening = true;
+    m_button->setBusy(true);
+    m_openFailure->hide();
+    // Opening runs beside the window; the answer comes back here when the desktop's launcher is done.
+    // A launcher still looking for a file manager when the settle time passed may yet find none: that
+    // late failure is said too.
+    DesktopOpener::shared().open(
+        Platform::privacySettingsTarget(), this,
+        [this](bool opened) {
+            m_opening = false;
+            m_button->setBusy(false);
+            m_openFailure->setVisible(!opened);
+        },
+        DesktopOpener::LateFailure::report);
 }
 
 void AccessView::changeEvent(QEvent *event)
@@ -311,6 +366,7 @@ void AccessView::applyColors()
     tint(m_title, Theme::ink());
     tint(m_paragraph, Theme::ink2());
     tint(m_footnote, Theme::muted());
+    tint(m_openFailure, Theme::ink());
     viewport()->setAutoFillBackground(false);
 }
 

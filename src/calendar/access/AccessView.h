@@ -13,13 +13,16 @@ class QLabel;
 namespace tessel::calendar {
 
 class AccessButton;
+class AccessFolder;
 class CalendarStore;
 
 // The full-window screen that stands in for the agenda while the calendar window cannot show events:
 // one of six states, each a title, a paragraph, optional numbered steps, one button that does the one
-// thing that can fix it and an optional footnote. In preview (the settings list, or "-accessScreen")
-// the button only closes the preview. Made by the root view (or a preview host) for one state; reads
-// and drives the window's store; main thread.
+// thing that can fix it and an optional footnote. The states about the calendar folder also show
+// where it is (its path, to select or copy), and "Open Calendar Folder" says so below the button
+// when nothing on this computer opened the folder. In preview (the settings list, or
+// "-accessScreen") the button only closes the preview. Made by the root view (or a preview host) for
+// one state; reads and drives the window's store; main thread.
 class AccessView : public QScrollArea
 {
     Q_OBJECT
@@ -45,6 +48,12 @@ public:
     [[nodiscard]] static QStringList steps(State state);
     [[nodiscard]] static QString buttonTitle(State state);
     [[nodiscard]] static std::optional<QString> footnote(State state, bool isPreview);
+    // Whether the screen shows the calendar folder's place: the states about the folder.
+    [[nodiscard]] static bool showsFolder(State state);
+    // What "Open Calendar Folder" says when nothing opened the folder.
+    static constexpr const char *openFailedSentence =
+        "No file manager opened the calendar folder. Copy its path above and open it in the program "
+        "you use for files, or in a terminal.";
 
     AccessView(State state, bool isPreview, CalendarStore *store, QWidget *parent = nullptr);
 
@@ -54,7 +63,12 @@ public:
     // What closes a preview.
     void setDismiss(std::function<void()> dismiss) { m_dismiss = std::move(dismiss); }
     [[nodiscard]] AccessButton *button() const { return m_button; }
-    // The texts as shown, top to bottom (title, paragraph, steps, button, footnote).
+    // The folder's card, or null where the state shows none.
+    [[nodiscard]] AccessFolder *folder() const { return m_folder; }
+    // The line under the button that says the folder did not open, or null before that happened.
+    [[nodiscard]] QLabel *openFailure() const { return m_openFailure; }
+    // The texts as shown, top to bottom (title, paragraph, steps, button, the line that the folder did
+    // not open, footnote).
     [[nodiscard]] QStringList shownTexts() const;
     // The column's width now.
     [[nodiscard]] int columnShownWidth() const;
@@ -64,6 +78,7 @@ protected:
 
 private:
     void act();
+    void openFolder();
     void applyColors();
 
     State m_state;
@@ -76,7 +91,10 @@ private:
     QLabel *m_paragraph = nullptr;
     QLabel *m_footnote = nullptr;
     QWidget *m_steps = nullptr;
+    AccessFolder *m_folder = nullptr;
     AccessButton *m_button = nullptr;
+    QLabel *m_openFailure = nullptr;
+    bool m_opening = false;
 };
 
 } // namespace tessel::calendar

@@ -30,6 +30,7 @@ struct AddressSuggestStore::Pass
     CalendarStore *store = nullptr;
     QPointer<QObject> alive;
     QList<Occurrence> occurrences;
+    std::function<std::optional<EventRecord>(const Occurrence &)> events;
     qsizetype next = 0;
     int written = 0;
     int lookups = 0;
@@ -234,23 +235,23 @@ void AddressSuggestStore::autoFill(CalendarStore &store, std::function<void()> d
     pass->alive = calendar.object(store);
     pass->done = std::move(done);
     QPointer<AddressSuggestStore> self(this);
-    calendar.items(store, dateFromT(t), dateFromT(t + passAhead), [self, pass](QList<Occurrence> list) {
+    calendar.items(store, dateFromT(t), dateFromT(t + passAhead), [self, pass](Items items) {
         if (!self) return;
-        pass->occurrences = std::move(list);
+        pass->occurrences = std::move(items.occurrences);
+        pass->events = std::move(items.events);
         self->step(pass);
     });
 }
 
 void AddressSuggestStore::step(const std::shared_ptr<Pass> &pass)
 {
-    const Calendar &calendar = addressCalendar();
     while (pass->alive && pass->next < pass->occurrences.size()) {
         const Occurrence o = pass->occurrences.at(pass->next++);
         if (!o.location || !AddressSuggest::isVague(*o.location)) continue;
         if (m_applied.contains(o.eventID)) continue;
         if (m_dismissed.contains(dismissalKey(o))) continue;
         if (pass->lookups >= passLookups) break;
-        const std::optional<EventRecord> event = calendar.event(*pass->store, o);
+        const std::optional<EventRecord> event = pass->events ? pass->events(o) : std::nullopt;
         if (!event || event->hasRecurrence || !AddressSuggest::canWrite(event)) continue;
         const QString own = event->notes + QLatin1Char('\n') + event->url;
         if (const std::optional<QString> written = AddressSuggest::addressFromInvite(own)) {

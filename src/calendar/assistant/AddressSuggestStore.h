@@ -53,15 +53,21 @@ public:
     // The stored Boolean under `autoKey`; true when it is unset or holds anything else.
     [[nodiscard]] static bool autoOn();
 
+    // One pass's occurrences and the event behind each, read together off the main thread, so that
+    // the pass never asks the calendar store once per occurrence.
+    struct Items
+    {
+        QList<Occurrence> occurrences;
+        // The event of one of `occurrences`; none when there is none (a row the account feed put in).
+        std::function<std::optional<EventRecord>(const Occurrence &)> events;
+    };
     // The calendar store's pieces a pass uses; the calendar store installs them.
     struct Calendar
     {
         std::function<QObject *(CalendarStore &)> object;
         std::function<bool(CalendarStore &)> fullAccess;
-        std::function<void(CalendarStore &, const QDateTime &, const QDateTime &,
-                           std::function<void(QList<Occurrence>)>)>
+        std::function<void(CalendarStore &, const QDateTime &, const QDateTime &, std::function<void(Items)>)>
             items;
-        std::function<std::optional<EventRecord>(CalendarStore &, const Occurrence &)> event;
         // Writes the address through the calendar writer; true when it went in.
         std::function<bool(CalendarStore &, const Occurrence &, const std::optional<EventRecord> &,
                            const QString &, std::optional<double>, std::optional<double>)>

@@ -67,6 +67,7 @@ void DayColumn::deferContent(const Content &content)
     qDeleteAll(m_blocks);
     m_blocks.clear();
     m_day = content.day;
+    m_zone = content.look.zone;
     m_pending = content;
     m_hovered.reset();
     m_shadow->hide();
@@ -92,6 +93,7 @@ void DayColumn::setContent(const Content &content)
     qDeleteAll(m_blocks);
     m_blocks.clear();
     m_day = content.day;
+    m_zone = content.look.zone;
     m_lanes = GridLanes::lanes(content.timed);
     setAccessibleName(content.day.toString(Qt::ISODate));
     struct Placed
@@ -158,15 +160,26 @@ bool DayColumn::shadowShown() const
     return m_shadow->isVisible();
 }
 
-QMenu *DayColumn::makeMenu()
+QDateTime DayColumn::slotAt(int y) const
+{
+    const int halfHours = 48;
+    const int slot =
+        height() > 0 ? std::clamp(int(std::floor(double(y) * halfHours / height())), 0, halfHours - 1) : 0;
+    const QDateTime start(m_day, QTime(slot / 2, slot % 2 * 30), m_zone);
+    // A half hour that a clock change skips gives the moment after the gap.
+    return start.isValid() ? start : m_day.startOfDay(m_zone).addSecs(qint64(slot) * 30 * 60);
+}
+
+QMenu *DayColumn::makeMenu(std::optional<int> y)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QDate day = m_day;
+    const QDateTime start = y ? slotAt(*y) : day.startOfDay(m_zone);
     QAction *add =
         menu->addAction(QIcon(QStringLiteral(":/icons/menu/plus.svg")), QString::fromLatin1(newEventTitle));
-    connect(add, &QAction::triggered, this, [this, day] {
-        if (m_hooks.add) m_hooks.add(day);
+    connect(add, &QAction::triggered, this, [this, start] {
+        if (m_hooks.add) m_hooks.add(start);
     });
     QAction *copy = menu->addAction(QIcon(QStringLiteral(":/icons/menu/doc.on.doc.svg")),
                                     QString::fromLatin1(copyDayTitle));
@@ -178,7 +191,7 @@ QMenu *DayColumn::makeMenu()
 
 void DayColumn::contextMenuEvent(QContextMenuEvent *event)
 {
-    makeMenu()->popup(event->globalPos());
+    makeMenu(event->pos().y())->popup(event->globalPos());
     event->accept();
 }
 

@@ -4,7 +4,9 @@
 #include "calendar/grids/GridLanes.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +19,8 @@ namespace tessel::calendar {
 // One day of the week and day grid's hour area: a hairline at its leading edge and the day's timed
 // events as blocks in side-by-side lanes, later lanes over earlier ones and the block under the
 // pointer above all (with a soft shadow when its cluster is shared). A right click on empty space
-// offers "New Event" and "Copy Day as Text". Lives on the hour area's sliding strip; main thread.
+// offers "New Event" at the half hour under the pointer and "Copy Day as Text". Lives on the hour
+// area's sliding strip; main thread.
 class DayColumn : public QWidget
 {
     Q_OBJECT
@@ -34,7 +37,8 @@ public:
     struct Hooks
     {
         EventBlock::Hooks block;
-        std::function<void(const QDate &)> add;
+        // The start of the new event: the half hour of the click, or the day's start.
+        std::function<void(const QDateTime &)> add;
         std::function<void(const QDate &)> copyDay;
     };
 
@@ -59,8 +63,11 @@ public:
     void setHovered(const std::optional<QString> &id);
     // Whether the soft shadow shows now.
     [[nodiscard]] bool shadowShown() const;
-    // The menu of a right click on empty space; the caller shows it and it deletes itself on closing.
-    [[nodiscard]] QMenu *makeMenu();
+    // The menu of a right click on empty space at the height `y` (none: the day without a time); the
+    // caller shows it and it deletes itself on closing.
+    [[nodiscard]] QMenu *makeMenu(std::optional<int> y = std::nullopt);
+    // The start of the half hour at the height `y` of the column.
+    [[nodiscard]] QDateTime slotAt(int y) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +79,7 @@ private:
 
     Hooks m_hooks;
     QDate m_day;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
     GridLanes::LaneMap m_lanes;
     QList<EventBlock *> m_blocks;
     std::optional<QString> m_hovered;

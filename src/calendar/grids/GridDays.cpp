@@ -72,11 +72,15 @@ QList<int> GridDays::timedIndexes(const QDate &day, bool showDeclined) const
         if (e.end > e.start && !(e.start < end && e.end > begin)) continue;
         kept.append(i);
     }
+    // Events of the same start and end stand by id, not in the order a list happened to give them:
+    // the cache, a reload and the feed order such events differently, and the same events must
+    // keep their lanes whichever list shows them.
     std::stable_sort(kept.begin(), kept.end(), [this](int a, int b) {
         const Entry &x = m_entries[size_t(a)];
         const Entry &y = m_entries[size_t(b)];
         if (x.start != y.start) return x.start < y.start;
-        return x.end > y.end;
+        if (x.end != y.end) return x.end > y.end;
+        return m_occurrences[a].id < m_occurrences[b].id;
     });
     return kept;
 }

@@ -80,7 +80,7 @@ void gridTint(QLabel *label, const DynamicColor &role)
 
 LandscapeGrid::LandscapeGrid(CalendarStore &store, const QDate &focus,
                              std::function<void(const Occurrence &)> onOpen, std::function<void()> onToday,
-                             std::function<void(const QDate &)> onAdd,
+                             std::function<void(const QDateTime &)> onAdd,
                              std::function<void(const QDate &)> onFocus, std::optional<int> dayCount,
                              std::optional<int> firstWeekday, bool chrome, bool fitHours,
                              std::function<void(const QDate &)> onWeather, int todayPing, QWidget *parent)
@@ -163,7 +163,7 @@ void LandscapeGrid::build()
                 layout->addWidget(m_addButton);
                 connect(m_todayButton, &QAbstractButton::clicked, this, [this] { goToday(); });
                 connect(m_addButton, &QAbstractButton::clicked, this, [this] {
-                    if (inputs().onAdd) inputs().onAdd(m_page.firstDay);
+                    if (inputs().onAdd) inputs().onAdd(m_page.firstDay.startOfDay(zone()));
                 });
                 return row;
             },
@@ -504,8 +504,8 @@ void LandscapeGrid::layoutColumns(double hourH)
     };
     hooks.block.menu = [this](const Occurrence &o, const QPoint &global) { openMenu(o, global); };
     hooks.block.hover = [this](const QString &id, bool entered) { hover(id, entered); };
-    hooks.add = [this](const QDate &day) {
-        if (inputs().onAdd) inputs().onAdd(day);
+    hooks.add = [this](const QDateTime &start) {
+        if (inputs().onAdd) inputs().onAdd(start);
     };
     hooks.copyDay = [this](const QDate &day) { copyDay(day); };
     const GridDays &days = this->days();

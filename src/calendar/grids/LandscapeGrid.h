@@ -53,12 +53,13 @@ class LandscapeGrid : public QWidget, public LandscapeRules
     Q_OBJECT
 public:
     // `focus`: the date the page is built around; `onOpen`: open an occurrence's card; `onToday`: go
-    // to today; `onAdd`: add an event on a day; `onFocus`: the first day of a page the grid moved to;
-    // `dayCount`: days per page (none: 3 to 7 by width); `firstWeekday`: 1 Sunday ... 7 Saturday for
-    // 7-day pages (none or 0: the locale's); `chrome`: the floating buttons; `fitHours`: wide mode;
-    // `onWeather`: open a day's forecast; `todayPing`: raised by the owner to scroll to the present.
+    // to today; `onAdd`: add an event starting then (a day's start, or a slot's); `onFocus`: the first day of
+    // a page the grid moved to; `dayCount`: days per page (none: 3 to 7 by width); `firstWeekday`: 1 Sunday
+    // ... 7 Saturday for 7-day pages (none or 0: the locale's); `chrome`: the floating buttons; `fitHours`:
+    // wide mode; `onWeather`: open a day's forecast; `todayPing`: raised by the owner to scroll to the
+    // present.
     LandscapeGrid(CalendarStore &store, const QDate &focus, std::function<void(const Occurrence &)> onOpen,
-                  std::function<void()> onToday, std::function<void(const QDate &)> onAdd,
+                  std::function<void()> onToday, std::function<void(const QDateTime &)> onAdd,
                   std::function<void(const QDate &)> onFocus, std::optional<int> dayCount = std::nullopt,
                   std::optional<int> firstWeekday = std::nullopt, bool chrome = true, bool fitHours = false,
                   std::function<void(const QDate &)> onWeather = {}, int todayPing = 0,

@@ -13,6 +13,7 @@
 #include "platform/DynamicColor.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTimeZone>
 
 #include <functional>
@@ -44,7 +45,7 @@ public:
         QDate focus;
         std::function<void(const Occurrence &)> onOpen;
         std::function<void()> onToday;
-        std::function<void(const QDate &)> onAdd;
+        std::function<void(const QDateTime &)> onAdd;
         std::function<void(const QDate &)> onFocus;
         std::optional<int> dayCount;
         std::optional<int> firstWeekday;

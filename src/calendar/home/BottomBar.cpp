@@ -147,12 +147,17 @@ void BottomBar::relayout()
     }
     m_pill->move(pillX, rowTop + (rowHeight - m_pill->height()) / 2);
 
-    // The capsule: centred above the row, scaled about its centre.
+    // The capsule: centred above the row, scaled about its centre. On a short view it rides in the
+    // row's middle instead when the room between the picker and the pill holds it, so that it covers
+    // none of the agenda's few rows.
     const QSize full = m_now->sizeHint();
     const double scale = std::max(0.00001, m_nowScale);
     const QSize size(std::max(1, int(std::lround(full.width() * scale))),
                      std::max(1, int(std::lround(full.height() * scale))));
-    const QPoint centre(width() / 2, rowTop - spacing + (m_view ? faceRoom : 0) - full.height() / 2);
+    const bool inRow = m_state.isShort() && width() / 2 - full.width() / 2 >= x &&
+                       width() / 2 + (full.width() + 1) / 2 + spacing <= pillX + ActionPill::shadowRoom;
+    const QPoint centre(width() / 2, inRow ? rowTop + rowHeight / 2
+                                           : rowTop - spacing + (m_view ? faceRoom : 0) - full.height() / 2);
     m_now->setGeometry(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
     static_cast<QGraphicsOpacityEffect *>(m_now->graphicsEffect())
         ->setOpacity(std::clamp(m_nowScale, 0.0, 1.0));
@@ -174,6 +179,8 @@ void BottomBar::resizeEvent(QResizeEvent *)
 
 void BottomBar::moveEvent(QMoveEvent *)
 {
+    // A view that grows or shrinks moves the bar: the capsule may change its place.
+    relayout();
     placeFade();
 }
 
@@ -181,7 +188,8 @@ void BottomBar::placeFade()
 {
     if (!m_fade) return;
     // The fade lies beside the bar, under it, since the bar's mask clips whatever it paints itself.
-    m_fade->setGeometry(QRect(x(), y() + height() - fadeHeight, width(), fadeHeight));
+    const int fade = m_state.isShort() ? shortFadeHeight : fadeHeight;
+    m_fade->setGeometry(QRect(x(), y() + height() - fade, width(), fade));
     m_fade->stackUnder(this);
 }
 

@@ -18,7 +18,8 @@ class HomeState;
 
 // The portrait layout's bottom bar, laid over the foot of the agenda: the "Now" capsule (while the
 // agenda's now line is out of sight), above a row of the view menu, the set picker and the action
-// pill, all on a 150-point fade of the ground colour. Only the capsule and the row take clicks: the
+// pill (on a short view in that row's middle where it fits), all on a 150-point fade of the ground
+// colour (100 points on a short view). Only the capsule and the row take clicks: the
 // fade lets them through to the list beneath. The capsule scales from its centre and fades as it
 // comes and goes, with the home view's spring. Owned by the portrait layout; main thread.
 class BottomBar : public QWidget
@@ -26,6 +27,8 @@ class BottomBar : public QWidget
     Q_OBJECT
 public:
     static constexpr int fadeHeight = 150;
+    // A short view's fade: the row and a little gradient above it, so the agenda shows more.
+    static constexpr int shortFadeHeight = 100;
     static constexpr int sidePadding = 16;
     static constexpr int bottomPadding = 6;
     static constexpr int spacing = 10;

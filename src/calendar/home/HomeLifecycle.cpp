@@ -39,7 +39,7 @@ HomeLifecycle::HomeLifecycle(HomeState &state, QObject *parent) : QObject(parent
     CalendarStore &store = m_state.store();
     connect(&store, &CalendarStore::loadCountChanged, this, [this] {
         openPendingMeeting();
-        Duplicates::shared().scan(m_state.store().occurrences(), Clock::now());
+        Duplicates::shared().scanInBackground(m_state.store().occurrences(), Clock::now());
     });
     // The first load is announced by the loaded flag (the count rises before it).
     connect(&store, &CalendarStore::loadedChanged, this, &HomeLifecycle::openPendingMeeting);
@@ -53,7 +53,7 @@ HomeLifecycle::HomeLifecycle(HomeState &state, QObject *parent) : QObject(parent
     connect(&m_state, &HomeState::preferenceChanged, this, [this](const QString &key) {
         if (key == QLatin1String(HomeState::weekStartKey)) loadGrid();
     });
-    Duplicates::shared().scan(store.occurrences(), Clock::now());
+    Duplicates::shared().scanInBackground(store.occurrences(), Clock::now());
     loadGrid();
 }
 

@@ -121,14 +121,37 @@ QList<CMItem::Section> HomeMenus::setMenuItems(std::optional<QSet<int>> taken) c
     return {first, second};
 }
 
+QString HomeMenus::scopeOfMode(const QString &mode)
+{
+    if (mode == QLatin1String(HomeState::stripMode)) return QStringLiteral("day");
+    if (mode == QLatin1String(HomeState::yearMode)) return QStringLiteral("year");
+    if (mode == QLatin1String(HomeState::agendaMode)) return QStringLiteral("month");
+    return {};
+}
+
+QString HomeMenus::modeOfScope(const QString &scope)
+{
+    for (const char *mode : {HomeState::stripMode, HomeState::agendaMode, HomeState::yearMode})
+        if (scopeOfMode(QString::fromLatin1(mode)) == scope) return QString::fromLatin1(mode);
+    return {};
+}
+
 QList<CMItem::Section> HomeMenus::viewMenuItems() const
 {
     HomeState *state = &m_state;
-    const QString mode = m_state.mode();
-    const auto modeRow = [state, &mode](const QString &title, const QString &symbol, const char *value) {
-        CMItem row =
-            homeMenuRow(title, symbol, [state, value] { state->setMode(QString::fromLatin1(value)); });
-        row.checked = mode == QLatin1String(value);
+    const auto showsScopes = [state] {
+        const HomeLayout::Kind kind = state->layoutKind();
+        return kind == HomeLayout::Kind::wide || kind == HomeLayout::Kind::medium;
+    };
+    const QString shown = showsScopes() ? modeOfScope(m_state.wideView()) : m_state.mode();
+    const auto modeRow = [state, &shown, showsScopes](const QString &title, const QString &symbol,
+                                                      const char *value) {
+        CMItem row = homeMenuRow(title, symbol, [state, value, showsScopes] {
+            const QString mode = QString::fromLatin1(value);
+            state->setMode(mode);
+            if (showsScopes()) state->setWideView(scopeOfMode(mode));
+        });
+        row.checked = shown == QLatin1String(value);
         return row;
     };
     CMItem::Section first{

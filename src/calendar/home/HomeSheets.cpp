@@ -11,6 +11,8 @@
 #include "calendar/sheets/AddEventSheet.h"
 #include "calendar/sheets/NewEventSheet.h"
 #include "calendar/sheets/SettingsView.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/SearchView.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ShellDelay.h"
@@ -220,7 +222,7 @@ QWidget *HomeSheets::make(Slot slot, std::function<void()> close)
     case Slot::sheet:
         switch (*m_state.sheet()) {
         case HomeState::Sheet::notifications:
-            return new NotificationsView(&m_state.invites());
+            return notificationsPanel(close);
         case HomeState::Sheet::calendars:
             return homeCalendarsSheet(store, close);
         case HomeState::Sheet::search:
@@ -269,6 +271,20 @@ void HomeSheets::present(Slot slot, QWidget *content, std::function<void()> dism
         if (m_shown[int(slot)].dialog == dialog) dismiss();
     });
     dialog->show();
+}
+
+QWidget *HomeSheets::notificationsPanel(const std::function<void()> &close)
+{
+    auto *panel = new NotificationsView(&m_state.invites());
+    connect(panel, &NotificationsView::closeRequested, panel, close);
+    // Its sentences (a reconnect's outcome, a sign-in page that did not open) go to the shared notice,
+    // whose toast lies over the panel above the panel's own toasts.
+    Notice *notice = &m_state.notice();
+    connect(panel, &NotificationsView::notice, panel,
+            [notice](const QString &text) { notice->show(text, {}); });
+    auto *toast = new NoticeToast(*notice, panel);
+    connect(panel, &NotificationsView::footChanged, toast, &NoticeToast::setLift);
+    return panel;
 }
 
 void HomeSheets::askNavigate(const QString &view)

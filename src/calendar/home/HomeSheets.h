@@ -53,6 +53,9 @@ private:
     void present(Slot slot, QWidget *content, std::function<void()> dismiss);
     void dismissed(Slot slot);
     [[nodiscard]] QWidget *namingAlert();
+    // The invitations panel, given its close action: Close and Escape close it, its sentences show as
+    // notices over it.
+    [[nodiscard]] QWidget *notificationsPanel(const std::function<void()> &close);
     // The Ask-AI sheet, given its close action: "Review and Add" hands over to a new event, "Open"
     // closes it and switches to the view's mode.
     [[nodiscard]] QWidget *askSheet(const std::function<void()> &close);

@@ -148,6 +148,12 @@ public:
     [[nodiscard]] std::optional<HomeLayout::SizeClass> vsc() const { return platform().verticalSizeClass; }
     [[nodiscard]] bool wide() const { return m_wide; }
     [[nodiscard]] QSizeF size() const { return m_size; }
+    // A view under 760 points tall (a laptop screen, a doubled scale): the portrait layout's month
+    // grid takes small cells and the "Now" capsule rides in the bottom bar's row where it fits, so the
+    // agenda keeps its room.
+    static constexpr qreal shortHeight = 760;
+    static constexpr int shortRowMin = 33;
+    [[nodiscard]] bool isShort() const { return m_size.height() > 0 && m_size.height() < shortHeight; }
     [[nodiscard]] bool mediumSidebar() const { return m_mediumSidebar; }
     void setMediumSidebar(bool shown);
     [[nodiscard]] qreal topInset() const { return m_topInset; }

@@ -211,6 +211,7 @@ void HomeView::resizeEvent(QResizeEvent *)
 {
     m_state->setTopInset(HomeState::platformTopInset());
     m_state->sizeChanged(QSizeF(size()));
+    if (m_monthGrid && gridRowMin() != m_gridRowMin) followGrid();
     if (m_layout) m_layout->setGeometry(rect());
     if (m_tour) m_tour->setGeometry(rect());
     placeBar();
@@ -336,14 +337,21 @@ void HomeView::followGrid()
     const QDate month = m_state->gridMonth().value_or(m_state->focus()).toTimeZone(zone).date();
     const QDate focus = m_state->focus().toTimeZone(zone).date();
     HomeState *state = m_state;
+    m_gridRowMin = gridRowMin();
     auto *grid = new MonthGrid(
-        month, focus, m_state->expanded(), m_store.dots(), m_state->calendar().firstDayOfWeek(), std::nullopt,
+        month, focus, m_state->expanded(), m_store.dots(), m_state->calendar().firstDayOfWeek(), m_gridRowMin,
         [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
         [state](int step) { state->stepGridMonth(step); }, m_gridSlot);
     grid->setObjectName(QStringLiteral("HomeMonthGrid"));
     delete m_monthGrid;
     m_monthGrid = grid;
     m_gridSlot->layout()->addWidget(grid);
+}
+
+std::optional<int> HomeView::gridRowMin() const
+{
+    if (!m_state->isShort()) return std::nullopt;
+    return HomeState::shortRowMin;
 }
 
 QWidget *HomeView::sidewaysPhone()
@@ -357,8 +365,8 @@ QWidget *HomeView::sidewaysPhone()
                       : std::function<void(const QDate &)>();
     };
     auto *grid = new LandscapeGrid(m_store, a.focus.toTimeZone(QTimeZone::systemTimeZone()).date(), a.onOpen,
-                                   a.onToday, atStart(a.onAdd), atStart(a.onFocus), a.dayCount,
-                                   a.firstWeekday, a.chrome, a.fitHours, atStart(a.onWeather), a.todayPing);
+                                   a.onToday, a.onAdd, atStart(a.onFocus), a.dayCount, a.firstWeekday,
+                                   a.chrome, a.fitHours, atStart(a.onWeather), a.todayPing);
     HomeState *state = m_state;
     return tesselRail(
         grid,

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace tessel {
 class IdeaNudgeModifier;
 class Spring;
@@ -109,6 +111,8 @@ private:
     void placeBar();
     void followStrip();
     void followGrid();
+    // The month grid's least row height: small cells on a short view.
+    [[nodiscard]] std::optional<int> gridRowMin() const;
     void followScene();
 
     CalendarStore &m_store;
@@ -124,6 +128,7 @@ private:
     QPointer<BottomBar> m_bar;
     QPointer<QWidget> m_gridSlot;
     QPointer<MonthGrid> m_monthGrid;
+    std::optional<int> m_gridRowMin;
     QPointer<YearView> m_year;
     QPointer<TourOverlay> m_tour;
     QPointer<QWidget> m_watchedWindow;

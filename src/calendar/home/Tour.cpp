@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tessel::calendar {
 
@@ -45,12 +45,6 @@ Tour &Tour::shared()
 QString Tour::notesPath()
 {
     return Paths::dataDir() + QLatin1Char('/') + QLatin1String(notesFileName);
-}
-
-std::function<void()> &Tour::beforeCommitForTests()
-{
-    static std::function<void()> hook;
-    return hook;
 }
 
 void Tour::setIndex(std::optional<int> index)
@@ -127,11 +121,7 @@ bool Tour::save()
                           {QStringLiteral("marks"), marks}};
     const QString path = notesPath();
     if (!keepEarlierFile(path)) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(QJsonDocument(top).toJson(QJsonDocument::Indented)) < 0) return false;
-    if (beforeCommitForTests()) beforeCommitForTests()();
-    return file.commit();
+    return FileSave::replace(path, QJsonDocument(top).toJson(QJsonDocument::Indented)).ok();
 }
 
 bool Tour::keepEarlierFile(const QString &path)

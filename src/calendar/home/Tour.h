@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace tessel::calendar {
@@ -14,7 +13,7 @@ namespace tessel::calendar {
 // The review walkthrough of this build: which of the fifteen cards is open, and the reviewer's verdict
 // and note for each card. It decides at launch whether it opens by itself, moves between cards, and
 // mirrors every mark to the notes file "tour-notes-0.9.12.json" in the data folder, written whole
-// through `QSaveFile` so a write cut short never loses the notes. Verdicts and notes start empty in
+// through `FileSave` so a write cut short never loses the notes. Verdicts and notes start empty in
 // every run: before a run's first write, a file left by an earlier run is kept aside as
 // "tour-notes-0.9.12.json.earlier-<its modification time in seconds>". Finishing stores true under
 // "tour.done.0.9.12", after which the walkthrough no longer opens by itself.
@@ -63,9 +62,6 @@ public:
     void mark(const QString &stepID, const QString &verdict, const QString &note);
     // Writes the notes file; false when it could not be written (nothing is reported to the person).
     bool save();
-
-    // Runs between the notes being written and the file taking their place (tests cut the write there).
-    static std::function<void()> &beforeCommitForTests();
 
 signals:
     void indexChanged();

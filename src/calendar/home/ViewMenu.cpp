@@ -61,6 +61,10 @@ ViewMenu::ViewMenu(HomeState &state, bool touch, QWidget *parent)
     setAccessibleName(QStringLiteral("Views and settings"));
     installEventFilter(this);
     connect(&state, &HomeState::modeChanged, this, &ViewMenu::refresh);
+    // Where the window shows scopes, the tick follows the scope.
+    connect(&state, &HomeState::preferenceChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(HomeState::wideViewKey)) refresh();
+    });
     connect(&state.invites(), &InviteStore::invitesChanged, this, &ViewMenu::refresh);
     connect(&state.invites(), &InviteStore::problemsChanged, this, &ViewMenu::refresh);
     setFixedSize(label()->size());

@@ -119,9 +119,10 @@ QWidget *WideMain::makeGrid(bool day)
     };
     auto *grid = new LandscapeGrid(
         m_state.store(), focusDay(), [state](const Occurrence &o) { state->openEvent(o); },
-        [state] { state->goToday(true); }, atStart([state](const QDateTime &d) {
+        [state] { state->goToday(true); },
+        [state](const QDateTime &d) {
             state->setAdding(HomeState::AddTarget{d, QString()});
-        }),
+        },
         atStart([state](const QDateTime &d) {
             state->setFocus(d);
             state->setGridMonth(std::nullopt);

@@ -11,6 +11,7 @@
 #include "calendar/store/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
 #include <QDesktopServices>
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -91,12 +91,9 @@ void importMergeTemplates(const QList<EventTemplate> &imported)
 
 void importWriteReport(const QString &report)
 {
-    const QString folder = FantasticalImport::seedFolder();
-    if (!QDir().mkpath(folder)) return;
-    QSaveFile file(folder + QLatin1Char('/') + QLatin1String(FantasticalImport::reportFile));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write((report + QLatin1Char('\n')).toUtf8());
-    file.commit();
+    (void)FileSave::replace(FantasticalImport::seedFolder() + QLatin1Char('/') +
+                                QLatin1String(FantasticalImport::reportFile),
+                            (report + QLatin1Char('\n')).toUtf8());
 }
 } // namespace
 

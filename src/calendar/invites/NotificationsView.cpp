@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -50,6 +51,7 @@ constexpr int notificationsSheetWidth = 520;
 constexpr int notificationsSheetHeight = 600;
 constexpr qreal accountMinScale = 0.8;
 constexpr int notificationsFrameRoom = 40; // the window manager's title bar above a sheet
+constexpr int notificationsPageSide = 20;
 
 QIcon notificationsIcon(const QString &symbol, const DynamicColor &role)
 {
@@ -164,7 +166,7 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     InvitePaint::ground(m_page);
     m_page->setAutoFillBackground(true);
     auto *centre = new QHBoxLayout(m_page);
-    centre->setContentsMargins(20, 8, 20, 120); // room for the toasts below
+    centre->setContentsMargins(notificationsPageSide, 8, notificationsPageSide, 120); // toasts below
     auto *holder = new QWidget(m_page);
     holder->setMaximumWidth(maxColumnWidth);
     m_column = new QVBoxLayout(holder);
@@ -187,12 +189,12 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NotificationsView::closeRequested);
-    // Undo from the keyboard takes back the held answers, as the toast's Undo does.
-    auto *undo = new QShortcut(QKeySequence::Undo, this);
-    undo->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(undo, &QShortcut::activated, this, [this] {
-        if (m_store && m_store->holdingCount() > 0) m_store->undo();
-    });
+    // Undo from the keyboard takes back the held answers, as the toast's Undo does. A window with a
+    // menu bar has Ctrl+Z on its Edit menu, whose Undo reaches `undo` here: a second binding of the
+    // key would leave both silent.
+    m_undoKey = new QShortcut(QKeySequence::Undo, this);
+    m_undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_undoKey, &QShortcut::activated, this, &NotificationsView::undo);
     auto *reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &NotificationsView::refresh);
@@ -213,6 +215,11 @@ NotificationsView::NotificationsView(InviteStore *store, QWidget *parent) : QWid
         }
     }
     rebuild();
+}
+
+QSize NotificationsView::sizeHint() const
+{
+    return {maxColumnWidth + 2 * notificationsPageSide, sheetHeight};
 }
 
 NotificationsView::~NotificationsView()
@@ -271,15 +278,6 @@ int NotificationsView::replyCount() const
 bool NotificationsView::answerAllEnabled() const
 {
     return m_menuButton->isEnabled();
-}
-
-void NotificationsView::setNoticeToast(QWidget *toast)
-{
-    if (!toast) return;
-    toast->setParent(m_toasts);
-    m_toastStack->insertWidget(0, toast);
-    toast->installEventFilter(this);
-    placeToasts();
 }
 
 void NotificationsView::rebuild()
@@ -489,6 +487,11 @@ void NotificationsView::openSheet(const Invite &invite)
     dialog->open();
 }
 
+void NotificationsView::undo()
+{
+    if (m_store && m_store->holdingCount() > 0) m_store->undo();
+}
+
 void NotificationsView::reconnect()
 {
     if (m_reconnecting) return;
@@ -550,6 +553,7 @@ void NotificationsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    m_undoKey->setEnabled(!window()->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly));
     Usage::record(Usage::Feature::inboxOpen);
     refresh();
     placeToasts();
@@ -570,7 +574,7 @@ void NotificationsView::resizeEvent(QResizeEvent *event)
 
 void NotificationsView::placeToasts()
 {
-    // Each shown toast at the height its text needs at this width, the shell's notice on top.
+    // Each shown toast at the height its text needs at this width.
     const int width = this->width();
     int height = 0;
     for (int i = 0; i < m_toastStack->count(); ++i) {
@@ -580,6 +584,9 @@ void NotificationsView::placeToasts()
     }
     m_toasts->setGeometry(0, this->height() - height, width, height);
     m_toasts->raise();
+    if (height == m_footHeight) return;
+    m_footHeight = height;
+    emit footChanged(height);
 }
 
 void NotificationsView::paintEvent(QPaintEvent *)
@@ -607,9 +614,6 @@ bool NotificationsView::eventFilter(QObject *watched, QEvent *event)
             const qreal dy = point.position().y() - point.lastPosition().y();
             if (dy > 0) pull(int(std::lround(dy)));
         }
-    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-               event->type() == QEvent::LayoutRequest) {
-        if (watched != m_scroll->viewport()) QTimer::singleShot(0, this, &NotificationsView::placeToasts);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QScrollArea;
+class QShortcut;
 class QToolButton;
 class QVBoxLayout;
 
@@ -26,12 +27,13 @@ class UndoToast;
 // with their answer buttons, or the state shown in their place (loading, signed out, "All caught up",
 // "Pull to refresh"). A header carries "Notifications", Close (and Escape) and the answer-all menu,
 // which answers every open invitation after a confirmation. Rows open the invitation's sheet. The undo
-// toast sits at the foot, under the shell's notice toast when one is handed in.
+// toast sits at the foot; the shell lays its notice toast over the panel, above `footHeight`.
 //
 // It keeps only view state (the sheet shown, the answer waiting for confirmation, the reconnect in
 // flight); everything else is the store's, which outlives the panel with its held answers. Each
 // appearance counts "inbox.open" and loads; Ctrl+R and a touchpad or touch pull past the top load
-// again; Ctrl+Z takes back the held answers. Main thread.
+// again; Ctrl+Z takes back the held answers (in a window with a menu bar, through its Edit menu's Undo,
+// which reaches the panel's `undo`). Main thread.
 class NotificationsView : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
     static constexpr const char *notOpenedSentence =
         "Sign-in did not open. Check your connection and try Reconnect again.";
     static constexpr int maxColumnWidth = 560;
+    // As a sheet it asks for room for the whole column and a few invitations; its host bounds that.
+    static constexpr int sheetHeight = 640;
     static constexpr int menuWidth = 320;
     static constexpr int pullDistance = 64; // pixels pulled past the top that load again
 
@@ -63,6 +67,8 @@ public:
     [[nodiscard]] static QString confirmationTitle(std::optional<RSVP> answer, int count);
     // "Accept All", "Decline All", "Reply Maybe to All".
     [[nodiscard]] static QString confirmationButton(RSVP answer);
+
+    [[nodiscard]] QSize sizeHint() const override;
 
     [[nodiscard]] Content content() const { return m_content; }
     // The section label's text as given ("Invitations (3)"); empty when no list shows.
@@ -81,8 +87,8 @@ public:
     [[nodiscard]] bool reconnecting() const { return m_reconnecting; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
 
-    // The shell's notice toast, shown above the undo toast; the view takes it as a child.
-    void setNoticeToast(QWidget *toast);
+    // The height the panel's own toasts take at its foot now (0 while none shows).
+    [[nodiscard]] int footHeight() const { return m_footHeight; }
     // Asks to confirm one answer for all open invitations that can be answered here.
     void askAnswerAll(RSVP answer);
     // Opens an invitation's sheet (a row's tap).
@@ -92,12 +98,18 @@ public:
     // Loads the store again (pull to refresh, Ctrl+R).
     void refresh();
 
+public slots:
+    // Takes back the held answers, when there are any.
+    void undo();
+
 signals:
     void closeRequested();
     // A sentence for the shell's notice (the reconnect's outcome or failure), with no undo.
     void notice(const QString &text);
     void contentRebuilt();
     void reconnectEnded();
+    // The foot's toasts took another height.
+    void footChanged(int height);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -134,6 +146,8 @@ private:
     QPointer<InviteSheet> m_sheet;
     bool m_reconnecting = false;
     int m_pull = 0;
+    int m_footHeight = 0;
+    QShortcut *m_undoKey = nullptr;
     bool m_rebuildQueued = false;
 };
 

@@ -8,11 +8,14 @@
 #include "platform/Appearance.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel::calendar {
 
@@ -22,6 +25,8 @@ constexpr int listPartGap = 8;  // between the parts of a row
 constexpr int listCheckWidth = 12;
 constexpr int listSymbolWidth = 18;
 constexpr int listTitleGap = 12; // the least space between the title and what trails it
+constexpr int listChevronWidth = 10;
+constexpr int listScreenMargin = 12; // what a widened list keeps free on each side of the screen
 constexpr double listDisabledOpacity = 0.4;
 
 // Mac points to Qt points: a Mac point is one pixel at 96 dots per inch.
@@ -33,11 +38,77 @@ QFont listFont(double points, QFont::Weight weight)
     return font;
 }
 
+QFont listTitleFont(bool checked)
+{
+    return listFont(13.5, checked ? QFont::DemiBold : QFont::Normal);
+}
+
+QFont listShortcutFont()
+{
+    return listFont(12, QFont::Normal);
+}
+
+QFont listBadgeFont()
+{
+    return listFont(11, QFont::Bold);
+}
+
+double listBadgeWidth(const CMItem &row)
+{
+    return row.badge ? QFontMetricsF(listBadgeFont()).horizontalAdvance(*row.badge) + 12 : 0.0;
+}
+
+// The room a row's parts other than its title take, left and right of it, in a row of any width.
+struct ListRowFrame
+{
+    double lead = 0.0;  // from the row's left edge to the title
+    double trail = 0.0; // from the end of the title's room to the row's right edge
+};
+
+ListRowFrame listRowFrame(const CMItem &row)
+{
+    ListRowFrame frame;
+    frame.lead = listRowInset + listCheckWidth + listPartGap;
+    if (!row.symbol.isEmpty()) frame.lead += listSymbolWidth + listPartGap;
+    frame.trail = listRowInset + listTitleGap;
+    if (row.hasSubmenu())
+        frame.trail += listChevronWidth;
+    else if (const auto label = row.shortcutLabel())
+        frame.trail += FixedDigits::width(*label, listShortcutFont());
+    if (row.badge) frame.trail += listBadgeWidth(row) + listPartGap;
+    return frame;
+}
+
+// The width a list needs to show every row whole, a checked row's bolder title included.
+int listNaturalWidth(const QList<CMItem::Section> &sections)
+{
+    const QFontMetricsF bold(listTitleFont(true));
+    double widest = 0.0;
+    for (const CMItem::Section &section : sections)
+        for (const CMItem &row : section) {
+            const ListRowFrame frame = listRowFrame(row);
+            widest = std::max(widest, frame.lead + bold.horizontalAdvance(row.title) + frame.trail);
+        }
+    return int(std::ceil(widest)) + 2 * CMList::padding;
+}
+
+// The width a list is drawn at: the width asked for, wider where a row would be cut, never wider than
+// the screen leaves room for.
+int listDrawnWidth(const QList<CMItem::Section> &sections, int asked, const QWidget *parent)
+{
+    int wanted = std::max(asked, listNaturalWidth(sections));
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        wanted =
+            std::min(wanted, std::max(asked, screen->availableGeometry().width() - 2 * listScreenMargin));
+    return wanted;
+}
 } // namespace
 
 CMList::CMList(const QList<CMItem::Section> &sections, int width, std::function<void()> close,
                QWidget *parent)
-    : QWidget(parent), m_sections(sections), m_width(width), m_close(std::move(close))
+    : QWidget(parent), m_sections(sections), m_width(listDrawnWidth(sections, width, parent)),
+      m_close(std::move(close))
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -327,6 +398,21 @@ void CMList::resizeEvent(QResizeEvent *)
     m_scroll->setGeometry(width() - bar, 0, bar, height());
 }
 
+double CMList::titleRoomOf(const CMItem &row, double rowWidth)
+{
+    const ListRowFrame frame = listRowFrame(row);
+    return std::max(0.0, rowWidth - frame.lead - frame.trail);
+}
+
+QString CMList::shownTitle(const QString &id) const
+{
+    for (const CMItem &row : flat())
+        if (row.id == id)
+            return QFontMetricsF(listTitleFont(row.checked))
+                .elidedText(row.title, Qt::ElideRight, titleRoomOf(row, m_width - 2 * padding));
+    return {};
+}
+
 void CMList::paintRow(QPainter &painter, const CMItem &row, const QRectF &rect, bool lit, bool dark) const
 {
     CMRowStyle{lit}.paint(painter, rect, dark);
@@ -347,26 +433,21 @@ void CMList::paintRow(QPainter &painter, const CMItem &row, const QRectF &rect, 
         x += listSymbolWidth + listPartGap;
     }
     // What trails the title, right to left.
-    double trailing = right;
     if (row.hasSubmenu()) {
-        const QRectF chevron(right - 10, rect.top() + 9, 10, rect.height() - 18);
+        const QRectF chevron(right - listChevronWidth, rect.top() + 9, listChevronWidth, rect.height() - 18);
         CMRowStyle::drawSymbol(painter, QStringLiteral("chevron.right"), chevron,
                                Theme::muted().resolve(dark));
-        trailing = chevron.left();
     } else if (const auto label = row.shortcutLabel()) {
-        const QFont font = listFont(12, QFont::Normal);
+        const QFont font = listShortcutFont();
         const double w = FixedDigits::width(*label, font);
         painter.setPen(Theme::muted().resolve(dark));
         FixedDigits::draw(painter, *label, QRectF(right - w, rect.top(), w, rect.height()), font,
                           Qt::AlignRight | Qt::AlignVCenter);
-        trailing = right - w;
     }
-    const QFont titleFont = listFont(13.5, row.checked ? QFont::DemiBold : QFont::Normal);
-    double badgeWidth = 0.0;
-    QFont badgeFont = listFont(11, QFont::Bold);
-    if (row.badge) badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(*row.badge) + 12;
-    const double titleRoom =
-        std::max(0.0, trailing - listTitleGap - x - (row.badge ? badgeWidth + listPartGap : 0.0));
+    const QFont titleFont = listTitleFont(row.checked);
+    const double badgeWidth = listBadgeWidth(row);
+    const QFont badgeFont = listBadgeFont();
+    const double titleRoom = titleRoomOf(row, rect.width());
     const QFontMetricsF titleMetrics(titleFont);
     const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, titleRoom);
     painter.setFont(titleFont);

@@ -14,7 +14,8 @@ namespace tessel::calendar {
 
 class CMPopover;
 
-// The open panel of a menu: its sections of rows at a fixed width, the row under the pointer or the
+// The open panel of a menu: its sections of rows at the width asked for (wider where a row would be
+// cut, as far as the screen allows), the row under the pointer or the
 // arrow keys lit, one submenu open at a time beside its row, a pick that closes the menu first and
 // runs the row's action on a later turn of the loop, and Escape that closes the whole menu from any
 // depth. Down and up step through the enabled rows and wrap; right opens the lit row's submenu;
@@ -52,6 +53,11 @@ public:
     // The y of each separator line in content coordinates, top to bottom.
     [[nodiscard]] QList<int> separatorLines() const;
 
+    // The first row with `id`'s title as the list draws it: whole, or cut with an ellipsis.
+    [[nodiscard]] QString shownTitle(const QString &id) const;
+    // The list's width now.
+    [[nodiscard]] int listWidth() const { return m_width; }
+
     // What accessibility reads for a row: the title, ", selected" when checked, ", " and the badge.
     [[nodiscard]] static QString accessibleLabel(const CMItem &row);
 
@@ -86,6 +92,8 @@ private:
     [[nodiscard]] int entryAt(const QPoint &at) const;
     void setSub(const std::optional<QString> &id);
     void paintRow(QPainter &painter, const CMItem &row, const QRectF &rect, bool lit, bool dark) const;
+    // The room left for a row's title in a row this wide.
+    [[nodiscard]] static double titleRoomOf(const CMItem &row, double rowWidth);
 
     QList<CMItem::Section> m_sections;
     int m_width;

@@ -61,16 +61,28 @@ CMPopover::CMPopover(QWidget *content, QWidget *parent)
     // Take the palette and font of the window it opens from, so it shows that window's own scheme.
     setAttribute(Qt::WA_WindowPropagation);
     content->setParent(this);
+    content->installEventFilter(this);
     setFocusProxy(content);
 }
 
 void CMPopover::popUp(const QRect &anchor, bool beside)
 {
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    m_anchor = anchor;
+    m_beside = beside;
+    m_content->adjustSize();
+    reposition();
+    show();
+    m_content->setFocus();
+}
+
+void CMPopover::reposition()
+{
+    if (!m_content) return;
+    m_placing = true;
+    QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    m_content->adjustSize();
-    m_placement = place(anchor, m_content->size(), available, beside);
+    m_placement = place(m_anchor, m_content->size(), available, m_beside);
     const int left = m_placement.arrowEdge == Qt::LeftEdge ? arrow : 0;
     const int top = m_placement.arrowEdge == Qt::TopEdge ? arrow : 0;
     m_content->move(left, top);
@@ -80,8 +92,21 @@ void CMPopover::popUp(const QRect &anchor, bool beside)
     for (const QPolygonF &part : outline().toFillPolygons())
         shape += QRegion(part.toPolygon(), Qt::WindingFill);
     setMask(shape);
-    show();
-    m_content->setFocus();
+    update();
+    m_placing = false;
+}
+
+QSize CMPopover::sizeHint() const
+{
+    return m_placement.frame.isEmpty() ? QWidget::sizeHint() : m_placement.frame.size();
+}
+
+bool CMPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    // A card that grows after it opened (a map found, an answer bar, an error line) is placed again,
+    // so that it stays whole and on the screen.
+    if (watched == m_content && event->type() == QEvent::Resize && !m_placing && isVisible()) reposition();
+    return QWidget::eventFilter(watched, event);
 }
 
 QPainterPath CMPopover::outline() const

@@ -11,7 +11,8 @@ namespace tessel::calendar {
 // arrow toward what it belongs to. A menu's panel opens under its label with the arrow on top (above
 // the label, arrow below, when the screen has no room under it); a submenu opens beside its row, on
 // the right or, at the screen's edge, on the left. It is always kept inside the screen's available
-// area. A click outside is the platform's dismissal: the popup hides and says so with `dismissed`.
+// area, also when its content grows or shrinks while it shows (it is placed again for the same
+// anchor). A click outside is the platform's dismissal: the popup hides and says so with `dismissed`.
 // Made by the menu or list that opens it and dropped when it closes; main thread.
 class CMPopover : public QWidget
 {
@@ -40,6 +41,8 @@ public:
     void popUp(const QRect &anchor, bool beside);
     [[nodiscard]] QWidget *content() const { return m_content; }
     [[nodiscard]] const Placement &placement() const { return m_placement; }
+    // The placed frame's size, so that asking the popup to fit its content keeps it placed.
+    QSize sizeHint() const override;
 
 signals:
     void dismissed();
@@ -47,12 +50,18 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] QPainterPath outline() const;
+    // Places the popup for the anchor it was shown for, at its content's present size.
+    void reposition();
 
     QPointer<QWidget> m_content;
     Placement m_placement;
+    QRect m_anchor;
+    bool m_beside = false;
+    bool m_placing = false;
 };
 
 } // namespace tessel::calendar

@@ -225,7 +225,7 @@ void AddEventSheet::showEvent(QShowEvent *event)
 void AddEventSheet::seed()
 {
     m_seeded = true;
-    QDateTime start = nextSlot(m_day, Clock::now());
+    QDateTime start = m_startAt ? *m_startAt : nextSlot(m_day, Clock::now());
     QDateTime end = start.addSecs(addHour);
     QString title;
     QString place;

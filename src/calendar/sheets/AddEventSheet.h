@@ -57,6 +57,10 @@ public:
     [[nodiscard]] static QDateTime nextSlot(const QDate &day, const QDateTime &now,
                                             const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+    // Opens the form at `start`, an hour long, instead of the day's default start: the time the
+    // person picked for the event. Takes effect when the sheet fills itself, so call it before.
+    void startAt(const QDateTime &start) { m_startAt = start; }
+
     // The form's state, for the caller and the tests.
     [[nodiscard]] QString titleText() const;
     [[nodiscard]] bool allDay() const;
@@ -108,6 +112,7 @@ private:
     QString m_calendarID;
     std::optional<QString> m_problem;
     bool m_seeded = false;
+    std::optional<QDateTime> m_startAt;
 
     SheetField *m_title = nullptr;
     SheetSwitch *m_allDay = nullptr;

@@ -3,6 +3,7 @@
 #include "calendar/model/CalendarRef.h"
 #include "calendar/store/IcsSeries.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/TextCut.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -267,9 +267,7 @@ std::optional<QString> ICS::writeShared(const QByteArray &bytes, const QString &
     if (!icsOwnFolder(appFolder) || !icsOwnFolder(share)) return std::nullopt;
     icsEmpty(share);
     const QString path = share + QLatin1Char('/') + name;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return std::nullopt;
+    if (!FileSave::replace(path, bytes).ok()) return std::nullopt;
     return path;
 }
 

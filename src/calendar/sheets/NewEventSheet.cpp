@@ -54,6 +54,18 @@ SheetButton::Look newEventTextButton(const DynamicColor &ink, QFont::Weight weig
     look.symbolSize = 16;
     return look;
 }
+
+// The time the sheet was opened at, when it is one the person picked: the grid's empty-slot menu
+// hands the start of a half hour, while a day alone comes as its start and the current day as the
+// present moment.
+std::optional<QDateTime> pickedSlot(const QDateTime &day)
+{
+    const QDateTime local = day.toTimeZone(newEventZone());
+    const QTime t = local.time();
+    if (t.minute() % 30 != 0 || t.second() != 0 || t.msec() != 0) return std::nullopt;
+    if (local == local.date().startOfDay(newEventZone())) return std::nullopt;
+    return local;
+}
 } // namespace
 
 NewEventSheet::NewEventSheet(CalendarStore &store, const QDateTime &day,
@@ -579,6 +591,8 @@ void NewEventSheet::openMore()
         [self] {
             if (self) self->closeMore();
         });
+    if (!m_parsed)
+        if (const std::optional<QDateTime> slot = pickedSlot(m_day)) sheet->startAt(*slot);
     m_moreSheet = sheet;
     if (SheetHost *host = SheetHost::of(window())) {
         host->present(sheet, [sheet] { sheet->cancel(); });

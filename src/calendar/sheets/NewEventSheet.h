@@ -38,7 +38,8 @@ class TesselMenu;
 // older text is dropped), reads the result back in words and on its day among that day's events,
 // and adds it with the calendar writer and an Undo notice. A line feed (Return, or pasted text) adds
 // the reading present before it. Cancel with text asks whether to keep it as a draft; "Show More"
-// stacks the add-event sheet on top. The saved drafts and templates are listed below. Content for
+// stacks the add-event sheet on top, at the reading's time or, with nothing read, at the half hour
+// the sheet was opened for from the week grid. The saved drafts and templates are listed below. Content for
 // the window's sheet host; main thread.
 class NewEventSheet : public QWidget
 {

@@ -48,7 +48,6 @@ BarSearchField::BarSearchField(SearchScope scope, QWidget *parent) : QWidget(par
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
     m_edit->setFont(ChromePaint::font(13));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_edit->setAccessibleName(QStringLiteral("Search"));
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
@@ -69,6 +68,13 @@ BarSearchField::BarSearchField(SearchScope scope, QWidget *parent) : QWidget(par
     connect(m_clear, &QAbstractButton::clicked, m_edit, &QLineEdit::clear);
     connect(m_edit, &QLineEdit::returnPressed, this, &BarSearchField::returnPressed);
     setScope(scope);
+    ChromePaint::fieldColours(m_edit, this);
+}
+
+void BarSearchField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) ChromePaint::fieldColours(m_edit, this);
 }
 
 bool BarSearchField::focused() const

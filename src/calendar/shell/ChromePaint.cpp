@@ -3,6 +3,7 @@
 #include "calendar/look/Theme.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -60,6 +61,22 @@ void focusRing(QPainter &painter, const QRectF &rect, qreal radius, const QWidge
     const qreal r = std::min(radius, std::min(ring.width(), ring.height()) / 2);
     painter.drawRoundedRect(ring, r, r);
     painter.restore();
+}
+
+void fieldColours(QLineEdit *edit, const QWidget *widget)
+{
+    const QColor ink = color(Theme::ink(), widget);
+    const QColor muted = color(Theme::muted(), widget);
+    QPalette p = edit->palette();
+    if (p.color(QPalette::Text) == ink && p.color(QPalette::PlaceholderText) == muted &&
+        p.color(QPalette::Base) == QColor(Qt::transparent))
+        return;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Text, ink);
+        p.setColor(group, QPalette::PlaceholderText, muted);
+        p.setColor(group, QPalette::Base, Qt::transparent);
+    }
+    edit->setPalette(p);
 }
 
 } // namespace tessel::calendar::ChromePaint

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRectF>
 
+class QLineEdit;
 class QPainter;
 class QWidget;
 
@@ -28,6 +29,10 @@ void rounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &
              const QColor &border = {}, qreal width = 1);
 // The 2-pixel accent ring around a control that holds the keyboard focus.
 void focusRing(QPainter &painter, const QRectF &rect, qreal radius, const QWidget *widget);
+// A bare line edit on a chrome ground: its text in ink, its placeholder in muted, as `widget`'s palette
+// shows them, and no ground of its own. Its palette is its own from then on: call again whenever
+// `widget`'s palette changes (the window turned light or dark).
+void fieldColours(QLineEdit *edit, const QWidget *widget);
 } // namespace ChromePaint
 
 } // namespace tessel::calendar

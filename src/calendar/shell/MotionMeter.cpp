@@ -2,18 +2,20 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -191,7 +193,12 @@ void MotionMeter::snap()
     m_snapped = true;
     ++m_shots;
     // The folder is not made here; a failed write is ignored.
-    (void)image.save(dir() + QStringLiteral("/mid-%1-%2.png").arg(m_label).arg(m_shots), "PNG");
+    if (!QFileInfo(dir()).isDir()) return;
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (image.save(&png, "PNG"))
+        (void)FileSave::replace(dir() + QStringLiteral("/mid-%1-%2.png").arg(m_label).arg(m_shots),
+                                png.data());
 }
 
 void MotionMeter::lifted(double after)
@@ -237,10 +244,8 @@ void MotionMeter::finish()
         {QStringLiteral("plain"), Defaults::standard().boolOr(plainKey, false)},
     };
     m_view = nullptr;
-    QDir().mkpath(dir());
-    QFile file(dir() + QLatin1Char('/') + QLatin1String(linesFile));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        (void)file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    (void)FileSave::append(dir() + QLatin1Char('/') + QLatin1String(linesFile),
+                           QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void MotionMeter::writeCounters()
@@ -248,11 +253,8 @@ void MotionMeter::writeCounters()
     QJsonObject counters;
     for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
         counters.insert(it.key(), it.value());
-    QDir().mkpath(dir());
-    QSaveFile file(dir() + QLatin1Char('/') + QLatin1String(countersFile));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    (void)file.write(QJsonDocument(counters).toJson(QJsonDocument::Compact));
-    (void)file.commit();
+    (void)FileSave::replace(dir() + QLatin1Char('/') + QLatin1String(countersFile),
+                            QJsonDocument(counters).toJson(QJsonDocument::Compact));
 }
 
 } // namespace tessel::calendar

@@ -6,6 +6,7 @@
 #include "calendar/shell/ChromePaint.h"
 #include "calendar/shell/ViewHelpers.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,7 +30,6 @@ SearchField::SearchField(QWidget *parent) : QWidget(parent)
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(QString::fromLatin1(placeholder));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_edit->setFont(Theme::font(Theme::TextStyle::body));
     m_edit->setAccessibleName(QStringLiteral("Search"));
     tesselNoAutocaps(m_edit);
@@ -50,6 +50,13 @@ SearchField::SearchField(QWidget *parent) : QWidget(parent)
         m_edit->clear();
         m_edit->setFocus();
     });
+    ChromePaint::fieldColours(m_edit, this);
+}
+
+void SearchField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) ChromePaint::fieldColours(m_edit, this);
 }
 
 void SearchField::paintEvent(QPaintEvent *)

@@ -18,6 +18,7 @@
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/OpenMeteoProvider.h"
 #include "platform/Paths.h"
 
@@ -27,7 +28,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -481,18 +481,9 @@ void writeReadout()
 {
     CallLog::note(QStringLiteral("TesselCalendarPrefs.writeReadout"));
     const QJsonObject object = readout();
-    QDir().mkpath(Paths::dataDir());
-    // QJsonObject keeps its keys sorted, so the text comes out with sorted keys, one per line.
-    // Unbuffered, so a short write shows here: QSaveFile's commit would otherwise put a cut file in
-    // place when only its final flush fails (a full disk, a file-size limit).
-    QSaveFile file(readoutPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    // QJsonObject keeps its keys sorted, so the text comes out with sorted keys, one per line. A
+    // readout that cannot be written leaves the last one as it was.
+    (void)FileSave::replace(readoutPath(), QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QList<QJsonObject> cloudRows()

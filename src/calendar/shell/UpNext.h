@@ -21,6 +21,7 @@ struct UpNext
         QDateTime day;
         QList<Occurrence> allDay;
         QList<Occurrence> timed;
+        bool operator==(const Day &) const = default;
     };
     static constexpr int days = 14;
     static constexpr qint64 longSeconds = 86400;

@@ -7,6 +7,8 @@
 #include "calendar/shell/SidebarDayHeader.h"
 #include "calendar/shell/SidebarPill.h"
 #include "calendar/shell/SidebarRow.h"
+#include "calendar/weather/WeatherStore.h"
+#include "platform/Clock.h"
 
 #include <QVBoxLayout>
 
@@ -22,6 +24,17 @@ UpNextList::UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *
 
 void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
 {
+    Shown shown;
+    shown.days = days;
+    const QDateTime weatherNow = Clock::now();
+    for (const UpNext::Day &day : days) {
+        shown.weather.append(WeatherStore::shared().day(day.day, weatherNow));
+        for (const Occurrence &occurrence : day.timed)
+            shown.running.append(occurrence.isRunning(now));
+    }
+    if (m_shown == shown) return;
+    m_shown = std::move(shown);
+
     auto *column = static_cast<QVBoxLayout *>(layout());
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QLayout *inner = item->layout()) {

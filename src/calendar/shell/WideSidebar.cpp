@@ -343,7 +343,7 @@ void WideSidebar::refreshPages()
 void WideSidebar::scan()
 {
     ++m_scans;
-    Duplicates::shared().scan(m_store.occurrences(), Clock::now());
+    Duplicates::shared().scanInBackground(m_store.occurrences(), Clock::now());
 }
 
 void WideSidebar::showEvent(QShowEvent *event)

@@ -12,11 +12,17 @@ void AddressFillWiring::install()
     calendar.object = [](CalendarStore &store) -> QObject * { return &store; };
     calendar.fullAccess = [](CalendarStore &store) { return store.access() == CalendarStore::Access::full; };
     calendar.items = [](CalendarStore &store, const QDateTime &from, const QDateTime &to,
-                        std::function<void(QList<Occurrence>)> done) {
-        store.items(from, to, std::move(done));
-    };
-    calendar.event = [](CalendarStore &store, const Occurrence &occurrence) {
-        return store.event(occurrence);
+                        std::function<void(AddressSuggestStore::Items)> done) {
+        store.itemsWithEvents(
+            from, to, [done = std::move(done)](QList<Occurrence> list, CalendarLoader::Events events) {
+                AddressSuggestStore::Items items;
+                items.occurrences = std::move(list);
+                items.events = [events = std::move(events)](const Occurrence &o) {
+                    const auto it = events.constFind(CalendarLoader::eventKey(o.eventID, o.start));
+                    return it == events.cend() ? std::nullopt : std::optional<EventRecord>(*it);
+                };
+                done(std::move(items));
+            });
     };
     calendar.write = [](CalendarStore &store, const Occurrence &occurrence,
                         const std::optional<EventRecord> &event, const QString &address,

@@ -6,6 +6,7 @@
 #include "calendar/store/OccurrenceMapping.h"
 #include "platform/Defaults.h"
 #include "platform/SerialQueue.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 
@@ -22,10 +23,19 @@ namespace {
 // stops it (reads not started are dropped, the running one is waited for), so no read still runs
 // while the application and the statics it uses are torn down. A fetch after that makes a new one.
 SerialQueue *loaderQueueInstance = nullptr;
+// How long a quit waits for the read that runs: a whole reload of a large calendar ends well within
+// it; a read stuck on a file (a hung network folder) is let go instead of holding the quit up.
+constexpr std::chrono::milliseconds loaderStopBound{2000};
 
 void stopLoaderQueue()
 {
-    delete std::exchange(loaderQueueInstance, nullptr);
+    SerialQueue *queue = std::exchange(loaderQueueInstance, nullptr);
+    if (queue->stop(loaderStopBound)) {
+        delete queue;
+        return;
+    }
+    // Its worker still runs and uses it: the queue stays allocated for the rest of the process.
+    SystemLog::write(QStringLiteral("EventStore: quit without waiting for a calendar read that did not end"));
 }
 
 SerialQueue &loaderQueue()
@@ -200,22 +210,50 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
 void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                            const QDateTime &to, std::function<void(Fetched)> done) const
 {
+    run(owner, ids, from, to, false,
+        [done = std::move(done)](Fetched fetched, Events) { done(std::move(fetched)); });
+}
+
+void CalendarLoader::fetchWithEvents(const QPointer<QObject> &owner, const QStringList &ids,
+                                     const QDateTime &from, const QDateTime &to,
+                                     std::function<void(Fetched, Events)> done) const
+{
+    run(owner, ids, from, to, true, std::move(done));
+}
+
+QString CalendarLoader::eventKey(const QString &eventID, const QDateTime &start)
+{
+    return eventID + QLatin1Char('@') + QString::number(start.toMSecsSinceEpoch());
+}
+
+void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+                         const QDateTime &to, bool withEvents,
+                         std::function<void(Fetched, Events)> done) const
+{
     if (ids.isEmpty()) {
-        done({});
+        done({}, {});
         return;
     }
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async([owner, events, memo, ids, from, to, done = std::move(done)]() mutable {
+    loaderQueue().async([owner, events, memo, ids, from, to, withEvents, done = std::move(done)]() mutable {
         Fetched result = fetchNow(*events, ids, from, to, memo.get());
+        Events byKey;
+        if (withEvents) {
+            // The same window the fetch just read: the event store answers it from memory.
+            const QList<EventRecord> records = events->events(from, to, ids);
+            byKey.reserve(records.size());
+            for (const EventRecord &e : records)
+                byKey.insert(eventKey(e.eventID, e.start), e);
+        }
         events.reset();
         // Back on the main thread, in the order of the fetches; an owner that went meanwhile gets
         // nothing.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [owner, result = std::move(result), done = std::move(done)] {
-                    if (owner) done(result);
+                [owner, result = std::move(result), byKey = std::move(byKey), done = std::move(done)] {
+                    if (owner) done(result, byKey);
                 },
                 Qt::QueuedConnection);
         // Lists the memo let go are freed once the answer is on its way, not before.

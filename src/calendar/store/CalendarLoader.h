@@ -8,6 +8,7 @@
 #include "calendar/store/MappedSeries.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -96,6 +97,14 @@ public:
     // unless `owner` went meanwhile. No calendars answer at once with nothing.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                const QDateTime &to, std::function<void(Fetched)> done) const;
+    // The event-store records of a fetch by `eventKey`, so that work over many occurrences finds the
+    // event behind each without asking the event store once per occurrence.
+    using Events = QHash<QString, EventRecord>;
+    // As `fetch`, also handing `done` the records of the window, gathered on the worker.
+    void fetchWithEvents(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+                         const QDateTime &to, std::function<void(Fetched, Events)> done) const;
+    // The key of an event-store record in `Events`: its event id and start.
+    [[nodiscard]] static QString eventKey(const QString &eventID, const QDateTime &start);
 
     // As `fetch`, and on the worker also each day's grid marks of the answer in [from, to), cut in
     // `zone` (`Agenda::density`): `done` gets the marks alone.
@@ -110,6 +119,9 @@ public:
     [[nodiscard]] EventStore &events() const { return *m_events; }
 
 private:
+    void run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
+             const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done) const;
+
     std::shared_ptr<EventStore> m_events;
     std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();
 };

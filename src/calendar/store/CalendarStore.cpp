@@ -570,22 +570,52 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to,
                     [done = std::move(done)](const Fetched &fetched) { done(fetched.list.toList()); });
 }
 
+void CalendarStore::itemsWithEvents(const QDateTime &from, const QDateTime &to,
+                                    std::function<void(QList<Occurrence>, CalendarLoader::Events)> done)
+{
+    if (m_access != Access::full || FixtureCalendar::on()) {
+        items(from, to, [done = std::move(done)](QList<Occurrence> list) { done(std::move(list), {}); });
+        return;
+    }
+    m_loader->fetchWithEvents(
+        this, storeIDs(visibleCalendars()), from, to,
+        [done = std::move(done)](const Fetched &fetched, CalendarLoader::Events events) {
+            done(fetched.list.toList(), std::move(events));
+        });
+}
+
 std::optional<EventRecord> CalendarStore::event(const Occurrence &occurrence) const
 {
     if (FixtureCalendar::on()) return std::nullopt;
-    QStringList ids;
-    for (const CalendarRef &c : m_calendars)
-        if (c.id == occurrence.calendarID) ids.append(c.id);
-    // Without its calendar the search finds nothing (an empty list would read every calendar).
-    if (!ids.isEmpty()) {
-        const double t = dateT(occurrence.start);
-        for (const EventRecord &e :
-             m_events->events(occurrence.start.addSecs(-1), occurrence.end.addSecs(1), ids))
-            if (e.eventID == occurrence.eventID && dateT(e.start) == t) return e;
+    const bool known =
+        std::any_of(m_calendars.cbegin(), m_calendars.cend(),
+                    [&occurrence](const CalendarRef &c) { return c.id == occurrence.calendarID; });
+    // The instance comes from its own file, which the event store holds parsed: no window of the
+    // calendar is read for it. Without its calendar nothing is looked for there.
+    if (known) {
+        const std::optional<QDateTime> scheduled = scheduledDate(occurrence);
+        const std::optional<EventRecord> found =
+            m_events->event(occurrence.eventID, scheduled ? *scheduled : occurrence.start);
+        if (found && dateT(found->start) == dateT(occurrence.start)) return found;
     }
     const auto found = m_events->event(occurrence.eventID);
     if (found && found->hasRecurrence) return std::nullopt;
     return found;
+}
+
+std::optional<QDateTime> CalendarStore::scheduledDate(const Occurrence &occurrence)
+{
+    // "evt|<calendar>/<event>@<seconds since 2001>" for an instance of a series; the event id itself
+    // may hold "@".
+    const QString base =
+        QStringLiteral("evt|") + occurrence.calendarID + QLatin1Char('/') + occurrence.eventID;
+    if (!occurrence.id.startsWith(base) || occurrence.id.size() <= base.size() + 1 ||
+        occurrence.id.at(base.size()) != QLatin1Char('@'))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 t = QStringView(occurrence.id).mid(base.size() + 1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return dateFromT(double(t));
 }
 
 std::optional<CalendarRef> CalendarStore::preferredNewEventCalendar() const

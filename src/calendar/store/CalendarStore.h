@@ -136,8 +136,15 @@ public:
     void searchCorpus(std::function<void(QList<Occurrence>)> done);
     // The occurrences of the visible calendars in [from, to).
     void items(const QDateTime &from, const QDateTime &to, std::function<void(QList<Occurrence>)> done);
-    // The event behind an occurrence, or none (fixtures, gone, a moved instance of a series).
+    // As `items`, with the event behind each occurrence by `CalendarLoader::eventKey` of its event id and
+    // start (none under fixtures), gathered with them on the worker.
+    void itemsWithEvents(const QDateTime &from, const QDateTime &to,
+                         std::function<void(QList<Occurrence>, CalendarLoader::Events)> done);
+    // The event behind an occurrence, or none (fixtures, gone, a moved instance of a series). Read
+    // from the occurrence's own file, never waiting for a load running on the worker.
     [[nodiscard]] std::optional<EventRecord> event(const Occurrence &occurrence) const;
+    // The date the series scheduled an occurrence for, as its id gives it; none for a one-off event.
+    [[nodiscard]] static std::optional<QDateTime> scheduledDate(const Occurrence &occurrence);
     // The calendar for a new event: the chosen one, the event store's default, or the first
     // writable visible calendar; none when no visible calendar takes events.
     [[nodiscard]] std::optional<CalendarRef> preferredNewEventCalendar() const;

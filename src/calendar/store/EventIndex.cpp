@@ -4,6 +4,7 @@
 #include "calendar/store/AnswerPatch.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "platform/Defaults.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QCryptographicHash>
@@ -41,11 +42,12 @@ std::optional<quint32> indexParseColor(QString text)
     return ok ? std::optional<quint32>(rgb) : std::nullopt;
 }
 
+// A calendar folder's name or colour file; a pipe or a device in its place reads as empty.
 QString indexReadSmallFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.read(4096)).trimmed();
+    constexpr qint64 smallFileBytes = 4096;
+    const RegularFile::Read read = RegularFile::read(path, smallFileBytes);
+    return read.ok() ? QString::fromUtf8(read.bytes).trimmed() : QString();
 }
 
 QString indexCalendarId(const QString &folder)
@@ -376,15 +378,24 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     else if (!statFile(job.path, &entry->stamp))
         entry->stamp = Stamp{};
     entry->addressesKey = job.folder.myAddresses.join(QLatin1Char(','));
-    QFile file(job.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Listed in its folder but not readable: no permission, a broken link, a link loop.
+    // Listed in its folder but not read: no permission, a broken link, a link loop, a pipe or a
+    // device, a file too large. Nothing here waits on such a file.
+    RegularFile::Read read = RegularFile::read(job.path, maxFileBytes);
+    if (!read.ok()) {
         entry->unreadable = true;
+        entry->why = read.why(maxFileBytes);
         return entry;
     }
-    const QByteArray text = file.readAll();
-    auto parsed = std::make_shared<IcsSeries::FileParse>(
-        IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses));
+    std::shared_ptr<IcsSeries::FileParse> parsed;
+    try {
+        const QByteArray text = std::move(read.bytes);
+        parsed = std::make_shared<IcsSeries::FileParse>(
+            IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses));
+    } catch (const std::bad_alloc &) {
+        entry->unreadable = true;
+        entry->why = RegularFile::Read{RegularFile::Problem::noMemory, 0, {}}.why(maxFileBytes);
+        return entry;
+    }
     if (parsed->ignoredLines > 0)
         SystemLog::write(QStringLiteral("EventStore: %1 RRULE/RDATE lines past the first %2/%3 of a VEVENT "
                                         "ignored in %4")
@@ -412,8 +423,8 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generati
         if (job.result->unreadable) {
             if (!m_unreadableLogged.contains(job.path)) {
                 m_unreadableLogged.insert(job.path);
-                SystemLog::write(
-                    QStringLiteral("EventStore: cannot read the calendar file %1").arg(job.path));
+                SystemLog::write(QStringLiteral("EventStore: cannot read the calendar file %1: %2")
+                                     .arg(job.path, job.result->why));
             }
         } else {
             m_unreadableLogged.remove(job.path);
@@ -450,7 +461,9 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
 std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolder &folder,
                                                              const QString &fileName)
 {
-    QMutexLocker read(&m_readLock);
+    // One file is read here without taking a turn: a look-up for one event never waits for a read of
+    // every calendar that another thread is running. Should that read parse the same file meanwhile,
+    // the later of the two equal parses stays.
     std::vector<ParseJob> jobs;
     quint64 generation = 0;
     {
@@ -566,7 +579,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const Slot &s = picked[toExpand[k]];
         const QString &path = paths[s.folder][s.file];
         w.byPath.insert(path, s.expansion);
-        if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp);
+        if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp, s.expansion->noMemory);
     }
 
     // Merge: start, then event id; ties keep folder, file and instance order.
@@ -614,9 +627,15 @@ EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, co
     e->source = parsed;
     e->calendar = calendar;
     IcsSeries::Budget budget;
-    for (const IcsSeries &series : parsed->series)
-        e->records += series.instances(fromUtc, toUtc, &budget);
-    *overBudget = budget.exceeded();
+    try {
+        for (const IcsSeries &series : parsed->series)
+            e->records += series.instances(fromUtc, toUtc, &budget);
+        *overBudget = budget.exceeded();
+    } catch (const std::bad_alloc &) {
+        e->records = QList<EventRecord>();
+        e->noMemory = true;
+        *overBudget = true;
+    }
     // Past its budget the file is skipped for this window; the rest of the calendar loads.
     if (*overBudget) e->records.clear();
     e->startMs.reserve(size_t(e->records.size()));
@@ -627,11 +646,16 @@ EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, co
     return e;
 }
 
-void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp)
+void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory)
 {
     const QString logKey = path + QLatin1Char('@') + QString::number(stamp.mtimeNs);
     if (m_overBudgetLogged.contains(logKey)) return;
     m_overBudgetLogged.insert(logKey);
+    if (noMemory) {
+        SystemLog::write(
+            QStringLiteral("EventStore: skipped %1: its events did not fit in memory").arg(path));
+        return;
+    }
     SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
                          .arg(path)
                          .arg(IcsSeries::defaultBudgetMs));
@@ -695,7 +719,7 @@ QList<EventRecord> EventIndex::patchedLocked(QMutexLocker<QMutex> &lock, const Q
             continue;
         }
         w.byPath.insert(c.path, c.expansion);
-        if (c.overBudget) logOverBudgetLocked(c.path, c.entry->stamp);
+        if (c.overBudget) logOverBudgetLocked(c.path, c.entry->stamp, c.expansion->noMemory);
         for (qsizetype i = 0; i < c.expansion->records.size(); ++i)
             added.push_back({c.expansion->startMs[size_t(i)], c.expansion->records[i]});
     }

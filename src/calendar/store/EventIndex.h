@@ -30,8 +30,8 @@ class EventStoreWatcher;
 // file's stamp instead.
 //
 // Owned by an `EventStore`; every call may come from any thread. The state sits behind a lock held
-// only for bookkeeping, so `folders` never waits on a load; reads that parse or expand take turns
-// (one at a time) and spread that work over a pool of threads, merging in a fixed order.
+// only for bookkeeping, so neither `folders` nor `file` waits on a load; reads of a window take turns
+// (one at a time) and spread their parse and expansion over a pool of threads, merging in a fixed order.
 class EventIndex
 {
 public:
@@ -57,6 +57,10 @@ public:
     EventIndex(const EventIndex &) = delete;
     EventIndex &operator=(const EventIndex &) = delete;
 
+    // The largest calendar file read: far past real exports (a year of a busy calendar is a few MB),
+    // well short of what would hold the loader up. Larger files are skipped like unreadable ones.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
     // The paths of "calendar.extraRoots", cleaned.
     [[nodiscard]] static QStringList extraRoots();
 
@@ -66,13 +70,14 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation = nullptr,
                                             Delta *delta = nullptr);
-    // The parsed file `fileName` of `folder`, read now if it changed; null when it is missing,
-    // unreadable or holds no event.
+    // The parsed file `fileName` of `folder`, read now (on the calling thread, without waiting for a
+    // window's read) if it changed; null when it is missing, unreadable or holds no event.
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
                                                                    const QString &fileName);
 
     [[nodiscard]] int parseCount() const;
-    // Calendar files that exist but cannot be read, as of the last read; never waits on one.
+    // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
+    // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
     // How many threads parse and expand at once (1: the calling thread alone).
     void setThreads(int threads);
@@ -94,6 +99,7 @@ private:
         Stamp stamp;
         QString addressesKey;
         bool unreadable = false;
+        QString why; // why it was not read, for the log
         std::shared_ptr<const IcsSeries::FileParse> parsed;
     };
     struct Folder
@@ -110,6 +116,7 @@ private:
         CalendarRef calendar;
         QList<EventRecord> records;
         std::vector<qint64> startMs;
+        bool noMemory = false; // skipped: its instances did not fit in memory
     };
     // One answer of a window, for one set of calendar ids.
     struct Answer
@@ -161,7 +168,7 @@ private:
     [[nodiscard]] static std::shared_ptr<const Expansion>
     expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
            const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
-    void logOverBudgetLocked(const QString &path, const Stamp &stamp);
+    void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
     [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
     [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
     [[nodiscard]] QString settingsKey() const;

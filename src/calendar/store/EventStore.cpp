@@ -6,14 +6,15 @@
 #include "calendar/store/IcsFileText.h"
 #include "calendar/store/IcsSeries.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -31,14 +32,28 @@ Guarded<std::optional<EventStore::Access>> &storeAccessOverride()
     return access;
 }
 
-bool storeWriteFile(const QString &path, const QByteArray &text, QString *error)
+// Names the event in a write's failure: "The disk is full: the event “Standup” was not saved."
+QString storeEventWhat(const QString &title)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    const QString shown = title.trimmed();
+    return shown.isEmpty() ? QStringLiteral("the event") : QStringLiteral("the event “%1”").arg(shown);
+}
+
+// Writes one calendar file whole; a failure leaves the old file as it was and answers its sentence.
+bool storeWriteFile(const QString &path, const QByteArray &text, const QString &title, QString *error)
+{
+    const FileSave::Result written = FileSave::replace(path, text, storeEventWhat(title));
+    if (!written.ok()) *error = written.sentence;
+    return written.ok();
+}
+
+// A calendar file's bytes, never waiting on a pipe or a device; none when it is not a readable
+// regular file within the loader's bound.
+std::optional<QByteArray> storeReadFile(const QString &path)
+{
+    RegularFile::Read read = RegularFile::read(path, EventIndex::maxFileBytes);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 } // namespace
 
@@ -218,11 +233,9 @@ EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event,
                 {}};
     if (isNewFile) return edit(IcsFileText({}, {}), nullptr);
     const QString path = folder.folder + QLatin1Char('/') + event.fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {ErrorKind::notFound, QStringLiteral("The event is no longer in its calendar."), {}};
-    const QByteArray current = file.readAll();
-    file.close();
+    const std::optional<QByteArray> read = storeReadFile(path);
+    if (!read) return {ErrorKind::notFound, QStringLiteral("The event is no longer in its calendar."), {}};
+    const QByteArray &current = *read;
     if (!event.fileDigest.isEmpty() &&
         QCryptographicHash::hash(current, QCryptographicHash::Sha1) != event.fileDigest)
         return {ErrorKind::changedOnDisk,
@@ -260,7 +273,7 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
             const QByteArray zoneSource =
                 zoneSourceID.isEmpty() ? QByteArray() : fileText(zoneSourceID).value_or(QByteArray());
             if (!storeWriteFile(folder->folder + QLatin1Char('/') + name,
-                                IcsEditor::create(event, uid, zoneSource), &error))
+                                IcsEditor::create(event, uid, zoneSource), event.title, &error))
                 return {ErrorKind::io, error, {}};
             return {ErrorKind::none, {}, folder->info.id + QLatin1Char(':') + name};
         }
@@ -274,13 +287,17 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
         QString savedID = event.eventID;
         if (!out.newSeriesText.isEmpty()) {
             if (!storeWriteFile(folder->folder + QLatin1Char('/') + out.newSeriesFile, out.newSeriesText,
-                                &error))
+                                event.title, &error))
                 return {ErrorKind::io, error, {}};
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
         if (!storeWriteFile(folder->folder + QLatin1Char('/') + event.fileName(), file.merged(out.text),
-                            &error))
+                            event.title, &error)) {
+            // The old series keeps its future: the new series written for it goes again.
+            if (!out.newSeriesText.isEmpty())
+                QFile::remove(folder->folder + QLatin1Char('/') + out.newSeriesFile);
             return {ErrorKind::io, error, {}};
+        }
         return {ErrorKind::none, {}, savedID};
     });
 }
@@ -304,14 +321,15 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
         if (file.othersRemain() || QFileInfo::exists(target.folder + QLatin1Char('/') + name))
             name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
         QString error;
-        if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, &error))
+        if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, event.title, &error))
             return {ErrorKind::io, error, {}};
         const QString sourcePath = source->folder + QLatin1Char('/') + event.fileName();
         if (file.othersRemain()) {
-            if (!storeWriteFile(sourcePath, file.merged({}), &error))
-                return {ErrorKind::io,
-                        QStringLiteral("The event was copied but could not be taken out of its old file."),
-                        {}};
+            if (!storeWriteFile(sourcePath, file.merged({}), event.title, &error)) {
+                // Still where it was: the copy goes again, so the event is not shown twice.
+                QFile::remove(target.folder + QLatin1Char('/') + name);
+                return {ErrorKind::io, error, {}};
+            }
         } else if (!QFile::remove(sourcePath)) {
             return {ErrorKind::io,
                     QStringLiteral("The event was copied but its old file could not be removed."),
@@ -338,7 +356,7 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
                 return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
             return {ErrorKind::none, {}, event.eventID};
         }
-        if (!storeWriteFile(path, file.merged(out.removeFile ? QByteArray() : out.text), &error))
+        if (!storeWriteFile(path, file.merged(out.removeFile ? QByteArray() : out.text), event.title, &error))
             return {ErrorKind::io, error, {}};
         return {ErrorKind::none, {}, event.eventID};
     });
@@ -350,9 +368,7 @@ std::optional<QByteArray> EventStore::fileText(const QString &eventID) const
     named.eventID = eventID;
     const auto folder = folderFor(eventID.left(eventID.indexOf(QLatin1Char(':'))));
     if (!folder || named.fileName().isEmpty()) return std::nullopt;
-    QFile file(folder->folder + QLatin1Char('/') + named.fileName());
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    return storeReadFile(folder->folder + QLatin1Char('/') + named.fileName());
 }
 
 EventStore::Result EventStore::restoreFile(const QString &eventID, const std::optional<QByteArray> &expected,
@@ -378,7 +394,7 @@ EventStore::Result EventStore::restoreFile(const QString &eventID, const std::op
         return {ErrorKind::none, {}, eventID};
     }
     QString error;
-    if (!storeWriteFile(path, *text, &error)) return {ErrorKind::io, error, {}};
+    if (!storeWriteFile(path, *text, {}, &error)) return {ErrorKind::io, error, {}};
     return {ErrorKind::none, {}, eventID};
 }
 

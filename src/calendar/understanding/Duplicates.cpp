@@ -5,8 +5,10 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "platform/Guarded.h"
+#include "platform/SerialQueue.h"
 #include "platform/WebCall.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +21,15 @@
 #include <map>
 
 namespace tessel::calendar {
+
+namespace {
+// Where the background scans run, one at a time, for the life of the process.
+SerialQueue &duplicatesQueue()
+{
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.calendar.duplicates"));
+    return *queue;
+}
+} // namespace
 
 namespace DuplicatesRules {
 
@@ -337,18 +348,54 @@ Duplicates::Duplicates(QObject *parent)
 
 Duplicates::~Duplicates() = default;
 
-void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
+QList<Occurrence> Duplicates::windowOf(const OccurrenceList &occurrences, const QDateTime &from)
 {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDateTime from = now.toTimeZone(zone).date().startOfDay(zone);
     const QDateTime to = from.addMSecs(qint64(windowSeconds * 1000));
     QList<Occurrence> window;
     for (const Occurrence &o : occurrences) {
         if (o.end > from && o.start < to) window.append(o);
     }
-    m_lastItems = window;
+    return window;
+}
+
+void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime from = now.toTimeZone(zone).date().startOfDay(zone);
+    ++m_scanGeneration;
+    QList<Occurrence> window = windowOf(occurrences, from);
     // One pass of the rules serves both the rebuild and the questions.
-    const QList<Found> found = find(m_lastItems, zone);
+    const QList<Found> found = find(window, zone);
+    settle(std::move(window), found);
+}
+
+void Duplicates::scanInBackground(const OccurrenceList &occurrences, const QDateTime &now)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime from = now.toTimeZone(zone).date().startOfDay(zone);
+    // The same list on the same day is scanned once, however many views ask.
+    if (m_backgroundFrom == from && m_backgroundList.sameAs(occurrences)) return;
+    m_backgroundFrom = from;
+    m_backgroundList = occurrences;
+    const quint64 generation = ++m_scanGeneration;
+    const QPointer<Duplicates> self(this);
+    duplicatesQueue().async([self, occurrences, from, zone, generation] {
+        QList<Occurrence> window = windowOf(occurrences, from);
+        QList<Found> found = find(window, zone);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, window = std::move(window), found = std::move(found), generation]() mutable {
+                    // A later scan (in the background or not) makes this one's answer old.
+                    if (self && generation == self->m_scanGeneration) self->settle(std::move(window), found);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void Duplicates::settle(QList<Occurrence> window, const QList<Found> &found)
+{
+    m_lastItems = std::move(window);
     rebuildFrom(found);
 
     QList<Candidate> waiting;

@@ -123,6 +123,10 @@ public:
     // Keeps the occurrences of the 45 days from the start of `now`'s day, rebuilds the pairs and, when
     // pairs wait for a verdict and none is being asked for, asks about the first 20 of them.
     void scan(const OccurrenceList &occurrences, const QDateTime &now);
+    // As `scan`, with the window taken and the rules run on a worker thread; the pairs change once
+    // that answers, unless a later scan came meanwhile. A list scanned in the background already on
+    // the same day is not scanned again. The views' scans after each load.
+    void scanInBackground(const OccurrenceList &occurrences, const QDateTime &now);
     // Works the pairs out again from the kept occurrences, the verdicts and the decisions.
     void rebuild();
     // Hides the pair's dropped copy on this computer, with a notice that offers Undo. The pair is
@@ -152,6 +156,11 @@ private:
         bool sure = false;
     };
     [[nodiscard]] static QList<Found> find(const OccurrenceList &occurrences, const QTimeZone &zone);
+    // The occurrences of the 45 days from `from`.
+    [[nodiscard]] static QList<Occurrence> windowOf(const OccurrenceList &occurrences, const QDateTime &from);
+    // Takes `window` as the kept occurrences with the rules' findings in it: rebuilds the pairs and
+    // asks about those waiting for a verdict.
+    void settle(QList<Occurrence> window, const QList<Found> &found);
 
     using Verdicts = std::function<void(std::optional<QStringList>)>;
     void ask(const QList<Candidate> &batch, Verdicts done);
@@ -164,6 +173,10 @@ private:
     QHash<QString, QString> m_decided;
     bool m_asking = false;
     QList<Occurrence> m_lastItems;
+    quint64 m_scanGeneration = 0;
+    // The list and day of the last background scan.
+    OccurrenceList m_backgroundList;
+    QDateTime m_backgroundFrom;
 };
 
 } // namespace tessel::calendar

@@ -4,13 +4,13 @@
 #include "kits/account/KestranoJson.h"
 #include "kits/account/KestranoTeamTransport.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -328,16 +328,7 @@ std::optional<Delivery> cachedLayer(const std::optional<QString> &app)
 
 void saveCache(const Delivery &delivery, const QString &app)
 {
-    const QString path = cacheURL(app);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    const QByteArray bytes = QJsonDocument(delivery.toJson()).toJson(QJsonDocument::Compact);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    (void)FileSave::replace(cacheURL(app), QJsonDocument(delivery.toJson()).toJson(QJsonDocument::Compact));
 }
 
 void clearCache(const std::optional<QString> &app)

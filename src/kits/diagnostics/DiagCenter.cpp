@@ -56,12 +56,8 @@ QString centerDemangle(const char *name)
     return text;
 }
 
-[[noreturn]] void centerTerminateHandler()
+void centerStoreTerminateRecord()
 {
-    static std::atomic<bool> entered{false};
-    if (entered.exchange(true)) std::abort();
-    // The abort that follows must not write a signal report over this fuller record.
-    CrashSignals::suppressReport();
     QString type = QStringLiteral("std::terminate");
     QString reason;
     if (std::exception_ptr current = std::current_exception()) {
@@ -83,6 +79,21 @@ QString centerDemangle(const char *name)
         std::free(names);
     }
     DiagCenter::storeExceptionRecord(type, reason, symbols, DiagLog::shared().snapshotIfFree());
+}
+
+[[noreturn]] void centerTerminateHandler()
+{
+    static std::atomic<bool> entered{false};
+    // A second call, from a record that could not be made, ends at once with the signal report.
+    if (entered.exchange(true)) std::abort();
+    try {
+        centerStoreTerminateRecord();
+        // The abort that follows must not write a signal report over this fuller record.
+        CrashSignals::suppressReport();
+    } catch (...) {
+        // No memory left for the record (the exception may well be std::bad_alloc): the signal
+        // handler's report, which needs none, is written by the abort instead.
+    }
     if (centerPreviousTerminate) centerPreviousTerminate();
     std::abort();
 }

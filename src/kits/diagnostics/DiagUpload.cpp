@@ -72,9 +72,11 @@ std::optional<QUrl> diagUploadUrl(const QString &path)
     return url;
 }
 
-void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Completion completion)
+// Posts on the network thread, where it is called.
+void diagUploadPostHere(const QNetworkRequest &request, const QByteArray &body, const QString &member,
+                        const Completion &completion)
 {
-    QMetaObject::invokeMethod(diagUploadContext(), [request, body, member, completion] {
+    {
         QNetworkReply *reply = diagUploadClient()->post(request, body);
         BoundedBody *bounded = BoundedBody::attach(reply);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, bounded, member, completion] {
@@ -87,6 +89,13 @@ void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Co
             }
             completion(answerMember(status, answer, member));
         });
+    }
+}
+
+void diagUploadPost(QNetworkRequest request, QByteArray body, QString member, Completion completion)
+{
+    QMetaObject::invokeMethod(diagUploadContext(), [request, body, member, completion] {
+        diagUploadPostHere(request, body, member, completion);
     });
 }
 } // namespace
@@ -138,13 +147,18 @@ std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const Q
 
 void sendBundle(const QString &reason, Completion completion)
 {
-    const QByteArray body = DiagBundle::json(reason);
-    const auto request = bundleRequest(reason, body);
-    if (!request) {
-        completion(std::nullopt);
-        return;
-    }
-    diagUploadPost(*request, body, QStringLiteral("code"), std::move(completion));
+    // What the program holds is taken here; the device's facts (two of them asked of the system bus)
+    // are gathered and the bundle written on the network thread, so the caller never waits for them.
+    const DiagBundle::Inputs inputs = DiagBundle::current(reason);
+    QMetaObject::invokeMethod(diagUploadContext(), [inputs, completion = std::move(completion)] {
+        const QByteArray body = DiagBundle::json(inputs);
+        const auto request = bundleRequest(inputs.reason, body);
+        if (!request) {
+            completion(std::nullopt);
+            return;
+        }
+        diagUploadPostHere(*request, body, QStringLiteral("code"), completion);
+    });
 }
 
 void sendScreenshot(const QByteArray &png, const QString &purpose, const QString &screen,

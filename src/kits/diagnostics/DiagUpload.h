@@ -17,8 +17,8 @@ void setBase(const QString &base); // empty: back to the configured endpoint
 
 // Posts diagnostics bundles and screenshots to the feedback service and hands back the code or id it
 // answers with. Requests run on the kit's own network thread (its client keeps nothing on disk);
-// completions are called exactly once, on that thread, never on the main thread, except when the
-// request cannot be formed, when the completion runs at once on the caller's thread.
+// completions are called exactly once, on that thread, never on the main thread, except when a
+// screenshot's request cannot be formed, when the completion runs at once on the caller's thread.
 namespace DiagUpload {
 using Completion = std::function<void(const std::optional<QString> &)>;
 
@@ -30,7 +30,8 @@ inline constexpr int reasonHeaderCap = 60;
 [[nodiscard]] std::optional<QNetworkRequest> bundleRequest(const QString &reason, const QByteArray &body);
 [[nodiscard]] std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const QString &screen,
                                                                const std::optional<QString> &supportCode);
-// Builds the bundle now on the calling thread and posts it.
+// Takes what the program holds now on the calling thread, then builds the bundle and posts it on the
+// network thread.
 void sendBundle(const QString &reason, Completion completion);
 void sendScreenshot(const QByteArray &png, const QString &purpose, const QString &screen,
                     const std::optional<QString> &supportCode, Completion completion);

@@ -3,13 +3,13 @@
 #include "kits/diagnostics/StatsPlaces.h"
 #include "kits/diagnostics/StatsState.h"
 #include "platform/AppBundle.h"
+#include "platform/FileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -47,17 +47,9 @@ void StatsEventLog::write(StatsState &state)
         if (!QFile::rename(events, StatsPlaces::eventsRotatedPath()))
             return fail(QStringLiteral("could not move ") + events + QStringLiteral(" aside"));
     }
-    if (QFileInfo::exists(events)) {
-        QFile file(events);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return fail(file.errorString());
-        if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-        file.close();
-    } else {
-        QSaveFile file(events);
-        if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-        file.write(bytes);
-        if (!file.commit()) return fail(file.errorString());
-    }
+    // Added whole or not at all: a failed append leaves the log as it was.
+    if (const FileSave::Result written = FileSave::append(events, bytes); !written.ok())
+        return fail(written.sentence);
     state.memEvents.clear();
     state.lastEventWriteError.reset();
 }

@@ -4,6 +4,7 @@
 #include "kits/diagnostics/StatsPlaces.h"
 #include "kits/diagnostics/StatsState.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -238,14 +238,8 @@ void StatsSummary::write(StatsState &s, double now)
         StatsPlaces::setLastWriteError(QStringLiteral("could not create the folder ") + folder);
         return;
     }
-    QSaveFile out(StatsPlaces::path());
-    if (!out.open(QIODevice::WriteOnly)) {
-        StatsPlaces::setLastWriteError(out.errorString());
-        return;
-    }
-    out.write(bytes);
-    if (!out.commit()) {
-        StatsPlaces::setLastWriteError(out.errorString());
+    if (const FileSave::Result written = FileSave::replace(StatsPlaces::path(), bytes); !written.ok()) {
+        StatsPlaces::setLastWriteError(written.sentence);
         return;
     }
     s.dirty = !s.memEvents.isEmpty();

@@ -1,6 +1,7 @@
 #include "kits/diagnostics/Usage.h"
 
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -198,10 +198,7 @@ void usageWrite(const QList<Event> &events)
     for (const Event &event : events)
         array.append(
             QJsonObject{{QStringLiteral("id"), event.id}, {QStringLiteral("at"), usageSecondsOf(event.at)}});
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    file.commit();
+    (void)FileSave::replace(filePath(), QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 } // namespace
 

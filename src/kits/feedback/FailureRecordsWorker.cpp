@@ -4,6 +4,7 @@
 #include "kits/feedback/FailureRecordsOnce.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/Platform.h"
 #include "platform/WebCall.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -127,13 +127,9 @@ void FailureRecordsWorker::writeStore()
     m_writePending = false;
     const std::optional<QUrl> url = FailureRecords::storeURL();
     if (!m_cached || !url || m_storeBlocked) return;
-    const QString path = url->toLocalFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Written whole to a temporary file and renamed over the old one: a crash leaves either.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(m_cached->toJson());
-    file.commit();
+    // Written whole to a temporary file and renamed over the old one: a crash or a full disk leaves
+    // the old one.
+    (void)FileSave::replace(url->toLocalFile(), m_cached->toJson());
 }
 
 QTimer &FailureRecordsWorker::timer()

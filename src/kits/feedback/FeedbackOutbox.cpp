@@ -1,5 +1,6 @@
 #include "kits/feedback/FeedbackOutbox.h"
 
+#include "platform/FileSave.h"
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/SerialQueue.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -44,16 +44,9 @@ SerialQueue &queue()
 std::optional<QString> save(const QByteArray &body)
 {
     const QString folder = directory();
-    QDir().mkpath(folder);
     const QString path =
         folder + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
-    if (file.write(body) != body.size()) {
-        file.cancelWriting();
-        return std::nullopt;
-    }
-    if (!file.commit()) return std::nullopt;
+    if (!FileSave::replace(path, body).ok()) return std::nullopt;
     return path;
 }
 

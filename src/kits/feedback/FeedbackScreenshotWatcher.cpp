@@ -3,20 +3,46 @@
 #include "kits/feedback/Feedback.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Clock.h"
+#include "platform/Guarded.h"
+#include "platform/SerialQueue.h"
 #include "platform/WindowHints.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <cstdlib>
+#include <dirent.h>
 
 namespace tessel {
 
 namespace {
+// Where the folder is listed and the processes are looked at: one worker for the process, in order.
+SerialQueue &screenshotWatcherQueue()
+{
+    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.feedback.screenshots"));
+    return *queue;
+}
+
+Guarded<QString> &screenshotWatcherProcRoot()
+{
+    static Guarded<QString> root;
+    return root;
+}
+
+QString screenshotWatcherProcs()
+{
+    const QString root = screenshotWatcherProcRoot().get();
+    return root.isEmpty() ? QStringLiteral("/proc") : root;
+}
+
 QString &screenshotWatcherFolderOverride()
 {
     static QString folder;
@@ -29,7 +55,12 @@ double screenshotWatcherSeconds(const QDateTime &from, const QDateTime &to)
 }
 } // namespace
 
-FeedbackScreenshotWatcher::FeedbackScreenshotWatcher(QObject *parent) : QObject(parent) {}
+FeedbackScreenshotWatcher::FeedbackScreenshotWatcher(QObject *parent)
+    : QObject(parent), m_toolScan(std::make_shared<ToolScan>())
+{
+}
+
+FeedbackScreenshotWatcher::~FeedbackScreenshotWatcher() = default;
 
 QStringList FeedbackScreenshotWatcher::screenshotTools()
 {
@@ -46,19 +77,54 @@ bool FeedbackScreenshotWatcher::isScreenshotTool(const QString &comm)
     return false;
 }
 
+// The processes seen by the poll's last look, so that a look reads the names of new processes alone.
+// A process's name changes when it runs another program, which a new one often does just after it
+// starts (a fork, then an exec): its name is read on its first few looks. Used on the worker only.
+struct FeedbackScreenshotWatcher::ToolScan
+{
+    static constexpr int nameLooks = 3;
+    struct Seen
+    {
+        bool tool = false;
+        int looks = 0;
+    };
+    QHash<qint64, Seen> seen;
+
+    bool look(const QString &procRoot)
+    {
+        QHash<qint64, Seen> next;
+        next.reserve(seen.size());
+        bool any = false;
+        DIR *dir = ::opendir(QFile::encodeName(procRoot).constData());
+        if (!dir) return false;
+        while (const dirent *entry = ::readdir(dir)) {
+            char *end = nullptr;
+            const long long pid = std::strtoll(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0') continue;
+            Seen process = seen.value(pid);
+            if (process.looks < nameLooks) {
+                QFile comm(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"));
+                process.tool =
+                    comm.open(QIODevice::ReadOnly) && isScreenshotTool(QString::fromUtf8(comm.read(64)));
+            }
+            ++process.looks;
+            any = any || process.tool;
+            next.insert(pid, process);
+        }
+        ::closedir(dir);
+        seen.swap(next);
+        return any;
+    }
+};
+
 bool FeedbackScreenshotWatcher::helperIsRunning(const QString &procRoot)
 {
-    const QDir proc(procRoot);
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        entry.toLongLong(&number);
-        if (!number) continue;
-        QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly)) continue;
-        if (isScreenshotTool(QString::fromUtf8(comm.read(64)))) return true;
-    }
-    return false;
+    return ToolScan().look(procRoot);
+}
+
+void FeedbackScreenshotWatcher::setProcRoot(const QString &path)
+{
+    screenshotWatcherProcRoot().set(path);
 }
 
 QString FeedbackScreenshotWatcher::screenshotFolder()
@@ -107,7 +173,7 @@ bool FeedbackScreenshotWatcher::ownerIsActive() const
 
 bool FeedbackScreenshotWatcher::helperNow() const
 {
-    return m_helperProbe ? m_helperProbe() : helperIsRunning();
+    return m_helperProbe ? m_helperProbe() : helperIsRunning(screenshotWatcherProcs());
 }
 
 QStringList FeedbackScreenshotWatcher::watchedFolders() const
@@ -131,22 +197,32 @@ void FeedbackScreenshotWatcher::start()
             if (front && *front != qint64(*ownerPID) && onOwnerResigned) onOwnerResigned();
         });
     }
-    m_helperRunning = helperNow();
     m_helperPoll = new QTimer(this);
     m_helperPoll->setInterval(helperPollMs);
-    connect(m_helperPoll, &QTimer::timeout, this, &FeedbackScreenshotWatcher::helperMaybeChanged);
+    connect(m_helperPoll, &QTimer::timeout, this, &FeedbackScreenshotWatcher::pollHelper);
     m_helperPoll->start();
+    if (m_helperProbe)
+        m_helperRunning = m_helperProbe();
+    else
+        pollHelper();
 
     m_folder = screenshotFolder();
-    const QDir folder(m_folder);
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
-        m_known.insert(name);
+    // The files there now are known once the worker has listed them; one made meanwhile is new. File
+    // times run behind the clock by up to the file system's granularity (2 s on FAT), so a file stamped
+    // that close to the start counts as new too.
+    const QString folder = m_folder;
+    const QDateTime knownBefore = QDateTime::currentDateTimeUtc().addMSecs(-stampSlackMs);
+    const std::shared_ptr<QSet<QString>> known = m_known;
+    screenshotWatcherQueue().async([folder, knownBefore, known] {
+        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.lastModified().toUTC() < knownBefore) known->insert(file.fileName());
+    });
     m_batch = new QTimer(this);
     m_batch->setSingleShot(true);
     m_batch->setInterval(batchMs);
     connect(m_batch, &QTimer::timeout, this, &FeedbackScreenshotWatcher::takeBatch);
     m_files = new QFileSystemWatcher(this);
-    if (folder.exists()) m_files->addPath(m_folder);
+    if (QDir(m_folder).exists()) m_files->addPath(m_folder);
     connect(m_files, &QFileSystemWatcher::directoryChanged, this, &FeedbackScreenshotWatcher::folderChanged);
 }
 
@@ -157,23 +233,40 @@ void FeedbackScreenshotWatcher::folderChanged()
 
 void FeedbackScreenshotWatcher::takeBatch()
 {
-    static const QMimeDatabase types;
-    QList<Candidate> candidates;
-    const QDir folder(m_folder);
-    for (const QFileInfo &file :
-         folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
-        if (m_known.contains(file.fileName())) continue;
-        m_known.insert(file.fileName());
-        // Tools that write a hidden file first rename it when done; only the finished name counts.
-        if (file.fileName().startsWith(QLatin1Char('.'))) continue;
-        const QMimeType type = types.mimeTypeForFile(file);
-        QStringList tree = type.allAncestors();
-        tree.prepend(type.name());
-        if (!isStillCapture(tree)) continue;
-        const QDateTime born = file.birthTime();
-        candidates.append({file.absoluteFilePath(), born.isValid() ? born : file.lastModified()});
-    }
-    if (candidates.isEmpty() || !capturedWhileActive()) return;
+    // The folder is listed, and each new file's type read, on the worker; the decision is made here.
+    const QString folder = m_folder;
+    const std::shared_ptr<QSet<QString>> known = m_known;
+    const QPointer<FeedbackScreenshotWatcher> self(this);
+    screenshotWatcherQueue().async([self, folder, known] {
+        static const QMimeDatabase types;
+        QList<Candidate> candidates;
+        for (const QFileInfo &file :
+             QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
+            if (known->contains(file.fileName())) continue;
+            known->insert(file.fileName());
+            // Tools that write a hidden file first rename it when done; only the finished name counts.
+            if (file.fileName().startsWith(QLatin1Char('.'))) continue;
+            const QMimeType type = types.mimeTypeForFile(file);
+            QStringList tree = type.allAncestors();
+            tree.prepend(type.name());
+            if (!isStillCapture(tree)) continue;
+            const QDateTime born = file.birthTime();
+            candidates.append({file.absoluteFilePath(), born.isValid() ? born : file.lastModified()});
+        }
+        if (candidates.isEmpty()) return;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, candidates] {
+                    if (self) self->judge(candidates);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void FeedbackScreenshotWatcher::judge(const QList<Candidate> &candidates)
+{
+    if (!capturedWhileActive()) return;
     const QString screenshots = screenshotFolder();
     for (const Candidate &candidate : candidates) {
         if (isFreshScreenshot(candidate.path, candidate.created, screenshots, Clock::now())) {
@@ -183,9 +276,37 @@ void FeedbackScreenshotWatcher::takeBatch()
     }
 }
 
+void FeedbackScreenshotWatcher::pollHelper()
+{
+    if (m_helperProbe) {
+        helperMaybeChanged();
+        return;
+    }
+    // The process list is read on the worker; a poll still running there is not doubled.
+    if (m_helperScanRunning) return;
+    m_helperScanRunning = true;
+    const QPointer<FeedbackScreenshotWatcher> self(this);
+    screenshotWatcherQueue().async([self, scan = m_toolScan, procs = screenshotWatcherProcs()] {
+        const bool running = scan->look(procs);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, running] {
+                    if (!self) return;
+                    self->m_helperScanRunning = false;
+                    self->helperChanged(running);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
 void FeedbackScreenshotWatcher::helperMaybeChanged()
 {
-    const bool running = helperNow();
+    helperChanged(helperNow());
+}
+
+void FeedbackScreenshotWatcher::helperChanged(bool running)
+{
     if (running == m_helperRunning) return;
     m_helperRunning = running;
     if (!running)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -21,7 +22,8 @@ namespace tessel {
 // 3 s after it quits) as it was when the tool appeared, otherwise as it is now. The watched program is
 // this one, or in host mode the owner process, whose going to the background is also reported. At most
 // one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new
-// still file in the folder counts. Owned by the reporter for the life of the process; main thread.
+// still file in the folder counts. The folder's listings and the look at the processes run on a worker
+// thread. Owned by the reporter for the life of the process; main thread.
 class FeedbackScreenshotWatcher : public QObject
 {
     Q_OBJECT
@@ -32,8 +34,10 @@ public:
     static constexpr int helperPollMs = 1000;
     static constexpr double helperGraceSeconds = 3;
     static constexpr double fireSpacingSeconds = 4;
+    static constexpr int stampSlackMs = 2000;
 
     explicit FeedbackScreenshotWatcher(QObject *parent = nullptr);
+    ~FeedbackScreenshotWatcher() override;
 
     // Set before `start()`: the owner watch is installed only when `ownerPID` is there at that moment.
     std::function<void()> onScreenshot;
@@ -52,6 +56,8 @@ public:
     [[nodiscard]] static bool isScreenshotTool(const QString &comm);
     // Whether any process under `procRoot` runs a screenshot tool.
     [[nodiscard]] static bool helperIsRunning(const QString &procRoot = QStringLiteral("/proc"));
+    // Replaces "/proc" where the poll looks (tests); empty brings it back.
+    static void setProcRoot(const QString &path);
     // The pictures folder's "Screenshots" when it exists, else the pictures folder; cleaned.
     [[nodiscard]] static QString screenshotFolder();
     // Replaces the folder (tests); empty brings back the default.
@@ -66,7 +72,8 @@ public:
     // Tests: replace how the program's own activity and the tools are read.
     void setActivityProbe(std::function<bool()> probe) { m_activityProbe = std::move(probe); }
     void setHelperProbe(std::function<bool()> probe) { m_helperProbe = std::move(probe); }
-    // Looks at the screenshot tools now (the poll does it every second).
+    // Looks at the screenshot tools now through the probe, or the process list when there is none
+    // (the poll reads that on the worker every second).
     void helperMaybeChanged();
     [[nodiscard]] QStringList watchedFolders() const;
 
@@ -78,6 +85,9 @@ private:
     };
     void folderChanged();
     void takeBatch();
+    void judge(const QList<Candidate> &candidates);
+    void pollHelper();
+    void helperChanged(bool running);
     [[nodiscard]] bool capturedWhileActive() const;
     [[nodiscard]] bool helperNow() const;
     void fire(const QString &source);
@@ -87,8 +97,13 @@ private:
     QTimer *m_batch = nullptr;
     QTimer *m_helperPoll = nullptr;
     QString m_folder;
-    QSet<QString> m_known;
+    // The folder's names seen so far: touched only on the worker.
+    std::shared_ptr<QSet<QString>> m_known = std::make_shared<QSet<QString>>();
     bool m_helperRunning = false;
+    bool m_helperScanRunning = false;
+    struct ToolScan;
+    // The poll's memory of the processes: touched only on the worker.
+    std::shared_ptr<ToolScan> m_toolScan;
     std::optional<QDateTime> m_helperGoneAt;
     bool m_activeWhenHelperAppeared = false;
     std::optional<QDateTime> m_lastFired;

@@ -6,6 +6,7 @@
 #include "kits/update/RKUpdateState.h"
 #include "kits/update/RKUpdateTools.h"
 #include "platform/AppBundle.h"
+#include "platform/FileSave.h"
 #include "platform/OnDemandLibrary.h"
 #include "platform/Paths.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <archive.h>
@@ -252,7 +252,7 @@ QUrl downloadAndVerify(const Appcast &entry)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(downloadTimeoutMs);
-    const std::optional<QByteArray> bytes = syncFetch(request);
+    const std::optional<QByteArray> bytes = syncFetch(request, archiveLimitBytes);
     if (!bytes || bytes->isEmpty()) refuse(QStringLiteral("download failed"));
     trace(QStringLiteral("downloaded ") + QString::number(bytes->size()) + QStringLiteral(" bytes from ") +
           entry.url.fileName());
@@ -268,9 +268,8 @@ QUrl downloadAndVerify(const Appcast &entry)
 
     // 4. Written and unpacked.
     const QString archivePath = staging + QLatin1Char('/') + QLatin1String(archiveName);
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        refuse(QStringLiteral("could not write ") + archivePath);
+    if (const FileSave::Result written = FileSave::replace(archivePath, *bytes); !written.ok())
+        refuse(QStringLiteral("could not write ") + archivePath + QStringLiteral(": ") + written.sentence);
     const UpdateArchive unpacker = updateArchive();
     if (!unpacker.error.isEmpty()) refuse(QStringLiteral("cannot unpack the update: ") + unpacker.error);
     if (!gzipIsWhole(*bytes) || !unpackArchive(unpacker, archivePath, staging))

@@ -2,6 +2,7 @@
 
 #include "kits/update/RKUpdateState.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 #include "platform/LocaleDates.h"
 #include "platform/Paths.h"
 #include "platform/SerialQueue.h"
@@ -59,21 +60,7 @@ void setLogPath(const QString &path)
 
 void appendLogLine(const QByteArray &line)
 {
-    const QString path = logPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, logFileMode);
-    if (fd < 0) return;
-    const char *data = line.constData();
-    qsizetype left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        data += written;
-        left -= written;
-    }
-    ::close(fd);
+    (void)FileSave::append(logPath(), line, {}, logFileMode);
 }
 
 void trace(const QString &text)

@@ -9,6 +9,7 @@
 #include "kits/update/RKUpdateSwapScript.h"
 #include "kits/update/RKUpdateTools.h"
 #include "platform/AppBundle.h"
+#include "platform/FileSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,14 +92,11 @@ QString makeCopyCheckFolder(const QString &folder, const QString &program, const
     const QString exe = folder + QStringLiteral("/bin/CopyCheckExe");
     if (!QFile::copy(program, exe)) return QStringLiteral("cannot copy ") + program;
     QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
-    QFile manifest(folder + QStringLiteral("/manifest.json"));
-    if (!manifest.open(QIODevice::WriteOnly)) return manifest.errorString();
     const QByteArray text =
         QJsonDocument(QJsonObject{{QStringLiteral("CFBundleExecutable"), QStringLiteral("CopyCheckExe")},
                                   {QStringLiteral("CFBundleIdentifier"), identifier}})
             .toJson();
-    if (manifest.write(text) != text.size()) return manifest.errorString();
-    return {};
+    return FileSave::replace(folder + QStringLiteral("/manifest.json"), text).sentence;
 }
 
 Findings runCopyCheck(CopyCheckRig &rig, const QString &root)
@@ -283,8 +281,7 @@ Findings runGate(GateRig &rig, const QString &bundle)
     const QString cut = f + QStringLiteral("/cut.tar.gz");
     {
         const QByteArray bytes = fileBytes(good);
-        QFile file(cut);
-        if (file.open(QIODevice::WriteOnly)) file.write(bytes.left(bytes.size() / 2));
+        (void)FileSave::replace(cut, bytes.left(bytes.size() / 2));
     }
     if (const QString outcome = rig.attempt(QStringLiteral("cut"), cut, fileDigest(cut), goodSignature);
         !outcome.contains(QLatin1String("unzip failed")) && !outcome.contains(QLatin1String("no .app")) &&
@@ -305,10 +302,7 @@ Findings runGate(GateRig &rig, const QString &bundle)
             }
     }
     const QString tamArchive = f + QStringLiteral("/tam.tar.gz");
-    if (!changed.isEmpty()) {
-        QFile file(tam + QStringLiteral("/resources/") + changed);
-        if (file.open(QIODevice::Append)) file.write("\n");
-    }
+    if (!changed.isEmpty()) (void)FileSave::append(tam + QStringLiteral("/resources/") + changed, "\n");
     if (changed.isEmpty() || !tarFolder(tam, tamArchive)) {
         failures << QStringLiteral("decoy 3 could not be built: NOT MEASURED");
     } else if (const QString outcome =

@@ -48,7 +48,13 @@ std::function<bool()> &AlertLinks::zoomLookup()
 bool AlertLinks::zoomAppPresent()
 {
     if (zoomLookup()) return zoomLookup()();
-    return !DesktopApps::defaultHandler(QStringLiteral("x-scheme-handler/zoommtg")).isEmpty();
+    // A Join never waits for the desktop: the answer last found, looked up again for the next time.
+    return !DesktopApps::lastDefaultHandler(QString::fromLatin1(zoomScheme)).isEmpty();
+}
+
+void AlertLinks::prepareInBackground()
+{
+    DesktopApps::lookUpInBackground(QString::fromLatin1(zoomScheme));
 }
 
 std::optional<QUrl> AlertLinks::joinURL(const JoinLink &link, std::optional<bool> zoomInstalled)

@@ -12,8 +12,10 @@
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "platform/LocaleDates.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -307,7 +309,9 @@ bool MenuBarClock::barShot(bool dark, bool pill, const QString &mode, double min
                                QPainter::SmoothPixmapTransform);
         content.draw(painter, QPointF(margin, (barHeight - contentSize.height()) / 2));
     }
-    return canvas.save(path, "PNG");
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    return canvas.save(&png, "PNG") && FileSave::replace(path, png.data()).ok();
 }
 
 } // namespace tessel::menubar

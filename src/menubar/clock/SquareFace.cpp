@@ -18,6 +18,9 @@ namespace {
 constexpr double squareInset = 1;       // clear space on every side
 constexpr double squareLineGap = 2;     // between the hour and the minutes
 constexpr double squareWideRatio = 1.5; // a slot this much wider than high keeps the wide face
+// The wide faces are drawn for a bar 22 points high; a tray that shows its icon lower than this
+// shrinks their smaller line (the date, about 8.6 points) under a readable size.
+constexpr int squareWideMinHeight = 18;
 
 // The ink of `text` in `font`, with y growing downwards from the baseline.
 QRectF squareInk(const QString &text, const QFont &font)
@@ -71,7 +74,7 @@ QString SquareFace::countdownText(int minutes)
 bool SquareFace::squareSlot(const QSize &slot)
 {
     if (slot.isEmpty()) return true;
-    return slot.width() < slot.height() * squareWideRatio;
+    return slot.width() < slot.height() * squareWideRatio || slot.height() < squareWideMinHeight;
 }
 
 QImage SquareFace::image(const ClockFace &face, const ClockFormat &format, int sidePx)

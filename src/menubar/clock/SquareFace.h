@@ -33,8 +33,9 @@ public:
     // The countdown's text: the minutes, or "now" at and after the start.
     [[nodiscard]] static QString countdownText(int minutes);
 
-    // Whether a tray slot of this size is square enough that the wide face would be squeezed into
-    // it: anything not clearly wider than high, and an unknown (empty) slot.
+    // Whether a tray slot of this size (in points) is one the wide face would be squeezed into:
+    // anything not clearly wider than high, anything too low for the wide face's text to stay
+    // readable (an XEmbed tray's 22-pixel slot at twice the scale), and an unknown (empty) slot.
     [[nodiscard]] static bool squareSlot(const QSize &slot);
 };
 

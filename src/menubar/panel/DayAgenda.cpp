@@ -33,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal rowH = height() - 1;

@@ -150,6 +150,7 @@ void NextMeetingCard::resizeEvent(QResizeEvent *)
 
 void NextMeetingCard::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());

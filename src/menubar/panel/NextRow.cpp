@@ -99,6 +99,7 @@ QSize NextRow::sizeHint() const
 
 void NextRow::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());

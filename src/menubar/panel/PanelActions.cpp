@@ -5,9 +5,8 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/presence/AppPresence.h"
 #include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Platform.h"
-
-#include <QDesktopServices>
 
 namespace tessel::menubar::PanelActions {
 
@@ -36,9 +35,12 @@ void join(const JoinLink &link, const std::function<void()> &close)
         notice()(QString::fromLatin1(joinFailedTitle), joinRefusedText(link));
         return;
     }
-    if (urlOpener()(*url)) return;
-    Platform::copy(url->toString());
-    notice()(QString::fromLatin1(joinFailedTitle), joinUnopenedText(link));
+    // The launcher's answer comes later: a desktop without a browser still starts it.
+    urlOpener()(*url, [url = *url, link](bool opened) {
+        if (opened) return;
+        Platform::copy(url.toString());
+        notice()(QString::fromLatin1(joinFailedTitle), joinUnopenedText(link));
+    });
 }
 
 QString joinRefusedText(const JoinLink &link)
@@ -64,10 +66,10 @@ void quit()
     if (quitAction()) quitAction()();
 }
 
-std::function<bool(const QUrl &)> &urlOpener()
+UrlOpener &urlOpener()
 {
-    static std::function<bool(const QUrl &)> opener = [](const QUrl &url) {
-        return QDesktopServices::openUrl(url);
+    static UrlOpener opener = [](const QUrl &url, std::function<void(bool)> done) {
+        DesktopOpener::shared().open(url, &DesktopOpener::shared(), std::move(done));
     };
     return opener;
 }

@@ -32,9 +32,10 @@ inline constexpr const char *joinFailedTitle = "Could not join the meeting";
 void openSettings(const std::function<void()> &close);
 // Runs `quitAction`; the panel stays as it is, since the quit sequence takes it down.
 void quit();
-// What opens a join address, telling whether it opened: the desktop's default handler unless
-// replaced (tests record instead).
-std::function<bool(const QUrl &)> &urlOpener();
+// What opens a join address and then tells `done` whether it opened: the desktop's opener, which
+// waits on nothing, unless replaced (tests record instead).
+using UrlOpener = std::function<void(const QUrl &url, std::function<void(bool opened)> done)>;
+UrlOpener &urlOpener();
 // Shows a short notice (title, text) to the person; the shell sets the tray's message. Until then it
 // goes to standard error.
 std::function<void(const QString &, const QString &)> &notice();

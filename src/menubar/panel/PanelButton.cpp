@@ -1,6 +1,7 @@
 #include "menubar/panel/PanelButton.h"
 
 #include "menubar/kit/FocusRing.h"
+#include "menubar/kit/Theme.h"
 
 #include <QPainter>
 
@@ -28,6 +29,7 @@ QSize PanelButton::minimumSizeHint() const
 
 void PanelButton::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

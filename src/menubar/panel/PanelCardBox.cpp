@@ -14,6 +14,7 @@ PanelCardBox::PanelCardBox(QWidget *parent) : QWidget(parent)
 
 void PanelCardBox::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     PanelPaint::roundRect(p, QRectF(rect()), 12, Theme::card(), Theme::line(), 1);

@@ -36,6 +36,7 @@ int PanelDayHeader::textHeight()
 
 void PanelDayHeader::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     qreal right = width() - 2;

@@ -43,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QFont left = PanelPaint::font(10.5, QFont::Medium);
@@ -70,6 +71,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         PanelSymbols::draw(p, QStringLiteral("bell.slash"), QRectF(14, 0, 14, height()), 13, Theme::ink2());
@@ -192,6 +194,7 @@ QString PanelFooter::versionLine()
 
 void PanelFooter::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.fillRect(rect(), Theme::raised());
     p.fillRect(QRectF(0, 0, width(), 1), Theme::line());

@@ -1,5 +1,6 @@
 #include "menubar/panel/PanelView.h"
 
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/diagnostics/Stats.h"
 #include "menubar/clock/WorldClocks.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -22,6 +23,7 @@
 #include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/quickentry/TesselQuickEntryModel.h"
+#include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -49,6 +51,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
@@ -93,12 +96,27 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     connect(&feed, &CalendarFeed::signInChanged, this, &PanelView::rebuild);
     connect(&feed, &CalendarFeed::signingInChanged, this, &PanelView::rebuild);
     connect(&state, &AppState::macOnChanged, this, &PanelView::rebuild);
+    Theme::markOwnScheme(*this);
+    applyScheme();
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        if (applyScheme()) rebuild();
+    });
 
     rebuild();
     loadMonth();
 }
 
 PanelView::~PanelView() = default;
+
+bool PanelView::applyScheme()
+{
+    const bool dark = Appearance::shared().isDark(
+        Defaults::standard().stringOr(QLatin1String(calendar::TesselCalendarPrefs::appearance), QString()));
+    const bool changed = dark != m_dark || !testAttribute(Qt::WA_SetPalette);
+    m_dark = dark;
+    if (changed) setPalette(Theme::windowPalette(dark, QApplication::palette()));
+    return changed;
+}
 
 void PanelView::setMonth(const QDateTime &month)
 {
@@ -216,6 +234,8 @@ QWidget *PanelView::accountBlock()
 
 void PanelView::rebuild()
 {
+    // Colours some sections take when they are made read this scheme too.
+    const Theme::Scheme scheme(*this);
     // The control that has the focus now: the same place in the new controls gets it back.
     const QList<QWidget *> before = focusOrder();
     const qsizetype focused = before.indexOf(QApplication::focusWidget());
@@ -370,6 +390,7 @@ bool PanelView::eventFilter(QObject *watched, QEvent *event)
 
 void PanelView::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.fillRect(rect(), Theme::ground());
 }

@@ -33,6 +33,9 @@ class PanelFooter;
 // same control across redraws), the arrows move the picked day (a day left or right, a week up or
 // down, the month following in the month layout), and Return joins the next meeting when it has a
 // link. The view itself takes the focus when the panel opens and draws no ring.
+//
+// Light or dark as the person chose for the program ("appearance": "light" or "dark"), else as the
+// desktop is: the view carries that scheme in its palette, and its sections draw with it.
 class PanelView : public QWidget
 {
     Q_OBJECT
@@ -70,6 +73,8 @@ public:
     [[nodiscard]] QStringList sections() const;
     [[nodiscard]] QWidget *section(const QString &name) const;
     [[nodiscard]] PanelFooter *footer() const { return m_footer; }
+    // Whether the panel draws dark.
+    [[nodiscard]] bool dark() const { return m_dark; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,6 +82,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the chosen (else the desktop's) scheme into the palette; true when it changed.
+    bool applyScheme();
     void rebuild();
     QWidget *accountBlock();
     void quickAdd();
@@ -98,6 +105,7 @@ private:
     QVBoxLayout *m_root = nullptr;
     QList<QPointer<QWidget>> m_shown;
     PanelFooter *m_footer = nullptr;
+    bool m_dark = false;
 };
 
 } // namespace tessel::menubar

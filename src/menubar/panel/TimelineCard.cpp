@@ -40,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -100,6 +101,7 @@ protected:
     void resizeEvent(QResizeEvent *) override { placeBlocks(); }
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         const QFont labelFont = PanelPaint::font(10);
         for (int i = 0; i < m_rows; ++i) {
@@ -130,6 +132,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal colW = width() - TimelineModel::gutter;
@@ -325,9 +328,13 @@ QString TimelineCard::hourLabel(const QDateTime &when)
 
 QString TimelineCard::blockTimes(const DayEvent &e)
 {
-    const QLocale c = QLocale::c();
-    return c.toString(e.start.toLocalTime().time(), QStringLiteral("h:mm")) + QStringLiteral(" to ") +
-           c.toString(e.end.toLocalTime().time(), QStringLiteral("h:mm"));
+    // Qt's "h" counts 0 to 23 unless the pattern has a marker: the 12-hour hour is made here.
+    const auto clock = [](const QDateTime &when) {
+        const QTime t = when.toLocalTime().time();
+        const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+        return QStringLiteral("%1:%2").arg(hour).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    };
+    return clock(e.start) + QStringLiteral(" to ") + clock(e.end);
 }
 
 } // namespace tessel::menubar

@@ -31,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme::Scheme scheme(*this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         PanelPaint::roundRect(p, QRectF(rect()), 9, Theme::card(), Theme::line(), 1);

@@ -4,12 +4,12 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/Activation.h"
 #include "platform/Clock.h"
+#include "platform/FileSave.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -132,8 +132,7 @@ int probe(const QString &path)
     const QByteArray json =
         QJsonDocument(probeReport(screens, alerts.windowReport(), windows)).toJson(QJsonDocument::Indented);
     // A report that cannot be written leaves no file; the run goes on.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size()) (void)file.commit();
+    (void)FileSave::replace(path, json);
 
     const int panels = alerts.panelCount();
     const int displays = int(QGuiApplication::screens().size());

@@ -2,13 +2,15 @@
 
 #include "menubar/kit/Theme.h"
 #include "platform/Appearance.h"
+#include "platform/FileSave.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace tessel::menubar::Selftests {
@@ -53,14 +55,13 @@ bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const
     widget.reset();
     if (pixmap.isNull()) return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&file, "png");
-    if (!writer.write(pixmap.toImage())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The folder is the caller's to make: a path into none writes nothing.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return false;
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
+    if (!writer.write(pixmap.toImage())) return false;
+    return FileSave::replace(path, png.data()).ok();
 }
 
 } // namespace tessel::menubar::Selftests

@@ -1,6 +1,8 @@
 #include "menubar/settings/PageContent.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,6 +20,16 @@ QList<QWidget *> pageFocusables(QWidget *content)
     return out;
 }
 
+// The scroll area whose content holds the page, or null.
+QScrollArea *pageScrollArea(QWidget *page)
+{
+    for (QWidget *w = page->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w);
+            area && area->widget() && area->widget()->isAncestorOf(page))
+            return area;
+    return nullptr;
+}
+
 QString pageFocusKind(const QWidget *w)
 {
     return QString::fromLatin1(w->metaObject()->className());
@@ -33,7 +45,10 @@ PageContent::PageContent(QWidget *page, std::function<void()> rebuild)
 QVBoxLayout *PageContent::start()
 {
     m_focus = {};
+    m_scrolled = -1;
     if (m_content) {
+        m_scroll = pageScrollArea(m_page);
+        if (m_scroll) m_scrolled = m_scroll->verticalScrollBar()->value();
         // The window's focus child, also while a closing popover still holds the keyboard.
         QWidget *focused = m_page->window()->focusWidget();
         if (focused && m_content->isAncestorOf(focused)) {
@@ -63,6 +78,12 @@ void PageContent::finish()
     m_column->addWidget(m_content);
     // Shown now rather than on the layout's next turn, so the focus can go back at once.
     if (m_page->isVisible()) m_content->show();
+    if (m_scroll && m_scrolled >= 0) {
+        // Laid out now, so the scroll area knows the new height before it goes back to its place.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->verticalScrollBar()->setValue(m_scrolled);
+        m_scrolled = -1;
+    }
     if (m_focus.index < 0) return;
     const QList<QWidget *> controls = pageFocusables(m_content);
     if (controls.isEmpty()) return;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -11,11 +13,12 @@ namespace tessel::menubar {
 
 // The content of a settings page that is built anew whenever what it shows changes. `start` swaps in
 // a fresh content widget (the old one hidden and deleted later) and returns its column, 22 between
-// cards; `finish` ends the column with a stretch, puts the content on the page and gives the keyboard
-// focus back to the control that had it (the one of the same kind and name, else the one at the same
-// place), so a keyboard user stays where they were; `schedule` asks for one rebuild on the next turn
-// of the event loop, however many changes come before it, so a rebuild never runs inside the click
-// that caused it. Lives as long as its page. Main thread.
+// cards; `finish` ends the column with a stretch, puts the content on the page, scrolls the page's
+// scroll area back to where it was, and gives the keyboard focus back to the control that had it (the
+// one of the same kind and name, else the one at the same place), so a person stays where they were;
+// `schedule` asks for one rebuild on the next turn of the event loop, however many changes come
+// before it, so a rebuild never runs inside the click that caused it. Lives as long as its page. Main
+// thread.
 class PageContent
 {
 public:
@@ -45,6 +48,9 @@ private:
     QVBoxLayout *m_cards = nullptr;
     bool m_queued = false;
     FocusPlace m_focus;
+    // The scroll area around the page and how far it was scrolled when the rebuild began.
+    QPointer<QScrollArea> m_scroll;
+    int m_scrolled = -1;
 };
 
 } // namespace tessel::menubar

@@ -142,7 +142,7 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
         if (m_appearance != QLatin1String("light") && m_appearance != QLatin1String("dark")) {
             applyLook();
-            buildPage();
+            buildPage(Place::kept);
         }
     });
     applyLook();
@@ -204,7 +204,7 @@ void SettingsRoot::defaultsChanged(const QString &key)
     m_typeID = typeID;
     m_appearance = appearance;
     applyLook();
-    buildPage();
+    buildPage(Place::kept);
 }
 
 void SettingsRoot::applyLook()
@@ -216,8 +216,9 @@ void SettingsRoot::applyLook()
     update();
 }
 
-void SettingsRoot::buildPage()
+void SettingsRoot::buildPage(Place place)
 {
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     // The stored theme is the one every page draws with.
     calendar::TesselTheme::activate(m_themeID);
     const SettingsTab tab = m_model.tab();
@@ -240,7 +241,13 @@ void SettingsRoot::buildPage()
     m_columnLayout->addWidget(page);
     m_page = page;
     if (isVisible()) page->show();
-    m_scroll->verticalScrollBar()->setValue(0);
+    if (place == Place::kept) {
+        // Laid out now, so the scroll area knows the new page's height before going back to its place.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    } else {
+        m_scroll->verticalScrollBar()->setValue(0);
+    }
     ++m_pageBuilds;
     // A keyboard user on the tab bar, or whose control went with the old page, continues from the
     // selected tab.

@@ -63,7 +63,10 @@ private:
     void step(int by);
     void defaultsChanged(const QString &key);
     void applyLook();
-    void buildPage();
+    // Builds the page of the selected tab: a new tab opens at its top, the same tab built again in a
+    // new look stays where it was scrolled to.
+    enum class Place { top, kept };
+    void buildPage(Place place = Place::top);
     void addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column);
     void selectTab(SettingsTab tab);
 

@@ -24,6 +24,7 @@
 #include "menubar/presence/AppPresence.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/presence/LoginItemGate.h"
+#include "menubar/presence/PresenceRules.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/DiagConfig.h"
@@ -56,6 +57,7 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <utility>
 
 namespace tessel::menubar {
 
@@ -172,8 +174,7 @@ void AppDelegate::applicationDidFinishLaunching()
     QPointer<AppDelegate> self(this);
     // The display faces are for windows and cards, never the tray icon: they are registered on the next
     // turn of the event loop, once the icon is up. A display font asked for sooner registers them first.
-    step(1, QStringLiteral("Theme.registerFonts"),
-         [this] { QTimer::singleShot(0, this, [] { Theme::registerFonts(); }); });
+    step(1, QStringLiteral("Theme.registerFonts"), [this] { m_fontsAfterIcon = true; });
     step(2, QStringLiteral("DiagCenter.start"), [] { DiagCenter::shared().start(); });
     step(3, QStringLiteral("Stats.noteSession app.launch"), [] {
         const QDateTime now = Clock::now().toUTC();
@@ -330,9 +331,23 @@ QMenu *AppDelegate::makeStatusMenu()
 
 void AppDelegate::makeStatusItem()
 {
+    // Whether a StatusNotifierWatcher runs is asked on a worker from the start of the launch: the item
+    // comes with the answer, and the launch goes on meanwhile instead of waiting for the bus.
+    QPointer<AppDelegate> self(this);
+    StatusNotifierItem::whenWatcherKnown(this, [self](bool watcher) {
+        if (self) self->placeStatusItem(watcher);
+    });
+}
+
+void AppDelegate::placeStatusItem(bool watcher)
+{
+    if (m_statusItem || m_notifierItem) return;
+    if (std::exchange(m_fontsAfterIcon, false)) QTimer::singleShot(0, this, [] { Theme::registerFonts(); });
+    // The presence may have decided before the item was there.
+    const bool visible = PresenceChoices::showsMenuBar(AppPresence::shared().choice());
     // Where a StatusNotifierWatcher runs, the item is ours on the bus (hosts that show labels show
     // the clock's text); else Qt's tray icon in the XEmbed tray.
-    if (StatusNotifierItem::watcherRunning()) {
+    if (watcher) {
         auto *notifier =
             new StatusNotifierItem(QStringLiteral("tessel-calendar"), QStringLiteral("Tessel Calendar"));
         if (notifier->publish()) {
@@ -342,7 +357,9 @@ void AppDelegate::makeStatusItem()
                     [menu](const QPoint &at) { menu->popup(at); });
             connect(notifier, &QObject::destroyed, menu, &QObject::deleteLater);
             MenuBarClock::shared().attach(new NotifierStatusButton(notifier));
+            notifier->setVisible(visible);
             m_notifierItem = notifier;
+            emit statusItemPlaced();
             return;
         }
         delete notifier;
@@ -353,8 +370,8 @@ void AppDelegate::makeStatusItem()
     });
     // The clock draws the icon from now on (at once, so the icon is never empty).
     MenuBarClock::shared().attach(item);
-    // Shown now; the presence hides it again for Dock only.
-    item->show();
+    // Shown now unless the presence is Dock only.
+    item->setVisible(visible);
     // The icon's window and its dock request go to the X server now: the tray host docks it while
     // the rest of the launch runs, instead of after it. The menu is not needed before a click.
     WindowHints::sendQueued();
@@ -362,6 +379,7 @@ void AppDelegate::makeStatusItem()
     item->setContextMenu(menu);
     connect(item, &QObject::destroyed, menu, &QObject::deleteLater);
     m_statusItem = item;
+    emit statusItemPlaced();
 }
 
 QWidget *AppDelegate::makePanel()
@@ -406,6 +424,9 @@ void AppDelegate::togglePanel()
     });
     // The last opening's view leaves the window now, before anything is measured.
     m_panel->setView(m_panelView);
+    // Without tray geometry the panel opens at the pointer and stays there while its height changes
+    // under the person's clicks.
+    m_panelPointer = pointer();
     placePanel();
     m_panel->show();
     // The panel takes the keyboard: Tab walks its controls, arrows move the day, Return joins.
@@ -423,16 +444,16 @@ void AppDelegate::placePanel()
         const QRect geometry = m_statusItem->geometry();
         if (geometry.isValid() && !geometry.isEmpty()) icon = geometry;
     }
-    const QPoint at = icon ? icon->center() : pointer();
+    const QPoint at = icon ? icon->center() : m_panelPointer;
     QScreen *screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(at, QSize(0, 0));
     // The shadow lies outside the panel's own rectangle, which alone is fitted and placed.
     const int shadow = m_panel->shadow();
-    const QSize capped =
-        PanelPlacement::fit(QSize(PanelView::panelWidth, available.height()), icon, available, pointer());
+    const QSize capped = PanelPlacement::fit(QSize(PanelView::panelWidth, available.height()), icon,
+                                             available, m_panelPointer);
     const QSize size = m_panel->panelSize(capped.height());
-    const QRect frame(PanelPlacement::place(size, icon, available, pointer()), size);
+    const QRect frame(PanelPlacement::place(size, icon, available, m_panelPointer), size);
     m_panel->setGeometry(frame.marginsAdded(QMargins(shadow, shadow, shadow, shadow)));
 }
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -54,12 +55,14 @@ public:
     // first opening.
     [[nodiscard]] QRect panelFrame() const;
     [[nodiscard]] QWidget *makePanel();
+    // Places the tray item once the worker knows whether a StatusNotifierWatcher runs.
     void makeStatusItem();
     QMenu *makeStatusMenu();
     void showMainWindow();
     void refreshTitle();
 
-    // Qt's tray icon; none where the item is published over D-Bus (`notifierItem`).
+    // Qt's tray icon; none where the item is published over D-Bus (`notifierItem`), and none before
+    // `statusItemPlaced`.
     [[nodiscard]] QSystemTrayIcon *statusItem() const { return m_statusItem; }
     [[nodiscard]] StatusNotifierItem *notifierItem() const { return m_notifierItem; }
     [[nodiscard]] QWidget *panel() const { return m_panel; }
@@ -83,14 +86,19 @@ public:
     static constexpr int reopenGuardMs = 300;
 
 signals:
+    // The tray item (Qt's or the D-Bus one) is there.
+    void statusItemPlaced();
     void panelShown();
     void mainWindowShown();
 
 private:
     void step(int number, const QString &name, const std::function<void()> &work);
+    void placeStatusItem(bool watcher);
     void handBackClock();
 
     const bool m_demo;
+    // The display faces are registered on the turn after the tray item is placed.
+    bool m_fontsAfterIcon = false;
     QPointer<QSystemTrayIcon> m_statusItem;
     QPointer<StatusNotifierItem> m_notifierItem;
     QPointer<PanelWindow> m_panel;
@@ -101,6 +109,8 @@ private:
     QTimer m_weatherTimer;
     QMetaObject::Connection m_defaultsObserver;
     QElapsedTimer m_panelClosedAt;
+    // The pointer when the panel opened: where it stays, without tray geometry, while it is open.
+    QPoint m_panelPointer;
     int m_titleRenders = 0;
     bool m_terminated = false;
 };

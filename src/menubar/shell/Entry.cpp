@@ -1,13 +1,13 @@
 #include "menubar/shell/Entry.h"
 
+#include "calendar/store/EventIndex.h"
 #include "engine/AlertEngine.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
+#include "menubar/alerts/AlertLinks.h"
 #include "menubar/clock/BarFont.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
-#include "menubar/feed/SessionVault.h"
 #include "menubar/presence/LoginItemGate.h"
 #include "menubar/presence/PersonGate.h"
 #include "menubar/selftests/LoginGateSelftest.h"
@@ -20,14 +20,19 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
+#include "platform/FileSave.h"
 #include "platform/HeapTuning.h"
+#include "platform/MotionPreference.h"
+#include "platform/Paths.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
+#include "platform/WatchedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 
 namespace tessel::menubar::Entry {
 
@@ -41,6 +46,19 @@ QApplication *&storedApp()
 {
     static QApplication *application = nullptr;
     return application;
+}
+
+// Clears away the temporary files of writes a kill cut short in every folder the program writes to,
+// on a thread of its own that nothing waits for (an extra calendar root may sit on a slow network
+// folder). Writes of this process are never touched.
+void removeWriteLeftovers()
+{
+    // Down to the calendar folders: <data>/calendars/<account>/<calendar>.
+    constexpr int leftoverDepth = 3;
+    const QStringList folders =
+        QStringList{Paths::configDir(), Paths::dataDir(), Paths::stateDir(), Paths::cacheDir()} +
+        calendar::EventIndex::extraRoots();
+    std::thread([folders] { FileSave::removeLeftovers(folders, leftoverDepth); }).detach();
 }
 } // namespace
 
@@ -92,7 +110,7 @@ int main(int argc, char **argv)
         MenuBarClock::prepareInBackground();
     }
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    QApplication application(argc, argv);
+    WatchedApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
@@ -100,6 +118,10 @@ int main(int argc, char **argv)
     if (!commandLineRun) {
         BarFont::prepareInBackground();
         StatusNotifierItem::prepareInBackground();
+        // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
+        // the first page slide and the first Join find the answers without waiting for a process.
+        MotionPreference::prepareInBackground();
+        AlertLinks::prepareInBackground();
     }
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
@@ -119,11 +141,12 @@ int main(int argc, char **argv)
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
-    KestranoAccountGate::openForTheRunningApp();
-    SessionVault::allowed = true;
+    AccountDoor::open(AppDelegate::demoRequested(arguments, qgetenv("TC_DEMO")));
     // Later launches reach this instance; the delegate takes their URLs and reopens, and this
     // launch's own URLs once it has launched.
     UrlHandoff::shared().listen();
+    // The one instance from here on: what a killed write of an earlier run left can go.
+    removeWriteLeftovers();
 
     // The delegate lives until the loop returns and goes before the application object does.
     auto delegate = std::make_unique<AppDelegate>();
@@ -131,6 +154,8 @@ int main(int argc, char **argv)
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     application.exec();
+    // Later launches find no socket and start afresh.
+    UrlHandoff::shared().close();
     delegate.reset();
     storedApp() = nullptr;
     return 0;

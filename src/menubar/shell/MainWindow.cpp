@@ -1,8 +1,11 @@
 #include "menubar/shell/MainWindow.h"
 
+#include "calendar/look/TesselTheme.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/shell/MainView.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
 #include "platform/SavedFrame.h"
 
 #include <QCloseEvent>
@@ -31,12 +34,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     fitToScreen();
     m_placed = true;
     connect(&Appearance::shared(), &Appearance::changed, this, &MainWindow::tintMenuBar);
+    // The calendar window may keep a light or dark of its own, and a theme: the menu bar wears them too.
+    connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(calendar::TesselCalendarPrefs::appearance) ||
+            key == QLatin1String(calendar::TesselTheme::key))
+            tintMenuBar();
+    });
 }
 
 void MainWindow::tintMenuBar()
 {
     QMenuBar *bar = qobject_cast<QMenuBar *>(menuWidget());
     if (!bar) return;
+    const QString choice = Defaults::standard().stringOr(
+        QLatin1String(calendar::TesselCalendarPrefs::appearance), QStringLiteral("system"));
+    const Theme::Scheme scheme(Appearance::shared().isDark(choice));
     QPalette palette = bar->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Window, Theme::ground());

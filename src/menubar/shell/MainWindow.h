@@ -33,8 +33,9 @@ public:
     // `frame` made to fit the screen area it shares most with (the first when it shares none): no
     // larger than that area, then moved wholly inside it. Unchanged without screens.
     [[nodiscard]] static QRect fitted(const QRect &frame, const QList<QRect> &screens);
-    // Gives the menu bar and its menus the window's colours in the current appearance (the platform
-    // palette stays light in a dark appearance); done on showing and on every change of appearance.
+    // Gives the menu bar and its menus the window's colours (the platform palette stays light in a
+    // dark appearance): light or dark as the calendar window's own choice says, the desktop's when it
+    // follows the desktop; done on showing and on every change of either, or of the theme.
     void tintMenuBar();
     // Lets the window be no larger than its screen's available area: the view's minimum size is
     // bounded by that area less the menu bar, then the frame is fitted again.

@@ -45,6 +45,9 @@ void PanelWindow::setView(PanelView *view)
     if (!view) return;
     m_scroll->setWidget(view);
     m_scroll->verticalScrollBar()->setValue(0);
+    // The window's edge and scroll bar take the view's light or dark scheme.
+    Theme::markOwnScheme(*this);
+    setPalette(view->palette());
     view->installEventFilter(this);
 }
 
@@ -66,6 +69,9 @@ bool PanelWindow::scrolls() const
 bool PanelWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize && onViewResized) onViewResized();
+    // The desktop turned light or dark while the panel is open.
+    if (watched == m_view && event->type() == QEvent::PaletteChange && palette() != m_view->palette())
+        setPalette(m_view->palette());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -77,6 +83,7 @@ void PanelWindow::hideEvent(QHideEvent *event)
 
 void PanelWindow::paintEvent(QPaintEvent *)
 {
+    const Theme::Scheme scheme(*this);
     QPainter p(this);
     const QRectF panel = QRectF(rect()).adjusted(shadow(), shadow(), -shadow(), -shadow());
     if (m_composited) {

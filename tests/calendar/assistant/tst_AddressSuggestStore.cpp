@@ -118,10 +118,14 @@ void tst_AddressSuggestStore::install()
     calendar.object = [](CalendarStore &store) -> QObject * { return &store; };
     calendar.fullAccess = [c](CalendarStore &) { return c->full; };
     calendar.items = [c](CalendarStore &, const QDateTime &, const QDateTime &,
-                         std::function<void(QList<Occurrence>)> done) { done(c->list); };
-    calendar.event = [c](CalendarStore &, const Occurrence &o) -> std::optional<EventRecord> {
-        if (!c->events.contains(o.eventID)) return std::nullopt;
-        return c->events.value(o.eventID);
+                         std::function<void(AddressSuggestStore::Items)> done) {
+        AddressSuggestStore::Items items;
+        items.occurrences = c->list;
+        items.events = [c](const Occurrence &o) -> std::optional<EventRecord> {
+            if (!c->events.contains(o.eventID)) return std::nullopt;
+            return c->events.value(o.eventID);
+        };
+        done(items);
     };
     calendar.write = [c](CalendarStore &, const Occurrence &o, const std::optional<EventRecord> &,
                          const QString &address, std::optional<double>, std::optional<double>) {

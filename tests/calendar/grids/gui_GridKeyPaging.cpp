@@ -9,6 +9,7 @@
 #include "calendar/home/WideMain.h"
 #include "calendar/paging/SlideBox.h"
 #include "platform/Defaults.h"
+#include "support/VdirFixture.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -102,6 +103,40 @@ bool landedWhole(QPointer<LandscapeGrid> &grid, KeyPagingWindow &w, const QDate 
     }
     return true;
 }
+
+// Where each block of the page's days stands, by day and occurrence id.
+QHash<QString, QRect> blockPlaces(LandscapeGrid &grid)
+{
+    QHash<QString, QRect> out;
+    for (const QDate &day : grid.page().pageDays)
+        if (DayColumn *column = grid.column(day))
+            for (EventBlock *block : column->blocks())
+                out.insert(day.toString(Qt::ISODate) + QLatin1Char('/') + block->occurrence().id,
+                           block->geometry());
+    return out;
+}
+
+// A calendar of the user's account beside "Work", in its own folder.
+void writeCalendar(const QString &folder, const QByteArray &title)
+{
+    const QString dir =
+        HomeWorld::root() + QStringLiteral("ann.lee@example.com/") + folder + QLatin1Char('/');
+    test::VdirFixture::write(dir + QStringLiteral("displayname"), title + "\n");
+    test::VdirFixture::write(dir + QStringLiteral("color"), "#FF9F0A\n");
+}
+
+// One event in `folder`'s calendar.
+void writeEventIn(const QString &folder, const HomeEvent &event)
+{
+    const QByteArray text =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Home Test//EN\nBEGIN:VEVENT\nUID:" + event.uid.toUtf8() +
+        "\nDTSTAMP:20260101T000000Z\nDTSTART:" + HomeWorld::stamp(event.start, false) +
+        "\nDTEND:" + HomeWorld::stamp(event.end, false) + "\nSUMMARY:" + event.title.toUtf8() +
+        "\nEND:VEVENT\nEND:VCALENDAR\n";
+    test::VdirFixture::write(HomeWorld::root() + QStringLiteral("ann.lee@example.com/") + folder +
+                                 QLatin1Char('/') + event.uid + QStringLiteral(".ics"),
+                             text);
+}
 } // namespace
 
 class gui_GridKeyPaging : public QObject
@@ -111,6 +146,8 @@ private slots:
     void initTestCase() { HomeWorld::setUpProcess(); }
     void fastPagesLandWhole_data();
     void fastPagesLandWhole();
+    void landedBlocksStayPut();
+    void sameEventsKeepTheirLanes();
 };
 
 void gui_GridKeyPaging::fastPagesLandWhole_data()
@@ -137,6 +174,89 @@ void gui_GridKeyPaging::fastPagesLandWhole()
     QVERIFY(landedWhole(grid, w, first.addDays(35)));
     pressKeys(QStringLiteral("Left"), 5, delayMs);
     QVERIFY(landedWhole(grid, w, first));
+}
+
+// Paging far enough to move the store's window: the blocks of the landed page stand where they
+// landed once the store's reload of the new window has published.
+void gui_GridKeyPaging::landedBlocksStayPut()
+{
+    HomeWorld world;
+    writeWeeks(world);
+    KeyPagingWindow w(world.makeStore());
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.home->setFocus();
+    QPointer<LandscapeGrid> grid;
+    QTRY_VERIFY_WITH_TIMEOUT((grid = w.grid()) && grid->prepared(), 20000);
+    const QDate first = grid->page().firstDay;
+    const QDateTime windowEnd = world.store->windowEnd();
+
+    pressKeys(QStringLiteral("Right"), 10, 100);
+    QVERIFY(landedWhole(grid, w, first.addDays(70)));
+    const QHash<QString, QRect> landed = blockPlaces(*grid);
+    QVERIFY(!landed.isEmpty());
+    // The pages moved the window; its reload publishes the same events for the landed days.
+    QVERIFY(world.store->windowEnd() > windowEnd);
+    QTRY_VERIFY_WITH_TIMEOUT(world.store->loadedRange() &&
+                                 world.store->loadedRange()->second == world.store->windowEnd() &&
+                                 grid->prepared(),
+                             20000);
+    QCOMPARE(blockPlaces(*grid), landed);
+}
+
+// Events that start and end together stand in the same lanes whichever order a published list
+// gives them: hiding a calendar shows the rest at once from the store's cache (in calendar order)
+// and then from the reload (in file order), and neither moves a block.
+void gui_GridKeyPaging::sameEventsKeepTheirLanes()
+{
+    HomeWorld world;
+    // "Zeta" sorts after "Work" by title and before it by folder.
+    writeCalendar(QStringLiteral("aaa"), "Zeta");
+    writeCalendar(QStringLiteral("other"), "Other");
+    const QDate today = world.now.date();
+    for (int d = -7; d < 14; ++d) {
+        const QDate day = today.addDays(d);
+        const QDateTime start = berlin(day.year(), day.month(), day.day(), 10, 0);
+        const QString key = day.toString(u"yyyyMMdd");
+        world.write(
+            HomeEvent(QStringLiteral("w") + key, QStringLiteral("Planning"), start, start.addSecs(3600)));
+        writeEventIn(QStringLiteral("aaa"), HomeEvent(QStringLiteral("z") + key, QStringLiteral("Review"),
+                                                      start, start.addSecs(3600)));
+        writeEventIn(QStringLiteral("other"), HomeEvent(QStringLiteral("o") + key, QStringLiteral("Errand"),
+                                                        start.addSecs(18000), start.addSecs(19800)));
+    }
+    CalendarStore &store = world.makeStore();
+    KeyPagingWindow w(store);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QPointer<LandscapeGrid> grid;
+    QTRY_VERIFY_WITH_TIMEOUT((grid = w.grid()) && grid->prepared(), 20000);
+    const QDate day = today;
+    QCOMPARE(grid->timed(day).size(), 3);
+    const auto lanesOf = [&] {
+        QHash<QString, QRect> out;
+        for (const QDate &d : grid->page().pageDays)
+            for (EventBlock *block : grid->column(d)->blocks())
+                if (block->occurrence().title != QLatin1String("Errand"))
+                    out.insert(d.toString(Qt::ISODate) + QLatin1Char('/') + block->occurrence().id,
+                               block->geometry());
+        return out;
+    };
+    const QHash<QString, QRect> before = lanesOf();
+    QCOMPARE(before.size(), grid->page().pageDays.size() * 2);
+
+    QString other;
+    for (const CalendarRef &c : store.calendars())
+        if (c.title == QLatin1String("Other")) other = c.id;
+    QVERIFY(!other.isEmpty());
+    const qint64 loads = store.loadCount();
+    store.setHidden(QSet<QString>{other});
+    // Shown at once from the cache.
+    QCOMPARE(grid->timed(day).size(), 2);
+    QCOMPARE(lanesOf(), before);
+    // And again from the reload.
+    QTRY_VERIFY_WITH_TIMEOUT(store.loadCount() >= loads + 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(grid->prepared(), 20000);
+    QCOMPARE(grid->timed(day).size(), 2);
+    QCOMPARE(lanesOf(), before);
 }
 
 QTEST_MAIN(gui_GridKeyPaging)

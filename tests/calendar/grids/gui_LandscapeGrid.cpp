@@ -73,7 +73,7 @@ struct GridWindow
     explicit GridWindow(CalendarStore &store)
     {
         grid = new LandscapeGrid(
-            store, focus, [](const Occurrence &) {}, [] {}, [](const QDate &) {},
+            store, focus, [](const Occurrence &) {}, [] {}, [](const QDateTime &) {},
             [this](const QDate &d) {
                 focused.append(d);
                 focus = d;

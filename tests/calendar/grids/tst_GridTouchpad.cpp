@@ -82,7 +82,7 @@ void tst_GridTouchpad::phaselessStreamPages()
     QList<QDate> heard;
     std::unique_ptr<LandscapeGrid> grid;
     grid = std::make_unique<LandscapeGrid>(
-        m_world->store(), focus, [](const Occurrence &) {}, [] {}, [](const QDate &) {},
+        m_world->store(), focus, [](const Occurrence &) {}, [] {}, [](const QDateTime &) {},
         [&](const QDate &d) {
             heard.append(d);
             grid->setFocusDate(d);

@@ -46,7 +46,7 @@ struct GridOwner
     QDate focus{2026, 3, 11};
     QList<QString> opened;
     int todays = 0;
-    QList<QDate> added;
+    QList<QDateTime> added;
     QList<QDate> focused;
     QList<QDate> weather;
     std::optional<QDate> startWhenToday;
@@ -61,7 +61,7 @@ struct GridOwner
                 ++todays;
                 startWhenToday = grid->start();
             },
-            [this](const QDate &d) { added.append(d); },
+            [this](const QDateTime &d) { added.append(d); },
             [this](const QDate &d) {
                 focused.append(d);
                 focus = d;
@@ -104,6 +104,8 @@ private slots:
     void clicksOpenTheCardOrTheOwner();
     void doubleClickOnReadOnlyOpensTheCard();
     void rightClickMenus();
+    void newEventAtTheClickedSlot_data();
+    void newEventAtTheClickedSlot();
     void copyDayAsText_data();
     void copyDayAsText();
     void hoverRaisesWithShadow();
@@ -294,7 +296,7 @@ void tst_LandscapeGrid::floatingButtons()
     QCOMPARE(owner.todays, 1);
     QVERIFY(!owner.startWhenToday);
     QTest::mouseClick(owner.grid->addButton(), Qt::LeftButton, {}, QPoint(42, 42));
-    QCOMPARE(owner.added, QList<QDate>{owner.grid->page().firstDay});
+    QCOMPARE(owner.added, QList<QDateTime>{owner.grid->page().firstDay.startOfDay(owner.grid->zone())});
 }
 
 void tst_LandscapeGrid::neighbourPagesAreOutOfReach()
@@ -393,7 +395,7 @@ void tst_LandscapeGrid::rightClickMenus()
     QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Copy Day as Text"));
     QVERIFY(!menu->actions().at(0)->icon().isNull());
     menu->actions().at(0)->trigger();
-    QCOMPARE(owner.added, QList<QDate>{QDate(2026, 3, 9)});
+    QCOMPARE(owner.added, QList<QDateTime>{QDate(2026, 3, 9).startOfDay(owner.grid->zone())});
     delete menu;
     // A block's menu: Get Info closes any card and hands the event to the owner.
     EventBlock *lunch = owner.block(QDate(2026, 3, 9), QStringLiteral("Lunch with Ana"));
@@ -406,6 +408,31 @@ void tst_LandscapeGrid::rightClickMenus()
     QVERIFY(!owner.grid->popped());
     QCOMPARE(owner.opened, QList<QString>{QStringLiteral("Lunch with Ana")});
     eventMenu->close();
+}
+
+void tst_LandscapeGrid::newEventAtTheClickedSlot_data()
+{
+    QTest::addColumn<double>("hour");
+    QTest::addColumn<QTime>("start");
+    QTest::addRow("early in an hour") << 14.1 << QTime(14, 0);
+    QTest::addRow("late in an hour") << 14.9 << QTime(14, 30);
+    QTest::addRow("the first half hour") << 0.2 << QTime(0, 0);
+    QTest::addRow("the last half hour") << 23.8 << QTime(23, 30);
+}
+
+void tst_LandscapeGrid::newEventAtTheClickedSlot()
+{
+    QFETCH(double, hour);
+    QFETCH(QTime, start);
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    // The menu of empty space hands the owner the start of the half hour under the pointer.
+    DayColumn *column = owner.grid->column(QDate(2026, 3, 17));
+    QVERIFY(column && column->height() > 0);
+    QMenu *menu = column->makeMenu(int(hour * column->height() / 24));
+    menu->actions().at(0)->trigger();
+    delete menu;
+    QCOMPARE(owner.added, QList<QDateTime>{QDateTime(QDate(2026, 3, 17), start, owner.grid->zone())});
 }
 
 void tst_LandscapeGrid::copyDayAsText_data()

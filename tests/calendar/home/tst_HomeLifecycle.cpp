@@ -7,12 +7,18 @@
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeWorld.h"
+#include "calendar/invites/InviteSheet.h"
+#include "calendar/invites/NotificationsView.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
+#include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/understanding/Duplicates.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
@@ -86,6 +92,8 @@ private slots:
     void searchPickHandsOver();
     void saveNeedsAName_data();
     void saveNeedsAName();
+    void invitationsPanelNoticesAndCloses_data();
+    void invitationsPanelNoticesAndCloses();
     void askNavigation_data();
     void askNavigation();
     void askNavigationToAnUnknownViewOnlyCloses();
@@ -377,6 +385,55 @@ void tst_HomeLifecycle::saveNeedsAName()
     QCOMPARE(state.newSetName(), QString());
     QTRY_VERIFY(!state.naming());
     CalendarSets::setSaved({});
+}
+
+void tst_HomeLifecycle::invitationsPanelNoticesAndCloses_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::addRow("closed by its button") << false;
+    QTest::addRow("closed by Escape") << true;
+}
+
+// The invitations panel as the window opens it: a reconnect whose sign-in page cannot open says so in
+// a notice over the panel, and its Close button and Escape put the panel away.
+void tst_HomeLifecycle::invitationsPanelNoticesAndCloses()
+{
+    QFETCH(bool, byEscape);
+    HomeWorld world;
+    Notice notice;
+    HomeState state(world.makeStore(), &world.invites, &notice);
+    QWidget window;
+    new SheetHost(&window);
+    auto *view = new QWidget(&window);
+    window.resize(1000, 700);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HomeSheets sheets(state, view);
+    state.setSheet(HomeState::Sheet::notifications);
+    auto *panel = qobject_cast<NotificationsView *>(sheets.shown(HomeSheets::Slot::sheet));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible());
+    // The window gives it room for its whole column.
+    QTRY_COMPARE(panel->width(), NotificationsView::maxColumnWidth + 40);
+    // The test account needs a reconnect; no browser opens here, so its sign-in page cannot open.
+    QTRY_VERIFY(!panel->reconnectButtons().isEmpty());
+    QTest::mouseClick(panel->reconnectButtons().first(), Qt::LeftButton);
+    const QString sentence = QString::fromLatin1(NotificationsView::notOpenedSentence);
+    QTRY_COMPARE(notice.text(), std::optional<QString>(sentence));
+    auto *toast = panel->findChild<NoticeToast *>();
+    QVERIFY(toast);
+    QTRY_VERIFY(toast->isVisible());
+    QCOMPARE(toast->lines().join(QLatin1Char(' ')), sentence);
+    QVERIFY(panel->rect().contains(toast->geometry()));
+    QVERIFY(toast->geometry().bottom() < panel->height() - panel->footHeight());
+
+    if (byEscape)
+        QTest::keyClick(panel->reconnectButtons().first(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QTRY_COMPARE(state.sheet(), std::nullopt);
+    QTRY_VERIFY(!sheets.shown(HomeSheets::Slot::sheet));
 }
 
 void tst_HomeLifecycle::askNavigation_data()

@@ -65,8 +65,10 @@ private slots:
     void headerTitleAndButtons();
     void offlineMark();
     void monthGridSteps();
+    void shortViewTakesSmallGridCells();
     void bottomBarActions();
     void nowCapsuleFollowsTheNowLine();
+    void nowCapsuleRidesInTheRowOfAShortView();
     void fadeLetsClicksThrough();
     void windowCommands_data();
     void windowCommands();
@@ -159,6 +161,27 @@ void tst_HomePortrait::monthGridSteps()
     QCOMPARE(view.state().gridMonth()->date(), QDate(2026, 2, 1));
 }
 
+void tst_HomePortrait::shortViewTakesSmallGridCells()
+{
+    // A short window (a 1000-pixel screen at twice the scale) keeps the agenda a usable height under
+    // the month grid: the grid takes small cells below 760 points and its usual ones above.
+    HomeWorld world;
+    world.now = berlin(2026, 3, 18, 10);
+    ShownHome home(world.makeStore(), QSize(800, 470));
+    HomeView &view = *home.view;
+    QVERIFY(view.monthGrid());
+    QCOMPARE(view.monthGrid()->rowMin(), double(HomeState::shortRowMin));
+    const int agendaShort = view.agenda()->height();
+    QVERIFY2(agendaShort >= 160, qPrintable(QString::number(agendaShort)));
+    QVERIFY(view.monthGrid()->geometry().bottom() < view.agenda()->geometry().top());
+
+    view.resize(800, 900);
+    QTRY_COMPARE_WITH_TIMEOUT(view.monthGrid()->rowMin(), MonthGrid::defaultRowMin, 20000);
+    view.resize(800, 470);
+    QTRY_COMPARE_WITH_TIMEOUT(view.monthGrid()->rowMin(), double(HomeState::shortRowMin), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.agenda()->height(), agendaShort, 20000);
+}
+
 void tst_HomePortrait::bottomBarActions()
 {
     HomeWorld world;
@@ -226,6 +249,37 @@ void tst_HomePortrait::nowCapsuleFollowsTheNowLine()
     QVERIFY(now->geometry().bottom() < bar->viewMenu()->geometry().top() + 12);
     now->click();
     QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+}
+
+void tst_HomePortrait::nowCapsuleRidesInTheRowOfAShortView()
+{
+    // On a short view the capsule covers none of the agenda: it sits in the bar's row, between the
+    // set picker and the action pill; a taller view puts it back above the row.
+    HomeWorld world;
+    Spring::Stepped frames;
+    ShownHome home(world.makeStore(), QSize(800, 470));
+    BottomBar *bar = home.view->bottomBar();
+    HomeButton *now = bar->nowCapsule();
+    home.view->state().setNowVisible(false);
+    Spring::stepUntilIdle();
+    QVERIFY(now->isVisible());
+    const QRect row = bar->viewMenu()->geometry();
+    QVERIFY2(now->geometry().top() >= row.top() && now->geometry().bottom() <= row.bottom(),
+             qPrintable(QStringLiteral("capsule %1..%2, row %3..%4")
+                            .arg(now->geometry().top())
+                            .arg(now->geometry().bottom())
+                            .arg(row.top())
+                            .arg(row.bottom())));
+    QVERIFY(!now->geometry().intersects(bar->pill()->geometry().adjusted(ActionPill::shadowRoom, 0, 0, 0)));
+    QVERIFY(now->geometry().left() > bar->setPicker()->geometry().left());
+    const QRect agenda = home.view->agenda()->geometry();
+    QVERIFY(now->mapTo(home.view.get(), QPoint(0, 0)).y() > agenda.top() + agenda.height() / 2);
+    // The fade above the row is short too: the agenda shows down to just above the row.
+    QCOMPARE(bar->fade()->height(), BottomBar::shortFadeHeight);
+
+    home.view->resize(800, 900);
+    QTRY_VERIFY_WITH_TIMEOUT(now->geometry().bottom() < bar->viewMenu()->geometry().top() + 12, 20000);
+    QCOMPARE(bar->fade()->height(), BottomBar::fadeHeight);
 }
 
 void tst_HomePortrait::fadeLetsClicksThrough()

@@ -1,6 +1,7 @@
 #include "calendar/home/Tour.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FileSave.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -276,7 +277,7 @@ void tst_Tour::writeCutShortKeepsThePreviousFile()
     // takes their place.
     const pid_t child = fork();
     if (child == 0) {
-        Tour::beforeCommitForTests() = [] { raise(SIGKILL); };
+        FileSave::beforeRenameForTests() = [](const QString &) { raise(SIGKILL); };
         tour.mark("search", "needs-change", QString(200000, QLatin1Char('x')));
         _exit(0);
     }

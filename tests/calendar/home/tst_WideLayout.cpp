@@ -1,4 +1,5 @@
 #include "calendar/entry/QuickEntryPanel.h"
+#include "calendar/grids/DayColumn.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthBoard.h"
 #include "calendar/grids/MonthBoardHeader.h"
@@ -8,9 +9,14 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SetPicker.h"
+#include "calendar/home/ViewMenu.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
+#include "calendar/menus/CMList.h"
 #include "calendar/paging/SlidePager.h"
+#include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/NewEventSheet.h"
+#include "calendar/sheets/SheetButton.h"
 #include "calendar/shell/BarSearchField.h"
 #include "calendar/shell/BarSearchResults.h"
 #include "calendar/shell/ChromeButton.h"
@@ -23,6 +29,7 @@
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/SidebarRow.h"
+#include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/UpNextList.h"
 #include "calendar/shell/WideBar.h"
 #include "calendar/shell/WideBarShot.h"
@@ -30,7 +37,9 @@
 #include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 using namespace tessel;
@@ -87,7 +96,10 @@ private slots:
     void barSearchOpensTheSheet();
     void barPickFocusesAndOpens();
     void sidebarEventAndAdd();
+    void emptySlotAddsAtItsTime();
     void shotPresetPagesAsTheBarShows();
+    void viewMenuFollowsTheScope_data();
+    void viewMenuFollowsTheScope();
 };
 
 void tst_WideLayout::sidebarWidthAndBarInset_data()
@@ -365,6 +377,39 @@ void tst_WideLayout::sidebarEventAndAdd()
     QCOMPARE(w.host->count(), 1);
 }
 
+void tst_WideLayout::emptySlotAddsAtItsTime()
+{
+    HomeWorld world;
+    WideWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.state().setWideView(QStringLiteral("week"));
+    LandscapeGrid *grid = w.wide().main()->grid();
+    QVERIFY(grid);
+    grid->prepareNow();
+    const QDate day = grid->page().firstDay.addDays(2);
+    DayColumn *column = grid->column(day);
+    QVERIFY(column && column->height() > 0);
+    // A right click at ten past three on an empty day, then "New Event".
+    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
+    QCoreApplication::sendEvent(column, &event);
+    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
+    menu->actions().at(0)->trigger();
+    menu->close();
+    const QDateTime slot(day, QTime(15, 0), grid->zone());
+    QVERIFY(w.state().adding());
+    QCOMPARE(w.state().adding()->day, slot);
+    // The typed entry opens for that half hour, and "Show More" offers the form at it, an hour long.
+    NewEventSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = qobject_cast<NewEventSheet *>(w.host->top())));
+    QTest::mouseClick(sheet->moreButton(), Qt::LeftButton, {}, sheet->moreButton()->rect().center());
+    QTRY_VERIFY(sheet->moreSheet() && sheet->moreSheet()->seeded());
+    QCOMPARE(sheet->moreSheet()->start(), slot);
+    QCOMPARE(sheet->moreSheet()->end(), slot.addSecs(3600));
+}
+
 void tst_WideLayout::shotPresetPagesAsTheBarShows()
 {
     HomeWorld world;
@@ -375,6 +420,64 @@ void tst_WideLayout::shotPresetPagesAsTheBarShows()
     // Two weeks on from the week of Wednesday 11 March, which starts on Sunday the 8th.
     QCOMPARE(w.state().focus().date(), QDate(2026, 3, 22));
     QCOMPARE(w.wide().main()->grid()->focus(), QDate(2026, 3, 22));
+}
+
+void tst_WideLayout::viewMenuFollowsTheScope_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("ticked");
+    QTest::addRow("day") << "day"
+                         << "DuzEradez";
+    QTest::addRow("week") << "week"
+                          << "";
+    QTest::addRow("month") << "month"
+                           << "Month and Agenda";
+    QTest::addRow("quarter") << "quarter"
+                             << "";
+    QTest::addRow("year") << "year"
+                          << "Year";
+}
+
+// The view menu in the bar ticks the mode the window shows, never one the week is not, shows every
+// row whole, and a mode picked there shows at once.
+void tst_WideLayout::viewMenuFollowsTheScope()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, ticked);
+    HomeWorld world;
+    TesselCalendarMenu::openAppSettings() = [] {};
+    WideWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.state().setWideView(scope);
+    auto *menu = w.window.findChild<ViewMenu *>();
+    QVERIFY(menu && menu->isVisible());
+    const auto open = [menu]() -> CMList * {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, 20000) ? menu->list() : nullptr;
+    };
+    CMList *list = open();
+    QVERIFY(list);
+    QStringList checked;
+    for (const CMItem &row : list->sections().first())
+        if (row.checked) checked.append(row.title);
+    QCOMPARE(checked, ticked.isEmpty() ? QStringList() : QStringList{ticked});
+    for (const CMItem &row : list->flat())
+        QCOMPARE(list->shownTitle(row.id), row.title);
+
+    // Picking the year shows the year, and the menu ticks it.
+    const QString pick = QStringLiteral("Year");
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(pick).center());
+    QTRY_COMPARE(w.state().wideView(), QStringLiteral("year"));
+    QTRY_COMPARE(w.state().mode(), QStringLiteral("year"));
+    QTRY_VERIFY(w.wide().main()->yearView());
+    QTRY_VERIFY(!menu->isOpen());
+    list = open();
+    QVERIFY(list);
+    QVERIFY(list->flat().at(2).checked);
+    QVERIFY(!list->flat().at(1).checked);
+    menu->setOpen(false);
+    TesselCalendarMenu::openAppSettings() = {};
+    Defaults::standard().remove(QString::fromLatin1(HomeState::modeKey));
 }
 
 QTEST_MAIN(tst_WideLayout)

@@ -7,9 +7,11 @@
 #include "menubar/presence/AppPresence.h"
 #include "support/TempHome.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -69,6 +71,8 @@ private slots:
     void accessibleLabel();
     void placementStaysOnScreen_data();
     void placementStaysOnScreen();
+    void popoverFollowsItsGrowingContent_data();
+    void popoverFollowsItsGrowingContent();
 };
 
 void tst_Menus::label_data()
@@ -519,6 +523,39 @@ void tst_Menus::placementStaysOnScreen()
         QCOMPARE(p.frame.top(), anchor.bottom() + 1);
     if (beside && p.arrowEdge == Qt::LeftEdge) QCOMPARE(p.frame.left(), anchor.right() + 1);
     if (beside && p.arrowEdge == Qt::RightEdge) QCOMPARE(p.frame.right(), anchor.left() - 1);
+}
+
+void tst_Menus::popoverFollowsItsGrowingContent_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("fitWindow");
+    QTest::addRow("beside a block near the bottom") << true << false;
+    QTest::addRow("under a label near the bottom") << false << false;
+    QTest::addRow("the content asks its window to fit") << true << true;
+}
+
+void tst_Menus::popoverFollowsItsGrowingContent()
+{
+    // A card shown near the bottom of the screen that grows afterwards (a map found, an answer bar,
+    // an error line) stays whole and on the screen.
+    QFETCH(bool, beside);
+    QFETCH(bool, fitWindow);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto *content = new QWidget;
+    content->setFixedSize(240, 120);
+    CMPopover popover(content);
+    const QRect anchor(screen.left() + 100, screen.bottom() - 60, 80, 24);
+    popover.popUp(anchor, beside);
+    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    QVERIFY(screen.contains(popover.geometry()));
+
+    content->setFixedSize(240, 360);
+    content->adjustSize();
+    if (fitWindow) popover.adjustSize();
+    QTRY_VERIFY_WITH_TIMEOUT(popover.rect().contains(content->geometry()), 20000);
+    QVERIFY(screen.contains(popover.geometry()));
+    QVERIFY(popover.mask().contains(content->geometry().center()));
+    QCOMPARE(popover.placement().frame, popover.geometry());
 }
 
 QTEST_MAIN(tst_Menus)

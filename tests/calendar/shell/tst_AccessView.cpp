@@ -4,10 +4,19 @@
 #include "calendar/store/EventStore.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopOpener.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -48,6 +57,10 @@ private slots:
     void showEveryCalendarEmptiesHidden();
     void checkAgainReadsAccess();
     void columnAtMost520();
+    void folderShowsWhereItIs_data();
+    void folderShowsWhereItIs();
+    void openFolderSaysWhenNothingOpenedIt_data();
+    void openFolderSaysWhenNothingOpenedIt();
 };
 
 void tst_AccessView::statesAndLabels()
@@ -72,10 +85,11 @@ void tst_AccessView::texts_data()
     QTest::addRow("ask") << State::ask
                          << QStringList{
                                 "Your whole day, centered on now",
-                                "Tessel Calendar reads the calendars already on this computer (iCloud, "
-                                "Google, Exchange and the rest) and lays them out in one agenda that opens "
-                                "where you are in the day, with what just happened above and what comes "
-                                "next below.",
+                                "Tessel Calendar reads the calendars in its calendar folder on this "
+                                "computer (and in any folders listed in the setting \"calendar.extraRoots\") "
+                                "and lays them out in one agenda that opens where you are in the day, with "
+                                "what just happened above and what comes next below. A calendar sync "
+                                "program such as vdirsyncer fills the folder from your online accounts.",
                                 "Show my calendars",
                                 "Tessel Calendar asks once. You choose which calendars appear, any time, "
                                 "in Settings."};
@@ -101,11 +115,15 @@ void tst_AccessView::texts_data()
     QTest::addRow("noCalendars") << State::noCalendars
                                  << QStringList{
                                         "Add a calendar account to fill your agenda",
-                                        "Calendar access is on. Add an iCloud, Google or Exchange account in "
-                                        "your calendar sync and its events appear here as soon as it syncs.",
-                                        "Open your calendar sync.",
-                                        "Add your account.",
-                                        "Sync its calendars into the calendar folder.",
+                                        "Calendar access is on, but the calendar folder holds no calendars "
+                                        "yet. A calendar sync program such as vdirsyncer fills it from an "
+                                        "online account (Google, iCloud, Exchange and the rest), and its "
+                                        "events appear here as soon as it syncs.",
+                                        "Install a calendar sync program such as vdirsyncer and add your "
+                                        "online account to it.",
+                                        "Point its local storage at a folder named after the account inside "
+                                        "the calendar folder below.",
+                                        "Run the sync: the calendars appear here on their own.",
                                         "Open Calendar Folder"};
     QTest::addRow("allHidden") << State::allHidden
                                << QStringList{
@@ -252,6 +270,113 @@ void tst_AccessView::columnAtMost520()
     view.resize(400, 820);
     QTRY_VERIFY(view.columnShownWidth() <= 400 - 2 * AccessView::sidePadding);
     QVERIFY(view.columnShownWidth() > 200);
+}
+
+void tst_AccessView::folderShowsWhereItIs_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("ask") << State::ask << true;
+    QTest::addRow("denied") << State::denied << true;
+    QTest::addRow("restricted") << State::restricted << false;
+    QTest::addRow("writeOnly") << State::writeOnly << true;
+    QTest::addRow("noCalendars") << State::noCalendars << true;
+    QTest::addRow("allHidden") << State::allHidden << false;
+}
+
+// The screens about the calendar folder say where it is: the path to select, and a button that copies it.
+void tst_AccessView::folderShowsWhereItIs()
+{
+    QFETCH(State, state);
+    QFETCH(bool, shown);
+    test::TempHome home;
+    CalendarStore store;
+    AccessView view(state, false, &store);
+    view.resize(1180, 820);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *path = view.findChild<QLineEdit *>(QStringLiteral("AccessFolderPath"));
+    QCOMPARE(path != nullptr, shown);
+    if (!shown) return;
+    QVERIFY(path->isVisible());
+    QCOMPARE(path->text(), EventStore::mainRoot());
+    QVERIFY(path->isReadOnly());
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(path->selectedText(), EventStore::mainRoot());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    auto *copy = view.findChild<QPushButton *>(QStringLiteral("AccessFolderCopy"));
+    QVERIFY(copy && copy->isVisible());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), EventStore::mainRoot());
+}
+
+void tst_AccessView::openFolderSaysWhenNothingOpenedIt_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QByteArray>("launcher"); // the body of the xdg-open on PATH; empty: none there
+    QTest::addColumn<bool>("saysSo");
+    QTest::addColumn<int>("settleMs"); // 0: the opener's own
+    QTest::addRow("a file manager took it") << State::noCalendars << QByteArray("exit 0") << false << 0;
+    QTest::addRow("nothing opens folders") << State::noCalendars << QByteArray("exit 3") << true << 0;
+    QTest::addRow("no launcher at all") << State::noCalendars << QByteArray() << true << 0;
+    QTest::addRow("denied, nothing opens folders") << State::denied << QByteArray("exit 3") << true << 0;
+    // A busy computer: the launcher is still looking when the settle time passes, then finds nothing.
+    QTest::addRow("a slow launcher finds nothing")
+        << State::noCalendars << QByteArray("/bin/sleep 1\nexit 3") << true << 200;
+}
+
+// "Open Calendar Folder" hands the folder to the desktop's launcher and says so when nothing opened it.
+void tst_AccessView::openFolderSaysWhenNothingOpenedIt()
+{
+    QFETCH(State, state);
+    QFETCH(QByteArray, launcher);
+    QFETCH(bool, saysSo);
+    QFETCH(int, settleMs);
+    DesktopOpener::shared().setSettleMsForTesting(settleMs > 0 ? settleMs : DesktopOpener::settleMs);
+    const auto settleBack =
+        qScopeGuard([] { DesktopOpener::shared().setSettleMsForTesting(DesktopOpener::settleMs); });
+    test::TempHome home;
+    const QString bin = home.file(QStringLiteral("bin/.keep"));
+    const QString asked = home.file(QStringLiteral("asked.txt"));
+    if (!launcher.isEmpty()) {
+        QFile script(QFileInfo(bin).path() + QStringLiteral("/xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.toUtf8() + "'\n" + launcher + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(bin).path().toUtf8());
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    CalendarStore store;
+    AccessView view(state, false, &store);
+    view.resize(1180, 820);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QStringList before = view.shownTexts();
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    const QString sentence = QStringLiteral(
+        "No file manager opened the calendar folder. Copy its path above and open it in the program you use "
+        "for files, or in a terminal.");
+    if (saysSo) {
+        QTRY_VERIFY_WITH_TIMEOUT(view.shownTexts().contains(sentence), 20000);
+        QStringList expected = before;
+        expected.insert(before.indexOf(QStringLiteral("Open Calendar Folder")) + 1, sentence);
+        QCOMPARE(view.shownTexts(), expected);
+        auto *line = view.findChild<QLabel *>(QStringLiteral("AccessOpenFailure"));
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->geometry().top() > view.button()->geometry().bottom());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(view.button()->isEnabled() && QFile::exists(asked), 20000);
+        QCOMPARE(view.shownTexts(), before);
+    }
+    if (!launcher.isEmpty()) {
+        QFile file(asked);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), EventStore::mainRoot());
+    }
+    qputenv("PATH", path);
 }
 
 QTEST_MAIN(tst_AccessView)

@@ -2,7 +2,10 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/import/FantasticalImport.h"
 #include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
+#include "calendar/shell/BarSearchField.h"
 #include "calendar/shell/RootView.h"
+#include "calendar/shell/SearchField.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/store/CalendarStore.h"
@@ -16,8 +19,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
 #include <ctime>
 
 using namespace tessel;
@@ -28,6 +33,20 @@ using State = AccessView::State;
 Q_DECLARE_METATYPE(std::optional<tessel::calendar::AccessView::State>)
 
 namespace {
+// WCAG 2.0 contrast of two opaque colours.
+double windowContrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 int windowCount(const QString &raw)
 {
     return int(Usage::recorded().count(raw));
@@ -64,6 +83,8 @@ private slots:
     void commandsReachTheHomeView();
     void appearanceIsTheWindowsOwn_data();
     void appearanceIsTheWindowsOwn();
+    void searchPlaceholderReadsInEitherScheme_data();
+    void searchPlaceholderReadsInEitherScheme();
 };
 
 void tst_TesselCalendarWindow::choice_data()
@@ -298,6 +319,62 @@ void tst_TesselCalendarWindow::appearanceIsTheWindowsOwn()
         QCOMPARE(Appearance::shared().override(), std::optional<bool>(desktopDark));
         Defaults::standard().remove(QStringLiteral("appearance"));
     }
+}
+
+void tst_TesselCalendarWindow::searchPlaceholderReadsInEitherScheme_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addRow("light, then dark") << "light"
+                                      << "dark";
+    QTest::addRow("dark, then light") << "dark"
+                                      << "light";
+}
+
+// The bar's search field keeps its placeholder readable on the field when the window turns light or
+// dark after it was made.
+void tst_TesselCalendarWindow::searchPlaceholderReadsInEitherScheme()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    test::TempHome home;
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    Defaults::standard().setValue(QStringLiteral("appearance"), from);
+    TesselCalendarWindow window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BarSearchField *field = nullptr;
+    QTRY_VERIFY((field = window.findChild<BarSearchField *>()) && field->isVisible());
+    Defaults::standard().setValue(QStringLiteral("appearance"), to);
+    const bool dark = to == QLatin1String("dark");
+    QTRY_COMPARE(window.dark(), dark);
+    auto *edit = field->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QVERIFY(edit->text().isEmpty() && !edit->placeholderText().isEmpty());
+    const QColor placeholder = edit->palette().color(QPalette::PlaceholderText);
+    const QColor ground = Theme::card().resolve(dark);
+    QCOMPARE(placeholder, Theme::muted().resolve(dark));
+    QVERIFY2(windowContrast(placeholder, ground) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2").arg(placeholder.name(), ground.name())));
+    QCOMPARE(edit->palette().color(QPalette::Text), Theme::ink().resolve(dark));
+    // And so it is drawn: the placeholder's strongest pixels stand out from the field as its colour does.
+    const QImage image = field->grab().toImage();
+    const QRect area(edit->mapTo(field, QPoint(0, 0)), edit->size());
+    double strongest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, windowContrast(image.pixelColor(x * image.devicePixelRatio(),
+                                                                            y * image.devicePixelRatio()),
+                                                           ground));
+    QVERIFY2(strongest >= 4.0, qPrintable(QString::number(strongest)));
+    // The search sheet's field, made in the new scheme, reads the same.
+    TesselCalendarMenu::search();
+    SearchField *sheetField = nullptr;
+    QTRY_VERIFY((sheetField = window.findChild<SearchField *>()) && sheetField->isVisible());
+    QCOMPARE(sheetField->edit()->palette().color(QPalette::PlaceholderText), Theme::muted().resolve(dark));
+    QCOMPARE(sheetField->edit()->palette().color(QPalette::Text), Theme::ink().resolve(dark));
+    Defaults::standard().remove(QStringLiteral("appearance"));
 }
 
 QTEST_MAIN(tst_TesselCalendarWindow)

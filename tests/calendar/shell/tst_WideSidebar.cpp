@@ -9,7 +9,9 @@
 #include "calendar/shell/MonthHeader.h"
 #include "calendar/shell/MonthPager.h"
 #include "calendar/shell/SidebarBottomBar.h"
+#include "calendar/shell/SidebarRow.h"
 #include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/shell/UpNextList.h"
 #include "calendar/shell/WideSidebar.h"
 #include "calendar/store/CloudFill.h"
 #include "calendar/understanding/MorningBrief.h"
@@ -88,6 +90,7 @@ private slots:
     void focusChangeRecallsTheMiniMonth();
     void loadsThreeGridsAndTwoWeeksOnShow();
     void scansOncePerLoad();
+    void aQuietMinuteKeepsTheRows();
 };
 
 void tst_WideSidebar::cloudNoteComesBackWhenTheLagChanges()
@@ -250,6 +253,35 @@ void tst_WideSidebar::scansOncePerLoad()
     QTRY_COMPARE(side.view->scans(), 2);
     QTest::qWait(50);
     QCOMPARE(side.view->scans(), 2);
+}
+
+void tst_WideSidebar::aQuietMinuteKeepsTheRows()
+{
+    HomeWorld world;
+    world.write({QStringLiteral("review"), QStringLiteral("Review"), berlin(2026, 3, 11, 11),
+                 berlin(2026, 3, 11, 12)});
+    world.write(
+        {QStringLiteral("plan"), QStringLiteral("Plan"), berlin(2026, 3, 12, 9), berlin(2026, 3, 12, 10)});
+    world.makeStore(14, 5);
+    Sidebar side(world);
+    QTRY_VERIFY_WITH_TIMEOUT(!side.view->upNext()->rows().isEmpty(), 20000);
+    const QList<SidebarRow *> rows = side.view->upNext()->rows();
+    const Occurrence next = rows.first()->occurrence();
+    QVERIFY(!rows.first()->running());
+    QVERIFY(world.now < next.start.addSecs(-60));
+
+    // A minute in which no event starts or ends redraws nothing: the same rows stay.
+    world.now = world.now.addSecs(60);
+    side.view->tick();
+    QCOMPARE(side.view->upNext()->rows(), rows);
+
+    // The minute the first event starts, its row shows it running.
+    world.now = next.start.addSecs(30);
+    side.view->tick();
+    const QList<SidebarRow *> later = side.view->upNext()->rows();
+    QVERIFY(!later.isEmpty());
+    QCOMPARE(later.first()->occurrence(), next);
+    QVERIFY(later.first()->running());
 }
 
 QTEST_MAIN(tst_WideSidebar)

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <unistd.h>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -59,6 +60,7 @@ private slots:
     void syncPrefs();
     void fixtureAccess();
     void offline();
+    void lookUpsDoNotWaitForARunningRead();
 
 private:
     std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
@@ -357,6 +359,51 @@ void tst_CalendarStore::offline()
     m_path->setSatisfied(true);
     QVERIFY(!store->offline());
     QCOMPARE(spy.count(), 2);
+}
+
+void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    std::optional<Occurrence> lunch;
+    std::optional<Occurrence> weekly;
+    std::optional<Occurrence> moved;
+    for (const Occurrence &o : store->occurrences()) {
+        if (o.title == QLatin1String("Lunch")) lunch = o;
+        if (o.title == QLatin1String("Standup") && o.start == berlin(2026, 3, 9, 9)) weekly = o;
+        if (o.title == QLatin1String("Standup (moved)")) moved = o;
+    }
+    QVERIFY(lunch && weekly && moved);
+
+    // A new calendar file: the reload it brings reads every calendar again on the worker while the
+    // look-ups below are answered from the parsed files in hand. (The reader refuses anything but a
+    // regular file, so nothing here can hold the worker's read open for good.)
+    const QString added = EventStore::mainRoot() + "/ann.lee@example.com/home/added.ics";
+    {
+        QFile file(added);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                   "UID:added-1\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
+                   "DTEND:20260310T130000Z\r\nSUMMARY:Added\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    store->reload(false);
+    const std::optional<EventRecord> one = store->event(*lunch);
+    const std::optional<EventRecord> instance = store->event(*weekly);
+    const std::optional<EventRecord> override = store->event(*moved);
+    const std::optional<EventRecord> byID = store->eventStore().event(lunch->eventID);
+
+    QVERIFY(one);
+    QCOMPARE(one->title, QStringLiteral("Lunch"));
+    QVERIFY(instance);
+    QCOMPARE(instance->start, weekly->start);
+    QVERIFY(instance->hasRecurrence);
+    QVERIFY(override);
+    QCOMPARE(override->start, moved->start);
+    QVERIFY(override->isDetached);
+    QVERIFY(byID);
+    QCOMPARE(byID->eventID, lunch->eventID);
+    QFile::remove(added);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarStore)

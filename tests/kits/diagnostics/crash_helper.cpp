@@ -1,18 +1,42 @@
 // A small program that starts the diagnostics centre, logs 300 lines and then crashes the way its
 // first argument says: "throw" (an uncaught std::runtime_error 100 calls deep), "throw-int" (an
-// uncaught int, which has no reason text) or "segv" (a write through a null pointer).
+// uncaught int, which has no reason text), "segv" (a write through a null pointer) or "out-of-memory"
+// (a worker thread takes every byte it may have and ends on an uncaught std::bad_alloc, the memory
+// still held).
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
 #include "menubar/shell/DiagConfig.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
+#include <new>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 volatile int crashHelperDepth = 0;
+// Kept in static storage, so holding them takes no memory of the heap being used up.
+constexpr size_t crashHelperBlocksMax = 1 << 20;
+void *crashHelperBlocks[crashHelperBlocksMax];
+
+// Takes the heap in ever smaller blocks until not even a few bytes are left, then throws what an
+// allocation throws; nothing catches it.
+[[noreturn]] void crashHelperExhaust()
+{
+    size_t taken = 0;
+    for (size_t size : {size_t(1) << 16, size_t(1) << 12, size_t(256), size_t(16)}) {
+        while (taken < crashHelperBlocksMax) {
+            void *block = std::malloc(size);
+            if (!block) break;
+            crashHelperBlocks[taken++] = block;
+        }
+    }
+    throw std::bad_alloc();
+}
 
 [[gnu::noinline]] void crashHelperDeep(int remaining, bool asInt)
 {
@@ -41,6 +65,18 @@ int main(int argc, char **argv)
     const QString mode = app.arguments().value(1);
     if (mode == QLatin1String("throw") || mode == QLatin1String("throw-int"))
         crashHelperDeep(100, mode == QLatin1String("throw-int"));
+    if (mode == QLatin1String("out-of-memory")) {
+        // Room for little more than what runs now.
+        rlimit space{};
+        getrlimit(RLIMIT_AS, &space);
+        QFile status(QStringLiteral("/proc/self/statm"));
+        if (status.open(QIODevice::ReadOnly)) {
+            const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+            space.rlim_cur = rlim_t(pages * sysconf(_SC_PAGESIZE) + 128 * 1024 * 1024);
+            setrlimit(RLIMIT_AS, &space);
+        }
+        std::thread([] { crashHelperExhaust(); }).join();
+    }
     if (mode == QLatin1String("segv")) {
         volatile int *nowhere = nullptr;
         *nowhere = 1;

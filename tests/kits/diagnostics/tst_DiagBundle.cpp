@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace tessel;
@@ -215,10 +216,11 @@ private slots:
 
         qputenv("TESSEL_FEEDBACK_URL", "not a url");
         QVERIFY(!DiagUpload::bundleRequest(reason, QByteArray()));
-        bool called = false;
+        // The bundle is made on the network thread, which answers that nothing could be sent.
+        auto called = std::make_shared<std::atomic<bool>>(false);
         DiagUpload::sendBundle(QStringLiteral("manual"),
-                               [&called](const std::optional<QString> &code) { called = !code.has_value(); });
-        QVERIFY(called); // at once, on this thread
+                               [called](const std::optional<QString> &code) { *called = !code.has_value(); });
+        QTRY_VERIFY_WITH_TIMEOUT(called->load(), 20000);
     }
 
     void sendReadsTheCode_data()

@@ -134,6 +134,21 @@ private slots:
         QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
     }
 
+    // An uncaught std::bad_alloc with the memory still taken: the record cannot be made, so the
+    // abort writes the signal report, which needs no memory, instead of nothing at all.
+    void outOfMemoryStillLeavesTheSignalReport()
+    {
+        QProcess helper;
+        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("out-of-memory")});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QFile report(DiagCenter::crashReportPath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray written = report.readAll();
+        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
+        QVERIFY(written.count('\n') > 3);
+    }
+
     void signalReportIsCutAndAnExceptionRecordWins()
     {
         const QString report =

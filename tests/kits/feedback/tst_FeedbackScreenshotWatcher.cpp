@@ -11,7 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tessel;
 using Watcher = tessel::FeedbackScreenshotWatcher;
@@ -85,6 +92,7 @@ private slots:
     void aPauseReasonIsLoggedInsteadOfAnOffer();
     void whileAToolRunsTheActivityAtItsAppearanceDecides_data();
     void whileAToolRunsTheActivityAtItsAppearanceDecides();
+    void theToolsPollNeverHoldsTheLoop();
 };
 
 void tst_FeedbackScreenshotWatcher::stillCaptures_data()
@@ -311,6 +319,62 @@ void tst_FeedbackScreenshotWatcher::whileAToolRunsTheActivityAtItsAppearanceDeci
     world->write(QStringLiteral("a.png"));
     WatcherWorld::settle();
     QCOMPARE(world->calls, calls);
+}
+
+void tst_FeedbackScreenshotWatcher::theToolsPollNeverHoldsTheLoop()
+{
+    // A process list whose one process gives its name only when the test lets it.
+    QTemporaryDir proc;
+    QDir(proc.path()).mkpath(QStringLiteral("4242"));
+    const QByteArray comm = QFile::encodeName(proc.filePath(QStringLiteral("4242/comm")));
+    QCOMPARE(::mkfifo(comm.constData(), 0600), 0);
+    Watcher::setProcRoot(proc.path());
+    // The name comes after 20 s whatever happens, and at once from then on, so a poll that holds the
+    // loop ends too; once let go, the look waiting for it gets it.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool letGo = false;
+    std::atomic<bool> timedOut{false};
+    std::thread namer([&] {
+        const auto name = [&comm] {
+            const int fd = ::open(comm.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) return;
+            (void)::write(fd, "flameshot\n", 10);
+            ::close(fd);
+        };
+        std::unique_lock held(lock);
+        if (!wake.wait_for(held, std::chrono::seconds(20), [&] { return letGo; })) {
+            timedOut = true;
+            while (!wake.wait_for(held, std::chrono::milliseconds(10), [&] { return letGo; }))
+                name();
+        }
+        for (int i = 0; i < 100; ++i) {
+            name();
+            held.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            held.lock();
+        }
+    });
+
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(10);
+    {
+        Watcher watcher;
+        watcher.start();
+        // The loop goes on while the look at the processes waits for the name.
+        QTRY_VERIFY_WITH_TIMEOUT(turns >= 10, 30000);
+        const bool held = timedOut.load();
+        {
+            std::lock_guard guard(lock);
+            letGo = true;
+        }
+        wake.notify_all();
+        namer.join();
+        QVERIFY2(!held, "the poll held the event loop until the process list answered");
+    }
+    Watcher::setProcRoot({});
 }
 
 QTEST_GUILESS_MAIN(tst_FeedbackScreenshotWatcher)

@@ -1,5 +1,7 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/AlertWorld.h"
+#include "platform/DesktopApps.h"
+#include "support/StandInTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,7 @@ private slots:
     void joinURL_data();
     void joinURL();
     void joinURLAsksForTheZoomAppOnlyWhenNotTold();
+    void aJoinNeverWaitsForTheDesktop();
     void showTestStartsByTheLead_data();
     void showTestStartsByTheLead();
     void showTestTwiceReplacesAndShowsAnew();
@@ -131,7 +134,8 @@ void tst_AlertLinks::joinURLAsksForTheZoomAppOnlyWhenNotTold()
               "MimeType=x-scheme-handler/zoommtg;\n");
     writeFile(home.home() + QStringLiteral("/.config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/zoommtg=fakezoom.desktop\n");
-    QVERIFY(AlertController::zoomAppPresent());
+    // The desktop is asked again in the background; a later question has its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(AlertController::zoomAppPresent(), 20000);
     QCOMPARE(AlertController::joinURL(link)->toString(),
              QStringLiteral("zoommtg://zoom.us/join?action=join&confno=812345678"));
     QCOMPARE(AlertController::joinURL(link, false)->scheme(), QStringLiteral("https"));
@@ -146,6 +150,28 @@ void tst_AlertLinks::joinURLAsksForTheZoomAppOnlyWhenNotTold()
     QCOMPARE(AlertController::joinURL(link, true)->scheme(), QStringLiteral("zoommtg"));
     QCOMPARE(asked, 1);
     AlertController::zoomLookup() = nullptr;
+}
+
+void tst_AlertLinks::aJoinNeverWaitsForTheDesktop()
+{
+    test::TempHome home;
+    DesktopApps::forgetForTests();
+    // An xdg-mime that answers only when the test lets it.
+    test::StandInTools tools;
+    tools.hold(QStringLiteral("xdg-mime"), "fakezoom.desktop");
+    const JoinLink link{QStringLiteral("https://zoom.us/j/812345678"), QStringLiteral("Zoom")};
+
+    // Nothing is known yet: the Join opens the meeting's web page at once...
+    QCOMPARE(AlertController::joinURL(link)->scheme(), QStringLiteral("https"));
+    // ...while the question to the desktop still waits for its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(tools.pid(QStringLiteral("xdg-mime")) > 0, 20000);
+    QVERIFY(tools.running(QStringLiteral("xdg-mime")));
+
+    // Once the desktop has answered, a Join opens the application.
+    QVERIFY(tools.release(QStringLiteral("xdg-mime")));
+    QTRY_VERIFY_WITH_TIMEOUT(AlertController::zoomAppPresent(), 20000);
+    QCOMPARE(AlertController::joinURL(link)->scheme(), QStringLiteral("zoommtg"));
+    DesktopApps::forgetForTests();
 }
 
 void tst_AlertLinks::showTestStartsByTheLead_data()

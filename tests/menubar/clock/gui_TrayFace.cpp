@@ -3,6 +3,7 @@
 #include "menubar/shell/AppDelegate.h"
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/StatusNotifierItem.h"
 #include "support/ScaledRun.h"
 #include "support/TempHome.h"
 
@@ -76,19 +77,37 @@ void gui_TrayFace::dockedFaceReads()
     test::TempHome home;
     qputenv("TC_DEMO", "1");
     Appearance::shared().setOverride(false);
+    // As the program does from its start: whether a watcher runs is known before the launch places the
+    // icon, so the icon goes up with the launch's first face.
+    bool known = false;
+    StatusNotifierItem::whenWatcherKnown(qApp, [&known](bool) { known = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(known, 20000);
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
     QSystemTrayIcon *tray = delegate->statusItem();
     QVERIFY2(tray, "no watcher runs here, so the Qt tray icon stands");
-    QTRY_VERIFY_WITH_TIMEOUT(tray->geometry().isValid() && !tray->geometry().isEmpty(), 10000);
-    const QRect slot = tray->geometry();
-    QVERIFY2(slot.width() <= slot.height() + 4, "trayer gives a square slot");
-    QVERIFY(MenuBarClock::shared().lastKey().endsWith(QLatin1String("|square")));
+    // The tray host docks the icon, then gives it its final slot: wait until the slot holds.
+    QRect slot;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QRect now = tray->geometry();
+            const bool settled = now.isValid() && !now.isEmpty() && now == slot;
+            slot = now;
+            if (!settled) QTest::qWait(300);
+            return settled;
+        },
+        10000));
+    // trayer's slots are 22 device pixels high. At twice the scale that is 11 points, too low for
+    // the wide face's text however wide the slot: the square face stands there too.
+    QVERIFY2(slot.height() * QGuiApplication::primaryScreen()->devicePixelRatio() <= 24,
+             qPrintable(QStringLiteral("%1x%2").arg(slot.width()).arg(slot.height())));
 
     // No meeting: the hour over the minutes.
     CalendarFeed::shared().setEvents({});
     MenuBarClock::shared().render(true, Clock::now());
+    QVERIFY2(MenuBarClock::shared().lastKey().endsWith(QLatin1String("|square")),
+             qPrintable(MenuBarClock::shared().lastKey()));
     QTest::qWait(700);
     // What the X server shows (the tray host's window with the icon in it), in device pixels.
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -166,6 +166,9 @@ void tst_SquareFace::squareSlot_data()
     QTest::addRow("not docked yet") << QSize() << true;
     QTest::addRow("slightly wide") << QSize(30, 24) << true;
     QTest::addRow("wide slot") << QSize(120, 24) << false;
+    QTest::addRow("wide but too low for the wide face's text (a 44x22 pixel slot at twice the scale)")
+        << QSize(22, 11) << true;
+    QTest::addRow("wide and as high as the wide face") << QSize(90, 22) << false;
 }
 
 void tst_SquareFace::squareSlot()

@@ -62,6 +62,8 @@ private slots:
     void agenda();
     void agendaEmpty();
     void timelineLinesAndMarker();
+    void timelineBlockTimes_data();
+    void timelineBlockTimes();
     void timelineAllDayAndJoin();
     void weekStripShowsThreeDots();
     void timelineJoinFitsItsBlock_data();
@@ -261,8 +263,29 @@ void tst_PanelCards::timelineLinesAndMarker()
     QVERIFY(!atStart.showsNowMarker());
     QCOMPARE(TimelineCard::hourLabel(at(2026, 12, 10, 9)).replace(QChar(0x202F), QLatin1Char(' ')),
              QStringLiteral("9 AM"));
-    QCOMPARE(TimelineCard::blockTimes(ev("x", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 45))),
-             QStringLiteral("9:00 to 9:45"));
+}
+
+void tst_PanelCards::timelineBlockTimes_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QString>("times");
+    QTest::addRow("morning") << at(2026, 12, 10, 9) << at(2026, 12, 10, 9, 45)
+                             << QStringLiteral("9:00 to 9:45");
+    QTest::addRow("evening, on a 12-hour clock")
+        << at(2026, 12, 10, 22, 59) << at(2026, 12, 10, 23, 59) << QStringLiteral("10:59 to 11:59");
+    QTest::addRow("across noon") << at(2026, 12, 10, 11, 30) << at(2026, 12, 10, 12, 5)
+                                 << QStringLiteral("11:30 to 12:05");
+    QTest::addRow("across midnight") << at(2026, 12, 10, 23, 5) << at(2026, 12, 11, 0, 5)
+                                     << QStringLiteral("11:05 to 12:05");
+}
+
+void tst_PanelCards::timelineBlockTimes()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QString, times);
+    QCOMPARE(TimelineCard::blockTimes(ev("x", start, end)), times);
 }
 
 void tst_PanelCards::quickAddOutlineFollowsThePointer()

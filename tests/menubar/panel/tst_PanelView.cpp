@@ -60,10 +60,10 @@ struct OpenedUrls
     QStringList notices;
     OpenedUrls()
     {
-        PanelActions::urlOpener() = [this](const QUrl &u) {
+        PanelActions::urlOpener() = [this](const QUrl &u, const std::function<void(bool)> &done) {
             urls << u.toString();
             CallLog::note(QStringLiteral("open"));
-            return opens;
+            done(opens);
         };
         PanelActions::notice() = [this](const QString &title, const QString &text) {
             notices << title + QStringLiteral(": ") + text;
@@ -71,7 +71,7 @@ struct OpenedUrls
     }
     ~OpenedUrls()
     {
-        PanelActions::urlOpener() = [](const QUrl &) { return true; };
+        PanelActions::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
         PanelActions::notice() = [](const QString &, const QString &) {};
     }
     OpenedUrls(const OpenedUrls &) = delete;

@@ -1,3 +1,9 @@
+#include "calendar/invites/CapsuleButton.h"
+#include "calendar/invites/InviteRow.h"
+#include "calendar/invites/InviteSheet.h"
+#include "calendar/invites/InviteStore.h"
+#include "calendar/invites/NotificationsView.h"
+#include "calendar/invites/RSVPButtons.h"
 #include "calendar/look/Theme.h"
 #include "calendar/sheets/SheetField.h"
 #include "menubar/presence/AppPresence.h"
@@ -22,6 +28,7 @@ class gui_EditMenu : public QObject
 private slots:
     void itemsReachTheTitleField_data();
     void itemsReachTheTitleField();
+    void undoTakesBackTheInvitationAnswers();
 };
 
 namespace {
@@ -143,6 +150,43 @@ void gui_EditMenu::itemsReachTheTitleField()
     QTRY_COMPARE(edit.field->text(), text);
     QCOMPARE(edit.field->selectedText(), selected);
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+// In the invitations panel Ctrl+Z, and Edit → Undo, take back the answers it holds.
+void gui_EditMenu::undoTakesBackTheInvitationAnswers()
+{
+    const test::TempHome home;
+    auto presence = AppPresence::makeForTesting();
+    presence->launch();
+    QMainWindow window;
+    window.setMenuBar(presence->mainMenu());
+    calendar::InviteStore store({QString::fromLatin1(calendar::InviteStore::fixturesSwitch)});
+    store.setUndoSeconds(600);
+    auto *panel = new calendar::NotificationsView(&store);
+    window.setCentralWidget(panel);
+    presence->claimMenuKeys(&window);
+    window.resize(700, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(panel->rows().size(), 5);
+    const auto accept = [panel] {
+        calendar::CapsuleButton *button = panel->rows().first()->answers()->buttons().at(2);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    accept();
+    QTRY_COMPARE(panel->rows().size(), 4);
+    QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(panel->rows().size(), 5);
+    QCOMPARE(store.holdingCount(), 0);
+
+    accept();
+    QTRY_COMPARE(panel->rows().size(), 4);
+    QMenu *menu = editMenu(presence->mainMenu());
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+    QTRY_COMPARE(panel->rows().size(), 5);
+    QCOMPARE(store.holdingCount(), 0);
 }
 
 QTEST_MAIN(gui_EditMenu)

@@ -5,6 +5,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Segments.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/settings/AboutPage.h"
@@ -56,6 +57,8 @@ private slots:
     void updatesTabHostsTheKitsRows();
     void tabFromTheBarScrollsTheControlIntoView();
     void tabChangeKeepsTheKeyboardOnTheBar();
+    void pickingLightOrDarkKeepsThePlace_data();
+    void pickingLightOrDarkKeepsThePlace();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -395,6 +398,64 @@ void tst_SettingsWindow::tabChangeKeepsTheKeyboardOnTheBar()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QCOMPARE(m_model->tab(), SettingsTab::events);
     QCOMPARE(QApplication::focusWidget(), m_root->tabButton(SettingsTab::events));
+}
+
+void tst_SettingsWindow::pickingLightOrDarkKeepsThePlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("pick");
+    QTest::addRow("Dark") << "light"
+                          << "Dark";
+    QTest::addRow("Light") << "dark"
+                           << "Light";
+    QTest::addRow("Automatic") << "dark"
+                               << "Automatic";
+}
+
+// The Appearance page builds itself again when light or dark is picked; the page stays where it was
+// scrolled to, with the picker in sight.
+void tst_SettingsWindow::pickingLightOrDarkKeepsThePlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, pick);
+    Defaults::standard().setValue(QStringLiteral("appearance"), from);
+    // Short, as on a small screen, so that the picker lies below the page's first screen.
+    showRoot();
+    m_root->fitMinimumTo(QSize(600, 380));
+    m_root->resize(760, 400);
+    m_model->setTab(SettingsTab::appearance);
+    QScrollArea *scroller = m_root->scroller();
+    const auto picker = [this]() -> Segments * {
+        for (Segments *segments : m_root->page()->findChildren<Segments *>())
+            if (segments->isVisible() && segments->options().size() == 3 &&
+                segments->options().at(2).title == QStringLiteral("Dark"))
+                return segments;
+        return nullptr;
+    };
+    QTRY_VERIFY(picker());
+    QPointer<Segments> before = picker();
+    const auto inSight = [scroller](const QWidget *widget) {
+        const int top = widget->mapTo(scroller->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + widget->height() <= scroller->viewport()->height();
+    };
+    // Scrolled down to the picker once the page has its final height.
+    QTRY_VERIFY([&] {
+        QCoreApplication::processEvents();
+        scroller->ensureWidgetVisible(before);
+        QCoreApplication::processEvents();
+        return inSight(before);
+    }());
+    const int place = scroller->verticalScrollBar()->value();
+    QVERIFY(place > 0);
+    int index = -1;
+    for (int i = 0; i < before->options().size(); ++i)
+        if (before->options().at(i).title == pick) index = i;
+    QVERIFY(index >= 0);
+    QTest::mouseClick(before, Qt::LeftButton, {}, before->segmentRect(index).center());
+    // The page is built again with the new choice selected, where it was.
+    QTRY_VERIFY(!before && picker() && picker()->selectedIndexes() == QList<int>{index});
+    QTRY_VERIFY(inSight(picker()));
+    QCOMPARE(scroller->verticalScrollBar()->value(), place);
 }
 
 QTEST_MAIN(tst_SettingsWindow)

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,11 +23,21 @@ class gui_JoinNotice : public QObject
 {
     Q_OBJECT
 private slots:
+    void joinWithNoBrowserOnAStatusNotifierHost_data();
     void joinWithNoBrowserOnAStatusNotifierHost();
 };
 
+void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost_data()
+{
+    QTest::addColumn<bool>("opener");
+    QTest::addRow("no opener on the search path") << false;
+    // As xdg-open answers on a desktop without a browser: it starts, finds nothing and ends with 3.
+    QTest::addRow("an opener that finds no browser") << true;
+}
+
 void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
 {
+    QFETCH(bool, opener);
     test::TempHome home;
     test::StatusWatcherStandIn watcher;
     QVERIFY(watcher.start());
@@ -34,6 +45,13 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
     QVERIFY(notifications.start());
     // No browser: nothing on the search path opens a link.
     QTemporaryDir noBrowsers;
+    if (opener) {
+        QFile script(noBrowsers.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", noBrowsers.path().toUtf8());
     qunsetenv("BROWSER");

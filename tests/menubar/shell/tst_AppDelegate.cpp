@@ -1,4 +1,5 @@
 #include "calendar/shell/SheetHost.h"
+#include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/account/KestranoPro.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
@@ -64,6 +65,8 @@ private slots:
     void frameFitsTheScreen_data();
     void frameFitsTheScreen();
     void menuBarFollowsTheAppearance();
+    void menuBarFollowsTheWindowsOwnChoice_data();
+    void menuBarFollowsTheWindowsOwnChoice();
 
 private:
     std::unique_ptr<AppDelegate> launched();
@@ -144,7 +147,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     QVERIFY(delegate->titleTimer().isActive());
     QCOMPARE(delegate->weatherTimer().interval(), 1800 * 1000);
     QVERIFY(delegate->weatherTimer().isActive());
-    QVERIFY(delegate->statusItem());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->statusItem(), 20000);
     // The weather refresh writes the readout once it finished.
     QTRY_COMPARE(CallLog::linesStartingWith(QStringLiteral("TesselCalendarPrefs.writeReadout")).size(), 2);
     QVERIFY(!QApplication::quitOnLastWindowClosed());
@@ -556,6 +559,44 @@ void tst_AppDelegate::menuBarFollowsTheAppearance()
         QVERIFY(bar->palette().color(QPalette::Window).lightness() > 170);
         QVERIFY(bar->palette().color(QPalette::WindowText).lightness() < 80);
     }
+}
+
+void tst_AppDelegate::menuBarFollowsTheWindowsOwnChoice_data()
+{
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("Dark on a light desktop") << false << "dark" << true;
+    QTest::addRow("Light on a dark desktop") << true << "light" << false;
+    QTest::addRow("Automatic on a dark desktop") << true << "system" << true;
+    QTest::addRow("Automatic on a light desktop") << false << "system" << false;
+}
+
+// Light or dark picked for the calendar window (its settings, or the app's) goes for its menu bar
+// too, as soon as it is picked.
+void tst_AppDelegate::menuBarFollowsTheWindowsOwnChoice()
+{
+    QFETCH(bool, desktopDark);
+    QFETCH(QString, choice);
+    QFETCH(bool, dark);
+    Appearance::Scope desktop(desktopDark);
+    auto delegate = launched();
+    QTRY_VERIFY(delegate->window());
+    QMenuBar *bar = delegate->window()->menuBar();
+    QVERIFY(bar);
+    Defaults::standard().setValue(QString::fromLatin1(calendar::TesselCalendarPrefs::appearance), choice);
+    const auto looksDark = [](const QWidget *widget) {
+        return widget->palette().color(QPalette::Window).lightness() < 80 &&
+               widget->palette().color(QPalette::WindowText).lightness() > 170;
+    };
+    const auto looksLight = [](const QWidget *widget) {
+        return widget->palette().color(QPalette::Window).lightness() > 170 &&
+               widget->palette().color(QPalette::WindowText).lightness() < 80;
+    };
+    QTRY_VERIFY(dark ? looksDark(bar) : looksLight(bar));
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        QVERIFY(dark ? looksDark(menu) : looksLight(menu));
+    Defaults::standard().remove(QString::fromLatin1(calendar::TesselCalendarPrefs::appearance));
 }
 
 QTEST_MAIN(tst_AppDelegate)

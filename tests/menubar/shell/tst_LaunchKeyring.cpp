@@ -107,7 +107,7 @@ void tst_LaunchKeyring::trayIconComesUpBeforeTheKeyringAnswers()
         [] { return !CallLog::linesStartingWith(QStringLiteral("launch 22 ")).isEmpty(); }, 30000));
     // Every step ran and the keyring reads are on their way, none answered.
     QVERIFY(QTest::qWaitFor([&] { return held->waiting() > 0; }, 10000));
-    QVERIFY(delegate->statusItem());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->statusItem(), 20000);
     QVERIFY(delegate->statusItem()->isVisible());
     QVERIFY(!delegate->statusItem()->icon().isNull());
     QCOMPARE(held->answered(), 0);

@@ -1,9 +1,12 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Theme.h"
+#include "menubar/panel/PanelButton.h"
 #include "menubar/panel/PanelView.h"
+#include "menubar/panel/WeekStrip.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/shell/PanelWindow.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
 #include "support/TempHome.h"
 
 #include <QPointer>
@@ -24,6 +27,8 @@ private slots:
     void sizeForAHeightCap();
     void edge_data();
     void edge();
+    void followsTheChosenAppearance_data();
+    void followsTheChosenAppearance();
 };
 
 namespace {
@@ -101,6 +106,53 @@ void tst_PanelWindow::edge()
         QVERIFY(near.alpha() > 0 && near.alpha() < 255);
         QVERIFY(far.alpha() < near.alpha());
     }
+}
+
+void tst_PanelWindow::followsTheChosenAppearance_data()
+{
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<QString>("appearance"); // the person's choice, "" for none
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light desktop, Dark chosen") << false << QStringLiteral("dark") << true;
+    QTest::addRow("dark desktop, Light chosen") << true << QStringLiteral("light") << false;
+    QTest::addRow("dark desktop, Automatic") << true << QStringLiteral("system") << true;
+    QTest::addRow("light desktop, nothing chosen") << false << QString() << false;
+}
+
+void tst_PanelWindow::followsTheChosenAppearance()
+{
+    // The panel takes the light or dark look the person chose for the program, as its calendar and
+    // settings windows do; "Automatic" (or nothing) follows the desktop.
+    QFETCH(bool, desktopDark);
+    QFETCH(QString, appearance);
+    QFETCH(bool, dark);
+    test::TempHome home;
+    Appearance::Scope desktop(desktopDark);
+    if (!appearance.isEmpty()) Defaults::standard().setValue(QStringLiteral("appearance"), appearance);
+    CalendarFeed::shared().setDemo(true);
+    auto state = AppState::makeForTesting();
+    PanelWindow window(false);
+    window.setView(newView(*state));
+    window.resize(window.panelSize(2000));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+
+    const auto isDark = [](const QColor &c) { return c.lightness() < 100; };
+    // The ground, just inside the border.
+    QCOMPARE(isDark(image.pixelColor(3, image.height() / 2)), dark);
+    // A tile of the week strip other than today's: its card colour, inside its edge.
+    PanelView *view = window.view();
+    auto *strip = qobject_cast<WeekStrip *>(view->section(QStringLiteral("WeekStrip")));
+    QVERIFY(strip);
+    const qsizetype other = strip->cellDays().at(0) == view->picked() ? 1 : 0;
+    PanelButton *tile = strip->cells().at(other);
+    const QPoint inside = tile->mapTo(&window, QPoint(tile->width() / 2, 4));
+    QCOMPARE(isDark(image.pixelColor(inside)), dark);
+    // Its palette, which the scroll bar and the platform's drawing take, is of the same scheme.
+    QCOMPARE(view->palette().color(QPalette::Window).lightness() < 100, dark);
+    CalendarFeed::shared().setDemo(false);
+    CalendarFeed::shared().setEvents({});
 }
 
 QTEST_MAIN(tst_PanelWindow)

@@ -1,7 +1,7 @@
 // A secret service that takes two seconds over every call: it owns "org.freedesktop.secrets" on the
 // session bus and answers each method call, on any path, with an error after the delay, so every
-// keychain read of a program in the session waits and then finds nothing. The launch bench runs the
-// program beside it to show that the launch does not wait for the keyring.
+// keychain read of a program in the session waits and then finds nothing. The launch bench and the
+// stall test run the program beside it to show that nothing the person sees waits for the keyring.
 //   tessel-slow-secrets [delay-ms]
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,0 +1,267 @@
+#include "platform/FileSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+constexpr const char *saveTempMark = ".tmp-";
+constexpr int saveTempRandomLength = 6;
+constexpr int saveTempAttempts = 16;
+
+// A descriptor closed when it goes, unless it was closed (and checked) already.
+struct SaveFd
+{
+    int fd = -1;
+    ~SaveFd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    int closeChecked()
+    {
+        const int was = std::exchange(fd, -1);
+        return ::close(was) == 0 || errno == EINTR ? 0 : errno;
+    }
+};
+
+int saveWriteAll(int fd, const char *data, qint64 length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, size_t(length));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // A regular file that takes nothing of a non-empty write has no room left.
+        if (written == 0) return ENOSPC;
+        data += written;
+        length -= written;
+    }
+    return 0;
+}
+
+int saveSyncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; the rename itself went through.
+    if (error == EINVAL || error == ENOTSUP) error = 0;
+    return error;
+}
+
+// The file a write lands in: a link's final target, so the link itself stays.
+QString saveTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty()) return target;
+    // A link to a file not made yet: the file it names.
+    const QString named = info.symLinkTarget();
+    return named.isEmpty() ? path : named;
+}
+
+QString saveRandomName()
+{
+    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int i = 0; i < saveTempRandomLength; ++i)
+        out.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet) - 1)]));
+    return out;
+}
+
+QString saveWhat(const QString &path, const QString &what)
+{
+    return what.isEmpty() ? QFileInfo(path).fileName() : what;
+}
+
+FileSave::Result saveFailed(int error, const QString &path, const QString &what)
+{
+    return {error, FileSave::sentence(error, saveWhat(path, what))};
+}
+
+const QRegularExpression &saveLeftoverPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-(\\d+)-[0-9A-Za-z]{6}$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+bool saveProcessRuns(qint64 pid)
+{
+    if (pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+int saveRemoveIn(const QString &folder, int depth, qint64 ownPid)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return 0;
+    int removed = 0;
+    QStringList below;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth > 0) below.append(path);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode) || !FileSave::isLeftover(name, ownPid)) continue;
+        const qint64 writer = saveLeftoverPattern().match(name).captured(1).toLongLong();
+        if (saveProcessRuns(writer)) continue;
+        if (::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    for (const QString &sub : std::as_const(below))
+        removed += saveRemoveIn(sub, depth - 1, ownPid);
+    return removed;
+}
+} // namespace
+
+bool FileSave::Result::diskFull() const
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QString FileSave::sentence(int error, const QString &what)
+{
+    if (error == 0) return {};
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("The disk is full: %1 was not saved.").arg(what);
+    if (error == EROFS) return QStringLiteral("The disk is read-only: %1 was not saved.").arg(what);
+    QString subject = what;
+    if (!subject.isEmpty()) subject[0] = subject[0].toUpper();
+    return QStringLiteral("%1 was not saved: %2.").arg(subject, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
+                                   int mode)
+{
+    const QString target = saveTarget(path);
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder)) return saveFailed(errno != 0 ? errno : EACCES, path, what);
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+
+    // A replaced file keeps its mode unless the caller names one.
+    mode_t createMode = mode >= 0 ? mode_t(mode) : mode_t(0666);
+    bool forceMode = mode >= 0;
+    struct stat old
+    {
+    };
+    if (mode < 0 && ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        createMode = old.st_mode & 07777;
+        forceMode = true;
+    }
+
+    SaveFd file;
+    QByteArray tempName;
+    for (int attempt = 0; attempt < saveTempAttempts && file.fd < 0; ++attempt) {
+        tempName =
+            QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QLatin1String(saveTempMark) +
+                              QString::number(::getpid()) + QLatin1Char('-') + saveRandomName());
+        file.fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (file.fd < 0 && errno != EEXIST) return saveFailed(errno, path, what);
+    }
+    if (file.fd < 0) return saveFailed(EEXIST, path, what);
+
+    int error = 0;
+    if (forceMode && ::fchmod(file.fd, createMode) != 0) error = errno;
+    if (error == 0) error = saveWriteAll(file.fd, bytes.constData(), bytes.size());
+    if (error == 0 && ::fsync(file.fd) != 0) error = errno;
+    if (error == 0) error = file.closeChecked();
+    if (error == 0 && beforeRenameForTests()) beforeRenameForTests()(path);
+    if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(tempName.constData());
+        return saveFailed(error, path, what);
+    }
+    if (const int synced = saveSyncFolder(folderName); synced != 0) return saveFailed(synced, path, what);
+    return {};
+}
+
+FileSave::Result FileSave::append(const QString &path, const QByteArray &bytes, const QString &what, int mode)
+{
+    const QString target = saveTarget(path);
+    const QFileInfo info(target);
+    errno = 0;
+    if (!QDir().mkpath(info.absolutePath())) return saveFailed(errno != 0 ? errno : EACCES, path, what);
+    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    const mode_t createMode = mode >= 0 ? mode_t(mode) : mode_t(0666);
+    const bool existed = ::access(targetName.constData(), F_OK) == 0;
+
+    SaveFd file;
+    file.fd = ::open(targetName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, createMode);
+    if (file.fd < 0) return saveFailed(errno, path, what);
+    struct stat before
+    {
+    };
+    if (::fstat(file.fd, &before) != 0) return saveFailed(errno, path, what);
+    if (!S_ISREG(before.st_mode)) return saveFailed(EINVAL, path, what);
+    if (!existed && mode >= 0 && ::fchmod(file.fd, createMode) != 0) {
+        const int error = errno;
+        ::unlink(targetName.constData());
+        return saveFailed(error, path, what);
+    }
+    int error = saveWriteAll(file.fd, bytes.constData(), bytes.size());
+    if (error == 0 && ::fsync(file.fd) != 0) error = errno;
+    if (error != 0) {
+        // Half a line is worse than none: the file goes back to what it held.
+        if (!existed) {
+            ::unlink(targetName.constData());
+        } else if (::ftruncate(file.fd, before.st_size) == 0) {
+            ::fsync(file.fd);
+        }
+        return saveFailed(error, path, what);
+    }
+    if (const int closed = file.closeChecked(); closed != 0) return saveFailed(closed, path, what);
+    if (!existed) {
+        if (const int synced = saveSyncFolder(QFile::encodeName(info.absolutePath())); synced != 0)
+            return saveFailed(synced, path, what);
+    }
+    return {};
+}
+
+std::function<void(const QString &path)> &FileSave::beforeRenameForTests()
+{
+    static std::function<void(const QString &path)> hook;
+    return hook;
+}
+
+bool FileSave::isLeftover(const QString &fileName, qint64 ownPid)
+{
+    const QRegularExpressionMatch match = saveLeftoverPattern().match(fileName);
+    return match.hasMatch() && match.captured(1).toLongLong() != ownPid;
+}
+
+int FileSave::removeLeftovers(const QStringList &folders, int depth)
+{
+    int removed = 0;
+    for (const QString &folder : folders)
+        removed += saveRemoveIn(folder, depth, qint64(::getpid()));
+    return removed;
+}
+
+} // namespace tessel

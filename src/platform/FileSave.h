@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tessel {
+
+// The one way the program writes a file. `replace` writes the new text to a temporary file beside the
+// old one, checking every step (each write, the file's fsync and close, the rename, the folder's
+// fsync); any failure removes the temporary file, leaves the old file exactly as it was and answers
+// the failure with a sentence for the person ("The disk is full: defaults.json was not saved."). The
+// temporary file is hidden (".<name>.tmp-<pid>-<random>"), so calendar readers and folder listings
+// pass it by; one left by a killed write is removed by `removeLeftovers` at the next start. `append`
+// adds to the end of a log and, when it cannot add all of it, cuts the file back to its old length.
+//
+// Stateless; safe from any thread. A path that is a link is written through: its target is replaced
+// and the link stays.
+class FileSave
+{
+public:
+    // The outcome of a write: `error` is the errno of the step that failed (0: written).
+    struct Result
+    {
+        int error = 0;
+        QString sentence; // for the person; empty when written
+        [[nodiscard]] bool ok() const { return error == 0; }
+        // No room left on the disk or in the user's quota.
+        [[nodiscard]] bool diskFull() const;
+    };
+
+    // Creates the file with exactly this mode: the owner's alone (settings, state, records).
+    static constexpr int privateMode = 0600;
+    // A new file's mode from the process's umask (calendar files, which other programs read too);
+    // a replaced file keeps its own mode.
+    static constexpr int usualMode = -1;
+
+    // Writes `bytes` as the whole of `path`, making its folder when missing. `what` names the file in
+    // the sentence ("the event “Standup”"); its name when empty.
+    static Result replace(const QString &path, const QByteArray &bytes, const QString &what = {},
+                          int mode = usualMode);
+    // Adds `bytes` to the end of `path` (made when missing); a failed append leaves the file as it was.
+    static Result append(const QString &path, const QByteArray &bytes, const QString &what = {},
+                         int mode = usualMode);
+    // The sentence for a write of `what` that failed with `error`.
+    [[nodiscard]] static QString sentence(int error, const QString &what);
+
+    // Removes the temporary files killed writes left in `folders` and in their subfolders down to
+    // `depth` levels (links are not followed). A file of a process that still runs stays. Answers how
+    // many went.
+    static int removeLeftovers(const QStringList &folders, int depth);
+    // True for a temporary file's name that a write of a process other than `pid` made.
+    [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);
+
+    // Runs in `replace` after the new text is written and synced, before it takes the old file's
+    // place (tests kill the process there).
+    static std::function<void(const QString &path)> &beforeRenameForTests();
+};
+
+} // namespace tessel

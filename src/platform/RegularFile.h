@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tessel {
+
+// Reads a file that other programs may have put in place, without ever waiting on it: only a regular
+// file (after following links) is read, and only up to a bound. A named pipe, a device such as
+// /dev/zero, a socket or a folder is refused before anything is read from it; the file is opened
+// without blocking and checked again on the open descriptor, so a swap between the look and the open
+// cannot slip one through. A file that does not fit in memory is refused too, not thrown.
+//
+// Stateless; safe from any thread.
+class RegularFile
+{
+public:
+    enum class Problem { none, missing, unreadable, notRegular, tooLarge, noMemory };
+
+    struct Read
+    {
+        Problem problem = Problem::none;
+        int error = 0; // the errno behind `missing` or `unreadable`
+        QByteArray bytes;
+        [[nodiscard]] bool ok() const { return problem == Problem::none; }
+        // Why it was not read, for a log line ("not a regular file", "larger than 64 MB").
+        [[nodiscard]] QString why(qint64 limit) const;
+    };
+
+    // The bytes of `path`, at most `limit` of them: a longer file is `tooLarge` and nothing of it is
+    // kept.
+    [[nodiscard]] static Read read(const QString &path, qint64 limit);
+};
+
+} // namespace tessel

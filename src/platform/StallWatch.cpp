@@ -1,0 +1,158 @@
+#include "platform/StallWatch.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaEnum>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QWindow>
+
+#include <time.h>
+
+namespace tessel {
+
+namespace {
+constexpr qint64 nsPerMs = 1000000;
+
+QByteArray stallMs(double ms)
+{
+    return QByteArray::number(ms, 'f', 1);
+}
+} // namespace
+
+std::unique_ptr<StallWatch> StallWatch::fromEnvironment()
+{
+    const QString path = qEnvironmentVariable(logVariable);
+    if (path.isEmpty()) return nullptr;
+    bool ok = false;
+    const int threshold = qEnvironmentVariableIntValue(thresholdVariable, &ok);
+    auto watch = std::make_unique<StallWatch>(path, ok && threshold > 0 ? threshold : defaultThresholdMs);
+    if (!watch->isOpen()) {
+        qWarning("stall watch: cannot write %s", qPrintable(path));
+        return nullptr;
+    }
+    return watch;
+}
+
+StallWatch::StallWatch(const QString &path, int thresholdMs) : m_file(path), m_thresholdMs(thresholdMs)
+{
+    // Unbuffered: each line is one write, there at once for a reader and kept when the program dies.
+    (void)m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    m_clock.start();
+    write(stallMs(monotonicMs()) + " start pid " + QByteArray::number(QCoreApplication::applicationPid()) +
+          " threshold " + QByteArray::number(m_thresholdMs) + " ms");
+}
+
+double StallWatch::monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+void StallWatch::attach(QAbstractEventDispatcher *dispatcher)
+{
+    if (!dispatcher) return;
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] { aboutToBlock(); },
+        Qt::DirectConnection);
+}
+
+StallWatch::Delivery StallWatch::describe(QObject *receiver, QEvent *event)
+{
+    Delivery d;
+    d.type = int(event->type());
+    d.className = receiver->metaObject()->className();
+    if (const QObject *parent = receiver->parent()) d.parentClassName = parent->metaObject()->className();
+    d.name = receiver->objectName();
+    if (event->type() == QEvent::Timer) {
+        d.timerId = static_cast<QTimerEvent *>(event)->timerId();
+        if (const auto *timer = qobject_cast<const QTimer *>(receiver)) d.interval = timer->interval();
+    }
+    return d;
+}
+
+QByteArray StallWatch::text(const Delivery &d)
+{
+    const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(d.type);
+    QByteArray out = type ? QByteArray(type) : "event " + QByteArray::number(d.type);
+    out += " to " + QByteArray(d.className ? d.className : "?") + " \"" + d.name.toUtf8() + '"';
+    if (d.parentClassName) out += " in " + QByteArray(d.parentClassName);
+    if (d.interval >= 0) out += ", timer every " + QByteArray::number(d.interval) + " ms";
+    return out;
+}
+
+void StallWatch::enter(QObject *receiver, QEvent *event)
+{
+    if (m_depth == m_loopDepth) {
+        m_turnOpen = true;
+        m_turnStartNs = m_clock.nsecsElapsed();
+        m_turn = describe(receiver, event);
+        m_longestChildNs = 0;
+    } else if (m_turnOpen && m_depth == m_loopDepth + 1) {
+        m_childStartNs = m_clock.nsecsElapsed();
+        m_child = describe(receiver, event);
+    }
+    if (event->type() == QEvent::Expose) noteShown(receiver, event);
+    ++m_depth;
+}
+
+void StallWatch::leave()
+{
+    --m_depth;
+    if (m_turnOpen && m_depth == m_loopDepth) {
+        closeTurn(false);
+    } else if (m_turnOpen && m_depth == m_loopDepth + 1) {
+        const qint64 took = m_clock.nsecsElapsed() - m_childStartNs;
+        if (took > m_longestChildNs) {
+            m_longestChildNs = took;
+            m_longestChild = m_child;
+        }
+    }
+    // A nested event loop has returned: the delivery that ran it goes on, untimed.
+    if (m_depth < m_loopDepth) m_loopDepth = m_depth;
+}
+
+void StallWatch::aboutToBlock()
+{
+    if (m_depth <= m_loopDepth) return;
+    // A delivery runs an event loop of its own: its turn ends here, and that loop's deliveries are
+    // turns of their own.
+    if (m_turnOpen) closeTurn(true);
+    m_loopDepth = m_depth;
+}
+
+void StallWatch::closeTurn(bool nestedLoop)
+{
+    m_turnOpen = false;
+    const qint64 took = m_clock.nsecsElapsed() - m_turnStartNs;
+    if (took < qint64(m_thresholdMs) * nsPerMs) return;
+    QByteArray line =
+        stallMs(monotonicMs()) + " turn " + stallMs(double(took) / nsPerMs) + ' ' + text(m_turn);
+    if (nestedLoop) line += ", then a nested event loop";
+    if (m_longestChildNs > 0)
+        line += "; longest inside: " + text(m_longestChild) + ' ' +
+                stallMs(double(m_longestChildNs) / nsPerMs) + " ms";
+    write(line);
+}
+
+void StallWatch::noteShown(QObject *receiver, QEvent *)
+{
+    if (!receiver->isWindowType()) return;
+    const auto *window = static_cast<const QWindow *>(receiver);
+    // The window reads as exposed before the event that says so is delivered.
+    if (!window->isTopLevel() || !window->isExposed()) return;
+    const QByteArray key = QByteArray(window->metaObject()->className()) + " \"" +
+                           window->objectName().toUtf8() + "\" \"" + window->title().toUtf8() + '"';
+    if (m_shown.contains(key)) return;
+    m_shown.insert(key);
+    write(stallMs(monotonicMs()) + " shown " + key);
+}
+
+void StallWatch::write(const QByteArray &line)
+{
+    if (m_file.isOpen()) m_file.write(line + '\n');
+}
+
+} // namespace tessel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class QAbstractEventDispatcher;
+class QEvent;
+class QObject;
+
+namespace tessel {
+
+// A watch on the main thread's event loop, for tests and for people chasing a freeze. Every turn of
+// the loop that takes longer than a threshold is noted as one line in a file, with what the loop was
+// delivering (the event, the object it went to and that object's parent; for a timer its interval)
+// and the longest delivery made inside it; so is the first showing of each top-level window. A turn is
+// one delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog)
+// ends the turn that started it and its own deliveries are turns of their own.
+//
+// Off unless the environment names the file ("TESSEL_STALL_LOG"); "TESSEL_STALL_MS" sets the threshold
+// (50 ms unless given). Lines begin with the monotonic clock's milliseconds (CLOCK_MONOTONIC, as other
+// processes read it), so a test can tell what came after what:
+//   <ms> turn <duration ms> <event> to <class> "<name>" in <parent class>[, longest inside: ...]
+//   <ms> shown <class> "<name>" "<title>"
+// Made once at launch by the application object, which hands it every delivery of the main thread;
+// used on the main thread only.
+class StallWatch
+{
+public:
+    static constexpr const char *logVariable = "TESSEL_STALL_LOG";
+    static constexpr const char *thresholdVariable = "TESSEL_STALL_MS";
+    static constexpr int defaultThresholdMs = 50;
+
+    // The watch the environment asks for, or none.
+    [[nodiscard]] static std::unique_ptr<StallWatch> fromEnvironment();
+    StallWatch(const QString &path, int thresholdMs);
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+
+    // Listens for the dispatcher's waits, which tell a nested event loop from the main one.
+    void attach(QAbstractEventDispatcher *dispatcher);
+    // Around each delivery on the main thread. `leave` does not touch the receiver, which the
+    // delivery may have deleted.
+    void enter(QObject *receiver, QEvent *event);
+    void leave();
+
+    [[nodiscard]] int thresholdMs() const { return m_thresholdMs; }
+    [[nodiscard]] bool isOpen() const { return m_file.isOpen(); }
+    // The monotonic clock in milliseconds, as the lines give it.
+    [[nodiscard]] static double monotonicMs();
+
+private:
+    // What one delivery was, taken when it began.
+    struct Delivery
+    {
+        int type = 0;
+        const char *className = nullptr;
+        const char *parentClassName = nullptr;
+        QString name;
+        int timerId = 0;
+        int interval = -1; // a QTimer's
+    };
+    [[nodiscard]] static Delivery describe(QObject *receiver, QEvent *event);
+    [[nodiscard]] static QByteArray text(const Delivery &delivery);
+    void aboutToBlock();
+    void closeTurn(bool nestedLoop);
+    void noteShown(QObject *receiver, QEvent *event);
+    void write(const QByteArray &line);
+
+    QFile m_file;
+    int m_thresholdMs = defaultThresholdMs;
+    QElapsedTimer m_clock;
+    int m_depth = 0;     // deliveries running now
+    int m_loopDepth = 0; // the depth at which the innermost running event loop delivers
+    bool m_turnOpen = false;
+    qint64 m_turnStartNs = 0;
+    Delivery m_turn;
+    qint64 m_childStartNs = 0;
+    Delivery m_child;
+    qint64 m_longestChildNs = 0;
+    Delivery m_longestChild;
+    QSet<QByteArray> m_shown;
+};
+
+} // namespace tessel

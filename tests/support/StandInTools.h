@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tessel::test {
+
+// Command-line tools of the desktop played by small shell scripts in a folder of their own, put first
+// on PATH for the life of the object (the previous PATH comes back after). A held tool notes its
+// process id and then waits for `release` before it prints its answer; a slow one sleeps first. Tests
+// use them to show that nothing waits for a tool where it must not.
+class StandInTools
+{
+public:
+    StandInTools();
+    ~StandInTools();
+    StandInTools(const StandInTools &) = delete;
+    StandInTools &operator=(const StandInTools &) = delete;
+
+    // `name` prints `answer` once released.
+    void hold(const QString &name, const QByteArray &answer);
+    // `name` prints `answer` after `ms` milliseconds.
+    void slow(const QString &name, int ms, const QByteArray &answer);
+    // Lets every waiting run of a held tool answer; false when none waits.
+    bool release(const QString &name);
+    // The process id of the held tool's last run; 0 before it started.
+    [[nodiscard]] qint64 pid(const QString &name) const;
+    // Whether that run still goes (and is not merely a process nobody has reaped).
+    [[nodiscard]] bool running(const QString &name) const;
+    [[nodiscard]] QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+};
+
+} // namespace tessel::test
