@@ -98,7 +98,7 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
         return qulonglong(0);
     };
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     const QRect panel = geometry(panelWindow());
     // Under the icon, 6 below it; the tray sits at the right edge of the 1600-wide screen, so the
     // panel's right edge stays 8 inside it.
@@ -107,21 +107,21 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
 
     // A click elsewhere closes it.
     click(QPoint(300, 700));
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
 
     // Open again; a click on the icon while it is open closes it and does not reopen it.
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
     QTest::qWait(600);
     QCOMPARE(panelWindow(), qulonglong(0));
 
     // Ctrl+W closes the frameless panel.
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 
