@@ -16,7 +16,7 @@ using namespace tessel;
 namespace {
 
 // The menu's item titles, a separator as "-".
-QStringList titlesOf(const QMenu *menu)
+QStringList menuTitlesOf(const QMenu *menu)
 {
     QStringList titles;
     for (const QAction *item : menu->actions())
@@ -89,7 +89,7 @@ private slots:
         std::unique_ptr<QMenu> menu(
             RKStandard::helpMenu(QStringLiteral("Probe"), given(website), std::nullopt, given(notes)));
         QCOMPARE(menu->title(), QStringLiteral("Help"));
-        QCOMPARE(titlesOf(menu.get()), titles);
+        QCOMPARE(menuTitlesOf(menu.get()), titles);
         QVERIFY(!menu->actions().last()->isEnabled());
         // The first item opens what it names.
         menu->actions().first()->trigger();
@@ -121,7 +121,7 @@ private slots:
         QAction *item = RKStandard::updateSubmenu(QStringLiteral("Probe"), owner.get());
         QMenu *submenu = item->menu();
         QCOMPARE(item->text(), QStringLiteral("Software Update"));
-        QCOMPARE(titlesOf(submenu),
+        QCOMPARE(menuTitlesOf(submenu),
                  (QStringList{"Automatically keep Probe up to date", "-", "Automatically check for updates",
                               "Automatically download updates", "Automatically install updates",
                               "Install updates silently, even while I'm using Probe"}));
