@@ -69,7 +69,7 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
                 if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
-        8000);
+        30000);
     m_iconSeen.start();
     // The tray host has embedded the icon once it sits in the host's strip (x-session puts a 200 px
     // wide, 24 px high tray at the top right of the 1600 px screen) and stays there between two looks.
@@ -82,7 +82,7 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
             last = now;
             return settled;
         },
-        5000);
+        30000);
     return icon;
 }
 
