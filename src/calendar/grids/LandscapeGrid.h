@@ -94,6 +94,8 @@ public:
     [[nodiscard]] int allDayHeight() const { return m_allDayHeight; }
     [[nodiscard]] bool allDayLabelShown() const;
     [[nodiscard]] TintStrip *tints() const { return m_tints; }
+    // The hour area's layer of day columns.
+    [[nodiscard]] DaySlide *columnLayer() const { return m_columnSlide; }
     [[nodiscard]] GridNowLine *nowLine() const { return m_now; }
     [[nodiscard]] TesselMenu *zoneButton() const { return m_zone; }
     [[nodiscard]] QLabel *monthLabel() const { return m_month; }
@@ -168,6 +170,8 @@ private:
     DaySlide *m_columnSlide = nullptr;
     QHash<QDate, DayColumn *> m_columns;
     QHash<QDate, ColumnKey> m_columnKeys;
+    QDate m_stripFirst;
+    double m_stripColumnWidth = 0;
 
     QWidget *m_floating = nullptr;
     FloatingButton *m_todayButton = nullptr;
