@@ -80,6 +80,8 @@ AlertPanel *AlertWindows::makeCardPanel(const DueAlert &alert, int more, double 
                                         const AlertScreen &target)
 {
     auto *view = new AlertCardView(m_content.model(alert, more, nowMs, true), m_content.actions(alert), true);
+    // The whole card stays within the screen's free area, however low the screen or large the scale.
+    view->fitInto(target.available.size());
     const QSize size = view->sizeHint();
     const QRectF area(target.available);
     const QRect frame(int(std::lround(area.center().x() - size.width() * 0.5)),
