@@ -205,7 +205,7 @@ PressStyle::Look AlertCardView::joinLook() const
     look.font = AlertLook::font(22 * z, QFont::Bold);
     look.text = Theme::Alert::onGold();
     look.fill = Theme::Alert::gold();
-    look.minFrame = m_centered ? QSizeF(280 * z, 56 * z) : QSizeF(320, 64);
+    look.minFrame = m_centered ? QSizeF(280 * z, 56 * z) : QSizeF(320 * z, 64 * z);
     look.padX = 30 * z;
     return look;
 }
@@ -213,11 +213,13 @@ PressStyle::Look AlertCardView::joinLook() const
 void AlertCardView::fitInto(const QSize &area)
 {
     m_fitArea = area;
-    if (!m_centered) return;
     auto fits = [this] {
+        if (m_fitArea.isEmpty()) return true;
+        if (!m_centered)
+            return layoutColumn(0, fullColumnWidth(m_fitArea.width()), 0, false) + 2 * cardInnerMarginFull <=
+                   m_fitArea.height();
         const QSize size = sizeHint();
-        return m_fitArea.isEmpty() ||
-               (size.width() <= m_fitArea.width() && size.height() <= m_fitArea.height());
+        return size.width() <= m_fitArea.width() && size.height() <= m_fitArea.height();
     };
     auto take = [this](qreal fit) {
         m_fit = fit;
@@ -232,9 +234,16 @@ void AlertCardView::fitInto(const QSize &area)
     if (fits()) return;
     // One factor for every length, from the ratio of the room to the card; type sizes round, so a
     // few smaller steps may follow.
-    const QSize natural = sizeHint();
-    qreal fit =
-        std::min(qreal(m_fitArea.width()) / natural.width(), qreal(m_fitArea.height()) / natural.height());
+    qreal fit = 1.0;
+    if (m_centered) {
+        const QSize natural = sizeHint();
+        fit = std::min(qreal(m_fitArea.width()) / natural.width(),
+                       qreal(m_fitArea.height()) / natural.height());
+    } else {
+        // The full-screen column keeps the screen's width; only its height has to come down.
+        const qreal natural = layoutColumn(0, fullColumnWidth(m_fitArea.width()), 0, false);
+        fit = (m_fitArea.height() - 2 * cardInnerMarginFull) / natural;
+    }
     for (int step = 0; step < 8; ++step) {
         take(std::max(cardSmallestFit, fit));
         if (fits() || fit <= cardSmallestFit) break;
@@ -242,6 +251,11 @@ void AlertCardView::fitInto(const QSize &area)
     }
     updateGeometry();
     update();
+}
+
+qreal AlertCardView::fullColumnWidth(qreal width)
+{
+    return std::max<qreal>(0, std::min(cardBandFull, width - 2 * cardInnerMarginFull));
 }
 
 void AlertCardView::ensureLayout() const
@@ -302,7 +316,7 @@ void AlertCardView::relayout()
         m_contentHeight = layoutColumn(0, colW, 0, false);
         top = (cardOuterMargin + cardInnerMarginCentred) * m_fit;
     } else {
-        colW = std::max<qreal>(0, std::min(cardBandFull, w - 2 * cardInnerMarginFull));
+        colW = fullColumnWidth(w);
         m_contentHeight = layoutColumn(0, colW, 0, false);
         top = std::max(cardInnerMarginFull, (height() - m_contentHeight) / 2);
     }
@@ -324,9 +338,9 @@ void AlertCardView::relayout()
 // Places the column's children from `top` down when `place` is set; returns the column's height.
 qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
 {
-    // Every length of the centred card shrinks by its fit; the full-screen one keeps its own.
-    const qreal z = m_centered ? m_fit : 1.0;
-    const qreal spacing = m_centered ? 12 * z : 16;
+    // Every length shrinks by the fit, which is below 1 only where the card would not fit its screen.
+    const qreal z = m_fit;
+    const qreal spacing = m_centered ? 12 * z : 16 * z;
     qreal y = top;
     if (place) {
         m_lines.clear();
@@ -356,7 +370,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     // 2. The countdown, shrinking to at most half its size to fit.
     {
         // The display face's default figures are old-style ("1:22" would read "I:22"): lining ones.
-        const qreal size = m_centered ? 60 * z : 84;
+        const qreal size = m_centered ? 60 * z : 84 * z;
         QFont font = Theme::display(size);
         const qreal textW = LiningText(m_m.countdown, font).width();
         if (textW > colW && textW > 0)
@@ -372,7 +386,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         const QString title = m_m.title.isEmpty() ? QStringLiteral("Meeting") : m_m.title;
         qreal h = 0;
         auto layout =
-            cardTitleLayout(title, AlertLook::font(m_centered ? 24 * z : 30, QFont::DemiBold), colW, h);
+            cardTitleLayout(title, AlertLook::font(m_centered ? 24 * z : 30 * z, QFont::DemiBold), colW, h);
         if (place) {
             layout->setPosition(QPointF(colX, y));
             m_title = std::move(layout);
@@ -532,7 +546,7 @@ void AlertCardView::paintEvent(QPaintEvent *)
     }
 
     // The pulse dot and its ring.
-    const qreal dot = 5 * (m_centered ? m_fit : 1.0);
+    const qreal dot = 5 * m_fit;
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::Alert::gold());
     p.drawEllipse(m_dotCenter, dot, dot);

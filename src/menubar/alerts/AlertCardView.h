@@ -51,11 +51,11 @@ public:
     // Always takes the new model, even one equal to the current. The buttons it already has stay and
     // take their new labels, so a press held across the once-a-second refresh still clicks.
     void setModel(const AlertCardModel &m);
-    // The room the centred card has (a screen's available area): a card larger than that shrinks
-    // every length (margins, type, buttons) by one factor so that the whole card fits, as on a low
-    // screen at twice the scale. An empty size sets no bound. The full-screen view ignores it.
+    // The room the card has (the centred card: a screen's available area; the full-screen view: its
+    // screen): a card larger than that shrinks every length (margins, type, buttons) by one factor so
+    // that the whole card fits, as on a low screen at twice the scale. An empty size sets no bound.
     void fitInto(const QSize &area);
-    // The factor the centred card's lengths are drawn at: 1 unless it had to shrink to fit.
+    // The factor the card's lengths are drawn at: 1 unless it had to shrink to fit.
     [[nodiscard]] qreal fit() const { return m_fit; }
     void setActions(const AlertActions &act) { m_act = act; }
     [[nodiscard]] const AlertCardModel &model() const { return m_m; }
@@ -93,7 +93,9 @@ private:
     void syncButtons();
     [[nodiscard]] PressStyle::Look joinLook() const;
     // The buttons' scale: the fit in the centred card.
-    [[nodiscard]] qreal buttonScale() const { return m_centered ? m_fit : 1.0; }
+    [[nodiscard]] qreal buttonScale() const { return m_fit; }
+    // The full-screen column's width on a screen `width` wide.
+    [[nodiscard]] static qreal fullColumnWidth(qreal width);
     void relayout();
     qreal layoutColumn(qreal colX, qreal colW, qreal top, bool place);
     void startPulse();

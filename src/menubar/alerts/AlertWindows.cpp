@@ -100,8 +100,11 @@ AlertPanel *AlertWindows::makeFullPanel(const DueAlert &alert, int more, double 
                                         const AlertScreen &screen, bool primary)
 {
     AlertPanel *panel = AlertPanel::make(screen.geometry, false, false);
-    panel->setContent(
-        new AlertCardView(m_content.model(alert, more, nowMs, primary), m_content.actions(alert), false));
+    auto *view =
+        new AlertCardView(m_content.model(alert, more, nowMs, primary), m_content.actions(alert), false);
+    // Every control stays on the screen, however low the screen or large the scale.
+    view->fitInto(screen.geometry.size());
+    panel->setContent(view);
     panel->setScreenName(screen.name);
     panel->onKey = keyHandler(alert);
     panel->setGeometry(screen.geometry);

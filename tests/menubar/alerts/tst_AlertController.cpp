@@ -46,6 +46,8 @@ private slots:
     void cardCentresOnThePointersDisplay();
     void cardFitsTheScreensFreeArea_data();
     void cardFitsTheScreensFreeArea();
+    void fullScreenAlertFitsItsScreen_data();
+    void fullScreenAlertFitsItsScreen();
     void addedDisplayPresentsAgain();
     void noDisplayShowsNothingUntilOneAppears();
     void styleChangeRendersCardsFromTheNextRepaint();
@@ -444,6 +446,48 @@ void tst_AlertController::cardFitsTheScreensFreeArea()
     QCOMPARE(shown.title, QStringLiteral("Meeting m1"));
     QCOMPARE(shown.more, QStringLiteral("1 more meeting is starting soon"));
     QVERIFY(shown.joinButton);
+}
+
+void tst_AlertController::fullScreenAlertFitsItsScreen_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("shrinks");
+    QTest::addRow("1600x1000") << QRect(0, 0, 1600, 1000) << false;
+    QTest::addRow("1366x768") << QRect(0, 0, 1366, 768) << false;
+    QTest::addRow("1366x768 at twice the scale") << QRect(0, 0, 683, 384) << true;
+}
+
+void tst_AlertController::fullScreenAlertFitsItsScreen()
+{
+    // Every control of the full-screen alert lies on its screen, none below the bottom edge.
+    QFETCH(QRect, geometry);
+    QFETCH(bool, shrinks);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setStyle(QStringLiteral("full"));
+    world.screens = {AlertWorld::Screen{QStringLiteral("only"), geometry, geometry, true}};
+    world.pointer = geometry.center();
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 2)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    AlertPanel *panel = world.controller->panels().first();
+    QCOMPARE(panel->geometry(), geometry);
+    AlertCardView *card = cardOf(panel);
+    QVERIFY(card && !card->centered());
+    card->resize(geometry.size());
+    int buttons = 0;
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->isHidden()) continue;
+        ++buttons;
+        QVERIFY2(card->rect().contains(button->geometry()), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                                           .arg(button->text())
+                                                                           .arg(button->x())
+                                                                           .arg(button->y())
+                                                                           .arg(button->width())
+                                                                           .arg(button->height())));
+    }
+    QCOMPARE(buttons, 2 + int(card->model().snoozes.size()) + 1); // join, chips, open and dismiss
+    QCOMPARE(card->fit() < 1, shrinks);
 }
 
 void tst_AlertController::cardCentresOnThePointersDisplay()
