@@ -120,8 +120,9 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
     // Ctrl+W closes the frameless panel.
     click(icon.center());
     QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
-    xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
+    // The panel takes the keyboard a moment after it maps (later on a busy machine), and a key that
+    // comes before that reaches nothing: the key is pressed again until the panel has taken one.
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0 || (xdotool({"key", "ctrl+w"}), false), 30000);
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 
