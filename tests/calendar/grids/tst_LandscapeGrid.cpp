@@ -5,7 +5,6 @@
 #include "calendar/grids/AllDayStrip.h"
 #include "calendar/grids/DayColumn.h"
 #include "calendar/grids/DayHeaderCell.h"
-#include "calendar/grids/DaySlide.h"
 #include "calendar/grids/EventBlock.h"
 #include "calendar/grids/EventPopover.h"
 #include "calendar/grids/FloatingButton.h"
