@@ -1,11 +1,13 @@
 #include "platform/StallWatch.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaEnum>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWidget>
 #include <QWindow>
 
 #include <time.h>
@@ -94,7 +96,7 @@ void StallWatch::enter(QObject *receiver, QEvent *event)
         m_childStartNs = m_clock.nsecsElapsed();
         m_child = describe(receiver, event);
     }
-    if (event->type() == QEvent::Expose) noteShown(receiver, event);
+    if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) noteShown(receiver, event);
     ++m_depth;
 }
 
@@ -137,17 +139,27 @@ void StallWatch::closeTurn(bool nestedLoop)
     write(line);
 }
 
-void StallWatch::noteShown(QObject *receiver, QEvent *)
+void StallWatch::noteShown(QObject *receiver, QEvent *event)
 {
     if (!receiver->isWindowType()) return;
-    const auto *window = static_cast<const QWindow *>(receiver);
-    // The window reads as exposed before the event that says so is delivered.
-    if (!window->isTopLevel() || !window->isExposed()) return;
-    const QByteArray key = QByteArray(window->metaObject()->className()) + " \"" +
-                           window->objectName().toUtf8() + "\" \"" + window->title().toUtf8() + '"';
-    if (m_shown.contains(key)) return;
-    m_shown.insert(key);
-    write(stallMs(monotonicMs()) + " shown " + key);
+    auto *window = static_cast<QWindow *>(receiver);
+    if (!window->isTopLevel()) return;
+    // A window reads as exposed before the event that says so is delivered; an unmapped or hidden
+    // one gets an event with nothing exposed.
+    const bool exposed = event->type() == QEvent::Expose && window->isExposed();
+    if (!exposed) {
+        m_shown.remove(window);
+        return;
+    }
+    if (m_shown.contains(window)) return;
+    m_shown.insert(window);
+    QObject::connect(window, &QObject::destroyed, window, [this, window] { m_shown.remove(window); });
+    // A widget's window is named by the widget's class.
+    const char *className = window->metaObject()->className();
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window) className = widget->metaObject()->className();
+    write(stallMs(monotonicMs()) + " shown " + QByteArray(className) + " \"" + window->objectName().toUtf8() +
+          "\" \"" + window->title().toUtf8() + '"');
 }
 
 void StallWatch::write(const QByteArray &line)

@@ -17,7 +17,7 @@ namespace tessel {
 // A watch on the main thread's event loop, for tests and for people chasing a freeze. Every turn of
 // the loop that takes longer than a threshold is noted as one line in a file, with what the loop was
 // delivering (the event, the object it went to and that object's parent; for a timer its interval)
-// and the longest delivery made inside it; so is the first showing of each top-level window. A turn is
+// and the longest delivery made inside it; so is each showing of a top-level window. A turn is
 // one delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog)
 // ends the turn that started it and its own deliveries are turns of their own.
 //
@@ -25,7 +25,7 @@ namespace tessel {
 // (50 ms unless given). Lines begin with the monotonic clock's milliseconds (CLOCK_MONOTONIC, as other
 // processes read it), so a test can tell what came after what:
 //   <ms> turn <duration ms> <event> to <class> "<name>" in <parent class>[, longest inside: ...]
-//   <ms> shown <class> "<name>" "<title>"
+//   <ms> shown <class of the window, or of its widget> "<name>" "<title>"
 // Made once at launch by the application object, which hands it every delivery of the main thread;
 // used on the main thread only.
 class StallWatch
@@ -83,7 +83,7 @@ private:
     Delivery m_child;
     qint64 m_longestChildNs = 0;
     Delivery m_longestChild;
-    QSet<QByteArray> m_shown;
+    QSet<const QObject *> m_shown; // top-level windows exposed now
 };
 
 } // namespace tessel
