@@ -14,7 +14,6 @@
 namespace tessel::DesktopApps {
 
 namespace {
-constexpr int desktopAppsTimeoutMs = 3000;
 
 struct Known
 {
@@ -35,13 +34,13 @@ Guarded<Answers> &desktopAppsKnown()
 }
 } // namespace
 
-QString defaultHandler(const QString &mimeType)
+QString defaultHandler(const QString &mimeType, int timeoutMs)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(desktopAppsTimeoutMs)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(200);
         return {};

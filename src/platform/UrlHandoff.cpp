@@ -3,6 +3,7 @@
 #include "platform/SystemLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -138,9 +139,18 @@ bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutM
     const QByteArray message = lines + '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // The running instance answers from its main loop, which a busy machine may hold up for seconds:
+    // the answer is awaited for as long as the instance lives (its end closes the connection), up to
+    // a limit for one that lives but never answers.
+    QElapsedTimer waited;
+    waited.start();
     QByteArray answer;
-    while (!answer.contains('\n') && answer.size() < 16 && socket.waitForReadyRead(timeoutMs))
-        answer += socket.read(16);
+    while (!answer.contains('\n') && answer.size() < 16 && socket.state() == QLocalSocket::ConnectedState) {
+        const qint64 left = answerLimitMs - waited.elapsed();
+        if (left <= 0) break;
+        if (socket.waitForReadyRead(int(left))) answer += socket.read(16);
+    }
+    if (socket.bytesAvailable() > 0 && answer.size() < 16) answer += socket.read(16 - answer.size());
     return answer.startsWith("ok\n");
 }
 

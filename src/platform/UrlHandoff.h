@@ -47,7 +47,10 @@ public:
     [[nodiscard]] static std::optional<uint> peerUser(qintptr socketDescriptor);
     // The URLs among a launch's arguments whose scheme is one of `schemes` (lower-case).
     [[nodiscard]] static QList<QUrl> urlsIn(const QStringList &arguments, const QStringList &schemes);
-    // True when a running instance took the URLs; blocks at most `timeoutMs`.
+    // How long a sender waits for the answer of a running instance that lives but does not answer.
+    static constexpr int answerLimitMs = 60 * 1000;
+    // True when a running instance took the URLs. Connecting and writing each wait at most
+    // `timeoutMs`; the answer is awaited while the instance lives, up to `answerLimitMs`.
     static bool forward(const QList<QUrl> &urls, const QString &name = defaultName(), int timeoutMs = 2000);
     // A launch without URLs: asks the running instance to reopen. True when one took it.
     static bool forwardReopen(bool atLogin, const QString &name = defaultName(), int timeoutMs = 2000);

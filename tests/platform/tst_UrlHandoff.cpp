@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -316,6 +317,55 @@ private slots:
         QCOMPARE(log.lines.size(), 1);
         QVERIFY2(log.lines.first().contains(QStringLiteral("user %1").arg(handoffStranger)),
                  qPrintable(log.lines.first()));
+    }
+
+    void aSlowRunningInstanceIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("answers");
+        // Its answer comes long after the sender's 300 ms for connecting and writing.
+        QTest::newRow("slow but alive") << 1500 << true;
+        // It ends without answering: the sender stops waiting when the connection closes.
+        QTest::newRow("ends unanswered") << 300 << false;
+    }
+
+    void aSlowRunningInstanceIsWaitedFor()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, answers);
+        QTemporaryDir folder;
+        const QString name = folder.path() + QStringLiteral("/urls.sock");
+        const sockaddr_un address = handoffAddress(name);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(fd, 4), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            // Only system calls here: the child of a threaded process.
+            char heard[1024];
+            size_t total = 0;
+            while (total < 2 || std::memcmp(heard + total - 2, "\n\n", 2) != 0) {
+                const ssize_t got = ::read(peer, heard + total, sizeof heard - total);
+                if (got <= 0 || total + size_t(got) >= sizeof heard) ::_exit(2);
+                total += size_t(got);
+            }
+            ::usleep(useconds_t(delayMs) * 1000);
+            if (answers) (void)!::write(peer, "ok\n", 3);
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(fd);
+        QElapsedTimer waited;
+        waited.start();
+        const bool forwarded =
+            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
+        const qint64 took = waited.elapsed();
+        QCOMPARE(handoffReap(child), 0);
+        QCOMPARE(forwarded, answers);
+        // Neither waits for the limit kept for an instance that lives but never answers.
+        QVERIFY2(took < UrlHandoff::answerLimitMs / 2, qPrintable(QString::number(took)));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "ScaledRun.h"
 
+#include "support/TestBundle.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,7 +20,7 @@ bool ScaledRun::passes(const QString &testFunction, double scale, int timeoutMs)
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    child.start(QCoreApplication::applicationFilePath(), TestBundle::selfArguments() << testFunction);
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();

@@ -394,9 +394,11 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
 
 namespace {
 
-// A wall clock as a plain number of seconds (no zone): what libical's iterator steps on.
+// A wall clock as a plain number of seconds (no zone): what libical's iterator steps on. A date that
+// is no date (a damaged file's) comes before every other.
 qint64 icsWallSecs(const QDate &date, const QTime &time)
 {
+    if (!date.isValid()) return std::numeric_limits<qint64>::min();
     return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
 }
 
@@ -410,7 +412,8 @@ icalrecur_iterator *icsIteratorFrom(const icalrecurrencetype &rule, const icalti
     const qint64 startWall = icsWallSecs(QDate(dtstart.year, dtstart.month, dtstart.day),
                                          QTime(dtstart.hour, dtstart.minute, dtstart.second));
     const qint64 fromWall = fromDate.isValid() ? icsWallSecs(fromDate, fromTime) : startWall;
-    if (rule.count > 0 || fromWall <= startWall) return icalrecur_iterator_new(rule, dtstart);
+    if (rule.count > 0 || fromWall <= startWall || startWall == std::numeric_limits<qint64>::min())
+        return icalrecur_iterator_new(rule, dtstart);
     qint64 unit = 0;
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:

@@ -1,15 +1,19 @@
 #include "calendar/store/IcsZone.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tessel::calendar {
 
 namespace {
 
 // A wall clock as a plain number of seconds, days counted from the Julian epoch.
+// A date that is no date (a damaged file's) comes before every other.
 qint64 zoneWallSecs(const icaltimetype &t)
 {
-    return QDate(t.year, t.month, t.day).toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    const QDate date(t.year, t.month, t.day);
+    if (!date.isValid()) return std::numeric_limits<qint64>::min();
+    return date.toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 constexpr qint64 zoneEpochJulianSecs = qint64(2440588) * 86400;
@@ -70,7 +74,8 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
              r = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
             icalrecurrencetype rule = icalproperty_get_rrule(r);
             if (rule.freq == ICAL_NO_RECURRENCE) continue;
-            if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
+            if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until) &&
+                QDate(rule.until.year, rule.until.month, rule.until.day).isValid()) {
                 // UNTIL in UTC: the iterator compares it with the part's own wall clock.
                 const qint64 wall = zoneWallSecs(rule.until) + p.from;
                 const QDate d = QDate::fromJulianDay(wall / 86400);
@@ -109,6 +114,7 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
 
 int IcsZone::offsetAtWall(const QDate &date, const QTime &time) const
 {
+    if (!date.isValid()) return m_first;
     const qint64 wall = date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
     const auto after = std::upper_bound(m_transitions.cbegin(), m_transitions.cend(), wall,
                                         [](qint64 w, const Transition &t) { return w < t.wall; });

@@ -7,6 +7,7 @@
 #include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoRenewal.h"
+#include "kits/account/KestranoSchemeReturn.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
 #include "platform/Guarded.h"
@@ -266,7 +267,9 @@ bool KestranoBrowserSignIn::prefersBrowserTab(bool wired, bool schemeRegistered)
 bool KestranoBrowserSignIn::callbackSchemeRegistered()
 {
     if (!KestranoConfiguration::isConfigured()) return false;
-    return AppInfo::urlSchemes().contains(KestranoConfiguration::configuredUrlScheme()->toLower());
+    // The manifest's claim alone is not enough: the desktop must also hand the return to this program.
+    return AppInfo::urlSchemes().contains(KestranoConfiguration::configuredUrlScheme()->toLower()) &&
+           KestranoSchemeReturn::known().value_or(false);
 }
 
 QStringList KestranoBrowserSignIn::oneClickProblems(std::optional<QString> scheme)
@@ -339,7 +342,17 @@ bool KestranoBrowserSignIn::handleCallback(const QUrl &url)
     const auto state = browserFirstItem(query, QStringLiteral("state"));
     if (!state || *state != browserState().attempt->state) return true;
     const auto code = browserFirstItem(query, QStringLiteral("code"));
-    if (!code || code->isEmpty()) return true;
+    if (!code || code->isEmpty()) {
+        // The service ended this attempt with an error of its own: no code will follow, so the caller
+        // hears the reason now instead of waiting for ever.
+        std::optional<QString> error = browserFirstItem(query, QStringLiteral("error_description"));
+        if (!error || error->isEmpty()) error = browserFirstItem(query, QStringLiteral("error"));
+        if (!error || error->isEmpty()) return true;
+        const Completion completion = browserState().attempt->completion;
+        browserState().attempt.reset();
+        browserAnswerOnMain(completion, std::nullopt, *error);
+        return true;
+    }
     const BrowserAttempt pending = *browserState().attempt;
     browserState().attempt.reset();
     KestranoAuthorization::exchange(*code, pending.verifier, pending.attempt, pending.completion);

@@ -6,6 +6,7 @@
 #include "kits/account/KestranoConfiguration.h"
 #include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoKeyringHandoff.h"
+#include "kits/account/KestranoSchemeReturn.h"
 #include "kits/account/KestranoSignInUpkeep.h"
 #include "platform/Defaults.h"
 
@@ -283,7 +284,29 @@ void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCom
         });
         return;
     }
-    KestranoBrowserSignIn::signInFrom(from, method, std::move(completion));
+    if (!KestranoBrowserSignIn::returnWired()) {
+        KestranoBrowserSignIn::signInFrom(from, method, std::move(completion));
+        return;
+    }
+    // Whether the scheme's return comes back here is the desktop's answer, asked off the main thread;
+    // when it does not (a copy run from its build folder, no handler), the loopback listener takes the
+    // return. An answer kept from before starts the sign-in at once and is asked afresh for next time.
+    QPointer<QWidget> window(from);
+    auto start = [window, method, completion](bool back) {
+        if (back) {
+            KestranoBrowserSignIn::signInFrom(window, method, completion);
+            return;
+        }
+        KestranoLoopbackSignIn::signIn(method, completion, [window, method, completion] {
+            KestranoBrowserSignIn::signInFrom(window, method, completion);
+        });
+    };
+    if (const std::optional<bool> known = KestranoSchemeReturn::known()) {
+        start(*known);
+        KestranoSchemeReturn::ask({});
+        return;
+    }
+    KestranoSchemeReturn::ask(start);
 }
 
 void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion)

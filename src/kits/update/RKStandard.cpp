@@ -1,6 +1,7 @@
 #include "kits/update/RKStandard.h"
 
 #include "kits/update/RKMenuController.h"
+#include "kits/update/RKUpdateSigning.h"
 
 #include <QMenu>
 
@@ -43,6 +44,13 @@ void appendSeparator(QMenu *menu)
 
 QAction *checkForUpdatesItem(QObject *parent)
 {
+    // A build without a signing key has no updater, and the item says so instead of offering a check.
+    if (!RKUpdate::builtInPublicKey()) {
+        auto *item = new QAction(QString::fromLatin1(RKUpdate::noUpdaterMenuTitle), parent);
+        item->setEnabled(false);
+        item->setToolTip(QString::fromLatin1(RKUpdate::noUpdaterText));
+        return item;
+    }
     auto *item = new QAction(QStringLiteral("Check for Updates\u2026"), parent);
     QObject::connect(item, &QAction::triggered, &RKMenuController::shared(), &RKMenuController::checkNow);
     return item;

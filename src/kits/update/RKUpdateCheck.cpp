@@ -395,6 +395,12 @@ void checkNow(bool interactive)
         trace(QStringLiteral("check requested but appKey is empty; updater disabled"));
         return;
     }
+    // Without a key nothing it downloads could ever be trusted: say so now instead of after a download.
+    if (!builtInPublicKey()) {
+        trace(QStringLiteral("check refused: no update signing key in this build"));
+        if (interactive) notice(QString::fromLatin1(noUpdaterTitle), QString::fromLatin1(noUpdaterText));
+        return;
+    }
     const QString path = targetPath();
     if (!installsInPlace(path, currentHome())) {
         trace(QStringLiteral("check refused: ") + path + QStringLiteral(" is not an installable location"));

@@ -252,7 +252,7 @@ QUrl downloadAndVerify(const Appcast &entry)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(downloadTimeoutMs);
-    const std::optional<QByteArray> bytes = syncFetch(request);
+    const std::optional<QByteArray> bytes = syncFetch(request, archiveLimitBytes);
     if (!bytes || bytes->isEmpty()) refuse(QStringLiteral("download failed"));
     trace(QStringLiteral("downloaded ") + QString::number(bytes->size()) + QStringLiteral(" bytes from ") +
           entry.url.fileName());

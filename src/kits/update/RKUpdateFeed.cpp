@@ -3,6 +3,7 @@
 #include "engine/IsoDate.h"
 #include "kits/update/RKUpdateLog.h"
 #include "kits/update/RKUpdateState.h"
+#include "platform/BoundedBody.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ struct FetchBox
 {
     QMutex lock;
     std::optional<QByteArray> data;
+    bool exceeded = false;
     bool closed = false;
     QPointer<QNetworkReply> reply;
     QSemaphore done;
@@ -193,12 +195,12 @@ std::optional<Appcast> fetchAppcast()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(feedTimeoutMs);
-    const std::optional<QByteArray> bytes = syncFetch(request);
+    const std::optional<QByteArray> bytes = syncFetch(request, feedLimitBytes);
     if (!bytes) return std::nullopt;
     return parseAppcast(*bytes);
 }
 
-std::optional<QByteArray> syncFetch(const QNetworkRequest &request)
+std::optional<QByteArray> syncFetch(const QNetworkRequest &request, qint64 limit)
 {
     const int waitMs = std::max(request.transferTimeout(), minimumWaitMs) + graceMs;
     auto box = std::make_shared<FetchBox>();
@@ -216,22 +218,27 @@ std::optional<QByteArray> syncFetch(const QNetworkRequest &request)
         sent.setSslConfiguration(tls);
     }
     FeedNetwork &network = feedNetwork();
-    QMetaObject::invokeMethod(network.context, [box, sent, &network] {
+    QMetaObject::invokeMethod(network.context, [box, sent, limit, &network] {
         if (!network.manager) network.manager = new QNetworkAccessManager(network.context);
         QNetworkReply *reply = network.manager->get(sent);
         {
             QMutexLocker lock(&box->lock);
             box->reply = reply;
         }
-        QObject::connect(reply, &QNetworkReply::finished, reply, [box, reply] {
+        // Read as it arrives, and never more than the limit: an endless answer ends as a failed one.
+        BoundedBody *body = BoundedBody::attach(reply, limit);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [box, reply, body] {
             std::optional<QByteArray> kept;
             const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (code.isValid() && code.toInt() == 200)
-                kept = reply->readAll();
+            if (body->exceeded())
+                kept.reset();
+            else if (code.isValid() && code.toInt() == 200)
+                kept = body->take();
             else if (reply->url().isLocalFile() && reply->error() == QNetworkReply::NoError)
-                kept = reply->readAll();
+                kept = body->take();
             {
                 QMutexLocker lock(&box->lock);
+                box->exceeded = body->exceeded();
                 if (!box->closed) box->data = kept;
             }
             box->done.release();
@@ -242,7 +249,13 @@ std::optional<QByteArray> syncFetch(const QNetworkRequest &request)
     const bool answered = box->done.tryAcquire(1, waitMs);
     QMutexLocker lock(&box->lock);
     box->closed = true;
-    if (answered) return box->data;
+    if (answered) {
+        if (box->exceeded)
+            trace(QStringLiteral("refused ") + sent.url().fileName() +
+                  QStringLiteral(": the answer is longer than ") + QString::number(limit / (1024 * 1024)) +
+                  QStringLiteral(" MB"));
+        return box->data;
+    }
     lock.unlock();
     QMetaObject::invokeMethod(network.context, [box] {
         if (box->reply) box->reply->abort();

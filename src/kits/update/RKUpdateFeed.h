@@ -58,9 +58,14 @@ inline constexpr int feedTimeoutMs = 20000;
 [[nodiscard]] std::optional<Appcast> fetchAppcast();
 // The reading rules of the feed, on bytes already fetched.
 [[nodiscard]] std::optional<Appcast> parseAppcast(const QByteArray &bytes);
+// The most a feed answer or an update archive may hold; a longer one is cut off as failed.
+inline constexpr qint64 feedLimitBytes = 4 * 1024 * 1024;
+inline constexpr qint64 archiveLimitBytes = 512LL * 1024 * 1024;
+
 // GETs the request, waiting at most its transfer time-out (at least 1 s) plus 2 s; the bytes of a 200
-// answer (or of a file), else nothing. A request still running then is canceled and its answer dropped.
-[[nodiscard]] std::optional<QByteArray> syncFetch(const QNetworkRequest &request);
+// answer (or of a file) of at most `limit` bytes, else nothing. A request still running then is
+// canceled and its answer dropped; one that sends more than `limit` is aborted as it passes it.
+[[nodiscard]] std::optional<QByteArray> syncFetch(const QNetworkRequest &request, qint64 limit);
 
 [[nodiscard]] VersionOrder compareVersions(const QString &a, const QString &b);
 // True when the C library is at least `version` (major, minor and patch compared).

@@ -18,6 +18,12 @@ namespace RKUpdate {
 [[nodiscard]] std::optional<QByteArray> builtInPublicKey();
 // "[RKUpdate] no update signing key in this build; updater disabled".
 [[nodiscard]] QString noSigningKeyLine();
+// What the person reads where a build without a key offers updates: the menu item and the Updates tab.
+inline constexpr const char *noUpdaterTitle = "This build has no updater";
+inline constexpr const char *noUpdaterText =
+    "It was built without an update signing key, so it cannot check for, download or install updates. "
+    "Install a signed release to get updates.";
+inline constexpr const char *noUpdaterMenuTitle = "Check for Updates (not in this build)";
 // The first 10 hexadecimal digits of the trusted key's SHA-256 (empty without a key).
 [[nodiscard]] QString teamID();
 // SHA-256 of `bytes`, raw.

@@ -1,5 +1,6 @@
 #include "kits/update/RKUpdateSwap.h"
 
+#include "kits/update/RKUpdateCardPanel.h"
 #include "kits/update/RKUpdateDownload.h"
 #include "kits/update/RKUpdateError.h"
 #include "kits/update/RKUpdateFeed.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,10 +89,12 @@ void exitProcess(int status)
         std::exit(status);
 }
 
-// True while a modal dialog of either face is open.
+// True while a modal dialog of either face is open; the update's own ready card does not count.
 bool dialogOpen()
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return false;
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && !qobject_cast<RKUpdateCardPanel *>(modal);
 }
 
 } // namespace
@@ -181,7 +185,10 @@ void swapAndRelaunch(const QUrl &staged, bool relaunch, bool foreground,
     values.foreground = foreground;
     if (!relaunch) values.restartLabel = headlessRestartLabel().value_or(QString());
     values.ignoredArgs = copyCheckIgnoresArgs();
+    values.stayQuitPath = stayQuitPath(values.waitedPid);
     QDir().mkpath(values.cacheFolder);
+    // A put-off quit of an earlier attempt is over: this one relaunches as asked.
+    QFile::remove(values.stayQuitPath);
 
     trace(QStringLiteral("swap shell spawned: waits for pid ") + QString::number(values.waitedPid) +
           QStringLiteral(", then ") + target + QStringLiteral(" <- ") + stagedPath +
@@ -203,8 +210,14 @@ void swapAndRelaunch(const QUrl &staged, bool relaunch, bool foreground,
     }
     // An unattended install asks again on the main thread; while a dialog is open it puts the quit
     // off, gives the staging back and tries again later (the waiting script stands down on its own).
-    postMain([staged] {
+    const QString stayQuit = values.stayQuitPath;
+    postMain([staged, stayQuit] {
         if (terminateForUpdate(true)) return;
+        // The script still waits for this process: when the person quits it later, the update
+        // installs but the app they quit stays closed.
+        const FileSave::Result marked = FileSave::replace(stayQuit, QByteArray());
+        if (!marked.sentence.isEmpty())
+            trace(QStringLiteral("the put-off install could not cancel its relaunch: ") + marked.sentence);
         rkStore().remove(QString::fromLatin1(kJustUpdatedTo));
         rkStore().remove(QString::fromLatin1(kJustUpdatedAt));
         setSwapScheduled(false);
@@ -275,6 +288,11 @@ void relaunchIntoInstalledBuild(bool foreground)
           (foreground ? QStringLiteral("in front") : QStringLiteral("in the background")));
     markJustUpdated(disk->version);
     postMain([] { terminateForUpdate(); });
+}
+
+QString stayQuitPath(qint64 pid)
+{
+    return stagingRoot() + QStringLiteral("/stay-quit.") + QString::number(pid);
 }
 
 QString relaunchRecordPath()

@@ -35,6 +35,9 @@ void writeRelaunchMarker(std::optional<qint64> pid = std::nullopt);
 void markJustUpdated(const std::optional<QString> &version);
 // Paths::stateDir() + "/LaunchRecord/<identifier>.relaunch".
 [[nodiscard]] QString relaunchRecordPath();
+// The file that tells the swap script waiting for `pid` not to reopen the app: written when an
+// unattended install's quit is put off, so a later quit by the person stays a quit.
+[[nodiscard]] QString stayQuitPath(qint64 pid);
 
 // For tests: the shell the script runs in ("/bin/sh"), what quitting does (QCoreApplication::exit(0))
 // and what ending the process does (::exit); empty functions put the defaults back.

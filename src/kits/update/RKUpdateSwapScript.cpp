@@ -20,6 +20,7 @@ BID=@BID@
 ST=@ST@
 SP=@SP@
 RL="@RL@"
+SQ=@SQ@
 lg() {
   mkdir -p "$(dirname "$LOG")" 2>/dev/null
   printf '%s shim: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$1" >>"$LOG" 2>/dev/null
@@ -168,6 +169,10 @@ fi
 if [ -d "$now" ]; then lg "verified: a bundle is present at $now"; else lg "VERIFIED MISSING: no bundle at $now. Reinstall from the feed."; fi
 if [ -n "$swapped" ]; then rm -rf "$SP" 2>/dev/null; fi
 #@cut
+if [ -n "$RL" ] && [ -n "$SQ" ] && [ -e "$SQ" ]; then
+  lg "the quit for this install was put off, so the exit was the person's own: no relaunch"; RL=
+fi
+[ -z "$SQ" ] || rm -f "$SQ" 2>/dev/null
 if [ -n "$RL" ]; then
   target="$now"
   [ -d "$target" ] || target="$FP"
@@ -301,6 +306,7 @@ QString swapScript(const SwapScriptValues &values)
         {QStringLiteral("@ST@"), shellLiteral(values.staging)},
         {QStringLiteral("@SP@"), shellLiteral(values.stagingParent)},
         {QStringLiteral("@RL@"), values.relaunch ? QStringLiteral("1") : QString()},
+        {QStringLiteral("@SQ@"), shellLiteral(values.stayQuitPath)},
         {QStringLiteral("@PID@"), QString::number(values.waitedPid)},
         {QStringLiteral("@LAUNCHVAR@"),
          values.foreground ? QStringLiteral("RK_FOREGROUND_LAUNCH") : QStringLiteral("RK_BACKGROUND_LAUNCH")},

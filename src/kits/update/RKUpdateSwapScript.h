@@ -31,6 +31,9 @@ struct SwapScriptValues
     bool foreground = false;
     QString restartLabel; // a user service restarted after a swap without relaunch; may be empty
     QStringList ignoredArgs;
+    // A file that, when present once the app has exited, drops the relaunch: the app's quit for this
+    // install was put off, so the exit that came later was the person's own. May be empty.
+    QString stayQuitPath;
 };
 
 // A shell literal: in single quotes, each inner quote written as '\''.

@@ -5,6 +5,7 @@
 #include "kits/update/RKUpdateInk.h"
 #include "kits/update/RKUpdateModel.h"
 #include "kits/update/RKUpdatePrimaryButtonStyle.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateSwitch.h"
 
 #include <QEvent>
@@ -157,16 +158,26 @@ RKUpdatesSettingsView::RKUpdatesSettingsView(const QString &appName, QWidget *pa
 void RKUpdatesSettingsView::refresh()
 {
     const RKUpdateModel &m = m_model;
+    // A build without a signing key has no updater: the page says so and offers nothing to turn on.
+    const bool updater = RKUpdate::builtInPublicKey().has_value();
+    for (RKUpdateSwitch *toggle : {m_master, m_check})
+        toggle->setEnabled(updater);
+    m_checkButton->setEnabled(updater);
     m_master->setChecked(m.fullyAutomatic());
     m_check->setChecked(m.autoCheck());
     m_download->setChecked(m.autoDownload());
     m_install->setChecked(m.autoInstall());
     m_silent->setChecked(m.silentWhenActive());
-    m_download->setEnabled(m.autoCheck());
-    m_install->setEnabled(m.autoCheck() && m.autoDownload());
-    m_silent->setEnabled(m.autoCheck() && m.autoDownload() && m.autoInstall());
+    m_download->setEnabled(updater && m.autoCheck());
+    m_install->setEnabled(updater && m.autoCheck() && m.autoDownload());
+    m_silent->setEnabled(updater && m.autoCheck() && m.autoDownload() && m.autoInstall());
     const std::optional<QString> pending = m.pendingVersion();
-    m_readyRow->setVisible(pending.has_value());
+    m_readyRow->setVisible(updater && pending.has_value());
+    if (!updater) {
+        m_statusLine->setText(QString::fromLatin1(RKUpdate::noUpdaterTitle) + QStringLiteral(". ") +
+                              QString::fromLatin1(RKUpdate::noUpdaterText));
+        return;
+    }
     if (pending)
         m_readyText->setText(QStringLiteral("Update to v") + *pending + QStringLiteral(" is ready."));
     m_statusLine->setText(m.status().isEmpty() ? m.lastCheckedLine() : m.status());

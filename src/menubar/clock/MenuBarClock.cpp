@@ -16,6 +16,7 @@
 #include "platform/LocaleDates.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -311,6 +312,8 @@ bool MenuBarClock::barShot(bool dark, bool pill, const QString &mode, double min
     }
     QBuffer png;
     png.open(QIODevice::WriteOnly);
+    // The folder is the caller's to make: a path into none writes nothing.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return false;
     return canvas.save(&png, "PNG") && FileSave::replace(path, png.data()).ok();
 }
 

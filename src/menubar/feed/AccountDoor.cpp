@@ -1,6 +1,9 @@
 #include "menubar/feed/AccountDoor.h"
 
+#include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
+#include "kits/account/KestranoSchemeReturn.h"
+#include "menubar/feed/SessionVault.h"
 
 namespace tessel::menubar::AccountDoor {
 
@@ -9,6 +12,15 @@ void configure()
     // The account kit signs in for this product and takes the browser's return on the URL scheme.
     KestranoPro::configure(QString::fromLatin1(product), QString::fromLatin1(scheme));
     KestranoPro::setBrowserReturnWired(true);
+}
+
+void open(bool demo)
+{
+    if (demo) return;
+    KestranoAccountGate::openForTheRunningApp();
+    SessionVault::allowed = true;
+    // Whether the desktop hands the scheme's return back here, asked now so a sign-in starts at once.
+    KestranoSchemeReturn::ask({});
 }
 
 QStringList selftest(bool forceFail)

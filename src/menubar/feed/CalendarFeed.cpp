@@ -297,12 +297,22 @@ void CalendarFeed::signInWithKestrano()
     // is recognised here by its number.
     const quint64 attempt = ++m_signInAttempt;
     setSigningIn(true);
+    if (!m_signInOpening) {
+        // Made at the first press, so a feed that never signs in runs no timer of its own.
+        m_signInOpening = new QTimer(this);
+        m_signInOpening->setSingleShot(true);
+        m_signInOpening->setInterval(m_signInOpeningMs);
+        // The attempt itself stays pending: only the buttons stop waiting for it.
+        connect(m_signInOpening, &QTimer::timeout, this, [this] { setSigningIn(false); });
+    }
+    m_signInOpening->start();
     Stats::record(QStringLiteral("signin.start"), now());
     CalendarRecords::tried(RecordFeature::signin);
 
     QPointer<CalendarFeed> self(this);
     auto completion = [self, attempt](std::optional<QString> token, std::optional<QString> error) {
         if (!self || attempt != self->m_signInAttempt) return;
+        if (self->m_signInOpening) self->m_signInOpening->stop();
         self->setSigningIn(false);
         if (token) {
             Stats::record(QStringLiteral("signin.ok"), self->now());
@@ -326,6 +336,12 @@ void CalendarFeed::signInWithKestrano()
     }
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     KestranoPro::signIn(app ? QApplication::activeWindow() : nullptr, completion);
+}
+
+void CalendarFeed::setSignInOpeningMs(int ms)
+{
+    m_signInOpeningMs = ms;
+    if (m_signInOpening) m_signInOpening->setInterval(ms);
 }
 
 void CalendarFeed::signOutHere()

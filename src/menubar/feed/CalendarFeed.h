@@ -79,6 +79,9 @@ public:
     static constexpr double cloudRowsAgeSeconds = 540;
     static constexpr double monthCacheSeconds = 600;
     static constexpr int handledOutboxLimit = 20;
+    // How long a browser sign-in counts as opening: its buttons wait that long for the browser, then
+    // a press starts afresh (a closed tab never answers). A return that comes later still signs in.
+    static constexpr int signInOpeningMs = 15000;
 
     explicit CalendarFeed(QObject *parent = nullptr);
     ~CalendarFeed() override;
@@ -115,8 +118,9 @@ public:
     // The network path changed; a usable one asks for a refresh.
     void pathReported(bool satisfied);
 
-    // The browser sign-in with the maker's account. A press while one runs starts a fresh one; the
-    // answer of a superseded attempt is ignored.
+    // The browser sign-in with the maker's account. `signingIn` holds until the answer comes or the
+    // opening time has passed; a press after that starts a fresh one, and the answer of a superseded
+    // attempt is ignored.
     void signInWithKestrano();
     // Forgets the product web session on this computer (not the maker's account).
     void signOutHere();
@@ -175,6 +179,8 @@ public:
     using SignInStarter =
         std::function<void(std::function<void(std::optional<QString> token, std::optional<QString> error)>)>;
     void setSignInStarter(SignInStarter starter);
+    // Test hook: the opening time of a browser sign-in, in milliseconds.
+    void setSignInOpeningMs(int ms);
 
     // The instant every time check reads, in UTC: the shared clock's.
     [[nodiscard]] QDateTime now() const;
@@ -212,6 +218,8 @@ private:
     bool m_demo = false;
     bool m_signingIn = false;
     quint64 m_signInAttempt = 0;
+    QTimer *m_signInOpening = nullptr;
+    int m_signInOpeningMs = signInOpeningMs;
     std::optional<MonthCache> m_monthCache;
     QDateTime m_lastWindowPull;
     FeedAlertSync *m_sync = nullptr;

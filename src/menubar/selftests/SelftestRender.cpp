@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
@@ -54,6 +55,8 @@ bool render(const calendar::ShotView &view, const QSizeF &size, bool dark, const
     widget.reset();
     if (pixmap.isNull()) return false;
 
+    // The folder is the caller's to make: a path into none writes nothing.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return false;
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     QImageWriter writer(&png, "png");

@@ -2,14 +2,12 @@
 
 #include "calendar/store/EventIndex.h"
 #include "engine/AlertEngine.h"
-#include "kits/account/KestranoAccountGate.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
 #include "menubar/alerts/AlertLinks.h"
 #include "menubar/clock/BarFont.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/feed/AccountDoor.h"
-#include "menubar/feed/SessionVault.h"
 #include "menubar/presence/LoginItemGate.h"
 #include "menubar/presence/PersonGate.h"
 #include "menubar/selftests/LoginGateSelftest.h"
@@ -143,8 +141,7 @@ int main(int argc, char **argv)
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
-    KestranoAccountGate::openForTheRunningApp();
-    SessionVault::allowed = true;
+    AccountDoor::open(AppDelegate::demoRequested(arguments, qgetenv("TC_DEMO")));
     // Later launches reach this instance; the delegate takes their URLs and reopens, and this
     // launch's own URLs once it has launched.
     UrlHandoff::shared().listen();

@@ -1,6 +1,7 @@
 #include "menubar/shell/LiveWorkWatch.h"
 
 #include "calendar/shell/SheetHost.h"
+#include "kits/update/RKUpdateCardPanel.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,7 +48,11 @@ void LiveWorkWatch::recount()
 {
     int open = 0;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowModality() != Qt::NonModal) ++open;
+        // The update's own ready card is no work of the person's: left open, it must not hold the
+        // install it offers.
+        if (window->isVisible() && window->windowModality() != Qt::NonModal &&
+            !qobject_cast<RKUpdateCardPanel *>(window))
+            ++open;
         // A sheet holds what someone typed even while its window is hidden.
         for (const calendar::SheetHost *host : sheetHostsOf(window))
             open += host->count();

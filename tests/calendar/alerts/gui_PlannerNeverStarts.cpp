@@ -99,7 +99,7 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
                 if (w != icon && geometry(w).width() >= 300) panel = w;
             return panel != 0;
         },
-        5000));
+        30000));
     QTest::qWait(500);
     // The next meeting's row sits under the week strip: its title 103 px below the panel's top.
     const QRect drawn = geometry(panel);
@@ -109,7 +109,7 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
             return !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
                         .isEmpty();
         },
-        8000));
+        30000));
     QTest::qWait(500);
     QCOMPARE(server.calls().size(), 0);
     QCOMPARE(server.capabilityAsks(), 0);

@@ -85,7 +85,12 @@ void tst_MenuShots::everyRowKind()
     const QImage image = list.grab().toImage();
     QVERIFY(image.save(shots.file(QStringLiteral("list-%1-%2.png").arg(theme, dark ? "dark" : "light"))));
     TesselTheme::activate(theme);
-    QCOMPARE(image.width(), 280);
+    // The width asked for, or a little more where a row with its shortcut would be cut: every title
+    // shows whole.
+    QCOMPARE(image.width(), list.listWidth());
+    QVERIFY(list.listWidth() >= 280);
+    for (const char *title : {"Week", "Duplicate", "Invitations", "Time zone", "Paste", "Delete event"})
+        QCOMPARE(list.shownTitle(QString::fromLatin1(title)), QString::fromLatin1(title));
     // The lit row's highlight, the checkmark, the badge's capsule and the destructive title show.
     QVERIFY(
         shotHasColour(image, Theme::accentSoft().resolve(dark), list.rowRect(QStringLiteral("Duplicate"))));

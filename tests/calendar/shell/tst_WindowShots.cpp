@@ -69,7 +69,9 @@ void tst_WindowShots::accessScreens()
                     QCoreApplication::processEvents();
                     QVERIFY(view->columnShownWidth() <= AccessView::columnWidth);
                     for (QLabel *label : view->findChildren<QLabel *>()) {
-                        if (!label->wordWrap() || label->text().isEmpty()) continue;
+                        // Every shown sentence fits; a hidden one (the folder's open failure) has no room.
+                        if (!label->wordWrap() || label->text().isEmpty() || !label->isVisibleTo(view))
+                            continue;
                         QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                                  qPrintable(label->text()));
                     }

@@ -1,5 +1,6 @@
 #include "AccountTestKit.h"
 #include "kits/account/KestranoPro.h"
+#include "kits/account/KestranoSchemeReturn.h"
 #include "platform/AppInfo.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
@@ -84,6 +85,20 @@ private slots:
         test::useCalendarAccount(m_server.baseUrl());
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         installFakeSheet();
+        // The desktop hands "tesselcalendar:" to an entry that runs this program.
+        QFile entry(m_home.file(QStringLiteral("home/.local/share/applications/tessel-test.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Tessel test\nExec=" +
+                    QCoreApplication::applicationFilePath().toUtf8() +
+                    " %u\nMimeType=x-scheme-handler/tesselcalendar;\n");
+        entry.close();
+        // And another program that could take it.
+        QFile other(m_home.file(QStringLiteral("home/.local/share/applications/other-app.desktop")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %u\n"
+                    "MimeType=x-scheme-handler/tesselcalendar;\n");
+        other.close();
+        handOverScheme(true);
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
@@ -155,8 +170,8 @@ private slots:
     {
         Answer answer;
         KestranoPro::signIn(nullptr, KestranoSignInMethod::google, recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() == 1; }, 30000));
         QCOMPARE(m_sheet.started, 0);
-        QCOMPARE(m_browser.opened.size(), 1);
         const QUrlQuery query(m_browser.opened.first());
         const QString state = query.queryItemValue(QStringLiteral("state"));
         QCOMPARE(state.size(), 36);
@@ -318,36 +333,57 @@ private slots:
     void pathChoice_data()
     {
         QTest::addColumn<bool>("wired");
-        QTest::addColumn<bool>("registered");
-        QTest::addColumn<bool>("browser");
-        QTest::addRow("wired and registered: browser") << true << true << true;
-        QTest::addRow("not wired: sheet") << false << true << false;
-        QTest::addRow("scheme not registered: sheet") << true << false << false;
+        QTest::addColumn<bool>("claimed");
+        QTest::addColumn<bool>("handedBack");
+        QTest::addColumn<QString>("path");
+        QTest::addRow("wired, claimed, handed back: browser") << true << true << true << "scheme";
+        QTest::addRow("not wired: sheet") << false << true << true << "sheet";
+        QTest::addRow("scheme not claimed: loopback") << true << false << true << "loopback";
+        QTest::addRow("desktop hands it to another program: loopback") << true << true << false << "loopback";
     }
     void pathChoice()
     {
         QFETCH(bool, wired);
-        QFETCH(bool, registered);
-        QFETCH(bool, browser);
+        QFETCH(bool, claimed);
+        QFETCH(bool, handedBack);
+        QFETCH(QString, path);
         KestranoPro::setBrowserReturnWired(wired);
-        if (!registered)
+        if (!claimed)
             AppInfo::setOverride(QStringLiteral("CFBundleURLTypes"),
                                  QJsonArray{QJsonObject{{"CFBundleURLSchemes", QJsonArray{"other"}}}});
+        handOverScheme(handedBack);
+        KestranoPro::rememberLoopbackAllowed(m_server.baseUrl(), QStringLiteral("tessel-calendar"));
+        std::optional<bool> asked;
+        KestranoSchemeReturn::ask([&](bool back) { asked = back; });
+        QVERIFY(test::waitUntil([&] { return asked.has_value(); }, 30000));
+        const bool registered = claimed && handedBack;
+        QCOMPARE(*asked, registered);
         QCOMPARE(KestranoPro::callbackSchemeRegistered(), registered);
-        QCOMPARE(KestranoPro::prefersBrowserTab(wired, registered), browser);
+        QCOMPARE(KestranoPro::prefersBrowserTab(wired, registered), wired && registered);
         Answer answer;
         KestranoPro::signIn(nullptr, recordInto(answer));
-        QCOMPARE(m_browser.opened.size(), browser ? 1 : 0);
-        QCOMPARE(m_sheet.started, browser ? 0 : 1);
-        if (!browser) {
+        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() + m_sheet.started > 0; }));
+        QCOMPARE(m_sheet.started, path == QLatin1String("sheet") ? 1 : 0);
+        if (path == QLatin1String("sheet")) {
             QVERIFY(m_sheet.ephemeral);
             QCOMPARE(m_sheet.scheme, QStringLiteral("tesselcalendar"));
             QVERIFY(KestranoPro::sheetIsLive());
             m_sheet.completion(std::nullopt, WebAuthSession::Error{true, {}});
             QVERIFY(test::waitUntil([&] { return answer.called; }));
             QVERIFY(!KestranoPro::sheetIsLive());
+        } else {
+            QCOMPARE(m_browser.opened.size(), 1);
+            // The return comes back to this program through its scheme, else to a listener on loopback.
+            const QString callback = QUrlQuery(m_browser.opened.first())
+                                         .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
+            if (path == QLatin1String("scheme"))
+                QCOMPARE(callback, QStringLiteral("tesselcalendar://auth"));
+            else
+                QVERIFY2(callback.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(callback));
         }
         KestranoPro::retireBrowserAttempt();
+        KestranoPro::forgetLoopbackAllowed();
+        handOverScheme(true);
         test::drainMain();
     }
 
@@ -526,6 +562,15 @@ private slots:
     }
 
 private:
+    // Names the desktop's handler of "tesselcalendar:": the test's own entry, or another program's.
+    void handOverScheme(bool toThisProgram)
+    {
+        QFile file(m_home.file(QStringLiteral("home/.config/mimeapps.list")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[Default Applications]\nx-scheme-handler/tesselcalendar=") +
+                   (toThisProgram ? "tessel-test.desktop" : "other-app.desktop") + "\n");
+    }
+
     void installFakeSheet()
     {
         KestranoPro::setWebAuthSessionFactory([this](const QUrl &url, const QString &scheme, bool ephemeral,

@@ -211,6 +211,40 @@ private slots:
         QCOMPARE(trusted->version, QStringLiteral("1.4.2"));
     }
 
+    // The feed is read through the same bound as every other answer: one longer than the limit is
+    // refused as it arrives, whatever it would have parsed to.
+    void boundsTheAnswer_data()
+    {
+        QTest::addColumn<qint64>("padding");
+        QTest::addColumn<bool>("read");
+        QTest::addRow("a feed of ordinary length") << qint64(1000) << true;
+        QTest::addRow("a feed longer than the limit") << RKUpdate::feedLimitBytes << false;
+    }
+    void boundsTheAnswer()
+    {
+        QFETCH(qint64, padding);
+        QFETCH(bool, read);
+        test::UpdateWorld world;
+        test::FakeServer server;
+        server.on(
+            "GET", QStringLiteral("/tessel-calendar/appcast.json"),
+            test::FakeReply::json(feedJson({{QStringLiteral("notes"), QString(padding, QLatin1Char('n'))}})));
+        RKUpdate::setFeedBase(server.baseUrl());
+        std::optional<RKUpdate::Appcast> entry;
+        QThread *worker = QThread::create([&] { entry = RKUpdate::fetchAppcast(); });
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        delete worker;
+        RKUpdate::setFeedBase(QString());
+        QCOMPARE(entry.has_value(), read);
+        if (read)
+            QCOMPARE(entry->version, QStringLiteral("1.4.2"));
+        else
+            QVERIFY2(world.logSentences().contains(
+                         QStringLiteral("refused appcast.json: the answer is longer than 4 MB")),
+                     qPrintable(world.logSentences().join('\n')));
+    }
+
     void givesUpOnAHangingServer()
     {
         test::UpdateWorld world;
@@ -225,7 +259,7 @@ private slots:
         QThread *worker = QThread::create([&] {
             QElapsedTimer waited;
             waited.start();
-            bytes = RKUpdate::syncFetch(request);
+            bytes = RKUpdate::syncFetch(request, RKUpdate::feedLimitBytes);
             waitedMs = waited.elapsed();
         });
         worker->start();

@@ -1,5 +1,8 @@
 #include "kits/update/RKUpdate.h"
+#include "kits/update/RKUpdateCardPanel.h"
 #include "kits/update/RKUpdateError.h"
+#include "kits/update/RKUpdateExperience.h"
+#include "kits/update/RKUpdateSwap.h"
 #include "kits/update/SwapTestKit.h"
 #include "kits/update/UpdateTestKit.h"
 #include "platform/CallLog.h"
@@ -8,6 +11,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QtTest>
 
 using namespace tessel;
@@ -223,6 +227,39 @@ private slots:
         QTest::addRow("the person's install ends the dialog") << true;
         QTest::addRow("a background install waits for it") << false;
     }
+
+    // The ready card is the update's own: an unattended install goes ahead with it open (it closes
+    // with the app) instead of waiting for ever for the person to close it.
+    void theReadyCardHoldsNoUnattendedInstall()
+    {
+        test::UpdateWorld world;
+        ShellStub shell(world.home());
+        world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        TerminateRecorder terminate;
+        RKUpdate::setLiveWorkRetryInterval(3600);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
+        QPointer<RKUpdateCardPanel> card = RKUpdateExperience::cardWindow();
+        QVERIFY(card);
+        QTRY_VERIFY(QApplication::activeModalWidget() == card);
+        const QUrl staged = stagedIn(world);
+        QVERIFY(
+            RKUpdate::recordPending(staged, QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
+        QVERIFY(RKUpdate::claimPending());
+        QMetaObject::invokeMethod(RKUpdate::updaterQueue(), [staged] {
+            RKUpdate::swapAndRelaunch(staged, true, false, QStringLiteral("1.4.3"));
+        });
+        QVERIFY(shell.waitForStarts(1));
+        QTRY_COMPARE(terminate.quits, 1);
+        QVERIFY(!RKUpdate::isLiveWorkRetryArmed());
+        QVERIFY(
+            !world.logSentences().contains(QStringLiteral("quit for the update put off: a dialog is open")));
+        QTRY_VERIFY(!card || !card->isVisible());
+        QVERIFY(!QFileInfo::exists(RKUpdate::stayQuitPath(::getpid())));
+        RKUpdateExperience::resetForTests();
+    }
     void personsInstallEndsDialogs()
     {
         QFETCH(bool, foreground);
@@ -269,6 +306,9 @@ private slots:
             QVERIFY(world.logSentences().contains(
                 QStringLiteral("quit for the update put off: a dialog is open")));
         }
+        // The script still waits for this process: a quit by the person later installs the update but
+        // must not reopen what they quit.
+        QCOMPARE(QFileInfo::exists(RKUpdate::stayQuitPath(::getpid())), !foreground);
     }
 
     void noRecordWithoutAnIdentifierIsNeverTheCase()

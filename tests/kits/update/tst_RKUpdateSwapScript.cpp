@@ -415,6 +415,27 @@ private slots:
         QCOMPARE(::getsid(pid_t(pid)), pid_t(pid));
     }
 
+    // The app's quit for this install was put off, so the exit the script saw was the person's own
+    // quit: the update installs, the app stays closed, and the marker goes.
+    void aPutOffQuitIsNotUndone()
+    {
+        ScriptBench bench;
+        QVERIFY(bench.install() && bench.stage());
+        bench.values.relaunch = true;
+        bench.values.stayQuitPath = bench.world().home() + QStringLiteral("/stay-quit.42");
+        QFile marker(bench.values.stayQuitPath);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const QStringList lines = bench.run();
+        QVERIFY2(lines.contains(QStringLiteral(
+                     "the quit for this install was put off, so the exit was the person's own: no relaunch")),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains(QStringLiteral("relaunched OK (attempt 1)")));
+        QVERIFY(bench.launchedPids().isEmpty());
+        QCOMPARE(versionAt(bench.values.installedPath), QStringLiteral("1.4.3"));
+        QVERIFY(!QFileInfo::exists(bench.values.stayQuitPath));
+    }
+
     void leavesARunningCopyAlone()
     {
         ScriptBench bench;

@@ -1,10 +1,14 @@
+#include "kits/update/RKStandard.h"
 #include "kits/update/RKUpdateExperience.h"
+#include "kits/update/RKUpdateHooks.h"
 #include "kits/update/RKUpdateModel.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateSwitch.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "kits/update/UpdateTestKit.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "support/FakeServer.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -102,6 +106,40 @@ private slots:
         QTRY_COMPARE(view.statusLine()->text(), QStringLiteral("You're up to date."));
         RKUpdate::onStatus()(QString());
         QTRY_COMPARE(view.statusLine()->text(), QStringLiteral("Not yet checked"));
+    }
+
+    // A build without a signing key says at once that it has no updater, on this page and in the menu,
+    // and a check asked for anyway sends nothing.
+    void noUpdaterWithoutASigningKey()
+    {
+        RKUpdate::setTrustedKeyForTests(std::nullopt);
+        if (RKUpdate::builtInPublicKey()) QSKIP("this build carries an update signing key");
+        test::FakeServer feed;
+        RKUpdate::setFeedBase(feed.baseUrl());
+        m_world->installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
+        QStringList notices;
+        RKUpdate::setPresentNotice([&notices](const QString &title, const QString &) { notices << title; });
+
+        RKUpdatesSettingsView view(QStringLiteral("Tessel Calendar"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY2(view.statusLine()->text().startsWith(QStringLiteral("This build has no updater.")),
+                 qPrintable(view.statusLine()->text()));
+        QVERIFY(!view.checkButton()->isEnabled());
+        QVERIFY(!view.masterSwitch()->isEnabled());
+        QVERIFY(!view.readyRow()->isVisible());
+        // A click on the greyed button does nothing; the menu's item is greyed and says why.
+        QTest::mouseClick(view.checkButton(), Qt::LeftButton);
+        std::unique_ptr<QAction> item(RKStandard::checkForUpdatesItem(nullptr));
+        QCOMPARE(item->text(), QStringLiteral("Check for Updates (not in this build)"));
+        QVERIFY(!item->isEnabled());
+        // Asked from anywhere else, the check answers at once and downloads nothing.
+        RKUpdate::checkNow(true);
+        QTRY_COMPARE(notices, QStringList{QStringLiteral("This build has no updater")});
+        QVERIFY(m_world->logSentences().contains(
+            QStringLiteral("check refused: no update signing key in this build")));
+        QCOMPARE(feed.requests().size(), 0);
+        RKUpdate::setPresentNotice(std::nullopt);
     }
 
     void readyRowWhenPending()

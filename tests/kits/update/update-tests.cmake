@@ -3,11 +3,8 @@
 add_executable(tessel-trusting-app "${CMAKE_CURRENT_LIST_DIR}/trusting_app.cpp")
 target_link_libraries(tessel-trusting-app PRIVATE tessel_menubar)
 tessel_warnings(tessel-trusting-app)
-if(TARGET gui_RKUpdateEndToEnd)
-  add_dependencies(gui_RKUpdateEndToEnd tessel-trusting-app)
-  target_compile_definitions(gui_RKUpdateEndToEnd PRIVATE
-    TESSEL_TRUSTING_APP="$<TARGET_FILE:tessel-trusting-app>")
-endif()
+tessel_test_depends(gui_RKUpdateEndToEnd tessel-trusting-app)
+tessel_test_definitions(gui_RKUpdateEndToEnd TESSEL_TRUSTING_APP="$<TARGET_FILE:tessel-trusting-app>")
 
 # The swap script's test runs the real script dozens of times (a cut at every step, relaunch waits),
 # which takes about 100 s on an idle machine: more than a unit test's usual limit.

@@ -15,6 +15,4 @@ tessel_selftest(selftest_engine_wrong_case ARGS --selftest-engine "${engine_case
 tessel_selftest(selftest_engine_first ARGS --selftest-contrast --selftest-engine EXIT 1
   PASS_REGEX "NOT MEASURED engine parity")
 # The same table for the offscreen replay of the self-test.
-if(TARGET tst_SelftestEngine)
-  target_compile_definitions(tst_SelftestEngine PRIVATE TESSEL_ENGINE_CASES="${engine_cases}/engine-cases.json")
-endif()
+tessel_test_definitions(tst_SelftestEngine TESSEL_ENGINE_CASES="${engine_cases}/engine-cases.json")

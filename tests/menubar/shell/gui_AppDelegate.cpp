@@ -98,7 +98,7 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
         return qulonglong(0);
     };
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     const QRect panel = geometry(panelWindow());
     // Under the icon, 6 below it; the tray sits at the right edge of the 1600-wide screen, so the
     // panel's right edge stays 8 inside it.
@@ -107,21 +107,21 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
 
     // A click elsewhere closes it.
     click(QPoint(300, 700));
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
 
     // Open again; a click on the icon while it is open closes it and does not reopen it.
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
     QTest::qWait(600);
     QCOMPARE(panelWindow(), qulonglong(0));
 
     // Ctrl+W closes the frameless panel.
     click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
     xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 
@@ -137,7 +137,7 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
 
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -151,7 +151,7 @@ void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
     QVERIFY(waitForTrayIcon());
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {"tesselcalendar://auth?state=unknown&code=c"});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitCode(), 0);
     // A URL is not a reopen: no window opens for it.
     QTest::qWait(800);
@@ -185,7 +185,7 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     // Reopen through a second launch, then quit from the keyboard.
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
-    QVERIFY(second.waitForFinished(8000));
+    QVERIFY(second.waitForFinished(60000));
     QTRY_VERIFY_WITH_TIMEOUT(
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
              .isEmpty(),

@@ -62,7 +62,8 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
     delegate->pointer = [] { return QPoint(800, 40); };
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
-    QVERIFY(delegate->notifierItem());
+    // The item is placed once a worker has found the watcher.
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->notifierItem(), 30000);
     QVERIFY(!delegate->statusItem());
     QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), 20000);
 

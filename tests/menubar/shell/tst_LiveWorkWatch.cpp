@@ -1,4 +1,6 @@
 #include "calendar/shell/SheetHost.h"
+#include "kits/update/RKUpdateCardPanel.h"
+#include "kits/update/RKUpdateExperience.h"
 #include "menubar/shell/LiveWorkWatch.h"
 
 #include <QApplication>
@@ -87,6 +89,32 @@ private slots:
         QTRY_COMPARE(LiveWorkWatch::openCount(), modal ? 1 : 0);
         dialog.hide();
         QTRY_COMPARE(LiveWorkWatch::openCount(), 0);
+    }
+
+    // The update's ready card is window-modal over the window it is shown on, yet it is no work of the
+    // person's: left open, it must not hold the unattended install it offers, while a dialog of the
+    // person's beside it still does.
+    void theReadyCardHoldsNothing()
+    {
+        QWidget window;
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The card as the developer preview shows it: the same window, no update staged.
+        RKUpdateExperience::presentCard(QStringLiteral("1.4.3"), true);
+        RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->windowModality(), Qt::WindowModal);
+        LiveWorkWatch::recount();
+        QCOMPARE(LiveWorkWatch::openCount(), 0);
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_COMPARE(LiveWorkWatch::openCount(), 1);
+        dialog.hide();
+        QTRY_COMPARE(LiveWorkWatch::openCount(), 0);
+        RKUpdateExperience::dismissCard();
     }
 
     void endSheetsDismissesEveryWindowsSheets()
