@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace tessel;
@@ -376,22 +377,45 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     }
     QVERIFY(lunch && weekly && moved);
 
-    // A new calendar file: the reload it brings reads every calendar again on the worker while the
-    // look-ups below are answered from the parsed files in hand. (The reader refuses anything but a
-    // regular file, so nothing here can hold the worker's read open for good.)
+    // A new calendar file large enough that its parse takes seconds: the reload it brings reads it on
+    // the worker, holding the read's turn through the whole parse.
     const QString added = EventStore::mainRoot() + "/ann.lee@example.com/home/added.ics";
     {
         QFile file(added);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
-                   "UID:added-1\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
-                   "DTEND:20260310T130000Z\r\nSUMMARY:Added\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (int i = 0; i < 60000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            text += "BEGIN:VEVENT\r\nUID:added-" + n +
+                    "\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
+                    "DTEND:20260310T130000Z\r\nSUMMARY:Added " +
+                    n +
+                    "\r\nDESCRIPTION:One of many events in a file that takes a while to read\r\n"
+                    "END:VEVENT\r\n";
+        }
+        text += "END:VCALENDAR\r\n";
+        QCOMPARE(file.write(text), qint64(text.size()));
     }
+    // The worker's opening of that file says it is inside the read.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(added).constData(), IN_OPEN) >= 0);
+    const int parsedBefore = store->eventStore().parseCount();
     store->reload(false);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     alignas(inotify_event) char buffer[4096];
+                     return ::read(watch, buffer, sizeof buffer) > 0;
+                 },
+                 20000),
+             "the reload never opened the new file");
+    ::close(watch);
     const std::optional<EventRecord> one = store->event(*lunch);
     const std::optional<EventRecord> instance = store->event(*weekly);
     const std::optional<EventRecord> override = store->event(*moved);
     const std::optional<EventRecord> byID = store->eventStore().event(lunch->eventID);
+    // The parse is still running now: the look-ups did not wait for it.
+    QVERIFY2(store->eventStore().parseCount() == parsedBefore, "the look-ups waited for the worker's read");
 
     QVERIFY(one);
     QCOMPARE(one->title, QStringLiteral("Lunch"));
@@ -403,6 +427,8 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     QVERIFY(override->isDetached);
     QVERIFY(byID);
     QCOMPARE(byID->eventID, lunch->eventID);
+    // The reload ends with the new file's events.
+    QTRY_VERIFY_WITH_TIMEOUT(store->eventStore().parseCount() > parsedBefore, 120000);
     QFile::remove(added);
 }
 
