@@ -1,5 +1,6 @@
 #include "platform/StallWatch.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ void StallWatch::enter(QObject *receiver, QEvent *event)
         m_child = describe(receiver, event);
     }
     if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) noteShown(receiver, event);
+    if (event->type() == QEvent::FocusIn) noteFocus(receiver);
     ++m_depth;
 }
 
@@ -147,19 +149,34 @@ void StallWatch::noteShown(QObject *receiver, QEvent *event)
     // A window reads as exposed before the event that says so is delivered; an unmapped or hidden
     // one gets an event with nothing exposed.
     const bool exposed = event->type() == QEvent::Expose && window->isExposed();
-    if (!exposed) {
+    if (exposed == m_shown.contains(window)) return;
+    if (exposed) {
+        m_shown.insert(window);
+        QObject::connect(window, &QObject::destroyed, window, [this, window] { m_shown.remove(window); });
+    } else {
         m_shown.remove(window);
-        return;
     }
-    if (m_shown.contains(window)) return;
-    m_shown.insert(window);
-    QObject::connect(window, &QObject::destroyed, window, [this, window] { m_shown.remove(window); });
     // A widget's window is named by the widget's class.
     const char *className = window->metaObject()->className();
     for (const QWidget *widget : QApplication::topLevelWidgets())
         if (widget->windowHandle() == window) className = widget->metaObject()->className();
-    write(stallMs(monotonicMs()) + " shown " + QByteArray(className) + " \"" + window->objectName().toUtf8() +
-          "\" \"" + window->title().toUtf8() + '"');
+    write(stallMs(monotonicMs()) + (exposed ? " shown " : " hidden ") + QByteArray(className) + " \"" +
+          window->objectName().toUtf8() + "\" \"" + window->title().toUtf8() + '"');
+}
+
+void StallWatch::noteFocus(QObject *receiver)
+{
+    if (!receiver->isWidgetType()) return;
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    // What a person reads on the control: its spoken name, else a button's title.
+    QString label = widget->accessibleName();
+    if (label.isEmpty())
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) label = button->text();
+    const QRect at(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    write(stallMs(monotonicMs()) + " focus " + QByteArray(widget->metaObject()->className()) + " \"" +
+          widget->objectName().toUtf8() + "\" \"" + label.simplified().toUtf8() + "\" at " +
+          QByteArray::number(at.x()) + ',' + QByteArray::number(at.y()) + ' ' +
+          QByteArray::number(at.width()) + 'x' + QByteArray::number(at.height()));
 }
 
 void StallWatch::write(const QByteArray &line)

@@ -17,15 +17,17 @@ namespace tessel {
 // A watch on the main thread's event loop, for tests and for people chasing a freeze. Every turn of
 // the loop that takes longer than a threshold is noted as one line in a file, with what the loop was
 // delivering (the event, the object it went to and that object's parent; for a timer its interval)
-// and the longest delivery made inside it; so is each showing of a top-level window. A turn is
-// one delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog)
-// ends the turn that started it and its own deliveries are turns of their own.
+// and the longest delivery made inside it; so is each showing and hiding of a top-level window, and each
+// control the keyboard comes to (so a test can walk a window by its keys and know where it is). A turn is one
+// delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog) ends the turn
+// that started it and its own deliveries are turns of their own.
 //
 // Off unless the environment names the file ("TESSEL_STALL_LOG"); "TESSEL_STALL_MS" sets the threshold
 // (50 ms unless given). Lines begin with the monotonic clock's milliseconds (CLOCK_MONOTONIC, as other
 // processes read it), so a test can tell what came after what:
 //   <ms> turn <duration ms> <event> to <class> "<name>" in <parent class>[, longest inside: ...]
-//   <ms> shown <class of the window, or of its widget> "<name>" "<title>"
+//   <ms> shown <class of the window, or of its widget> "<name>" "<title>"   ("hidden" when it goes)
+//   <ms> focus <class> "<name>" "<spoken name, or a button's title>" at <x>,<y> <width>x<height>
 // Made once at launch by the application object, which hands it every delivery of the main thread;
 // used on the main thread only.
 class StallWatch
@@ -69,6 +71,7 @@ private:
     void aboutToBlock();
     void closeTurn(bool nestedLoop);
     void noteShown(QObject *receiver, QEvent *event);
+    void noteFocus(QObject *receiver);
     void write(const QByteArray &line);
 
     QFile m_file;

@@ -3,9 +3,11 @@
 // It launches, opens the tray panel, shows a test alert and joins it, sends diagnostics from About,
 // pages the week ten times, goes back to today, searches, opens an event's card, and is opened again
 // by a second launch after its window was closed. No turn of its main loop after the window first maps
-// may take longer than 100 ms.
+// may take longer than 100 ms. It finds its way by what the program shows: the windows it maps and the
+// controls the keyboard comes to, as the stall watch notes them, and keys a person would press.
 #include "BenchVdir.h"
 #include "calendar/home/Tour.h"
+#include "menubar/settings/SettingsTab.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
 #include "support/ShotFolder.h"
@@ -40,7 +42,7 @@ double stallsNowMs()
 struct StallLine
 {
     double atMs = 0;
-    QString kind; // "turn", "shown", "start"
+    QString kind; // "start", "turn", "shown", "hidden", "focus"
     double tookMs = 0;
     QString text;
 };
@@ -103,9 +105,14 @@ void click(const QPoint &at, int button = 1)
              QStringLiteral("click"), QString::number(button)});
 }
 
-void keys(const QStringList &names)
+void keys(const QStringList &names, int delayMs = 60)
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + names);
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + names);
+}
+
+QString settingsKey(menubar::SettingsTab tab)
+{
+    return QStringLiteral("ctrl+%1").arg(menubar::SettingsTabs::position(tab));
 }
 } // namespace
 
@@ -118,8 +125,11 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // Waits for a "shown" line after `since` whose text matches `pattern`; its time, or -1.
-    double waitShown(const QRegularExpression &pattern, double since);
+    // Waits for a line of `kind` after `since` whose text matches `pattern`; the line (empty when none came).
+    StallLine waitLine(const QString &kind, const QRegularExpression &pattern, double since);
+    double waitShown(const QString &pattern, double since);
+    // Presses Tab until the keyboard comes to a control whose focus line matches `pattern`; its line.
+    StallLine tabTo(const QString &pattern);
     [[nodiscard]] QString window(const QString &name);
 
     // Takes a picture of the screen at a step ("$TESSEL_SHOT_DIR/gui_MainThreadStalls" keeps them).
@@ -189,21 +199,40 @@ QString gui_MainThreadStalls::window(const QString &name)
     return found.value(0);
 }
 
-double gui_MainThreadStalls::waitShown(const QRegularExpression &pattern, double since)
+StallLine gui_MainThreadStalls::waitLine(const QString &kind, const QRegularExpression &pattern, double since)
 {
-    double at = -1;
+    StallLine found;
     (void)QTest::qWaitFor(
         [&] {
             for (const StallLine &line : readStalls(m_log))
-                if (line.kind == QLatin1String("shown") && line.atMs >= since &&
-                    pattern.match(line.text).hasMatch()) {
-                    at = line.atMs;
+                if (line.kind == kind && line.atMs >= since && pattern.match(line.text).hasMatch()) {
+                    found = line;
                     return true;
                 }
             return false;
         },
         stepTimeoutMs);
-    return at;
+    return found;
+}
+
+double gui_MainThreadStalls::waitShown(const QString &pattern, double since)
+{
+    const StallLine line = waitLine(QStringLiteral("shown"), QRegularExpression(pattern), since);
+    return line.text.isEmpty() ? -1 : line.atMs;
+}
+
+StallLine gui_MainThreadStalls::tabTo(const QString &pattern)
+{
+    const QRegularExpression wanted(pattern);
+    const QRegularExpression any(QStringLiteral("."));
+    for (int press = 0; press < 60; ++press) {
+        const double before = stallsNowMs();
+        keys({QStringLiteral("Tab")});
+        const StallLine line = waitLine(QStringLiteral("focus"), any, before);
+        if (line.text.isEmpty()) return line;
+        if (wanted.match(line.text).hasMatch()) return line;
+    }
+    return {};
 }
 
 void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
@@ -220,10 +249,10 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(m_app.waitForStarted());
     const qint64 pid = m_app.processId();
+    const QString mainWindow = QStringLiteral("MainWindow \"TesselCalendarMainWindow\"");
 
     // The window maps: from here on every turn counts.
-    const double mapped =
-        waitShown(QRegularExpression(QStringLiteral("MainWindow \"TesselCalendarMainWindow\"")), 0);
+    const double mapped = waitShown(mainWindow, 0);
     QVERIFY2(mapped > 0, "the calendar window never showed");
     shoot(QStringLiteral("1-launch"));
 
@@ -241,19 +270,16 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
     const QRect iconAt = geometryOf(icon);
     double before = stallsNowMs();
     click(iconAt.center());
-    QVERIFY2(waitShown(QRegularExpression(QStringLiteral("PanelWindow")), before) > 0,
-             "the tray panel never showed");
+    QVERIFY2(waitShown(QStringLiteral("PanelWindow"), before) > 0, "the tray panel never showed");
+    shoot(QStringLiteral("2-panel"));
+    before = stallsNowMs();
     keys({QStringLiteral("Escape")});
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const QString &w : windowsNamed(pid, QStringLiteral(".*")))
-                if (geometryOf(w).width() >= 300 && geometryOf(w).width() < 500) return false;
-            return true;
-        },
-        stepTimeoutMs));
+    QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(QStringLiteral("PanelWindow")), before)
+                  .text.isEmpty(),
+             "Escape left the tray panel open");
 
     // The keyring has answered every question (none waits, none came for the tools' time): the account's
-    // state, and with it the settings pages' layout, is settled.
+    // state, and with it the settings pages' controls, is settled.
     int asked = 0;
     int answered = 0;
     double lastAnswer = stallsNowMs();
@@ -272,78 +298,96 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
                  stepTimeoutMs),
              "the keyring never settled");
 
-    // Settings from the tray's menu; a test alert from the Alerts page, joined with a click.
+    // Settings from the tray's menu; a test alert from the Alerts page, joined with Return.
     before = stallsNowMs();
     click(iconAt.center(), 3);
-    QVERIFY2(waitShown(QRegularExpression(QStringLiteral("shown QMenu")), before) > 0,
-             "the tray's menu never showed");
+    QVERIFY2(waitShown(QStringLiteral("shown QMenu"), before) > 0, "the tray's menu never showed");
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-    const QString settings = window(QStringLiteral("^General$"));
-    QVERIFY2(!settings.isEmpty(), "the settings window never showed");
-    // Clicks, not keys: a click gives the window the keyboard whatever the window manager did before.
-    const QRect page = geometryOf(settings);
-    click(page.topLeft() + QPoint(page.width() / 2 - 41, 15));
+    QVERIFY2(
+        !waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral("SettingsTabButton")), before)
+             .text.isEmpty(),
+        "the settings window never took the keyboard");
+    keys({settingsKey(menubar::SettingsTab::alerts)});
     QVERIFY2(!window(QStringLiteral("^Alerts$")).isEmpty(), "the Alerts tab never opened");
-    shoot(QStringLiteral("2-alerts-page"));
+    QVERIFY2(!tabTo(QStringLiteral("\"Show a test alert\"")).text.isEmpty(),
+             "Tab never came to the test alert's button");
+    shoot(QStringLiteral("3-alerts-page"));
     before = stallsNowMs();
-    click(page.topLeft() + QPoint(page.width() / 2 + 185, 523));
-    QVERIFY2(waitShown(QRegularExpression(QStringLiteral("Meeting alert")), before) > 0,
-             "no test alert showed");
-    shoot(QStringLiteral("3-alert"));
-    const QString alert = window(QStringLiteral("^Meeting alert$"));
-    const QRect card = geometryOf(alert);
-    click(card.topLeft() + QPoint(card.width() / 2, card.height() * 334 / 594));
+    keys({QStringLiteral("space")});
+    QVERIFY2(waitShown(QStringLiteral("Meeting alert"), before) > 0, "no test alert showed");
+    shoot(QStringLiteral("4-alert"));
+    // Keys in the alert's first moments are ignored as meant for something else: Return again until the
+    // Join has opened its link.
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      QFile opened(m_dir.filePath(QStringLiteral("opened")));
-                     return opened.open(QIODevice::ReadOnly) && opened.readAll().contains("zoom.us");
+                     if (opened.open(QIODevice::ReadOnly) && opened.readAll().contains("zoom.us"))
+                         return true;
+                     keys({QStringLiteral("Return")});
+                     // The Join asks the desktop's (slow) tools before it opens the link.
+                     return QTest::qWaitFor(
+                         [&] {
+                             QFile now(m_dir.filePath(QStringLiteral("opened")));
+                             return now.open(QIODevice::ReadOnly) && now.readAll().contains("zoom.us");
+                         },
+                         3 * slowToolMs);
                  },
                  stepTimeoutMs),
              "the Join opened nothing");
 
     // About's Send: the bundle reaches the service.
-    click(page.topLeft() + QPoint(page.width() / 2 + 296, 15));
+    const QString settings = window(QStringLiteral("^(Alerts|About)$"));
+    QVERIFY2(!settings.isEmpty(), "the settings window went away");
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+    keys({settingsKey(menubar::SettingsTab::about)});
     QVERIFY2(!window(QStringLiteral("^About$")).isEmpty(), "the About tab never opened");
-    shoot(QStringLiteral("4-about"));
-    click(page.topLeft() + QPoint(page.width() / 2 + 235, 471));
+    QVERIFY2(!tabTo(QStringLiteral("\"Send\"")).text.isEmpty(), "Tab never came to Send");
+    shoot(QStringLiteral("5-about"));
+    keys({QStringLiteral("space")});
     QVERIFY2(QTest::qWaitFor([&] { return !m_web.requestsTo(QStringLiteral("/diagnostics")).isEmpty(); },
                              stepTimeoutMs),
              "Send sent no diagnostics");
     keys({QStringLiteral("ctrl+w")});
 
-    // The week paged ten times, back to today, a search, an event's card.
+    // The week paged ten times, back to today, a search, an event's card from the sidebar's list.
     const QString main = window(QStringLiteral("^Tessel Calendar$"));
-    const QRect frame = geometryOf(main);
-    // The sidebar's month title takes a click and does nothing with it.
-    click(frame.topLeft() + QPoint(99, 29));
-    for (int page = 0; page < 10; ++page)
-        keys({QStringLiteral("Right")});
+    QVERIFY2(!main.isEmpty(), "the calendar window went away");
+    before = stallsNowMs();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+    QVERIFY2(
+        !waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral(".")), before).text.isEmpty(),
+        "the calendar window never took the keyboard");
+    keys(QStringList(10, QStringLiteral("Right")), 120);
+    shoot(QStringLiteral("6-paged"));
     keys({QStringLiteral("ctrl+t"), QStringLiteral("ctrl+f")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"),
              QStringLiteral("Weekly 4")});
+    shoot(QStringLiteral("7-search"));
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
-    shoot(QStringLiteral("5-today"));
     before = stallsNowMs();
-    click(frame.topLeft() + QPoint(frame.width() * 44 / 100, frame.height() * 25 / 100));
-    QVERIFY2(waitShown(QRegularExpression(QStringLiteral("CMPopover")), before) > 0, "no event card showed");
-    shoot(QStringLiteral("6-card"));
+    QVERIFY2(!tabTo(QStringLiteral("focus EventRow ")).text.isEmpty(), "Tab never came to an event's row");
+    keys({QStringLiteral("Return")});
+    QVERIFY2(waitShown(QStringLiteral("CMPopover"), before) > 0, "no event card showed");
+    shoot(QStringLiteral("8-card"));
+    before = stallsNowMs();
     keys({QStringLiteral("Escape")});
+    QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(QStringLiteral("CMPopover")), before)
+                  .text.isEmpty(),
+             "Escape left the event card open");
 
     // Closed, then opened again by a second launch.
-    click(frame.topLeft() + QPoint(99, 29));
+    before = stallsNowMs();
     keys({QStringLiteral("ctrl+w")});
-    QVERIFY(QTest::qWaitFor([&] { return windowsNamed(pid, QStringLiteral("^Tessel Calendar$")).isEmpty(); },
-                            stepTimeoutMs));
+    QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(mainWindow), before).text.isEmpty(),
+             "Ctrl+W left the calendar window open");
     before = stallsNowMs();
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(second.waitForFinished(stepTimeoutMs));
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(
-        waitShown(QRegularExpression(QStringLiteral("MainWindow \"TesselCalendarMainWindow\"")), before) > 0,
-        "the second launch did not bring the window back");
-    shoot(QStringLiteral("7-reopened"));
+    QVERIFY2(waitShown(mainWindow, before) > 0, "the second launch did not bring the window back");
+    shoot(QStringLiteral("9-reopened"));
 
     // Everything asked of the slow outside world has answered: the log stays quiet for the tools' time.
     qint64 size = -1;
