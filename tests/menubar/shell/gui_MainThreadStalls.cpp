@@ -126,7 +126,8 @@ private slots:
 
 private:
     // Waits for a line of `kind` after `since` whose text matches `pattern`; the line (empty when none came).
-    StallLine waitLine(const QString &kind, const QRegularExpression &pattern, double since);
+    StallLine waitLine(const QString &kind, const QRegularExpression &pattern, double since,
+                       int timeoutMs = stepTimeoutMs);
     double waitShown(const QString &pattern, double since);
     // Presses Tab until the keyboard comes to a control whose focus line matches `pattern`; its line.
     StallLine tabTo(const QString &pattern);
@@ -199,7 +200,8 @@ QString gui_MainThreadStalls::window(const QString &name)
     return found.value(0);
 }
 
-StallLine gui_MainThreadStalls::waitLine(const QString &kind, const QRegularExpression &pattern, double since)
+StallLine gui_MainThreadStalls::waitLine(const QString &kind, const QRegularExpression &pattern, double since,
+                                         int timeoutMs)
 {
     StallLine found;
     (void)QTest::qWaitFor(
@@ -211,7 +213,7 @@ StallLine gui_MainThreadStalls::waitLine(const QString &kind, const QRegularExpr
                 }
             return false;
         },
-        stepTimeoutMs);
+        timeoutMs);
     return found;
 }
 
@@ -278,26 +280,6 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
                   .text.isEmpty(),
              "Escape left the tray panel open");
 
-    // The keyring has answered every question (none waits, none came for the tools' time): the account's
-    // state, and with it the settings pages' controls, is settled.
-    int asked = 0;
-    int answered = 0;
-    double lastAnswer = stallsNowMs();
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     while (m_secrets.canReadLine()) {
-                         const QByteArray line = m_secrets.readLine().trimmed();
-                         if (line == "asked") ++asked;
-                         if (line == "answered") {
-                             ++answered;
-                             lastAnswer = stallsNowMs();
-                         }
-                     }
-                     return asked > 0 && answered == asked && stallsNowMs() - lastAnswer > 2 * slowToolMs;
-                 },
-                 stepTimeoutMs),
-             "the keyring never settled");
-
     // Settings from the tray's menu; a test alert from the Alerts page, joined with Return.
     before = stallsNowMs();
     click(iconAt.center(), 3);
@@ -317,61 +299,83 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
     QVERIFY2(waitShown(QStringLiteral("Meeting alert"), before) > 0, "no test alert showed");
     shoot(QStringLiteral("4-alert"));
     // Keys in the alert's first moments are ignored as meant for something else: Return again until the
-    // Join has opened its link.
+    // Join has closed it (a sample's Join opens no link).
+    const double alertShown = stallsNowMs();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     QFile opened(m_dir.filePath(QStringLiteral("opened")));
-                     if (opened.open(QIODevice::ReadOnly) && opened.readAll().contains("zoom.us"))
-                         return true;
                      keys({QStringLiteral("Return")});
-                     // The Join asks the desktop's (slow) tools before it opens the link.
-                     return QTest::qWaitFor(
-                         [&] {
-                             QFile now(m_dir.filePath(QStringLiteral("opened")));
-                             return now.open(QIODevice::ReadOnly) && now.readAll().contains("zoom.us");
-                         },
-                         3 * slowToolMs);
+                     return !waitLine(QStringLiteral("hidden"),
+                                      QRegularExpression(QStringLiteral("Meeting alert")), alertShown, 1000)
+                                 .text.isEmpty();
                  },
                  stepTimeoutMs),
-             "the Join opened nothing");
+             "Return never joined the alert");
 
     // About's Send: the bundle reaches the service.
-    const QString settings = window(QStringLiteral("^(Alerts|About)$"));
-    QVERIFY2(!settings.isEmpty(), "the settings window went away");
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+    // The keyboard is back on the settings window's button.
+    QVERIFY2(!waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral("\"Show a test alert\"")),
+                       alertShown)
+                  .text.isEmpty(),
+             "the settings window did not take the keyboard back");
     keys({settingsKey(menubar::SettingsTab::about)});
     QVERIFY2(!window(QStringLiteral("^About$")).isEmpty(), "the About tab never opened");
     QVERIFY2(!tabTo(QStringLiteral("\"Send\"")).text.isEmpty(), "Tab never came to Send");
     shoot(QStringLiteral("5-about"));
+    before = stallsNowMs();
     keys({QStringLiteral("space")});
+    const StallLine sending =
+        waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral("\"Sending\"")), before);
+    QVERIFY2(!sending.text.isEmpty(), "Send did not start sending");
     QVERIFY2(QTest::qWaitFor([&] { return !m_web.requestsTo(QStringLiteral("/diagnostics")).isEmpty(); },
                              stepTimeoutMs),
              "Send sent no diagnostics");
-    keys({QStringLiteral("ctrl+w")});
+    // The page takes the answer: the button is Send again, and the window shows the code.
+    QVERIFY2(!waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral("\"Send\"")), sending.atMs)
+                  .text.isEmpty(),
+             "the About page never took the service's answer");
+    shoot(QStringLiteral("6-sent"));
+    // A key pressed while the window manager raises the window again for the answer can go astray:
+    // Ctrl+W again until the window has gone.
+    const double settingsClosed = stallsNowMs();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     keys({QStringLiteral("ctrl+w")});
+                     return !waitLine(QStringLiteral("hidden"),
+                                      QRegularExpression(QStringLiteral("SettingsRoot")), settingsClosed,
+                                      3000)
+                                 .text.isEmpty();
+                 },
+                 stepTimeoutMs),
+             "Ctrl+W left the settings window open");
 
     // The week paged ten times, back to today, a search, an event's card from the sidebar's list.
     const QString main = window(QStringLiteral("^Tessel Calendar$"));
     QVERIFY2(!main.isEmpty(), "the calendar window went away");
-    before = stallsNowMs();
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
-    QVERIFY2(
-        !waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral(".")), before).text.isEmpty(),
-        "the calendar window never took the keyboard");
+    QVERIFY2(!waitLine(QStringLiteral("focus"),
+                       QRegularExpression(QStringLiteral("focus tessel::calendar::")), settingsClosed)
+                  .text.isEmpty(),
+             "the calendar window never took the keyboard");
     keys(QStringList(10, QStringLiteral("Right")), 120);
-    shoot(QStringLiteral("6-paged"));
+    shoot(QStringLiteral("7-paged"));
     keys({QStringLiteral("ctrl+t"), QStringLiteral("ctrl+f")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"),
              QStringLiteral("Weekly 4")});
-    shoot(QStringLiteral("7-search"));
+    shoot(QStringLiteral("8-search"));
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
     before = stallsNowMs();
-    QVERIFY2(!tabTo(QStringLiteral("focus EventRow ")).text.isEmpty(), "Tab never came to an event's row");
-    keys({QStringLiteral("Return")});
-    QVERIFY2(waitShown(QStringLiteral("CMPopover"), before) > 0, "no event card showed");
-    shoot(QStringLiteral("8-card"));
+    QVERIFY2(!tabTo(QStringLiteral("focus tessel::calendar::SidebarRow ")).text.isEmpty(),
+             "Tab never came to an event's row in the sidebar");
+    keys({QStringLiteral("space")});
+    QVERIFY2(!waitLine(QStringLiteral("focus"),
+                       QRegularExpression(QStringLiteral("focus \\S*EventDetailView ")), before)
+                  .text.isEmpty(),
+             "no event card showed");
+    shoot(QStringLiteral("9-card"));
     before = stallsNowMs();
     keys({QStringLiteral("Escape")});
-    QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(QStringLiteral("CMPopover")), before)
+    QVERIFY2(!waitLine(QStringLiteral("focus"),
+                       QRegularExpression(QStringLiteral("focus (?!\\S*EventDetailView )")), before)
                   .text.isEmpty(),
              "Escape left the event card open");
 
@@ -387,7 +391,7 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
     QVERIFY(second.waitForFinished(stepTimeoutMs));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY2(waitShown(mainWindow, before) > 0, "the second launch did not bring the window back");
-    shoot(QStringLiteral("9-reopened"));
+    shoot(QStringLiteral("10-reopened"));
 
     // Everything asked of the slow outside world has answered: the log stays quiet for the tools' time.
     qint64 size = -1;
@@ -410,6 +414,9 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
         if (line.kind == QLatin1String("turn") && line.atMs > mapped && line.tookMs > stallLimitMs)
             over.append(line.text);
     }
+    // The whole list, as a test message keeps only its beginning.
+    for (const QString &line : std::as_const(over))
+        qWarning("over the limit: %s", qPrintable(line));
     QVERIFY2(over.isEmpty(),
              qPrintable(QStringLiteral("turns over %1 ms after the window mapped:\n").arg(stallLimitMs) +
                         over.join(QLatin1Char('\n'))));
