@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -15,12 +16,20 @@ QStringList InlineSearch::words(const QString &query)
 }
 
 QList<Occurrence> InlineSearch::matches(const OccurrenceList &occurrences, const QString &query,
-                                        SearchScope scope, const QDateTime &now)
+                                        SearchScope scope, const QDateTime &now, qsizetype limit)
 {
     const QStringList list = words(query);
     if (list.isEmpty()) return {};
-    QList<Occurrence> upcoming;
-    QList<Occurrence> past;
+    // The matches are ordered by their instants taken once each: comparing two zoned date-times
+    // converts both at every comparison, which over a few thousand matches costs a keystroke its frame.
+    struct Hit
+    {
+        qint64 startMs;
+        const Occurrence *occurrence;
+    };
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::vector<Hit> upcoming;
+    std::vector<Hit> past;
     for (const Occurrence &occurrence : occurrences) {
         bool kept = false;
         if (scope == SearchScope::all) {
@@ -30,19 +39,21 @@ QList<Occurrence> InlineSearch::matches(const OccurrenceList &occurrences, const
             kept = SearchRules::matches(occurrence, list, scope);
         }
         if (!kept) continue;
-        (occurrence.end >= now ? upcoming : past).append(occurrence);
+        (occurrence.end.toMSecsSinceEpoch() >= nowMs ? upcoming : past)
+            .push_back({occurrence.start.toMSecsSinceEpoch(), &occurrence});
     }
     std::stable_sort(upcoming.begin(), upcoming.end(),
-                     [](const Occurrence &a, const Occurrence &b) { return a.start < b.start; });
+                     [](const Hit &a, const Hit &b) { return a.startMs < b.startMs; });
     std::stable_sort(past.begin(), past.end(),
-                     [](const Occurrence &a, const Occurrence &b) { return a.start > b.start; });
+                     [](const Hit &a, const Hit &b) { return a.startMs > b.startMs; });
     QList<Occurrence> result;
     QSet<QString> seen;
-    for (const QList<Occurrence> *part : {&upcoming, &past}) {
-        for (const Occurrence &occurrence : *part) {
-            if (seen.contains(occurrence.id)) continue;
-            seen.insert(occurrence.id);
-            result.append(occurrence);
+    for (const std::vector<Hit> *part : {&upcoming, &past}) {
+        for (const Hit &hit : *part) {
+            if (limit >= 0 && result.size() >= limit) return result;
+            if (seen.contains(hit.occurrence->id)) continue;
+            seen.insert(hit.occurrence->id);
+            result.append(*hit.occurrence);
         }
     }
     return result;

@@ -13,7 +13,8 @@ namespace tessel::calendar {
 // are the lower-cased query split at plain spaces only; in the scope All a word must stand as it is in
 // the event's search text (no folding), in the other scopes the full search's folded test applies.
 // Matches come upcoming first (an event still running counts as upcoming) by start, then ended ones
-// latest first, each occurrence id once. Pure functions, any thread.
+// latest first, each occurrence id once; with a limit, only that many of them (the whole order is still
+// made, but only the kept ones are copied). Pure functions, any thread.
 class InlineSearch
 {
 public:
@@ -21,7 +22,8 @@ public:
 
     [[nodiscard]] static QStringList words(const QString &query);
     [[nodiscard]] static QList<Occurrence> matches(const OccurrenceList &occurrences, const QString &query,
-                                                   SearchScope scope, const QDateTime &now);
+                                                   SearchScope scope, const QDateTime &now,
+                                                   qsizetype limit = -1);
 };
 
 } // namespace tessel::calendar

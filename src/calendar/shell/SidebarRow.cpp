@@ -67,15 +67,23 @@ qreal SidebarRow::textWidth(int width) const
     return std::max(1, width - 2 * sideRowPad - sideRowDot - sideRowGap);
 }
 
-QStringList SidebarRow::titleLines(int width) const
+const SidebarRow::Wrapped &SidebarRow::wrapped(int width) const
 {
-    return TextLines::wrap(m_occurrence.title, sideRowTitleFont(), textWidth(width), 2);
-}
-
-QStringList SidebarRow::placeLines(int width) const
-{
-    if (m_place.isEmpty()) return {};
-    return TextLines::wrap(m_place, sideRowPlaceFont(), textWidth(width), 3);
+    if (m_wrapped.width == width) return m_wrapped;
+    m_wrapped.width = width;
+    m_wrapped.title = TextLines::wrap(m_occurrence.title, sideRowTitleFont(), textWidth(width), 2);
+    m_wrapped.place =
+        m_place.isEmpty() ? QStringList() : TextLines::wrap(m_place, sideRowPlaceFont(), textWidth(width), 3);
+    const int pad = m_running ? 5 : 4;
+    const QFontMetricsF title(sideRowTitleFont());
+    const QFontMetricsF place(sideRowPlaceFont());
+    qreal height = QFontMetricsF(sideRowTimeFont(m_running)).height() + sideRowLineGap;
+    const qsizetype titles = std::max<qsizetype>(1, m_wrapped.title.size());
+    height += title.lineSpacing() * qreal(titles - 1) + title.height();
+    const qsizetype places = m_wrapped.place.size();
+    if (places > 0) height += sideRowLineGap + place.lineSpacing() * qreal(places - 1) + place.height();
+    m_wrapped.height = int(std::ceil(height)) + 2 * pad;
+    return m_wrapped;
 }
 
 QSize SidebarRow::sizeHint() const
@@ -85,15 +93,7 @@ QSize SidebarRow::sizeHint() const
 
 int SidebarRow::heightForWidth(int width) const
 {
-    const int pad = m_running ? 5 : 4;
-    const QFontMetricsF title(sideRowTitleFont());
-    const QFontMetricsF place(sideRowPlaceFont());
-    qreal height = QFontMetricsF(sideRowTimeFont(m_running)).height() + sideRowLineGap;
-    const qsizetype titles = std::max<qsizetype>(1, titleLines(width).size());
-    height += title.lineSpacing() * qreal(titles - 1) + title.height();
-    const qsizetype places = placeLines(width).size();
-    if (places > 0) height += sideRowLineGap + place.lineSpacing() * qreal(places - 1) + place.height();
-    return int(std::ceil(height)) + 2 * pad;
+    return wrapped(width).height;
 }
 
 void SidebarRow::paintEvent(QPaintEvent *)
@@ -132,12 +132,12 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const QFontMetricsF title(titleFont);
     painter.setFont(titleFont);
     painter.setPen(ChromePaint::color(Theme::ink(), this));
-    for (const QString &line : titleLines(width())) {
+    for (const QString &line : wrapped(width()).title) {
         painter.drawText(QRectF(x, y, room, title.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += title.lineSpacing();
     }
     y += title.height() - title.lineSpacing();
-    const QStringList places = placeLines(width());
+    const QStringList places = wrapped(width()).place;
     if (!places.isEmpty()) {
         y += sideRowLineGap;
         const QFontMetricsF place(sideRowPlaceFont());

@@ -32,14 +32,23 @@ protected:
 
 private:
     [[nodiscard]] qreal textWidth(int width) const;
-    [[nodiscard]] QStringList titleLines(int width) const;
-    [[nodiscard]] QStringList placeLines(int width) const;
+    // The title's and place's lines and the row's height at one width, made once per width: layouts
+    // ask for the height many times over at the same width, and each wrap lays the text out afresh.
+    struct Wrapped
+    {
+        int width = -1;
+        QStringList title;
+        QStringList place;
+        int height = 0;
+    };
+    [[nodiscard]] const Wrapped &wrapped(int width) const;
     Occurrence m_occurrence;
     bool m_running;
     bool m_unanswered;
     QString m_span;
     QString m_time;
     QString m_place;
+    mutable Wrapped m_wrapped;
 };
 
 } // namespace tessel::calendar

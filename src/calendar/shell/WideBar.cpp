@@ -245,9 +245,9 @@ bool WideBar::searchFocused() const
     return m_field->focused();
 }
 
-QList<Occurrence> WideBar::matches() const
+QList<Occurrence> WideBar::matches(qsizetype limit) const
 {
-    return InlineSearch::matches(m_store.occurrences(), query(), m_scope, Clock::now());
+    return InlineSearch::matches(m_store.occurrences(), query(), m_scope, Clock::now(), limit);
 }
 
 void WideBar::choose(const Occurrence &occurrence)
@@ -276,7 +276,7 @@ void WideBar::escape()
 
 void WideBar::submit()
 {
-    const QList<Occurrence> found = matches();
+    const QList<Occurrence> found = matches(1);
     if (!found.isEmpty()) choose(found.first());
 }
 
@@ -321,9 +321,8 @@ void WideBar::updateResults()
         m_results = new BarSearchResults([this](const Occurrence &occurrence) { choose(occurrence); },
                                          [this] { seeAll(); }, host);
     }
-    const QList<Occurrence> found = matches();
-    results()->show(found.mid(0, InlineSearch::shownLimit), query(),
-                    !found.isEmpty() && bool(m_actions.onSearchAll));
+    const QList<Occurrence> found = matches(InlineSearch::shownLimit);
+    results()->show(found, query(), !found.isEmpty() && bool(m_actions.onSearchAll));
     const QPoint corner = m_field->mapTo(host, QPoint(m_field->width(), 0));
     results()->place(QPoint(corner.x(), corner.y() + resultsDrop));
     update();

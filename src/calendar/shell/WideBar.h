@@ -89,8 +89,8 @@ public:
     void setQuery(const QString &query);
     [[nodiscard]] SearchScope scope() const { return m_scope; }
     [[nodiscard]] bool searchFocused() const;
-    // The matches of the query over the store's loaded events, all of them, in order.
-    [[nodiscard]] QList<Occurrence> matches() const;
+    // The first `limit` matches of the query over the store's loaded events (all without one), in order.
+    [[nodiscard]] QList<Occurrence> matches(qsizetype limit = -1) const;
     // A result was chosen: the query empties, the field lets go of the focus, the host hears of it.
     void choose(const Occurrence &occurrence);
     // Whether the results panel is showing.
