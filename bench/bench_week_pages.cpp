@@ -6,9 +6,9 @@
 // thread's CPU time from the key to the end of the quiet, and the longest main-loop turn. Medians
 // over the pages, for the 10,000-event tree of bench/BenchVdir.h and for a 100-event tree in the same
 // run; the 100-event figures are the floor of the 10,000-event ones. Also the resident memory with
-// the window open on 10,000 events, before and after paging, and how many frames a page painted with the
-// CPU time they took. Without DISPLAY it runs itself under
-// tests/support/x-session.
+// the window open on 10,000 events, before and after paging, how many frames a page painted with the
+// CPU time they took, and the CPU time of a wait as long as a page's with no key pressed. Without DISPLAY it
+// runs itself under tests/support/x-session.
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
@@ -176,6 +176,7 @@ struct Figures
     double turnWorst = 0;
     double frames = 0;
     double frameCpu = 0;
+    double idleCpu = 0;
     long residentOpen = 0;
     long residentPaged = 0;
 };
@@ -224,7 +225,7 @@ Figures run(bool large)
 
     FrameWatch frames(&window);
     TurnWatch turns;
-    std::vector<double> first, cpu, turn, painted, paintCpu;
+    std::vector<double> first, cpu, turn, painted, paintCpu, wall;
     const auto page = [&](Qt::Key key, bool counted) {
         grid = home->wideLayout()->main()->grid();
         const QDate from = grid ? grid->page().firstDay : QDate();
@@ -242,6 +243,7 @@ Figures run(bool large)
         runUntil(benchQuietMs);
         const double used = threadCpuMs() - cpu0;
         if (!counted) return;
+        wall.push_back(double(since.elapsed()));
         first.push_back(frames.ms());
         cpu.push_back(used);
         turn.push_back(turns.longest());
@@ -255,6 +257,10 @@ Figures run(bool large)
     for (int i = 0; i < benchPages; ++i)
         page(Qt::Key_Left, true);
     out.residentPaged = residentKiB();
+    // The floor of the CPU per page: the same wait with no key pressed (the main loop's own work).
+    const double idle0 = threadCpuMs();
+    runUntil(int(median(wall)));
+    out.idleCpu = threadCpuMs() - idle0;
     out.firstFrame = median(first);
     out.cpu = median(cpu);
     out.cpuWorst = *std::max_element(cpu.begin(), cpu.end());
@@ -297,10 +303,12 @@ int main(int argc, char **argv)
     const Figures small = run(false);
     const Figures big = run(true);
     const auto line = [](const char *name, const Figures &f) {
-        std::printf("%-13s %6lld loaded  key -> first frame %7.2f ms  CPU per page %7.2f ms (worst %7.2f)  "
-                    "longest turn %7.2f ms (worst %7.2f)  %3.0f frames painted in %6.2f ms of it\n",
-                    name, qlonglong(f.loaded), f.firstFrame, f.cpu, f.cpuWorst, f.turn, f.turnWorst, f.frames,
-                    f.frameCpu);
+        std::printf(
+            "%-13s %6lld loaded  key -> first frame %7.2f ms  CPU per page %7.2f ms (worst %7.2f)  "
+            "longest turn %7.2f ms (worst %7.2f)  %3.0f frames painted in %6.2f ms of it; the same wait "
+            "without a key %6.2f ms\n",
+            name, qlonglong(f.loaded), f.firstFrame, f.cpu, f.cpuWorst, f.turn, f.turnWorst, f.frames,
+            f.frameCpu, f.idleCpu);
     };
     line("100 events", small);
     line("10000 events", big);

@@ -3,20 +3,17 @@
 #include "calendar/look/Theme.h"
 #include "platform/Platform.h"
 
-#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
 
-AccessFolder::AccessFolder(const QString &path, QWidget *parent) : QWidget(parent), m_path(path)
+AccessFolder::AccessFolder(const QString &path, QWidget *parent) : AccessCard(parent), m_path(path)
 {
     setObjectName(QStringLiteral("AccessFolder"));
     auto *row = new QHBoxLayout(this);
@@ -54,12 +51,6 @@ void AccessFolder::copyPath()
                        [button = m_copy] { button->setText(QString::fromLatin1(copyTitle)); });
 }
 
-void AccessFolder::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColors();
-}
-
 void AccessFolder::applyColors()
 {
     const auto tint = [this](QLabel *label, const DynamicColor &color) {
@@ -74,17 +65,6 @@ void AccessFolder::applyColors()
     field.setColor(QPalette::Text, Theme::ink().resolve(palette()));
     field.setColor(QPalette::Base, Qt::transparent);
     m_pathField->setPalette(field);
-}
-
-void AccessFolder::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
-    painter.fillPath(card, Theme::card().resolve(palette()));
-    painter.setPen(QPen(Theme::line().resolve(palette()), 1));
-    painter.drawPath(card);
 }
 
 } // namespace tessel::calendar

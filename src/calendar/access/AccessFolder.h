@@ -1,7 +1,8 @@
 #pragma once
 
+#include "calendar/access/AccessCard.h"
+
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ namespace tessel::calendar {
 // read-only field (the mouse and the keyboard select and copy it; a path longer than the card scrolls
 // in it) and a Copy button that puts the whole path on the clipboard. Made by the access screen; main
 // thread.
-class AccessFolder : public QWidget
+class AccessFolder : public AccessCard
 {
     Q_OBJECT
 public:
@@ -30,12 +31,10 @@ public:
     [[nodiscard]] QPushButton *copyButton() const { return m_copy; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
     void copyPath();
-    void applyColors();
 
     QString m_path;
     QLabel *m_caption = nullptr;

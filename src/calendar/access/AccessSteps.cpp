@@ -2,16 +2,14 @@
 
 #include "calendar/look/Theme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
 
-AccessSteps::AccessSteps(const QStringList &steps, QWidget *parent) : QWidget(parent), m_steps(steps)
+AccessSteps::AccessSteps(const QStringList &steps, QWidget *parent) : AccessCard(parent), m_steps(steps)
 {
     setObjectName(QStringLiteral("AccessSteps"));
     auto *column = new QVBoxLayout(this);
@@ -37,12 +35,6 @@ AccessSteps::AccessSteps(const QStringList &steps, QWidget *parent) : QWidget(pa
     applyColors();
 }
 
-void AccessSteps::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColors();
-}
-
 void AccessSteps::applyColors()
 {
     const QColor ink = Theme::ink().resolve(palette());
@@ -54,15 +46,11 @@ void AccessSteps::applyColors()
     }
 }
 
-void AccessSteps::paintEvent(QPaintEvent *)
+void AccessSteps::paintEvent(QPaintEvent *event)
 {
+    AccessCard::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
-    painter.fillPath(card, Theme::card().resolve(palette()));
-    painter.setPen(QPen(Theme::line().resolve(palette()), 1));
-    painter.drawPath(card);
     painter.setPen(Qt::NoPen);
     QFont number = Theme::font(Theme::TextStyle::subheadline, QFont::Bold);
     painter.setFont(number);

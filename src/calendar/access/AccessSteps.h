@@ -1,8 +1,9 @@
 #pragma once
 
+#include "calendar/access/AccessCard.h"
+
 #include <QList>
 #include <QStringList>
-#include <QWidget>
 
 class QLabel;
 
@@ -10,7 +11,7 @@ namespace tessel::calendar {
 
 // The numbered steps of an access screen on one card: each row a round accent badge with its number
 // and the step's text, wrapping as needed.
-class AccessSteps : public QWidget
+class AccessSteps : public AccessCard
 {
     Q_OBJECT
 public:
@@ -23,11 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
-    void applyColors();
-
     QStringList m_steps;
     QList<QWidget *> m_badges;
     QList<QLabel *> m_texts;

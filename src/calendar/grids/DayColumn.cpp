@@ -147,12 +147,13 @@ void DayColumn::restack()
     }
 }
 
-void DayColumn::setHovered(const std::optional<QString> &id)
+bool DayColumn::setHovered(const std::optional<QString> &id)
 {
     const std::optional<QString> mine = id && block(*id) ? id : std::nullopt;
-    if (mine == m_hovered) return;
+    if (mine == m_hovered) return false;
     m_hovered = mine;
     restack();
+    return true;
 }
 
 bool DayColumn::shadowShown() const

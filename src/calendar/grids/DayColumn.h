@@ -59,8 +59,8 @@ public:
     [[nodiscard]] const GridLanes::LaneMap &lanes() const { return m_lanes; }
     [[nodiscard]] QList<EventBlock *> blocks() const { return m_blocks; }
     [[nodiscard]] EventBlock *block(const QString &id) const;
-    // Raises the block of `id` (none: back to lane order).
-    void setHovered(const std::optional<QString> &id);
+    // Raises the block of `id` (none: back to lane order); answers whether the column changed.
+    bool setHovered(const std::optional<QString> &id);
     // Whether the soft shadow shows now.
     [[nodiscard]] bool shadowShown() const;
     // The menu of a right click on empty space at the height `y` (none: the day without a time); the

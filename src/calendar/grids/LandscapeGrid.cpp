@@ -136,6 +136,8 @@ void LandscapeGrid::build()
     m_tints = new TintStrip(m_tintSlide->strip());
     m_now = new GridNowLine(box, m_hours);
     m_columnSlide = new DaySlide(box, m_hours);
+    // Hundreds of blocks: while the pages slide, the layer copies a picture of each page instead.
+    m_columnSlide->setPictured(true);
 
     m_headerRule = new GridRule(this);
     m_allDayRule = new GridRule(this);
@@ -358,7 +360,9 @@ void LandscapeGrid::prepareStep()
         const QDate day = m_toPrepare.takeFirst();
         if (DayHeaderCell *cell = m_cells.value(day)) cell->prepare();
         if (DayColumn *column = m_columns.value(day)) {
+            const bool pending = column->pending();
             column->prepare();
+            if (pending) m_columnSlide->refresh(column->geometry());
             break;
         }
     }
@@ -516,6 +520,10 @@ void LandscapeGrid::layoutColumns(double hourH)
         const int right = gridCellLeft(cw, i + 1);
         const ColumnKey key{right - left, hourH, m_revision, days.timedSignature(day, declined)};
         DayColumn *column = m_columns.take(day);
+        const QRect frame(left, 0, right - left, gridRound(24 * hourH));
+        // What changes on the strip is drawn anew in the pictures of a slide.
+        const QRect was = column ? column->geometry() : frame;
+        bool changed = !column || was != frame;
         if (!column) {
             column = new DayColumn(hooks, m_columnSlide->strip());
             column->show();
@@ -523,6 +531,7 @@ void LandscapeGrid::layoutColumns(double hourH)
         // Only a new width, hour height, look or content lays the blocks out again; a page's move
         // along the strip only moves its columns. The pages out of sight are laid out while idle.
         if (!(m_columnKeys.value(day) == key) || column->day() != day) {
+            changed = true;
             const DayColumn::Content content{
                 day,  double(key.width), hourH,
                 look, timed(day),        [](const Occurrence &o) { return TravelMode::shared().kind(o); }};
@@ -533,13 +542,17 @@ void LandscapeGrid::layoutColumns(double hourH)
         } else if (m_page.inPage(int(i)) && column->pending()) {
             // Deferred while out of sight and now in view before the idle work reached it.
             column->prepare();
+            changed = true;
         }
-        column->setGeometry(left, 0, right - left, gridRound(24 * hourH));
-        column->setHovered(hovered());
+        if (changed) m_columnSlide->refresh(was.united(frame));
+        column->setGeometry(frame);
+        if (column->setHovered(hovered())) m_columnSlide->refresh(frame);
         GridAccessible::setHidden(column, !m_page.inPage(int(i)));
         kept.insert(day, column);
         keys.insert(day, key);
     }
+    for (DayColumn *gone : std::as_const(m_columns))
+        m_columnSlide->refresh(gone->geometry());
     qDeleteAll(m_columns);
     m_columns = kept;
     m_columnKeys = keys;
@@ -621,7 +634,8 @@ void LandscapeGrid::hover(const QString &id, bool entered)
     else if (hovered() == id)
         setHovered(std::nullopt);
     for (const QDate &day : m_page.stripDays)
-        if (DayColumn *c = m_columns.value(day)) c->setHovered(hovered());
+        if (DayColumn *c = m_columns.value(day))
+            if (c->setHovered(hovered())) m_columnSlide->refresh(c->geometry());
 }
 
 void LandscapeGrid::replayPress(const QPoint &global, bool doubleClick)

@@ -94,6 +94,8 @@ public:
     [[nodiscard]] int allDayHeight() const { return m_allDayHeight; }
     [[nodiscard]] bool allDayLabelShown() const;
     [[nodiscard]] TintStrip *tints() const { return m_tints; }
+    // The hour area's layer of day columns.
+    [[nodiscard]] DaySlide *columnLayer() const { return m_columnSlide; }
     [[nodiscard]] GridNowLine *nowLine() const { return m_now; }
     [[nodiscard]] TesselMenu *zoneButton() const { return m_zone; }
     [[nodiscard]] QLabel *monthLabel() const { return m_month; }

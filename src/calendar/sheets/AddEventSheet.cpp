@@ -337,6 +337,7 @@ void AddEventSheet::save()
         m_problem = QString::fromLatin1(problemLead) + result.message;
         m_problemLabel->setText(*m_problem);
         m_problemLabel->show();
+        SheetScroll::reveal(m_problemLabel);
         return;
     }
     Feedback::succeeded(RecordFeature::save);

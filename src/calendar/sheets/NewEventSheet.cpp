@@ -506,6 +506,7 @@ void NewEventSheet::add()
     if (!outcome.ok()) {
         m_failure = outcome.failure->errorDescription();
         refresh();
+        SheetScroll::reveal(m_failureLine);
         return;
     }
     dropRestoredDraft();

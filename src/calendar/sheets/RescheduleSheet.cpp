@@ -418,6 +418,7 @@ void RescheduleSheet::save(Reschedule::Scope scope)
     if (!outcome.ok()) {
         m_failure = outcome.failure->errorDescription();
         refresh();
+        SheetScroll::reveal(m_failureLabel);
         return;
     }
     refresh();

@@ -4,11 +4,15 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
+#include <QTimer>
 
 namespace tessel::calendar {
 
 namespace {
 constexpr int sheetScrollLeast = 160;
+// Room kept below a revealed line, so it does not stand flush against the sheet's edge.
+constexpr int sheetRevealMargin = 12;
 } // namespace
 
 SheetScroll::SheetScroll(QWidget *parent) : QScrollArea(parent), m_page(new QWidget(this))
@@ -21,6 +25,22 @@ SheetScroll::SheetScroll(QWidget *parent) : QScrollArea(parent), m_page(new QWid
     SheetLook::ground(viewport());
     SheetLook::ground(m_page);
     setWidget(m_page);
+}
+
+void SheetScroll::reveal(QWidget *widget)
+{
+    if (!widget) return;
+    // The line was shown a moment ago: its page takes its new height in the next turn of the loop.
+    const QPointer<QWidget> target(widget);
+    QTimer::singleShot(0, widget, [target] {
+        if (!target || !target->isVisible()) return;
+        for (QWidget *up = target->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<SheetScroll *>(up)) {
+                scroll->ensureWidgetVisible(target, 0, sheetRevealMargin);
+                return;
+            }
+        }
+    });
 }
 
 bool SheetScroll::eventFilter(QObject *watched, QEvent *event)

@@ -16,6 +16,11 @@ public:
 
     [[nodiscard]] QWidget *page() const { return m_page; }
 
+    // Scrolls the sheet that holds `widget` until it shows whole, once its page has made room for it:
+    // a line just shown far down a sheet taller than the screen (a refusal) is in sight at once
+    // instead of below the fold. Nothing happens outside a sheet's scroll.
+    static void reveal(QWidget *widget);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -4,6 +4,7 @@
 #include "calendar/grids/AllDayStrip.h"
 #include "calendar/grids/DayColumn.h"
 #include "calendar/grids/DayHeaderCell.h"
+#include "calendar/grids/DaySlide.h"
 #include "calendar/grids/EventBlock.h"
 #include "calendar/grids/EventPopover.h"
 #include "calendar/grids/FloatingButton.h"
@@ -40,6 +41,27 @@ using namespace tessel::calendar;
 using namespace gridtest;
 
 namespace {
+// Counts the paints of the blocks it watches.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+    void watch(LandscapeGrid &grid)
+    {
+        for (const QDate &day : grid.page().stripDays)
+            if (DayColumn *c = grid.column(day))
+                for (EventBlock *b : c->blocks())
+                    b->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 // The owner as the home view is one: it keeps its focus, hears every callback and echoes pages.
 struct GridOwner
 {
@@ -122,6 +144,9 @@ private slots:
     void overflowMenuOpensTheEvent();
     void neighbourPagesAreReadyBeforeASlide();
     void samePublishedEventsKeepTheirBlocks();
+    void slideFramesPaintNoBlock();
+    void slidePicturesMatchTheLivePages_data();
+    void slidePicturesMatchTheLivePages();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -736,6 +761,87 @@ void tst_LandscapeGrid::samePublishedEventsKeepTheirBlocks()
     QVERIFY(kept);
     QVERIFY(!changed);
     QCOMPARE(owner.block(QDate(2026, 3, 11), QStringLiteral("Retro"))->timeText(), QStringLiteral("8 AM"));
+}
+
+void tst_LandscapeGrid::slideFramesPaintNoBlock()
+{
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    LandscapeGrid &grid = *owner.grid;
+    grid.prepareNow();
+    grid.repaint();
+    const double page = grid.page().pageWidth;
+    PaintCount count;
+    count.watch(grid);
+    DaySlide *layer = grid.columnLayer();
+    EventBlock *standup = owner.block(QDate(2026, 3, 9), QStringLiteral("Standup"));
+    const QPoint place = standup->mapTo(&grid, QPoint(0, 0));
+    // The first frame of a slide draws the page in view and the page coming in, once each.
+    grid.paging().slideBox().setX(-page / 8);
+    grid.repaint();
+    QVERIFY(layer->showingPictures());
+    QVERIFY(count.paints > 0);
+    QCOMPARE(layer->pictureRenders(), 2);
+    // Every later frame copies the two pictures and paints no block.
+    count.paints = 0;
+    for (int i = 2; i < 8; ++i) {
+        grid.paging().slideBox().setX(-page * i / 8);
+        grid.repaint();
+    }
+    QCOMPARE(count.paints, 0);
+    QCOMPARE(layer->pictureRenders(), 2);
+    // At rest the live blocks are back, where they were.
+    grid.paging().slideBox().setX(0);
+    grid.repaint();
+    QVERIFY(!layer->showingPictures());
+    QVERIFY(count.paints > 0);
+    QCOMPARE(standup->mapTo(&grid, QPoint(0, 0)), place);
+    QVERIFY(grid.childAt(standup->mapTo(&grid, standup->rect().center())) == standup);
+}
+
+void tst_LandscapeGrid::slidePicturesMatchTheLivePages_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("share"); // the offset, in pages
+    QTest::addColumn<bool>("change");  // an event of a page in view changes mid-slide
+    QTest::addRow("light, a third towards the next page") << false << -1.0 / 3 << false;
+    QTest::addRow("dark, half towards the previous page") << true << 0.5 << false;
+    QTest::addRow("light, an event changes mid-slide") << false << -0.5 << true;
+    QTest::addRow("dark, an event changes mid-slide") << true << 0.25 << true;
+}
+
+// What a slide shows is what the live cells show at the same offset, also after the events of a
+// page in view changed while it slid.
+void tst_LandscapeGrid::slidePicturesMatchTheLivePages()
+{
+    QFETCH(bool, dark);
+    QFETCH(double, share);
+    QFETCH(bool, change);
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    LandscapeGrid &grid = *owner.grid;
+    grid.setPalette(GridStoreWorld::palette(dark));
+    grid.prepareNow();
+    const double page = grid.page().pageWidth;
+    DaySlide *layer = grid.columnLayer();
+    grid.paging().slideBox().setX(share * page);
+    grid.repaint();
+    QVERIFY(layer->showingPictures());
+    if (change) {
+        // On Monday the 9th when sliding back, on Monday the 16th when sliding on.
+        const QDate day = share < 0 ? QDate(2026, 3, 16) : QDate(2026, 3, 9);
+        m_world->add({"moved", "Moved in", at(day.year(), day.month(), day.day(), 10),
+                      at(day.year(), day.month(), day.day(), 11)});
+        m_world->reload();
+        QVERIFY(owner.block(day, QStringLiteral("Moved in")));
+        QVERIFY(layer->showingPictures());
+    }
+    const QImage pictured = grid.grab().toImage();
+    layer->setPictured(false);
+    QVERIFY(!layer->showingPictures());
+    const QImage live = grid.grab().toImage();
+    layer->setPictured(true);
+    QCOMPARE(pictured, live);
 }
 
 QTEST_MAIN(tst_LandscapeGrid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <ctime>
@@ -131,6 +133,16 @@ END:VCALENDAR
 
     [[nodiscard]] QString plansFile(const QString &name) const { return plans + name; }
     [[nodiscard]] QByteArray read(const QString &path) const { return VdirFixture::read(path); }
+
+    // What a sheet test sets before each case: Berlin time, and a calendar writer that really writes (no
+    // launch switch makes it a test run); `endCase` gives the writer back the process's own switches.
+    static void startCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        calendar::CalendarWriter::setLaunchArguments(QStringList{});
+    }
+    static void endCase() { calendar::CalendarWriter::setLaunchArguments(std::nullopt); }
 
     // Every file of the tree and its digest: what "nothing was written" compares.
     [[nodiscard]] QMap<QString, QByteArray> digest() const

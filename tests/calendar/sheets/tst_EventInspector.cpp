@@ -92,12 +92,10 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init()
     {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        CalendarWriter::setLaunchArguments(QStringList{});
+        test::SheetWorld::startCase();
         Feedback::clearRecorded();
     }
-    void cleanup() { CalendarWriter::setLaunchArguments(std::nullopt); }
+    void cleanup() { test::SheetWorld::endCase(); }
     void canEdit_data();
     void canEdit();
     void existingAlert_data();

@@ -95,12 +95,10 @@ private slots:
     }
     void init()
     {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        CalendarWriter::setLaunchArguments(QStringList{});
+        test::SheetWorld::startCase();
         CalendarWriter::setForceDryRun(false);
     }
-    void cleanup() { CalendarWriter::setLaunchArguments(std::nullopt); }
+    void cleanup() { test::SheetWorld::endCase(); }
     void stepsKeepTheLength();
     void monthFollowsStepsNotPicks();
     void pickKeepsHourAndMinute();

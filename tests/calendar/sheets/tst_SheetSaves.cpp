@@ -63,13 +63,8 @@ class tst_SheetSaves : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void init()
-    {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        CalendarWriter::setLaunchArguments(QStringList{});
-    }
-    void cleanup() { CalendarWriter::setLaunchArguments(std::nullopt); }
+    void init() { test::SheetWorld::startCase(); }
+    void cleanup() { test::SheetWorld::endCase(); }
     void keepsWhatItDidNotTouch_data();
     void keepsWhatItDidNotTouch();
 };
