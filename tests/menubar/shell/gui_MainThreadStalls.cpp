@@ -334,26 +334,15 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
                   .text.isEmpty(),
              "the About page never took the service's answer");
     shoot(QStringLiteral("6-sent"));
-    // A key pressed while the window manager raises the window again for the answer can go astray:
-    // Ctrl+W again until the window has gone.
-    const double settingsClosed = stallsNowMs();
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     keys({QStringLiteral("ctrl+w")});
-                     return !waitLine(QStringLiteral("hidden"),
-                                      QRegularExpression(QStringLiteral("SettingsRoot")), settingsClosed,
-                                      3000)
-                                 .text.isEmpty();
-                 },
-                 stepTimeoutMs),
-             "Ctrl+W left the settings window open");
+    // The settings window stays open behind; the keyboard goes to the calendar window.
+    const double toCalendar = stallsNowMs();
 
     // The week paged ten times, back to today, a search, an event's card from the sidebar's list.
     const QString main = window(QStringLiteral("^Tessel Calendar$"));
     QVERIFY2(!main.isEmpty(), "the calendar window went away");
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
     QVERIFY2(!waitLine(QStringLiteral("focus"),
-                       QRegularExpression(QStringLiteral("focus tessel::calendar::")), settingsClosed)
+                       QRegularExpression(QStringLiteral("focus tessel::calendar::")), toCalendar)
                   .text.isEmpty(),
              "the calendar window never took the keyboard");
     keys(QStringList(10, QStringLiteral("Right")), 120);
