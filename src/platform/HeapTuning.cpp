@@ -22,4 +22,11 @@ void apply()
 #endif
 }
 
+void release()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace tessel::HeapTuning

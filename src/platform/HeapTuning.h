@@ -12,6 +12,11 @@ namespace HeapTuning {
 // top stays for reuse; once, before the first large allocation (the start of main).
 void apply();
 
+// Hands the heap's free pages back to the system: those kept at the heap's top and those between
+// blocks in use, in every thread's arena (the store's workers free whole lists in theirs). Worth it
+// once a burst of work has settled, not after every list; may take a few milliseconds.
+void release();
+
 } // namespace HeapTuning
 
 } // namespace tessel

@@ -45,8 +45,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, InhibitorRow &row
 
 } // namespace
 
-Q_DECLARE_METATYPE(InhibitorRow)
-
 namespace {
 
 // A service on the bus at `address` that answers one method with `answer`'s arguments, from a thread

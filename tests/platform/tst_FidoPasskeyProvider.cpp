@@ -18,8 +18,6 @@
 
 using namespace tessel;
 
-Q_DECLARE_METATYPE(std::optional<QByteArray>)
-
 namespace {
 // A security key the test plays: it waits in `getAssertion` until the test touches it or the provider
 // cancels it.

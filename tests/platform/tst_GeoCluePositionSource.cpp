@@ -14,8 +14,6 @@
 
 using namespace tessel;
 
-Q_DECLARE_METATYPE(tessel::PositionSource::Failure)
-
 namespace {
 // Whether Qt has its GeoClue position plugin on this system.
 bool geoClueQtPlugin()

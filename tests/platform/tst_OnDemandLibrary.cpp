@@ -11,8 +11,6 @@
 
 using namespace tessel;
 
-Q_DECLARE_METATYPE(tessel::OnDemandLibrary::Name)
-
 namespace {
 // Whether the process has a file whose name starts with `soname` mapped.
 bool onDemandMapped(const QByteArray &soname)

@@ -13,8 +13,6 @@
 using namespace tessel;
 using namespace tessel::test;
 
-Q_DECLARE_METATYPE(std::optional<QList<tessel::PlaceItem>>)
-
 namespace {
 const QByteArray placesTwo = R"([
  {"lat":"52.5200","lon":"13.4050","name":"Café Einstein","category":"amenity",

@@ -13,8 +13,6 @@ private slots:
 };
 
 using Found = QList<QPair<QString, bool>>;
-Q_DECLARE_METATYPE(Found)
-
 void tst_StreetAddress::finds_data()
 {
     QTest::addColumn<QString>("text");

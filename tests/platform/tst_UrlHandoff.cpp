@@ -28,7 +28,7 @@ using namespace tessel;
 namespace {
 constexpr uid_t handoffStranger = 65534; // "nobody"
 
-mode_t modeOf(const QString &path)
+mode_t handoffModeOf(const QString &path)
 {
     struct stat info
     {
@@ -191,7 +191,7 @@ private slots:
         }
         QVERIFY2(folder.refusal.isEmpty(), qPrintable(folder.refusal));
         QCOMPARE(folder.path, expected == QLatin1String("runtime") ? runtime : own);
-        QCOMPARE(modeOf(folder.path), mode_t(0700));
+        QCOMPARE(handoffModeOf(folder.path), mode_t(0700));
     }
 
     void squattedFolderIsRefusedAndTheLaunchGoesOn()

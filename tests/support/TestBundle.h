@@ -35,7 +35,7 @@ public:
 // as a registered function rather than main().
 #undef QTEST_MAIN_WRAPPER
 #define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
-    static int tesselBundledMain(int argc, char *argv[])                                                     \
+    static int tesselBundledMain_##TestObject(int argc, char *argv[])                                        \
     {                                                                                                        \
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                                              \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
@@ -44,5 +44,5 @@ public:
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }                                                                                                        \
-    [[maybe_unused]] static const bool tesselBundledClass =                                                  \
-        ::tessel::test::TestBundle::add(__FILE__, &tesselBundledMain);
+    [[maybe_unused]] static const bool tesselBundledClass_##TestObject =                                     \
+        ::tessel::test::TestBundle::add(__FILE__, &tesselBundledMain_##TestObject);

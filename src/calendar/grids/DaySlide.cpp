@@ -66,6 +66,21 @@ void DaySlide::refresh(std::optional<QRect> onStrip)
     if (any && m_showing) update();
 }
 
+void DaySlide::shiftPages(int pages)
+{
+    if (pages == 0) return;
+    std::array<std::optional<Picture>, 3> moved;
+    for (int i = 0; i < int(m_pictures.size()); ++i) {
+        const int to = i - pages;
+        if (!m_pictures[i] || to < 0 || to >= int(moved.size())) continue;
+        Picture picture = *m_pictures[i];
+        picture.band.moveLeft(pageOnStrip(to).left());
+        moved[to] = picture;
+    }
+    m_pictures = moved;
+    if (m_showing) update();
+}
+
 void DaySlide::dropPictures()
 {
     for (std::optional<Picture> &p : m_pictures)
@@ -90,7 +105,9 @@ void DaySlide::follow()
     }
     if (m_showing) {
         m_showing = false;
-        dropPictures();
+        // The page at rest is what the next slide starts from.
+        m_pictures[0].reset();
+        m_pictures[2].reset();
         update();
     }
     m_strip->move(stripX(), 0);

@@ -16,8 +16,8 @@ class SlideBox;
 // window right of the hour gutter at most one page wide (`PastGutter`). A slide frame only moves
 // the strip; nothing inside is laid out again. A layer of many cells can show pictures instead while
 // the pages are off their place: each page is drawn once, when it first comes into view, and a frame
-// only copies the pictures; the live cells come back the moment the pages rest. Owned by the grid's
-// row that shows it; main thread.
+// only copies the pictures; the live cells come back the moment the pages rest, and the picture of
+// the page at rest is kept for the next slide. Owned by the grid's row that shows it; main thread.
 class DaySlide : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,11 @@ public:
     // The cells in `onStrip` (strip coordinates) changed: the pictures of the pages it meets are
     // drawn again when next shown. None: every page.
     void refresh(std::optional<QRect> onStrip = std::nullopt);
+    // The strip's days moved by `pages` whole pages (+1: a page on): the pictures move with their
+    // pages, so a page drawn for one slide serves the next while its cells stay as they were.
+    void shiftPages(int pages);
+    // Page `i` (0 the previous page, 1 the page, 2 the next) on the strip.
+    [[nodiscard]] QRect pageOnStrip(int i) const;
     // How many page pictures were drawn so far.
     [[nodiscard]] int pictureRenders() const { return m_renders; }
 
@@ -54,8 +59,6 @@ private:
     };
 
     void follow();
-    // Page `i` (0 the previous page, 1 the page, 2 the next) on the strip.
-    [[nodiscard]] QRect pageOnStrip(int i) const;
     void dropPictures();
 
     QPointer<SlideBox> m_box;

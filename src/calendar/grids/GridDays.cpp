@@ -11,39 +11,39 @@ namespace {
 constexpr qint64 gridDaysMostDays = 3700;
 } // namespace
 
-GridDays::GridDays(const OccurrenceList &occurrences, const QTimeZone &zone) : m_zone(zone)
+GridDays::GridDays(const OccurrenceList &occurrences, const QTimeZone &zone)
+    : m_occurrences(occurrences), m_zone(zone)
 {
     m_entries.reserve(size_t(occurrences.size()));
-    m_occurrences.reserve(occurrences.size());
     for (int i = 0; i < occurrences.size(); ++i) {
-        Occurrence o = occurrences[i];
+        const Occurrence &o = occurrences[i];
         Entry e;
         e.start = o.start.toMSecsSinceEpoch();
         e.end = o.end.toMSecsSinceEpoch();
-        o.start = QDateTime::fromMSecsSinceEpoch(e.start, Qt::UTC);
-        o.end = QDateTime::fromMSecsSinceEpoch(e.end, Qt::UTC);
-        m_occurrences.append(o);
         e.allDay = o.isAllDay || e.end - e.start >= GridLanes::allDaySeconds * 1000;
         e.declined = o.declined;
         m_entries.push_back(e);
-        const QChar sep(0x1F);
-        m_signatures.append(
-            o.id + sep + o.title + sep + QString::number(e.start) + sep + QString::number(e.end) + sep +
-            QString::number(o.colorHex) + sep + o.location.value_or(QString()) + sep + o.calendarTitle + sep +
-            QLatin1Char(o.isAllDay ? 'a' : '-') + QLatin1Char(o.declined ? 'd' : '-') +
-            QLatin1Char(o.tentative ? 't' : '-') + QLatin1Char(o.canceled ? 'c' : '-') + QChar(0x1E));
-        const QDate first = o.start.toTimeZone(zone).date();
+        const QDate first = QDateTime::fromMSecsSinceEpoch(e.start, zone).date();
         if (e.end <= e.start) {
             // A zero-length or inverted event belongs to the day of its start.
             m_byDay[first].append(i);
             continue;
         }
         // The last day it touches is the day of its last millisecond.
-        const QDate last = o.end.addMSecs(-1).toTimeZone(zone).date();
+        const QDate last = QDateTime::fromMSecsSinceEpoch(e.end - 1, zone).date();
         const qint64 days = std::min(first.daysTo(last), gridDaysMostDays);
         for (qint64 d = 0; d <= days; ++d)
             m_byDay[first.addDays(d)].append(i);
     }
+}
+
+Occurrence GridDays::handedOut(int i) const
+{
+    Occurrence o = m_occurrences[i];
+    const Entry &e = m_entries[size_t(i)];
+    o.start = QDateTime::fromMSecsSinceEpoch(e.start, Qt::UTC);
+    o.end = QDateTime::fromMSecsSinceEpoch(e.end, Qt::UTC);
+    return o;
 }
 
 qint64 GridDays::dayStart(const QDate &day) const
@@ -106,7 +106,7 @@ QList<Occurrence> GridDays::timed(const QDate &day, bool showDeclined) const
 {
     QList<Occurrence> out;
     for (int i : timedIndexes(day, showDeclined))
-        out.append(m_occurrences[i]);
+        out.append(handedOut(i));
     return out;
 }
 
@@ -114,15 +114,22 @@ QList<Occurrence> GridDays::allDay(const QDate &day, bool showDeclined) const
 {
     QList<Occurrence> out;
     for (int i : allDayIndexes(day, showDeclined))
-        out.append(m_occurrences[i]);
+        out.append(handedOut(i));
     return out;
 }
 
 QString GridDays::signature(const QList<int> &indexes) const
 {
     QString s;
-    for (int i : indexes)
-        s += m_signatures[i];
+    const QChar sep(0x1F);
+    for (int i : indexes) {
+        const Occurrence &o = m_occurrences[i];
+        const Entry &e = m_entries[size_t(i)];
+        s += o.id + sep + o.title + sep + QString::number(e.start) + sep + QString::number(e.end) + sep +
+             QString::number(o.colorHex) + sep + o.location.value_or(QString()) + sep + o.calendarTitle +
+             sep + QLatin1Char(o.isAllDay ? 'a' : '-') + QLatin1Char(o.declined ? 'd' : '-') +
+             QLatin1Char(o.tentative ? 't' : '-') + QLatin1Char(o.canceled ? 'c' : '-') + QChar(0x1E);
+    }
     return s;
 }
 

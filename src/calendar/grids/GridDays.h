@@ -15,10 +15,10 @@ namespace tessel::calendar {
 
 // The occurrences of the store filed by the days they touch, in one time zone, with their instants
 // read once: what a day column and the all-day row select from, without reading the calendar's dates
-// again for every day and every comparison. The occurrences it hands out carry their start and end
-// as UTC instants (the same instants), since every later reading of a local date-time costs a call
-// into the C library's time zone code. A plain value made when the store publishes a new list (or
-// the zone changes); main thread.
+// again for every day and every comparison. It holds the store's list itself (shared, not copied).
+// The occurrences it hands out carry their start and end as UTC instants (the same instants), since
+// every later reading of a local date-time costs a call into the C library's time zone code. A plain
+// value made when the store publishes a new list (or the zone changes); main thread.
 class GridDays
 {
 public:
@@ -26,6 +26,8 @@ public:
     GridDays(const OccurrenceList &occurrences, const QTimeZone &zone);
 
     [[nodiscard]] const QTimeZone &zone() const { return m_zone; }
+    // The list it files: the one it was made from.
+    [[nodiscard]] const OccurrenceList &occurrences() const { return m_occurrences; }
     // The timed occurrences of `day` in layout order: earlier start first, the longer first on equal
     // starts, otherwise in the given order. Declined ones only with `showDeclined`.
     [[nodiscard]] QList<Occurrence> timed(const QDate &day, bool showDeclined) const;
@@ -46,6 +48,8 @@ private:
     [[nodiscard]] QList<int> timedIndexes(const QDate &day, bool showDeclined) const;
     [[nodiscard]] QList<int> allDayIndexes(const QDate &day, bool showDeclined) const;
     [[nodiscard]] QString signature(const QList<int> &indexes) const;
+    // The occurrence at `i` as handed out: its instants in UTC.
+    [[nodiscard]] Occurrence handedOut(int i) const;
 
     struct Entry
     {
@@ -55,9 +59,8 @@ private:
         bool declined = false;
     };
 
-    QList<Occurrence> m_occurrences;
+    OccurrenceList m_occurrences;
     std::vector<Entry> m_entries;
-    QStringList m_signatures;
     mutable QHash<QDate, QString> m_timedSignatures[2];
     mutable QHash<QDate, QString> m_allDaySignatures[2];
     QHash<QDate, QList<int>> m_byDay;

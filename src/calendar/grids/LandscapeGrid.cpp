@@ -514,6 +514,16 @@ void LandscapeGrid::layoutColumns(double hourH)
     hooks.copyDay = [this](const QDate &day) { copyDay(day); };
     const GridDays &days = this->days();
     const bool declined = store().showDeclined();
+    // A move by one page carries the slide's pictures along with their pages.
+    const int n = m_page.dayCount;
+    const QDate first = m_page.stripDays.isEmpty() ? QDate() : m_page.stripDays.first();
+    const qint64 moved = m_stripFirst.isValid() && first.isValid() && n > 0 && cw == m_stripColumnWidth
+                             ? m_stripFirst.daysTo(first)
+                             : 0;
+    const int shift = moved == n ? 1 : moved == -n ? -1 : 0;
+    m_columnSlide->shiftPages(shift);
+    m_stripFirst = first;
+    m_stripColumnWidth = cw;
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
         const QDate day = m_page.stripDays[i];
         const int left = gridCellLeft(cw, i);
@@ -521,8 +531,12 @@ void LandscapeGrid::layoutColumns(double hourH)
         const ColumnKey key{right - left, hourH, m_revision, days.timedSignature(day, declined)};
         DayColumn *column = m_columns.take(day);
         const QRect frame(left, 0, right - left, gridRound(24 * hourH));
-        // What changes on the strip is drawn anew in the pictures of a slide.
-        const QRect was = column ? column->geometry() : frame;
+        // What changes on the strip is drawn anew in the pictures of a slide: a column is the same
+        // when it stands where it stood in its page's picture.
+        const int page = n > 0 ? int(i / n) : 0;
+        const int carried =
+            m_columnSlide->pageOnStrip(page).left() - m_columnSlide->pageOnStrip(page + shift).left();
+        const QRect was = column ? column->geometry().translated(carried, 0) : frame;
         bool changed = !column || was != frame;
         if (!column) {
             column = new DayColumn(hooks, m_columnSlide->strip());
@@ -544,15 +558,17 @@ void LandscapeGrid::layoutColumns(double hourH)
             column->prepare();
             changed = true;
         }
-        if (changed) m_columnSlide->refresh(was.united(frame));
+        if (changed) m_columnSlide->refresh(frame);
         column->setGeometry(frame);
         if (column->setHovered(hovered())) m_columnSlide->refresh(frame);
         GridAccessible::setHidden(column, !m_page.inPage(int(i)));
         kept.insert(day, column);
         keys.insert(day, key);
     }
-    for (DayColumn *gone : std::as_const(m_columns))
-        m_columnSlide->refresh(gone->geometry());
+    // Columns that left the strip with a page move took no page picture with them.
+    if (shift == 0)
+        for (DayColumn *gone : std::as_const(m_columns))
+            m_columnSlide->refresh(gone->geometry());
     qDeleteAll(m_columns);
     m_columns = kept;
     m_columnKeys = keys;

@@ -170,6 +170,8 @@ private:
     DaySlide *m_columnSlide = nullptr;
     QHash<QDate, DayColumn *> m_columns;
     QHash<QDate, ColumnKey> m_columnKeys;
+    QDate m_stripFirst;
+    double m_stripColumnWidth = 0;
 
     QWidget *m_floating = nullptr;
     FloatingButton *m_todayButton = nullptr;

@@ -20,6 +20,11 @@ void PaintedCell::prepare()
     m_picture.fill(Qt::transparent);
     QPainter painter(&m_picture);
     render(painter);
+    painter.end();
+    // A picture painted on keeps its paint engine (buffers, clip and all) for as long as it lives:
+    // tens of kilobytes per cell, hundreds of cells. The cell keeps a copy of the pixels alone.
+    m_picture = m_picture.copy();
+    m_picture.setDevicePixelRatio(ratio);
     ++m_renders;
 }
 

@@ -35,7 +35,7 @@ QList<AgendaDay> AgendaDaysCache::build(const OccurrenceList &occurrences, const
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].kind == AgendaDay::Row::Kind::now)
                 was = i;
-            else if (rows[i].kind == AgendaDay::Row::Kind::event && rows[i].occurrence.start <= now)
+            else if (rows[i].kind == AgendaDay::Row::Kind::event && rows[i].occurrence().start <= now)
                 ++started;
         }
         if (was != started) {

@@ -66,8 +66,8 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
         for (const AgendaDay::Row &entry : day.rows) {
             switch (entry.kind) {
             case AgendaDay::Row::Kind::event: {
-                Item event = row(Item::Kind::event, entry.occurrence.id, d);
-                event.occurrence = entry.occurrence;
+                Item event = row(Item::Kind::event, entry.occurrence().id, d);
+                event.event = entry.item;
                 out.append(event);
                 break;
             }
@@ -223,8 +223,8 @@ QWidget *AgendaList::make(const Item &item)
             day.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
         break;
     case Item::Kind::event: {
-        auto *row = new EventRow(item.occurrence, true, viewport());
-        const Occurrence o = item.occurrence;
+        auto *row = new EventRow(item.occurrence(), true, viewport());
+        const Occurrence o = item.occurrence();
         connect(row, &EventRow::tapped, this, [&state, o] { state.openEvent(o); });
         widget = row;
         break;

@@ -42,15 +42,22 @@ public:
         Kind kind = Kind::spacer;
         QString id;
         int day = -1;
-        Occurrence occurrence;     // an event row's
-        bool today = false;        // a header's
-        QList<Occurrence> banners; // a banner strip's
+        std::shared_ptr<const Occurrence> event; // an event row's, shared with its agenda row
+        bool today = false;                      // a header's
+        QList<Occurrence> banners;               // a banner strip's
+        // An event row's occurrence; an empty one for other rows.
+        [[nodiscard]] const Occurrence &occurrence() const
+        {
+            static const Occurrence none;
+            return event ? *event : none;
+        }
         // Whether the row is a scroll target, seen by the visibility report.
         [[nodiscard]] bool target() const;
         bool operator==(const Item &other) const
         {
-            return kind == other.kind && id == other.id && occurrence == other.occurrence &&
-                   today == other.today && banners == other.banners;
+            return kind == other.kind && id == other.id &&
+                   (event == other.event || occurrence() == other.occurrence()) && today == other.today &&
+                   banners == other.banners;
         }
     };
 

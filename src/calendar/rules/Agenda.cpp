@@ -37,22 +37,26 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
                                const std::optional<QString> &include)
 {
     const QString todayKey = key(now, cal);
-    QHash<QString, QList<Occurrence>> rowBuckets;
+    // The rows share the list's occurrences: the agenda holds no copy of them.
+    using Item = OccurrenceList::Item;
+    QHash<QString, QList<Item>> rowBuckets;
     QList<Occurrence> spanning;
-    for (const Occurrence &o : occurrences) {
+    for (auto it = occurrences.begin(); it != occurrences.end(); ++it) {
+        const Occurrence &o = *it;
         if (!showDeclined && o.declined) continue;
         if (o.isAllDay) {
             spanning.append(o);
             continue;
         }
         const QString startKey = key(o.start, cal);
-        rowBuckets[startKey].append(o);
+        rowBuckets[startKey].append(it.item());
         if (key(o.end.addSecs(-1), cal) != startKey) spanning.append(o);
     }
 
     QList<AgendaDay> days;
     QDateTime day = startOfDay(from, cal);
     const double toT = dateT(to);
+    const double nowT = dateT(now);
     while (day.isValid() && dateT(day) < toT) {
         const QDateTime next = agendaNextDay(day, cal);
         if (!next.isValid()) break;
@@ -70,16 +74,27 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
                              if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
                              return ordinalCompare(a.title, b.title) < 0;
                          });
-        QList<Occurrence> events = rowBuckets.value(out.key);
-        std::stable_sort(events.begin(), events.end(), [](const Occurrence &a, const Occurrence &b) {
+        QList<Item> events = rowBuckets.value(out.key);
+        std::stable_sort(events.begin(), events.end(), [](const Item &x, const Item &y) {
+            const Occurrence &a = *x;
+            const Occurrence &b = *y;
             if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
             if (dateT(a.end) != dateT(b.end)) return dateT(a.end) < dateT(b.end);
             return ordinalCompare(a.title, b.title) < 0;
         });
-        for (const Occurrence &o : events)
+        out.rows.reserve(events.size() + 2);
+        for (const Item &o : events)
             out.rows.append(AgendaDay::Row::event(o));
         if (out.isToday) {
-            out.rows.insert(nowIndex(events, now), AgendaDay::Row::nowRow());
+            // As `nowIndex` places it: after the last event that has started by now.
+            qsizetype at = 0;
+            for (qsizetype i = events.size() - 1; i >= 0; --i) {
+                if (dateT(events[i]->start) <= nowT) {
+                    at = i + 1;
+                    break;
+                }
+            }
+            out.rows.insert(at, AgendaDay::Row::nowRow());
             if (events.isEmpty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
             days.append(out);
         } else {

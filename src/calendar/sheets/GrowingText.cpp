@@ -30,7 +30,7 @@ GrowingText::GrowingText(const QString &placeholder, const QFont &font, const Dy
     setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(0);
@@ -63,15 +63,29 @@ int GrowingText::lineCount() const
 
 int GrowingText::heightFor(int lines) const
 {
-    const QFontMetrics metrics(font());
+    // The text lays its lines out at the font's exact spacing: whole pixels per line would come out short
+    // by a fraction of a pixel per line, enough for a text of a few lines to scroll by one.
+    const QFontMetricsF metrics(font());
     const int pad = m_bordered ? 2 * growingPadY + 2 : 2;
-    return lines * metrics.lineSpacing() + pad;
+    return int(std::ceil(lines * metrics.lineSpacing())) + pad;
 }
 
 void GrowingText::fit()
 {
+    // Up to its most lines the field grows instead of scrolling: a scroll bar shown while it grows would
+    // take width from the text, wrap it onto one more line and stay beside a text that fits.
+    const Qt::ScrollBarPolicy policy =
+        lineCount() > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
     const int lines = std::clamp(lineCount(), m_minLines, m_maxLines);
-    const int wanted = heightFor(lines);
+    int wanted = heightFor(lines);
+    if (policy == Qt::ScrollBarAlwaysOff) {
+        // The lines as laid out, which may stand a little taller than the font's spacing says.
+        qreal laid = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            laid += document()->documentLayout()->blockBoundingRect(block).height();
+        wanted = std::max(wanted, int(std::ceil(laid)) + (m_bordered ? 2 * growingPadY + 2 : 2));
+    }
     if (wanted == m_height) return;
     m_height = wanted;
     setFixedHeight(wanted);

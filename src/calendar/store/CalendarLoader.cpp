@@ -5,6 +5,7 @@
 #include "calendar/store/EventStore.h"
 #include "calendar/store/OccurrenceMapping.h"
 #include "platform/Defaults.h"
+#include "platform/HeapTuning.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 
@@ -161,10 +162,16 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
                                                  const QDateTime &from, const QDateTime &to, Memo *memo)
 {
     if (calendarIDs.isEmpty()) return {};
+    const quint64 settings = loaderSettingsRevision();
+    // The event store's answer is made anew at each read: when it would be the one kept here, it is
+    // not made at all.
+    if (memo)
+        if (auto kept = memo->find(
+                Memo::Key{events.currentAnswer(from, to, calendarIDs), from, to, calendarIDs, settings}))
+            return *kept;
     quint64 generation = 0;
     EventIndex::Delta delta;
     const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation, &delta);
-    const quint64 settings = loaderSettingsRevision();
     const Memo::Key key{generation, from, to, calendarIDs, settings};
     if (memo) {
         if (auto kept = memo->find(key)) return *kept;
@@ -294,6 +301,11 @@ void CalendarLoader::release(OccurrenceList list) const
 {
     if (list.isEmpty()) return;
     loaderQueue().async([list = std::move(list)]() mutable { list = OccurrenceList(); });
+}
+
+void CalendarLoader::releaseHeap() const
+{
+    loaderQueue().async([] { HeapTuning::release(); });
 }
 
 } // namespace tessel::calendar

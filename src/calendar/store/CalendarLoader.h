@@ -115,6 +115,9 @@ public:
     // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
     // large list frees it there, not on the main thread.
     void release(OccurrenceList list) const;
+    // Hands the heap's free pages back to the system on the worker, after the reads asked for so far
+    // (see `HeapTuning::release`).
+    void releaseHeap() const;
 
     [[nodiscard]] EventStore &events() const { return *m_events; }
 

@@ -120,6 +120,11 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
         reload(false);
     });
     connect(m_events.get(), &EventStore::changed, this, &CalendarStore::storeChanged);
+    // Each new list leaves the last one's memory free in the heap (on this thread and the workers'):
+    // once the views have moved over to it and nothing more came, the free pages go back.
+    m_heapRelease.setSingleShot(true);
+    m_heapRelease.setInterval(heapReleaseMs);
+    connect(&m_heapRelease, &QTimer::timeout, this, [this] { m_loader->releaseHeap(); });
 
     m_network = setup.network ? setup.network : NetworkPath::system(this);
     setOffline(!m_network->satisfied());
@@ -217,6 +222,7 @@ void CalendarStore::publish(const OccurrenceList &occurrences, quint64 generatio
     m_occurrences = occurrences;
     m_publishedGeneration = generation;
     emit occurrencesChanged();
+    m_heapRelease.start();
 }
 
 void CalendarStore::setWindow(const QDateTime &start, const QDateTime &end)

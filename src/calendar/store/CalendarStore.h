@@ -68,6 +68,8 @@ public:
     static constexpr const char *hiddenKey = StorePrefs::hiddenKey;
     static constexpr const char *declinedKey = StorePrefs::declinedKey;
     static constexpr int debounceMs = 350;
+    // How long after a published load the heap's free pages go back to the system.
+    static constexpr int heapReleaseMs = 2000;
 
     // What the store works with; anything left empty is made by the store (its own event store,
     // the system's network path, the shared cloud fill).
@@ -226,6 +228,7 @@ private:
     StorePrefs m_prefs;
     OccurrenceCache m_cache;
     QTimer m_pending;
+    QTimer m_heapRelease;
     qint64 m_generation = 0;
     qint64 m_finishedGeneration = 0;
     qint64 m_gridGeneration = 0;

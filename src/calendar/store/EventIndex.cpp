@@ -1,7 +1,6 @@
 #include "calendar/store/EventIndex.h"
 
 #include "calendar/rules/Agenda.h"
-#include "calendar/store/AnswerPatch.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "platform/Defaults.h"
 #include "platform/RegularFile.h"
@@ -30,8 +29,10 @@ const QString indexDisplayName = QStringLiteral("displayname");
 const QString indexColor = QStringLiteral("color");
 // Windows remembered at once: the calendar window's, its grid's, a search year and one more.
 constexpr int indexWindowsKept = 4;
-// Changed files an answer is patched for; past that it is made afresh from the files' expansions.
+// Changed files an answer names to its caller; past that it counts as made afresh.
 constexpr qsizetype indexPatchedFilesMax = 64;
+// Answers for parts of a window remembered at once (each only its generation and changed files).
+constexpr qsizetype indexPartsKept = 32;
 
 std::optional<quint32> indexParseColor(QString text)
 {
@@ -105,6 +106,12 @@ int EventIndex::parseCount() const
 {
     QMutexLocker lock(&m_lock);
     return m_parseCount;
+}
+
+int EventIndex::expandCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_expandCount;
 }
 
 int EventIndex::unreadableCount() const
@@ -435,15 +442,41 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generati
     }
 }
 
+EventIndex::Window *EventIndex::findWindowLocked(const QDateTime &from, const QDateTime &to)
+{
+    // The window itself, else the narrowest kept window around it: its expansions hold every
+    // instance of this one, so nothing is expanded again for a part of a window already read.
+    Window *around = nullptr;
+    for (Window &w : m_windows) {
+        if (w.from == from && w.to == to) return &w;
+        if (w.from <= from && to <= w.to &&
+            (!around || around->from.msecsTo(around->to) > w.from.msecsTo(w.to)))
+            around = &w;
+    }
+    return around;
+}
+
+QString EventIndex::answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
+                                const QStringList &calendarIDs)
+{
+    QStringList key = calendarIDs;
+    key.sort();
+    QString out = key.join(QLatin1Char(','));
+    if (w.from != from || w.to != to)
+        out += QLatin1Char('|') + QString::number(from.toMSecsSinceEpoch()) + QLatin1Char('-') +
+               QString::number(to.toMSecsSinceEpoch());
+    return out;
+}
+
 EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
 {
     ++m_useCount;
-    for (Window &w : m_windows) {
-        if (w.from == from && w.to == to) {
-            w.lastUse = m_useCount;
-            return w;
-        }
+    if (Window *w = findWindowLocked(from, to)) {
+        w->lastUse = m_useCount;
+        return *w;
     }
+    // A wider window takes the place of those it covers (a window widened as the user pages on).
+    m_windows.removeIf([&](const Window &w) { return from <= w.from && w.to <= to; });
     if (m_windows.size() >= indexWindowsKept) {
         const auto oldest =
             std::min_element(m_windows.begin(), m_windows.end(),
@@ -456,6 +489,16 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
     w.lastUse = m_useCount;
     m_windows.append(std::move(w));
     return m_windows.last();
+}
+
+quint64 EventIndex::currentAnswer(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs)
+{
+    QMutexLocker lock(&m_lock);
+    syncLocked();
+    const Window *w = findWindowLocked(from, to);
+    if (!w) return 0;
+    const auto answer = w->answers.constFind(answerKeyOf(*w, from, to, calendarIDs));
+    return answer != w->answers.cend() && answer->generation == m_generation ? m_generation : 0;
 }
 
 std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolder &folder,
@@ -493,21 +536,42 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     QMutexLocker read(&m_readLock);
     QMutexLocker lock(&m_lock);
     syncLocked();
-    QStringList key = calendarIDs;
-    key.sort();
-    const QString answerKey = key.join(QLatin1Char(','));
+    const quint64 generation = m_generation;
+    // Instances are expanded for the kept window that holds this one; a part of it is picked out.
+    QDateTime spanFrom;
+    QDateTime spanTo;
+    QString answerKey;
+    {
+        const Window &w = windowLocked(from, to);
+        spanFrom = w.from;
+        spanTo = w.to;
+        answerKey = answerKeyOf(w, from, to, calendarIDs);
+    }
+    // How this answer stands to the last one given for the same question: the same, the same but for
+    // a few files (named for the caller, which then redoes only their part), or made afresh.
+    const bool part = spanFrom != from || spanTo != to;
+    Delta made;
     {
         const Answer &last = windowLocked(from, to).answers[answerKey];
-        if (last.generation == m_generation) {
-            if (answerGeneration) *answerGeneration = m_generation;
-            if (delta) delta->since = m_generation;
-            return last.records;
+        if (last.generation == generation) {
+            made.since = generation;
+            if (!part) {
+                if (answerGeneration) *answerGeneration = generation;
+                if (delta) *delta = made;
+                return last.records;
+            }
+        } else if (last.generation != 0 && last.changed) {
+            made.since = last.generation;
+            for (const QString &path : std::as_const(*last.changed)) {
+                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+                const auto at = m_folderAt.constFind(path.left(slash));
+                if (at == m_folderAt.cend()) continue; // not in a calendar folder
+                const QString &id = m_folders[*at].cal.info.id;
+                if (!calendarIDs.isEmpty() && !calendarIDs.contains(id)) continue;
+                made.files.append(id + QLatin1Char(':') + path.mid(slash + 1));
+            }
         }
-        // A few files changed since the last answer: that answer, patched.
-        if (last.generation != 0 && last.changed)
-            return patchedLocked(lock, from, to, calendarIDs, answerKey, answerGeneration, delta);
     }
-    const quint64 generation = m_generation;
 
     // The files asked for, in folder and name order; those not read yet are read together.
     struct Slot
@@ -546,7 +610,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (size_t j = 0; j < jobs.size(); ++j)
         picked[jobSlot[j]].entry = jobs[j].result;
 
-    // Expansions still valid for this window are kept; the rest are made on the pool.
+    // Expansions still valid for the window are kept; the rest are made on the pool.
     std::vector<size_t> toExpand;
     {
         const Window &w = windowLocked(from, to);
@@ -564,8 +628,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     lock.unlock();
     // The window as UTC instants: a local-time bound costs a time-zone conversion (under a
     // process-wide lock) at each use, on every pool thread.
-    const QDateTime fromUtc = from.toUTC();
-    const QDateTime toUtc = to.toUTC();
+    const QDateTime fromUtc = spanFrom.toUTC();
+    const QDateTime toUtc = spanTo.toUTC();
     std::vector<bool> overBudget(toExpand.size(), false);
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
@@ -574,15 +638,31 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         overBudget[size_t(k)] = over;
     });
     lock.relock();
+    m_expandCount += int(toExpand.size());
     Window &w = windowLocked(from, to);
-    for (size_t k = 0; k < toExpand.size(); ++k) {
-        const Slot &s = picked[toExpand[k]];
-        const QString &path = paths[s.folder][s.file];
-        w.byPath.insert(path, s.expansion);
-        if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp, s.expansion->noMemory);
+    if (w.from == spanFrom && w.to == spanTo) {
+        for (size_t k = 0; k < toExpand.size(); ++k) {
+            const Slot &s = picked[toExpand[k]];
+            const QString &path = paths[s.folder][s.file];
+            w.byPath.insert(path, s.expansion);
+            if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp, s.expansion->noMemory);
+        }
+    }
+    // Changed files no longer listed leave the window's expansions.
+    if (const std::optional<QSet<QString>> &changed = w.answers[answerKey].changed) {
+        for (const QString &path : *changed) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const auto at = m_folderAt.constFind(path.left(slash));
+            if (at == m_folderAt.cend() ||
+                !std::binary_search(m_folders[*at].files.cbegin(), m_folders[*at].files.cend(),
+                                    path.mid(slash + 1)))
+                w.byPath.remove(path);
+        }
     }
 
     // Merge: start, then event id; ties keep folder, file and instance order.
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    const qint64 toMs = to.toMSecsSinceEpoch();
     struct Ref
     {
         qint64 startMs;
@@ -592,8 +672,11 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     refs.reserve(size_t(total));
     for (const Slot &s : picked) {
         if (!s.expansion) continue;
-        for (qsizetype i = 0; i < s.expansion->records.size(); ++i)
-            refs.push_back({s.expansion->startMs[size_t(i)], &s.expansion->records[i]});
+        for (qsizetype i = 0; i < s.expansion->records.size(); ++i) {
+            const EventRecord &r = s.expansion->records[i];
+            if (part && !IcsSeries::overlaps(r, fromMs, toMs)) continue;
+            refs.push_back({s.expansion->startMs[size_t(i)], &r});
+        }
     }
     std::stable_sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) {
         if (a.startMs != b.startMs) return a.startMs < b.startMs;
@@ -611,10 +694,17 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     out.reserve(qsizetype(refs.size()));
     for (const Ref &r : refs)
         out.append(*r.record);
-    // Kept only while nothing changed meanwhile; a later read answers the change.
+    // Kept only while nothing changed meanwhile; a later read answers the change. A part of the
+    // window keeps no records: it is merged again from the window's expansions when asked.
     if (generation == m_generation) {
-        answer = Answer{out, generation, QSet<QString>()};
+        answer = Answer{part ? QList<EventRecord>() : out, generation, QSet<QString>()};
+        // The parts asked for while paging come and go: past a few, those not asked for now go.
+        if (part && w.answers.size() > indexPartsKept)
+            w.answers.removeIf([&answerKey](const auto &it) {
+                return it.key() != answerKey && it.key().contains(QLatin1Char('|'));
+            });
         if (answerGeneration) *answerGeneration = generation;
+        if (delta) *delta = made;
     }
     return out;
 }
@@ -628,8 +718,12 @@ EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, co
     e->calendar = calendar;
     IcsSeries::Budget budget;
     try {
-        for (const IcsSeries &series : parsed->series)
-            e->records += series.instances(fromUtc, toUtc, &budget);
+        for (const IcsSeries &series : parsed->series) {
+            if (e->records.isEmpty())
+                e->records = series.instances(fromUtc, toUtc, &budget);
+            else
+                e->records += series.instances(fromUtc, toUtc, &budget);
+        }
         *overBudget = budget.exceeded();
     } catch (const std::bad_alloc &) {
         e->records = QList<EventRecord>();
@@ -638,6 +732,8 @@ EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, co
     }
     // Past its budget the file is skipped for this window; the rest of the calendar loads.
     if (*overBudget) e->records.clear();
+    // Kept for as long as the window is: no room left over from growing the list.
+    if (e->records.capacity() > e->records.size()) e->records.squeeze();
     e->startMs.reserve(size_t(e->records.size()));
     for (EventRecord &r : e->records) {
         r.calendar = calendar; // the folder's title or colour may be newer than the parse
@@ -659,83 +755,6 @@ void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp, bo
     SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
                          .arg(path)
                          .arg(IcsSeries::defaultBudgetMs));
-}
-
-QList<EventRecord> EventIndex::patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
-                                             const QDateTime &to, const QStringList &calendarIDs,
-                                             const QString &answerKey, quint64 *answerGeneration,
-                                             Delta *delta)
-{
-    const quint64 generation = m_generation;
-    // Each changed file of the calendars asked for: its records leave the answer, and while it is
-    // still listed its records now go in.
-    struct Changed
-    {
-        QString path;
-        QString file; // "<calendar id>:<file name>", as event ids begin
-        CalendarRef calendar;
-        std::shared_ptr<const Indexed> entry;
-        std::shared_ptr<const Expansion> expansion;
-        bool overBudget = false;
-    };
-    std::vector<Changed> changed;
-    std::vector<ParseJob> jobs;
-    std::vector<size_t> jobChanged;
-    for (const QString &path : std::as_const(*windowLocked(from, to).answers[answerKey].changed)) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const auto at = m_folderAt.constFind(path.left(slash));
-        if (at == m_folderAt.cend()) continue; // not in a calendar folder
-        Folder &f = m_folders[*at];
-        if (!calendarIDs.isEmpty() && !calendarIDs.contains(f.cal.info.id)) continue;
-        listLocked(f);
-        const QString name = path.mid(slash + 1);
-        Changed c{path, f.cal.info.id + QLatin1Char(':') + name, f.cal.info, nullptr, nullptr};
-        const auto pos = std::lower_bound(f.files.cbegin(), f.files.cend(), name);
-        if (pos != f.files.cend() && *pos == name) {
-            c.entry = currentLocked(f, pos - f.files.cbegin(), &jobs);
-            if (!c.entry) jobChanged.push_back(changed.size());
-        }
-        changed.push_back(std::move(c));
-    }
-    lock.unlock();
-    runParses(jobs);
-    const QDateTime fromUtc = from.toUTC();
-    const QDateTime toUtc = to.toUTC();
-    for (size_t j = 0; j < jobs.size(); ++j)
-        changed[jobChanged[j]].entry = jobs[j].result;
-    for (Changed &c : changed)
-        if (c.entry && c.entry->parsed)
-            c.expansion = expand(c.entry->parsed, c.calendar, fromUtc, toUtc, &c.overBudget);
-    lock.relock();
-    storeParsedLocked(jobs, generation);
-
-    Window &w = windowLocked(from, to);
-    QStringList files;
-    std::vector<AnswerPatch::Added> added;
-    for (const Changed &c : changed) {
-        files.append(c.file);
-        if (!c.expansion) {
-            w.byPath.remove(c.path);
-            continue;
-        }
-        w.byPath.insert(c.path, c.expansion);
-        if (c.overBudget) logOverBudgetLocked(c.path, c.entry->stamp, c.expansion->noMemory);
-        for (qsizetype i = 0; i < c.expansion->records.size(); ++i)
-            added.push_back({c.expansion->startMs[size_t(i)], c.expansion->records[i]});
-    }
-    Answer &answer = w.answers[answerKey];
-    // A change noticed meanwhile: this answer is given but not kept, and the last one stays as
-    // it was for the next read.
-    const bool keep = generation == m_generation;
-    const quint64 since = answer.generation;
-    QList<EventRecord> out =
-        AnswerPatch::apply(answer.records, files, std::move(added), keep && answer.records.isDetached());
-    if (keep) {
-        answer = Answer{out, generation, QSet<QString>()};
-        if (answerGeneration) *answerGeneration = generation;
-        if (delta) *delta = Delta{since, files};
-    }
-    return out;
 }
 
 } // namespace tessel::calendar

@@ -23,11 +23,11 @@ class EventStoreWatcher;
 
 // The event store's memory of its vdir trees: the calendar folders with their names, colours and
 // file lists, every parsed file by path (with the size, modification time and inode it was parsed
-// at), and the expanded instances of the last few windows asked for with the answers built from
-// them. The watcher's changes tell it what to look at again: with nothing changed a read answers
-// from memory, one changed file is read, parsed and expanded alone, and a folder's metadata is
-// read again only when something in it changed. Without a working watcher every read checks every
-// file's stamp instead.
+// at), and the expanded instances of the last few windows asked for (a range inside a kept window
+// is answered from that window's instances). The watcher's changes tell it what to look at again: with
+// nothing changed a read answers from memory, one changed file is read, parsed and expanded alone, and a
+// folder's metadata is read again only when something in it changed. Without a working watcher every read
+// checks every file's stamp instead.
 //
 // Owned by an `EventStore`; every call may come from any thread. The state sits behind a lock held
 // only for bookkeeping, so neither `folders` nor `file` waits on a load; reads of a window take turns
@@ -70,12 +70,19 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation = nullptr,
                                             Delta *delta = nullptr);
+    // The generation `events` would name its answer with now, without making the answer; 0 when it
+    // would make one afresh or patched (something changed, or the question is new).
+    [[nodiscard]] quint64 currentAnswer(const QDateTime &from, const QDateTime &to,
+                                        const QStringList &calendarIDs);
     // The parsed file `fileName` of `folder`, read now (on the calling thread, without waiting for a
     // window's read) if it changed; null when it is missing, unreadable or holds no event.
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
                                                                    const QString &fileName);
 
     [[nodiscard]] int parseCount() const;
+    // File expansions made since the index was made: a read of a range inside a window read before
+    // makes none.
+    [[nodiscard]] int expandCount() const;
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
@@ -118,13 +125,14 @@ private:
         std::vector<qint64> startMs;
         bool noMemory = false; // skipped: its instances did not fit in memory
     };
-    // One answer of a window, for one set of calendar ids.
+    // What was last answered for one range and set of calendar ids. The records are kept for the
+    // window's own range; a part of the window is merged from its expansions at each read instead.
     struct Answer
     {
         QList<EventRecord> records;
-        quint64 generation = 0; // the index generation `records` answers for; 0: none yet
-        // The calendar files changed since, while few enough to patch `records` with; none when the
-        // next read makes the answer afresh (folders or settings changed, too many files).
+        quint64 generation = 0; // the index generation last answered at; 0: none yet
+        // The calendar files changed since, while few enough for a caller to redo only their part;
+        // none when the next answer counts as made afresh (folders or settings changed, too many files).
         std::optional<QSet<QString>> changed;
     };
     struct Window
@@ -133,7 +141,8 @@ private:
         QDateTime to;
         quint64 lastUse = 0;
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
-        QHash<QString, Answer> answers; // by the calendar ids asked, sorted and joined
+        // By the calendar ids asked, sorted and joined (and the range, for a part of the window).
+        QHash<QString, Answer> answers;
     };
     struct ParseJob
     {
@@ -156,13 +165,12 @@ private:
     void runParses(std::vector<ParseJob> &jobs);
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
     [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
+    // The kept window for [from, to): the same range, else the narrowest kept one around it, else a
+    // new one (in place of the kept windows it covers).
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
-    // The answer for `answerKey` made from its last one and the files changed since; `lock` holds
-    // `m_lock` on entry and on return.
-    [[nodiscard]] QList<EventRecord> patchedLocked(QMutexLocker<QMutex> &lock, const QDateTime &from,
-                                                   const QDateTime &to, const QStringList &calendarIDs,
-                                                   const QString &answerKey, quint64 *answerGeneration,
-                                                   Delta *delta);
+    [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
+    [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
+                                             const QStringList &calendarIDs);
     // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`; empty past the budget,
     // with `overBudget` set.
     [[nodiscard]] static std::shared_ptr<const Expansion>
@@ -190,6 +198,7 @@ private:
     quint64 m_generation = 1;
     quint64 m_useCount = 0;
     int m_parseCount = 0;
+    int m_expandCount = 0;
     int m_threads = 0;
     QSet<QString> m_unreadableLogged;
     // Entries of `m_index` marked unreadable; read without the lock.

@@ -180,6 +180,11 @@ int EventStore::parseCount() const
     return m_index->parseCount();
 }
 
+int EventStore::expandCount() const
+{
+    return m_index->expandCount();
+}
+
 std::optional<IcsSeries> EventStore::series(const CalendarFolder &folder, const QString &eventID) const
 {
     EventRecord named;
@@ -204,6 +209,12 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
                                       EventIndex::Delta *delta) const
 {
     return m_index->events(from, to, calendarIDs, generation, delta);
+}
+
+quint64 EventStore::currentAnswer(const QDateTime &from, const QDateTime &to,
+                                  const QStringList &calendarIDs) const
+{
+    return m_index->currentAnswer(from, to, calendarIDs);
 }
 
 std::optional<EventRecord> EventStore::event(const QString &eventID,

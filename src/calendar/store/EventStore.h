@@ -70,8 +70,8 @@ public:
     [[nodiscard]] std::optional<CalendarRef> defaultCalendarForNewEvents() const;
 
     // Instances overlapping [from, to) with repeats expanded, sorted by start then event id.
-    // An empty `calendarIDs` reads every calendar. An unchanged store answers from memory; the list
-    // shares its records with the store's.
+    // An empty `calendarIDs` reads every calendar. An unchanged store answers from the instances it
+    // expanded before, without reading or expanding a file again.
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs = {}) const;
     // As above; `generation` names the answer: the same non-zero value for a later call with the
@@ -80,6 +80,10 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation,
                                             EventIndex::Delta *delta = nullptr) const;
+    // The generation `events` would name its answer with now, without making it; 0 when the answer
+    // would not be the one named before (see `EventIndex::currentAnswer`).
+    [[nodiscard]] quint64 currentAnswer(const QDateTime &from, const QDateTime &to,
+                                        const QStringList &calendarIDs) const;
     // The event with that id; for a series the instance scheduled for `occurrenceDate` (else the
     // first instance).
     [[nodiscard]] std::optional<EventRecord> event(const QString &eventID,
@@ -106,6 +110,9 @@ public:
 
     // Files parsed since the store was made: a reload after one change parses one.
     [[nodiscard]] int parseCount() const;
+    // Files expanded into instances since the store was made: a read of days inside a window read
+    // before expands none.
+    [[nodiscard]] int expandCount() const;
     // Calendar files that exist but cannot be read (each logged once).
     [[nodiscard]] int unreadableCount() const;
     // How many threads read and expand files at once; 1 keeps it on the calling thread, 0 (the

@@ -545,7 +545,7 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
 // Whether `r` overlaps the window [fromMs, toMs) of instants in milliseconds since the epoch. The
 // window comes in as numbers: a local-time bound would go through the C library's time-zone
 // conversion (under a process-wide lock) at every comparison.
-static bool icsOverlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
+bool IcsSeries::overlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
 {
     const qint64 start = r.start.toMSecsSinceEpoch();
     const qint64 end = r.end.toMSecsSinceEpoch() + (r.isAllDay ? 1000 : 0);
@@ -562,12 +562,12 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     for (const Component &o : m_overrides) {
         overridden.insert(o.recurrenceId->instant().toMSecsSinceEpoch());
         EventRecord r = materialize(o, *o.recurrenceId, true);
-        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
+        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     if (!m_master) return out;
     if (!m_master->base.hasRecurrence) {
         EventRecord r = materialize(*m_master, m_master->start, false);
-        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
+        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
         return out;
     }
     // An instance that starts up to its length before the window still overlaps it. The bounds go
@@ -577,7 +577,7 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, false, budget)) {
         if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
         EventRecord r = materialize(*m_master, at, false);
-        if (icsOverlaps(r, fromMs, toMs)) out.append(std::move(r));
+        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     return out;
 }

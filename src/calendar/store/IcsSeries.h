@@ -111,6 +111,8 @@ public:
     // partial and `budget->exceeded()` says so.
     [[nodiscard]] QList<EventRecord> instances(const QDateTime &from, const QDateTime &to,
                                                Budget *budget = nullptr) const;
+    // Whether an instance lies in [fromMs, toMs) (milliseconds since the epoch) as `instances` reads it.
+    [[nodiscard]] static bool overlaps(const EventRecord &record, qint64 fromMs, qint64 toMs);
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
     // series has no such instance.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;

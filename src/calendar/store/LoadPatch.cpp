@@ -47,7 +47,7 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
                                                  MappedSeries &mapping, quint64 settings)
 {
     if (!basis.plain || files.isEmpty()) return std::nullopt;
-    // An event id is "<file>" or "<file>/<UID>" (see `AnswerPatch::fileOf`).
+    // An event id is "<calendar id>:<file name>", or that and "/<UID>" in a file of several series.
     const auto changed = [&files](const QString &eventID) {
         for (const QString &f : files) {
             const qsizetype n = f.size();

@@ -75,11 +75,26 @@ void MappedSeries::map(Instance &inst, const EventRecord &e)
 {
     inst.startMs = e.start.toMSecsSinceEpoch();
     inst.occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst.startMs;
-    inst.occurrence = OccurrenceMapping::occurrence(e);
-    inst.input = OccurrenceMapping::layerInput(e, inst.occurrence);
-    inst.copyKey = CombineIdentical::copyKey(inst.occurrence);
+    const Occurrence o = OccurrenceMapping::occurrence(e);
+    inst.input = OccurrenceMapping::layerInput(e, o);
+    inst.copyKey = CombineIdentical::copyKey(o);
+    inst.occurrence = std::make_shared<const Occurrence>(o);
     inst.copyHash = qHash(inst.copyKey, mappedCopySeed);
     inst.leg = AttendanceLayers::tripLeg(inst.input);
+}
+
+std::shared_ptr<const Occurrence> MappedSeries::shown(Instance &inst,
+                                                      const AttendanceLayers::Reading &reading)
+{
+    const Occurrence &was = *inst.occurrence;
+    if (was.layer == reading.layer && was.layerWhy == reading.why && was.layerSure == reading.sure)
+        return inst.occurrence;
+    Occurrence o = was;
+    o.layer = reading.layer;
+    o.layerWhy = reading.why;
+    o.layerSure = reading.sure;
+    inst.occurrence = std::make_shared<const Occurrence>(std::move(o));
+    return inst.occurrence;
 }
 
 std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e, Fresh &fresh)
@@ -219,7 +234,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         const qsizetype g = groupOf[size_t(i)];
         if (copies[size_t(g)] > 1) {
             for (qsizetype other = headOf[size_t(g)]; other >= 0; other = nextCopy[size_t(other)])
-                if (other != i) alsoOn.append(at[size_t(other)]->occurrence.calendarTitle);
+                if (other != i) alsoOn.append(at[size_t(other)]->occurrence->calendarTitle);
         }
         if (!inst.read || inst.readOwner != m_ownerRevision || inst.input.alsoOn != alsoOn) {
             inst.input.alsoOn = alsoOn;
@@ -247,14 +262,10 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     items.reserve(size_t(n));
     out.copyKeys.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const Instance &inst = *at[size_t(i)];
-        Occurrence o = inst.occurrence;
+        Instance &inst = *at[size_t(i)];
         const AttendanceLayers::Reading r =
             trips.isEmpty() ? inst.reading : AttendanceLayers::withTrips(inst.reading, inst.leg, trips);
-        o.layer = r.layer;
-        o.layerWhy = r.why;
-        o.layerSure = r.sure;
-        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
+        items.push_back(shown(inst, r));
         out.copyKeys.append(inst.copyKey);
     }
     out.occurrences = OccurrenceList(std::move(items));
@@ -294,11 +305,7 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
             inst.readOwner = m_ownerRevision;
             inst.read = true;
         }
-        Occurrence o = inst.occurrence;
-        o.layer = inst.reading.layer;
-        o.layerWhy = inst.reading.why;
-        o.layerSure = inst.reading.sure;
-        items.push_back(std::make_shared<const Occurrence>(std::move(o)));
+        items.push_back(shown(inst, inst.reading));
         out.copyKeys.append(inst.copyKey);
     }
     out.occurrences = OccurrenceList(std::move(items));

@@ -62,7 +62,9 @@ private:
     {
         qint64 startMs = 0;
         qint64 occurrenceMs = 0;
-        Occurrence occurrence; // without its layer
+        // The occurrence as last shown, layer and all: every fetch that reads it the same way shares
+        // this one, so the lists of the window, the grid and a search hold one copy of it.
+        std::shared_ptr<const Occurrence> occurrence;
         AttendanceLayers::Input input;
         QString copyKey;
         size_t copyHash = 0; // of `copyKey`
@@ -87,6 +89,9 @@ private:
     // to be mapped.
     [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh);
     static void map(Instance &inst, const EventRecord &event);
+    // The instance's occurrence with the layer of `reading`: the one last shown when it reads so.
+    [[nodiscard]] static std::shared_ptr<const Occurrence> shown(Instance &inst,
+                                                                 const AttendanceLayers::Reading &reading);
     // Maps every instance of `fresh`, spread over the pool.
     void mapFresh(const Fresh &fresh) const;
     // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran.

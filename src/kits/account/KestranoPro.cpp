@@ -269,6 +269,30 @@ QString deviceLabel()
 
 // ---- Browser sign-in
 
+namespace {
+// Whether the scheme's return comes back here is the desktop's answer, asked off the main thread: when
+// it does, `byScheme` starts the sign-in; when it does not (a copy run from its build folder, no
+// handler), the loopback listener takes the return, with `byScheme` as its fallback. An answer kept
+// from before starts the sign-in at once and is asked afresh for next time.
+void signInWhereTheReturnComes(std::optional<KestranoSignInMethod> method, const SignInCompletion &completion,
+                               const std::function<void()> &byScheme)
+{
+    auto start = [method, completion, byScheme](bool back) {
+        if (back) {
+            byScheme();
+            return;
+        }
+        KestranoLoopbackSignIn::signIn(method, completion, byScheme);
+    };
+    if (const std::optional<bool> known = KestranoSchemeReturn::known()) {
+        start(*known);
+        KestranoSchemeReturn::ask({});
+        return;
+    }
+    KestranoSchemeReturn::ask(start);
+}
+} // namespace
+
 void signIn(QWidget *from, SignInCompletion completion)
 {
     signIn(from, std::nullopt, std::move(completion));
@@ -288,25 +312,10 @@ void signIn(QWidget *from, std::optional<KestranoSignInMethod> method, SignInCom
         KestranoBrowserSignIn::signInFrom(from, method, std::move(completion));
         return;
     }
-    // Whether the scheme's return comes back here is the desktop's answer, asked off the main thread;
-    // when it does not (a copy run from its build folder, no handler), the loopback listener takes the
-    // return. An answer kept from before starts the sign-in at once and is asked afresh for next time.
     QPointer<QWidget> window(from);
-    auto start = [window, method, completion](bool back) {
-        if (back) {
-            KestranoBrowserSignIn::signInFrom(window, method, completion);
-            return;
-        }
-        KestranoLoopbackSignIn::signIn(method, completion, [window, method, completion] {
-            KestranoBrowserSignIn::signInFrom(window, method, completion);
-        });
-    };
-    if (const std::optional<bool> known = KestranoSchemeReturn::known()) {
-        start(*known);
-        KestranoSchemeReturn::ask({});
-        return;
-    }
-    KestranoSchemeReturn::ask(start);
+    signInWhereTheReturnComes(method, completion, [window, method, completion] {
+        KestranoBrowserSignIn::signInFrom(window, method, completion);
+    });
 }
 
 void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletion completion)
@@ -317,7 +326,9 @@ void signInInBrowser(std::optional<KestranoSignInMethod> method, SignInCompletio
         });
         return;
     }
-    KestranoBrowserSignIn::signInByScheme(method, std::move(completion));
+    signInWhereTheReturnComes(method, completion, [method, completion] {
+        KestranoBrowserSignIn::signInByScheme(method, completion);
+    });
 }
 
 void signInInBrowserByScheme(std::optional<KestranoSignInMethod> method, SignInCompletion completion)

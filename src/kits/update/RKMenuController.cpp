@@ -3,6 +3,7 @@
 #include "kits/update/RKUpdateCheck.h"
 #include "kits/update/RKUpdateFeed.h"
 #include "kits/update/RKUpdateHooks.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateState.h"
 
 #include <QDesktopServices>
@@ -132,14 +133,18 @@ void RKMenuController::contactSupport()
 void RKMenuController::menuNeedsUpdate(QMenu *menu) const
 {
     if (!menu || menu->title() != QLatin1String("Software Update")) return;
+    const bool updater = RKUpdate::builtInPublicKey().has_value();
     for (QAction *item : menu->actions()) {
         const std::optional<bool> on = switchFor(item->data().toString());
-        if (on) item->setChecked(*on);
+        if (!on) continue;
+        item->setChecked(*on);
+        item->setEnabled(updater);
     }
 }
 
 QString RKMenuController::statusLine() const
 {
+    if (!RKUpdate::builtInPublicKey()) return QString::fromLatin1(RKUpdate::noUpdaterTitle);
     if (const std::optional<QString> version = RKUpdate::pendingUpdateVersion())
         return QStringLiteral("Update v") + *version +
                QStringLiteral(" ready: choose Check for Updates to install");

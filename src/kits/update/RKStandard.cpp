@@ -69,9 +69,12 @@ QAction *updateSubmenu(const QString &appName, QWidget *parent)
 {
     RKMenuController &controller = RKMenuController::shared();
     auto *submenu = new QMenu(QStringLiteral("Software Update"), parent);
+    // A build without a signing key has no updater: its switches show greyed, as in the Updates tab.
+    const bool updater = RKUpdate::builtInPublicKey().has_value();
     const auto addSwitch = [&](const QString &title, const char *toggle) {
         QAction *item = submenu->addAction(title);
         item->setCheckable(true);
+        item->setEnabled(updater);
         item->setData(QString::fromLatin1(toggle));
         item->setChecked(RKMenuController::switchFor(QString::fromLatin1(toggle)).value_or(false));
         QObject::connect(item, &QAction::triggered, &controller,

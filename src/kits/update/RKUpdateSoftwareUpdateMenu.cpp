@@ -1,5 +1,6 @@
 #include "kits/update/RKUpdateSoftwareUpdateMenu.h"
 
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateState.h"
 
 namespace tessel {
@@ -13,9 +14,12 @@ RKUpdateSoftwareUpdateMenu::RKUpdateSoftwareUpdateMenu(const QString &appName, Q
 void RKUpdateSoftwareUpdateMenu::rebuild()
 {
     clear();
-    const auto addSwitch = [this](const QString &title, bool on, void (*write)(bool)) {
+    // A build without a signing key has no updater: its switches show greyed.
+    const bool updater = RKUpdate::builtInPublicKey().has_value();
+    const auto addSwitch = [this, updater](const QString &title, bool on, void (*write)(bool)) {
         QAction *item = addAction(title);
         item->setCheckable(true);
+        item->setEnabled(updater);
         item->setChecked(on);
         connect(item, &QAction::triggered, this, [this, write](bool checked) {
             write(checked);

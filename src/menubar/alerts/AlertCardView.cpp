@@ -30,6 +30,7 @@ constexpr qreal cardCornerRadius = 28;
 constexpr qreal cardGroundRadius = 520;
 constexpr qreal cardFullGroundRadius = 1100;
 constexpr int cardPulseMillis = 1600;
+constexpr qreal cardSmallestFit = 0.35; // the centred card shrinks no further to fit a small screen
 
 const QString cardSeparator = QStringLiteral("  \u00b7  ");
 
@@ -151,13 +152,7 @@ void AlertCardView::syncButtons()
     } else if (m_join) {
         relabel(m_join, *m_m.joinLabel);
     } else {
-        PressStyle::Look look;
-        look.font = AlertLook::font(22, QFont::Bold);
-        look.text = Theme::Alert::onGold();
-        look.fill = Theme::Alert::gold();
-        look.minFrame = m_centered ? QSizeF(280, 56) : QSizeF(320, 64);
-        look.padX = 30;
-        m_join = new PressStyle(*m_m.joinLabel, look, this);
+        m_join = new PressStyle(*m_m.joinLabel, joinLook(), this);
         m_join->setAccessibleDescription(tr("Opens the call"));
         connect(m_join, &QAbstractButton::clicked, this, [this] { m_act.join(); });
         m_join->show();
@@ -175,6 +170,7 @@ void AlertCardView::syncButtons()
             continue;
         }
         auto *chip = new ChipStyle(label, this);
+        chip->setScale(buttonScale());
         // The chip snoozes until its entry's time in the model of the moment it is clicked.
         connect(chip, &QAbstractButton::clicked, this, [this, i] {
             if (i < size_t(m_m.snoozes.size())) m_act.snooze(m_m.snoozes.at(qsizetype(i)).until);
@@ -187,15 +183,79 @@ void AlertCardView::syncButtons()
     }
 
     if (!m_open) {
-        m_open = new QuietStyle(tr("Open event"), this);
+        auto *open = new QuietStyle(tr("Open event"), this);
+        open->setScale(buttonScale());
+        m_open = open;
         connect(m_open, &QAbstractButton::clicked, this, [this] { m_act.open(); });
         m_open->show();
     }
     if (!m_dismiss) {
-        m_dismiss = new ChipStyle(tr("Dismiss"), this);
+        auto *dismiss = new ChipStyle(tr("Dismiss"), this);
+        dismiss->setScale(buttonScale());
+        m_dismiss = dismiss;
         connect(m_dismiss, &QAbstractButton::clicked, this, [this] { m_act.dismiss(); });
         m_dismiss->show();
     }
+}
+
+PressStyle::Look AlertCardView::joinLook() const
+{
+    const qreal z = buttonScale();
+    PressStyle::Look look;
+    look.font = AlertLook::font(22 * z, QFont::Bold);
+    look.text = Theme::Alert::onGold();
+    look.fill = Theme::Alert::gold();
+    look.minFrame = m_centered ? QSizeF(280 * z, 56 * z) : QSizeF(320 * z, 64 * z);
+    look.padX = 30 * z;
+    return look;
+}
+
+void AlertCardView::fitInto(const QSize &area)
+{
+    m_fitArea = area;
+    auto fits = [this] {
+        if (m_fitArea.isEmpty()) return true;
+        if (!m_centered)
+            return layoutColumn(0, fullColumnWidth(m_fitArea.width()), 0, false) + 2 * cardInnerMarginFull <=
+                   m_fitArea.height();
+        const QSize size = sizeHint();
+        return size.width() <= m_fitArea.width() && size.height() <= m_fitArea.height();
+    };
+    auto take = [this](qreal fit) {
+        m_fit = fit;
+        if (m_join) m_join->setLook(joinLook());
+        for (const auto &chip : m_chips)
+            if (auto *style = qobject_cast<ChipStyle *>(chip.data())) style->setScale(fit);
+        if (auto *style = qobject_cast<ChipStyle *>(m_dismiss.data())) style->setScale(fit);
+        if (auto *style = qobject_cast<QuietStyle *>(m_open.data())) style->setScale(fit);
+        relayout();
+    };
+    take(1.0);
+    if (fits()) return;
+    // One factor for every length, from the ratio of the room to the card; type sizes round, so a
+    // few smaller steps may follow.
+    qreal fit = 1.0;
+    if (m_centered) {
+        const QSize natural = sizeHint();
+        fit = std::min(qreal(m_fitArea.width()) / natural.width(),
+                       qreal(m_fitArea.height()) / natural.height());
+    } else {
+        // The full-screen column keeps the screen's width; only its height has to come down.
+        const qreal natural = layoutColumn(0, fullColumnWidth(m_fitArea.width()), 0, false);
+        fit = (m_fitArea.height() - 2 * cardInnerMarginFull) / natural;
+    }
+    for (int step = 0; step < 8; ++step) {
+        take(std::max(cardSmallestFit, fit));
+        if (fits() || fit <= cardSmallestFit) break;
+        fit *= 0.96;
+    }
+    updateGeometry();
+    update();
+}
+
+qreal AlertCardView::fullColumnWidth(qreal width)
+{
+    return std::max<qreal>(0, std::min(cardBandFull, width - 2 * cardInnerMarginFull));
 }
 
 void AlertCardView::ensureLayout() const
@@ -225,15 +285,16 @@ QPainterPath AlertCardView::opaqueShape() const
 {
     QPainterPath shape;
     const QRectF ground = groundRect();
-    if (!ground.isEmpty()) shape.addRoundedRect(ground, cardCornerRadius, cardCornerRadius);
+    if (!ground.isEmpty()) shape.addRoundedRect(ground, cardCornerRadius * m_fit, cardCornerRadius * m_fit);
     return shape;
 }
 
 QSize AlertCardView::sizeHint() const
 {
     if (m_centered) {
-        const qreal margin = cardOuterMargin + cardInnerMarginCentred;
-        return QSize(int(cardColumnCentred + 2 * margin), int(std::ceil(m_contentHeight + 2 * margin)));
+        const qreal margin = (cardOuterMargin + cardInnerMarginCentred) * m_fit;
+        return QSize(int(std::ceil(cardColumnCentred * m_fit + 2 * margin)),
+                     int(std::ceil(m_contentHeight + 2 * margin)));
     }
     return QSize(1280, 800);
 }
@@ -251,25 +312,25 @@ void AlertCardView::relayout()
     qreal colW;
     qreal top;
     if (m_centered) {
-        colW = cardColumnCentred;
+        colW = cardColumnCentred * m_fit;
         m_contentHeight = layoutColumn(0, colW, 0, false);
-        top = cardOuterMargin + cardInnerMarginCentred;
+        top = (cardOuterMargin + cardInnerMarginCentred) * m_fit;
     } else {
-        colW = std::max<qreal>(0, std::min(cardBandFull, w - 2 * cardInnerMarginFull));
+        colW = fullColumnWidth(w);
         m_contentHeight = layoutColumn(0, colW, 0, false);
         top = std::max(cardInnerMarginFull, (height() - m_contentHeight) / 2);
     }
-    const qreal colX = m_centered ? cardOuterMargin + cardInnerMarginCentred : (w - colW) / 2;
+    const qreal colX = m_centered ? (cardOuterMargin + cardInnerMarginCentred) * m_fit : (w - colW) / 2;
     layoutColumn(colX, colW, top, true);
     m_column = QRectF(colX, top, colW, m_contentHeight);
 
     m_groundShadow = {};
     m_ground = {};
     if (m_centered) {
-        m_ground = m_column.adjusted(-cardInnerMarginCentred, -cardInnerMarginCentred, cardInnerMarginCentred,
-                                     cardInnerMarginCentred);
+        const qreal inner = cardInnerMarginCentred * m_fit;
+        m_ground = m_column.adjusted(-inner, -inner, inner, inner);
         QPainterPath shape;
-        shape.addRoundedRect(m_ground, cardCornerRadius, cardCornerRadius);
+        shape.addRoundedRect(m_ground, cardCornerRadius * m_fit, cardCornerRadius * m_fit);
         m_groundShadow = SoftShadow::make(shape, cardAlpha(Qt::black, 0.45), 40);
     }
 }
@@ -277,7 +338,9 @@ void AlertCardView::relayout()
 // Places the column's children from `top` down when `place` is set; returns the column's height.
 qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
 {
-    const qreal spacing = m_centered ? 12 : 16;
+    // Every length shrinks by the fit, which is below 1 only where the card would not fit its screen.
+    const qreal z = m_fit;
+    const qreal spacing = m_centered ? 12 * z : 16 * z;
     qreal y = top;
     if (place) {
         m_lines.clear();
@@ -290,24 +353,24 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
 
     // 1. The kicker row: the pulse dot and the kicker in capitals.
     {
-        QFont font = AlertLook::font(13, QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+        QFont font = AlertLook::font(13 * z, QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8 * z);
         const QString kicker = m_m.kicker.toUpper();
         const QFontMetricsF fm(font);
         const qreal textW = fm.horizontalAdvance(kicker);
-        const qreal rowH = std::max<qreal>(10, fm.height());
-        const qreal x0 = colX + (colW - (10 + 10 + textW)) / 2;
+        const qreal rowH = std::max<qreal>(10 * z, fm.height());
+        const qreal x0 = colX + (colW - (20 * z + textW)) / 2;
         if (place) {
-            m_dotCenter = QPointF(x0 + 5, y + rowH / 2);
+            m_dotCenter = QPointF(x0 + 5 * z, y + rowH / 2);
             m_shown.kicker = kicker;
         }
-        line(QRectF(x0 + 20, y, textW + 2, rowH), kicker, font, Theme::Alert::gold());
+        line(QRectF(x0 + 20 * z, y, textW + 2, rowH), kicker, font, Theme::Alert::gold());
         y += rowH + spacing;
     }
     // 2. The countdown, shrinking to at most half its size to fit.
     {
         // The display face's default figures are old-style ("1:22" would read "I:22"): lining ones.
-        const qreal size = m_centered ? 60 : 84;
+        const qreal size = m_centered ? 60 * z : 84 * z;
         QFont font = Theme::display(size);
         const qreal textW = LiningText(m_m.countdown, font).width();
         if (textW > colW && textW > 0)
@@ -322,7 +385,8 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     {
         const QString title = m_m.title.isEmpty() ? QStringLiteral("Meeting") : m_m.title;
         qreal h = 0;
-        auto layout = cardTitleLayout(title, AlertLook::font(m_centered ? 24 : 30, QFont::DemiBold), colW, h);
+        auto layout =
+            cardTitleLayout(title, AlertLook::font(m_centered ? 24 * z : 30 * z, QFont::DemiBold), colW, h);
         if (place) {
             layout->setPosition(QPointF(colX, y));
             m_title = std::move(layout);
@@ -336,7 +400,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
         if (!m_m.who.isEmpty()) details << QStringLiteral("with ") + m_m.who;
         if (!m_m.joinLabel && !m_m.place.isEmpty()) details << m_m.place;
         const QString second = details.isEmpty() ? QString() : cardSeparator + details.join(cardSeparator);
-        const QFont base = AlertLook::font(17);
+        const QFont base = AlertLook::font(17 * z);
         auto layout = std::make_unique<QTextLayout>(m_m.span + second, base);
         QTextCharFormat spanFormat;
         spanFormat.setFontWeight(QFont::Medium);
@@ -357,23 +421,23 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     }
     // 5. The calendar row, only with a calendar name.
     if (!m_m.calendarName.isEmpty()) {
-        const QFont font = AlertLook::font(14, QFont::Medium);
+        const QFont font = AlertLook::font(14 * z, QFont::Medium);
         const QFontMetricsF fm(font);
         const qreal textW = fm.horizontalAdvance(m_m.calendarName);
-        const qreal rowH = std::max<qreal>(10, fm.height());
-        const qreal x0 = colX + (colW - (10 + 8 + textW)) / 2;
+        const qreal rowH = std::max<qreal>(10 * z, fm.height());
+        const qreal x0 = colX + (colW - (18 * z + textW)) / 2;
         if (place) {
-            m_swatch = QRectF(x0, y + (rowH - 10) / 2, 10, 10);
+            m_swatch = QRectF(x0, y + (rowH - 10 * z) / 2, 10 * z, 10 * z);
             m_swatchColor = Theme::hex(m_m.calendarColor);
             m_shown.calendarRow = true;
             m_shown.swatch = m_swatchColor;
             m_shown.calendarName = m_m.calendarName;
         }
-        line(QRectF(x0 + 18, y, textW + 2, rowH), m_m.calendarName, font, Theme::Alert::ink2());
+        line(QRectF(x0 + 18 * z, y, textW + 2, rowH), m_m.calendarName, font, Theme::Alert::ink2());
         y += rowH + spacing;
     }
     // 6. The actions: join, the snooze row, then open and dismiss.
-    y += 10;
+    y += 10 * z;
     {
         if (m_join) {
             const QSize s = m_join->sizeHint();
@@ -387,42 +451,42 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
                 m_shown.joinButton = true;
                 m_shown.joinLabel = *m_m.joinLabel;
             }
-            y += s.height() + 14;
+            y += s.height() + 14 * z;
         } else if (place) {
             m_joinShadow = {};
         }
 
-        const QFont remindFont = AlertLook::font(13, QFont::Medium);
+        const QFont remindFont = AlertLook::font(13 * z, QFont::Medium);
         const QString remind = tr("Remind me in");
         const qreal remindW = QFontMetricsF(remindFont).horizontalAdvance(remind);
         qreal rowW = remindW;
         qreal rowH = QFontMetricsF(remindFont).height();
         for (const auto &chip : m_chips) {
-            rowW += 10 + chip->sizeHint().width();
+            rowW += 10 * z + chip->sizeHint().width();
             rowH = std::max<qreal>(rowH, chip->sizeHint().height());
         }
         qreal x = colX + (colW - rowW) / 2;
         line(QRectF(x, y, remindW + 2, rowH), remind, remindFont, Theme::Alert::ink2());
-        x += remindW + 10;
+        x += remindW + 10 * z;
         for (const auto &chip : m_chips) {
             const QSize s = chip->sizeHint();
             if (place) {
                 chip->setGeometry(QRectF(x, y + (rowH - s.height()) / 2, s.width(), s.height()).toRect());
                 m_shown.chips << chip->text();
             }
-            x += s.width() + 10;
+            x += s.width() + 10 * z;
         }
-        y += rowH + 14;
+        y += rowH + 14 * z;
 
         const QSize openS = m_open->sizeHint();
         const QSize dismissS = m_dismiss->sizeHint();
-        const qreal pairW = openS.width() + 14 + dismissS.width();
+        const qreal pairW = openS.width() + 14 * z + dismissS.width();
         const qreal pairH = std::max(openS.height(), dismissS.height());
         const qreal px = colX + (colW - pairW) / 2;
         if (place) {
             m_open->setGeometry(
                 QRectF(px, y + (pairH - openS.height()) / 2, openS.width(), openS.height()).toRect());
-            m_dismiss->setGeometry(QRectF(px + openS.width() + 14, y + (pairH - dismissS.height()) / 2,
+            m_dismiss->setGeometry(QRectF(px + openS.width() + 14 * z, y + (pairH - dismissS.height()) / 2,
                                           dismissS.width(), dismissS.height())
                                        .toRect());
         }
@@ -432,7 +496,7 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     if (m_m.more >= 1) {
         const QString more = m_m.more == 1 ? tr("1 more meeting is starting soon")
                                            : tr("%1 more meetings are starting soon").arg(m_m.more);
-        const QFont font = AlertLook::font(14, QFont::Medium);
+        const QFont font = AlertLook::font(14 * z, QFont::Medium);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), more, font, Theme::Alert::ink2());
         if (place) m_shown.more = more;
@@ -440,13 +504,13 @@ qreal AlertCardView::layoutColumn(qreal colX, qreal colW, qreal top, bool place)
     }
     // 8. The key hint.
     {
-        y += 4;
+        y += 4 * z;
         const QString hint = !m_m.keysLive
                                  ? QStringLiteral("Keys wake up in a moment")
                                  : (m_m.joinLabel ? QStringLiteral("Return joins  \u00b7  ") : QString()) +
                                        QStringLiteral("S snoozes ") + QString::number(m_m.snoozeMinutes) +
                                        QStringLiteral(" min  \u00b7  Esc dismisses");
-        const QFont font = AlertLook::font(13);
+        const QFont font = AlertLook::font(13 * z);
         const qreal h = QFontMetricsF(font).height();
         line(QRectF(colX, y, colW, h), hint, font, Theme::Alert::keys());
         if (place) m_shown.hint = hint;
@@ -466,14 +530,14 @@ void AlertCardView::paintEvent(QPaintEvent *)
         if (!m_groundShadow.isNull())
             p.drawImage(m_ground.topLeft() + QPointF(-40, -40 + 18), m_groundShadow);
         QPainterPath ground;
-        ground.addRoundedRect(m_ground, cardCornerRadius, cardCornerRadius);
+        ground.addRoundedRect(m_ground, cardCornerRadius * m_fit, cardCornerRadius * m_fit);
         QRadialGradient g(QPointF(m_ground.center().x(), m_ground.top()), cardGroundRadius);
         g.setColorAt(0, Theme::Alert::groundTop());
         g.setColorAt(1, Theme::Alert::ground());
         p.fillPath(ground, g);
         p.setPen(QPen(cardAlpha(Theme::Alert::gold(), 0.55), 1));
         const QRectF edge = m_ground.adjusted(0.5, 0.5, -0.5, -0.5);
-        p.drawRoundedRect(edge, cardCornerRadius - 0.5, cardCornerRadius - 0.5);
+        p.drawRoundedRect(edge, cardCornerRadius * m_fit - 0.5, cardCornerRadius * m_fit - 0.5);
     } else {
         QRadialGradient g(QPointF(width() / 2.0, 0), cardFullGroundRadius);
         g.setColorAt(0, Theme::Alert::groundTop());
@@ -482,15 +546,16 @@ void AlertCardView::paintEvent(QPaintEvent *)
     }
 
     // The pulse dot and its ring.
+    const qreal dot = 5 * m_fit;
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::Alert::gold());
-    p.drawEllipse(m_dotCenter, 5, 5);
+    p.drawEllipse(m_dotCenter, dot, dot);
     const qreal ringWidth = 14 * m_pulseValue;
     if (ringWidth > 0) {
         const qreal scale = 1 + 1.2 * m_pulseValue;
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(cardAlpha(Theme::Alert::gold(), 0.6 * (1 - m_pulseValue)), ringWidth * scale));
-        p.drawEllipse(m_dotCenter, 5 * scale, 5 * scale);
+        p.drawEllipse(m_dotCenter, dot * scale, dot * scale);
     }
 
     for (const Line &l : m_lines) {

@@ -2,6 +2,7 @@
 
 #include "menubar/alerts/AlertActions.h"
 #include "menubar/alerts/AlertCardModel.h"
+#include "menubar/kit/PressStyle.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -16,8 +17,6 @@
 class QAbstractButton;
 
 namespace tessel::menubar {
-
-class PressStyle;
 
 // The meeting alert card: the centred card (`centered` true: its own ground, border and shadow,
 // 728 wide with its transparent margin) or the full-screen form (the content on a dark radial
@@ -52,6 +51,12 @@ public:
     // Always takes the new model, even one equal to the current. The buttons it already has stay and
     // take their new labels, so a press held across the once-a-second refresh still clicks.
     void setModel(const AlertCardModel &m);
+    // The room the card has (the centred card: a screen's available area; the full-screen view: its
+    // screen): a card larger than that shrinks every length (margins, type, buttons) by one factor so
+    // that the whole card fits, as on a low screen at twice the scale. An empty size sets no bound.
+    void fitInto(const QSize &area);
+    // The factor the card's lengths are drawn at: 1 unless it had to shrink to fit.
+    [[nodiscard]] qreal fit() const { return m_fit; }
     void setActions(const AlertActions &act) { m_act = act; }
     [[nodiscard]] const AlertCardModel &model() const { return m_m; }
     [[nodiscard]] bool centered() const { return m_centered; }
@@ -86,6 +91,11 @@ private:
         bool lining = false; // digits in lining figures (the serif countdown)
     };
     void syncButtons();
+    [[nodiscard]] PressStyle::Look joinLook() const;
+    // The buttons' scale: the fit in the centred card.
+    [[nodiscard]] qreal buttonScale() const { return m_fit; }
+    // The full-screen column's width on a screen `width` wide.
+    [[nodiscard]] static qreal fullColumnWidth(qreal width);
     void relayout();
     qreal layoutColumn(qreal colX, qreal colW, qreal top, bool place);
     void startPulse();
@@ -114,6 +124,8 @@ private:
     QPointF m_joinShadowAt;
     qreal m_contentHeight = 0;
     QSize m_laidOutFor;
+    QSize m_fitArea;
+    qreal m_fit = 1;
 
     QPointer<PressStyle> m_join;
     std::vector<QPointer<QAbstractButton>> m_chips;

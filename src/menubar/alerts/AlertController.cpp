@@ -3,10 +3,10 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/JoinOpener.h"
 #include "platform/EventSound.h"
 #include "platform/ServiceEndpoints.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -417,10 +417,7 @@ bool AlertController::handleKey(QKeyEvent *event, const DueAlert &alert)
 
 void AlertController::open(const QUrl &url)
 {
-    if (m_opener)
-        m_opener(url);
-    else
-        QDesktopServices::openUrl(url);
+    JoinOpener::urlOpener()(url, [](bool) {});
 }
 
 void AlertController::closeAlert()
@@ -434,7 +431,8 @@ void AlertController::join(const DueAlert &alert)
     mark(alert.key, alert.isTest ? QString() : alert.share, {{controllerDismissed, true}});
     Stats::record(QStringLiteral("alert.join"), now());
     if (!alert.isTest) {
-        if (const std::optional<QUrl> url = joinURL(*alert.join)) open(*url);
+        // The panel's Join path: a link the rule refuses or nothing opens is told, not dropped.
+        JoinOpener::join(*alert.join, joinURL(*alert.join));
     }
     closeAlert();
     if (alert.isTest) clearTestEvent();

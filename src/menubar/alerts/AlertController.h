@@ -182,7 +182,6 @@ public:
     void setPointerSource(std::function<QPoint()> source);
     // The microphone's reading, run on the watch's worker thread.
     void setMicrophoneProbe(std::function<bool()> probe);
-    void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
     void setPlayer(std::function<void()> player) { m_player = std::move(player); }
     // The instant every time check reads, in UTC: the shared clock's.
     [[nodiscard]] QDateTime now() const;
@@ -212,6 +211,7 @@ private:
     void mark(const QString &key, const QString &share, QVariantMap entry);
     void closeAlert();
     [[nodiscard]] int snoozeMinutes() const;
+    // Opens an address (the event's page) through the desktop's opener.
     void open(const QUrl &url);
 
     std::unique_ptr<AlertEngine> m_engine;
@@ -227,7 +227,6 @@ private:
 
     std::unique_ptr<MicrophoneWatch> m_microphone;
     bool m_waitingForMicrophone = false;
-    std::function<void(const QUrl &)> m_opener;
     std::function<void()> m_player;
 };
 

@@ -80,6 +80,8 @@ AlertPanel *AlertWindows::makeCardPanel(const DueAlert &alert, int more, double 
                                         const AlertScreen &target)
 {
     auto *view = new AlertCardView(m_content.model(alert, more, nowMs, true), m_content.actions(alert), true);
+    // The whole card stays within the screen's free area, however low the screen or large the scale.
+    view->fitInto(target.available.size());
     const QSize size = view->sizeHint();
     const QRectF area(target.available);
     const QRect frame(int(std::lround(area.center().x() - size.width() * 0.5)),
@@ -98,8 +100,11 @@ AlertPanel *AlertWindows::makeFullPanel(const DueAlert &alert, int more, double 
                                         const AlertScreen &screen, bool primary)
 {
     AlertPanel *panel = AlertPanel::make(screen.geometry, false, false);
-    panel->setContent(
-        new AlertCardView(m_content.model(alert, more, nowMs, primary), m_content.actions(alert), false));
+    auto *view =
+        new AlertCardView(m_content.model(alert, more, nowMs, primary), m_content.actions(alert), false);
+    // Every control stays on the screen, however low the screen or large the scale.
+    view->fitInto(screen.geometry.size());
+    panel->setContent(view);
     panel->setScreenName(screen.name);
     panel->onKey = keyHandler(alert);
     panel->setGeometry(screen.geometry);

@@ -12,9 +12,9 @@ namespace {
 constexpr qreal chipPadX = 18;
 constexpr qreal chipMinHeight = 44;
 
-QFont chipFont()
+QFont chipFont(qreal scale)
 {
-    return AlertLook::font(15, QFont::Medium);
+    return AlertLook::font(15 * scale, QFont::Medium);
 }
 } // namespace
 
@@ -23,9 +23,17 @@ ChipStyle::ChipStyle(const QString &label, QWidget *parent) : QAbstractButton(pa
     AlertLook::setUpLabelButton(*this, label);
 }
 
+void ChipStyle::setScale(qreal scale)
+{
+    if (scale == m_scale) return;
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
 QSize ChipStyle::sizeHint() const
 {
-    return AlertLook::labelButtonSize(chipFont(), text(), chipPadX, chipMinHeight);
+    return AlertLook::labelButtonSize(chipFont(m_scale), text(), chipPadX * m_scale, chipMinHeight * m_scale);
 }
 
 qreal ChipStyle::fillOpacity() const
@@ -57,7 +65,7 @@ void ChipStyle::paintEvent(QPaintEvent *)
     p.setPen(QPen(line, 1));
     const QRectF inner = r.adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    p.setFont(chipFont());
+    p.setFont(chipFont(m_scale));
     p.setPen(Theme::Alert::ink());
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -13,12 +13,17 @@ class ChipStyle : public QAbstractButton
 public:
     explicit ChipStyle(const QString &label, QWidget *parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
+    // Every length (type, padding, height) times `scale`: a card that shrinks to fit its screen.
+    void setScale(qreal scale);
     // The fill's opacity now (0.09 at rest, 0.2 pressed).
     [[nodiscard]] qreal fillOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+
+private:
+    qreal m_scale = 1;
 };
 
 } // namespace tessel::menubar

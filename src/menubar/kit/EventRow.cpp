@@ -2,12 +2,12 @@
 
 #include "kits/diagnostics/Stats.h"
 #include "menubar/kit/FocusRing.h"
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/SafeLink.h"
 #include "menubar/kit/Theme.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -166,7 +166,7 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
 void EventRow::join(const JoinLink &link, const JoinAddress &address)
 {
     Stats::record(QStringLiteral("panel.join"));
-    if (const auto url = address ? address(link) : SafeLink::https(link)) QDesktopServices::openUrl(*url);
+    JoinOpener::join(link, address ? address(link) : SafeLink::https(link));
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,

@@ -23,6 +23,13 @@ PressStyle::PressStyle(const QString &label, const Look &look, QWidget *parent)
     AlertLook::setUpLabelButton(*this, label);
 }
 
+void PressStyle::setLook(const Look &look)
+{
+    m_look = look;
+    updateGeometry();
+    update();
+}
+
 QSize PressStyle::sizeHint() const
 {
     const QFontMetricsF fm(m_look.font);

@@ -30,6 +30,8 @@ public:
     PressStyle(const QString &label, const Look &look, QWidget *parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
+    // A new look (a card that shrinks to fit its screen draws its button smaller).
+    void setLook(const Look &look);
     // 0 at rest, 1 fully pressed; follows the press with the eased animation.
     [[nodiscard]] qreal pressAmount() const { return m_press.amount(); }
 

@@ -11,9 +11,9 @@ namespace {
 constexpr qreal quietPadX = 12;
 constexpr qreal quietMinHeight = 44;
 
-QFont quietFont()
+QFont quietFont(qreal scale)
 {
-    QFont f = AlertLook::font(15, QFont::Medium);
+    QFont f = AlertLook::font(15 * scale, QFont::Medium);
     f.setUnderline(true);
     return f;
 }
@@ -24,9 +24,18 @@ QuietStyle::QuietStyle(const QString &label, QWidget *parent) : QAbstractButton(
     AlertLook::setUpLabelButton(*this, label);
 }
 
+void QuietStyle::setScale(qreal scale)
+{
+    if (scale == m_scale) return;
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
 QSize QuietStyle::sizeHint() const
 {
-    return AlertLook::labelButtonSize(quietFont(), text(), quietPadX, quietMinHeight);
+    return AlertLook::labelButtonSize(quietFont(m_scale), text(), quietPadX * m_scale,
+                                      quietMinHeight * m_scale);
 }
 
 void QuietStyle::paintEvent(QPaintEvent *)
@@ -34,7 +43,7 @@ void QuietStyle::paintEvent(QPaintEvent *)
     const Theme::Scheme scheme(*this);
     QPainter p(this);
     p.setOpacity(isDown() ? 0.7 : 1.0);
-    p.setFont(quietFont());
+    p.setFont(quietFont(m_scale));
     p.setPen(Theme::Alert::ink2());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

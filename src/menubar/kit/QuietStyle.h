@@ -13,9 +13,14 @@ class QuietStyle : public QAbstractButton
 public:
     explicit QuietStyle(const QString &label, QWidget *parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
+    // Every length (type, padding, height) times `scale`: a card that shrinks to fit its screen.
+    void setScale(qreal scale);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_scale = 1;
 };
 
 } // namespace tessel::menubar

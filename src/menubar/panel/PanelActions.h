@@ -3,8 +3,6 @@
 #include "engine/JoinLink.h"
 #include "menubar/feed/DayEvent.h"
 
-#include <QUrl>
-
 #include <functional>
 
 namespace tessel::menubar {
@@ -20,25 +18,13 @@ void openCalendar();
 // Records "panel.event", closes the panel, brings the calendar window forward and hands it the meeting
 // by title and start.
 void openInTessel(const DayEvent &e, const std::function<void()> &close);
-// Records "panel.join", closes the panel and opens what the join rule makes of the link. When the rule
-// refuses the link or nothing opens the address, it says so through `notice` (with the link on the
-// clipboard when it was only the opening that failed) instead of failing without a word.
+// Records "panel.join", closes the panel and opens what the join rule makes of the link through
+// `JoinOpener`, which says so when the rule refuses the link or nothing opens the address.
 void join(const JoinLink &link, const std::function<void()> &close);
-// The notice for a join that could not open its link.
-inline constexpr const char *joinFailedTitle = "Could not join the meeting";
-[[nodiscard]] QString joinRefusedText(const JoinLink &link);
-[[nodiscard]] QString joinUnopenedText(const JoinLink &link);
 // Closes the panel and opens the settings window through `settingsOpener`.
 void openSettings(const std::function<void()> &close);
 // Runs `quitAction`; the panel stays as it is, since the quit sequence takes it down.
 void quit();
-// What opens a join address and then tells `done` whether it opened: the desktop's opener, which
-// waits on nothing, unless replaced (tests record instead).
-using UrlOpener = std::function<void(const QUrl &url, std::function<void(bool opened)> done)>;
-UrlOpener &urlOpener();
-// Shows a short notice (title, text) to the person; the shell sets the tray's message. Until then it
-// goes to standard error.
-std::function<void(const QString &, const QString &)> &notice();
 // What opens the settings window; nothing until the shell sets it.
 std::function<void()> &settingsOpener();
 // What quits the application (the shell sets the quit sequence); nothing until set.

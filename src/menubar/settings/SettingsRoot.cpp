@@ -2,6 +2,7 @@
 
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
@@ -281,9 +282,12 @@ void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
         column->addWidget(new WeatherSettings(page));
         break;
     case SettingsTab::updates: {
-        auto *card = new Card(
-            QStringLiteral("Updates"),
-            QStringLiteral("Tessel Calendar keeps itself up to date from Kestrano's update feed."), page);
+        // A build without a signing key has no updater, and the card's note says so too.
+        const QString note =
+            RKUpdate::builtInPublicKey()
+                ? QStringLiteral("Tessel Calendar keeps itself up to date from Kestrano's update feed.")
+                : QStringLiteral("This build of Tessel Calendar does not update itself.");
+        auto *card = new Card(QStringLiteral("Updates"), note, page);
         auto *rows = new QWidget;
         auto *inset = new QVBoxLayout(rows);
         inset->setContentsMargins(0, 4, 0, 4);

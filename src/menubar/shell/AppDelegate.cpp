@@ -18,6 +18,7 @@
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/clock/NotifierStatusButton.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelView.h"
@@ -122,10 +123,10 @@ void AppDelegate::applicationWillFinishLaunching()
     // The panel's gear and "Quit" reach the settings window and the quit sequence through its actions.
     PanelActions::settingsOpener() = [] { SettingsWindow::shared().show(); };
     PanelActions::quitAction() = [] { AppPresence::quitApp(); };
-    // A join the panel could not open says so: as the tray icon's message in an XEmbed tray, else
-    // (a StatusNotifierItem host, whose items carry no messages, or no tray at all) through the
-    // desktop's notifications.
-    PanelActions::notice() = [self](const QString &title, const QString &text) {
+    // A join that could not open its link (in the panel, its rows or an alert) says so: as the tray
+    // icon's message in an XEmbed tray, else (a StatusNotifierItem host, whose items carry no messages,
+    // or no tray at all) through the desktop's notifications.
+    JoinOpener::notice() = [self](const QString &title, const QString &text) {
         if (self && self->m_statusItem && self->m_statusItem->isVisible()) {
             self->m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, 10000);
             return;

@@ -11,8 +11,6 @@ using namespace tessel;
 using namespace tessel::calendar;
 using tessel::test::AlertsZone;
 
-Q_DECLARE_METATYPE(QJsonObject)
-
 namespace {
 const QByteArray adapterStamp = "UID:adapted@example.com\nDTSTAMP:20260101T000000Z\n";
 const QByteArray adapterTimes = "DTSTART:20260615T073000Z\nDTEND:20260615T080000Z\n";

@@ -20,10 +20,8 @@ using tessel::test::FakeNotificationCenter;
 using tessel::test::FakeReply;
 using tessel::test::WindowWorld;
 
-Q_DECLARE_METATYPE(tessel::NotificationAuthorization)
-
 namespace {
-const QString handledPath = QStringLiteral("/api/calendar/alerts/handled");
+const QString alertsHandledPath = QStringLiteral("/api/calendar/alerts/handled");
 
 // Wednesday 17 June 2026, 8:00 in New York: the world's clock in every case.
 QDateTime alertsNow()
@@ -544,12 +542,12 @@ void tst_MeetingAlerts::anOlderRefreshAppliesNothing()
     FakeReply late =
         FakeReply::json(QJsonDocument(QJsonObject{{"handled", QJsonObject{{share, 1.0}}}}).toJson());
     late.delayMs = 1500;
-    w.world.web.onSequence("GET", handledPath, {late, FakeReply::json(R"({"handled":{}})")});
+    w.world.web.onSequence("GET", alertsHandledPath, {late, FakeReply::json(R"({"handled":{}})")});
 
     bool olderDone = false;
     bool newerDone = false;
     alerts.refresh([&] { olderDone = true; });
-    QVERIFY(QTest::qWaitFor([&] { return w.world.web.requestsTo(handledPath).size() == 1; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return w.world.web.requestsTo(alertsHandledPath).size() == 1; }, 8000));
     alerts.refresh([&] { newerDone = true; });
     QVERIFY(QTest::qWaitFor([&] { return newerDone; }, 8000));
     QVERIFY(!olderDone);

@@ -21,9 +21,6 @@ using namespace tessel::calendar;
 using namespace tessel::test;
 using AddressSuggest::Candidate;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(tessel::PlaceItem)
-
 namespace {
 // Degrees of latitude for a distance along a meridian.
 double rulesNorthOf(double metres)

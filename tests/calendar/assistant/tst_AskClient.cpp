@@ -18,9 +18,6 @@ using namespace tessel;
 using namespace tessel::calendar;
 using namespace tessel::test;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(tessel::calendar::AskTurn::Kind)
-
 namespace {
 const QString askPath = QStringLiteral("/api/voice/command");
 const QByteArray askSessionToken = "tok-1";

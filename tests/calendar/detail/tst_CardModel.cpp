@@ -9,8 +9,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::CardGuest::Status)
-
 // The card's values for guests and the user's answer: words, symbols, initials, tallies and chips.
 class tst_CardModel : public QObject
 {

@@ -69,8 +69,6 @@ QStringList actionsTitles(const QList<EventDetailModel::PrimaryAction> &actions)
 using ActionsSetup = std::function<void(CardWorld &)>;
 } // namespace
 
-Q_DECLARE_METATYPE(ActionsSetup)
-
 void tst_DetailActions::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

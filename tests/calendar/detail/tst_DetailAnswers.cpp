@@ -88,9 +88,6 @@ CardWorld answersInvited(const Invite &invite)
 using AnswerSetup = std::function<void(CardWorld &, InviteStore &)>;
 } // namespace
 
-Q_DECLARE_METATYPE(AnswerSetup)
-Q_DECLARE_METATYPE(CardAnswer)
-
 void tst_DetailAnswers::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

@@ -159,8 +159,6 @@ CapsuleButton *viewButton(RSVPBar *bar, const QString &text)
 using ViewSetup = std::function<void(Occurrence &, EventCardPreview &, bool &usePreview)>;
 } // namespace
 
-Q_DECLARE_METATYPE(ViewSetup)
-
 void tst_EventDetailView::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

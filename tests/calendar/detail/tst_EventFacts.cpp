@@ -74,8 +74,6 @@ QString factValue(const QList<EventFacts::Fact> &facts, const QString &label)
 using FactsSetup = std::function<void(CardWorld &)>;
 } // namespace
 
-Q_DECLARE_METATYPE(FactsSetup)
-
 void tst_EventFacts::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

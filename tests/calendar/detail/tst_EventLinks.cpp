@@ -71,8 +71,6 @@ CardWorld linksWorld(const LinksRow &in)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(LinksRow)
-
 void tst_EventLinks::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

@@ -26,8 +26,6 @@ using namespace tessel::calendar;
 using tessel::test::FakeReply;
 using tessel::test::FakeServer;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-
 // Records the addresses the map opens.
 class MapUrlRecorder : public QObject
 {

@@ -14,8 +14,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::EventRecord::Availability)
-
 // What the event card reads of a calendar file beyond the basics: every answer of a guest, alarms
 // relative, absolute, after the start and related to the end, a rule's frequency, interval and end,
 // free/busy with its Outlook override, and a zone of the file's own.

@@ -57,8 +57,6 @@ Participant originPerson(const QString &name, const QString &url, bool me = fals
 using OriginSetup = std::function<void(CardWorld &)>;
 } // namespace
 
-Q_DECLARE_METATYPE(OriginSetup)
-
 void tst_OriginLines::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");

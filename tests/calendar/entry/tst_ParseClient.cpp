@@ -56,8 +56,6 @@ const char *const lunchAnswer =
     R"("dateAssumed":false}})";
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<ParsedEvent>)
-
 // The server parse: the request it sends with the window's session, and how it reads the answer.
 class tst_ParseClient : public QObject
 {

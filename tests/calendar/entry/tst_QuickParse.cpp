@@ -9,11 +9,11 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone utcZone = QTimeZone::utc();
 // Wednesday 11 March 2026, 10:00.
 const QDateTime wednesday(QDate(2026, 3, 11), QTime(10, 0), QTimeZone::utc());
 
-QDateTime march(int day, int hour = 0, int minute = 0)
+QDateTime inMarch(int day, int hour = 0, int minute = 0)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute), QTimeZone::utc());
 }
@@ -23,7 +23,7 @@ QDateTime on(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone::utc());
 }
 
-QString show(const std::optional<ParsedEvent> &e)
+QString shown(const std::optional<ParsedEvent> &e)
 {
     if (!e) return QStringLiteral("nothing");
     return QStringLiteral("'%1' %2 – %3 allDay %4 place '%5' time %6 date %7")
@@ -34,8 +34,6 @@ QString show(const std::optional<ParsedEvent> &e)
         .arg(e->dateAssumed);
 }
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<ParsedEvent>)
 
 // The local typed-text parser: its eighteen rules on the day they are typed, its hour, weekday and
 // date helpers, and the default length it reads from the settings.
@@ -111,66 +109,68 @@ void tst_QuickParse::parse_data()
     QTest::addRow("one letter") << "x" << nothing;
     QTest::addRow("one letter in blanks") << "  a  " << nothing;
     QTest::addRow("one emoji with its skin tone") << QString::fromUtf8("👍🏽") << nothing;
-    QTest::addRow("two letters") << "ab" << allDay("Ab", march(11), true);
-    QTest::addRow("at 0") << "at 0" << timed("New Event", march(11, 0), march(11, 1), false, true);
+    QTest::addRow("two letters") << "ab" << allDay("Ab", inMarch(11), true);
+    QTest::addRow("at 0") << "at 0" << timed("New Event", inMarch(11, 0), inMarch(11, 1), false, true);
     QTest::addRow("weekday and pm hour")
         << "Lunch with colleagues friday at 1pm"
-        << timed("Lunch with colleagues", march(13, 13), march(13, 14), false, false);
+        << timed("Lunch with colleagues", inMarch(13, 13), inMarch(13, 14), false, false);
     QTest::addRow("weekday, hour and place")
         << "Lunch with colleagues friday at 1pm at Cafe Luz"
-        << timed("Lunch with colleagues", march(13, 13), march(13, 14), false, false, "Cafe Luz");
+        << timed("Lunch with colleagues", inMarch(13, 13), inMarch(13, 14), false, false, "Cafe Luz");
     QTest::addRow("tonight") << "dinner tonight"
-                             << timed("Dinner", march(11, 19), march(11, 20), true, false);
+                             << timed("Dinner", inMarch(11, 19), inMarch(11, 20), true, false);
     QTest::addRow("a clock time beats tonight")
-        << "Dinner tonight at 8pm" << timed("Dinner tonight", march(11, 20), march(11, 21), false, true);
+        << "Dinner tonight at 8pm" << timed("Dinner tonight", inMarch(11, 20), inMarch(11, 21), false, true);
     QTest::addRow("range 11-1pm") << "call 11-1pm"
-                                  << timed("Call", march(11, 11), march(11, 13), false, true);
+                                  << timed("Call", inMarch(11, 11), inMarch(11, 13), false, true);
     QTest::addRow("range 9-9:15am") << "standup 9-9:15am"
-                                    << timed("Standup", march(11, 9), march(11, 9, 15), false, true);
+                                    << timed("Standup", inMarch(11, 9), inMarch(11, 9, 15), false, true);
     QTest::addRow("range 6-8pm") << "dinner 6-8pm"
-                                 << timed("Dinner", march(11, 18), march(11, 20), false, true);
+                                 << timed("Dinner", inMarch(11, 18), inMarch(11, 20), false, true);
     QTest::addRow("range past midnight")
-        << "flight 10pm-1am" << timed("Flight", march(11, 22), march(12, 1), false, true);
+        << "flight 10pm-1am" << timed("Flight", inMarch(11, 22), inMarch(12, 1), false, true);
     QTest::addRow("range of clock times")
-        << "meeting 3:00-4:00" << timed("Meeting", march(11, 15), march(11, 16), false, true);
+        << "meeting 3:00-4:00" << timed("Meeting", inMarch(11, 15), inMarch(11, 16), false, true);
     QTest::addRow("range ending earlier reads pm")
-        << "9:00-8:30" << timed("New Event", march(11, 9), march(11, 20, 30), false, true);
+        << "9:00-8:30" << timed("New Event", inMarch(11, 9), inMarch(11, 20, 30), false, true);
     QTest::addRow("bare 7:30 is evening")
-        << "meet 7:30" << timed("Meet", march(11, 19, 30), march(11, 20, 30), true, true);
+        << "meet 7:30" << timed("Meet", inMarch(11, 19, 30), inMarch(11, 20, 30), true, true);
     QTest::addRow("bare 19:30") << "meet 19:30"
-                                << timed("Meet", march(11, 19, 30), march(11, 20, 30), false, true);
+                                << timed("Meet", inMarch(11, 19, 30), inMarch(11, 20, 30), false, true);
     QTest::addRow("at 12 is noon, assumed")
-        << "Standup at 12" << timed("Standup", march(11, 12), march(11, 13), true, true);
-    QTest::addRow("12am") << "Standup at 12am" << timed("Standup", march(11, 0), march(11, 1), false, true);
+        << "Standup at 12" << timed("Standup", inMarch(11, 12), inMarch(11, 13), true, true);
+    QTest::addRow("12am") << "Standup at 12am"
+                          << timed("Standup", inMarch(11, 0), inMarch(11, 1), false, true);
     QTest::addRow("clock out of range caps")
-        << "sync 25:99" << timed("Sync", march(11, 23, 59), march(12, 0, 59), false, true);
+        << "sync 25:99" << timed("Sync", inMarch(11, 23, 59), inMarch(12, 0, 59), false, true);
     QTest::addRow("midnight is the next day")
-        << "Party at midnight" << timed("Party", march(12, 0), march(12, 1), false, true);
-    QTest::addRow("at 10") << "coffee at 10" << timed("Coffee", march(11, 10), march(11, 11), true, true);
+        << "Party at midnight" << timed("Party", inMarch(12, 0), inMarch(12, 1), false, true);
+    QTest::addRow("at 10") << "coffee at 10" << timed("Coffee", inMarch(11, 10), inMarch(11, 11), true, true);
     QTest::addRow("house number stays for the place")
-        << "coffee at 10 Main Street" << allDay("Coffee", march(11), true, "10 Main Street");
+        << "coffee at 10 Main Street" << allDay("Coffee", inMarch(11), true, "10 Main Street");
     QTest::addRow("at 4 before a word")
-        << "Talk at 4 elm" << timed("Talk elm", march(11, 16), march(11, 17), true, true);
+        << "Talk at 4 elm" << timed("Talk elm", inMarch(11, 16), inMarch(11, 17), true, true);
     QTest::addRow("hour then place") << "Drinks at 6 at The Pub"
-                                     << timed("Drinks", march(11, 18), march(11, 19), true, true, "The Pub");
+                                     << timed("Drinks", inMarch(11, 18), inMarch(11, 19), true, true,
+                                              "The Pub");
     QTest::addRow("place then hour") << "Meet at the office at 5pm"
-                                     << timed("Meet", march(11, 17), march(11, 18), false, true,
+                                     << timed("Meet", inMarch(11, 17), inMarch(11, 18), false, true,
                                               "the office");
     QTest::addRow("noon and @ place")
         << "Lunch at noon @ Cafe Luz, "
-        << timed("Lunch", march(11, 12), march(11, 13), false, true, "Cafe Luz");
+        << timed("Lunch", inMarch(11, 12), inMarch(11, 13), false, true, "Cafe Luz");
     QTest::addRow("place stops at with") << "Lunch at Cafe Luz with colleagues"
-                                         << allDay("Lunch with colleagues", march(11), true, "Cafe Luz");
+                                         << allDay("Lunch with colleagues", inMarch(11), true, "Cafe Luz");
     QTest::addRow("tomorrow morning")
-        << "gym tomorrow morning" << timed("Gym", march(12, 9), march(12, 10), true, false);
+        << "gym tomorrow morning" << timed("Gym", inMarch(12, 9), inMarch(12, 10), true, false);
     QTest::addRow("this evening") << "Gym this evening"
-                                  << timed("Gym", march(11, 18), march(11, 19), true, true);
-    QTest::addRow("on friday") << "review on friday" << allDay("Review", march(13), false);
-    QTest::addRow("next friday") << "review next friday" << allDay("Review", march(20), false);
+                                  << timed("Gym", inMarch(11, 18), inMarch(11, 19), true, true);
+    QTest::addRow("on friday") << "review on friday" << allDay("Review", inMarch(13), false);
+    QTest::addRow("next friday") << "review next friday" << allDay("Review", inMarch(20), false);
     QTest::addRow("today's weekday is a week on")
-        << "report due wed" << allDay("Report due", march(18), false);
-    QTest::addRow("on sat") << "Brunch on sat" << allDay("Brunch", march(14), false);
-    QTest::addRow("sat alone is a word") << "Brunch sat" << allDay("Brunch sat", march(11), true);
+        << "report due wed" << allDay("Report due", inMarch(18), false);
+    QTest::addRow("on sat") << "Brunch on sat" << allDay("Brunch", inMarch(14), false);
+    QTest::addRow("sat alone is a word") << "Brunch sat" << allDay("Brunch sat", inMarch(11), true);
     QTest::addRow("past month day is next year")
         << "dentist March 3" << allDay("Dentist", on(2027, 3, 3), false);
     QTest::addRow("today's month day") << "dentist March 11" << allDay("Dentist", on(2026, 3, 11), false);
@@ -182,36 +182,38 @@ void tst_QuickParse::parse_data()
     QTest::addRow("numeric month first") << "dentist 3/4" << allDay("Dentist", on(2027, 3, 4), false);
     QTest::addRow("numeric two-digit year") << "party 12/25/26" << allDay("Party", on(2026, 12, 25), false);
     QTest::addRow("numeric year in the past") << "x 1/1/2025" << allDay("X", on(2025, 1, 1), false);
-    QTest::addRow("impossible date stays") << "Feb 30" << allDay("Feb 30", march(11), true);
-    QTest::addRow("impossible numeric date stays") << "Trip 2/30" << allDay("Trip 2/30", march(11), true);
-    QTest::addRow("length without a time") << "yoga for 90 min" << allDay("Yoga", march(11), true);
-    QTest::addRow("length in minutes") << "Lunch friday 12:30 for 45 min"
-                                       << timed("Lunch", march(13, 12, 30), march(13, 13, 15), true, false);
+    QTest::addRow("impossible date stays") << "Feb 30" << allDay("Feb 30", inMarch(11), true);
+    QTest::addRow("impossible numeric date stays") << "Trip 2/30" << allDay("Trip 2/30", inMarch(11), true);
+    QTest::addRow("length without a time") << "yoga for 90 min" << allDay("Yoga", inMarch(11), true);
+    QTest::addRow("length in minutes")
+        << "Lunch friday 12:30 for 45 min"
+        << timed("Lunch", inMarch(13, 12, 30), inMarch(13, 13, 15), true, false);
     QTest::addRow("length in half hours")
-        << "Focus for 0.5 hours at 9am" << timed("Focus", march(11, 9), march(11, 9, 30), false, true);
+        << "Focus for 0.5 hours at 9am" << timed("Focus", inMarch(11, 9), inMarch(11, 9, 30), false, true);
     QTest::addRow("length in hours") << "Planning for 2 hours tomorrow at 10"
-                                     << timed("Planning", march(12, 10), march(12, 12), true, false);
+                                     << timed("Planning", inMarch(12, 10), inMarch(12, 12), true, false);
     QTest::addRow("half an hour") << "call at 3pm for half an hour"
-                                  << timed("Call", march(11, 15), march(11, 15, 30), false, true);
-    QTest::addRow("in 2 weeks") << "offsite in 2 weeks" << allDay("Offsite", march(25), false);
-    QTest::addRow("in 0 days") << "in 0 days lunch" << allDay("Lunch", march(11), false);
+                                  << timed("Call", inMarch(11, 15), inMarch(11, 15, 30), false, true);
+    QTest::addRow("in 2 weeks") << "offsite in 2 weeks" << allDay("Offsite", inMarch(25), false);
+    QTest::addRow("in 0 days") << "in 0 days lunch" << allDay("Lunch", inMarch(11), false);
     QTest::addRow("tonight sets the day first")
-        << "tomorrow tonight" << timed("Tomorrow", march(11, 19), march(11, 20), true, false);
-    QTest::addRow("trailing connecting word") << "Call mom on" << allDay("Call mom", march(11), true);
+        << "tomorrow tonight" << timed("Tomorrow", inMarch(11, 19), inMarch(11, 20), true, false);
+    QTest::addRow("trailing connecting word") << "Call mom on" << allDay("Call mom", inMarch(11), true);
     QTest::addRow("ISO date is not read")
-        << "review 2026-03-20" << allDay("Review 2026-03-20", march(11), true);
+        << "review 2026-03-20" << allDay("Review 2026-03-20", inMarch(11), true);
     QTest::addRow("Arabic-Indic clock")
-        << QString::fromUtf8("call ١٠:٣٠") << timed("Call", march(11, 10, 30), march(11, 11, 30), true, true);
+        << QString::fromUtf8("call ١٠:٣٠")
+        << timed("Call", inMarch(11, 10, 30), inMarch(11, 11, 30), true, true);
     QTest::addRow("title upper-cased by full mapping")
-        << QString::fromUtf8("ßpa tomorrow") << allDay(QString::fromUtf8("SSpa"), march(12), false);
+        << QString::fromUtf8("ßpa tomorrow") << allDay(QString::fromUtf8("SSpa"), inMarch(12), false);
 }
 
 void tst_QuickParse::parse()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<ParsedEvent>, expected);
-    const std::optional<ParsedEvent> got = QuickParse::parse(text, wednesday, utc);
-    QVERIFY2(got == expected, qPrintable(show(got) + QStringLiteral(" wanted ") + show(expected)));
+    const std::optional<ParsedEvent> got = QuickParse::parse(text, wednesday, utcZone);
+    QVERIFY2(got == expected, qPrintable(shown(got) + QStringLiteral(" wanted ") + shown(expected)));
 }
 
 void tst_QuickParse::defaultLength_data()
@@ -233,13 +235,13 @@ void tst_QuickParse::defaultLength()
     QFETCH(int, minutes);
     Defaults::standard().setValue(QString::fromLatin1(QuickParse::defaultMinutesKey), stored);
     QCOMPARE(QuickParse::defaultMinutes(), minutes);
-    const auto e = QuickParse::parse(QStringLiteral("call at 9am"), wednesday, utc);
+    const auto e = QuickParse::parse(QStringLiteral("call at 9am"), wednesday, utcZone);
     QVERIFY(e);
-    QCOMPARE(e->start, march(11, 9));
-    QCOMPARE(e->end, march(11, 9).addSecs(qint64(minutes) * 60));
+    QCOMPARE(e->start, inMarch(11, 9));
+    QCOMPARE(e->end, inMarch(11, 9).addSecs(qint64(minutes) * 60));
     // A stated length wins over the default.
-    QCOMPARE(QuickParse::parse(QStringLiteral("call at 9am for 15 min"), wednesday, utc)->end,
-             march(11, 9, 15));
+    QCOMPARE(QuickParse::parse(QStringLiteral("call at 9am for 15 min"), wednesday, utcZone)->end,
+             inMarch(11, 9, 15));
 }
 
 void tst_QuickParse::springForwardGap()
@@ -312,11 +314,11 @@ void tst_QuickParse::nextWeekday()
     QCOMPARE(QuickParse::nextWeekday(today, weekday), day);
     // "next" adds a week in the parse: on a Friday, "next friday" is fourteen days on.
     QCOMPARE(QuickParse::parse(QStringLiteral("x next friday"),
-                               QDateTime(QDate(2026, 3, 13), QTime(9, 0), utc), utc)
+                               QDateTime(QDate(2026, 3, 13), QTime(9, 0), utcZone), utcZone)
                  ->start.date(),
              QDate(2026, 3, 27));
     QCOMPARE(QuickParse::parse(QStringLiteral("x next friday"),
-                               QDateTime(QDate(2026, 3, 12), QTime(9, 0), utc), utc)
+                               QDateTime(QDate(2026, 3, 12), QTime(9, 0), utcZone), utcZone)
                  ->start.date(),
              QDate(2026, 3, 20));
 }
@@ -348,13 +350,13 @@ void tst_QuickParse::date()
     QFETCH(int, year);
     QFETCH(QDate, expected);
     const std::optional<QDateTime> got =
-        QuickParse::date(month, day, year ? std::optional<int>(year) : std::nullopt, wednesday, utc);
+        QuickParse::date(month, day, year ? std::optional<int>(year) : std::nullopt, wednesday, utcZone);
     if (!expected.isValid()) {
         QCOMPARE(got, std::nullopt);
         return;
     }
     QVERIFY(got);
-    QCOMPARE(*got, expected.startOfDay(utc));
+    QCOMPARE(*got, expected.startOfDay(utcZone));
 }
 
 void tst_QuickParse::tables()
@@ -370,8 +372,8 @@ void tst_QuickParse::tables()
 void tst_QuickParse::sameResultTwice()
 {
     const QString line = QStringLiteral("Lunch with colleagues friday at 1pm at Cafe Luz");
-    QCOMPARE(QuickParse::parse(line, wednesday, utc), QuickParse::parse(line, wednesday, utc));
-    const auto e = QuickParse::parse(line, wednesday, utc);
+    QCOMPARE(QuickParse::parse(line, wednesday, utcZone), QuickParse::parse(line, wednesday, utcZone));
+    const auto e = QuickParse::parse(line, wednesday, utcZone);
     QCOMPARE(e->engine, ParsedEvent::Engine::rules);
     QCOMPARE(e->notes, std::nullopt);
     QCOMPARE(e->url, std::nullopt);

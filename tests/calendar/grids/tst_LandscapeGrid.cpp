@@ -147,6 +147,7 @@ private slots:
     void slideFramesPaintNoBlock();
     void slidePicturesMatchTheLivePages_data();
     void slidePicturesMatchTheLivePages();
+    void slidePicturesMoveWithTheirPages();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -839,6 +840,48 @@ void tst_LandscapeGrid::slidePicturesMatchTheLivePages()
     const QImage pictured = grid.grab().toImage();
     layer->setPictured(false);
     QVERIFY(!layer->showingPictures());
+    const QImage live = grid.grab().toImage();
+    layer->setPictured(true);
+    QCOMPARE(pictured, live);
+}
+
+// Paging on by one page more: the page that came in last time goes out this time as the picture it
+// was, and only the page coming in is drawn.
+void tst_LandscapeGrid::slidePicturesMoveWithTheirPages()
+{
+    Spring::Stepped stepped;
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    LandscapeGrid &grid = *owner.grid;
+    const double page = grid.page().pageWidth;
+    DaySlide *layer = grid.columnLayer();
+    // To the week of the 16th (the all-day row goes, and the hour area grows), then the 23rd: the
+    // second slide is drawn at its middle, so both its pages have pictures.
+    for (const QDate &to : {QDate(2026, 3, 18), QDate(2026, 3, 25)}) {
+        grid.prepareNow();
+        grid.repaint();
+        owner.grid->setFocusDate(to);
+        grid.repaint();
+        grid.paging().slideBox().setX(page / 2);
+        grid.repaint();
+        Spring::stepUntilIdle();
+    }
+    grid.prepareNow();
+    grid.repaint();
+    QVERIFY(!layer->showingPictures());
+    const int renders = layer->pictureRenders();
+
+    owner.grid->setFocusDate(QDate(2026, 4, 1));
+    QCOMPARE(grid.page().firstDay, QDate(2026, 3, 30));
+    QCOMPARE(grid.paging().slideBox().x(), page);
+    grid.repaint();
+    QVERIFY(layer->showingPictures());
+    QCOMPARE(layer->pictureRenders(), renders);
+    grid.paging().slideBox().setX(page / 3);
+    grid.repaint();
+    QCOMPARE(layer->pictureRenders(), renders + 1);
+    const QImage pictured = grid.grab().toImage();
+    layer->setPictured(false);
     const QImage live = grid.grab().toImage();
     layer->setPictured(true);
     QCOMPARE(pictured, live);

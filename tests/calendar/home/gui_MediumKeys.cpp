@@ -23,7 +23,7 @@ using test::berlin;
 using test::HomeWorld;
 
 namespace {
-void pressKeys(const QString &keys)
+void pressMediumKeys(const QString &keys)
 {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
     QTest::qWait(150);
@@ -76,13 +76,13 @@ void gui_MediumKeys::keysActOnce()
     QTRY_VERIFY(w.home->mediumLayout());
     w.home->setFocus();
     MediumBar *bar = w.home->mediumLayout()->bar();
-    pressKeys(QStringLiteral("ctrl+3"));
+    pressMediumKeys(QStringLiteral("ctrl+3"));
     QTRY_COMPARE(w.home->state().wideView(), QStringLiteral("month"));
     QCOMPARE(bar->scopePill()->pillText(), QStringLiteral("Month"));
     QVERIFY(bar->scopeMenu()->sections().at(0).at(2).checked);
-    pressKeys(QStringLiteral("ctrl+1"));
+    pressMediumKeys(QStringLiteral("ctrl+1"));
     QTRY_COMPARE(w.home->state().wideView(), QStringLiteral("day"));
-    pressKeys(QStringLiteral("ctrl+f"));
+    pressMediumKeys(QStringLiteral("ctrl+f"));
     QTRY_COMPARE(w.home->state().sheet(), std::optional<HomeState::Sheet>(HomeState::Sheet::search));
     QCOMPARE(world.counted().count(QStringLiteral("search.open")), 1);
     w.home->state().setSheet(std::nullopt);
@@ -92,7 +92,7 @@ void gui_MediumKeys::keysActOnce()
     w.home->setFocus();
     w.home->state().setFocus(berlin(2026, 6, 1));
     const qsizetype todays = world.counted().count(QStringLiteral("agenda.today"));
-    pressKeys(QStringLiteral("ctrl+t"));
+    pressMediumKeys(QStringLiteral("ctrl+t"));
     QTRY_COMPARE(w.home->state().focus().date(), QDate(2026, 3, 11));
     QCOMPARE(world.counted().count(QStringLiteral("agenda.today")), todays + 1);
 }
@@ -105,9 +105,9 @@ void gui_MediumKeys::digitsPickScopesButTypeInFields()
     QTRY_VERIFY(w.home->mediumLayout());
     w.home->setFocus();
     // The scope menu's rows carry the bare digits.
-    pressKeys(QStringLiteral("5"));
+    pressMediumKeys(QStringLiteral("5"));
     QTRY_COMPARE(w.home->state().wideView(), QStringLiteral("year"));
-    pressKeys(QStringLiteral("2"));
+    pressMediumKeys(QStringLiteral("2"));
     QTRY_COMPARE(w.home->state().wideView(), QStringLiteral("week"));
     // In the sidebar's entry field a digit is typed, and the scope stays.
     w.home->state().setMediumSidebar(true);
@@ -117,7 +117,7 @@ void gui_MediumKeys::digitsPickScopesButTypeInFields()
     QTRY_VERIFY(QApplication::focusWidget() &&
                 medium->sidebar()->quickEntry()->isAncestorOf(QApplication::focusWidget()));
     QWidget *field = QApplication::focusWidget();
-    pressKeys(QStringLiteral("3"));
+    pressMediumKeys(QStringLiteral("3"));
     QCOMPARE(w.home->state().wideView(), QStringLiteral("week"));
     QString typed;
     if (auto *line = qobject_cast<QLineEdit *>(field)) typed = line->text();

@@ -47,7 +47,8 @@ QStringList shape(const QList<AgendaDay> &days)
         for (const Occurrence &b : d.banners)
             line += QStringLiteral(" [") + b.title + QLatin1Char(']');
         for (const AgendaDay::Row &r : d.rows)
-            line += QLatin1Char(' ') + (r.kind == AgendaDay::Row::Kind::event ? r.occurrence.title : r.id());
+            line +=
+                QLatin1Char(' ') + (r.kind == AgendaDay::Row::Kind::event ? r.occurrence().title : r.id());
         out << line;
     }
     return out;

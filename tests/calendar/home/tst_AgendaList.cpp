@@ -84,8 +84,9 @@ void tst_AgendaList::rowsInOrder()
     HomeState state(world.makeStore(), &world.invites);
     QStringList ids;
     for (const AgendaList::Item &item : AgendaList::items(state.days()))
-        ids << (item.kind == AgendaList::Item::Kind::event ? QStringLiteral("event:") + item.occurrence.title
-                                                           : item.id);
+        ids << (item.kind == AgendaList::Item::Kind::event
+                    ? QStringLiteral("event:") + item.occurrence().title
+                    : item.id);
     QCOMPARE(ids, (QStringList{"day|20260311", "offer|20260311", "dupes|20260311", "event:Standup", "now",
                                "day|20260313", "ban|20260313", "day|20260314", "ban|20260314", "spacer"}));
     QVERIFY(AgendaList::items({}).isEmpty());

@@ -46,7 +46,7 @@ QString idOf(const HomeState &state, const QString &title)
 {
     for (const AgendaDay &day : state.days()) {
         for (const AgendaDay::Row &row : day.rows) {
-            if (row.kind == AgendaDay::Row::Kind::event && row.occurrence.title == title) return row.id();
+            if (row.kind == AgendaDay::Row::Kind::event && row.occurrence().title == title) return row.id();
         }
     }
     return {};
@@ -308,7 +308,7 @@ void tst_HomeAgenda::openAndRefresh()
     HomeWorld world;
     writeWeek(world);
     HomeState state(world.makeStore(), &world.invites);
-    const Occurrence review = state.days().first().rows.last().occurrence;
+    const Occurrence review = state.days().first().rows.last().occurrence();
     QCOMPARE(review.title, QStringLiteral("Review"));
     state.openEvent(review);
     QCOMPARE(state.selected()->id, review.id);

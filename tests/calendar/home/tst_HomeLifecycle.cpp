@@ -30,8 +30,6 @@ using namespace tessel::calendar;
 using test::berlin;
 using test::HomeWorld;
 
-Q_DECLARE_METATYPE(std::optional<tessel::calendar::HomeState::Sheet>)
-
 namespace {
 // The assistant's web service played by a fake on 127.0.0.1, answering every question with `answer`.
 class AskWorld

@@ -25,8 +25,6 @@ using namespace tessel::calendar;
 using test::berlin;
 using test::HomeWorld;
 
-Q_DECLARE_METATYPE(tessel::calendar::TesselCommand)
-
 namespace {
 // A home view at a size, shown, with no launch switches and every sheet an empty panel.
 struct ShownHome

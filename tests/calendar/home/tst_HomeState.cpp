@@ -30,9 +30,6 @@ HomeLayout::Platform answers(bool mac, bool phone, std::optional<SizeClass> vsc 
 }
 } // namespace
 
-Q_DECLARE_METATYPE(tessel::calendar::HomeLayout::Kind)
-Q_DECLARE_METATYPE(std::optional<tessel::calendar::HomeLayout::SizeClass>)
-
 class tst_HomeState : public QObject
 {
     Q_OBJECT

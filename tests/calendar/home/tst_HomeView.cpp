@@ -30,17 +30,15 @@ using test::HomeWorld;
 namespace {
 using Kind = HomeLayout::Kind;
 
-struct PlatformScope
+struct ViewPlatformScope
 {
-    explicit PlatformScope(HomeLayout::Platform answers)
+    explicit ViewPlatformScope(HomeLayout::Platform answers)
     {
         HomeState::overridePlatformForTests(HomeState::PlatformOverride{answers, 0});
     }
-    ~PlatformScope() { HomeState::overridePlatformForTests(std::nullopt); }
+    ~ViewPlatformScope() { HomeState::overridePlatformForTests(std::nullopt); }
 };
 } // namespace
-
-Q_DECLARE_METATYPE(tessel::calendar::HomeLayout::Kind)
 
 class tst_HomeView : public QObject
 {
@@ -75,7 +73,7 @@ void tst_HomeView::layoutsBySize()
     QFETCH(Kind, kind);
     QFETCH(QString, placeholder);
     HomeWorld world;
-    PlatformScope scope(HomeLayout::Platform{desktop, !desktop, std::nullopt});
+    ViewPlatformScope scope(HomeLayout::Platform{desktop, !desktop, std::nullopt});
     HomeView view(world.makeStore());
     view.resize(size);
     view.show();
@@ -103,7 +101,7 @@ void tst_HomeView::layoutsBySize()
 void tst_HomeView::sidewaysPhoneShowsTheGridAlone()
 {
     HomeWorld world;
-    PlatformScope scope(HomeLayout::Platform{false, true, std::nullopt});
+    ViewPlatformScope scope(HomeLayout::Platform{false, true, std::nullopt});
     HomeView view(world.makeStore());
     view.resize(844, 390);
     view.show();

@@ -31,8 +31,6 @@ using test::berlin;
 using test::HomeWorld;
 using Kind = HomeLayout::Kind;
 
-Q_DECLARE_METATYPE(tessel::calendar::HomeLayout::Kind)
-
 namespace {
 // A home view of a size, shown, on a platform that is (or is not) the desktop with a top inset.
 struct MediumHome

@@ -16,8 +16,6 @@ QVariantMap hotkeyOne(const QVariant &enabled, const QVariantList &parameters)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QVariantMap>)
-
 class tst_SystemHotkeys : public QObject
 {
     Q_OBJECT

@@ -21,8 +21,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(std::optional<int>)
-
 namespace {
 QByteArray readAll(const QString &path)
 {

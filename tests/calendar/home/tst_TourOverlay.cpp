@@ -18,8 +18,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(std::optional<QRectF>)
-
 namespace {
 // The card's centre on the window's, within the point that rounding moves it.
 bool centred(const QRect &card, QSize window)

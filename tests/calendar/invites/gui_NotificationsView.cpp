@@ -22,7 +22,7 @@ using tessel::test::ShotFolder;
 using tessel::test::TempHome;
 
 namespace {
-void settle()
+void letPaint()
 {
     QTest::qWait(50);
 }
@@ -70,7 +70,7 @@ void gui_NotificationsView::answerAndUndo()
     panel.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
     QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 5000));
-    settle();
+    letPaint();
     QVERIFY(panel.window.grab().save(shots.file(QStringLiteral("list.png"))));
 
     // Accept the first invitation with the mouse.
@@ -83,7 +83,7 @@ void gui_NotificationsView::answerAndUndo()
     QCOMPARE(toast->form(), UndoToast::Form::undo);
     QVERIFY(toast->isVisible());
     QVERIFY(toast->mapTo(&panel.window, QPoint(0, toast->height())).y() <= panel.window.height());
-    settle();
+    letPaint();
     QVERIFY(panel.window.grab().save(shots.file(QStringLiteral("undo-toast.png"))));
 
     // Undo from the keyboard: the focus goes to Undo and Space presses it.
@@ -121,7 +121,7 @@ void gui_NotificationsView::sheetByKeyboard()
     QVERIFY(QTest::qWaitFor([&] { return panel.view->openedSheet() != nullptr; }, 3000));
     InviteSheet *sheet = panel.view->openedSheet();
     QVERIFY(QTest::qWaitForWindowExposed(sheet->window()));
-    settle();
+    letPaint();
     QVERIFY(sheet->window()->grab().save(shots.file(QStringLiteral("sheet.png"))));
     CapsuleButton *maybe = sheet->bar()->buttons().at(1);
     maybe->setFocus(Qt::TabFocusReason);

@@ -13,8 +13,8 @@ using tessel::test::FakeReply;
 using tessel::test::WindowWorld;
 
 namespace {
-const QString suitePath = QStringLiteral("/api/calendar/suite");
-const QString accountsPath = QStringLiteral("/api/calendar/accounts");
+const QString storeSuitePath = QStringLiteral("/api/calendar/suite");
+const QString storeAccountsPath = QStringLiteral("/api/calendar/accounts");
 
 QByteArray suiteOf(const QStringList &titles)
 {
@@ -45,7 +45,7 @@ QStringList titles(const QList<Invite> &invites)
     return found;
 }
 
-bool loadNow(InviteStore &store)
+bool loadStore(InviteStore &store)
 {
     bool done = false;
     store.load([&] { done = true; });
@@ -107,12 +107,12 @@ void tst_InviteStore::loadOutcomes()
     QFETCH(QStringList, titles);
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(body, status));
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({"a@example.com"})));
+    world.web.on("GET", storeSuitePath, FakeReply::json(body, status));
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({"a@example.com"})));
     InviteStore store({});
     QCOMPARE(store.status().kind, InviteStore::Status::idle);
     QSignalSpy statuses(&store, &InviteStore::statusChanged);
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(int(store.status().kind), kind);
     if (kind == InviteStore::Status::failed)
         QCOMPARE(store.status().message,
@@ -120,7 +120,7 @@ void tst_InviteStore::loadOutcomes()
     QCOMPARE(::titles(store.invites()), titles);
     QCOMPARE(store.problems(), (QList<SyncProblem>{{"a@example.com"}}));
     QCOMPARE(statuses.size(), 2); // loading, then the outcome
-    QCOMPARE(world.web.requestsTo(suitePath).first().headers.value("authorization"),
+    QCOMPARE(world.web.requestsTo(storeSuitePath).first().headers.value("authorization"),
              QByteArray("Bearer sess"));
 }
 
@@ -128,12 +128,12 @@ void tst_InviteStore::failedReloadKeepsTheList()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.onSequence("GET", suitePath, {FakeReply::json(suiteOf({"A"})), FakeReply::json("{}")});
-    world.web.onSequence("GET", accountsPath,
+    world.web.onSequence("GET", storeSuitePath, {FakeReply::json(suiteOf({"A"})), FakeReply::json("{}")});
+    world.web.onSequence("GET", storeAccountsPath,
                          {FakeReply::json(accountsOf({"x@example.com"})), FakeReply::text("no", 500)});
     InviteStore store({});
-    QVERIFY(loadNow(store));
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(store.status().kind, InviteStore::Status::failed);
     QCOMPARE(titles(store.invites()), QStringList{"A"});
     QCOMPARE(store.problems(), (QList<SyncProblem>{{"x@example.com"}}));
@@ -143,7 +143,7 @@ void tst_InviteStore::withoutTokenSignsOut()
 {
     WindowWorld world; // no session, no keyring
     InviteStore store({});
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(store.status().kind, InviteStore::Status::signedOut);
     QVERIFY(store.invites().isEmpty());
     QVERIFY(world.web.requests().isEmpty());
@@ -155,20 +155,21 @@ void tst_InviteStore::suiteRefusedThenRenewed()
     world.seedSession(QStringLiteral("old"), HandledSync::expiryText(world.nowSeconds() + 3600));
     world.seedKeyring();
     world.goodTrade();
-    world.web.onSequence("GET", suitePath, {FakeReply::json("{}", 401), FakeReply::json(suiteOf({"Fresh"}))});
+    world.web.onSequence("GET", storeSuitePath,
+                         {FakeReply::json("{}", 401), FakeReply::json(suiteOf({"Fresh"}))});
     world.web.onSequence(
-        "GET", accountsPath,
+        "GET", storeAccountsPath,
         {FakeReply::json(accountsOf({"old@example.com"})), FakeReply::json(accountsOf({"new@example.com"}))});
     InviteStore store({});
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
     QCOMPARE(titles(store.invites()), QStringList{"Fresh"});
     QCOMPARE(store.problems(), (QList<SyncProblem>{{"new@example.com"}}));
-    const auto suites = world.web.requestsTo(suitePath);
+    const auto suites = world.web.requestsTo(storeSuitePath);
     QCOMPARE(suites.size(), 2);
     QCOMPARE(suites.at(0).headers.value("authorization"), QByteArray("Bearer old"));
     QCOMPARE(suites.at(1).headers.value("authorization"), QByteArray("Bearer win-sess"));
-    QCOMPARE(world.web.requestsTo(accountsPath).size(), 2);
+    QCOMPARE(world.web.requestsTo(storeAccountsPath).size(), 2);
 }
 
 void tst_InviteStore::suiteRefusedTwiceSignsOut()
@@ -177,30 +178,30 @@ void tst_InviteStore::suiteRefusedTwiceSignsOut()
     world.seedSession(QStringLiteral("old"), HandledSync::expiryText(world.nowSeconds() + 3600));
     world.seedKeyring();
     world.goodTrade();
-    world.web.on("GET", suitePath, FakeReply::json("{}", 401));
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({"a@example.com"})));
+    world.web.on("GET", storeSuitePath, FakeReply::json("{}", 401));
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({"a@example.com"})));
     InviteStore store({});
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(store.status().kind, InviteStore::Status::signedOut);
     QVERIFY(store.problems().isEmpty());
-    QCOMPARE(world.web.requestsTo(suitePath).size(), 2); // never more than one repetition
+    QCOMPARE(world.web.requestsTo(storeSuitePath).size(), 2); // never more than one repetition
 }
 
 void tst_InviteStore::accountsRefusedWithoutRenewal()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(suiteOf({"A"})));
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({"kept@example.com"})));
+    world.web.on("GET", storeSuitePath, FakeReply::json(suiteOf({"A"})));
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({"kept@example.com"})));
     InviteStore store({});
-    QVERIFY(loadNow(store));
-    world.web.on("GET", suitePath, FakeReply::json(suiteOf({"B"})));
-    world.web.on("GET", accountsPath, FakeReply::json("{}", 401));
-    QVERIFY(loadNow(store)); // no keyring: the refused session cannot be renewed
+    QVERIFY(loadStore(store));
+    world.web.on("GET", storeSuitePath, FakeReply::json(suiteOf({"B"})));
+    world.web.on("GET", storeAccountsPath, FakeReply::json("{}", 401));
+    QVERIFY(loadStore(store)); // no keyring: the refused session cannot be renewed
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
     QCOMPARE(titles(store.invites()), QStringList{"B"});
     QCOMPARE(store.problems(), (QList<SyncProblem>{{"kept@example.com"}}));
-    QCOMPARE(world.web.requestsTo(suitePath).size(), 2);
+    QCOMPARE(world.web.requestsTo(storeSuitePath).size(), 2);
 }
 
 void tst_InviteStore::olderLoadFinishingLaterChangesNothing()
@@ -209,8 +210,8 @@ void tst_InviteStore::olderLoadFinishingLaterChangesNothing()
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
     FakeReply slow = FakeReply::json(suiteOf({"Stale"}));
     slow.delayMs = 600;
-    world.web.onSequence("GET", suitePath, {slow, FakeReply::json(suiteOf({"New"}))});
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({})));
+    world.web.onSequence("GET", storeSuitePath, {slow, FakeReply::json(suiteOf({"New"}))});
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({})));
     InviteStore store({});
     bool firstDone = false;
     bool secondDone = false;
@@ -259,10 +260,10 @@ void tst_InviteStore::sameShareKeyMatchesNone()
         {"id":"1","calendarId":"work","title":"Sync","start":"2025-03-20T15:00:00Z","reply":true},
         {"id":"1","calendarId":"home","title":"sync ","start":"2025-03-20T15:00:30Z","reply":true},
         {"id":"2","calendarId":"work","title":"Other","start":"2025-03-20T15:00:00Z"}]})";
-    world.web.on("GET", suitePath, FakeReply::json(body));
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({"a@example.com"})));
+    world.web.on("GET", storeSuitePath, FakeReply::json(body));
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({"a@example.com"})));
     InviteStore store({});
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     const QString share = store.invites().first().share();
     QCOMPARE(store.invites().at(1).share(), share);
     QVERIFY(!store.invite(share).has_value());
@@ -274,11 +275,11 @@ void tst_InviteStore::answerForShare()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(suiteOf({"Held one"})));
-    world.web.on("GET", accountsPath, FakeReply::json(accountsOf({})));
+    world.web.on("GET", storeSuitePath, FakeReply::json(suiteOf({"Held one"})));
+    world.web.on("GET", storeAccountsPath, FakeReply::json(accountsOf({})));
     InviteStore store({QStringLiteral("-rsvpDryRun")});
     store.setUndoSeconds(600);
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     const Invite held = store.invites().first();
     store.answer(held, RSVP::tentative);
     QVERIFY(store.open().isEmpty());
@@ -305,7 +306,7 @@ void tst_InviteStore::fixtureMode()
     InviteStore store({QStringLiteral("-fixtureInvites")});
     QVERIFY(store.fixtures());
     QSignalSpy statuses(&store, &InviteStore::statusChanged);
-    QVERIFY(loadNow(store));
+    QVERIFY(loadStore(store));
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
     QCOMPARE(statuses.size(), 1); // straight to ready
     QCOMPARE(titles(store.invites()),

@@ -39,8 +39,8 @@ using tessel::test::ShotFolder;
 using tessel::test::WindowWorld;
 
 namespace {
-const QString suitePath = QStringLiteral("/api/calendar/suite");
-const QString accountsPath = QStringLiteral("/api/calendar/accounts");
+const QString viewSuitePath = QStringLiteral("/api/calendar/suite");
+const QString viewAccountsPath = QStringLiteral("/api/calendar/accounts");
 
 QStringList quietTexts(const NotificationsView &view)
 {
@@ -133,10 +133,10 @@ void tst_NotificationsView::contentStates()
     WindowWorld world;
     if (setup != QLatin1String("signedOut"))
         world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath,
+    world.web.on("GET", viewSuitePath,
                  setup == QLatin1String("failed") ? FakeReply::text("down", 503)
                                                   : FakeReply::json(R"({"invites":[]})"));
-    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+    world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[]})"));
     InviteStore store(setup == QLatin1String("fixtures") ? QStringList{"-fixtureInvites"} : QStringList{});
     if (setup != QLatin1String("idle")) QVERIFY(loadNow(store));
     NotificationsView view(&store);
@@ -157,10 +157,10 @@ void tst_NotificationsView::failedReloadKeepsTheList()
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
     world.web.onSequence(
-        "GET", suitePath,
+        "GET", viewSuitePath,
         {FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c","start":"2025-03-20T15:00:00Z"}]})"),
          FakeReply::text("down", 503)});
-    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+    world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[]})"));
     InviteStore store({});
     NotificationsView view(&store);
     QVERIFY(loadNow(store));
@@ -260,8 +260,8 @@ void tst_NotificationsView::accountsHairlines()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
-    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[
+    world.web.on("GET", viewSuitePath, FakeReply::json(R"({"invites":[]})"));
+    world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[
         {"account":"first@example.com","needsReconnect":true},
         {"account":"second@example.com","needsReconnect":true}]})"));
     InviteStore store({});
@@ -279,12 +279,12 @@ void tst_NotificationsView::longLinesStayOnOneLine()
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
     const QString account = QStringLiteral("a.very.long.calendar.account.name.for.the.whole.team@"
                                            "departments.of.an.organisation.example.com");
-    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c",
+    world.web.on("GET", viewSuitePath, FakeReply::json(R"({"invites":[{"id":"1","calendarId":"c",
         "title":"Lunch with the whole planning group to go over the members' dinner and its many courses",
         "start":"2026-03-20T12:00:00Z","end":"2026-03-20T13:00:00Z","reply":true,
         "where":"The long hall on the third floor of the old building by the river, past the library"}]})"));
     world.web.on(
-        "GET", accountsPath,
+        "GET", viewAccountsPath,
         FakeReply::json(
             QStringLiteral(R"({"extra":[{"account":"%1","needsReconnect":true}]})").arg(account).toUtf8()));
     InviteStore store({});
@@ -329,8 +329,8 @@ void tst_NotificationsView::pullLoadsAgainOnceAndWheelNotchesNever()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
-    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+    world.web.on("GET", viewSuitePath, FakeReply::json(R"({"invites":[]})"));
+    world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[]})"));
     InviteStore store({});
     QVERIFY(loadNow(store));
     NotificationsView view(&store);
@@ -343,7 +343,7 @@ void tst_NotificationsView::pullLoadsAgainOnceAndWheelNotchesNever()
         QCoreApplication::sendEvent(viewport, &wheel);
         settle();
     };
-    const auto loads = [&] { return int(world.web.requestsTo(suitePath).size()); };
+    const auto loads = [&] { return int(world.web.requestsTo(viewSuitePath).size()); };
     const int before = loads();
     for (int notch = 0; notch < 10; ++notch)
         turn({}, QPoint(0, 120), Qt::NoScrollPhase);
@@ -368,8 +368,8 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
 {
     WindowWorld world;
     world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-    world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
-    world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[
+    world.web.on("GET", viewSuitePath, FakeReply::json(R"({"invites":[]})"));
+    world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[
         {"account":"first@example.com","needsReconnect":true},
         {"account":"second@example.com","needsReconnect":true}]})"));
     OpenedPages opened;
@@ -388,13 +388,13 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     QCOMPARE(opened.pages.first().path(), QStringLiteral("/native/open"));
     QCOMPARE(world.web.requestsTo(QStringLiteral("/api/native/handoff")).size(), 1);
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("https://elsewhere.example/?accounts=added"))));
-    const int suitesBefore = int(world.web.requestsTo(suitePath).size());
+    const int suitesBefore = int(world.web.requestsTo(viewSuitePath).size());
     QVERIFY(ReconnectReturn::offer(QUrl(QStringLiteral("tesselcalendar://reconnect?accounts=added"))));
     QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 10000));
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(),
              QStringLiteral("Account connected. Your calendars are catching up."));
-    QCOMPARE(int(world.web.requestsTo(suitePath).size()), suitesBefore + 1);
+    QCOMPARE(int(world.web.requestsTo(viewSuitePath).size()), suitesBefore + 1);
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("tesselcalendar://reconnect?accounts=added"))));
     // Reconnect works again.
     view.reconnectButtons().first()->click();
@@ -667,8 +667,8 @@ void tst_NotificationsView::screenshots()
     }
     { // all caught up, and pull to refresh
         world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 3600));
-        world.web.on("GET", suitePath, FakeReply::json(R"({"invites":[]})"));
-        world.web.on("GET", accountsPath, FakeReply::json(R"({"extra":[]})"));
+        world.web.on("GET", viewSuitePath, FakeReply::json(R"({"invites":[]})"));
+        world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[]})"));
         InviteStore store({});
         QVERIFY(loadNow(store));
         NotificationsView view(&store);
@@ -676,7 +676,7 @@ void tst_NotificationsView::screenshots()
         shoot(view, QStringLiteral("all-caught-up"));
         QCOMPARE(view.content(), NotificationsView::Content::caughtUp);
         InviteStore failing({});
-        world.web.on("GET", suitePath, FakeReply::text("down", 503));
+        world.web.on("GET", viewSuitePath, FakeReply::text("down", 503));
         QVERIFY(loadNow(failing));
         NotificationsView failed(&failing);
         failed.resize(size);

@@ -20,8 +20,6 @@ const TesselTheme &themeNamed(const QString &id)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(TesselTheme::Pair)
-
 class tst_TesselTheme : public QObject
 {
     Q_OBJECT

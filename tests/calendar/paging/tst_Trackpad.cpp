@@ -35,8 +35,6 @@ const ScrollPhases stationary = ScrollPhase::stationary;
 const ScrollPhases none;
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Ev>)
-
 // A small window with a paged area in its middle and a wheel counter behind it.
 class WheelCounter : public QWidget
 {

@@ -1,4 +1,5 @@
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/Agenda.h"
 
 #include <QTest>
@@ -32,7 +33,7 @@ QStringList rowIds(const AgendaDay &day)
 {
     QStringList out;
     for (const AgendaDay::Row &r : day.rows)
-        out << (r.kind == AgendaDay::Row::Kind::event ? r.occurrence.title : r.id());
+        out << (r.kind == AgendaDay::Row::Kind::event ? r.occurrence().title : r.id());
     return out;
 }
 
@@ -57,6 +58,7 @@ private slots:
     void nowRowPlace();
     void declinedHiddenUnlessShown();
     void sortOrders();
+    void rowsShareTheListsOccurrences();
     void densityColoursAndCounts();
     void densityInvertedAndMidnight();
     void sectionLookup();
@@ -164,6 +166,29 @@ void tst_Agenda::sortOrders()
     const QList<AgendaDay> days = Agenda::build(list, at(10, 0), at(11, 0), at(1, 0), berlinZone, false);
     QCOMPARE(titles(days[0].banners), (QStringList{"Alpha", "Zeta"}));
     QCOMPARE(rowIds(days[0]), (QStringList{"A short", "C short", "B long"}));
+}
+
+void tst_Agenda::rowsShareTheListsOccurrences()
+{
+    const OccurrenceList list(QList<Occurrence>{occ(QStringLiteral("Standup"), at(2, 9), at(2, 10)),
+                                                occ(QStringLiteral("Lunch"), at(3, 12), at(3, 13)),
+                                                occ(QStringLiteral("Review"), at(2, 8), at(2, 9))});
+    const QList<AgendaDay> days = Agenda::build(list, at(2, 0), at(4, 0), at(2, 8, 30), berlinZone, false);
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(rowIds(days[0]),
+             (QStringList{QStringLiteral("Review"), QStringLiteral("now"), QStringLiteral("Standup")}));
+    // Each event row is the list's own occurrence, not a copy of it.
+    QHash<QString, const Occurrence *> held;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        held.insert(list.at(i).title, list.item(i).get());
+    int rows = 0;
+    for (const AgendaDay &day : days)
+        for (const AgendaDay::Row &row : day.rows)
+            if (row.kind == AgendaDay::Row::Kind::event) {
+                QCOMPARE(row.item.get(), held.value(row.occurrence().title));
+                ++rows;
+            }
+    QCOMPARE(rows, 3);
 }
 
 void tst_Agenda::densityColoursAndCounts()

@@ -5,12 +5,8 @@
 using namespace tessel::calendar;
 using namespace tessel::calendar::AttendanceLayers;
 
-Q_DECLARE_METATYPE(tessel::calendar::AttendanceLayer)
-Q_DECLARE_METATYPE(tessel::calendar::AttendanceLayers::Mode)
-Q_DECLARE_METATYPE(tessel::calendar::AttendanceLayers::Input)
-
 namespace {
-QDateTime at(int day, int hour = 9)
+QDateTime dayAt(int day, int hour = 9)
 {
     return QDateTime(QDate(2025, 3, day), QTime(hour, 0), QTimeZone::utc());
 }
@@ -22,8 +18,8 @@ Input timed(const QString &title, const QString &calendar = QStringLiteral("Work
     in.seriesID = QStringLiteral("series-") + title;
     in.title = title;
     in.calendarTitle = calendar;
-    in.start = at(10);
-    in.end = at(10, 10);
+    in.start = dayAt(10);
+    in.end = dayAt(10, 10);
     return in;
 }
 
@@ -271,7 +267,7 @@ void tst_AttendanceLayers::read_data()
                                  << "dates calendar" << true;
     Input bday = timed("Bday: Ann");
     bday.isAllDay = true;
-    bday.end = at(10, 23);
+    bday.end = dayAt(10, 23);
     QTest::addRow("all-day bday") << bday << "Ann Lee" << AttendanceLayer::dates << "birthday or anniversary"
                                   << true;
     QTest::addRow("timed bday") << timed("Bday: Ann") << "Ann Lee" << AttendanceLayer::going
@@ -342,11 +338,11 @@ void tst_AttendanceLayers::read_data()
     Input stay = timed("Conference");
     stay.isAllDay = true;
     stay.location = QStringLiteral("Lisbon");
-    stay.start = at(10, 0);
-    stay.end = at(12, 23).addSecs(3599);
+    stay.start = dayAt(10, 0);
+    stay.end = dayAt(12, 23).addSecs(3599);
     QTest::addRow("three-day stay") << stay << "Ann Lee" << AttendanceLayer::going << "a stay away" << false;
     Input oneDay = stay;
-    oneDay.end = at(10, 23).addSecs(3599);
+    oneDay.end = dayAt(10, 23).addSecs(3599);
     QTest::addRow("one-day all-day") << oneDay << "Ann Lee" << AttendanceLayer::dates << "all-day note"
                                      << false;
     Input allDayLink = oneDay;

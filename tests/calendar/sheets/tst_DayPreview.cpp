@@ -7,8 +7,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(std::optional<QList<tessel::calendar::Occurrence>>)
-
 namespace {
 QDateTime previewAt(int h, int m = 0, int day = 10)
 {

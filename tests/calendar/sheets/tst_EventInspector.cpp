@@ -20,9 +20,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::EventRecord)
-Q_DECLARE_METATYPE(std::optional<int>)
-
 namespace {
 QDateTime inspectAt(int d, int h, int m = 0)
 {

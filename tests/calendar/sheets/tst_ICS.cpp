@@ -16,8 +16,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::ICS::Event)
-
 namespace {
 QDateTime icsUtc(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {

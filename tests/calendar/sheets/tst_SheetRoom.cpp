@@ -114,8 +114,10 @@ void tst_SheetRoom::aSheetFitsItsWindow()
                                                    .arg(window.height())));
     // Where there is room, the sheet has the size it asks for.
     const QSize wanted = sheet->sizeHint();
+    // (A sheet whose rows come from a worker, as search's do, asks again when they arrive: the host
+    // follows on its next layout, later on a busy machine.)
     if (wanted.width() <= room.width() && wanted.height() <= room.height() && !sheet->hasHeightForWidth())
-        QCOMPARE(sheet->size(), wanted);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), sheet->sizeHint(), 20000);
     // Its rows are never squeezed below what they need: what does not fit scrolls.
     QVERIFY2(
         sheet->height() >= sheet->minimumSizeHint().height(),

@@ -25,8 +25,6 @@ using namespace tessel;
 using namespace tessel::calendar;
 using State = AccessView::State;
 
-Q_DECLARE_METATYPE(tessel::calendar::AccessView::State)
-
 namespace {
 const QStringList accessFolderSteps{"Click Open Calendar Folder below.", "Let your user read and write it.",
                                     "Come back here."};

@@ -12,9 +12,6 @@ using namespace tessel::calendar;
 using Event = EasyDismissRule::Event;
 using Place = EasyDismissRule::Place;
 
-Q_DECLARE_METATYPE(tessel::calendar::EasyDismissRule::Event)
-Q_DECLARE_METATYPE(tessel::calendar::EasyDismissRule::Place)
-
 namespace {
 // A sheet with a text field and a button, counting its closes.
 struct DismissWorld

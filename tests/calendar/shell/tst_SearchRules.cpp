@@ -11,8 +11,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::Occurrence)
-
 namespace {
 const QTimeZone berlinZone("Europe/Berlin");
 QDateTime at(int d, int h, int m = 0)

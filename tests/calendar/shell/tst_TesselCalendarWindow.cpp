@@ -30,8 +30,6 @@ using namespace tessel::calendar;
 
 using Access = CalendarStore::Access;
 using State = AccessView::State;
-Q_DECLARE_METATYPE(std::optional<tessel::calendar::AccessView::State>)
-
 namespace {
 // WCAG 2.0 contrast of two opaque colours.
 double windowContrast(const QColor &a, const QColor &b)

@@ -5,8 +5,6 @@
 
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(std::optional<TesselCommand>)
-
 class tst_TesselCommand : public QObject
 {
     Q_OBJECT

@@ -34,8 +34,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::FeedbackIntent)
-
 namespace {
 const QDateTime feedbackNow = QDateTime(QDate(2026, 3, 11), QTime(9, 0), Qt::UTC);
 

@@ -26,7 +26,7 @@ namespace {
 const char *const quitSwitch = "--quit-while-loading";
 constexpr int childFault = 3;
 
-QDateTime berlin(int y, int m, int d)
+QDateTime berlinDay(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone("Europe/Berlin"));
 }
@@ -108,7 +108,7 @@ int quitWhileLoading(int argc, char **argv)
     bool empty = false;
     for (int i = 0; i < 200; ++i) {
         loaders.push_back(std::make_unique<CalendarLoader>(events));
-        loaders.back()->fetch(&owner, ids, berlin(2026, 3, 1), berlin(2026, 4, 1),
+        loaders.back()->fetch(&owner, ids, berlinDay(2026, 3, 1), berlinDay(2026, 4, 1),
                               [&first, &empty](const CalendarLoader::Fetched &f) {
                                   first = true;
                                   empty = empty || f.list.isEmpty();

@@ -25,9 +25,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(tessel::calendar::EventStore::Access)
-Q_DECLARE_METATYPE(tessel::calendar::CalendarStore::Access)
-
 namespace {
 class FakePath : public NetworkPath
 {

@@ -23,7 +23,7 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
-QDateTime berlin(int y, int m, int d, int h = 0)
+QDateTime inBerlin(int y, int m, int d, int h = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone("Europe/Berlin"));
 }
@@ -56,7 +56,7 @@ QStringList describe(const OccurrenceList &list)
 void drainQueue(CalendarStore &store)
 {
     bool done = false;
-    store.items(berlin(2026, 1, 1), berlin(2026, 1, 2), [&](const QList<Occurrence> &) { done = true; });
+    store.items(inBerlin(2026, 1, 1), inBerlin(2026, 1, 2), [&](const QList<Occurrence> &) { done = true; });
     QTRY_VERIFY(done);
 }
 } // namespace
@@ -89,7 +89,7 @@ private slots:
     void newEventCalendar();
 
 private:
-    std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
+    std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = inBerlin(2026, 3, 4, 9));
     std::unique_ptr<CalendarStore> loadedStore();
     QString calendarID(const CalendarStore &store, const QString &title) const;
     std::unique_ptr<test::TempHome> m_home;
@@ -149,13 +149,16 @@ void tst_CalendarStoreLoad::ensureWindow_data()
     QTest::addColumn<QDateTime>("date");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
-    QTest::addRow("near the start") << berlin(2025, 3, 5, 10) << berlin(2025, 1, 19) << berlin(2025, 5, 29);
-    QTest::addRow("near the end") << berlin(2025, 5, 20, 10) << berlin(2025, 3, 1) << berlin(2025, 8, 3);
-    QTest::addRow("inside") << berlin(2025, 4, 1, 10) << berlin(2025, 3, 1) << berlin(2025, 5, 29);
-    QTest::addRow("far jump") << berlin(2025, 10, 1, 10) << berlin(2025, 9, 1) << berlin(2025, 12, 15);
+    QTest::addRow("near the start") << inBerlin(2025, 3, 5, 10) << inBerlin(2025, 1, 19)
+                                    << inBerlin(2025, 5, 29);
+    QTest::addRow("near the end") << inBerlin(2025, 5, 20, 10) << inBerlin(2025, 3, 1)
+                                  << inBerlin(2025, 8, 3);
+    QTest::addRow("inside") << inBerlin(2025, 4, 1, 10) << inBerlin(2025, 3, 1) << inBerlin(2025, 5, 29);
+    QTest::addRow("far jump") << inBerlin(2025, 10, 1, 10) << inBerlin(2025, 9, 1) << inBerlin(2025, 12, 15);
     QTest::addRow("exactly 90 days after the end widens")
-        << berlin(2025, 8, 27) << berlin(2025, 3, 1) << berlin(2025, 11, 10);
-    QTest::addRow("far before") << berlin(2024, 11, 1, 10) << berlin(2024, 10, 2) << berlin(2025, 1, 15);
+        << inBerlin(2025, 8, 27) << inBerlin(2025, 3, 1) << inBerlin(2025, 11, 10);
+    QTest::addRow("far before") << inBerlin(2024, 11, 1, 10) << inBerlin(2024, 10, 2)
+                                << inBerlin(2025, 1, 15);
 }
 
 void tst_CalendarStoreLoad::ensureWindow()
@@ -164,15 +167,15 @@ void tst_CalendarStoreLoad::ensureWindow()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
-    const auto store = makeStore(berlin(2025, 3, 15, 12));
+    const auto store = makeStore(inBerlin(2025, 3, 15, 12));
     QTRY_VERIFY(store->loaded());
-    QCOMPARE(store->windowStart(), berlin(2025, 3, 1));
-    QCOMPARE(store->windowEnd(), berlin(2025, 5, 29));
+    QCOMPARE(store->windowStart(), inBerlin(2025, 3, 1));
+    QCOMPARE(store->windowEnd(), inBerlin(2025, 5, 29));
     QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
     store->ensureWindow(date);
     QCOMPARE(store->windowStart(), start);
     QCOMPARE(store->windowEnd(), end);
-    const bool moved = start != berlin(2025, 3, 1) || end != berlin(2025, 5, 29);
+    const bool moved = start != inBerlin(2025, 3, 1) || end != inBerlin(2025, 5, 29);
     QTest::qWait(150);
     QCOMPARE(finished.count(), moved ? 1 : 0);
     if (moved) QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
@@ -199,8 +202,8 @@ void tst_CalendarStoreLoad::laterGridWins()
     const auto store = loadedStore();
     QVERIFY(store);
     QSignalSpy dots(store.get(), &CalendarStore::dotsChanged);
-    store->loadGrid(berlin(2026, 3, 2), berlin(2026, 3, 9));
-    store->loadGrid(berlin(2026, 3, 9), berlin(2026, 3, 16));
+    store->loadGrid(inBerlin(2026, 3, 2), inBerlin(2026, 3, 9));
+    store->loadGrid(inBerlin(2026, 3, 9), inBerlin(2026, 3, 16));
     QTRY_COMPARE(dots.count(), 1);
     drainQueue(*store);
     QCOMPARE(dots.count(), 1);
@@ -212,7 +215,7 @@ void tst_CalendarStoreLoad::laterGridWins()
 void tst_CalendarStoreLoad::gridWaitsForAccess()
 {
     const auto store = makeStore();
-    store->loadGrid(berlin(2026, 3, 1), berlin(2026, 4, 1));
+    store->loadGrid(inBerlin(2026, 3, 1), inBerlin(2026, 4, 1));
     QVERIFY(store->dots().isEmpty());
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
     store->readAccess();
@@ -460,15 +463,15 @@ void tst_CalendarStoreLoad::cloudRowsFillLaggingCalendar()
     CloudFill::Row row;
     row.id = QStringLiteral("r1");
     row.title = QStringLiteral("Made on the phone");
-    row.start = berlin(2026, 3, 5, 15);
-    row.end = berlin(2026, 3, 5, 16);
+    row.start = inBerlin(2026, 3, 5, 15);
+    row.end = inBerlin(2026, 3, 5, 16);
     row.calendarId = QStringLiteral("ann.lee@example.com");
     row.calendarName = QStringLiteral("Work");
     CloudFill::Row lunch = row;
     lunch.id = QStringLiteral("r2");
     lunch.title = QStringLiteral("Lunch");
-    lunch.start = berlin(2026, 3, 5, 12);
-    m_cloud->set({row, lunch}, berlin(2026, 3, 3), berlin(2026, 3, 19));
+    lunch.start = inBerlin(2026, 3, 5, 12);
+    m_cloud->set({row, lunch}, inBerlin(2026, 3, 3), inBerlin(2026, 3, 19));
     QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
     store->reload();
     QTRY_COMPARE(finished.count(), 1);
@@ -539,7 +542,7 @@ void tst_CalendarStoreLoad::queries()
     QVERIFY(titlesOf(corpus).contains(QStringLiteral("Team review")));
     got = false;
     QList<Occurrence> range;
-    store->items(berlin(2026, 3, 5), berlin(2026, 3, 6), [&](const QList<Occurrence> &list) {
+    store->items(inBerlin(2026, 3, 5), inBerlin(2026, 3, 6), [&](const QList<Occurrence> &list) {
         range = list;
         got = true;
     });

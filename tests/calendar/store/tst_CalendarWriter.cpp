@@ -21,7 +21,7 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
-QDateTime berlin(int y, int m, int d, int h = 0, int min = 0)
+QDateTime berlinAt(int y, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone("Europe/Berlin"));
 }
@@ -101,14 +101,14 @@ void tst_CalendarWriter::cleanup()
 
 Occurrence tst_CalendarWriter::occurrenceOf(const QString &title) const
 {
-    for (const EventRecord &e : m_store->events(berlin(2026, 3, 1), berlin(2026, 4, 1)))
+    for (const EventRecord &e : m_store->events(berlinAt(2026, 3, 1), berlinAt(2026, 4, 1)))
         if (e.title.trimmed() == title) return CalendarStore::occurrence(e);
     return {};
 }
 
 std::optional<EventRecord> tst_CalendarWriter::recordOf(const QString &title) const
 {
-    for (const EventRecord &e : m_store->events(berlin(2026, 3, 1), berlin(2026, 4, 1)))
+    for (const EventRecord &e : m_store->events(berlinAt(2026, 3, 1), berlinAt(2026, 4, 1)))
         if (e.title.trimmed() == title) return e;
     return std::nullopt;
 }
@@ -134,21 +134,21 @@ void tst_CalendarWriter::dryRunWritesNothing()
     const Occurrence summit = occurrenceOf(QStringLiteral("Summit"));
 
     ParsedEvent parsed{
-        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
+        QStringLiteral("Dinner"), berlinAt(2026, 3, 9, 19), berlinAt(2026, 3, 9, 21), false, {}, {}, {}};
     const auto created = CalendarWriter::create(parsed, std::nullopt, *m_store);
     QVERIFY(created.ok());
     QCOMPARE(created.sentence, QStringLiteral("Test run: Dinner would be added for ") +
                                    Format::fullDate(QDate(2026, 3, 9)) + QStringLiteral(", ") +
-                                   Format::clock(berlin(2026, 3, 9, 19)));
+                                   Format::clock(berlinAt(2026, 3, 9, 19)));
     QCOMPARE(CalendarWriter::lastCreated(), std::nullopt);
 
     // No event at all: nothing is looked at in a dry run.
     const auto moved =
-        CalendarWriter::reschedule(summit, std::nullopt, berlin(2026, 3, 16), berlin(2026, 3, 19),
+        CalendarWriter::reschedule(summit, std::nullopt, berlinAt(2026, 3, 16), berlinAt(2026, 3, 19),
                                    Reschedule::Scope::futureEvents, *m_store);
     QCOMPARE(moved.text(),
              QStringLiteral("Test run: Summit would move to ") + Format::fullDate(QDate(2026, 3, 16)));
-    QCOMPARE(CalendarWriter::moveBack(lunch, berlin(2026, 3, 6, 12), berlin(2026, 3, 6, 13),
+    QCOMPARE(CalendarWriter::moveBack(lunch, berlinAt(2026, 3, 6, 12), berlinAt(2026, 3, 6, 13),
                                       Reschedule::Scope::thisEvent, *m_store),
              QStringLiteral("Test run: Lunch would move back"));
     QCOMPARE(CalendarWriter::setLocation(lunch, std::nullopt, QString::fromUtf8("Caf\u00e9 K\u00f6ln"), 1.0,
@@ -157,20 +157,20 @@ void tst_CalendarWriter::dryRunWritesNothing()
              QStringLiteral("Test run: Lunch would get the address"));
     QCOMPARE(CalendarWriter::removeAdded(QString(), QStringLiteral("Dinner"), *m_store),
              QStringLiteral("Test run: Dinner would be removed"));
-    QCOMPARE(CalendarWriter::addHeld(berlin(2026, 3, 9, 8)),
+    QCOMPARE(CalendarWriter::addHeld(berlinAt(2026, 3, 9, 8)),
              QStringLiteral("Test run: the event editor would open on ") +
                  Format::fullDate(QDate(2026, 3, 9)));
     QCOMPARE(CalendarWriter::duplicateHeld(lunch),
              QStringLiteral("Test run: a copy of Lunch would open in the editor"));
 
-    QCOMPARE(
-        CalendarWriter::held(),
-        (QStringList{"create|" + secs(parsed.start) + "|" + secs(parsed.end) + "|0",
-                     "reschedule|" + summit.eventID + "|" + secs(berlin(2026, 3, 16)) + "|" +
-                         secs(berlin(2026, 3, 19)) + "|futureEvents",
-                     "undo-reschedule|" + lunch.eventID + "|" + secs(lunch.start),
-                     "location|" + lunch.eventID + "|9", "undo-create", "add|" + secs(berlin(2026, 3, 9, 8)),
-                     "duplicate|" + lunch.eventID + "|" + secs(lunch.start)}));
+    QCOMPARE(CalendarWriter::held(),
+             (QStringList{"create|" + secs(parsed.start) + "|" + secs(parsed.end) + "|0",
+                          "reschedule|" + summit.eventID + "|" + secs(berlinAt(2026, 3, 16)) + "|" +
+                              secs(berlinAt(2026, 3, 19)) + "|futureEvents",
+                          "undo-reschedule|" + lunch.eventID + "|" + secs(lunch.start),
+                          "location|" + lunch.eventID + "|9", "undo-create",
+                          "add|" + secs(berlinAt(2026, 3, 9, 8)),
+                          "duplicate|" + lunch.eventID + "|" + secs(lunch.start)}));
     QCOMPARE(treeDigest(), before);
     QVERIFY(Feedback::recorded().isEmpty());
 
@@ -202,7 +202,7 @@ void tst_CalendarWriter::createRefusals()
 {
     const auto before = treeDigest();
     ParsedEvent equal{
-        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 19), false, {}, {}, {}};
+        QStringLiteral("Dinner"), berlinAt(2026, 3, 9, 19), berlinAt(2026, 3, 9, 19), false, {}, {}, {}};
     auto out = CalendarWriter::create(equal, std::nullopt, *m_store);
     QCOMPARE(out.failure->kind, CalendarWriter::Failure::Kind::refused);
     QCOMPARE(out.text(), QStringLiteral("The end comes before the start. Change the time and try again."));
@@ -223,8 +223,8 @@ void tst_CalendarWriter::createRefusals()
 void tst_CalendarWriter::createSaves()
 {
     ParsedEvent parsed{QStringLiteral("Dinner"),
-                       berlin(2026, 3, 9, 19),
-                       berlin(2026, 3, 9, 21),
+                       berlinAt(2026, 3, 9, 19),
+                       berlinAt(2026, 3, 9, 21),
                        false,
                        QString(),
                        false,
@@ -251,8 +251,8 @@ void tst_CalendarWriter::createSaves()
 
     // An all-day event ends one second before the given end: read back as the same one day.
     ParsedEvent day{QStringLiteral("Holiday"),
-                    berlin(2026, 3, 20),
-                    berlin(2026, 3, 21),
+                    berlinAt(2026, 3, 20),
+                    berlinAt(2026, 3, 21),
                     true,
                     QStringLiteral("Alps"),
                     false,
@@ -264,7 +264,7 @@ void tst_CalendarWriter::createSaves()
     QCOMPARE(dayOut.sentence, QStringLiteral("Added: Holiday, ") + Format::fullDate(QDate(2026, 3, 20)));
     const auto dayRecord = m_store->event(*CalendarWriter::lastCreated());
     QVERIFY(dayRecord);
-    QCOMPARE(dayRecord->end, berlin(2026, 3, 21).addSecs(-1));
+    QCOMPARE(dayRecord->end, berlinAt(2026, 3, 21).addSecs(-1));
     QCOMPARE(dayRecord->location, QStringLiteral("Alps"));
     QCOMPARE(dayRecord->url, QStringLiteral("https://x.example/a"));
 }
@@ -277,7 +277,7 @@ void tst_CalendarWriter::createSaveError()
     QVERIFY(home);
     QVERIFY(QDir(m_store->folderOf(home->id)).removeRecursively());
     ParsedEvent parsed{
-        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
+        QStringLiteral("Dinner"), berlinAt(2026, 3, 9, 19), berlinAt(2026, 3, 9, 21), false, {}, {}, {}};
     const auto out = CalendarWriter::create(parsed, home, *m_store);
     QVERIFY(!out.ok());
     QVERIFY(!out.text().isEmpty());
@@ -334,7 +334,7 @@ void tst_CalendarWriter::createWritesTheSystemZone()
     };
 
     ParsedEvent timed{
-        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
+        QStringLiteral("Dinner"), berlinAt(2026, 3, 9, 19), berlinAt(2026, 3, 9, 21), false, {}, {}, {}};
     QVERIFY(CalendarWriter::create(timed, std::nullopt, *m_store).ok());
     const QString timedID = *CalendarWriter::lastCreated();
     const QByteArray timedFile = fileOf(timedID);
@@ -353,7 +353,8 @@ void tst_CalendarWriter::createWritesTheSystemZone()
     QCOMPARE(back->end, timed.end);
     QCOMPARE(back->timeZoneID, zone);
 
-    ParsedEvent day{QStringLiteral("Holiday"), berlin(2026, 3, 20), berlin(2026, 3, 21), true, {}, {}, {}};
+    ParsedEvent day{
+        QStringLiteral("Holiday"), berlinAt(2026, 3, 20), berlinAt(2026, 3, 21), true, {}, {}, {}};
     QVERIFY(CalendarWriter::create(day, std::nullopt, *m_store).ok());
     const QByteArray dayFile = fileOf(*CalendarWriter::lastCreated());
     for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY}) {
@@ -409,7 +410,7 @@ void tst_CalendarWriter::rescheduleRefusals()
 void tst_CalendarWriter::rescheduleTimedAndAllDay()
 {
     const Occurrence lunch = occurrenceOf(QStringLiteral("Lunch"));
-    const QDateTime monday9 = berlin(2026, 3, 9, 9);
+    const QDateTime monday9 = berlinAt(2026, 3, 9, 9);
     auto out = CalendarWriter::reschedule(lunch, recordOf(QStringLiteral("Lunch")), monday9,
                                           monday9.addSecs(3600), Reschedule::Scope::thisEvent, *m_store);
     QVERIFY2(out.ok(), qPrintable(out.text()));
@@ -419,18 +420,18 @@ void tst_CalendarWriter::rescheduleTimedAndAllDay()
     QCOMPARE(Feedback::recorded().last().hook, QStringLiteral("succeeded"));
 
     const Occurrence summit = occurrenceOf(QStringLiteral("Summit"));
-    out = CalendarWriter::reschedule(summit, recordOf(QStringLiteral("Summit")), berlin(2026, 3, 16),
-                                     berlin(2026, 3, 19), Reschedule::Scope::thisEvent, *m_store);
+    out = CalendarWriter::reschedule(summit, recordOf(QStringLiteral("Summit")), berlinAt(2026, 3, 16),
+                                     berlinAt(2026, 3, 19), Reschedule::Scope::thisEvent, *m_store);
     QCOMPARE(out.sentence, QStringLiteral("Moved: Summit to ") + Format::fullDate(QDate(2026, 3, 16)));
     const auto moved = recordOf(QStringLiteral("Summit"));
-    QCOMPARE(moved->start, berlin(2026, 3, 16));
-    QCOMPARE(moved->end, berlin(2026, 3, 19).addSecs(-1));
+    QCOMPARE(moved->start, berlinAt(2026, 3, 16));
+    QCOMPARE(moved->end, berlinAt(2026, 3, 19).addSecs(-1));
 }
 
 void tst_CalendarWriter::rescheduleFutureEvents()
 {
     std::optional<EventRecord> third;
-    for (const EventRecord &e : m_store->events(berlin(2026, 3, 9), berlin(2026, 3, 10)))
+    for (const EventRecord &e : m_store->events(berlinAt(2026, 3, 9), berlinAt(2026, 3, 10)))
         if (e.title == QStringLiteral("Standup")) third = e;
     QVERIFY(third);
     const Occurrence o = CalendarStore::occurrence(*third);
@@ -439,7 +440,7 @@ void tst_CalendarWriter::rescheduleFutureEvents()
     QVERIFY2(out.ok(), qPrintable(out.text()));
     // The earlier instances stay; this and the later ones start half an hour later.
     int early = 0, late = 0;
-    for (const EventRecord &e : m_store->events(berlin(2026, 3, 1), berlin(2026, 4, 30)))
+    for (const EventRecord &e : m_store->events(berlinAt(2026, 3, 1), berlinAt(2026, 4, 30)))
         if (e.title.startsWith(QStringLiteral("Standup"))) {
             if (e.start.time() == QTime(9, 0)) ++early;
             if (e.start.time() == QTime(9, 30)) ++late;
@@ -451,7 +452,7 @@ void tst_CalendarWriter::rescheduleFutureEvents()
 void tst_CalendarWriter::moveBack()
 {
     const Occurrence lunch = occurrenceOf(QStringLiteral("Lunch"));
-    const QDateTime newStart = berlin(2026, 3, 6, 12), newEnd = berlin(2026, 3, 6, 13);
+    const QDateTime newStart = berlinAt(2026, 3, 6, 12), newEnd = berlinAt(2026, 3, 6, 13);
     QVERIFY(CalendarWriter::reschedule(lunch, recordOf(QStringLiteral("Lunch")), newStart, newEnd,
                                        Reschedule::Scope::thisEvent, *m_store)
                 .ok());
@@ -511,7 +512,7 @@ void tst_CalendarWriter::removeAdded()
     QCOMPARE(CalendarWriter::removeAdded(QString(), QStringLiteral("Dinner"), *m_store),
              QStringLiteral("Dinner is already gone."));
     ParsedEvent parsed{
-        QStringLiteral("Dinner"), berlin(2026, 3, 9, 19), berlin(2026, 3, 9, 21), false, {}, {}, {}};
+        QStringLiteral("Dinner"), berlinAt(2026, 3, 9, 19), berlinAt(2026, 3, 9, 21), false, {}, {}, {}};
     QVERIFY(CalendarWriter::create(parsed, std::nullopt, *m_store).ok());
     const QString id = *CalendarWriter::lastCreated();
     QCOMPARE(CalendarWriter::removeAdded(id, QStringLiteral("Dinner"), *m_store),

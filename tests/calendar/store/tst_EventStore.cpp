@@ -15,7 +15,7 @@ using namespace tessel::calendar;
 using tessel::test::VdirFixture;
 
 namespace {
-QDateTime berlin(int month, int day, int hour, int minute = 0)
+QDateTime berlin2026(int month, int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone("Europe/Berlin"));
 }
@@ -128,20 +128,20 @@ void tst_EventStore::calendarsReadFromFolders()
 void tst_EventStore::weeklySeriesExpands()
 {
     EventStore store;
-    const QList<EventRecord> all = store.events(berlin(3, 1, 0), berlin(4, 30, 0));
+    const QList<EventRecord> all = store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0));
     const QList<EventRecord> standups = titled(all, QStringLiteral("Standup"));
     // COUNT=6 from 2 March: 2, 9, (16 excluded), 23 moved to 24, 30 (summer time), 6 April.
     QCOMPARE(standups.size(), 5);
-    QCOMPARE(standups[0].start, berlin(3, 2, 9));
-    QCOMPARE(standups[1].start, berlin(3, 9, 9));
-    QCOMPARE(standups[2].start, berlin(3, 24, 10));
+    QCOMPARE(standups[0].start, berlin2026(3, 2, 9));
+    QCOMPARE(standups[1].start, berlin2026(3, 9, 9));
+    QCOMPARE(standups[2].start, berlin2026(3, 24, 10));
     QCOMPARE(standups[2].title, QStringLiteral("Standup (moved)"));
     QVERIFY(standups[2].isDetached);
-    QCOMPARE(standups[2].occurrenceDate, berlin(3, 23, 9));
-    QCOMPARE(standups[3].start, berlin(3, 30, 9));
+    QCOMPARE(standups[2].occurrenceDate, berlin2026(3, 23, 9));
+    QCOMPARE(standups[3].start, berlin2026(3, 30, 9));
     QCOMPARE(standups[3].start.toUTC().time(), QTime(7, 0)); // 09:00 stays 09:00 across the change
-    QCOMPARE(standups[3].end, berlin(3, 30, 9, 15));
-    QCOMPARE(standups[4].start, berlin(4, 6, 9));
+    QCOMPARE(standups[3].end, berlin2026(3, 30, 9, 15));
+    QCOMPARE(standups[4].start, berlin2026(4, 6, 9));
     for (const EventRecord &r : standups) {
         QVERIFY(r.hasRecurrence);
         QCOMPARE(r.seriesID, QStringLiteral("standup@example.com"));
@@ -155,9 +155,11 @@ void tst_EventStore::weeklySeriesExpands()
         QVERIFY(all[i - 1].start < all[i].start ||
                 (all[i - 1].start == all[i].start && all[i - 1].eventID <= all[i].eventID));
     // A window that only overlaps an instance still returns it.
-    QCOMPARE(titled(store.events(berlin(3, 9, 9, 10), berlin(3, 9, 9, 11)), QStringLiteral("Standup")).size(),
+    QCOMPARE(titled(store.events(berlin2026(3, 9, 9, 10), berlin2026(3, 9, 9, 11)), QStringLiteral("Standup"))
+                 .size(),
              1);
-    QVERIFY(titled(store.events(berlin(3, 16, 0), berlin(3, 17, 0)), QStringLiteral("Standup")).isEmpty());
+    QVERIFY(titled(store.events(berlin2026(3, 16, 0), berlin2026(3, 17, 0)), QStringLiteral("Standup"))
+                .isEmpty());
 }
 
 void tst_EventStore::seriesForms_data()
@@ -170,7 +172,7 @@ void tst_EventStore::seriesForms_data()
     QTest::addRow("UNTIL in UTC ends a Berlin series on its last local instance")
         << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
                       "RRULE:FREQ=WEEKLY;UNTIL=20260316T080000Z\n")
-        << QList<QDateTime>{berlin(3, 2, 9), berlin(3, 9, 9), berlin(3, 16, 9)};
+        << QList<QDateTime>{berlin2026(3, 2, 9), berlin2026(3, 9, 9), berlin2026(3, 16, 9)};
     QTest::addRow("RDATE adds, EXDATE removes")
         << QByteArray("DTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nRRULE:FREQ=DAILY;COUNT=3\n"
                       "RDATE:20260310T100000Z\nEXDATE:20260303T100000Z\n")
@@ -182,7 +184,7 @@ void tst_EventStore::seriesForms_data()
     QTest::addRow("a Windows zone name")
         << QByteArray("DTSTART;TZID=W. Europe Standard Time:20260305T120000\n"
                       "DTEND;TZID=W. Europe Standard Time:20260305T130000\n")
-        << QList<QDateTime>{berlin(3, 5, 12)};
+        << QList<QDateTime>{berlin2026(3, 5, 12)};
     QTest::addRow("floating daily keeps its wall clock")
         << QByteArray("DTSTART:20260328T080000\nDTEND:20260328T083000\nRRULE:FREQ=DAILY;COUNT=3\n")
         << QList<QDateTime>{local(28, 8), local(29, 8), local(30, 8)};
@@ -198,7 +200,7 @@ void tst_EventStore::seriesForms()
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("form.ics"), text));
     EventStore store;
     QList<QDateTime> seen;
-    for (const EventRecord &r : store.events(berlin(3, 1, 0), berlin(4, 30, 0))) {
+    for (const EventRecord &r : store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0))) {
         if (r.title == QLatin1String("Form")) seen << r.start;
     }
     QCOMPARE(seen, starts);
@@ -240,17 +242,17 @@ void tst_EventStore::zonesAsFilesWriteThem_data()
         << QByteArray()
         << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
                       "RDATE;TZID=America/New_York:20260310T090000\n")
-        << QList<QDateTime>{berlin(3, 2, 9), utc(3, 10, 13)};
+        << QList<QDateTime>{berlin2026(3, 2, 9), utc(3, 10, 13)};
     QTest::addRow("an RDATE in a file's own zone is read in that zone")
         << fixedTransitions
         << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
                       "RDATE;TZID=Office Time:20260401T090000\n")
-        << QList<QDateTime>{berlin(3, 2, 9), utc(4, 1, 7)};
+        << QList<QDateTime>{berlin2026(3, 2, 9), utc(4, 1, 7)};
     QTest::addRow("a TZID that names no zone and no VTIMEZONE is floating")
         << QByteArray()
         << QByteArray(
                "DTSTART;TZID=Nowhere/Special:20260305T090000\nDTEND;TZID=Nowhere/Special:20260305T093000\n")
-        << QList<QDateTime>{berlin(3, 5, 9)};
+        << QList<QDateTime>{berlin2026(3, 5, 9)};
 }
 
 void tst_EventStore::zonesAsFilesWriteThem()
@@ -264,7 +266,7 @@ void tst_EventStore::zonesAsFilesWriteThem()
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("zone.ics"), text));
     EventStore store;
     QList<QDateTime> seen;
-    for (const EventRecord &r : store.events(berlin(3, 1, 0), berlin(4, 30, 0))) {
+    for (const EventRecord &r : store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0))) {
         if (r.title == QLatin1String("Zoned")) seen << r.start;
     }
     QCOMPARE(seen, starts);
@@ -280,7 +282,7 @@ void tst_EventStore::unknownZoneKeepsItsNameWhenSaved()
                                "DTEND;TZID=Nowhere/Special:20260305T093000\nEND:VEVENT\nEND:VCALENDAR\n"));
     EventStore store;
     const std::optional<EventRecord> read =
-        first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Nowhere"));
+        first(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0)), QStringLiteral("Nowhere"));
     QVERIFY(read);
     QVERIFY(!read->timeZoneID);
     EventRecord moved = *read;
@@ -317,7 +319,7 @@ void tst_EventStore::eventFieldsRead()
     QFETCH(int, status);
     QFETCH(QString, zone);
     EventStore store;
-    const auto r = first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), title);
+    const auto r = first(store.events(berlin2026(3, 1, 0), berlin2026(3, 31, 0)), title);
     QVERIFY(r);
     QCOMPARE(int(r->status), status);
     QCOMPARE(r->timeZoneID.value_or(QString()), zone);
@@ -346,7 +348,8 @@ void tst_EventStore::eventFieldsRead()
 void tst_EventStore::allDayEndIsInclusive()
 {
     EventStore store;
-    const auto summit = first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), QStringLiteral("Summit"));
+    const auto summit =
+        first(store.events(berlin2026(3, 1, 0), berlin2026(3, 31, 0)), QStringLiteral("Summit"));
     QVERIFY(summit);
     QVERIFY(summit->isAllDay);
     QCOMPARE(summit->timeZoneID, std::nullopt);
@@ -354,7 +357,7 @@ void tst_EventStore::allDayEndIsInclusive()
     // DTEND;VALUE=DATE Thursday reads Wednesday 23:59:59.
     QCOMPARE(summit->end, QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
     // The day of the exclusive end is not touched.
-    QVERIFY(first(store.events(berlin(3, 12, 0), berlin(3, 13, 0)), QStringLiteral("Summit")) ==
+    QVERIFY(first(store.events(berlin2026(3, 12, 0), berlin2026(3, 13, 0)), QStringLiteral("Summit")) ==
             std::nullopt);
     // Saved unchanged, it is written back as the next day.
     QVERIFY(store.save(*summit, EventStore::Span::thisEvent).ok());
@@ -367,25 +370,26 @@ void tst_EventStore::allDayEndIsInclusive()
 void tst_EventStore::lookUpByIdAndOccurrence()
 {
     EventStore store;
-    const auto standups = titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup"));
-    const auto moved = store.event(standups[2].eventID, berlin(3, 23, 9));
+    const auto standups =
+        titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup"));
+    const auto moved = store.event(standups[2].eventID, berlin2026(3, 23, 9));
     QVERIFY(moved);
-    QCOMPARE(moved->start, berlin(3, 24, 10));
-    const auto plain = store.event(standups[0].eventID, berlin(3, 9, 9));
-    QCOMPARE(plain->start, berlin(3, 9, 9));
-    QVERIFY(!store.event(standups[0].eventID, berlin(3, 16, 9)) // the excluded week
-            || store.event(standups[0].eventID, berlin(3, 16, 9))->start != berlin(3, 16, 9));
-    QCOMPARE(store.event(standups[0].eventID)->start, berlin(3, 2, 9)); // no date: the first instance
+    QCOMPARE(moved->start, berlin2026(3, 24, 10));
+    const auto plain = store.event(standups[0].eventID, berlin2026(3, 9, 9));
+    QCOMPARE(plain->start, berlin2026(3, 9, 9));
+    QVERIFY(!store.event(standups[0].eventID, berlin2026(3, 16, 9)) // the excluded week
+            || store.event(standups[0].eventID, berlin2026(3, 16, 9))->start != berlin2026(3, 16, 9));
+    QCOMPARE(store.event(standups[0].eventID)->start, berlin2026(3, 2, 9)); // no date: the first instance
     QVERIFY(!store.event(QStringLiteral("nope:missing.ics")));
 }
 
 void tst_EventStore::saveOneOffKeepsUnknownProperties()
 {
     EventStore store;
-    auto lunch = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Lunch"));
+    auto lunch = first(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0)), QStringLiteral("Lunch"));
     QVERIFY(lunch);
     lunch->title = QStringLiteral("Long lunch");
-    lunch->end = berlin(3, 5, 14);
+    lunch->end = berlin2026(3, 5, 14);
     const EventStore::Result result = store.save(*lunch, EventStore::Span::thisEvent);
     QVERIFY2(result.ok(), qPrintable(result.message));
     QCOMPARE(result.eventID, lunch->eventID);
@@ -397,29 +401,32 @@ void tst_EventStore::saveOneOffKeepsUnknownProperties()
     QVERIFY(text.contains("SUMMARY:Long lunch"));
     QVERIFY(text.contains("DTEND;TZID=Europe/Berlin:20260305T140000"));
     QVERIFY(QDir(m_work).entryList({QStringLiteral("*.ics")}).size() == 6); // no new file
-    const auto back = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Long lunch"));
-    QCOMPARE(back->end, berlin(3, 5, 14));
+    const auto back =
+        first(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0)), QStringLiteral("Long lunch"));
+    QCOMPARE(back->end, berlin2026(3, 5, 14));
 }
 
 void tst_EventStore::saveThisEventWritesOverride()
 {
     EventStore store;
-    auto second = titled(store.events(berlin(3, 9, 0), berlin(3, 10, 0)), QStringLiteral("Standup")).value(0);
-    QCOMPARE(second.start, berlin(3, 9, 9));
+    auto second =
+        titled(store.events(berlin2026(3, 9, 0), berlin2026(3, 10, 0)), QStringLiteral("Standup")).value(0);
+    QCOMPARE(second.start, berlin2026(3, 9, 9));
     second.title = QStringLiteral("Standup (late)");
-    second.start = berlin(3, 9, 9, 30);
-    second.end = berlin(3, 9, 9, 45);
+    second.start = berlin2026(3, 9, 9, 30);
+    second.end = berlin2026(3, 9, 9, 45);
     QVERIFY(store.save(second, EventStore::Span::thisEvent).ok());
     const QByteArray text = VdirFixture::read(m_work + QStringLiteral("standup.ics"));
     QCOMPARE(text.count("BEGIN:VEVENT"), 3);
     QVERIFY(text.contains("RECURRENCE-ID;TZID=Europe/Berlin:20260309T090000"));
     QVERIFY(text.contains("X-KEEP-SERIES:yes") && text.contains("X-KEEP-OVERRIDE:yes"));
-    const auto standups = titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup"));
+    const auto standups =
+        titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup"));
     QCOMPARE(standups.size(), 5);
     QCOMPARE(standups[1].title, QStringLiteral("Standup (late)"));
-    QCOMPARE(standups[1].start, berlin(3, 9, 9, 30));
+    QCOMPARE(standups[1].start, berlin2026(3, 9, 9, 30));
     QVERIFY(standups[1].isDetached);
-    QCOMPARE(standups[1].occurrenceDate, berlin(3, 9, 9));
+    QCOMPARE(standups[1].occurrenceDate, berlin2026(3, 9, 9));
     QCOMPARE(standups[0].title, QStringLiteral("Standup"));
     QCOMPARE(standups[3].title, QStringLiteral("Standup"));
 }
@@ -444,9 +451,9 @@ void tst_EventStore::saveFutureEventsSplitsSeries()
     QFETCH(QStringList, oldTitles);
     QFETCH(QStringList, newTitles);
     EventStore store;
-    auto instance =
-        titled(store.events(berlin(3, splitDay, 0), berlin(3, splitDay, 23)), QStringLiteral("Standup"))
-            .value(0);
+    auto instance = titled(store.events(berlin2026(3, splitDay, 0), berlin2026(3, splitDay, 23)),
+                           QStringLiteral("Standup"))
+                        .value(0);
     QVERIFY(instance.start.isValid());
     const QString oldID = instance.eventID;
     instance.title = QStringLiteral("Standup v2");
@@ -456,7 +463,7 @@ void tst_EventStore::saveFutureEventsSplitsSeries()
     QVERIFY(VdirFixture::read(m_work + QStringLiteral("standup.ics")).contains("UNTIL="));
     QStringList oldSeen, newSeen;
     for (const EventRecord &r :
-         titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup"))) {
+         titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup"))) {
         if (r.eventID == oldID)
             oldSeen << r.title;
         else if (r.eventID == result.eventID)
@@ -473,22 +480,28 @@ void tst_EventStore::removeWithSpan()
 {
     EventStore store;
     // One instance: an EXDATE, the week missing.
-    auto week2 = titled(store.events(berlin(3, 9, 0), berlin(3, 10, 0)), QStringLiteral("Standup")).value(0);
+    auto week2 =
+        titled(store.events(berlin2026(3, 9, 0), berlin2026(3, 10, 0)), QStringLiteral("Standup")).value(0);
     QVERIFY(store.remove(week2, EventStore::Span::thisEvent).ok());
     QVERIFY(VdirFixture::read(m_work + QStringLiteral("standup.ics"))
                 .contains("EXDATE;TZID=Europe/Berlin:20260309T090000"));
-    QCOMPARE(titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup")).size(), 4);
+    QCOMPARE(
+        titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup")).size(), 4);
     // The moved instance: its override goes and the date is excluded.
-    auto moved = titled(store.events(berlin(3, 24, 0), berlin(3, 25, 0)), QStringLiteral("Standup")).value(0);
+    auto moved =
+        titled(store.events(berlin2026(3, 24, 0), berlin2026(3, 25, 0)), QStringLiteral("Standup")).value(0);
     QVERIFY(moved.isDetached);
     QVERIFY(store.remove(moved, EventStore::Span::thisEvent).ok());
-    QCOMPARE(titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup")).size(), 3);
+    QCOMPARE(
+        titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup")).size(), 3);
     // Future events: only the first instance remains.
-    auto last = titled(store.events(berlin(3, 30, 0), berlin(3, 31, 0)), QStringLiteral("Standup")).value(0);
+    auto last =
+        titled(store.events(berlin2026(3, 30, 0), berlin2026(3, 31, 0)), QStringLiteral("Standup")).value(0);
     QVERIFY(store.remove(last, EventStore::Span::futureEvents).ok());
-    QCOMPARE(titled(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Standup")).size(), 1);
+    QCOMPARE(
+        titled(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Standup")).size(), 1);
     // A one-off loses its file.
-    auto lunch = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Lunch"));
+    auto lunch = first(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0)), QStringLiteral("Lunch"));
     QVERIFY(store.remove(*lunch, EventStore::Span::thisEvent).ok());
     QVERIFY(!QFile::exists(m_work + QStringLiteral("lunch.ics")));
 }
@@ -514,7 +527,7 @@ void tst_EventStore::refusedWritesLeaveFileUnchanged()
     QFETCH(bool, changeOnDisk);
     QFETCH(int, kind);
     EventStore store;
-    auto r = first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), title);
+    auto r = first(store.events(berlin2026(3, 1, 0), berlin2026(3, 31, 0)), title);
     QVERIFY(r);
     const QString path = m_root + file;
     if (changeOnDisk) {
@@ -566,7 +579,7 @@ void tst_EventStore::newEventsGetTheirOwnFile()
 void tst_EventStore::movingToAnotherCalendarMovesTheFile()
 {
     EventStore store;
-    auto lunch = first(store.events(berlin(3, 5, 0), berlin(3, 6, 0)), QStringLiteral("Lunch"));
+    auto lunch = first(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0)), QStringLiteral("Lunch"));
     const CalendarRef home = store.calendars().value(0);
     QCOMPARE(home.title, QStringLiteral("home"));
     lunch->calendar = home;
@@ -605,15 +618,15 @@ void tst_EventStore::accessStates()
 void tst_EventStore::reloadParsesOnlyChangedFile()
 {
     EventStore store;
-    (void)store.events(berlin(3, 1, 0), berlin(4, 30, 0));
+    (void)store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0));
     const int cold = store.parseCount();
     QCOMPARE(cold, 8);
-    (void)store.events(berlin(3, 1, 0), berlin(4, 30, 0));
+    (void)store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0));
     QCOMPARE(store.parseCount(), cold);
     QByteArray text = VdirFixture::read(m_work + QStringLiteral("floating.ics"));
     text.replace("SUMMARY:Run", "SUMMARY:Run fast");
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("floating.ics"), text));
-    QVERIFY(first(store.events(berlin(3, 1, 0), berlin(4, 30, 0)), QStringLiteral("Run fast")));
+    QVERIFY(first(store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)), QStringLiteral("Run fast")));
     QCOMPARE(store.parseCount(), cold + 1);
 }
 
@@ -628,7 +641,7 @@ void tst_EventStore::extraRootIsOneAccount()
     QCOMPARE(cals.size(), 4);
     QCOMPARE(cals[2].title, QStringLiteral("Personal")); // account order: ann.lee@, personal@, shared
     QCOMPARE(cals[2].sourceTitle, QStringLiteral("personal@example.net"));
-    QCOMPARE(store.events(berlin(3, 5, 0), berlin(3, 6, 0), {cals[2].id}).size(), 1);
+    QCOMPARE(store.events(berlin2026(3, 5, 0), berlin2026(3, 6, 0), {cals[2].id}).size(), 1);
 }
 
 void tst_EventStore::currentUserFromSetting()
@@ -637,7 +650,7 @@ void tst_EventStore::currentUserFromSetting()
                                   QVariantList{QStringLiteral("BO@example.com")});
     EventStore store;
     const auto invite =
-        first(store.events(berlin(3, 1, 0), berlin(3, 31, 0)), QStringLiteral("Design review"));
+        first(store.events(berlin2026(3, 1, 0), berlin2026(3, 31, 0)), QStringLiteral("Design review"));
     QVERIFY(invite->organizer->isCurrentUser); // case-insensitive
     QVERIFY(invite->attendees[0].isCurrentUser);
     QVERIFY(invite->attendees[1].isCurrentUser); // the account folder's address still counts
@@ -645,7 +658,7 @@ void tst_EventStore::currentUserFromSetting()
     Defaults::standard().setValue(QStringLiteral("calendar.myAddresses"), QVariantList{});
     QVERIFY(VdirFixture::write(m_root + QStringLiteral("/shared/team/invite.ics"),
                                VdirFixture::read(m_work + QStringLiteral("invite.ics"))));
-    for (const EventRecord &r : store.events(berlin(3, 6, 0), berlin(3, 7, 0))) {
+    for (const EventRecord &r : store.events(berlin2026(3, 6, 0), berlin2026(3, 7, 0))) {
         if (r.calendar.title == QLatin1String("Team"))
             for (const Participant &p : r.attendees)
                 QVERIFY(!p.isCurrentUser);
@@ -655,13 +668,14 @@ void tst_EventStore::currentUserFromSetting()
 void tst_EventStore::concurrentFetchesAgree()
 {
     EventStore store;
-    const QList<EventRecord> expected = store.events(berlin(3, 1, 0), berlin(4, 30, 0));
+    const QList<EventRecord> expected = store.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0));
     // Cold caches on every thread at once: parses and expansions interleave.
     EventStore cold;
     QList<QList<EventRecord>> results(4);
     QList<QThread *> threads;
     for (int i = 0; i < 4; ++i) {
-        threads << QThread::create([&, i] { results[i] = cold.events(berlin(3, 1, 0), berlin(4, 30, 0)); });
+        threads << QThread::create(
+            [&, i] { results[i] = cold.events(berlin2026(3, 1, 0), berlin2026(4, 30, 0)); });
         threads.last()->start();
     }
     for (QThread *t : threads) {

@@ -88,6 +88,7 @@ private slots:
     void cachedAnswerFollowsChanges_data();
     void cachedAnswerFollowsChanges();
     void unchangedAnswerIsShared();
+    void daysInsideAWindowAreNotExpandedAgain();
     void patchedAnswerEqualsFreshRead_data();
     void patchedAnswerEqualsFreshRead();
     void parallelColdLoadEqualsOneThread();
@@ -204,6 +205,55 @@ void tst_EventStoreIndex::unchangedAnswerIsShared()
     (void)store.events(indexBerlin(3, 5), indexBerlin(3, 6));
     QCOMPARE(store.parseCount(), parsed);
     QCOMPARE(store.events(indexBerlin(3, 1), indexBerlin(4, 30)).constData(), first.constData());
+}
+
+void tst_EventStoreIndex::daysInsideAWindowAreNotExpandedAgain()
+{
+    EventStore store;
+    const auto freshRead = [](const QDateTime &from, const QDateTime &to) {
+        EventStore fresh;
+        fresh.setThreads(1);
+        QStringList out;
+        for (const EventRecord &r : fresh.events(from, to))
+            out.append(indexDescribe(r));
+        return out;
+    };
+    const auto described = [](const QList<EventRecord> &records) {
+        QStringList out;
+        for (const EventRecord &r : records)
+            out.append(indexDescribe(r));
+        return out;
+    };
+    (void)store.events(indexBerlin(3, 1), indexBerlin(4, 30));
+    const int expanded = store.expandCount();
+    QVERIFY(expanded > 0);
+    // A week and a day inside the window (the grid's marks, a day's look-up): answered from the
+    // window's instances, as a read of those days alone answers.
+    const QList<EventRecord> week = store.events(indexBerlin(3, 2), indexBerlin(3, 9));
+    QCOMPARE(described(week), freshRead(indexBerlin(3, 2), indexBerlin(3, 9)));
+    QVERIFY(!week.isEmpty());
+    QCOMPARE(described(store.events(indexBerlin(3, 5, 12), indexBerlin(3, 5, 13))),
+             freshRead(indexBerlin(3, 5, 12), indexBerlin(3, 5, 13)));
+    QCOMPARE(store.expandCount(), expanded);
+
+    // A wider window (the window widened as the user pages on) is expanded once, and then answers
+    // for the narrower one it took the place of.
+    (void)store.events(indexBerlin(2, 1), indexBerlin(4, 30));
+    const int widened = store.expandCount();
+    QVERIFY(widened > expanded);
+    QCOMPARE(described(store.events(indexBerlin(3, 1), indexBerlin(4, 30))),
+             freshRead(indexBerlin(3, 1), indexBerlin(4, 30)));
+    QCOMPARE(store.expandCount(), widened);
+
+    // A changed file inside: only it is expanded again, and the days show the change.
+    const QString lunch = m_work + QStringLiteral("lunch.ics");
+    QByteArray text = VdirFixture::read(lunch);
+    QVERIFY(text.contains("SUMMARY:  Lunch"));
+    QVERIFY(VdirFixture::write(lunch, text.replace("SUMMARY:  Lunch", "SUMMARY:  Late lunch")));
+    const QList<EventRecord> changed = store.events(indexBerlin(3, 2), indexBerlin(3, 9));
+    QVERIFY(indexTitles(changed).contains(QStringLiteral("Late lunch")));
+    QCOMPARE(described(changed), freshRead(indexBerlin(3, 2), indexBerlin(3, 9)));
+    QCOMPARE(store.expandCount(), widened + 1);
 }
 
 void tst_EventStoreIndex::patchedAnswerEqualsFreshRead_data()

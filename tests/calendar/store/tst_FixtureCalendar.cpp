@@ -13,7 +13,7 @@ QDateTime today(int hour, int minute = 0, int dayOffset = 0)
     return QDateTime(QDate(2026, 6, 10).addDays(dayOffset), QTime(hour, minute), zone);
 }
 
-const Occurrence *titled(const QList<Occurrence> &list, const QString &title)
+const Occurrence *fixtureTitled(const QList<Occurrence> &list, const QString &title)
 {
     for (const Occurrence &o : list) {
         if (o.title == title) return &o;
@@ -80,22 +80,23 @@ void tst_FixtureCalendar::hourDependentRows()
     QFETCH(QDateTime, coffee);
     QFETCH(QDateTime, dinner);
     const QList<Occurrence> list = FixtureCalendar::occurrences({}, today(hour, 17), zone);
-    QCOMPARE(titled(list, "TEST Breakfast with a member")->start, breakfast);
-    QCOMPARE(titled(list, "TEST Keynote")->start, keynote);
-    QCOMPARE(titled(list, "TEST Design review")->start, review);
-    QCOMPARE(titled(list, "TEST Side meeting")->start, side);
-    QCOMPARE(titled(list, "TEST Coffee with a founder")->start, coffee);
-    QCOMPARE(titled(list, "TEST Dinner")->start, dinner);
-    QCOMPARE(titled(list, "TEST Keynote")->end, titled(list, "TEST Keynote")->start.addSecs(90 * 60));
-    QCOMPARE(titled(list, "TEST Side meeting")->end,
-             titled(list, "TEST Side meeting")->start.addSecs(30 * 60));
+    QCOMPARE(fixtureTitled(list, "TEST Breakfast with a member")->start, breakfast);
+    QCOMPARE(fixtureTitled(list, "TEST Keynote")->start, keynote);
+    QCOMPARE(fixtureTitled(list, "TEST Design review")->start, review);
+    QCOMPARE(fixtureTitled(list, "TEST Side meeting")->start, side);
+    QCOMPARE(fixtureTitled(list, "TEST Coffee with a founder")->start, coffee);
+    QCOMPARE(fixtureTitled(list, "TEST Dinner")->start, dinner);
+    QCOMPARE(fixtureTitled(list, "TEST Keynote")->end,
+             fixtureTitled(list, "TEST Keynote")->start.addSecs(90 * 60));
+    QCOMPARE(fixtureTitled(list, "TEST Side meeting")->end,
+             fixtureTitled(list, "TEST Side meeting")->start.addSecs(30 * 60));
 }
 
 void tst_FixtureCalendar::tableShape()
 {
     const QList<Occurrence> list = FixtureCalendar::occurrences({}, today(10), zone);
     QCOMPARE(list.size(), 26);
-    const Occurrence *summit = titled(list, "TEST Summit days");
+    const Occurrence *summit = fixtureTitled(list, "TEST Summit days");
     QVERIFY(summit->isAllDay);
     QCOMPARE(summit->start, today(0));
     QCOMPARE(summit->end, today(0, 0, 3)); // the start of the third day after today
@@ -116,15 +117,15 @@ void tst_FixtureCalendar::tableShape()
         QCOMPARE(o.eventID, QStringLiteral("fixture-Home"));
     }
     QCOMPARE(homes, 5);
-    const Occurrence *checkIn = titled(list, "TEST Weekly check-in");
+    const Occurrence *checkIn = fixtureTitled(list, "TEST Weekly check-in");
     QCOMPARE(checkIn->haystack, QStringLiteral("test weekly check-in test room 4 test work test tova brenn "
                                                "tova.brenn@example.com test ida marsh"));
     QVERIFY(checkIn->pending);
     QCOMPARE(checkIn->start, today(13, 0, 1));
-    QVERIFY(titled(list, "TEST Side meeting")->tentative);
-    QCOMPARE(titled(list, "TEST Weekly planning")->location,
+    QVERIFY(fixtureTitled(list, "TEST Side meeting")->tentative);
+    QCOMPARE(fixtureTitled(list, "TEST Weekly planning")->location,
              std::optional<QString>("TEST meet.google.com/tst-test-tst"));
-    QCOMPARE(titled(list, "TEST Screening (OPTIONAL, NOT REGISTERED)")->start, today(7, 30, 2));
+    QCOMPARE(fixtureTitled(list, "TEST Screening (OPTIONAL, NOT REGISTERED)")->start, today(7, 30, 2));
     for (const Occurrence &o : list) {
         QCOMPARE(o.layer, AttendanceLayer::going);
         QVERIFY(!o.declined && !o.canceled);
@@ -142,22 +143,22 @@ void tst_FixtureCalendar::calendarPairing()
     QVERIFY(first[0].id != second[0].id); // a new id per call
     QVERIFY(!first[0].id.contains(QLatin1Char('|')) && !first[0].id.contains(QLatin1Char('/')));
     const QList<Occurrence> paired = FixtureCalendar::occurrences(first, today(10), zone);
-    QCOMPARE(titled(paired, "TEST Keynote")->calendarID, first[0].id);
-    QCOMPARE(titled(paired, "TEST Dinner")->calendarID, first[1].id);
-    QCOMPARE(titled(paired, "TEST Flight home")->calendarID, first[2].id);
+    QCOMPARE(fixtureTitled(paired, "TEST Keynote")->calendarID, first[0].id);
+    QCOMPARE(fixtureTitled(paired, "TEST Dinner")->calendarID, first[1].id);
+    QCOMPARE(fixtureTitled(paired, "TEST Flight home")->calendarID, first[2].id);
     const QList<Occurrence> shortList = FixtureCalendar::occurrences(first.mid(0, 1), today(10), zone);
-    QCOMPARE(titled(shortList, "TEST Keynote")->calendarID, first[0].id);
-    QCOMPARE(titled(shortList, "TEST Dinner")->calendarID, QStringLiteral("fixture-home"));
+    QCOMPARE(fixtureTitled(shortList, "TEST Keynote")->calendarID, first[0].id);
+    QCOMPARE(fixtureTitled(shortList, "TEST Dinner")->calendarID, QStringLiteral("fixture-home"));
     const QList<Occurrence> none = FixtureCalendar::occurrences({}, today(10), zone);
-    QCOMPARE(titled(none, "TEST Flight home")->calendarID, QStringLiteral("fixture-travel"));
+    QCOMPARE(fixtureTitled(none, "TEST Flight home")->calendarID, QStringLiteral("fixture-travel"));
 }
 
 void tst_FixtureCalendar::repeatsAndReadOnly()
 {
     const QList<Occurrence> list = FixtureCalendar::occurrences({}, today(10), zone);
-    const Occurrence *gym = titled(list, "TEST Gym");
-    const Occurrence *flight = titled(list, "TEST Flight home");
-    const Occurrence *lunch = titled(list, "TEST Lunch");
+    const Occurrence *gym = fixtureTitled(list, "TEST Gym");
+    const Occurrence *flight = fixtureTitled(list, "TEST Flight home");
+    const Occurrence *lunch = fixtureTitled(list, "TEST Lunch");
     FixtureCalendar::overrideOn(false);
     QVERIFY(!FixtureCalendar::repeats(*gym));
     QVERIFY(!FixtureCalendar::readOnly(*flight));

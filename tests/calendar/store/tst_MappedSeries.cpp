@@ -55,6 +55,7 @@ private slots:
     void followsChangesAsAWholeMappingWould_data();
     void followsChangesAsAWholeMappingWould();
     void unchangedAnswerIsPublishedAsBefore();
+    void windowsShareOneCopyOfEachOccurrence();
     void poolMapsAsOneThreadDoes();
 
 private:
@@ -192,6 +193,41 @@ void tst_MappedSeries::unchangedAnswerIsPublishedAsBefore()
     QVERIFY(!third.list.sameAs(first.list));
     QCOMPARE(mappedDescribe(third.list), mappedDescribe(CalendarLoader::fetchNow(store, ids, from, to).list));
     QCOMPARE(memo.mapping().lastMappedCount(), 1);
+}
+
+void tst_MappedSeries::windowsShareOneCopyOfEachOccurrence()
+{
+    EventStore store;
+    QStringList ids;
+    for (const CalendarRef &c : store.calendars())
+        ids.append(c.id);
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    CalendarLoader::Memo memo;
+    // The window's list and the grid's (a part of the same days): each occurrence both show is one
+    // object held by both lists, not one copy per list.
+    const CalendarLoader::Fetched window =
+        CalendarLoader::fetchNow(store, ids, from, from.addDays(45), &memo);
+    const CalendarLoader::Fetched grid =
+        CalendarLoader::fetchNow(store, ids, from.addDays(7), from.addDays(14), &memo);
+    QVERIFY(grid.unfiltered.size() > 2);
+    QHash<QString, OccurrenceList::Item> held;
+    for (qsizetype i = 0; i < window.unfiltered.size(); ++i)
+        held.insert(window.unfiltered.at(i).id, window.unfiltered.item(i));
+    // Read alike in both: the same object. (A whole list's owner, copies and trips shape the reading,
+    // so some may read otherwise in a list of other days.)
+    qsizetype shared = 0;
+    for (qsizetype i = 0; i < grid.unfiltered.size(); ++i) {
+        const Occurrence &o = grid.unfiltered.at(i);
+        const OccurrenceList::Item was = held.value(o.id);
+        QVERIFY2(was, qPrintable(o.id));
+        if (!(*was == o)) continue;
+        QVERIFY2(was.get() == grid.unfiltered.item(i).get(), qPrintable(o.id));
+        ++shared;
+    }
+    QVERIFY(shared > 0);
+    // Shared, the grid's list still reads as a whole mapping of its records.
+    QCOMPARE(mappedDescribe(grid.list),
+             mappedDescribe(CalendarLoader::fetchNow(store, ids, from.addDays(7), from.addDays(14)).list));
 }
 
 void tst_MappedSeries::poolMapsAsOneThreadDoes()

@@ -8,9 +8,6 @@
 
 using namespace tessel::calendar;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(EventKind)
-
 class tst_EventKinds : public QObject
 {
     Q_OBJECT

@@ -21,9 +21,6 @@ using namespace tessel;
 using namespace tessel::calendar;
 using namespace tessel::test;
 
-Q_DECLARE_METATYPE(std::optional<tessel::calendar::TravelMode::Kind>)
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 Occurrence travelEvent(const std::optional<QString> &location, const QString &haystack = QString())
 {

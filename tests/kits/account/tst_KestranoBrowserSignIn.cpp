@@ -387,6 +387,48 @@ private slots:
         test::drainMain();
     }
 
+    // The browser-only sign-in asks the desktop the same question: a return the desktop would hand to
+    // another program comes back on loopback instead.
+    void browserOnlySignInTakesTheReturnWhereItComes_data()
+    {
+        QTest::addColumn<bool>("handedBack");
+        QTest::addColumn<bool>("known");
+        QTest::addRow("handed back, asked now") << true << false;
+        QTest::addRow("handed to another program, asked now") << false << false;
+        QTest::addRow("handed to another program, known from before") << false << true;
+    }
+    void browserOnlySignInTakesTheReturnWhereItComes()
+    {
+        QFETCH(bool, handedBack);
+        QFETCH(bool, known);
+        handOverScheme(handedBack);
+        KestranoPro::rememberLoopbackAllowed(m_server.baseUrl(), QStringLiteral("tessel-calendar"));
+        KestranoSchemeReturn::forget();
+        if (known) {
+            std::optional<bool> asked;
+            KestranoSchemeReturn::ask([&](bool back) { asked = back; });
+            QVERIFY(test::waitUntil([&] { return asked.has_value(); }, 30000));
+            QCOMPARE(*asked, handedBack);
+        }
+        const qsizetype before = m_browser.opened.size();
+        Answer answer;
+        KestranoPro::signInInBrowser(std::nullopt, recordInto(answer));
+        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() > before; }, 30000));
+        QCOMPARE(m_browser.opened.size(), before + 1);
+        QCOMPARE(m_sheet.started, 0);
+        const QString callback =
+            QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
+        if (handedBack)
+            QCOMPARE(callback, QStringLiteral("tesselcalendar://auth"));
+        else
+            QVERIFY2(callback.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(callback));
+        QVERIFY(!answer.called);
+        KestranoPro::retireBrowserAttempt();
+        KestranoPro::forgetLoopbackAllowed();
+        handOverScheme(true);
+        test::drainMain();
+    }
+
     void sheetEndings_data()
     {
         QTest::addColumn<int>("ending");

@@ -14,10 +14,8 @@
 
 using namespace tessel;
 using test::FakeReply;
-using Kind = KestranoDevice::Kind;
+using DeviceKind = KestranoDevice::Kind;
 using Type = KestranoDevice::Outcome::Type;
-
-Q_DECLARE_METATYPE(KestranoDevice::Kind)
 
 namespace {
 const QString reportPath = QStringLiteral("/api/devices/report");
@@ -56,39 +54,39 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<DeviceKind>("kind");
         QTest::addRow("air with a description") << "MacBook Air (M2, 2022)"
-                                                << "mac" << Kind::portableLight;
+                                                << "mac" << DeviceKind::portableLight;
         QTest::addRow("pro with a description") << "MacBook Pro (16-inch)"
-                                                << "mac" << Kind::portablePro;
+                                                << "mac" << DeviceKind::portablePro;
         QTest::addRow("plain MacBook (") << "MacBook (Retina)"
-                                         << "mac" << Kind::portablePro;
+                                         << "mac" << DeviceKind::portablePro;
         QTest::addRow("studio with a space") << "Mac Studio 2023"
-                                             << "mac" << Kind::desktop;
+                                             << "mac" << DeviceKind::desktop;
         QTest::addRow("iMac with a space") << "iMac 24-inch"
-                                           << "mac" << Kind::desktop;
+                                           << "mac" << DeviceKind::desktop;
         QTest::addRow("mini alone") << "Mac mini"
-                                    << "mac" << Kind::desktop;
+                                    << "mac" << DeviceKind::desktop;
         QTest::addRow("air glued letters") << "MacBook Airy"
-                                           << "mac" << Kind::unknown;
+                                           << "mac" << DeviceKind::unknown;
         QTest::addRow("no name") << ""
-                                 << "mac" << Kind::unknown;
+                                 << "mac" << DeviceKind::unknown;
         QTest::addRow("leading spaces trimmed") << "  \tMacBook Air"
-                                                << "mac" << Kind::portableLight;
+                                                << "mac" << DeviceKind::portableLight;
         QTest::addRow("ios") << ""
-                             << "ios" << Kind::phone;
+                             << "ios" << DeviceKind::phone;
         QTest::addRow("windows") << "ThinkPad"
-                                 << "windows" << Kind::pc;
+                                 << "windows" << DeviceKind::pc;
         QTest::addRow("iPad by name") << "iPad Pro"
-                                      << "linux" << Kind::tablet;
+                                      << "linux" << DeviceKind::tablet;
         QTest::addRow("a Linux family") << "ThinkPad X1 Carbon"
-                                        << "linux" << Kind::unknown;
+                                        << "linux" << DeviceKind::unknown;
     }
     void classify()
     {
         QFETCH(QString, name);
         QFETCH(QString, platform);
-        QFETCH(Kind, kind);
+        QFETCH(DeviceKind, kind);
         QCOMPARE(
             KestranoDevice::classify(name.isEmpty() ? std::nullopt : std::optional<QString>(name), platform),
             kind);
@@ -224,13 +222,13 @@ private slots:
     {
         const auto kinds = KestranoDevice::allKinds();
         QCOMPARE(kinds.size(), 9);
-        QCOMPARE(kinds.first(), Kind::portableLight);
-        QCOMPARE(kinds.last(), Kind::unknown);
-        for (Kind kind : kinds) {
-            QCOMPARE(KestranoDevice::kindFromRaw(KestranoDevice::raw(kind)), std::optional<Kind>(kind));
+        QCOMPARE(kinds.first(), DeviceKind::portableLight);
+        QCOMPARE(kinds.last(), DeviceKind::unknown);
+        for (DeviceKind kind : kinds) {
+            QCOMPARE(KestranoDevice::kindFromRaw(KestranoDevice::raw(kind)), std::optional<DeviceKind>(kind));
             QCOMPARE(KestranoDevice::isPortable(kind),
-                     kind == Kind::portableLight || kind == Kind::portablePro);
-            QCOMPARE(KestranoDevice::isDesktop(kind), kind == Kind::desktop);
+                     kind == DeviceKind::portableLight || kind == DeviceKind::portablePro);
+            QCOMPARE(KestranoDevice::isDesktop(kind), kind == DeviceKind::desktop);
         }
         QVERIFY(!KestranoDevice::kindFromRaw(QStringLiteral("Desktop")));
     }

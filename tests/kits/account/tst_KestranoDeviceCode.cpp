@@ -11,8 +11,6 @@
 using namespace tessel;
 using test::FakeReply;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-
 namespace {
 const QDateTime codeNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 const QString startPath = QStringLiteral("/native/device/start");

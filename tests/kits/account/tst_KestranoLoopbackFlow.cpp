@@ -15,8 +15,6 @@ using namespace tessel;
 using test::FakeReply;
 using Preflight = KestranoPro::LoopbackPreflight;
 
-Q_DECLARE_METATYPE(KestranoPro::LoopbackPreflight)
-
 namespace {
 struct FlowAnswer
 {

@@ -6,10 +6,8 @@
 #include <QUrl>
 
 using namespace tessel;
-using Kind = KestranoLoopbackReturn::RequestKind;
+using RequestKind = KestranoLoopbackReturn::RequestKind;
 using Request = KestranoLoopbackReturn::Request;
-
-Q_DECLARE_METATYPE(KestranoLoopbackReturn::Request)
 
 namespace {
 // What one listener told its owner, filled from the listener thread.
@@ -83,9 +81,9 @@ private slots:
         QTest::addColumn<QString>("head");
         QTest::addColumn<Request>("expected");
         const QString host = QStringLiteral("\r\nHost: 127.0.0.1:50123");
-        const Request code{Kind::code, QStringLiteral("c")};
+        const Request code{RequestKind::code, QStringLiteral("c")};
         const Request other{};
-        const Request wrong{Kind::wrongState, {}};
+        const Request wrong{RequestKind::wrongState, {}};
         QTest::addRow("control") << "GET /kestrano-auth?state=S1&code=c HTTP/1.1" + host << code;
         QTest::addRow("several spaces") << "GET   /kestrano-auth?state=S1&code=c    HTTP/1.1" + host << code;
         QTest::addRow("HTTP/1.0") << "GET /kestrano-auth?state=S1&code=c HTTP/1.0" + host << code;
@@ -120,9 +118,9 @@ private slots:
         QTest::addRow("empty code, no error") << "GET /kestrano-auth?state=S1&code= HTTP/1.1" + host << other;
         QTest::addRow("form-encoded error words")
             << "GET /kestrano-auth?state=S1&error=x&error_description=The+user+said+no HTTP/1.1" + host
-            << Request{Kind::hubError, QStringLiteral("The user said no")};
+            << Request{RequestKind::hubError, QStringLiteral("The user said no")};
         QTest::addRow("error only") << "GET /kestrano-auth?state=S1&error=access_denied HTTP/1.1" + host
-                                    << Request{Kind::hubError, QStringLiteral("access_denied")};
+                                    << Request{RequestKind::hubError, QStringLiteral("access_denied")};
         QTest::addRow("empty description hides the error")
             << "GET /kestrano-auth?state=S1&error_description=&error=access_denied HTTP/1.1" + host << other;
         QTest::addRow("code wins over an error")

@@ -11,8 +11,6 @@
 using namespace tessel;
 using test::FakeReply;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-
 namespace {
 const QString optionsPath = QStringLiteral("/native/passkey/options");
 const QString passkeyTokenPath = QStringLiteral("/native/passkey/token");

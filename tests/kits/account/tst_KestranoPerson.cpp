@@ -11,8 +11,6 @@ using namespace tessel;
 using test::FakeReply;
 using Verdict = KestranoPerson::Verdict;
 
-Q_DECLARE_METATYPE(KestranoPerson::Verdict)
-
 namespace {
 const QString idA = QStringLiteral("cid-AAAAAAAA");
 

@@ -13,8 +13,6 @@ using namespace tessel;
 using test::FakeReply;
 using Result = KestranoPro::RenewResult;
 
-Q_DECLARE_METATYPE(KestranoPro::RenewResult)
-
 namespace {
 const QDateTime renewNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 const QString renewPath = QStringLiteral("/native/renew");

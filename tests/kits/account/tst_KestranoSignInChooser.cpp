@@ -13,8 +13,6 @@
 using namespace tessel;
 using Method = KestranoSignInMethod;
 
-Q_DECLARE_METATYPE(tessel::KestranoSignInMethod)
-
 namespace {
 using Methods = QList<Method>;
 

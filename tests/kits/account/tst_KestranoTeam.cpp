@@ -14,11 +14,6 @@ using namespace tessel::KestranoTeam;
 using test::FakeReply;
 using Kind = TeamError::Kind;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(tessel::KestranoTeam::TeamError)
-Q_DECLARE_METATYPE(tessel::KestranoTeam::OrgReason)
-Q_DECLARE_METATYPE(tessel::KestranoTeam::Outcome)
-
 namespace {
 const QString settingsPath = QStringLiteral("/api/settings/tessel-calendar");
 const QString bearer = QStringLiteral("team-token");

@@ -8,14 +8,10 @@ using namespace tessel::KestranoTeam;
 using test::FakeReply;
 using Kind = TeamError::Kind;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(tessel::KestranoTeam::TeamError)
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 const QString appsPath = QStringLiteral("/api/team/tessel-calendar/apps");
 const QString requestsPath = QStringLiteral("/api/team/tessel-calendar/requests");
-const QString bearer = QStringLiteral("team-token");
+const QString appsBearer = QStringLiteral("team-token");
 
 QByteArray twoOrgs()
 {
@@ -92,7 +88,7 @@ private slots:
                         R"({"orgs":[{"id":"o1","name":"Ops","role":"owner"}],)"
                         R"("apps":[{"app":"tessel-calendar","organization_id":"o1","org_name":"Ops"}]})"));
         const auto answers =
-            test::awaitTeam<TeamApps>([](auto done) { teamApps(std::nullopt, bearer, done); });
+            test::awaitTeam<TeamApps>([](auto done) { teamApps(std::nullopt, appsBearer, done); });
         QCOMPARE(answers->count, 1);
         QVERIFY(answers->onMainThread);
         QVERIFY(answers->ok());
@@ -104,7 +100,7 @@ private slots:
         QCOMPARE(sent.first().headers.value("authorization"), QByteArray("Bearer team-token"));
         m_server.on("GET", appsPath, FakeReply::json("{}", 403));
         const auto refused =
-            test::awaitTeam<TeamApps>([](auto done) { teamApps(std::nullopt, bearer, done); });
+            test::awaitTeam<TeamApps>([](auto done) { teamApps(std::nullopt, appsBearer, done); });
         QCOMPARE(refused->error(), TeamError::of(Kind::notAnAdmin));
     }
 
@@ -135,7 +131,7 @@ private slots:
             FakeReply::json(R"({"request":{"id":"r1","organization_id":"o1","kind":"shortcut",)"
                             R"("body":"Add a key","status":"open","created_at":1700000000,"app":"mail"}})"));
         const auto answers = test::awaitTeam<TeamRequest>([&](auto done) {
-            sendRequest(RequestKind(kind), QStringLiteral("Add a key"), org, about, std::nullopt, bearer,
+            sendRequest(RequestKind(kind), QStringLiteral("Add a key"), org, about, std::nullopt, appsBearer,
                         done);
         });
         QVERIFY(answers->ok());
@@ -178,7 +174,7 @@ private slots:
         QFETCH(TeamError, error);
         m_server.on("POST", requestsPath, reply);
         const auto answers = test::awaitTeam<TeamRequest>([](auto done) {
-            sendRequest(RequestKind::other, "x", std::nullopt, std::nullopt, std::nullopt, bearer, done);
+            sendRequest(RequestKind::other, "x", std::nullopt, std::nullopt, std::nullopt, appsBearer, done);
         });
         QCOMPARE(answers->count, 1);
         QCOMPARE(answers->error(), error);
@@ -188,7 +184,7 @@ private slots:
     {
         m_server.on("POST", requestsPath, FakeReply::json(R"({"request":{"id":"r9"}})"));
         const auto answers = test::awaitTeam<TeamRequest>([](auto done) {
-            sendRequest(RequestKind::other, "x", std::nullopt, std::nullopt, std::nullopt, bearer, done);
+            sendRequest(RequestKind::other, "x", std::nullopt, std::nullopt, std::nullopt, appsBearer, done);
         });
         QVERIFY(answers->ok());
         QCOMPARE(answers->value(),
@@ -202,8 +198,8 @@ private slots:
             "GET", requestsPath,
             FakeReply::json(R"({"requests":[{"id":"a","status":"done","admin_note":"ok","resolved_at":5},)"
                             R"({"kind":"install"},{"id":"b","kind":"weird","created_at":2.5}]})"));
-        const auto answers =
-            test::awaitTeam<QList<TeamRequest>>([](auto done) { myRequests(std::nullopt, bearer, done); });
+        const auto answers = test::awaitTeam<QList<TeamRequest>>(
+            [](auto done) { myRequests(std::nullopt, appsBearer, done); });
         QVERIFY(answers->ok());
         QCOMPARE(answers->value().size(), 2);
         QCOMPARE(answers->value().at(0),
@@ -212,8 +208,8 @@ private slots:
         QCOMPARE(answers->value().at(1).createdAt, 2.5);
         QCOMPARE(m_server.requests().mid(m_seen).first().method, QByteArray("GET"));
         m_server.on("GET", requestsPath, FakeReply::json(R"({"requests":"none"})"));
-        const auto empty =
-            test::awaitTeam<QList<TeamRequest>>([](auto done) { myRequests(std::nullopt, bearer, done); });
+        const auto empty = test::awaitTeam<QList<TeamRequest>>(
+            [](auto done) { myRequests(std::nullopt, appsBearer, done); });
         QVERIFY(empty->ok());
         QVERIFY(empty->value().isEmpty());
     }

@@ -30,8 +30,6 @@ using namespace tessel;
 using Panel = tessel::FeedbackBannerPanel;
 using Reporter = tessel::FeedbackReporter;
 
-Q_DECLARE_METATYPE(tessel::FeedbackReporter::Trigger)
-
 namespace {
 // A window of the program, `width` × 400, light or dark, shown and made active.
 std::unique_ptr<QWidget> programWindow(int width, bool dark = false,

@@ -6,8 +6,6 @@
 
 using namespace tessel;
 
-Q_DECLARE_METATYPE(std::optional<QRectF>)
-
 namespace {
 QVariantMap hostWindow(const QVariant &pid, const QVariant &layer, const QVariant &alpha,
                        const QVariantMap &bounds)

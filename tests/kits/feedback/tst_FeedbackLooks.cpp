@@ -16,8 +16,6 @@ using namespace tessel;
 using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 
-Q_DECLARE_METATYPE(tessel::FeedbackIntent)
-
 namespace {
 double looksLuminance(const QColor &colour)
 {

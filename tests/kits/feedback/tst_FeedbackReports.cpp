@@ -17,10 +17,6 @@ using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 using Outcome = tessel::Feedback::SendOutcome;
 
-Q_DECLARE_METATYPE(tessel::Feedback::SendOutcome)
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 // 1 once a sent report told the idea nudge (its last submission time is set), else 0.
 int submissionsRecorded()

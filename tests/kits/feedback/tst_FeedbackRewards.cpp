@@ -15,8 +15,6 @@ using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 using Rewards = tessel::Feedback::Rewards;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-
 namespace {
 const QString rewardsKey = QStringLiteral("kestrano.fb.rewards.tesselcalendar");
 

@@ -12,10 +12,6 @@ using tessel::test::FeedbackWorld;
 using Result = tessel::Feedback::ScreenshotUploadResult;
 using Error = tessel::Feedback::ScreenshotUploadError;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(QList<tessel::test::FakeReply>)
-Q_DECLARE_METATYPE(tessel::Feedback::ScreenshotUploadError)
-
 namespace {
 std::optional<Result> uploadAndWait(const QByteArray &bytes, const QString &contentType)
 {

@@ -14,8 +14,6 @@ using namespace tessel;
 using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 
-Q_DECLARE_METATYPE(tessel::FeedbackIntent)
-
 namespace {
 // A composer whose report the fake service has just accepted with the code "TC-5150".
 std::unique_ptr<FeedbackView> sentComposer(FeedbackWorld &world, FeedbackIntent intent,

@@ -8,8 +8,6 @@
 using namespace tessel;
 using Error = tessel::Feedback::ScreenshotUploadError;
 
-Q_DECLARE_METATYPE(tessel::Feedback::ScreenshotUploadError)
-
 // The hub's small vocabularies: what a person can send, why an upload failed, which ink reads on an
 // accent.
 class tst_FeedbackValues : public QObject

@@ -14,9 +14,6 @@ using namespace tessel;
 using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 
-Q_DECLARE_METATYPE(tessel::test::FakeReply)
-Q_DECLARE_METATYPE(tessel::FeedbackIntent)
-
 // The composer's form: what it offers while a person writes, what it sends, and how each answer of
 // the service shows, all against a fake feedback service.
 class tst_FeedbackView : public QObject

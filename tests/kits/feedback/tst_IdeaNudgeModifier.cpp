@@ -30,10 +30,10 @@ const QDateTime nudgeNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
 // A hub in a fresh home whose nudge is due (five sessions over five days, nothing shown), waits a
 // hundredth as long, and a 460-wide host not yet on screen.
-class NudgeWorld
+class ModifierWorld
 {
 public:
-    explicit NudgeWorld(bool due = true) : clock(nudgeNow)
+    explicit ModifierWorld(bool due = true) : clock(nudgeNow)
     {
         FeedbackReporter::setWaitScaleForTests(0.01);
         if (due) {
@@ -46,7 +46,7 @@ public:
         auto *layout = new QVBoxLayout(host.get());
         layout->addWidget(new QLabel(QStringLiteral("Settings"), host.get()));
     }
-    ~NudgeWorld() { FeedbackReporter::setWaitScaleForTests(1); }
+    ~ModifierWorld() { FeedbackReporter::setWaitScaleForTests(1); }
 
     [[nodiscard]] double number(const char *name) const
     {
@@ -81,7 +81,7 @@ private slots:
 
 void tst_IdeaNudgeModifier::aDueNudgeShowsAfterEightSecondsForTwentyFive()
 {
-    NudgeWorld world;
+    ModifierWorld world;
     IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
     QList<bool> changes;
     connect(nudge, &IdeaNudgeModifier::visibleChanged, this, [&changes](bool v) { changes.append(v); });
@@ -101,7 +101,7 @@ void tst_IdeaNudgeModifier::aDueNudgeShowsAfterEightSecondsForTwentyFive()
 
 void tst_IdeaNudgeModifier::aHostHiddenBeforeTheShowingRecordsNothing()
 {
-    NudgeWorld world;
+    ModifierWorld world;
     IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
     world.host->show();
     QTest::qWait(scaled(IdeaNudgeModifier::showAfterMs) / 4);
@@ -121,7 +121,7 @@ void tst_IdeaNudgeModifier::aHostHiddenBeforeTheShowingRecordsNothing()
 
 void tst_IdeaNudgeModifier::aNudgeNotDueShowsNothing()
 {
-    NudgeWorld world(false);
+    ModifierWorld world(false);
     IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
     world.host->show();
     QTest::qWait(scaled(IdeaNudgeModifier::showAfterMs) * 3);
@@ -133,7 +133,7 @@ void tst_IdeaNudgeModifier::aNudgeNotDueShowsNothing()
 
 void tst_IdeaNudgeModifier::aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey()
 {
-    NudgeWorld world;
+    ModifierWorld world;
     const auto setAppKey = [](const QString &key) {
         Feedback::configure([key](FeedbackConfiguration &configuration) { configuration.appKey = key; });
     };
@@ -160,7 +160,7 @@ void tst_IdeaNudgeModifier::aHostShownBeforeTheHubIsConfiguredCountsUnderItsKey(
 
 void tst_IdeaNudgeModifier::notNowRecordsADismissal()
 {
-    NudgeWorld world;
+    ModifierWorld world;
     IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
     world.host->show();
     QTRY_VERIFY(nudge->visible());
@@ -175,7 +175,7 @@ void tst_IdeaNudgeModifier::notNowRecordsADismissal()
 
 void tst_IdeaNudgeModifier::shareAnIdeaOpensTheIdeaSheetWithoutAPicture()
 {
-    NudgeWorld world;
+    ModifierWorld world;
     IdeaNudgeModifier *nudge = feedbackIdeaNudge(world.host.get());
     QWidget *openedOver = nullptr;
     FeedbackSheet::setOpener([&openedOver](QWidget *host, QWidget *content, std::function<void()>) {
@@ -248,7 +248,7 @@ void tst_IdeaNudgeModifier::looks()
     test::ShotFolder folder(QStringLiteral("idea-nudge"));
     for (const bool dark : {false, true}) {
         Appearance::shared().setOverride(dark);
-        NudgeWorld world;
+        ModifierWorld world;
         QPalette colours = world.host->palette();
         colours.setColor(QPalette::Window, dark ? QColor(0x2A, 0x2A, 0x2C) : QColor(0xEC, 0xEC, 0xEC));
         world.host->setPalette(colours);

@@ -14,7 +14,7 @@ using namespace tessel;
 
 namespace {
 
-QByteArray feed(const QString &version, qint64 build, const QJsonObject &more = {})
+QByteArray headlessFeed(const QString &version, qint64 build, const QJsonObject &more = {})
 {
     return test::feedAnswer(version, build, more, QLatin1Char('c'));
 }
@@ -91,7 +91,8 @@ struct HeadlessBench
     test::FakeServer server;
     QString folder;
 
-    explicit HeadlessBench(const std::optional<QByteArray> &feedBody = feed(QStringLiteral("1.4.3"), 59))
+    explicit HeadlessBench(const std::optional<QByteArray> &feedBody = headlessFeed(QStringLiteral("1.4.3"),
+                                                                                    59))
     {
         world.flushOnExit = false;
         if (feedBody) server.on("GET", test::feedPath, test::FakeReply::json(*feedBody));
@@ -169,12 +170,13 @@ private slots:
         QTest::addColumn<QString>("disk");
         QTest::addColumn<QByteArray>("off");
         QTest::addColumn<QString>("last");
-        QTest::addRow("same version, same build")
-            << feed(QStringLiteral("1.4.2"), 58) << QString() << QByteArray() << "  already up to date";
+        QTest::addRow("same version, same build") << headlessFeed(QStringLiteral("1.4.2"), 58) << QString()
+                                                  << QByteArray() << "  already up to date";
         QTest::addRow("same version, lower build, a switch other than 1")
-            << feed(QStringLiteral("1.4.2"), 57) << QString() << QByteArray("true") << "  already up to date";
+            << headlessFeed(QStringLiteral("1.4.2"), 57) << QString() << QByteArray("true")
+            << "  already up to date";
         QTest::addRow("newer build already on disk")
-            << feed(QStringLiteral("1.4.3"), 59) << "1.4.3/59" << QByteArray()
+            << headlessFeed(QStringLiteral("1.4.3"), 59) << "1.4.3/59" << QByteArray()
             << "  a newer build is already installed (v1.4.3); relaunch Tessel Calendar to use it. Nothing "
                "installed.";
     }
@@ -200,8 +202,8 @@ private slots:
 
     void needsNewerSystem()
     {
-        HeadlessBench bench(
-            feed(QStringLiteral("1.4.3"), 59, {{QStringLiteral("min_glibc"), QStringLiteral("99.1")}}));
+        HeadlessBench bench(headlessFeed(QStringLiteral("1.4.3"), 59,
+                                         {{QStringLiteral("min_glibc"), QStringLiteral("99.1")}}));
         useInstallSide(QStringLiteral("must not download"));
         const HeadlessRun run = runHeadless(false);
         QCOMPARE(run.status, 3);
@@ -268,8 +270,9 @@ private slots:
     void productionInstallSideFails()
     {
         // The kit's own install side, with an archive nobody serves (nothing listens on port 1 here).
-        HeadlessBench bench(feed(QStringLiteral("1.4.3"), 59,
-                                 {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1:1/tc.tar.gz")}}));
+        HeadlessBench bench(
+            headlessFeed(QStringLiteral("1.4.3"), 59,
+                         {{QStringLiteral("url"), QStringLiteral("https://127.0.0.1:1/tc.tar.gz")}}));
         const HeadlessRun run = runHeadless(false);
         QCOMPARE(run.status, 1);
         QCOMPARE(run.lines.value(3),

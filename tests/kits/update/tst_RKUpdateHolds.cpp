@@ -69,7 +69,7 @@ struct RetryRig
     }
 };
 
-void pend(const QUrl &staged = stagedA)
+void holdPend(const QUrl &staged = stagedA)
 {
     QVERIFY(RKUpdate::recordPending(staged, QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
 }
@@ -156,7 +156,7 @@ private slots:
         test::UpdateWorld world;
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RetryRig rig;
-        pend();
+        holdPend();
         RKUpdate::setShouldDeferInstall([] { return true; });
         RKUpdate::setTestPresence(RKUpdate::TestPresence{900, false});
         RKUpdate::retryHeldInstall();
@@ -183,7 +183,7 @@ private slots:
         world.installApp(QStringLiteral("1.4.2"), QStringLiteral("58"));
         RetryRig rig;
         RKUpdate::setLiveWorkRetryInterval(3600);
-        pend();
+        holdPend();
         RKUpdate::setTestPresence(
             RKUpdate::TestPresence{why == QLatin1String("present") ? 899 : 5000, false});
         RKUpdate::setShouldDeferInstall([] { return true; });
@@ -209,7 +209,7 @@ private slots:
         rig.failSwaps([] { throw RKUpdateError(QStringLiteral("no shell")); });
         RKUpdate::setLiveWorkRetryInterval(3600);
         RKUpdate::setTestPresence(RKUpdate::TestPresence{5000, false});
-        pend();
+        holdPend();
         for (int attempt = 1; attempt <= 3; ++attempt) {
             RKUpdate::retryHeldInstall();
             QVERIFY(RKUpdate::hasPendingUpdate());
@@ -222,7 +222,7 @@ private slots:
         rig.failSwaps({});
         RKUpdate::retryHeldInstall();
         QCOMPARE(rig.swapLines().size(), 1);
-        pend();
+        holdPend();
         rig.failSwaps([] { throw RKUpdateError(QStringLiteral("no shell")); });
         RKUpdate::retryHeldInstall();
         RKUpdate::retryHeldInstall();
@@ -241,7 +241,7 @@ private slots:
         });
         RKUpdate::setLiveWorkRetryInterval(3600);
         RKUpdate::setTestPresence(RKUpdate::TestPresence{5000, false});
-        pend(stagedA);
+        holdPend(stagedA);
         RKUpdate::retryHeldInstall();
         QCOMPARE(RKUpdate::claimPending()->first, stagedB);
     }

@@ -1,6 +1,7 @@
 #include "kits/update/RKMenuController.h"
 #include "kits/update/RKStandard.h"
 #include "kits/update/RKUpdateControls.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateSoftwareUpdateMenu.h"
 #include "kits/update/RKUpdateSwitch.h"
 #include "kits/update/UpdateTestKit.h"
@@ -16,7 +17,7 @@ using namespace tessel;
 namespace {
 
 // The menu's item titles, a separator as "-".
-QStringList titlesOf(const QMenu *menu)
+QStringList menuTitlesOf(const QMenu *menu)
 {
     QStringList titles;
     for (const QAction *item : menu->actions())
@@ -89,7 +90,7 @@ private slots:
         std::unique_ptr<QMenu> menu(
             RKStandard::helpMenu(QStringLiteral("Probe"), given(website), std::nullopt, given(notes)));
         QCOMPARE(menu->title(), QStringLiteral("Help"));
-        QCOMPARE(titlesOf(menu.get()), titles);
+        QCOMPARE(menuTitlesOf(menu.get()), titles);
         QVERIFY(!menu->actions().last()->isEnabled());
         // The first item opens what it names.
         menu->actions().first()->trigger();
@@ -121,7 +122,7 @@ private slots:
         QAction *item = RKStandard::updateSubmenu(QStringLiteral("Probe"), owner.get());
         QMenu *submenu = item->menu();
         QCOMPARE(item->text(), QStringLiteral("Software Update"));
-        QCOMPARE(titlesOf(submenu),
+        QCOMPARE(menuTitlesOf(submenu),
                  (QStringList{"Automatically keep Probe up to date", "-", "Automatically check for updates",
                               "Automatically download updates", "Automatically install updates",
                               "Install updates silently, even while I'm using Probe"}));
@@ -141,6 +142,34 @@ private slots:
         QVERIFY(!itemTitled(submenu, QStringLiteral("Automatically check"))->isChecked());
         itemTitled(submenu, QStringLiteral("Install updates silently"))->trigger();
         QVERIFY(RKUpdate::silentWhenActive());
+    }
+
+    // A build without a signing key offers no update switch it cannot honour: the submenu's items show
+    // greyed, also after the submenu is brought up to date, and the status line says why.
+    void noUpdaterGreysTheSwitches()
+    {
+        RKUpdate::setTrustedKeyForTests(std::nullopt);
+        if (RKUpdate::builtInPublicKey()) QSKIP("this build carries an update signing key");
+        std::unique_ptr<QMenu> owner(new QMenu);
+        QMenu *submenu = RKStandard::updateSubmenu(QStringLiteral("Probe"), owner.get())->menu();
+        RKMenuController::shared().menuNeedsUpdate(submenu);
+        RKUpdateSoftwareUpdateMenu standalone(QStringLiteral("Probe"));
+        for (const QMenu *menu :
+             {static_cast<const QMenu *>(submenu), static_cast<const QMenu *>(&standalone)}) {
+            int switches = 0;
+            for (const QAction *each : menu->actions()) {
+                if (each->isSeparator()) continue;
+                ++switches;
+                QVERIFY2(!each->isEnabled(), qPrintable(each->text()));
+            }
+            QCOMPARE(switches, 5);
+        }
+        QCOMPARE(RKMenuController::shared().statusLine(), QStringLiteral("This build has no updater"));
+        // With a key the same submenu offers them again.
+        RKUpdate::setTrustedKeyForTests(QByteArray(32, 'k'));
+        RKMenuController::shared().menuNeedsUpdate(submenu);
+        for (const QAction *each : submenu->actions())
+            QVERIFY(each->isEnabled());
     }
 
     void menuNeedsUpdateLeavesOtherMenusAlone()

@@ -7,6 +7,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/TempHome.h"
@@ -40,6 +41,7 @@ struct AlertWorld
     std::atomic<bool> microphone{false};
     std::atomic<int> microphoneAsked{0};
     QList<QUrl> opened;
+    menubar::JoinOpener::UrlOpener savedOpener = menubar::JoinOpener::urlOpener();
     int chimes = 0;
 
     AlertWorld()
@@ -52,12 +54,16 @@ struct AlertWorld
             ++microphoneAsked;
             return microphone.load();
         });
-        controller->setOpener([this](const QUrl &url) { opened.append(url); });
+        menubar::JoinOpener::urlOpener() = [this](const QUrl &url, const std::function<void(bool)> &done) {
+            opened.append(url);
+            done(true);
+        };
         controller->setPlayer([this] { ++chimes; });
     }
     ~AlertWorld()
     {
         controller.reset();
+        menubar::JoinOpener::urlOpener() = savedOpener;
         menubar::AlertController::macOnOverrideForShots = false;
     }
 

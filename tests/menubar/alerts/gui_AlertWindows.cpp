@@ -6,6 +6,7 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/WindowHints.h"
@@ -13,8 +14,8 @@
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -82,16 +83,6 @@ QScreen *screenNamed(const QString &name)
 
 } // namespace
 
-// Catches the URLs the program opens.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void handle(const QUrl &url) { urls.append(url); }
-};
-
 class gui_AlertWindows : public QObject
 {
     Q_OBJECT
@@ -110,6 +101,8 @@ private slots:
     void pressHeldAcrossAPassStillActs_data();
     void pressHeldAcrossAPassStillActs();
     void panelHidingItselfDoesNotShowTheAlertAgain();
+    void joinThatNothingOpensSaysSo_data();
+    void joinThatNothingOpensSaysSo();
 
 private:
     // A pass now; a full alert held for the microphone's reading shows once the reading came.
@@ -120,7 +113,12 @@ private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<CalendarFeed> m_feed;
     std::unique_ptr<AlertController> m_controller;
-    UrlCatcher m_catcher;
+    // What the program asked the desktop to open, whether a browser takes it, and the notices shown.
+    QList<QUrl> m_opened;
+    bool m_browserOpens = true;
+    QStringList m_notices;
+    JoinOpener::UrlOpener m_savedOpener;
+    std::function<void(const QString &, const QString &)> m_savedNotice;
     int m_chimes = 0;
 };
 
@@ -138,14 +136,21 @@ void gui_AlertWindows::initTestCase()
     QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
     QVERIFY(screenNamed(QStringLiteral("left")));
     QVERIFY(screenNamed(QStringLiteral("right")));
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "handle");
-    QDesktopServices::setUrlHandler(QStringLiteral("zoommtg"), &m_catcher, "handle");
+    m_savedOpener = JoinOpener::urlOpener();
+    m_savedNotice = JoinOpener::notice();
+    JoinOpener::urlOpener() = [this](const QUrl &url, const std::function<void(bool)> &done) {
+        m_opened.append(url);
+        done(m_browserOpens);
+    };
+    JoinOpener::notice() = [this](const QString &title, const QString &text) {
+        m_notices << title + QStringLiteral(": ") + text;
+    };
 }
 
 void gui_AlertWindows::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("zoommtg"));
+    JoinOpener::urlOpener() = m_savedOpener;
+    JoinOpener::notice() = m_savedNotice;
 }
 
 void gui_AlertWindows::init()
@@ -156,7 +161,9 @@ void gui_AlertWindows::init()
     m_controller = AlertController::makeForTesting(m_feed.get());
     m_controller->setMicrophoneProbe([] { return false; });
     m_controller->setPlayer([this] { ++m_chimes; });
-    m_catcher.urls.clear();
+    m_opened.clear();
+    m_browserOpens = true;
+    m_notices.clear();
     m_chimes = 0;
     AlertController::setMacOn(true);
 }
@@ -319,12 +326,12 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTest::qWait(200);
     QCOMPARE(m_controller->panelCount(), 2);
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opened.isEmpty());
     // After the 1.5 s grace Return joins: the https link, as the Zoom application is not installed here.
     skippedMs += 1500;
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !m_catcher.urls.isEmpty(); }, 3000));
-    QCOMPARE(m_catcher.urls.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
+    QVERIFY(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 3000));
+    QCOMPARE(m_opened.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
     QCOMPARE(m_controller->panelCount(), 0);
     QVERIFY(!m_controller->current());
 }
@@ -389,7 +396,7 @@ void gui_AlertWindows::pressHeldAcrossAPassStillActs()
     QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
     QCOMPARE(m_controller->panelCount(), 0);
     if (recorded == QStringLiteral("alert.join"))
-        QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
 }
 
 void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
@@ -435,6 +442,51 @@ void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
     QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
     QCOMPARE(m_chimes, 1);
     QVERIFY(view->model().keysLive);
+}
+
+void gui_AlertWindows::joinThatNothingOpensSaysSo_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addRow("clicked") << false;
+    QTest::addRow("Return") << true;
+}
+
+void gui_AlertWindows::joinThatNothingOpensSaysSo()
+{
+    // No browser on this desktop: the alert's Join says so and leaves the link on the clipboard, as the
+    // tray panel's Join does.
+    QFETCH(bool, byKey);
+    m_browserOpens = false;
+    QGuiApplication::clipboard()->clear();
+    const QPointer<AlertPanel> card = openCardWithPasses();
+    QVERIFY(card);
+    auto *view = qobject_cast<AlertCardView *>(card->content());
+    QVERIFY(view);
+    if (byKey) {
+        QTRY_VERIFY_WITH_TIMEOUT(view->model().keysLive, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->isKey(), 10000);
+        QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    } else {
+        QPointer<QAbstractButton> join;
+        for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text() == QStringLiteral("Join Zoom")) join = b;
+        QVERIFY(join);
+        const QPoint at = join->mapToGlobal(join->rect().center());
+        QCOMPARE(run(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                      QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.size(), 1, 20000);
+    QVERIFY2(
+        m_notices.first().startsWith(QStringLiteral("Could not join the meeting: No browser opened the ")),
+        qPrintable(m_notices.first()));
+    QVERIFY2(m_notices.first().contains(QStringLiteral("It is on the clipboard")),
+             qPrintable(m_notices.first()));
+    const QUrl link(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"));
+    QCOMPARE(m_opened, QList<QUrl>{link});
+    QCOMPARE(QGuiApplication::clipboard()->text(), link.toString());
+    QCOMPARE(m_controller->panelCount(), 0);
 }
 
 QTEST_MAIN(gui_AlertWindows)

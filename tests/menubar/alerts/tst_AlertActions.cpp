@@ -3,9 +3,11 @@
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/AlertWorld.h"
 #include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/JoinOpener.h"
 
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tessel;
@@ -405,7 +407,9 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
         return QList<AlertController::Screen>{
             {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
     });
-    controller->setOpener([](const QUrl &) {});
+    const JoinOpener::UrlOpener savedOpener = JoinOpener::urlOpener();
+    JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
+    const auto restoreOpener = qScopeGuard([&savedOpener] { JoinOpener::urlOpener() = savedOpener; });
     controller->setPlayer([] {});
     controller->setMicrophoneProbe([] { return false; });
     AlertController::setMacOn(true);

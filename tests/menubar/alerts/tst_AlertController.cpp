@@ -5,6 +5,7 @@
 #include "menubar/alerts/BannerView.h"
 #include "support/SoundServer.h"
 
+#include <QAbstractButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +44,10 @@ private slots:
     void bannerShowsOnceInTheCornerAndFollowsTheArea();
     void fullStyleCoversEveryDisplay();
     void cardCentresOnThePointersDisplay();
+    void cardFitsTheScreensFreeArea_data();
+    void cardFitsTheScreensFreeArea();
+    void fullScreenAlertFitsItsScreen_data();
+    void fullScreenAlertFitsItsScreen();
     void addedDisplayPresentsAgain();
     void noDisplayShowsNothingUntilOneAppears();
     void styleChangeRendersCardsFromTheNextRepaint();
@@ -389,6 +394,100 @@ void tst_AlertController::fullStyleCoversEveryDisplay()
     QCOMPARE(report.at(1).value(QStringLiteral("screen")).toString(), QStringLiteral("right"));
     QCOMPARE(report.at(0).value(QStringLiteral("key")).toBool(), false);
     QCOMPARE(report.at(1).value(QStringLiteral("key")).toBool(), true);
+}
+
+void tst_AlertController::cardFitsTheScreensFreeArea_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("shrinks");
+    QTest::addRow("1600x1000") << QRect(0, 0, 1600, 1000) << QRect(0, 24, 1600, 976) << false;
+    QTest::addRow("1366x768") << QRect(0, 0, 1366, 768) << QRect(0, 27, 1366, 741) << false;
+    // 1366x768 pixels at twice the scale, with a 28-pixel panel along the top.
+    QTest::addRow("1366x768 at twice the scale") << QRect(0, 0, 683, 384) << QRect(0, 14, 683, 370) << true;
+    QTest::addRow("a short landscape screen") << QRect(0, 0, 1024, 420) << QRect(0, 0, 1024, 420) << true;
+}
+
+void tst_AlertController::cardFitsTheScreensFreeArea()
+{
+    // The centred card is whole on the screen: every control of it within the free area, none cut.
+    QFETCH(QRect, geometry);
+    QFETCH(QRect, available);
+    QFETCH(bool, shrinks);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    world.screens = {AlertWorld::Screen{QStringLiteral("only"), geometry, available, true}};
+    world.pointer = available.center();
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 2)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    AlertPanel *panel = world.controller->panels().first();
+    QVERIFY(panel->isCard());
+    AlertCardView *card = cardOf(panel);
+    QVERIFY(card);
+    QVERIFY2(available.contains(panel->geometry()),
+             qPrintable(QStringLiteral("%1x%2 card").arg(panel->width()).arg(panel->height())));
+    QCOMPARE(card->fit() < 1, shrinks);
+    QVERIFY(QRectF(card->rect()).contains(card->groundRect()));
+    // The buttons lie inside the card's ground, one row below the other.
+    const QRectF ground = card->groundRect();
+    int buttons = 0;
+    int lastBottom = -1;
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->isHidden()) continue;
+        ++buttons;
+        QVERIFY2(ground.contains(QRectF(button->geometry())), qPrintable(button->text()));
+        QVERIFY(button->width() > 0 && button->height() > 0);
+        lastBottom = std::max(lastBottom, button->geometry().bottom());
+    }
+    QCOMPARE(buttons, 2 + int(card->model().snoozes.size()) + 1); // join, chips, open and dismiss
+    QVERIFY(lastBottom < ground.bottom());
+    const AlertCardView::Shown shown = card->shown();
+    QCOMPARE(shown.title, QStringLiteral("Meeting m1"));
+    QCOMPARE(shown.more, QStringLiteral("1 more meeting is starting soon"));
+    QVERIFY(shown.joinButton);
+}
+
+void tst_AlertController::fullScreenAlertFitsItsScreen_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("shrinks");
+    QTest::addRow("1600x1000") << QRect(0, 0, 1600, 1000) << false;
+    QTest::addRow("1366x768") << QRect(0, 0, 1366, 768) << false;
+    QTest::addRow("1366x768 at twice the scale") << QRect(0, 0, 683, 384) << true;
+}
+
+void tst_AlertController::fullScreenAlertFitsItsScreen()
+{
+    // Every control of the full-screen alert lies on its screen, none below the bottom edge.
+    QFETCH(QRect, geometry);
+    QFETCH(bool, shrinks);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setStyle(QStringLiteral("full"));
+    world.screens = {AlertWorld::Screen{QStringLiteral("only"), geometry, geometry, true}};
+    world.pointer = geometry.center();
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 2)});
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    AlertPanel *panel = world.controller->panels().first();
+    QCOMPARE(panel->geometry(), geometry);
+    AlertCardView *card = cardOf(panel);
+    QVERIFY(card && !card->centered());
+    card->resize(geometry.size());
+    int buttons = 0;
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->isHidden()) continue;
+        ++buttons;
+        QVERIFY2(card->rect().contains(button->geometry()), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                                           .arg(button->text())
+                                                                           .arg(button->x())
+                                                                           .arg(button->y())
+                                                                           .arg(button->width())
+                                                                           .arg(button->height())));
+    }
+    QCOMPARE(buttons, 2 + int(card->model().snoozes.size()) + 1); // join, chips, open and dismiss
+    QCOMPARE(card->fit() < 1, shrinks);
 }
 
 void tst_AlertController::cardCentresOnThePointersDisplay()

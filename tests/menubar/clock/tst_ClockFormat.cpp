@@ -11,8 +11,6 @@ using namespace tessel;
 using namespace tessel::menubar;
 using Kind = ClockToken::Kind;
 
-Q_DECLARE_METATYPE(std::optional<tessel::menubar::ClockToken>)
-
 namespace {
 const QString formatKey = QString::fromLatin1(ClockFormat::key);
 const QString importLine = QStringLiteral("menu bar clock: Brimwell's format imported");

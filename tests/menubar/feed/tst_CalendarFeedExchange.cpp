@@ -7,8 +7,6 @@ using tessel::test::FakeReply;
 using tessel::test::FeedWorld;
 using tessel::test::jsonText;
 
-Q_DECLARE_METATYPE(CalendarFeed::Exchange)
-
 // The feed's keyring trade: hub hand-off, then the web service's session, each answer's outcome and the
 // fields sent.
 class tst_CalendarFeedExchange : public QObject

@@ -1,9 +1,11 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/kit/EventRow.h"
+#include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <ctime>
@@ -16,8 +18,6 @@ using namespace tessel::menubar;
 class tst_EventRow : public QObject
 {
     Q_OBJECT
-public slots:
-    void openUrl(const QUrl &url) { m_opened.append(url); }
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -33,6 +33,10 @@ private slots:
 
 private:
     QList<QUrl> m_opened;
+    bool m_browserOpens = true;
+    QStringList m_notices;
+    JoinOpener::UrlOpener m_savedOpener;
+    std::function<void(const QString &, const QString &)> m_savedNotice;
 };
 
 namespace {
@@ -57,12 +61,21 @@ void tst_EventRow::initTestCase()
     qputenv("TZ", "UTC");
     tzset();
     Clock::setForTests([] { return rowNow; });
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    m_savedOpener = JoinOpener::urlOpener();
+    m_savedNotice = JoinOpener::notice();
+    JoinOpener::urlOpener() = [this](const QUrl &url, const std::function<void(bool)> &done) {
+        m_opened.append(url);
+        done(m_browserOpens);
+    };
+    JoinOpener::notice() = [this](const QString &title, const QString &text) {
+        m_notices << title + QStringLiteral(": ") + text;
+    };
 }
 
 void tst_EventRow::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    JoinOpener::urlOpener() = m_savedOpener;
+    JoinOpener::notice() = m_savedNotice;
     Clock::setForTests({});
 }
 
@@ -180,16 +193,30 @@ void tst_EventRow::titleAndAccessibility()
 void tst_EventRow::join_data()
 {
     QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("browser");
     QTest::addColumn<bool>("opens");
-    QTest::addRow("https link opens") << "https://meet.example.com/abc" << true;
-    QTest::addRow("plain http does not") << "http://meet.example.com/abc" << false;
+    QTest::addColumn<QString>("notice");
+    QTest::addRow("https link opens") << "https://meet.example.com/abc" << true << true << QString();
+    QTest::addRow("plain http does not, and says so")
+        << "http://meet.example.com/abc" << true << false
+        << "Could not join the meeting: The Meet <b> link is not a secure web address, so it was not opened.";
+    // A desktop without a browser: the person hears it and finds the link on the clipboard.
+    QTest::addRow("nothing opens it")
+        << "https://meet.example.com/abc" << false << true
+        << "Could not join the meeting: No browser opened the Meet <b> link. It "
+           "is on the clipboard: paste it into a browser to join.";
 }
 
 void tst_EventRow::join()
 {
     QFETCH(QString, url);
+    QFETCH(bool, browser);
     QFETCH(bool, opens);
+    QFETCH(QString, notice);
     m_opened.clear();
+    m_notices.clear();
+    m_browserOpens = browser;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     Stats::clearRecorded();
     DayEvent e = rowEvent(60, 600);
     e.join = JoinLink{url, QStringLiteral("Meet <b>")};
@@ -197,10 +224,12 @@ void tst_EventRow::join()
     QVERIFY(row.joinButton());
     // The tool tip carries outside text escaped.
     QVERIFY(row.joinButton()->toolTip().contains(QStringLiteral("Join on Meet &lt;b&gt;")));
-    row.joinButton()->click();
+    QTest::mouseClick(row.joinButton(), Qt::LeftButton);
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
     QCOMPARE(m_opened.size(), opens ? 1 : 0);
     if (opens) QCOMPARE(m_opened.first(), QUrl(url));
+    QCOMPARE(m_notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(QGuiApplication::clipboard()->text(), opens && !browser ? url : QStringLiteral("before"));
 }
 
 QTEST_MAIN(tst_EventRow)

@@ -25,7 +25,7 @@ private slots:
 };
 
 namespace {
-int run(const QString &program, const QStringList &args)
+int runTool(const QString &program, const QStringList &args)
 {
     return QProcess::execute(program, args);
 }
@@ -46,8 +46,8 @@ void gui_WeekStripOnNotifierHost::aClickOnTheWeekStripPicksTheDay()
     // The item is placed once a worker has found the watcher.
     QTRY_VERIFY_WITH_TIMEOUT(delegate->notifierItem(), 30000);
     const QPoint host(1300, 10);
-    QCOMPARE(run(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QString::number(host.x()), QString::number(host.y())}),
+    QCOMPARE(runTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("mousemove"), QString::number(host.x()), QString::number(host.y())}),
              0);
     QTRY_COMPARE(QCursor::pos(), host);
     delegate->notifierItem()->Activate(host.x(), host.y());
@@ -71,9 +71,9 @@ void gui_WeekStripOnNotifierHost::aClickOnTheWeekStripPicksTheDay()
         PanelButton *tile = strip->cells().at(at);
         QTRY_VERIFY(tile->isVisible());
         const QPoint centre = tile->mapToGlobal(tile->rect().center());
-        QCOMPARE(run(QStringLiteral("xdotool"),
-                     {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                      QStringLiteral("click"), QStringLiteral("1")}),
+        QCOMPARE(runTool(QStringLiteral("xdotool"),
+                         {QStringLiteral("mousemove"), QString::number(centre.x()),
+                          QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
                  0);
         QTRY_COMPARE_WITH_TIMEOUT(view->picked(), day, 5000);
         QVERIFY(popup->isVisible());

@@ -13,13 +13,13 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+QDateTime modelAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return test::clockWorldAt(y, mo, d, h, mi, s);
 }
 
-DayEvent ev(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false,
-            const QString &color = QStringLiteral("#112233"))
+DayEvent modelEvent(const QString &id, const QDateTime &start, const QDateTime &end, bool allDay = false,
+                    const QString &color = QStringLiteral("#112233"))
 {
     return DayEvent{id, id, start, end, allDay, QStringLiteral("Work"), color, std::nullopt, {}};
 }
@@ -95,18 +95,19 @@ void tst_PanelModel::nextMeeting_data()
 {
     QTest::addColumn<QList<DayEvent>>("feed");
     QTest::addColumn<QString>("expected");
-    const QDateTime now = at(2026, 12, 10, 9, 0);
-    const DayEvent ended = ev("ended", now.addSecs(-3600), now.addSecs(-60));
+    const QDateTime now = modelAt(2026, 12, 10, 9, 0);
+    const DayEvent ended = modelEvent("ended", now.addSecs(-3600), now.addSecs(-60));
     QTest::addRow("11 h 59 min ahead qualifies")
-        << QList<DayEvent>{ended, ev("far", now.addSecs(11 * 3600 + 59 * 60), now.addSecs(13 * 3600))}
+        << QList<DayEvent>{ended, modelEvent("far", now.addSecs(11 * 3600 + 59 * 60), now.addSecs(13 * 3600))}
         << "far";
     QTest::addRow("exactly 12 h ahead does not")
-        << QList<DayEvent>{ended, ev("far", now.addSecs(12 * 3600), now.addSecs(13 * 3600))} << "";
-    QTest::addRow("all-day never") << QList<DayEvent>{ev("day", now.addSecs(-3600), now.addSecs(3600), true)}
+        << QList<DayEvent>{ended, modelEvent("far", now.addSecs(12 * 3600), now.addSecs(13 * 3600))} << "";
+    QTest::addRow("all-day never") << QList<DayEvent>{modelEvent("day", now.addSecs(-3600), now.addSecs(3600),
+                                                                 true)}
                                    << "";
     QTest::addRow("running qualifies, feed order wins")
-        << QList<DayEvent>{ev("running", now.addSecs(-600), now.addSecs(600)),
-                           ev("soon", now.addSecs(60), now.addSecs(900))}
+        << QList<DayEvent>{modelEvent("running", now.addSecs(-600), now.addSecs(600)),
+                           modelEvent("soon", now.addSecs(60), now.addSecs(900))}
         << "running";
 }
 
@@ -114,86 +115,93 @@ void tst_PanelModel::nextMeeting()
 {
     QFETCH(QList<DayEvent>, feed);
     QFETCH(QString, expected);
-    const auto next = PanelModel::nextMeeting(feed, at(2026, 12, 10, 9, 0));
+    const auto next = PanelModel::nextMeeting(feed, modelAt(2026, 12, 10, 9, 0));
     QCOMPARE(next ? next->id : QString(), expected);
 }
 
 void tst_PanelModel::dots()
 {
-    const QDateTime d = at(2026, 12, 10, 9, 0);
-    const QList<DayEvent> feed{ev("1", d, d.addSecs(60), false, "a"),
-                               ev("2", d, d.addSecs(60), false, "b"),
-                               ev("3", d, d.addSecs(60), false, "a"),
-                               ev("4", d, d.addSecs(60), false, "c"),
-                               ev("5", d, d.addSecs(60), false, "d"),
-                               ev("night", at(2026, 12, 11, 23, 0), at(2026, 12, 12, 1, 0), false, "n")};
+    const QDateTime d = modelAt(2026, 12, 10, 9, 0);
+    const QList<DayEvent> feed{
+        modelEvent("1", d, d.addSecs(60), false, "a"),
+        modelEvent("2", d, d.addSecs(60), false, "b"),
+        modelEvent("3", d, d.addSecs(60), false, "a"),
+        modelEvent("4", d, d.addSecs(60), false, "c"),
+        modelEvent("5", d, d.addSecs(60), false, "d"),
+        modelEvent("night", modelAt(2026, 12, 11, 23, 0), modelAt(2026, 12, 12, 1, 0), false, "n")};
     const PanelModel::Dots fromFeed = PanelModel::dots(feed, {});
     QCOMPARE(PanelModel::dotsOn(fromFeed, d), (QStringList{"a", "b", "c"}));
-    QCOMPARE(PanelModel::dotsOn(fromFeed, at(2026, 12, 11)), QStringList{"n"});
-    QVERIFY(PanelModel::dotsOn(fromFeed, at(2026, 12, 12)).isEmpty());
+    QCOMPARE(PanelModel::dotsOn(fromFeed, modelAt(2026, 12, 11)), QStringList{"n"});
+    QVERIFY(PanelModel::dotsOn(fromFeed, modelAt(2026, 12, 12)).isEmpty());
     // Month events, when there are any, replace the feed as the source.
-    const PanelModel::Dots fromMonth =
-        PanelModel::dots(feed, {ev("m", at(2026, 12, 20, 8), at(2026, 12, 20, 9), false, "m")});
+    const PanelModel::Dots fromMonth = PanelModel::dots(
+        feed, {modelEvent("m", modelAt(2026, 12, 20, 8), modelAt(2026, 12, 20, 9), false, "m")});
     QVERIFY(PanelModel::dotsOn(fromMonth, d).isEmpty());
-    QCOMPARE(PanelModel::dotsOn(fromMonth, at(2026, 12, 20)), QStringList{"m"});
+    QCOMPARE(PanelModel::dotsOn(fromMonth, modelAt(2026, 12, 20)), QStringList{"m"});
 }
 
 void tst_PanelModel::dayListsSpanAndZeroLength()
 {
-    const QDateTime now = at(2026, 12, 1, 12, 0);
-    const QList<DayEvent> month{ev("zero", at(2026, 12, 11, 0, 0), at(2026, 12, 11, 0, 0)),
-                                ev("night", at(2026, 12, 10, 23, 0), at(2026, 12, 11, 1, 0)),
-                                ev("holiday", at(2026, 12, 12), at(2026, 12, 15), true)};
-    QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 10), now).timed), QStringList{"night"});
+    const QDateTime now = modelAt(2026, 12, 1, 12, 0);
+    const QList<DayEvent> month{
+        modelEvent("zero", modelAt(2026, 12, 11, 0, 0), modelAt(2026, 12, 11, 0, 0)),
+        modelEvent("night", modelAt(2026, 12, 10, 23, 0), modelAt(2026, 12, 11, 1, 0)),
+        modelEvent("holiday", modelAt(2026, 12, 12), modelAt(2026, 12, 15), true)};
+    QCOMPARE(ids(PanelModel::dayAll({}, month, modelAt(2026, 12, 10), now).timed), QStringList{"night"});
     // Both lists run by start, whatever the pool's order.
-    QCOMPARE(ids(PanelModel::dayAll({}, month, at(2026, 12, 11), now).timed), (QStringList{"night", "zero"}));
-    QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, 11), now).timed),
+    QCOMPARE(ids(PanelModel::dayAll({}, month, modelAt(2026, 12, 11), now).timed),
+             (QStringList{"night", "zero"}));
+    QCOMPARE(ids(PanelModel::dayEvents({}, month, modelAt(2026, 12, 11), now).timed),
              (QStringList{"night", "zero"}));
     for (int day : {12, 13, 14})
-        QCOMPARE(ids(PanelModel::dayEvents({}, month, at(2026, 12, day), now).allDay),
+        QCOMPARE(ids(PanelModel::dayEvents({}, month, modelAt(2026, 12, day), now).allDay),
                  QStringList{"holiday"});
-    QVERIFY(PanelModel::dayEvents({}, month, at(2026, 12, 15), now).allDay.isEmpty());
+    QVERIFY(PanelModel::dayEvents({}, month, modelAt(2026, 12, 15), now).allDay.isEmpty());
     // Without month events the feed is the pool.
-    QCOMPARE(ids(PanelModel::dayAll(month, {}, at(2026, 12, 10), now).timed), QStringList{"night"});
+    QCOMPARE(ids(PanelModel::dayAll(month, {}, modelAt(2026, 12, 10), now).timed), QStringList{"night"});
 }
 
 void tst_PanelModel::todayTimelineAddsFinishedMonthEvents()
 {
-    const QDateTime now = at(2026, 12, 10, 12, 0);
-    const QList<DayEvent> feed{ev("b", at(2026, 12, 10, 13), at(2026, 12, 10, 14)),
-                               ev("a", at(2026, 12, 10, 11, 30), at(2026, 12, 10, 12, 30))};
-    const QList<DayEvent> month{ev("early", at(2026, 12, 10, 7), at(2026, 12, 10, 8)),
-                                ev("later", at(2026, 12, 10, 16), at(2026, 12, 10, 17)),
-                                ev("a", at(2026, 12, 10, 11, 30), at(2026, 12, 10, 12, 30))};
-    QCOMPARE(ids(PanelModel::dayAll(feed, month, at(2026, 12, 10), now).timed),
+    const QDateTime now = modelAt(2026, 12, 10, 12, 0);
+    const QList<DayEvent> feed{modelEvent("b", modelAt(2026, 12, 10, 13), modelAt(2026, 12, 10, 14)),
+                               modelEvent("a", modelAt(2026, 12, 10, 11, 30), modelAt(2026, 12, 10, 12, 30))};
+    const QList<DayEvent> month{
+        modelEvent("early", modelAt(2026, 12, 10, 7), modelAt(2026, 12, 10, 8)),
+        modelEvent("later", modelAt(2026, 12, 10, 16), modelAt(2026, 12, 10, 17)),
+        modelEvent("a", modelAt(2026, 12, 10, 11, 30), modelAt(2026, 12, 10, 12, 30))};
+    QCOMPARE(ids(PanelModel::dayAll(feed, month, modelAt(2026, 12, 10), now).timed),
              (QStringList{"early", "a", "b"}));
 }
 
 void tst_PanelModel::agendaPoolAndOrder()
 {
-    const QDateTime now = at(2026, 12, 10, 12, 0);
-    const QList<DayEvent> feed{ev("b", at(2026, 12, 10, 15), at(2026, 12, 10, 16)),
-                               ev("done", at(2026, 12, 10, 9), at(2026, 12, 10, 10)),
-                               ev("a", at(2026, 12, 10, 13), at(2026, 12, 10, 14)),
-                               ev("b", at(2026, 12, 10, 15), at(2026, 12, 10, 16))};
-    const QList<DayEvent> month{ev("monthOnly", at(2026, 12, 10, 17), at(2026, 12, 10, 18))};
+    const QDateTime now = modelAt(2026, 12, 10, 12, 0);
+    const QList<DayEvent> feed{modelEvent("b", modelAt(2026, 12, 10, 15), modelAt(2026, 12, 10, 16)),
+                               modelEvent("done", modelAt(2026, 12, 10, 9), modelAt(2026, 12, 10, 10)),
+                               modelEvent("a", modelAt(2026, 12, 10, 13), modelAt(2026, 12, 10, 14)),
+                               modelEvent("b", modelAt(2026, 12, 10, 15), modelAt(2026, 12, 10, 16))};
+    const QList<DayEvent> month{
+        modelEvent("monthOnly", modelAt(2026, 12, 10, 17), modelAt(2026, 12, 10, 18))};
     // Today: the feed alone, finished meetings left out, ids once, by start (the feed had 15:00 first).
-    QCOMPARE(ids(PanelModel::dayEvents(feed, month, at(2026, 12, 10), now).timed), (QStringList{"a", "b"}));
+    QCOMPARE(ids(PanelModel::dayEvents(feed, month, modelAt(2026, 12, 10), now).timed),
+             (QStringList{"a", "b"}));
     // Equal starts read by title; another day takes the month events in the same order.
-    const QList<DayEvent> sameStart{ev("Standup", at(2026, 12, 11, 9), at(2026, 12, 11, 10)),
-                                    ev("Review", at(2026, 12, 11, 11), at(2026, 12, 11, 12)),
-                                    ev("Breakfast", at(2026, 12, 11, 9), at(2026, 12, 11, 9, 30)),
-                                    ev("Early", at(2026, 12, 11, 8), at(2026, 12, 11, 9))};
-    QCOMPARE(ids(PanelModel::dayEvents(feed, sameStart, at(2026, 12, 11), now).timed),
+    const QList<DayEvent> sameStart{
+        modelEvent("Standup", modelAt(2026, 12, 11, 9), modelAt(2026, 12, 11, 10)),
+        modelEvent("Review", modelAt(2026, 12, 11, 11), modelAt(2026, 12, 11, 12)),
+        modelEvent("Breakfast", modelAt(2026, 12, 11, 9), modelAt(2026, 12, 11, 9, 30)),
+        modelEvent("Early", modelAt(2026, 12, 11, 8), modelAt(2026, 12, 11, 9))};
+    QCOMPARE(ids(PanelModel::dayEvents(feed, sameStart, modelAt(2026, 12, 11), now).timed),
              (QStringList{"Early", "Breakfast", "Standup", "Review"}));
 }
 
 void tst_PanelModel::dayTitle()
 {
-    const QDateTime now = at(2026, 12, 10, 9, 0);
-    QCOMPARE(PanelModel::dayTitle(at(2026, 12, 10), now), QStringLiteral("TODAY · THU, DEC 10"));
-    QVERIFY(PanelModel::dayTitle(at(2026, 12, 11), now).startsWith(QStringLiteral("TOMORROW · ")));
-    QCOMPARE(PanelModel::dayTitle(at(2026, 12, 12), now), QStringLiteral("SAT, DEC 12"));
+    const QDateTime now = modelAt(2026, 12, 10, 9, 0);
+    QCOMPARE(PanelModel::dayTitle(modelAt(2026, 12, 10), now), QStringLiteral("TODAY · THU, DEC 10"));
+    QVERIFY(PanelModel::dayTitle(modelAt(2026, 12, 11), now).startsWith(QStringLiteral("TOMORROW · ")));
+    QCOMPARE(PanelModel::dayTitle(modelAt(2026, 12, 12), now), QStringLiteral("SAT, DEC 12"));
 }
 
 void tst_PanelModel::gridStart_data()
@@ -204,11 +212,11 @@ void tst_PanelModel::gridStart_data()
     QTest::addColumn<QDateTime>("last");
     // February 2026 begins on a Sunday and has 28 days.
     QTest::addRow("28-day February on the first weekday")
-        << "en_US" << at(2026, 2, 14) << at(2026, 2, 1) << at(2026, 3, 14);
+        << "en_US" << modelAt(2026, 2, 14) << modelAt(2026, 2, 1) << modelAt(2026, 3, 14);
     QTest::addRow("Monday first, Sunday the 1st")
-        << "en_GB" << at(2026, 2, 14) << at(2026, 1, 26) << at(2026, 3, 8);
+        << "en_GB" << modelAt(2026, 2, 14) << modelAt(2026, 1, 26) << modelAt(2026, 3, 8);
     QTest::addRow("December into January")
-        << "en_US" << at(2026, 12, 31, 23) << at(2026, 11, 29) << at(2027, 1, 9);
+        << "en_US" << modelAt(2026, 12, 31, 23) << modelAt(2026, 11, 29) << modelAt(2027, 1, 9);
 }
 
 void tst_PanelModel::gridStart()
@@ -227,10 +235,10 @@ void tst_PanelModel::gridStart()
 
 void tst_PanelModel::monthStepAndTitle()
 {
-    QCOMPARE(MonthCard::step(at(2026, 12, 1), 1), at(2027, 1, 1));
-    QCOMPARE(MonthCard::step(at(2027, 1, 1), -1), at(2026, 12, 1));
-    QCOMPARE(MonthCard::title(at(2026, 12, 1)), QStringLiteral("December 2026"));
-    QCOMPARE(MonthGridModel::startOfMonth(at(2026, 12, 31, 23, 59)), at(2026, 12, 1));
+    QCOMPARE(MonthCard::step(modelAt(2026, 12, 1), 1), modelAt(2027, 1, 1));
+    QCOMPARE(MonthCard::step(modelAt(2027, 1, 1), -1), modelAt(2026, 12, 1));
+    QCOMPARE(MonthCard::title(modelAt(2026, 12, 1)), QStringLiteral("December 2026"));
+    QCOMPARE(MonthGridModel::startOfMonth(modelAt(2026, 12, 31, 23, 59)), modelAt(2026, 12, 1));
 }
 
 void tst_PanelModel::weekdaysFollowFirstWeekday()
@@ -243,11 +251,11 @@ void tst_PanelModel::weekdaysFollowFirstWeekday()
 void tst_PanelModel::weekOf()
 {
     useLocale(QStringLiteral("en_GB"));
-    const QList<QDateTime> monday = MonthGridModel::weekOf(at(2026, 12, 13, 15)); // a Sunday
-    QCOMPARE(monday.first(), at(2026, 12, 7));
-    QCOMPARE(monday.last(), at(2026, 12, 13));
+    const QList<QDateTime> monday = MonthGridModel::weekOf(modelAt(2026, 12, 13, 15)); // a Sunday
+    QCOMPARE(monday.first(), modelAt(2026, 12, 7));
+    QCOMPARE(monday.last(), modelAt(2026, 12, 13));
     useLocale(QStringLiteral("en_US"));
-    QCOMPARE(MonthGridModel::weekOf(at(2026, 12, 13, 15)).first(), at(2026, 12, 13));
+    QCOMPARE(MonthGridModel::weekOf(modelAt(2026, 12, 13, 15)).first(), modelAt(2026, 12, 13));
 }
 
 void tst_PanelModel::cardCountdown_data()
@@ -273,8 +281,8 @@ void tst_PanelModel::cardCountdown()
     QFETCH(qint64, endIn);
     QFETCH(QString, text);
     QFETCH(bool, urgent);
-    const QDateTime now = at(2026, 12, 10, 9, 0);
-    const DayEvent e = ev("e", now.addSecs(startIn), now.addSecs(endIn));
+    const QDateTime now = modelAt(2026, 12, 10, 9, 0);
+    const DayEvent e = modelEvent("e", now.addSecs(startIn), now.addSecs(endIn));
     QCOMPARE(NextMeetingCard::countdown(e, now), text);
     QCOMPARE(NextMeetingCard::urgent(e, now), urgent);
 }
@@ -299,8 +307,8 @@ void tst_PanelModel::rowCountdown()
     QFETCH(qint64, startIn);
     QFETCH(QString, kicker);
     QFETCH(bool, urgent);
-    const QDateTime now = at(2026, 12, 10, 9, 0);
-    const DayEvent e = ev("e", now.addSecs(startIn), now.addSecs(startIn + 1800));
+    const QDateTime now = modelAt(2026, 12, 10, 9, 0);
+    const DayEvent e = modelEvent("e", now.addSecs(startIn), now.addSecs(startIn + 1800));
     QCOMPARE(NextRow::kicker(e, now), kicker);
     QCOMPARE(NextRow::urgent(e, now), urgent);
     QCOMPARE(NextRow::countdown(0), QStringLiteral("IN 1 MIN"));
@@ -322,7 +330,7 @@ void tst_PanelModel::span()
     QFETCH(bool, link);
     QFETCH(QString, span);
     useLocale(QStringLiteral("de_DE")); // fixed 12-hour times whatever the locale
-    DayEvent e = ev("e", at(2026, 12, 10, 9), at(2026, 12, 10, 9, 30));
+    DayEvent e = modelEvent("e", modelAt(2026, 12, 10, 9), modelAt(2026, 12, 10, 9, 30));
     e.calendarName = calendar;
     if (link) e.join = JoinLink{QStringLiteral("https://example.com/x"), QStringLiteral("Video call")};
     QCOMPARE(NextMeetingCard::span(e), span);
@@ -335,23 +343,24 @@ void tst_PanelModel::window_data()
     QTest::addColumn<QList<DayEvent>>("timed");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
-    const QDateTime other = at(2026, 12, 1, 12);
-    QTest::addRow("other day, no events")
-        << at(2026, 12, 10) << other << QList<DayEvent>{} << at(2026, 12, 10, 8) << at(2026, 12, 10, 16);
+    const QDateTime other = modelAt(2026, 12, 1, 12);
+    QTest::addRow("other day, no events") << modelAt(2026, 12, 10) << other << QList<DayEvent>{}
+                                          << modelAt(2026, 12, 10, 8) << modelAt(2026, 12, 10, 16);
     QTest::addRow("other day, first at 10:20")
-        << at(2026, 12, 10) << other
-        << QList<DayEvent>{ev("a", at(2026, 12, 10, 10, 20), at(2026, 12, 10, 11))} << at(2026, 12, 10, 10)
-        << at(2026, 12, 10, 18);
+        << modelAt(2026, 12, 10) << other
+        << QList<DayEvent>{modelEvent("a", modelAt(2026, 12, 10, 10, 20), modelAt(2026, 12, 10, 11))}
+        << modelAt(2026, 12, 10, 10) << modelAt(2026, 12, 10, 18);
     QTest::addRow("other day, first at 18:30")
-        << at(2026, 12, 10) << other
-        << QList<DayEvent>{ev("a", at(2026, 12, 10, 18, 30), at(2026, 12, 10, 19))} << at(2026, 12, 10, 16)
-        << at(2026, 12, 11);
-    QTest::addRow("today 15:10") << at(2026, 12, 10) << at(2026, 12, 10, 15, 10) << QList<DayEvent>{}
-                                 << at(2026, 12, 10, 14) << at(2026, 12, 10, 22);
-    QTest::addRow("today 23:40") << at(2026, 12, 10) << at(2026, 12, 10, 23, 40) << QList<DayEvent>{}
-                                 << at(2026, 12, 10, 16) << at(2026, 12, 11);
-    QTest::addRow("today 00:20") << at(2026, 12, 10) << at(2026, 12, 10, 0, 20) << QList<DayEvent>{}
-                                 << at(2026, 12, 10) << at(2026, 12, 10, 8);
+        << modelAt(2026, 12, 10) << other
+        << QList<DayEvent>{modelEvent("a", modelAt(2026, 12, 10, 18, 30), modelAt(2026, 12, 10, 19))}
+        << modelAt(2026, 12, 10, 16) << modelAt(2026, 12, 11);
+    QTest::addRow("today 15:10") << modelAt(2026, 12, 10) << modelAt(2026, 12, 10, 15, 10)
+                                 << QList<DayEvent>{} << modelAt(2026, 12, 10, 14)
+                                 << modelAt(2026, 12, 10, 22);
+    QTest::addRow("today 23:40") << modelAt(2026, 12, 10) << modelAt(2026, 12, 10, 23, 40)
+                                 << QList<DayEvent>{} << modelAt(2026, 12, 10, 16) << modelAt(2026, 12, 11);
+    QTest::addRow("today 00:20") << modelAt(2026, 12, 10) << modelAt(2026, 12, 10, 0, 20) << QList<DayEvent>{}
+                                 << modelAt(2026, 12, 10) << modelAt(2026, 12, 10, 8);
 }
 
 void tst_PanelModel::window()
@@ -371,20 +380,20 @@ void tst_PanelModel::lanes_data()
     QTest::addColumn<QList<DayEvent>>("events");
     QTest::addColumn<QList<int>>("lanes");
     QTest::addColumn<QList<int>>("counts");
-    const auto t = [](int h, int m) { return at(2026, 12, 10, h, m); };
+    const auto t = [](int h, int m) { return modelAt(2026, 12, 10, h, m); };
     QTest::addRow("A, B, C share two lanes")
-        << QList<DayEvent>{ev("A", t(9, 0), t(11, 0)), ev("B", t(9, 30), t(10, 0)),
-                           ev("C", t(10, 0), t(10, 30))}
+        << QList<DayEvent>{modelEvent("A", t(9, 0), t(11, 0)), modelEvent("B", t(9, 30), t(10, 0)),
+                           modelEvent("C", t(10, 0), t(10, 30))}
         << QList<int>{0, 1, 1} << QList<int>{2, 2, 2};
     QTest::addRow("touching events are separate groups")
-        << QList<DayEvent>{ev("A", t(9, 0), t(10, 0)), ev("B", t(10, 0), t(11, 0))} << QList<int>{0, 0}
-        << QList<int>{1, 1};
+        << QList<DayEvent>{modelEvent("A", t(9, 0), t(10, 0)), modelEvent("B", t(10, 0), t(11, 0))}
+        << QList<int>{0, 0} << QList<int>{1, 1};
     QTest::addRow("a 5-minute event holds 15 minutes")
-        << QList<DayEvent>{ev("A", t(9, 0), t(9, 5)), ev("B", t(9, 10), t(9, 40))} << QList<int>{0, 1}
-        << QList<int>{2, 2};
+        << QList<DayEvent>{modelEvent("A", t(9, 0), t(9, 5)), modelEvent("B", t(9, 10), t(9, 40))}
+        << QList<int>{0, 1} << QList<int>{2, 2};
     QTest::addRow("sorted by start, stable")
-        << QList<DayEvent>{ev("late", t(12, 0), t(13, 0)), ev("x", t(9, 0), t(9, 30)),
-                           ev("y", t(9, 0), t(9, 30))}
+        << QList<DayEvent>{modelEvent("late", t(12, 0), t(13, 0)), modelEvent("x", t(9, 0), t(9, 30)),
+                           modelEvent("y", t(9, 0), t(9, 30))}
         << QList<int>{0, 1, 0} << QList<int>{2, 2, 1};
 }
 
@@ -406,10 +415,11 @@ void tst_PanelModel::lanes()
 
 void tst_PanelModel::splitAndBlocks()
 {
-    const auto t = [](int h, int m) { return at(2026, 12, 10, h, m); };
+    const auto t = [](int h, int m) { return modelAt(2026, 12, 10, h, m); };
     const TimelineModel::Window w{t(9, 0), t(17, 0)};
-    const QList<DayEvent> timed{ev("ends at S", t(8, 0), t(9, 0)), ev("across S", t(8, 30), t(9, 30)),
-                                ev("starts at E", t(17, 0), t(18, 0)), ev("inside", t(12, 0), t(13, 0))};
+    const QList<DayEvent> timed{
+        modelEvent("ends at S", t(8, 0), t(9, 0)), modelEvent("across S", t(8, 30), t(9, 30)),
+        modelEvent("starts at E", t(17, 0), t(18, 0)), modelEvent("inside", t(12, 0), t(13, 0))};
     const TimelineModel::Split split = TimelineModel::split(timed, w);
     QCOMPARE(split.earlier, 1);
     QCOMPARE(split.later, 1);
@@ -420,16 +430,17 @@ void tst_PanelModel::splitAndBlocks()
     const QDateTime now = t(9, 50);
     // A 5-minute block is drawn as 15 minutes: 0.25 x 42 - 2 = 8.5, raised to 20.
     const TimelineModel::Block shortBlock =
-        TimelineModel::block({ev("s", t(9, 0), t(9, 5)), 0, 1}, 300, w, now);
+        TimelineModel::block({modelEvent("s", t(9, 0), t(9, 5)), 0, 1}, 300, w, now);
     QCOMPARE(shortBlock.height, 20.0);
     QVERIFY(shortBlock.past && shortBlock.compact);
     // Begun before the slice: top 0; past the end: cut at 336.
-    const TimelineModel::Block across = TimelineModel::block({ev("a", t(8, 0), t(18, 0)), 0, 2}, 300, w, now);
+    const TimelineModel::Block across =
+        TimelineModel::block({modelEvent("a", t(8, 0), t(18, 0)), 0, 2}, 300, w, now);
     QCOMPARE(across.top, 0.0);
     QCOMPARE(across.height, 334.0);
     QCOMPARE(across.laneWidth, 147.0);
     QVERIFY(across.live && across.near && across.wide);
-    DayEvent linked = ev("j", t(10, 0), t(10, 30));
+    DayEvent linked = modelEvent("j", t(10, 0), t(10, 30));
     linked.join = JoinLink{QStringLiteral("https://example.com"), QStringLiteral("Meet")};
     const TimelineModel::Block soon = TimelineModel::block({linked, 1, 3}, 300, w, now);
     QVERIFY(soon.near && soon.showJoin && !soon.wide && !soon.live);

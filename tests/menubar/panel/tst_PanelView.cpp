@@ -6,6 +6,7 @@
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/kit/EventRow.h"
 #include "menubar/kit/GoldButton.h"
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/kit/PressStyle.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
@@ -60,19 +61,19 @@ struct OpenedUrls
     QStringList notices;
     OpenedUrls()
     {
-        PanelActions::urlOpener() = [this](const QUrl &u, const std::function<void(bool)> &done) {
+        JoinOpener::urlOpener() = [this](const QUrl &u, const std::function<void(bool)> &done) {
             urls << u.toString();
             CallLog::note(QStringLiteral("open"));
             done(opens);
         };
-        PanelActions::notice() = [this](const QString &title, const QString &text) {
+        JoinOpener::notice() = [this](const QString &title, const QString &text) {
             notices << title + QStringLiteral(": ") + text;
         };
     }
     ~OpenedUrls()
     {
-        PanelActions::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
-        PanelActions::notice() = [](const QString &, const QString &) {};
+        JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
+        JoinOpener::notice() = [](const QString &, const QString &) {};
     }
     OpenedUrls(const OpenedUrls &) = delete;
     OpenedUrls &operator=(const OpenedUrls &) = delete;

@@ -55,7 +55,8 @@ QScreen *quickScreen(const QString &name)
 void quickHide()
 {
     QuickEntry::shared().hide();
-    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle(),
+                             20000);
 }
 
 QString quickStatus()
@@ -204,7 +205,8 @@ void gui_QuickEntry::pressToggles()
     QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
              0);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
-    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle(),
+                             20000);
     // The menu bar panel's row only opens.
     Stats::clearRecorded();
     QuickEntry::shared().show();

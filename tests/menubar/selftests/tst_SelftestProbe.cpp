@@ -29,8 +29,6 @@ private slots:
 };
 
 using Env = std::optional<QByteArray>;
-Q_DECLARE_METATYPE(Env)
-
 void tst_SelftestProbe::allowed_data()
 {
     QTest::addColumn<Env>("value");

@@ -1,6 +1,7 @@
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
 #include "kits/diagnostics/Stats.h"
+#include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
@@ -23,6 +24,7 @@
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -54,6 +56,7 @@ private slots:
     void fontDesignReachesEveryText();
     void alertsTab_data();
     void alertsTab();
+    void updatesTabHostsTheKitsRows_data();
     void updatesTabHostsTheKitsRows();
     void tabFromTheBarScrollsTheControlIntoView();
     void tabChangeKeepsTheKeyboardOnTheBar();
@@ -347,8 +350,24 @@ void tst_SettingsWindow::alertsTab()
     CalendarFeed::shared().setSignIn(SignIn::unknown());
 }
 
+void tst_SettingsWindow::updatesTabHostsTheKitsRows_data()
+{
+    QTest::addColumn<bool>("signingKey");
+    QTest::addColumn<QString>("note");
+    QTest::addRow("a signed build") << true
+                                    << "Tessel Calendar keeps itself up to date from Kestrano's update feed.";
+    // The card promises nothing the page below it cannot do.
+    QTest::addRow("a build without a key")
+        << false << "This build of Tessel Calendar does not update itself.";
+}
+
 void tst_SettingsWindow::updatesTabHostsTheKitsRows()
 {
+    QFETCH(bool, signingKey);
+    QFETCH(QString, note);
+    RKUpdate::setTrustedKeyForTests(signingKey ? std::optional<QByteArray>(QByteArray(32, '\x2a'))
+                                               : std::nullopt);
+    if (!signingKey && RKUpdate::builtInPublicKey()) QSKIP("this build carries an update signing key");
     m_model->setTab(SettingsTab::updates);
     showRoot();
     const Card *card = m_root->page()->findChild<Card *>();
@@ -356,12 +375,13 @@ void tst_SettingsWindow::updatesTabHostsTheKitsRows()
     QStringList texts;
     for (const KitLabel *label : card->findChildren<KitLabel *>())
         texts.append(label->text());
-    const QStringList expected{"UPDATES",
-                               "Tessel Calendar keeps itself up to date from Kestrano's update feed."};
+    const QStringList expected{"UPDATES", note};
     QCOMPARE(texts, expected);
     const auto *rows = card->findChild<RKUpdatesSettingsView *>();
     QVERIFY(rows);
     QCOMPARE(rows->appName(), QStringLiteral("Tessel Calendar"));
+    QCOMPARE(rows->checkButton()->isEnabled(), signingKey);
+    RKUpdate::setTrustedKeyForTests(std::nullopt);
 }
 
 void tst_SettingsWindow::tabFromTheBarScrollsTheControlIntoView()

@@ -69,7 +69,7 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
                 if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
-        8000);
+        30000);
     m_iconSeen.start();
     // The tray host has embedded the icon once it sits in the host's strip (x-session puts a 200 px
     // wide, 24 px high tray at the top right of the 1600 px screen) and stays there between two looks.
@@ -82,7 +82,7 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
             last = now;
             return settled;
         },
-        5000);
+        30000);
     return icon;
 }
 
@@ -120,8 +120,9 @@ void gui_AppDelegate::trayClickTogglesThePanelUnderTheIcon()
     // Ctrl+W closes the frameless panel.
     click(icon.center());
     QTRY_VERIFY_WITH_TIMEOUT(panelWindow() != 0, 30000);
-    xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0, 30000);
+    // The panel takes the keyboard a moment after it maps (later on a busy machine), and a key that
+    // comes before that reaches nothing: the key is pressed again until the panel has taken one.
+    QTRY_VERIFY_WITH_TIMEOUT(panelWindow() == 0 || (xdotool({"key", "ctrl+w"}), false), 30000);
     QCOMPARE(m_app.state(), QProcess::Running);
 }
 

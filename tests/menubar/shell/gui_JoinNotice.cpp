@@ -2,7 +2,7 @@
 // the program says so through the desktop's notifications and leaves the link on the clipboard.
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "menubar/panel/PanelActions.h"
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/shell/AppDelegate.h"
 #include "support/FakeNotificationServer.h"
@@ -82,7 +82,7 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
 
     QVERIFY(notifications.waitForCalls(1, 20000));
     const test::NotifyCall call = notifications.calls().constFirst();
-    QCOMPARE(call.summary, QString::fromLatin1(PanelActions::joinFailedTitle));
+    QCOMPARE(call.summary, QString::fromLatin1(JoinOpener::joinFailedTitle));
     QVERIFY2(call.body.contains(QStringLiteral("It is on the clipboard")), qPrintable(call.body));
     const std::optional<QUrl> expected = AlertController::joinURL(JoinLink{
         QStringLiteral("https://us02web.zoom.us/j/81234567890?pwd=TestDemo"), QStringLiteral("Zoom")});

@@ -12,6 +12,6 @@ foreach(variant IN ITEMS desktop laptop scale2)
   endif()
   tessel_add_test(gui_PanelEndToEnd_${variant}
     "${TESSEL_X_SESSION}" "${tessel_panel_e2e}" "$<TARGET_FILE:tessel-calendar>")
-  set_tests_properties(gui_PanelEndToEnd_${variant} PROPERTIES LABELS "gui" TIMEOUT 180
-    RESOURCE_LOCK xsession ENVIRONMENT "${env}")
+  set_tests_properties(gui_PanelEndToEnd_${variant} PROPERTIES LABELS "gui" TIMEOUT 180 ENVIRONMENT "${env}")
+  tessel_x_session_test(gui_PanelEndToEnd_${variant})
 endforeach()
