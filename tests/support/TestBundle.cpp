@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +17,18 @@ std::map<std::string, TestBundle::Runner> &registry()
 {
     static std::map<std::string, TestBundle::Runner> classes;
     return classes;
+}
+
+// Set once the class's run has returned. A process that ends before then (the code under test called
+// exit()) did not run all of its tests, whatever status it ends with.
+std::atomic<bool> classFinished{false};
+
+void failUnlessFinished()
+{
+    if (classFinished.load()) return;
+    std::fprintf(stderr, "FAIL!  : the test program ended before its tests did: exit() was called\n");
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // The class this process runs, for children started to run it again.
@@ -57,7 +71,10 @@ int TestBundle::run(int argc, char *argv[])
     selected() = QString::fromStdString(found->first);
     // The class sees the arguments its own program would have seen: the program's path, then its own.
     argv[1] = argv[0];
-    return found->second(argc - 1, argv + 1);
+    std::atexit(failUnlessFinished);
+    const int status = found->second(argc - 1, argv + 1);
+    classFinished = true;
+    return status;
 }
 
 QStringList TestBundle::selfArguments()

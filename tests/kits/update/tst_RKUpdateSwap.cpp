@@ -240,19 +240,23 @@ private slots:
         QWidget window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The card offers the update already staged.
+        const QUrl staged = stagedIn(world);
+        QVERIFY(
+            RKUpdate::recordPending(staged, QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
         QPointer<RKUpdateCardPanel> card = RKUpdateExperience::cardWindow();
         QVERIFY(card);
         QTRY_VERIFY(QApplication::activeModalWidget() == card);
-        const QUrl staged = stagedIn(world);
-        QVERIFY(
-            RKUpdate::recordPending(staged, QStringLiteral("1.4.3"), 59, std::nullopt, std::nullopt, false));
         QVERIFY(RKUpdate::claimPending());
         QMetaObject::invokeMethod(RKUpdate::updaterQueue(), [staged] {
             RKUpdate::swapAndRelaunch(staged, true, false, QStringLiteral("1.4.3"));
         });
         QVERIFY(shell.waitForStarts(1));
         QTRY_COMPARE(terminate.quits, 1);
+        // The recorded quit ended nothing, so the process ends itself for the script, as after any quit
+        // the application did not carry out.
+        QTRY_COMPARE(terminate.exits, QList<int>{0});
         QVERIFY(!RKUpdate::isLiveWorkRetryArmed());
         QVERIFY(
             !world.logSentences().contains(QStringLiteral("quit for the update put off: a dialog is open")));
@@ -291,6 +295,8 @@ private slots:
             QCOMPARE(sheet.result(), int(QDialog::Rejected));
             QTRY_COMPARE(terminate.quits, 1);
             QCOMPARE(sheetsEnded, 1);
+            // The recorded quit ended nothing: the process ends itself for the script.
+            QTRY_COMPARE(terminate.exits, QList<int>{0});
         } else {
             QTRY_VERIFY(RKUpdate::isLiveWorkRetryArmed());
             QVERIFY(sheet.isVisible());
