@@ -220,7 +220,7 @@ void FeedbackScreenshotWatcher::start()
     if (m_helperProbe)
         m_helperRunning = m_helperProbe();
     else
-        pollHelper(false);
+        pollHelper(ownerIsActive());
 
     m_folder = screenshotFolder();
     // The files there now are known once the worker has listed them; one made meanwhile is new. File

@@ -271,7 +271,8 @@ void tst_TourOverlay::lastCarrierInTreeOrderWins()
 void tst_TourOverlay::ringFollowsTheControl()
 {
     TourWindow w;
-    // The first card rings nothing: nothing pulses, so an open walkthrough costs no animation.
+    // The welcome card rings nothing: nothing pulses, so an open walkthrough costs no animation.
+    w.tour.setIndex(0);
     QTRY_VERIFY(w.card()->isVisible());
     QVERIFY(!w.overlay->hole());
     QVERIFY(!w.overlay->pulsing());
