@@ -95,7 +95,7 @@ private slots:
         QTest::addRow("redirect without a location") << 302 << QString() << Preflight::unknown;
         QTest::addRow("400") << 400 << QString() << Preflight::refused;
         QTest::addRow("200 page") << 200 << QString() << Preflight::unknown;
-        QTest::addRow("no answer") << 0 << QString() << Preflight::unknown;
+        QTest::addRow("no answer") << 0 << QString() << Preflight::unreachable;
     }
     void preflightReadings()
     {
@@ -228,6 +228,19 @@ private slots:
             QCOMPARE(completions, 0);
             QCOMPARE(m_preflights.size(), round);
         }
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // A service that does not answer ends the sign-in with that reason: no other way is tried.
+    void unreachableServiceEndsTheSignIn()
+    {
+        m_preflightReading = Preflight::unreachable;
+        int otherwise = 0;
+        FlowAnswer answer;
+        KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [&] { ++otherwise; });
+        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
+        QCOMPARE(answer.error, QStringLiteral("The account service could not be reached."));
+        QCOMPARE(otherwise, 0);
         QVERIFY(m_opened.isEmpty());
     }
 
