@@ -31,7 +31,8 @@ AccessFolder::AccessFolder(const QString &path, QWidget *parent) : AccessCard(pa
     m_pathField->setAccessibleName(QString::fromLatin1(caption));
     m_pathField->setCursorPosition(0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(Theme::font(Theme::TextStyle::footnote).pointSizeF());
+    // The theme's text styles are pixel sizes; the path reads at the caption's size.
+    mono.setPixelSize(Theme::font(Theme::TextStyle::footnote).pixelSize());
     m_pathField->setFont(mono);
     column->addWidget(m_pathField);
     row->addLayout(column, 1);

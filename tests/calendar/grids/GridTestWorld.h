@@ -3,10 +3,11 @@
 #include "calendar/model/Occurrence.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTimeZone>
 
-// What the grid's tests share: occurrences made in a few words, at wall times of the zone the test
-// set through TZ.
+// What the grid's tests share: occurrences made in a few words and read back by id, at wall times of the zone
+// the test set through TZ.
 namespace gridtest {
 
 inline QDateTime at(int y, int m, int d, int h = 0, int min = 0)
@@ -27,6 +28,15 @@ inline tessel::calendar::Occurrence occ(const QString &id, const QDateTime &star
     o.calendarTitle = QStringLiteral("Work");
     o.colorHex = 0x0A84FF;
     return o;
+}
+
+// The ids of a list of occurrences, in its order.
+inline QStringList ids(const QList<tessel::calendar::Occurrence> &list)
+{
+    QStringList out;
+    for (const tessel::calendar::Occurrence &o : list)
+        out.append(o.id);
+    return out;
 }
 
 } // namespace gridtest

@@ -10,17 +10,8 @@
 using namespace tessel;
 using namespace tessel::calendar;
 using gridtest::at;
+using gridtest::ids;
 using gridtest::occ;
-
-namespace {
-QStringList gridDaysIds(const QList<Occurrence> &list)
-{
-    QStringList out;
-    for (const Occurrence &o : list)
-        out.append(o.id);
-    return out;
-}
-} // namespace
 
 // The day table the week and day grids select from: filed by day in one zone, holding the store's
 // list itself rather than a copy of every occurrence.
@@ -76,8 +67,8 @@ void tst_GridDays::filesEachDayFromTheSharedList()
     // One copy of each occurrence: the table holds the store's list, not its own.
     QVERIFY(days.occurrences().sameAs(list));
     const QList<Occurrence> gotTimed = days.timed(day, showDeclined);
-    QCOMPARE(gridDaysIds(gotTimed), timed);
-    QCOMPARE(gridDaysIds(days.allDay(day, showDeclined)), allDay);
+    QCOMPARE(ids(gotTimed), timed);
+    QCOMPARE(ids(days.allDay(day, showDeclined)), allDay);
     // Handed out with their instants in UTC, the same instants as the store's.
     for (const Occurrence &o : gotTimed) {
         const auto it =

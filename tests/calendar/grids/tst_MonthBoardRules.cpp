@@ -8,17 +8,8 @@
 using namespace tessel;
 using namespace tessel::calendar;
 using gridtest::at;
+using gridtest::ids;
 using gridtest::occ;
-
-namespace {
-QStringList boardIds(const QList<Occurrence> &list)
-{
-    QStringList out;
-    for (const Occurrence &o : list)
-        out.append(o.id);
-    return out;
-}
-} // namespace
 
 class tst_MonthBoardRules : public QObject
 {
@@ -174,7 +165,7 @@ void tst_MonthBoardRules::itemOrder()
         occ("early", at(2026, 3, 10, 7), at(2026, 3, 10, 8)),
     };
     // All-day first; then by start; equal starts keep the store's order.
-    QCOMPARE(boardIds(MonthBoardRules::itemsOn(store, false, QDate(2026, 3, 10), zone)),
+    QCOMPARE(ids(MonthBoardRules::itemsOn(store, false, QDate(2026, 3, 10), zone)),
              QStringList({"allday", "long", "early", "b-10", "a-10"}));
 }
 

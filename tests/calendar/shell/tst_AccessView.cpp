@@ -1,5 +1,6 @@
 #include "calendar/access/AccessButton.h"
 #include "calendar/access/AccessView.h"
+#include "calendar/look/Theme.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/EventStore.h"
 #include "kits/diagnostics/Usage.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -289,6 +291,8 @@ void tst_AccessView::folderShowsWhereItIs()
     QFETCH(bool, shown);
     test::TempHome home;
     CalendarStore store;
+    // The path's font is made from the theme's sizes, never from a size the font does not hold.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont::setPointSizeF")));
     AccessView view(state, false, &store);
     view.resize(1180, 820);
     view.show();
@@ -297,6 +301,7 @@ void tst_AccessView::folderShowsWhereItIs()
     QCOMPARE(path != nullptr, shown);
     if (!shown) return;
     QVERIFY(path->isVisible());
+    QCOMPARE(path->font().pixelSize(), Theme::font(Theme::TextStyle::footnote).pixelSize());
     QCOMPARE(path->text(), EventStore::mainRoot());
     QVERIFY(path->isReadOnly());
     path->setFocus();

@@ -6,10 +6,10 @@
 #include "menubar/alerts/AlertController.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
-#include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/WindowHints.h"
+#include "support/JoinCatcher.h"
 #include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
@@ -114,11 +114,7 @@ private:
     std::unique_ptr<CalendarFeed> m_feed;
     std::unique_ptr<AlertController> m_controller;
     // What the program asked the desktop to open, whether a browser takes it, and the notices shown.
-    QList<QUrl> m_opened;
-    bool m_browserOpens = true;
-    QStringList m_notices;
-    JoinOpener::UrlOpener m_savedOpener;
-    std::function<void(const QString &, const QString &)> m_savedNotice;
+    std::unique_ptr<test::JoinCatcher> m_join;
     int m_chimes = 0;
 };
 
@@ -136,21 +132,12 @@ void gui_AlertWindows::initTestCase()
     QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
     QVERIFY(screenNamed(QStringLiteral("left")));
     QVERIFY(screenNamed(QStringLiteral("right")));
-    m_savedOpener = JoinOpener::urlOpener();
-    m_savedNotice = JoinOpener::notice();
-    JoinOpener::urlOpener() = [this](const QUrl &url, const std::function<void(bool)> &done) {
-        m_opened.append(url);
-        done(m_browserOpens);
-    };
-    JoinOpener::notice() = [this](const QString &title, const QString &text) {
-        m_notices << title + QStringLiteral(": ") + text;
-    };
+    m_join = std::make_unique<test::JoinCatcher>();
 }
 
 void gui_AlertWindows::cleanupTestCase()
 {
-    JoinOpener::urlOpener() = m_savedOpener;
-    JoinOpener::notice() = m_savedNotice;
+    m_join.reset();
 }
 
 void gui_AlertWindows::init()
@@ -161,9 +148,7 @@ void gui_AlertWindows::init()
     m_controller = AlertController::makeForTesting(m_feed.get());
     m_controller->setMicrophoneProbe([] { return false; });
     m_controller->setPlayer([this] { ++m_chimes; });
-    m_opened.clear();
-    m_browserOpens = true;
-    m_notices.clear();
+    m_join->clear();
     m_chimes = 0;
     AlertController::setMacOn(true);
 }
@@ -326,12 +311,12 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTest::qWait(200);
     QCOMPARE(m_controller->panelCount(), 2);
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_join->opened.isEmpty());
     // After the 1.5 s grace Return joins: the https link, as the Zoom application is not installed here.
     skippedMs += 1500;
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 3000));
-    QCOMPARE(m_opened.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
+    QVERIFY(QTest::qWaitFor([&] { return !m_join->opened.isEmpty(); }, 3000));
+    QCOMPARE(m_join->opened.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
     QCOMPARE(m_controller->panelCount(), 0);
     QVERIFY(!m_controller->current());
 }
@@ -396,7 +381,7 @@ void gui_AlertWindows::pressHeldAcrossAPassStillActs()
     QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
     QCOMPARE(m_controller->panelCount(), 0);
     if (recorded == QStringLiteral("alert.join"))
-        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
+        QCOMPARE(m_join->opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
 }
 
 void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
@@ -456,7 +441,7 @@ void gui_AlertWindows::joinThatNothingOpensSaysSo()
     // No browser on this desktop: the alert's Join says so and leaves the link on the clipboard, as the
     // tray panel's Join does.
     QFETCH(bool, byKey);
-    m_browserOpens = false;
+    m_join->browserOpens = false;
     QGuiApplication::clipboard()->clear();
     const QPointer<AlertPanel> card = openCardWithPasses();
     QVERIFY(card);
@@ -477,14 +462,14 @@ void gui_AlertWindows::joinThatNothingOpensSaysSo()
                       QStringLiteral("click"), QStringLiteral("1")}),
                  0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_notices.size(), 1, 20000);
-    QVERIFY2(
-        m_notices.first().startsWith(QStringLiteral("Could not join the meeting: No browser opened the ")),
-        qPrintable(m_notices.first()));
-    QVERIFY2(m_notices.first().contains(QStringLiteral("It is on the clipboard")),
-             qPrintable(m_notices.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_join->notices.size(), 1, 20000);
+    QVERIFY2(m_join->notices.first().startsWith(
+                 QStringLiteral("Could not join the meeting: No browser opened the ")),
+             qPrintable(m_join->notices.first()));
+    QVERIFY2(m_join->notices.first().contains(QStringLiteral("It is on the clipboard")),
+             qPrintable(m_join->notices.first()));
     const QUrl link(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"));
-    QCOMPARE(m_opened, QList<QUrl>{link});
+    QCOMPARE(m_join->opened, QList<QUrl>{link});
     QCOMPARE(QGuiApplication::clipboard()->text(), link.toString());
     QCOMPARE(m_controller->panelCount(), 0);
 }

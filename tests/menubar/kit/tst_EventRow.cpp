@@ -1,7 +1,7 @@
 #include "kits/diagnostics/Stats.h"
 #include "menubar/kit/EventRow.h"
-#include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
+#include "support/JoinCatcher.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 using namespace tessel;
 using namespace tessel::menubar;
@@ -32,11 +33,7 @@ private slots:
     void join();
 
 private:
-    QList<QUrl> m_opened;
-    bool m_browserOpens = true;
-    QStringList m_notices;
-    JoinOpener::UrlOpener m_savedOpener;
-    std::function<void(const QString &, const QString &)> m_savedNotice;
+    std::unique_ptr<test::JoinCatcher> m_join;
 };
 
 namespace {
@@ -61,21 +58,12 @@ void tst_EventRow::initTestCase()
     qputenv("TZ", "UTC");
     tzset();
     Clock::setForTests([] { return rowNow; });
-    m_savedOpener = JoinOpener::urlOpener();
-    m_savedNotice = JoinOpener::notice();
-    JoinOpener::urlOpener() = [this](const QUrl &url, const std::function<void(bool)> &done) {
-        m_opened.append(url);
-        done(m_browserOpens);
-    };
-    JoinOpener::notice() = [this](const QString &title, const QString &text) {
-        m_notices << title + QStringLiteral(": ") + text;
-    };
+    m_join = std::make_unique<test::JoinCatcher>();
 }
 
 void tst_EventRow::cleanupTestCase()
 {
-    JoinOpener::urlOpener() = m_savedOpener;
-    JoinOpener::notice() = m_savedNotice;
+    m_join.reset();
     Clock::setForTests({});
 }
 
@@ -213,9 +201,8 @@ void tst_EventRow::join()
     QFETCH(bool, browser);
     QFETCH(bool, opens);
     QFETCH(QString, notice);
-    m_opened.clear();
-    m_notices.clear();
-    m_browserOpens = browser;
+    m_join->clear();
+    m_join->browserOpens = browser;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     Stats::clearRecorded();
     DayEvent e = rowEvent(60, 600);
@@ -226,9 +213,9 @@ void tst_EventRow::join()
     QVERIFY(row.joinButton()->toolTip().contains(QStringLiteral("Join on Meet &lt;b&gt;")));
     QTest::mouseClick(row.joinButton(), Qt::LeftButton);
     QCOMPARE(Stats::recorded(), QStringList{"panel.join"});
-    QCOMPARE(m_opened.size(), opens ? 1 : 0);
-    if (opens) QCOMPARE(m_opened.first(), QUrl(url));
-    QCOMPARE(m_notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(m_join->opened.size(), opens ? 1 : 0);
+    if (opens) QCOMPARE(m_join->opened.first(), QUrl(url));
+    QCOMPARE(m_join->notices, notice.isEmpty() ? QStringList() : QStringList{notice});
     QCOMPARE(QGuiApplication::clipboard()->text(), opens && !browser ? url : QStringLiteral("before"));
 }
 
