@@ -3,6 +3,7 @@
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoBrowserSignIn.h"
 #include "kits/account/KestranoConfiguration.h"
+#include "kits/account/KestranoDeviceCodeSignIn.h"
 #include "kits/account/KestranoHubClient.h"
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoSessionStore.h"
@@ -86,6 +87,8 @@ QString KestranoLoopbackSignIn::preflightName(Preflight reading)
         return QStringLiteral("refused");
     case KestranoLoopbackSignIn::Preflight::unknown:
         return QStringLiteral("unknown");
+    case KestranoLoopbackSignIn::Preflight::unreachable:
+        return QStringLiteral("unreachable");
     }
     return {};
 }
@@ -122,6 +125,7 @@ KestranoLoopbackSignIn::Preflight KestranoLoopbackSignIn::preflightVerdict(int s
                                                                            const QString &hub,
                                                                            const QString &callback)
 {
+    if (status == 0) return KestranoLoopbackSignIn::Preflight::unreachable;
     if (status == 400) return KestranoLoopbackSignIn::Preflight::refused;
     if (status < 300 || status > 399 || !location) return KestranoLoopbackSignIn::Preflight::unknown;
     const QUrl base(hub, QUrl::StrictMode);
@@ -198,7 +202,17 @@ void KestranoLoopbackSignIn::signIn(std::optional<KestranoSignInMethod> method, 
             if (!opened) self->finish(std::nullopt, QStringLiteral("Could not open your browser"));
         });
     };
-    listener->start([state, verifier, method, fallback, openStep](std::optional<QString> callback) {
+    // No other way of signing in gets further while the service does not answer: the sign-in ends
+    // with that reason, for the person to be told.
+    auto unreachable = [weak] {
+        KestranoHubClient::onMain([weak] {
+            const auto self = weak.lock();
+            if (!self || !self->liveAndCurrent()) return;
+            self->finish(std::nullopt, KestranoDeviceCodeSignIn::unreachableLine);
+        });
+    };
+    listener->start([state, verifier, method, fallback, openStep,
+                     unreachable](std::optional<QString> callback) {
         if (!callback) {
             fallback();
             return;
@@ -213,10 +227,12 @@ void KestranoLoopbackSignIn::signIn(std::optional<KestranoSignInMethod> method, 
             openStep(*address);
             return;
         }
-        auto take = [address, fallback, openStep](KestranoLoopbackSignIn::Preflight reading) {
+        auto take = [address, fallback, openStep, unreachable](KestranoLoopbackSignIn::Preflight reading) {
             if (reading == KestranoLoopbackSignIn::Preflight::allowed) {
                 rememberAllowed(KestranoConfiguration::hub(), KestranoConfiguration::product());
                 openStep(*address);
+            } else if (reading == KestranoLoopbackSignIn::Preflight::unreachable) {
+                unreachable();
             } else {
                 fallback();
             }
@@ -280,7 +296,7 @@ QStringList KestranoLoopbackSignIn::returnSelftest()
         {400, std::nullopt, KestranoLoopbackSignIn::Preflight::refused, "the hub refusing the callback"},
         {200, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "a page instead of a redirect"},
         {503, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "an outage"},
-        {0, std::nullopt, KestranoLoopbackSignIn::Preflight::unknown, "no answer"},
+        {0, std::nullopt, KestranoLoopbackSignIn::Preflight::unreachable, "no answer"},
     };
     for (const Row &row : rows) {
         const Preflight got = preflightVerdict(row.status, row.location, hubBase, callback);

@@ -19,7 +19,8 @@ namespace tessel {
 class KestranoLoopbackSignIn
 {
 public:
-    enum class Preflight { allowed, refused, unknown };
+    // `unreachable`: the account service gave no answer at all.
+    enum class Preflight { allowed, refused, unknown, unreachable };
     using Completion = KestranoAuthorization::Completion;
 
     [[nodiscard]] static QString preflightName(Preflight reading);

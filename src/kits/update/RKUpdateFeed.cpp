@@ -3,6 +3,7 @@
 #include "engine/IsoDate.h"
 #include "kits/update/RKUpdateLog.h"
 #include "kits/update/RKUpdateState.h"
+#include "platform/AppBundle.h"
 #include "platform/BoundedBody.h"
 #include "platform/SystemLog.h"
 
@@ -334,7 +335,12 @@ VersionPair currentVersion()
 
 QString currentVersionString()
 {
-    const VersionPair pair = currentVersion();
+    // A copy whose app folder holds no manifest to read (one run from its build folder) shows the
+    // version it was built as, not the "0" the update check compares with.
+    const VersionPair pair =
+        cachedManifest(targetPath())
+            ? currentVersion()
+            : VersionPair{AppBundle::shortVersion(), strictInteger(AppBundle::buildNumber()).value_or(0)};
     return QStringLiteral("v") + pair.version + QStringLiteral(" (") + QString::number(pair.build) +
            QLatin1Char(')');
 }

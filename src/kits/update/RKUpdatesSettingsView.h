@@ -32,6 +32,7 @@ public:
     [[nodiscard]] QPushButton *installButton() const { return m_installButton; }
     [[nodiscard]] QPushButton *checkButton() const { return m_checkButton; }
     [[nodiscard]] QLabel *statusLine() const { return m_statusLine; }
+    [[nodiscard]] QLabel *versionLine() const { return m_version; }
 
 protected:
     void changeEvent(QEvent *event) override;

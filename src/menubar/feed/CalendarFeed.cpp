@@ -329,6 +329,7 @@ void CalendarFeed::signInWithKestrano()
         }
         Stats::record(QStringLiteral("signin.cancel"), self->now());
         Diag::note(QStringLiteral("sign-in: Continue with Kestrano ended (") + reason + QLatin1Char(')'));
+        if (error) emit self->signInFailed(*error);
     };
     if (m_signInStarter) {
         m_signInStarter(completion);

@@ -193,6 +193,8 @@ signals:
     void lastSyncChanged();
     void revisionChanged();
     void signingInChanged();
+    // A sign-in started here ended with a reason, for the person to be told (a closed sign-in has none).
+    void signInFailed(const QString &reason);
     void demoChanged();
     // Every cycle's end, whatever it found (tests and benchmarks wait for it).
     void cycleFinished();

@@ -140,6 +140,11 @@ void AppDelegate::applicationWillFinishLaunching()
         if (const std::optional<QString> refused = NotificationCenter::current().add(request))
             qWarning("the notice was not shown: %s", qPrintable(*refused));
     };
+    // A sign-in that ended with a reason (the account service did not answer, the browser did not
+    // open) says so the same way: the button it was started from only becomes pressable again.
+    connect(&CalendarFeed::shared(), &CalendarFeed::signInFailed, this, [](const QString &reason) {
+        JoinOpener::notice()(QString::fromLatin1(signInFailedTitle), reason);
+    });
     presence.setStatusItemVisible = [self](bool visible) {
         if (self && self->m_statusItem) self->m_statusItem->setVisible(visible);
         if (self && self->m_notifierItem) self->m_notifierItem->setVisible(visible);

@@ -28,6 +28,9 @@ class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
+    // The title of the notice that a sign-in ended with a reason.
+    static constexpr const char *signInFailedTitle = "Could not sign in";
+
     AppDelegate();
     ~AppDelegate() override;
 

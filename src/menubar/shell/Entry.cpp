@@ -113,16 +113,6 @@ int main(int argc, char **argv)
     WatchedApplication application(argc, argv);
     storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
-    // The fonts the tray's first face needs are found, and the session bus is connected, while the
-    // launch goes on.
-    if (!commandLineRun) {
-        BarFont::prepareInBackground();
-        StatusNotifierItem::prepareInBackground();
-        // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
-        // the first page slide and the first Join find the answers without waiting for a process.
-        MotionPreference::prepareInBackground();
-        AlertLinks::prepareInBackground();
-    }
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
     SelftestFocusGuard::armIfRequested(arguments);
@@ -138,6 +128,18 @@ int main(int argc, char **argv)
     // return) or, with none, a reopen, and ends.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
     if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls)) return 0;
+
+    // The fonts the tray's first face needs are found, and the session bus is connected, while the
+    // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a
+    // worker still finding fonts as its application object goes would bring the process down.
+    if (!commandLineRun) {
+        BarFont::prepareInBackground();
+        StatusNotifierItem::prepareInBackground();
+        // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
+        // the first page slide and the first Join find the answers without waiting for a process.
+        MotionPreference::prepareInBackground();
+        AlertLinks::prepareInBackground();
+    }
 
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();

@@ -95,7 +95,7 @@ private slots:
         QTest::addRow("redirect without a location") << 302 << QString() << Preflight::unknown;
         QTest::addRow("400") << 400 << QString() << Preflight::refused;
         QTest::addRow("200 page") << 200 << QString() << Preflight::unknown;
-        QTest::addRow("no answer") << 0 << QString() << Preflight::unknown;
+        QTest::addRow("no answer") << 0 << QString() << Preflight::unreachable;
     }
     void preflightReadings()
     {
@@ -169,10 +169,24 @@ private slots:
                  query.queryItemValue(QStringLiteral("code_challenge")));
     }
 
+    void failedExchangeShowsTheFailedPage_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("the service refuses the code") << true << QStringLiteral("Code expired");
+        // The keyring answers an error (as a locked one whose prompt was not answered does).
+        QTest::addRow("the keyring does not keep the sign-in")
+            << false << QStringLiteral("Your sign-in could not be saved in the keyring.");
+    }
     void failedExchangeShowsTheFailedPage()
     {
-        m_server.on("POST", QStringLiteral("/native/token"),
-                    FakeReply::json(R"({"error":"Code expired"})", 400));
+        QFETCH(bool, refused);
+        QFETCH(QString, error);
+        if (refused)
+            m_server.on("POST", QStringLiteral("/native/token"),
+                        FakeReply::json(R"({"error":"Code expired"})", 400));
+        else
+            m_keychain->setFailure(-25291);
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
         QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
@@ -184,7 +198,9 @@ private slots:
                                       test::getRequest("/kestrano-auth?state=" + state + "&code=c", port));
         QVERIFY(test::waitUntil([&] { return answer.calls == 1 && *browser.done; }));
         const test::RawReply page = *browser.reply;
-        QCOMPARE(answer.error, QStringLiteral("Code expired"));
+        m_keychain->setFailure(std::nullopt);
+        QCOMPARE(answer.error, error);
+        QVERIFY(!answer.token);
         QCOMPARE(page.status(), 400);
         QVERIFY(page.body().contains(QStringLiteral("Sign-in didn\u2019t finish")));
     }
@@ -228,6 +244,19 @@ private slots:
             QCOMPARE(completions, 0);
             QCOMPARE(m_preflights.size(), round);
         }
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // A service that does not answer ends the sign-in with that reason: no other way is tried.
+    void unreachableServiceEndsTheSignIn()
+    {
+        m_preflightReading = Preflight::unreachable;
+        int otherwise = 0;
+        FlowAnswer answer;
+        KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [&] { ++otherwise; });
+        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
+        QCOMPARE(answer.error, QStringLiteral("The account service could not be reached."));
+        QCOMPARE(otherwise, 0);
         QVERIFY(m_opened.isEmpty());
     }
 

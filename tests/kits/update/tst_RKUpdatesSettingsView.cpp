@@ -6,6 +6,7 @@
 #include "kits/update/RKUpdateSwitch.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "kits/update/UpdateTestKit.h"
+#include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "support/FakeServer.h"
@@ -106,6 +107,19 @@ private slots:
         QTRY_COMPARE(view.statusLine()->text(), QStringLiteral("You're up to date."));
         RKUpdate::onStatus()(QString());
         QTRY_COMPARE(view.statusLine()->text(), QStringLiteral("Not yet checked"));
+    }
+
+    // A copy run from its build folder has no app folder manifest: the page shows the version it was
+    // built as.
+    void versionOfACopyOutsideItsAppFolder()
+    {
+        RKUpdate::setTargetBundlePath(m_world->home() + QStringLiteral("/.local/opt/missing"));
+        RKUpdatesSettingsView view(QStringLiteral("Tessel Calendar"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.versionLine()->text(),
+                 QStringLiteral("v%1 (%2)").arg(AppBundle::shortVersion(), AppBundle::buildNumber()));
+        QVERIFY(view.versionLine()->isVisible());
     }
 
     // A build without a signing key says at once that it has no updater, on this page and in the menu,

@@ -153,7 +153,10 @@ void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {"tesselcalendar://auth?state=unknown&code=c"});
     QVERIFY(second.waitForFinished(60000));
-    QCOMPARE(second.exitCode(), 0);
+    // What the second launch said, should it not end as a hand-off.
+    const QByteArray said = second.readAllStandardError().right(4000);
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit, said.constData());
+    QVERIFY2(second.exitCode() == 0, said.constData());
     // A URL is not a reopen: no window opens for it.
     QTest::qWait(800);
     QCOMPARE(xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(m_app.processId()),
