@@ -7,8 +7,9 @@
 // over the pages, for the 10,000-event tree of bench/BenchVdir.h and for a 100-event tree in the same
 // run; the 100-event figures are the floor of the 10,000-event ones. Also the resident memory with
 // the window open on 10,000 events, before and after paging, how many frames a page painted with the
-// CPU time they took, and the CPU time of a wait as long as a page's with no key pressed. Without DISPLAY it
-// runs itself under tests/support/x-session.
+// CPU time they took, the CPU time of a wait as long as a page's with no key pressed (the program's
+// idle work), and the CPU per page less that. Without DISPLAY it runs itself under
+// tests/support/x-session.
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
@@ -135,15 +136,18 @@ private:
     double m_longest = 0;
 };
 
-// Runs the main loop until `done` holds (checked every 5 ms) or `ms` have passed.
+// Runs the main loop until `done` holds or `ms` have passed. `done` is checked whenever the loop is
+// about to wait, so the bench wakes the loop no more often than the program does and the CPU time per
+// page is the program's own.
 void runUntil(int ms, const std::function<bool()> &done = {})
 {
+    if (done && done()) return;
     QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done && done()) loop.quit();
-    });
-    check.start(5);
+    if (done)
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                         [&] {
+                             if (done()) loop.quit();
+                         });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
@@ -304,11 +308,11 @@ int main(int argc, char **argv)
     const Figures big = run(true);
     const auto line = [](const char *name, const Figures &f) {
         std::printf(
-            "%-13s %6lld loaded  key -> first frame %7.2f ms  CPU per page %7.2f ms (worst %7.2f)  "
-            "longest turn %7.2f ms (worst %7.2f)  %3.0f frames painted in %6.2f ms of it; the same wait "
-            "without a key %6.2f ms\n",
-            name, qlonglong(f.loaded), f.firstFrame, f.cpu, f.cpuWorst, f.turn, f.turnWorst, f.frames,
-            f.frameCpu, f.idleCpu);
+            "%-13s %6lld loaded  key -> first frame %7.2f ms  CPU per page %7.2f ms (worst %7.2f), "
+            "%7.2f ms more than the same wait without a key (%6.2f ms)  longest turn %7.2f ms (worst %7.2f)  "
+            "%3.0f frames painted in %6.2f ms of it\n",
+            name, qlonglong(f.loaded), f.firstFrame, f.cpu, f.cpuWorst, f.cpu - f.idleCpu, f.idleCpu, f.turn,
+            f.turnWorst, f.frames, f.frameCpu);
     };
     line("100 events", small);
     line("10000 events", big);

@@ -1,5 +1,7 @@
 #include "platform/EventSound.h"
 
+#include "platform/SerialQueue.h"
+
 #include <dlfcn.h>
 
 namespace tessel::EventSound {
@@ -34,17 +36,26 @@ const EventSoundCanberra &eventSoundCanberra()
     return loaded;
 }
 
+// The thread the sounds are played on, for the life of the process.
+SerialQueue &eventSoundQueue()
+{
+    static auto *queue = new SerialQueue(QStringLiteral("event sounds"));
+    return *queue;
+}
+
 } // namespace
 
-bool play(const QString &eventId, const QString &description)
+void play(const QString &eventId, const QString &description)
 {
-    const EventSoundCanberra &c = eventSoundCanberra();
-    if (!c.context || !c.play) return false;
     const QByteArray id = eventId.toUtf8();
     const QByteArray text = description.isEmpty() ? id : description.toUtf8();
-    // Property names of libcanberra's proplist, then the terminating null.
-    return c.play(c.context, 0, "event.id", id.constData(), "event.description", text.constData(),
-                  static_cast<const char *>(nullptr)) == 0;
+    eventSoundQueue().async([id, text] {
+        const EventSoundCanberra &c = eventSoundCanberra();
+        if (!c.context || !c.play) return;
+        // Property names of libcanberra's proplist, then the terminating null.
+        c.play(c.context, 0, "event.id", id.constData(), "event.description", text.constData(),
+               static_cast<const char *>(nullptr));
+    });
 }
 
 } // namespace tessel::EventSound

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tessel::calendar {
 
@@ -104,11 +105,17 @@ namespace Format {
 
 bool twelveHour()
 {
-    const QList<FormatPatternPiece> pieces = formatSplitPattern(QLocale().timeFormat(QLocale::ShortFormat));
-    for (const FormatPatternPiece &piece : pieces) {
-        if (piece.field == QLatin1Char('a') || piece.field == QLatin1Char('A')) return true;
+    // Read once per locale: a list of rows asks for hundreds of clocks, three questions each.
+    thread_local std::optional<QLocale> known;
+    thread_local bool twelve = false;
+    const QLocale locale;
+    if (known && *known == locale) return twelve;
+    twelve = false;
+    for (const FormatPatternPiece &piece : formatSplitPattern(locale.timeFormat(QLocale::ShortFormat))) {
+        if (piece.field == QLatin1Char('a') || piece.field == QLatin1Char('A')) twelve = true;
     }
-    return false;
+    known = locale;
+    return twelve;
 }
 
 QString clock(const QDateTime &date, const QTimeZone &zone)

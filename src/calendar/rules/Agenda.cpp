@@ -20,7 +20,20 @@ QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
 {
     const QDate d = date.toTimeZone(cal).date();
     if (!d.isValid()) return QStringLiteral("00000000");
-    return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
+    if (d.year() < 0 || d.year() > 9999)
+        return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
+    // Written digit by digit: a load keys every occurrence, and a formatted print costs ten times this.
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QLatin1Char(char('0' + value % 10));
+        out += digits;
+    };
+    put(d.year(), 4);
+    put(d.month(), 2);
+    put(d.day(), 2);
+    return text;
 }
 
 qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now)

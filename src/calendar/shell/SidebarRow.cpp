@@ -69,21 +69,24 @@ qreal SidebarRow::textWidth(int width) const
 
 const SidebarRow::Wrapped &SidebarRow::wrapped(int width) const
 {
-    if (m_wrapped.width == width) return m_wrapped;
-    m_wrapped.width = width;
-    m_wrapped.title = TextLines::wrap(m_occurrence.title, sideRowTitleFont(), textWidth(width), 2);
-    m_wrapped.place =
+    for (const Wrapped &kept : m_wrapped)
+        if (kept.width == width) return kept;
+    m_wrappedLast = (m_wrappedLast + 1) % int(m_wrapped.size());
+    Wrapped &made = m_wrapped[size_t(m_wrappedLast)];
+    made.width = width;
+    made.title = TextLines::wrap(m_occurrence.title, sideRowTitleFont(), textWidth(width), 2);
+    made.place =
         m_place.isEmpty() ? QStringList() : TextLines::wrap(m_place, sideRowPlaceFont(), textWidth(width), 3);
     const int pad = m_running ? 5 : 4;
     const QFontMetricsF title(sideRowTitleFont());
     const QFontMetricsF place(sideRowPlaceFont());
     qreal height = QFontMetricsF(sideRowTimeFont(m_running)).height() + sideRowLineGap;
-    const qsizetype titles = std::max<qsizetype>(1, m_wrapped.title.size());
+    const qsizetype titles = std::max<qsizetype>(1, made.title.size());
     height += title.lineSpacing() * qreal(titles - 1) + title.height();
-    const qsizetype places = m_wrapped.place.size();
+    const qsizetype places = made.place.size();
     if (places > 0) height += sideRowLineGap + place.lineSpacing() * qreal(places - 1) + place.height();
-    m_wrapped.height = int(std::ceil(height)) + 2 * pad;
-    return m_wrapped;
+    made.height = int(std::ceil(height)) + 2 * pad;
+    return made;
 }
 
 QSize SidebarRow::sizeHint() const

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QDateTime>
 
+#include <array>
+
 namespace tessel::calendar {
 
 // A timed event in the sidebar's up-next list: a dot in its calendar's colour (a ring while it waits
@@ -33,7 +35,8 @@ protected:
 private:
     [[nodiscard]] qreal textWidth(int width) const;
     // The title's and place's lines and the row's height at one width, made once per width: layouts
-    // ask for the height many times over at the same width, and each wrap lays the text out afresh.
+    // ask for the height many times over, and each wrap lays the text out afresh. The last two widths
+    // are kept, as a scroll view asks in turn at its width with and without its scroll bar.
     struct Wrapped
     {
         int width = -1;
@@ -48,7 +51,8 @@ private:
     QString m_span;
     QString m_time;
     QString m_place;
-    mutable Wrapped m_wrapped;
+    mutable std::array<Wrapped, 2> m_wrapped;
+    mutable int m_wrappedLast = 0; // the entry made last
 };
 
 } // namespace tessel::calendar

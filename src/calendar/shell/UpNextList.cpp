@@ -10,6 +10,7 @@
 #include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
@@ -50,51 +51,81 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     m_pills.clear();
     m_rows.clear();
     m_empty = nullptr;
-    const auto open = [this](const Occurrence &occurrence) {
-        return [this, occurrence] {
-            if (m_onOpen) m_onOpen(occurrence);
-        };
-    };
+    m_pending.clear();
+    ++m_generation;
+    column->addStretch(1);
+    // Each piece goes in above the closing stretch and says how many rows and pills it made.
+    const auto place = [column] { return column->count() - 1; };
     for (qsizetype i = 0; i < days.size(); ++i) {
         const UpNext::Day &day = days[i];
         if (i != 0 && day.allDay.isEmpty() && day.timed.isEmpty()) continue;
-        column->addSpacing(i == 0 ? 10 : 12);
-        auto *header = new SidebarDayHeader(day.day, int(i), now, this);
-        column->addWidget(header);
-        m_headers.append(header);
+        m_pending.append([this, column, place, date = day.day, i, now] {
+            column->insertSpacing(place(), i == 0 ? 10 : 12);
+            auto *header = new SidebarDayHeader(date, int(i), now, this);
+            column->insertWidget(place(), header);
+            m_headers.append(header);
+            return 0;
+        });
         if (!day.allDay.isEmpty()) {
-            auto *holder = new QWidget(this);
-            auto *flow = new FlowRow(5, holder);
-            for (const Occurrence &occurrence : day.allDay) {
-                auto *pill = new SidebarPill(occurrence, holder);
-                connect(pill, &QAbstractButton::clicked, this, open(occurrence));
-                flow->addWidget(pill);
-                m_pills.append(pill);
-            }
-            QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            policy.setHeightForWidth(true);
-            holder->setSizePolicy(policy);
-            auto *padded = new QHBoxLayout;
-            padded->setContentsMargins(18, 6, 18, 0);
-            padded->addWidget(holder);
-            column->addLayout(padded);
+            m_pending.append([this, column, place, allDay = day.allDay] {
+                auto *holder = new QWidget(this);
+                auto *flow = new FlowRow(5, holder);
+                for (const Occurrence &occurrence : allDay) {
+                    auto *pill = new SidebarPill(occurrence, holder);
+                    connect(pill, &QAbstractButton::clicked, this, opener(occurrence));
+                    flow->addWidget(pill);
+                    m_pills.append(pill);
+                }
+                QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                policy.setHeightForWidth(true);
+                holder->setSizePolicy(policy);
+                auto *padded = new QHBoxLayout;
+                padded->setContentsMargins(18, 6, 18, 0);
+                padded->addWidget(holder);
+                column->insertLayout(place(), padded);
+                return int(allDay.size());
+            });
         }
         for (const Occurrence &occurrence : day.timed) {
-            auto *row = new SidebarRow(occurrence, now, this);
-            connect(row, &QAbstractButton::clicked, this, open(occurrence));
-            column->addWidget(row);
-            m_rows.append(row);
+            m_pending.append([this, column, place, occurrence, now] {
+                auto *row = new SidebarRow(occurrence, now, this);
+                connect(row, &QAbstractButton::clicked, this, opener(occurrence));
+                column->insertWidget(place(), row);
+                m_rows.append(row);
+                return 1;
+            });
         }
         if (i == 0 && day.allDay.isEmpty() && day.timed.isEmpty()) {
-            m_empty = new ChromeText(QString::fromLatin1(nothingToday), ChromePaint::font(12), Theme::muted(),
-                                     this);
-            auto *padded = new QHBoxLayout;
-            padded->setContentsMargins(18, 6, 18, 0);
-            padded->addWidget(m_empty);
-            column->addLayout(padded);
+            m_pending.append([this, column, place] {
+                m_empty = new ChromeText(QString::fromLatin1(nothingToday), ChromePaint::font(12),
+                                         Theme::muted(), this);
+                auto *padded = new QHBoxLayout;
+                padded->setContentsMargins(18, 6, 18, 0);
+                padded->addWidget(m_empty);
+                column->insertLayout(place(), padded);
+                return 0;
+            });
         }
     }
-    column->addStretch(1);
+    buildBatch();
+}
+
+std::function<void()> UpNextList::opener(const Occurrence &occurrence)
+{
+    return [this, occurrence] {
+        if (m_onOpen) m_onOpen(occurrence);
+    };
+}
+
+void UpNextList::buildBatch()
+{
+    int made = 0;
+    while (!m_pending.isEmpty() && made < batchRows)
+        made += m_pending.takeFirst()();
+    if (m_pending.isEmpty()) return;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation == m_generation) buildBatch();
+    });
 }
 
 } // namespace tessel::calendar

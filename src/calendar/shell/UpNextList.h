@@ -18,13 +18,17 @@ class SidebarRow;
 // The sidebar's up-next list: today's header always (with "Nothing else today" when today has
 // nothing left), and for each later day that has events its header, its all-day pills in a wrapping
 // row and its timed rows. Rebuilt whole by `setDays` when anything it shows differs (the days, which
-// rows run at `now`, a day's weather); a minute that changes none of them keeps every row. Owned by the
-// sidebar's scroll view; main thread.
+// rows run at `now`, a day's weather); a minute that changes none of them keeps every row. Fourteen
+// busy days hold hundreds of rows: the first screenful is made at once and the rest a batch per turn
+// of the event loop, so a load never holds the window up. Owned by the sidebar's scroll view; main
+// thread.
 class UpNextList : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr const char *nothingToday = "Nothing else today";
+    // Rows and pills made in one turn of the event loop: more than a tall window shows.
+    static constexpr int batchRows = 24;
 
     explicit UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *parent = nullptr);
 
@@ -33,13 +37,22 @@ public:
     [[nodiscard]] QList<SidebarPill *> pills() const { return m_pills; }
     [[nodiscard]] QList<SidebarRow *> rows() const { return m_rows; }
     [[nodiscard]] ChromeText *emptyToday() const { return m_empty; }
+    // Whether rows of the last list are still to be made.
+    [[nodiscard]] bool building() const { return !m_pending.isEmpty(); }
 
 private:
+    // Makes the next batch of the list; schedules the one after while some remain.
+    void buildBatch();
+    [[nodiscard]] std::function<void()> opener(const Occurrence &occurrence);
+
     std::function<void(const Occurrence &)> m_onOpen;
     QList<SidebarDayHeader *> m_headers;
     QList<SidebarPill *> m_pills;
     QList<SidebarRow *> m_rows;
     ChromeText *m_empty = nullptr;
+    // The pieces of the list not made yet, in order; each adds one header, pill row or row.
+    QList<std::function<int()>> m_pending;
+    int m_generation = 0; // which list a scheduled batch belongs to
     // What the rows show now, to tell whether a new list changes any of it.
     struct Shown
     {

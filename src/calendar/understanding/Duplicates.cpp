@@ -398,18 +398,21 @@ void Duplicates::settle(QList<Occurrence> window, const QList<Found> &found)
     m_lastItems = std::move(window);
     rebuildFrom(found);
 
-    QList<Candidate> waiting;
+    // One batch is asked about at a time: while one is out, or once one is full, no more pairs are
+    // copied (a large calendar has thousands of pairs to ask about).
+    if (m_asking) return;
+    QList<Candidate> batch;
     for (const Found &f : found) {
+        if (batch.size() >= batchLimit) break;
         if (f.sure) continue;
-        const Occurrence &first = m_lastItems[f.first];
-        const Occurrence &second = m_lastItems[f.second];
+        const Occurrence &first = std::as_const(m_lastItems)[f.first];
+        const Occurrence &second = std::as_const(m_lastItems)[f.second];
         const QString pairKey = key(first, second);
         if (!m_verdicts.contains(pairKey) && !m_decided.contains(pairKey))
-            waiting.append(Candidate{first, second, false});
+            batch.append(Candidate{first, second, false});
     }
-    if (waiting.isEmpty() || m_asking) return;
+    if (batch.isEmpty()) return;
     m_asking = true;
-    const QList<Candidate> batch = waiting.mid(0, batchLimit);
     ask(batch, [this, batch](std::optional<QStringList> verdicts) {
         if (verdicts) {
             for (qsizetype i = 0; i < batch.size() && i < verdicts->size(); ++i)

@@ -276,6 +276,8 @@ void presentCard(const QString &version, bool devPreview, bool relaunchOnly)
         break;
     }
     auto *panel = new RKUpdateCardPanel(host);
+    // The title bar names the program (the process's own name is its executable's).
+    panel->setWindowTitle(!appName().isEmpty() ? appName() : bundleName());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setView(view);
     panel->onDismiss = [] { dismissCard(); };

@@ -2,6 +2,7 @@
 
 #include "menubar/clock/SquareFace.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -17,7 +18,19 @@ void TrayStatusButton::setImage(const QImage &image)
 
 bool TrayStatusButton::square() const
 {
-    return !m_tray || SquareFace::squareSlot(m_tray->geometry().size());
+    if (!m_tray) return true;
+    // An XEmbed tray's icon is a top-level widget of its own, and its size is known here; the icon's
+    // geometry asks the X server where it sits, a round trip on every face drawn. With one such icon
+    // in the process, its widget is this icon's.
+    const QWidget *slot = nullptr;
+    int icons = 0;
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QSystemTrayIconSys")) continue;
+        slot = widget;
+        ++icons;
+    }
+    if (icons == 1 && slot->isVisible()) return SquareFace::squareSlot(slot->size());
+    return SquareFace::squareSlot(m_tray->geometry().size());
 }
 
 void TrayStatusButton::setSquareImages(const QList<QImage> &images)

@@ -98,6 +98,11 @@ private slots:
         QVERIFY(card);
         QCOMPARE(card->view()->title()->text(),
                  RKUpdateExperience::appName() + QStringLiteral(" 9.9.9 is ready"));
+        // The title bar names the program, not the process.
+        QCOMPARE(card->windowTitle(), RKUpdateExperience::appName().isEmpty()
+                                          ? RKUpdateExperience::bundleName()
+                                          : RKUpdateExperience::appName());
+        QCOMPARE(card->windowTitle(), QStringLiteral("Tessel Calendar"));
         QVERIFY(!Defaults::standard().contains(shownKey));
         // A second preview while it shows does nothing.
         RKUpdateExperience::presentCard(QStringLiteral("9.9.9"), true);

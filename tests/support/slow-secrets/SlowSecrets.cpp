@@ -1,7 +1,8 @@
 // A secret service that takes two seconds over every call: it owns "org.freedesktop.secrets" on the
 // session bus and answers each method call, on any path, with an error after the delay, so every
 // keychain read of a program in the session waits and then finds nothing. The launch bench and the
-// stall test run the program beside it to show that nothing the person sees waits for the keyring.
+// stall test run the program beside it to show that nothing the person sees waits for the keyring. It
+// prints "ready" once it owns the name, then "asked" for each call and "answered" for each answer.
 //   tessel-slow-secrets [delay-ms]
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,9 +23,13 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        std::printf("asked\n");
+        std::fflush(stdout);
         QTimer::singleShot(m_delayMs, [message, connection] {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"),
                                                      QStringLiteral("slow test service")));
+            std::printf("answered\n");
+            std::fflush(stdout);
         });
         return true;
     }

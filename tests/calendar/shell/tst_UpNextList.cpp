@@ -1,0 +1,117 @@
+#include "calendar/shell/SidebarRow.h"
+#include "calendar/shell/UpNextList.h"
+
+#include <QScrollArea>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace tessel::calendar;
+
+namespace {
+const QTimeZone upNextZone("Europe/Berlin");
+
+// Two weeks of days with `perDay` half-hour meetings each, titled by day and hour; today first.
+QList<UpNext::Day> busyDays(const QDateTime &today, int perDay, const QString &prefix)
+{
+    QList<UpNext::Day> days;
+    for (int d = 0; d < UpNext::days; ++d) {
+        UpNext::Day day;
+        day.day = today.addDays(d);
+        for (int i = 0; i < perDay; ++i) {
+            Occurrence o;
+            o.id = QStringLiteral("%1-%2-%3").arg(prefix).arg(d).arg(i);
+            o.eventID = o.id;
+            o.title = QStringLiteral("%1 %2.%3").arg(prefix).arg(d).arg(i);
+            o.start = day.day.addSecs(8 * 3600 + i * 1800);
+            o.end = o.start.addSecs(1800);
+            o.calendarID = QStringLiteral("work");
+            o.calendarTitle = QStringLiteral("Work");
+            o.colorHex = 0x3478f6;
+            day.timed.append(o);
+        }
+        days.append(day);
+    }
+    return days;
+}
+
+QStringList titles(const UpNextList &list)
+{
+    QStringList out;
+    for (const SidebarRow *row : list.rows())
+        out.append(row->occurrence().title);
+    return out;
+}
+
+QStringList expectedTitles(const QList<UpNext::Day> &days)
+{
+    QStringList out;
+    for (const UpNext::Day &day : days)
+        for (const Occurrence &o : day.timed)
+            out.append(o.title);
+    return out;
+}
+} // namespace
+
+class tst_UpNextList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aBusyFortnightFillsOverSeveralTurns();
+    void aNewListDropsTheRowsOfTheOldOneStillToCome();
+};
+
+void tst_UpNextList::aBusyFortnightFillsOverSeveralTurns()
+{
+    const QDateTime today(QDate(2026, 3, 9), QTime(0, 0), upNextZone);
+    const QDateTime now(QDate(2026, 3, 9), QTime(7, 0), upNextZone);
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *list = new UpNextList({});
+    scroll.setWidget(list);
+    scroll.resize(300, 800);
+    scroll.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+
+    const QList<UpNext::Day> days = busyDays(today, 20, QStringLiteral("Sync"));
+    list->setDays(days, now);
+    // The first screenful comes at once, today's header on top; the rest follows on later turns.
+    QCOMPARE(list->rows().size(), qsizetype(UpNextList::batchRows));
+    QVERIFY(list->building());
+    QVERIFY(!list->headers().isEmpty());
+    QCOMPARE(titles(*list), expectedTitles(days).mid(0, UpNextList::batchRows));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!list->building(), 20000);
+    QCOMPARE(titles(*list), expectedTitles(days));
+    QCOMPARE(list->headers().size(), qsizetype(UpNext::days));
+    // In the column in the same order, top to bottom, every row shown.
+    QTRY_VERIFY_WITH_TIMEOUT(list->rows().constLast()->isVisible(), 20000);
+    int lastY = -1;
+    for (const SidebarRow *row : list->rows()) {
+        QVERIFY2(row->y() > lastY, qPrintable(row->occurrence().title));
+        lastY = row->y();
+    }
+}
+
+void tst_UpNextList::aNewListDropsTheRowsOfTheOldOneStillToCome()
+{
+    const QDateTime today(QDate(2026, 3, 9), QTime(0, 0), upNextZone);
+    const QDateTime now(QDate(2026, 3, 9), QTime(7, 0), upNextZone);
+    UpNextList list({});
+    list.resize(300, 800);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    list.setDays(busyDays(today, 20, QStringLiteral("Old")), now);
+    QVERIFY(list.building());
+    const QList<UpNext::Day> fresh = busyDays(today, 3, QStringLiteral("New"));
+    list.setDays(fresh, now);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.building(), 20000);
+    // Let any batch the old list had asked for run: it must add nothing.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(titles(list), expectedTitles(fresh));
+    QCOMPARE(list.findChildren<SidebarRow *>().size(), expectedTitles(fresh).size());
+}
+
+QTEST_MAIN(tst_UpNextList)
+#include "tst_UpNextList.moc"
