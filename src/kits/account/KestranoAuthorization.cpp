@@ -90,9 +90,15 @@ void KestranoAuthorization::exchange(const QString &code, std::optional<QString>
                 // Storing writes the keychain: on its worker, then back to the main thread.
                 Keychain::runOnWorker([reply, attempt, completion, value = token.toString()] {
                     const bool stored = KestranoSessionStore::storeSignIn(reply, attempt);
-                    KestranoHubClient::onMain([stored, completion, value] {
+                    // Not stored while still the current attempt: the keychain did not keep it. A
+                    // later attempt that replaced this one ends it as a cancel.
+                    const bool unkept = !stored && KestranoSessionStore::ledgerCurrent() == attempt;
+                    KestranoHubClient::onMain([stored, unkept, completion, value] {
                         if (stored)
                             completion(value, std::nullopt);
+                        else if (unkept)
+                            completion(std::nullopt,
+                                       QStringLiteral("Your sign-in could not be saved in the keyring."));
                         else
                             completion(std::nullopt, std::nullopt);
                     });

@@ -127,7 +127,7 @@ bool KestranoSessionStore::storeSignIn(const QJsonObject &reply, std::optional<q
     {
         QMutexLocker locker(&lock());
         if (attempt && *attempt != ledger()) return false;
-        save(QStringLiteral("token"), text("account_token"));
+        if (!save(QStringLiteral("token"), text("account_token"))) return false;
         save(QStringLiteral("email"), text("email"));
         save(QStringLiteral("sync"), text("sync_token"));
         const QString keyring = text("keyring_token");
@@ -174,19 +174,20 @@ std::optional<QString> KestranoSessionStore::load(const QString &account)
     return readItem(service(), account);
 }
 
-void KestranoSessionStore::save(const QString &account, const QString &value)
+bool KestranoSessionStore::save(const QString &account, const QString &value)
 {
     if (!KestranoAccountGate::admit([account] { return QStringLiteral("keychain write of ") + account; }))
-        return;
+        return false;
     KestranoAccountGate::noteKeychainCall();
     proNoteKeychainBackendOnce();
     const KeychainItem item{service(), account, std::nullopt};
     (void)Keychain::remove(item);
-    if (value.isEmpty()) return;
+    if (value.isEmpty()) return true;
     const KeychainResult added = Keychain::add(item, value.toUtf8());
-    if (!added.ok())
-        KestranoLog::write(
-            QStringLiteral("Kestrano account keychain write failed: OSStatus %1").arg(added.status));
+    if (added.ok()) return true;
+    KestranoLog::write(
+        QStringLiteral("Kestrano account keychain write failed: OSStatus %1").arg(added.status));
+    return false;
 }
 
 void KestranoSessionStore::publishSignedInAddress()

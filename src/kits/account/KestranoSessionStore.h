@@ -40,6 +40,8 @@ public:
     // The person id of the stored token, read without the expiry margin.
     [[nodiscard]] static std::optional<QString> storedCid();
 
+    // False when `attempt` is no longer the current one, or when the keychain did not keep the token
+    // (the attempt then stays current).
     static bool storeSignIn(const QJsonObject &reply, std::optional<quint64> attempt);
     static void signOut();
     static quint64 beginAuthAttempt();
@@ -50,7 +52,8 @@ public:
     // Asks the gate with "keychain read of <account>".
     [[nodiscard]] static std::optional<QString> load(const QString &account);
     // Asks the gate with "keychain write of <account>"; a delete then, for a non-empty value, an add.
-    static void save(const QString &account, const QString &value);
+    // False when the value was not kept.
+    static bool save(const QString &account, const QString &value);
     // Mirrors the signed-in address into the standard defaults.
     static void publishSignedInAddress();
     static void postAccountDidChange();

@@ -169,10 +169,24 @@ private slots:
                  query.queryItemValue(QStringLiteral("code_challenge")));
     }
 
+    void failedExchangeShowsTheFailedPage_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("the service refuses the code") << true << QStringLiteral("Code expired");
+        // The keyring answers an error (as a locked one whose prompt was not answered does).
+        QTest::addRow("the keyring does not keep the sign-in")
+            << false << QStringLiteral("Your sign-in could not be saved in the keyring.");
+    }
     void failedExchangeShowsTheFailedPage()
     {
-        m_server.on("POST", QStringLiteral("/native/token"),
-                    FakeReply::json(R"({"error":"Code expired"})", 400));
+        QFETCH(bool, refused);
+        QFETCH(QString, error);
+        if (refused)
+            m_server.on("POST", QStringLiteral("/native/token"),
+                        FakeReply::json(R"({"error":"Code expired"})", 400));
+        else
+            m_keychain->setFailure(-25291);
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
         QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
@@ -184,7 +198,9 @@ private slots:
                                       test::getRequest("/kestrano-auth?state=" + state + "&code=c", port));
         QVERIFY(test::waitUntil([&] { return answer.calls == 1 && *browser.done; }));
         const test::RawReply page = *browser.reply;
-        QCOMPARE(answer.error, QStringLiteral("Code expired"));
+        m_keychain->setFailure(std::nullopt);
+        QCOMPARE(answer.error, error);
+        QVERIFY(!answer.token);
         QCOMPARE(page.status(), 400);
         QVERIFY(page.body().contains(QStringLiteral("Sign-in didn\u2019t finish")));
     }
