@@ -9,6 +9,7 @@
 //   bench_memory [--runs N]
 //
 // Without DISPLAY it runs itself under tests/support/x-session.
+#include "BenchRun.h"
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
@@ -25,10 +26,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
-#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +44,11 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
+using benchrun::median;
+using benchrun::residentKiB;
+using benchrun::runChild;
+using benchrun::runUntil;
+
 constexpr int benchPages = 10;
 // Quiet after each step, longer than the store's wait before it hands free heap pages back.
 constexpr int benchSettleMs = CalendarStore::heapReleaseMs + 1500;
@@ -54,35 +58,6 @@ class BenchPath : public NetworkPath
 public:
     using NetworkPath::NetworkPath;
 };
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Runs the main loop until `done` holds (checked every 10 ms) or `ms` have passed.
-void runUntil(int ms, const std::function<bool()> &done = {})
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done && done()) loop.quit();
-    });
-    check.start(10);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // One measuring process: the store alone ("store") or the store and the window ("window"). Prints one
 // line of figures in KiB: "store <kib>" or "window <open> <paged> <reloaded>".
@@ -169,11 +144,9 @@ int child(const QString &what)
 // Runs this program as one measuring process and reads its figures.
 std::vector<long> measure(const QString &program, const QString &what)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, {QStringLiteral("--child"), what});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) return {};
-    const QList<QByteArray> words = p.readAllStandardOutput().trimmed().split(' ');
+    const std::optional<QByteArray> output = runChild(program, {QStringLiteral("--child"), what}, 300000);
+    if (!output) return {};
+    const QList<QByteArray> words = output->trimmed().split(' ');
     std::vector<long> out;
     for (qsizetype i = 1; i < words.size(); ++i)
         out.push_back(words[i].toLong());
@@ -183,15 +156,7 @@ std::vector<long> measure(const QString &program, const QString &what)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> args{const_cast<char *>(TESSEL_X_SESSION), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TESSEL_X_SESSION, args.data());
-        std::perror("bench_memory: x-session");
-        return 2;
-    }
+    benchrun::enterSession(argc, argv, TESSEL_X_SESSION);
     // As the program runs its heap.
     HeapTuning::apply();
     QTemporaryDir home;

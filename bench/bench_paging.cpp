@@ -7,6 +7,7 @@
 // itself once per wheel event, measured the same way in the same run; and which frame source the
 // display offers the widgets: vsync (frame callbacks of the compositor) or a timer (posted update
 // requests, as on X11). Without DISPLAY it runs itself under tests/support/x-session.
+#include "BenchRun.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthBoard.h"
 #include "calendar/paging/SlidePager.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,14 +94,6 @@ void pagingBenchCalendar(const QString &root)
     }
 }
 
-void pagingBenchWait(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void pagingBenchWheel(QWidget *window, Qt::ScrollPhase phase, QPoint pixels, ulong ms)
 {
     const QPointF at(window->width() / 2.0, window->height() / 2.0);
@@ -142,26 +134,16 @@ PagingBenchGesture pagingBenchSwipe(QWidget *window, Qt::Orientation axis, bool 
         clock += pagingBenchStepMs;
         pagingBenchWheel(window, phase, phase == Qt::ScrollEnd ? QPoint() : step, clock);
         if (floor && phase != Qt::ScrollEnd) meter.moved(double(i + 1) * step.x() + double(i + 1) * step.y());
-        pagingBenchWait(pagingBenchStepMs);
+        benchrun::runUntil(pagingBenchStepMs);
     }
     if (floor) meter.lifted();
-    QElapsedTimer limit;
-    limit.start();
-    while (meter.measuring() && limit.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    benchrun::runUntil(5000, [&] { return !meter.measuring(); });
     // The page settles; the next gesture starts from rest.
-    pagingBenchWait(700);
+    benchrun::runUntil(700);
     const QJsonObject line = pagingBenchLastLine();
     return {line.value(QStringLiteral("frames")).toDouble(), line.value(QStringLiteral("late")).toDouble(),
             line.value(QStringLiteral("worst_ms")).toDouble(),
             line.value(QStringLiteral("refresh_ms")).toDouble()};
-}
-
-double pagingBenchMedian(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct PagingBenchSeries
@@ -178,12 +160,12 @@ struct PagingBenchSeries
 
 void pagingBenchPrint(const char *name, const PagingBenchSeries &s, const PagingBenchSeries &floor)
 {
-    const double worst = pagingBenchMedian(s.worst), floorWorst = pagingBenchMedian(floor.worst);
+    const double worst = benchrun::median(s.worst), floorWorst = benchrun::median(floor.worst);
     std::printf(
         "%-11s frames %5.1f  late %4.1f  worst_ms %6.1f   floor: frames %5.1f  late %4.1f  worst_ms %6.1f"
         "   worst %.2fx floor\n",
-        name, pagingBenchMedian(s.frames), pagingBenchMedian(s.late), worst, pagingBenchMedian(floor.frames),
-        pagingBenchMedian(floor.late), floorWorst, floorWorst > 0 ? worst / floorWorst : 0.0);
+        name, benchrun::median(s.frames), benchrun::median(s.late), worst, benchrun::median(floor.frames),
+        benchrun::median(floor.late), floorWorst, floorWorst > 0 ? worst / floorWorst : 0.0);
 }
 
 void pagingBenchShow(QWidget &w)
@@ -192,21 +174,13 @@ void pagingBenchShow(QWidget &w)
     w.move(0, 0);
     w.show();
     w.raise();
-    pagingBenchWait(500);
+    benchrun::runUntil(500);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> args{const_cast<char *>(TESSEL_X_SESSION), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TESSEL_X_SESSION, args.data());
-        std::perror("bench_paging: x-session");
-        return 2;
-    }
+    benchrun::enterSession(argc, argv, TESSEL_X_SESSION);
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
@@ -225,11 +199,8 @@ int main(int argc, char **argv)
     setup.network = path;
     CalendarStore store(setup);
     path->setParent(&store);
-    QElapsedTimer wait;
-    wait.start();
-    while (!store.loaded() && wait.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    pagingBenchWait(1500);
+    benchrun::runUntil(60000, [&] { return store.loaded(); });
+    benchrun::runUntil(1500);
 
     const QString platform = QGuiApplication::platformName();
     const bool vsync = platform.startsWith(QLatin1String("wayland"));
@@ -291,7 +262,7 @@ int main(int argc, char **argv)
                 refresh * MotionMeter::lateFactor);
     pagingBenchPrint("week grid", week, weekFloor);
     pagingBenchPrint("month board", board, boardFloor);
-    if (week.frames.empty() || pagingBenchMedian(week.frames) == 0 || pagingBenchMedian(board.frames) == 0) {
+    if (week.frames.empty() || benchrun::median(week.frames) == 0 || benchrun::median(board.frames) == 0) {
         std::fprintf(stderr, "bench_paging: a gesture was not measured\n");
         return 1;
     }

@@ -5,12 +5,12 @@
 // process each time (five each, interleaved), the reopenings nine times in each of those processes;
 // medians, and the ratio to the floor.
 // Without DISPLAY it runs itself under tests/support/x-session.
+#include "BenchRun.h"
 #include "menubar/settings/SettingsRoot.h"
 #include "menubar/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,12 +26,6 @@ constexpr int settingsBenchProcesses = 5;
 constexpr int settingsBenchReopenings = 9;
 constexpr int settingsBenchLimitMs = 20000;
 
-double settingsBenchMedian(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Notes the first paint a window receives, timed from a timer started before its `show`.
 class SettingsBenchPaintWatch : public QObject
 {
@@ -46,10 +40,7 @@ public:
     // Milliseconds from the start to the first paint, or -1 when none came in time.
     double wait()
     {
-        QElapsedTimer limit;
-        limit.start();
-        while (!m_painted && limit.elapsed() < settingsBenchLimitMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        benchrun::runUntil(settingsBenchLimitMs, [this] { return m_painted; });
         return m_painted ? m_ms : -1;
     }
 
@@ -100,7 +91,7 @@ int settingsBenchChild(int argc, char **argv, bool floor)
     std::vector<double> again;
     for (int i = 0; i < settingsBenchReopenings; ++i)
         again.push_back(showAndPaint());
-    std::printf("again %.3f\n", settingsBenchMedian(again));
+    std::printf("again %.3f\n", benchrun::median(again));
     return 0;
 }
 
@@ -112,12 +103,11 @@ struct SettingsBenchRun
 
 SettingsBenchRun settingsBenchRunChild(const char *self, const char *mode)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
-    process.waitForFinished(60000);
+    const QByteArray output =
+        benchrun::runChild(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)}, 60000)
+            .value_or(QByteArray());
     SettingsBenchRun run;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : output.split('\n')) {
         if (line.startsWith("first ")) run.first = line.mid(6).toDouble();
         if (line.startsWith("again ")) run.again = line.mid(6).toDouble();
     }
@@ -129,15 +119,7 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "--settings") == 0 || std::strcmp(argv[1], "--floor") == 0))
         return settingsBenchChild(argc, argv, std::strcmp(argv[1], "--floor") == 0);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> args{const_cast<char *>(TESSEL_X_SESSION), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TESSEL_X_SESSION, args.data());
-        std::perror("bench_settings: x-session");
-        return 2;
-    }
+    benchrun::enterSession(argc, argv, TESSEL_X_SESSION);
     QCoreApplication app(argc, argv);
     std::vector<double> first, again, floorFirst, floorAgain;
     for (int i = 0; i < settingsBenchProcesses; ++i) {
@@ -152,8 +134,8 @@ int main(int argc, char **argv)
         floorFirst.push_back(floor.first);
         floorAgain.push_back(floor.again);
     }
-    const double f = settingsBenchMedian(first), ff = settingsBenchMedian(floorFirst);
-    const double a = settingsBenchMedian(again), fa = settingsBenchMedian(floorAgain);
+    const double f = benchrun::median(first), ff = benchrun::median(floorFirst);
+    const double a = benchrun::median(again), fa = benchrun::median(floorAgain);
     std::printf("build: %s; X display %s; %d processes, %d reopenings each; medians\n", TESSEL_BUILD_TYPE,
                 qgetenv("DISPLAY").constData(), settingsBenchProcesses, settingsBenchReopenings);
     std::printf("first show to first paint: %.1f ms; bare window (floor): %.1f ms; ratio %.2f\n", f, ff,

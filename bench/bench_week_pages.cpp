@@ -10,6 +10,7 @@
 // CPU time they took, the CPU time of a wait as long as a page's with no key pressed (the program's
 // idle work), and the CPU per page less that. Without DISPLAY it runs itself under
 // tests/support/x-session.
+#include "BenchRun.h"
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
@@ -45,6 +46,10 @@ using namespace tessel;
 using namespace tessel::calendar;
 
 namespace {
+using benchrun::median;
+using benchrun::residentKiB;
+using benchrun::runUntil;
+
 constexpr int benchPages = 10;
 constexpr int benchQuietMs = 800;
 
@@ -59,22 +64,6 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Notes the end of the first frame painted after `arm`, how many frames were painted since and the
@@ -135,22 +124,6 @@ private:
     QElapsedTimer m_turn;
     double m_longest = 0;
 };
-
-// Runs the main loop until `done` holds or `ms` have passed. `done` is checked whenever the loop is
-// about to wait, so the bench wakes the loop no more often than the program does and the CPU time per
-// page is the program's own.
-void runUntil(int ms, const std::function<bool()> &done = {})
-{
-    if (done && done()) return;
-    QEventLoop loop;
-    if (done)
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                         [&] {
-                             if (done()) loop.quit();
-                         });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // 100 events: 20 weekly series and 80 one-offs over the same two years as the big tree.
 void writeSmallTree()
@@ -279,15 +252,7 @@ Figures run(bool large)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> args{const_cast<char *>(TESSEL_X_SESSION), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TESSEL_X_SESSION, args.data());
-        std::perror("bench_week_pages: x-session");
-        return 2;
-    }
+    benchrun::enterSession(argc, argv, TESSEL_X_SESSION);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/state")).toUtf8());

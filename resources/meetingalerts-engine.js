@@ -314,6 +314,49 @@ var TCAlerts = (function () {
     return out;
   }
 
+  // The next instant after `now` at which due() may give another answer for the same events,
+  // settings and state, so that a caller can sleep until then: an alert window that opens, a snooze
+  // that runs out, a due alert's window that closes. null when no answer will change.
+  function nextChange(events, set, now, st) {
+    set = set && typeof set === 'object' ? set : {};
+    var leadMs = Math.max(0, numberSetting(set, 'lead', DEFAULT_LEAD_MIN)) * MINUTE;
+    var list = Array.isArray(events) ? events : [];
+    var next = null;
+    function consider(t) { if (t > now && (next === null || t < next)) next = t; }
+    for (var i = 0; i < list.length; i++) {
+      var ev = list[i];
+      if (!ev || typeof ev !== 'object') continue;
+      var start = cachedTime(ev.start);
+      if (isNaN(start)) continue;
+      var end = cachedTime(ev.end);
+      if (isNaN(end) || end < start) end = start;
+      var opens, closes;
+      if (ev.alertTest === true) {
+        opens = -Infinity;
+        closes = end > start ? end : Infinity;
+      } else {
+        opens = start - leadMs;
+        closes = end > start ? Math.min(end, start + LATE_MS) : start + LATE_MS;
+      }
+      if (now >= closes) continue;
+      if (judge(ev, set).level === 'none') continue;
+      if (now < opens) {
+        consider(opens);
+        continue;
+      }
+      var key = String(ev.id) + '|' + String(ev.start);
+      var share = shareOf(ev);
+      if (silencedByState(st, key, share, Infinity)) continue; // dismissed
+      var own = entryOf(st, key);
+      if (own && typeof own.snoozeUntil === 'number' && own.snoozeUntil > now) {
+        if (own.snoozeUntil < closes) consider(own.snoozeUntil);
+        continue;
+      }
+      consider(closes);
+    }
+    return next;
+  }
+
   // The people line: up to two names and how many more, else the number of people.
   function who(ev) {
     ev = ev && typeof ev === 'object' ? ev : {};
@@ -385,6 +428,7 @@ var TCAlerts = (function () {
 
   return {
     due: due,
+    nextChange: nextChange,
     who: who,
     shareOf: shareOf,
     judge: judge,

@@ -220,6 +220,13 @@ function __tcDue(setJson, now, stateJson) {
     };
   }));
 }
+function __tcNextChange(setJson, now, stateJson) {
+  var p = __tcParsed;
+  if (setJson !== p.setText) { p.set = JSON.parse(setJson || '{}'); p.setText = setJson; }
+  if (stateJson !== p.stateText) { p.state = JSON.parse(stateJson || '{}'); p.stateText = stateJson; }
+  var next = TCAlerts.nextChange(__tcEvents, p.set, now, p.state);
+  return typeof next === 'number' && isFinite(next) ? next : -1;
+}
 function __tcShare(evJson) {
   try { return TCAlerts.shareOf(JSON.parse(evJson)); } catch (e) { return ''; }
 }
@@ -357,6 +364,18 @@ QList<DueAlert> AlertEngine::due(const QVariantMap &settings, double nowMs, cons
         alerts.append(a);
     }
     return alerts;
+}
+
+std::optional<double> AlertEngine::nextChange(const QVariantMap &settings, double nowMs,
+                                              const QVariantMap &state)
+{
+    if (m_loadError) return std::nullopt;
+    const auto result = callGlobal(QStringLiteral("__tcNextChange"),
+                                   {QJSValue(json(settings)), QJSValue(nowMs), QJSValue(json(state))});
+    if (!result || !result->isNumber()) return std::nullopt;
+    const double next = result->toNumber();
+    if (!std::isfinite(next) || next <= nowMs) return std::nullopt;
+    return next;
 }
 
 QString AlertEngine::share(const QString &eventJSON)

@@ -57,6 +57,10 @@ public:
     int setEvents(const QString &json);
     // The alerts due at `nowMs` for the stored events, in the rules' order; empty on any failure.
     [[nodiscard]] QList<DueAlert> due(const QVariantMap &settings, double nowMs, const QVariantMap &state);
+    // The next instant (ms) after `nowMs` at which `due` may answer otherwise for the stored events,
+    // the settings and the state; nothing when no answer will change or on any failure.
+    [[nodiscard]] std::optional<double> nextChange(const QVariantMap &settings, double nowMs,
+                                                   const QVariantMap &state);
     // The share key of one event; empty on failure.
     [[nodiscard]] QString share(const QString &eventJSON);
     // The rules' judgement of one event ("level", "join", ...); empty on failure.

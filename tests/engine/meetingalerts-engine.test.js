@@ -19,8 +19,8 @@ function ev(extra) {
 }
 const levels = (events, set, now, state) => rules.due(events, set || {}, now, state || {}).map((a) => a.level);
 
-test('the script defines the seven members the host calls', () => {
-  for (const name of ['due', 'who', 'shareOf', 'judge', 'countdown', 'span', 'clock']) {
+test('the script defines the eight members the host calls', () => {
+  for (const name of ['due', 'nextChange', 'who', 'shareOf', 'judge', 'countdown', 'span', 'clock']) {
     assert.equal(typeof rules.raw[name], 'function', name);
   }
 });
@@ -178,6 +178,41 @@ test('the sample alert is due, full, from hand-over until its end', () => {
   assert.deepEqual(levels([sample], {}, T + 29 * MIN), ['full']);
   assert.deepEqual(levels([sample], {}, T + 30 * MIN), []);
   assert.deepEqual(levels([sample], {}, T, { ['tc-test|' + START]: { dismissed: true } }), []);
+});
+
+test('nextChange: the answer of due holds until then and changes there', () => {
+  const call = ev({ meetLink: ZOOM });
+  const key = 'e1|' + START;
+  const keys = (events, set, now, state) => rules.due(events, set, now, state || {}).map((a) => a.key + ':' + a.level);
+  const cases = [
+    // [name, events, settings, now, state, expected next]
+    ['before the lead: the window opens', [call], {}, T - 60 * MIN, {}, T - 150000],
+    ['lead 10', [call], { lead: 10 }, T - 60 * MIN, {}, T - 10 * MIN],
+    ['due: the window closes five minutes after the start', [call], {}, T, {}, T + 5 * MIN],
+    ['due, short meeting: it closes at the end', [ev({ meetLink: ZOOM, end: '2026-12-14T15:02:00Z' })], {}, T, {}, T + 2 * MIN],
+    ['snoozed: the snooze runs out', [call], {}, T, { [key]: { snoozeUntil: T + MIN } }, T + MIN],
+    ['snoozed past the window: nothing changes', [call], {}, T, { [key]: { snoozeUntil: T + 10 * MIN } }, null],
+    ['dismissed: nothing changes', [call], {}, T, { [key]: { dismissed: true } }, null],
+    ['dismissed under the share key', [call], {}, T, { [rules.shareOf(call)]: { dismissed: true } }, null],
+    ['past meetings: nothing changes', [call], {}, T + 6 * MIN, {}, null],
+    ['silent events never count', [ev({ allDay: true }), ev({ layer: 'others', start: '2026-12-14T16:00:00Z' })], {}, T - 60 * MIN, {}, null],
+    ['alerts off', [call], { on: false }, T - 60 * MIN, {}, null],
+    ['the earliest of several', [ev({ id: 'a', start: '2026-12-14T17:00:00Z' }), call, ev({ id: 'b', start: '2026-12-14T16:00:00Z' })], {}, T - 60 * MIN, {}, T - 150000],
+    ['the sample: its end', [ev({ id: 'tc-test', alertTest: true })], {}, T, {}, T + 30 * MIN],
+    ['no events', [], {}, T, {}, null],
+  ];
+  for (const [name, events, set, now, state, expected] of cases) {
+    const next = rules.nextChange(events, set, now, state);
+    assert.equal(next, expected, name);
+    const before = keys(events, set, now, state);
+    if (next === null) {
+      assert.deepEqual(keys(events, set, now + 7 * 24 * 60 * MIN, state), before, name + ': a week later');
+      continue;
+    }
+    for (const t of [now + 1, Math.floor((now + next) / 2), next - 1])
+      assert.deepEqual(keys(events, set, t, state), before, name + ': same answer at ' + (t - now));
+    assert.notDeepEqual(keys(events, set, next, state), before, name + ': another answer at the change');
+  }
 });
 
 test('who: names of the others, else the number of people', () => {

@@ -21,6 +21,7 @@ function loadRules(prefix = '') {
   return {
     raw: rules,
     due: (events, set, now, state) => plain(rules.due(events, set, now, state)),
+    nextChange: (events, set, now, state) => rules.nextChange(events, set, now, state),
     who: (ev) => rules.who(ev),
     shareOf: (ev) => rules.shareOf(ev),
     judge: (ev, set) => plain(rules.judge(ev, set)),

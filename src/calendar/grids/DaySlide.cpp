@@ -104,9 +104,10 @@ void DaySlide::follow()
         return;
     }
     if (m_showing) {
-        // The pictures stay: what changes on the strip while the pages rest is refreshed, and a page
-        // that comes in again, or goes out next time, is copied, not drawn.
         m_showing = false;
+        // The page at rest is what the next slide starts from.
+        m_pictures[0].reset();
+        m_pictures[2].reset();
         update();
     }
     m_strip->move(stripX(), 0);
@@ -116,49 +117,6 @@ void DaySlide::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) dropPictures();
     QWidget::changeEvent(event);
-}
-
-DaySlide::Picture DaySlide::drawPage(const QRect &band)
-{
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap(band.size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    m_strip->render(&pixmap, QPoint(), QRegion(band), QWidget::DrawChildren);
-    ++m_renders;
-    return Picture{pixmap, band};
-}
-
-std::optional<QRect> DaySlide::unpictured(int i) const
-{
-    const QRect seen = visibleRegion().boundingRect();
-    if (seen.isEmpty()) return std::nullopt;
-    const QRect page = pageOnStrip(i);
-    const QRect band(page.left(), seen.top(), page.width(), seen.height());
-    const std::optional<Picture> &picture = m_pictures[i];
-    if (picture && picture->band.contains(band) && picture->pixmap.devicePixelRatio() == devicePixelRatioF())
-        return std::nullopt;
-    return band;
-}
-
-bool DaySlide::preparePicture()
-{
-    if (!m_pictured || m_showing || (m_box && m_box->x() != 0) || m_pageWidth <= 0 ||
-        m_strip->size().isEmpty() || !isVisible())
-        return false;
-    for (int i = 0; i < int(m_pictures.size()); ++i)
-        if (const std::optional<QRect> band = unpictured(i)) {
-            m_pictures[i] = drawPage(*band);
-            return true;
-        }
-    return false;
-}
-
-bool DaySlide::picturesReady() const
-{
-    for (int i = 0; i < int(m_pictures.size()); ++i)
-        if (unpictured(i)) return false;
-    return true;
 }
 
 void DaySlide::paintEvent(QPaintEvent *event)
@@ -179,8 +137,14 @@ void DaySlide::paintEvent(QPaintEvent *event)
         const QRect band(page.left(), seen.top(), page.width(), seen.height());
         if (!picture ||
             !picture->band.contains(QRect(page.left(), shown.top(), page.width(), shown.height())) ||
-            picture->pixmap.devicePixelRatio() != ratio)
-            picture = drawPage(band);
+            picture->pixmap.devicePixelRatio() != ratio) {
+            QPixmap pixmap(band.size() * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            m_strip->render(&pixmap, QPoint(), QRegion(band), QWidget::DrawChildren);
+            picture = Picture{pixmap, band};
+            ++m_renders;
+        }
         painter.drawPixmap(QPoint(x + picture->band.left(), picture->band.top()), picture->pixmap);
     }
 }

@@ -44,11 +44,6 @@ public:
     void shiftPages(int pages);
     // Page `i` (0 the previous page, 1 the page, 2 the next) on the strip.
     [[nodiscard]] QRect pageOnStrip(int i) const;
-    // Draws the picture of one page that has none (or one of other rows than those in view), while
-    // the pages rest, so the first frame of the next slide only copies; answers whether it drew one.
-    bool preparePicture();
-    // Whether every page has its picture of the rows in view.
-    [[nodiscard]] bool picturesReady() const;
     // How many page pictures were drawn so far.
     [[nodiscard]] int pictureRenders() const { return m_renders; }
 
@@ -65,10 +60,6 @@ private:
 
     void follow();
     void dropPictures();
-    // Draws the rows `band` (strip coordinates) of the strip as they are now.
-    [[nodiscard]] Picture drawPage(const QRect &band);
-    // The page `i` that has no picture of the rows in view; none when every page has one.
-    [[nodiscard]] std::optional<QRect> unpictured(int i) const;
 
     QPointer<SlideBox> m_box;
     QWidget *m_strip = nullptr;

@@ -57,7 +57,6 @@ constexpr int gridFloatingBottom = 10;
 constexpr int gridZoneMenuWidth = 250;
 constexpr double gridScrollResponse = 0.5;
 constexpr double gridScrollDamping = 0.85;
-constexpr int gridPictureDelayMs = 250;
 
 int gridRound(double v)
 {
@@ -188,20 +187,9 @@ void LandscapeGrid::build()
         paging().ended(offset, speed, cancelled);
     };
     m_drag = new GridDrag(this, paging(), this);
-    // The pages' pictures hold the rows in view: after a scroll they are drawn again once it stops.
-    m_pictureDelay.setSingleShot(true);
-    m_pictureDelay.setInterval(gridPictureDelayMs);
-    connect(&m_pictureDelay, &QTimer::timeout, this, [this] { m_prepareTimer.start(); });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { m_pictureDelay.start(); });
     m_prepareTimer.setSingleShot(true);
     m_prepareTimer.setInterval(0);
-    connect(&m_prepareTimer, &QTimer::timeout, this, [this] {
-        if (!m_toPrepare.isEmpty()) prepareStep();
-        // Then the pictures of the pages, one a turn, so the next slide's first frame only copies.
-        else if (m_columnSlide->preparePicture())
-            m_prepareTimer.start();
-    });
+    connect(&m_prepareTimer, &QTimer::timeout, this, [this] { prepareStep(); });
     m_built = true;
 }
 
@@ -378,7 +366,7 @@ void LandscapeGrid::prepareStep()
             break;
         }
     }
-    m_prepareTimer.start();
+    if (!m_toPrepare.isEmpty()) m_prepareTimer.start();
 }
 
 void LandscapeGrid::prepareNow()
@@ -663,10 +651,7 @@ void LandscapeGrid::hover(const QString &id, bool entered)
         setHovered(std::nullopt);
     for (const QDate &day : m_page.stripDays)
         if (DayColumn *c = m_columns.value(day))
-            if (c->setHovered(hovered())) {
-                m_columnSlide->refresh(c->geometry());
-                m_prepareTimer.start();
-            }
+            if (c->setHovered(hovered())) m_columnSlide->refresh(c->geometry());
 }
 
 void LandscapeGrid::replayPress(const QPoint &global, bool doubleClick)

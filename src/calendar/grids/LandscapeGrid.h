@@ -183,7 +183,6 @@ private:
     std::unique_ptr<Spring> m_scrollSpring;
     QList<QDate> m_toPrepare;
     QTimer m_prepareTimer;
-    QTimer m_pictureDelay;
 
     PageGeometry m_page;
     QDate m_laidOutToday;

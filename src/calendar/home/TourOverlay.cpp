@@ -156,6 +156,7 @@ void TourOverlay::place()
         m_hole = hole;
         update();
     }
+    followPulse();
     m_cardHeight = m_card->measuredHeight();
     const QPointF center = cardCenter(m_hole, QSizeF(size()), m_cardHeight);
     const QRect target(QPoint(int(std::lround(center.x() - tourHalfCard)),
@@ -179,8 +180,18 @@ void TourOverlay::showEvent(QShowEvent *)
         qApp->installEventFilter(this);
         m_watching = true;
     }
-    if (m_pulseAnimation->state() != QAbstractAnimation::Running) m_pulseAnimation->start();
+    followPulse();
     placeSoon();
+}
+
+void TourOverlay::followPulse()
+{
+    // The glow pulses around a ringed control only: a step without one runs no animation.
+    const bool wanted = isVisible() && m_hole.has_value();
+    if (wanted && m_pulseAnimation->state() != QAbstractAnimation::Running)
+        m_pulseAnimation->start();
+    else if (!wanted)
+        m_pulseAnimation->stop();
 }
 
 void TourOverlay::hideEvent(QHideEvent *)

@@ -64,6 +64,7 @@ private:
     // Coalesces the moves of one turn of the event loop into one placement.
     void placeSoon();
     void place();
+    void followPulse();
     [[nodiscard]] std::optional<QRectF> findHole() const;
 
     Tour &m_tour;

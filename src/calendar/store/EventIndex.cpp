@@ -114,6 +114,12 @@ int EventIndex::expandCount() const
     return m_expandCount;
 }
 
+qint64 EventIndex::expandedInstanceCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_expandedInstances;
+}
+
 int EventIndex::unreadableCount() const
 {
     return m_unreadable.load();
@@ -475,15 +481,29 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
         w->lastUse = m_useCount;
         return *w;
     }
-    // A wider window takes the place of those it covers (a window widened as the user pages on).
-    m_windows.removeIf([&](const Window &w) { return from <= w.from && w.to <= to; });
+    // A new window starts from the instances of the kept window it shares the most days with: only
+    // the days outside those are expanded (a window widened or moved on as the user pages, the month
+    // around the shown week). A wider window takes the place of those it covers.
+    Window w;
+    Window *most = nullptr;
+    for (Window &kept : m_windows) {
+        const QDateTime shareFrom = std::max(from, kept.from);
+        const QDateTime shareTo = std::min(to, kept.to);
+        if (shareFrom >= shareTo || kept.byPath.isEmpty()) continue;
+        if (!most || w.seedFrom.msecsTo(w.seedTo) < shareFrom.msecsTo(shareTo)) {
+            most = &kept;
+            w.seedFrom = shareFrom;
+            w.seedTo = shareTo;
+        }
+    }
+    if (most) w.seed = most->byPath;
+    m_windows.removeIf([&](const Window &covered) { return from <= covered.from && covered.to <= to; });
     if (m_windows.size() >= indexWindowsKept) {
         const auto oldest =
             std::min_element(m_windows.begin(), m_windows.end(),
                              [](const Window &a, const Window &b) { return a.lastUse < b.lastUse; });
         m_windows.erase(oldest);
     }
-    Window w;
     w.from = from;
     w.to = to;
     w.lastUse = m_useCount;
@@ -610,19 +630,32 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (size_t j = 0; j < jobs.size(); ++j)
         picked[jobSlot[j]].entry = jobs[j].result;
 
-    // Expansions still valid for the window are kept; the rest are made on the pool.
+    // Expansions still valid for the window are kept; the rest are made on the pool, taking over
+    // the instances of the days shared with the window it started from.
     std::vector<size_t> toExpand;
+    std::vector<std::shared_ptr<const Expansion>> seeds;
+    QDateTime seedFromUtc;
+    QDateTime seedToUtc;
     {
         const Window &w = windowLocked(from, to);
+        seedFromUtc = w.seedFrom.toUTC();
+        seedToUtc = w.seedTo.toUTC();
         for (size_t i = 0; i < picked.size(); ++i) {
             Slot &s = picked[i];
             if (!s.entry || !s.entry->parsed) continue;
-            const auto kept = w.byPath.constFind(paths[s.folder][s.file]);
+            const QString &path = paths[s.folder][s.file];
+            const auto kept = w.byPath.constFind(path);
             if (kept != w.byPath.cend() && (*kept)->source == s.entry->parsed &&
-                (*kept)->calendar == calendars[s.folder])
+                (*kept)->calendar == calendars[s.folder]) {
                 s.expansion = *kept;
-            else
-                toExpand.push_back(i);
+                continue;
+            }
+            toExpand.push_back(i);
+            std::shared_ptr<const Expansion> seed = w.seed.value(path);
+            if (seed && (seed->source != s.entry->parsed || seed->calendar != calendars[s.folder] ||
+                         seed->overBudget))
+                seed.reset();
+            seeds.push_back(std::move(seed));
         }
     }
     lock.unlock();
@@ -634,11 +667,17 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
         bool over = false;
-        s.expansion = expand(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
+        if (const std::shared_ptr<const Expansion> &seed = seeds[size_t(k)])
+            s.expansion = widen(seed, seedFromUtc, seedToUtc, fromUtc, toUtc, &over);
+        else
+            s.expansion = expand(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
         overBudget[size_t(k)] = over;
     });
+    seeds.clear();
     lock.relock();
     m_expandCount += int(toExpand.size());
+    for (const size_t i : toExpand)
+        m_expandedInstances += picked[i].expansion->made;
     Window &w = windowLocked(from, to);
     if (w.from == spanFrom && w.to == spanTo) {
         for (size_t k = 0; k < toExpand.size(); ++k) {
@@ -646,6 +685,11 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
             const QString &path = paths[s.folder][s.file];
             w.byPath.insert(path, s.expansion);
             if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp, s.expansion->noMemory);
+        }
+        // The files read here are the window's own now; the widened window's instances of them go.
+        if (!w.seed.isEmpty()) {
+            for (const Slot &s : picked)
+                w.seed.remove(paths[s.folder][s.file]);
         }
     }
     // Changed files no longer listed leave the window's expansions.
@@ -731,12 +775,64 @@ EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, co
         *overBudget = true;
     }
     // Past its budget the file is skipped for this window; the rest of the calendar loads.
+    e->overBudget = *overBudget;
+    e->made = e->records.size();
     if (*overBudget) e->records.clear();
     // Kept for as long as the window is: no room left over from growing the list.
     if (e->records.capacity() > e->records.size()) e->records.squeeze();
     e->startMs.reserve(size_t(e->records.size()));
     for (EventRecord &r : e->records) {
         r.calendar = calendar; // the folder's title or colour may be newer than the parse
+        e->startMs.push_back(r.start.toMSecsSinceEpoch());
+    }
+    return e;
+}
+
+std::shared_ptr<const EventIndex::Expansion> EventIndex::widen(const std::shared_ptr<const Expansion> &kept,
+                                                               const QDateTime &keptFromUtc,
+                                                               const QDateTime &keptToUtc,
+                                                               const QDateTime &fromUtc,
+                                                               const QDateTime &toUtc, bool *overBudget)
+{
+    // An instance overlaps [from, to) exactly when it overlaps one of [from, keptFrom), the kept
+    // range and [keptTo, to); those of the new days that reach into the kept range are kept already.
+    const qint64 keptFromMs = keptFromUtc.toMSecsSinceEpoch();
+    const qint64 keptToMs = keptToUtc.toMSecsSinceEpoch();
+    auto e = std::make_shared<Expansion>();
+    e->source = kept->source;
+    e->calendar = kept->calendar;
+    IcsSeries::Budget budget;
+    QList<EventRecord> before;
+    QList<EventRecord> after;
+    try {
+        for (const IcsSeries &series : kept->source->series) {
+            if (fromUtc < keptFromUtc) before += series.instances(fromUtc, keptFromUtc, &budget);
+            if (keptToUtc < toUtc) after += series.instances(keptToUtc, toUtc, &budget);
+        }
+        *overBudget = budget.exceeded();
+        e->made = before.size() + after.size();
+        if (!*overBudget) {
+            e->records.reserve(before.size() + kept->records.size() + after.size());
+            for (QList<EventRecord> *part : {&before, &after})
+                part->removeIf(
+                    [&](const EventRecord &r) { return IcsSeries::overlaps(r, keptFromMs, keptToMs); });
+            e->records += std::move(before);
+            for (const EventRecord &r : kept->records)
+                if (IcsSeries::overlaps(r, keptFromMs, keptToMs)) e->records.append(r);
+            e->records += std::move(after);
+        }
+    } catch (const std::bad_alloc &) {
+        e->noMemory = true;
+        *overBudget = true;
+    }
+    e->overBudget = *overBudget;
+    if (*overBudget) {
+        e->records = QList<EventRecord>();
+        return e;
+    }
+    e->startMs.reserve(size_t(e->records.size()));
+    for (EventRecord &r : e->records) {
+        r.calendar = e->calendar;
         e->startMs.push_back(r.start.toMSecsSinceEpoch());
     }
     return e;

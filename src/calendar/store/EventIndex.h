@@ -83,6 +83,9 @@ public:
     // File expansions made since the index was made: a read of a range inside a window read before
     // makes none.
     [[nodiscard]] int expandCount() const;
+    // Instances those expansions made: a window widened around one read before makes only those of
+    // its new days.
+    [[nodiscard]] qint64 expandedInstanceCount() const;
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
@@ -123,7 +126,9 @@ private:
         CalendarRef calendar;
         QList<EventRecord> records;
         std::vector<qint64> startMs;
-        bool noMemory = false; // skipped: its instances did not fit in memory
+        bool noMemory = false;   // skipped: its instances did not fit in memory
+        bool overBudget = false; // skipped: past its budget (or out of memory)
+        qsizetype made = 0;      // instances expanded to make it
     };
     // What was last answered for one range and set of calendar ids. The records are kept for the
     // window's own range; a part of the window is merged from its expansions at each read instead.
@@ -143,6 +148,12 @@ private:
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
         // By the calendar ids asked, sorted and joined (and the range, for a part of the window).
         QHash<QString, Answer> answers;
+        // The expansions of the kept window that shares the most days with this one, until its files
+        // are expanded here, and the days shared: a file's instances there are taken over, and only
+        // the days outside them are expanded.
+        QDateTime seedFrom;
+        QDateTime seedTo;
+        QHash<QString, std::shared_ptr<const Expansion>> seed;
     };
     struct ParseJob
     {
@@ -176,6 +187,11 @@ private:
     [[nodiscard]] static std::shared_ptr<const Expansion>
     expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
            const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
+    // The instances in [fromUtc, toUtc) of the file `kept` expanded, with those of its instances that
+    // lie in [keptFromUtc, keptToUtc) (inside both) taken over: only the days outside are expanded.
+    [[nodiscard]] static std::shared_ptr<const Expansion>
+    widen(const std::shared_ptr<const Expansion> &kept, const QDateTime &keptFromUtc,
+          const QDateTime &keptToUtc, const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
     void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
     [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
     [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
@@ -199,6 +215,7 @@ private:
     quint64 m_useCount = 0;
     int m_parseCount = 0;
     int m_expandCount = 0;
+    qint64 m_expandedInstances = 0;
     int m_threads = 0;
     QSet<QString> m_unreadableLogged;
     // Entries of `m_index` marked unreadable; read without the lock.

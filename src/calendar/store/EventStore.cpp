@@ -185,6 +185,11 @@ int EventStore::expandCount() const
     return m_index->expandCount();
 }
 
+qint64 EventStore::expandedInstanceCount() const
+{
+    return m_index->expandedInstanceCount();
+}
+
 std::optional<IcsSeries> EventStore::series(const CalendarFolder &folder, const QString &eventID) const
 {
     EventRecord named;

@@ -113,6 +113,9 @@ public:
     // Files expanded into instances since the store was made: a read of days inside a window read
     // before expands none.
     [[nodiscard]] int expandCount() const;
+    // Instances those expansions made: a window widened around one read before makes only those of
+    // its new days.
+    [[nodiscard]] qint64 expandedInstanceCount() const;
     // Calendar files that exist but cannot be read (each logged once).
     [[nodiscard]] int unreadableCount() const;
     // How many threads read and expand files at once; 1 keeps it on the calling thread, 0 (the

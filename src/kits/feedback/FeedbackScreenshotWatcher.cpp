@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <utility>
 
 namespace tessel {
 
@@ -198,13 +199,28 @@ void FeedbackScreenshotWatcher::start()
         });
     }
     m_helperPoll = new QTimer(this);
+    m_helperPoll->setObjectName(QStringLiteral("toolPoll"));
     m_helperPoll->setInterval(helperPollMs);
-    connect(m_helperPoll, &QTimer::timeout, this, &FeedbackScreenshotWatcher::pollHelper);
-    m_helperPoll->start();
+    connect(m_helperPoll, &QTimer::timeout, this, [this] { pollHelper(ownerIsActive()); });
+    if (ownerPID) {
+        // Another program's front window is not followed here: its tools are looked at every second.
+        m_helperPoll->start();
+    } else if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // Only this program's coming to the front and leaving it can change what a tool's appearance
+        // means, so the tools are looked at then, and every second while one runs: a tool that appeared
+        // since the last look appeared while this program was as it was until the change.
+        m_wasActive = ownerIsActive();
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            const bool active = state == Qt::ApplicationActive;
+            if (active == m_wasActive) return;
+            const bool before = std::exchange(m_wasActive, active);
+            pollHelper(before);
+        });
+    }
     if (m_helperProbe)
         m_helperRunning = m_helperProbe();
     else
-        pollHelper();
+        pollHelper(ownerIsActive());
 
     m_folder = screenshotFolder();
     // The files there now are known once the worker has listed them; one made meanwhile is new. File
@@ -276,43 +292,57 @@ void FeedbackScreenshotWatcher::judge(const QList<Candidate> &candidates)
     }
 }
 
-void FeedbackScreenshotWatcher::pollHelper()
+void FeedbackScreenshotWatcher::pollHelper(bool activeSinceLastLook)
 {
     if (m_helperProbe) {
         helperMaybeChanged();
         return;
     }
-    // The process list is read on the worker; a poll still running there is not doubled.
-    if (m_helperScanRunning) return;
+    // The process list is read on the worker; a look still running there is not doubled, but one
+    // asked for meanwhile follows it.
+    if (m_helperScanRunning) {
+        m_lookAgain = m_lookAgain.value_or(false) || activeSinceLastLook;
+        return;
+    }
     m_helperScanRunning = true;
     const QPointer<FeedbackScreenshotWatcher> self(this);
-    screenshotWatcherQueue().async([self, scan = m_toolScan, procs = screenshotWatcherProcs()] {
-        const bool running = scan->look(procs);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [self, running] {
-                    if (!self) return;
-                    self->m_helperScanRunning = false;
-                    self->helperChanged(running);
-                },
-                Qt::QueuedConnection);
-    });
+    screenshotWatcherQueue().async(
+        [self, scan = m_toolScan, procs = screenshotWatcherProcs(), activeSinceLastLook] {
+            const bool running = scan->look(procs);
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, running, activeSinceLastLook] {
+                        if (!self) return;
+                        self->m_helperScanRunning = false;
+                        self->helperChanged(running, activeSinceLastLook);
+                        if (const std::optional<bool> again = std::exchange(self->m_lookAgain, std::nullopt))
+                            self->pollHelper(*again);
+                    },
+                    Qt::QueuedConnection);
+        });
 }
 
 void FeedbackScreenshotWatcher::helperMaybeChanged()
 {
-    helperChanged(helperNow());
+    helperChanged(helperNow(), ownerIsActive());
 }
 
-void FeedbackScreenshotWatcher::helperChanged(bool running)
+void FeedbackScreenshotWatcher::helperChanged(bool running, bool activeAtAppearance)
 {
-    if (running == m_helperRunning) return;
-    m_helperRunning = running;
-    if (!running)
-        m_helperGoneAt = Clock::now();
-    else
-        m_activeWhenHelperAppeared = ownerIsActive();
+    if (running != m_helperRunning) {
+        m_helperRunning = running;
+        if (!running)
+            m_helperGoneAt = Clock::now();
+        else
+            m_activeWhenHelperAppeared = activeAtAppearance;
+    }
+    // Without an owner the tools are looked at every second only while one runs.
+    if (ownerPID || !m_helperPoll || m_helperProbe) return;
+    if (m_helperRunning && !m_helperPoll->isActive())
+        m_helperPoll->start();
+    else if (!m_helperRunning)
+        m_helperPoll->stop();
 }
 
 bool FeedbackScreenshotWatcher::capturedWhileActive() const

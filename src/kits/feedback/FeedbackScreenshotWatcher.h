@@ -22,8 +22,10 @@ namespace tessel {
 // 3 s after it quits) as it was when the tool appeared, otherwise as it is now. The watched program is
 // this one, or in host mode the owner process, whose going to the background is also reported. At most
 // one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new
-// still file in the folder counts. The folder's listings and the look at the processes run on a worker
-// thread. Owned by the reporter for the life of the process; main thread.
+// still file in the folder counts. The processes are looked at when this program comes to the front
+// or leaves it and every second while a tool runs (in host mode every second). The folder's listings
+// and the looks at the processes run on a worker thread. Owned by the reporter for the life of the
+// process; main thread.
 class FeedbackScreenshotWatcher : public QObject
 {
     Q_OBJECT
@@ -72,8 +74,7 @@ public:
     // Tests: replace how the program's own activity and the tools are read.
     void setActivityProbe(std::function<bool()> probe) { m_activityProbe = std::move(probe); }
     void setHelperProbe(std::function<bool()> probe) { m_helperProbe = std::move(probe); }
-    // Looks at the screenshot tools now through the probe, or the process list when there is none
-    // (the poll reads that on the worker every second).
+    // Looks at the screenshot tools now through the probe, or the process list when there is none.
     void helperMaybeChanged();
     [[nodiscard]] QStringList watchedFolders() const;
 
@@ -86,8 +87,10 @@ private:
     void folderChanged();
     void takeBatch();
     void judge(const QList<Candidate> &candidates);
-    void pollHelper();
-    void helperChanged(bool running);
+    // Looks at the processes on the worker; a tool found that was not running at the last look
+    // appeared while this program was in front when `activeSinceLastLook`.
+    void pollHelper(bool activeSinceLastLook);
+    void helperChanged(bool running, bool activeAtAppearance);
     [[nodiscard]] bool capturedWhileActive() const;
     [[nodiscard]] bool helperNow() const;
     void fire(const QString &source);
@@ -101,6 +104,8 @@ private:
     std::shared_ptr<QSet<QString>> m_known = std::make_shared<QSet<QString>>();
     bool m_helperRunning = false;
     bool m_helperScanRunning = false;
+    std::optional<bool> m_lookAgain;
+    bool m_wasActive = false;
     struct ToolScan;
     // The poll's memory of the processes: touched only on the worker.
     std::shared_ptr<ToolScan> m_toolScan;

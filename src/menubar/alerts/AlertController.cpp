@@ -4,15 +4,16 @@
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/JoinOpener.h"
+#include "platform/BootTimer.h"
 #include "platform/EventSound.h"
 #include "platform/ServiceEndpoints.h"
+#include "platform/WakeWatcher.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -194,12 +195,18 @@ void AlertController::chime()
 void AlertController::start()
 {
     m_state.load(now());
-    m_timer = new QTimer(this);
-    m_timer->setInterval(1000);
-    // Coarse: the system may move a wake-up by a few per cent to fold it with others.
-    m_timer->setTimerType(Qt::CoarseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] { tick(now()); });
-    m_timer->start();
+    // The passes run when an answer may change: at the instant the rules give for the next alert,
+    // every second while one shows, at once when the events or the settings change or the computer
+    // wakes, and at least once a minute, so that a change of the wall clock is seen within a minute.
+    // The timer counts on through a sleep.
+    m_timer = new BootTimer(this);
+    connect(m_timer, &BootTimer::fired, this, [this] { tick(now()); });
+    const auto passSoon = [this] { m_timer->start(0); };
+    connect(&feed(), &CalendarFeed::revisionChanged, this, passSoon);
+    connect(&feed(), &CalendarFeed::alertPrefsChanged, this, passSoon);
+    connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, passSoon);
+    m_nextPass = now();
+    passSoon();
 
     // Displays that come, go or change size present an open alert again. A change of a display's
     // available area alone (a panel that hides itself, a dock that grows) is not one: the alert stays
@@ -245,6 +252,30 @@ void AlertController::clearTestEvent()
 }
 
 void AlertController::tick(const QDateTime &now)
+{
+    pass(now);
+    armNextPass(now);
+}
+
+void AlertController::armNextPass(const QDateTime &now)
+{
+    if (!m_timer) return;
+    qint64 waitMs = passCheckMs;
+    // While something shows, its countdown moves every second; a full alert held for the
+    // microphone and the sample come back every second too.
+    if (m_current || m_testEvent || m_waitingForMicrophone) {
+        waitMs = passRepaintMs;
+    } else if (macOn() || macOnOverrideForShots) {
+        const double nowMs = double(now.toMSecsSinceEpoch());
+        if (const std::optional<double> next =
+                m_engine->nextChange(feed().alertPrefs(), nowMs, m_state.entries()))
+            waitMs = std::clamp<qint64>(qint64(std::ceil(*next - nowMs)), 0, passCheckMs);
+    }
+    m_nextPass = now.addMSecs(waitMs);
+    m_timer->start(waitMs * 1000000);
+}
+
+void AlertController::pass(const QDateTime &now)
 {
     ++m_ticks;
     m_waitingForMicrophone = false;

@@ -29,14 +29,18 @@
 #include <optional>
 
 class QKeyEvent;
-class QTimer;
+
+namespace tessel {
+class BootTimer;
+}
 
 namespace tessel::menubar {
 
 class CalendarFeed;
 
-// The menu bar face's live meeting alerts. Once a second it hands the account feed's events to the
-// rules engine when the feed's revision moved, asks which alerts are due, and shows the first full
+// The menu bar face's live meeting alerts. At each pass (every second while an alert shows, else when
+// the rules say their answer may change) it hands the account feed's events to the rules engine when
+// the feed's revision moved, asks which alerts are due, and shows the first full
 // alert as a centred card on the display under the pointer or full-screen on every display, else the
 // first banner in the top-right corner; while the microphone is in use full alerts come as banners
 // when the person asked for quiet on calls. Join, snooze, open and dismiss mark the per-alert state
@@ -104,13 +108,20 @@ public:
     // The account's alert settings, as the rules receive them.
     [[nodiscard]] QVariantMap rules() const;
 
-    // Loads the per-alert state, starts the one-second tick and watches the displays. Once.
+    // While an alert shows, the passes come this often (ms).
+    static constexpr qint64 passRepaintMs = 1000;
+    // Otherwise at the rules' next change, and at least this often (ms).
+    static constexpr qint64 passCheckMs = 60000;
+
+    // Loads the per-alert state, arms the passes and watches the displays. Once.
     void start();
-    // One pass at `now`. Called every second, after a change of alert settings, after a merge of
-    // handled alerts and after arming the sample.
+    // One pass at `now`, then the next one armed (once started). Called by the pass timer, after a
+    // change of alert settings, after a merge of handled alerts and after arming the sample.
     void tick(const QDateTime &now = Clock::now().toUTC());
     // How many passes ran.
     [[nodiscard]] int ticks() const { return m_ticks; }
+    // The instant the next pass is armed for, on the shared clock; invalid before `start()`.
+    [[nodiscard]] QDateTime nextPass() const { return m_nextPass; }
 
     // The alert on screen: the full alert the panels show, else the banner's, else nothing.
     [[nodiscard]] const std::optional<DueAlert> &current() const { return m_current; }
@@ -199,6 +210,8 @@ private:
     explicit AlertController(CalendarFeed *feed);
 
     [[nodiscard]] CalendarFeed &feed() const;
+    void pass(const QDateTime &now);
+    void armNextPass(const QDateTime &now);
     void clearTestEvent();
     void pullHandled();
     void watchMicrophone(MicrophoneWatch::Probe probe);
@@ -218,7 +231,8 @@ private:
     QPointer<CalendarFeed> m_feed;
     std::unique_ptr<AlertWindows> m_windows;
     qint64 m_lastRevision = -1;
-    QTimer *m_timer = nullptr;
+    BootTimer *m_timer = nullptr;
+    QDateTime m_nextPass;
     std::optional<QVariantMap> m_testEvent;
     AlertState m_state;
     QDateTime m_lastHandledPull;

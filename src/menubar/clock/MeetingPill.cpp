@@ -103,6 +103,29 @@ std::optional<DayEvent> MeetingPill::due(const QList<DayEvent> &events, const QD
     return std::nullopt;
 }
 
+std::optional<QDateTime> MeetingPill::nextChange(const QList<DayEvent> &events, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::optional<qint64> next;
+    const auto consider = [&](qint64 at) {
+        if (at > nowMs && (!next || at < *next)) next = at;
+    };
+    for (const DayEvent &event : events) {
+        if (event.allDay) continue;
+        const qint64 start = event.start.toMSecsSinceEpoch();
+        const qint64 opens = start - qint64(lead) * 1000;
+        const qint64 closes = std::min(start + qint64(tail) * 1000 + 1, event.end.toMSecsSinceEpoch());
+        consider(opens);
+        consider(closes);
+        if (nowMs < opens || nowMs >= closes || nowMs >= start) continue;
+        // The minutes, rounded up, step down each time the wait reaches a whole minute.
+        const qint64 left = start - nowMs;
+        consider(start - ((left - 1) / 60000) * 60000);
+    }
+    if (!next) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*next, now.timeZone());
+}
+
 int MeetingPill::minutes(const DayEvent &event, const QDateTime &now)
 {
     const double seconds = (event.start.toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / 1000.0;

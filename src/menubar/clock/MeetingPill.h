@@ -41,6 +41,10 @@ public:
 
     // The first event of the list, in its order, that is timed and inside its window at `now`.
     [[nodiscard]] static std::optional<DayEvent> due(const QList<DayEvent> &events, const QDateTime &now);
+    // The first instant after `now` at which the pill may change for these events: a meeting's window
+    // opening or closing, or its minutes to the start stepping down; nothing when none will.
+    [[nodiscard]] static std::optional<QDateTime> nextChange(const QList<DayEvent> &events,
+                                                             const QDateTime &now);
     // Minutes to the start, rounded up: 0 at the start, negative after it.
     [[nodiscard]] static int minutes(const DayEvent &event, const QDateTime &now);
     // The meeting's part of the tray item's change key; carries the style and tint.

@@ -215,7 +215,12 @@ void MenuBarClock::arm()
     m_period = m_format.showsSeconds() && mode() == QLatin1String("clock") ? 1 : 60;
     const qint64 periodMs = qint64(m_period) * 1000;
     const qint64 nowMs = Clock::nowMs();
-    const qint64 fireMs = periodMs * (nowMs / periodMs + 1) + clockSlackMs;
+    qint64 fireMs = periodMs * (nowMs / periodMs + 1) + clockSlackMs;
+    // The pill may change between two boundaries, for a meeting that starts off the minute.
+    if (pillOn())
+        if (const std::optional<QDateTime> pill = MeetingPill::nextChange(
+                CalendarFeed::shared().events(), QDateTime::fromMSecsSinceEpoch(nowMs)))
+            fireMs = std::min(fireMs, pill->toMSecsSinceEpoch() + clockSlackMs);
     m_timer.start(int(fireMs - nowMs));
 }
 

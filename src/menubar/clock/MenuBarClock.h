@@ -20,8 +20,9 @@ struct ClockFace;
 // first use and kept for the process; the application delegate attaches it to the tray icon, renders
 // it unforced every 15 seconds (`startTitleTimer`) and hands the clock back at quit (`handBack`).
 // Between those it keeps itself current with a one-shot timer just after each minute, or each second
-// when the clock shows seconds. A render draws only when what it would show has changed (the change
-// key), unless forced. Where the host gives the icon a square, it draws the square face
+// when the clock shows seconds, or just after the pill's next change when that comes sooner. A render draws
+// only when what it would show has changed (the change key), unless forced. Where the host gives the icon a
+// square, it draws the square face
 // (`SquareFace`) instead of the wide one, and the full text goes to the tool tip; hosts that show a
 // label get the face as text. Main thread.
 class MenuBarClock : public QObject

@@ -83,7 +83,9 @@ public:
     // Where the panel goes when there is no tray geometry; the pointer unless replaced.
     std::function<QPoint()> pointer;
 
-    static constexpr int titleIntervalMs = 15000;
+    // The tray item keeps itself current at each change of its text; this timer only renews the
+    // diagnostics' feature snapshot and renders the title once more as a safeguard.
+    static constexpr int titleIntervalMs = 60000;
     static constexpr int weatherIntervalMs = 1800 * 1000;
     // A tray click this soon after an outside click closed the panel only closes it.
     static constexpr int reopenGuardMs = 300;

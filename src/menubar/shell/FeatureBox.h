@@ -11,7 +11,7 @@
 namespace tessel::menubar {
 
 // The application's state as every diagnostics bundle carries it: a small value refreshed on the main
-// thread at launch and every 15 seconds, read (copied under a lock) on whatever thread builds a
+// thread at launch and every minute, read (copied under a lock) on whatever thread builds a
 // bundle. What it reads of the account feed and the alert engine comes through `Sources`, set at
 // start-up; a source not set gives the field's default.
 struct FeatureBox

@@ -35,7 +35,6 @@ private slots:
     void slidePicturesMatchTheLivePages_data();
     void slidePicturesMatchTheLivePages();
     void slidePicturesMoveWithTheirPages();
-    void restingPagesArePicturedBeforeASlide();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -227,43 +226,6 @@ void tst_GridSlide::slidePicturesMoveWithTheirPages()
     const QImage live = grid.grab().toImage();
     layer->setPictured(true);
     QCOMPARE(pictured, live);
-}
-
-// Left alone, the grid draws the pictures of its pages before a slide asks for them: the slide of a
-// page by the owner's focus then only copies pictures, from its first frame on, and after landing the
-// page that comes next is drawn while the grid is idle again.
-void tst_GridSlide::restingPagesArePicturedBeforeASlide()
-{
-    Spring::Stepped stepped;
-    addScene(*m_world);
-    GridOwner owner(m_world->store(), 7, true, false);
-    LandscapeGrid &grid = *owner.grid;
-    DaySlide *layer = grid.columnLayer();
-    // Two weeks on (shown at once, the all-day row gone), away from the scene's week.
-    owner.grid->setFocusDate(QDate(2026, 3, 25));
-    QCOMPARE(grid.paging().slideBox().x(), 0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(grid.prepared() && layer->picturesReady(), 20000);
-    const int renders = layer->pictureRenders();
-    const double page = grid.page().pageWidth;
-
-    owner.grid->setFocusDate(QDate(2026, 4, 1));
-    QCOMPARE(grid.paging().slideBox().x(), page);
-    grid.repaint();
-    QVERIFY(layer->showingPictures());
-    grid.paging().slideBox().setX(page / 2);
-    grid.repaint();
-    QCOMPARE(layer->pictureRenders(), renders);
-    const QImage pictured = grid.grab().toImage();
-    layer->setPictured(false);
-    const QImage live = grid.grab().toImage();
-    layer->setPictured(true);
-    QCOMPARE(pictured, live);
-
-    Spring::stepUntilIdle();
-    QCOMPARE(grid.paging().slideBox().x(), 0.0);
-    QVERIFY(!layer->picturesReady());
-    QTRY_VERIFY_WITH_TIMEOUT(grid.prepared() && layer->picturesReady(), 20000);
-    QCOMPARE(layer->pictureRenders(), renders + 1);
 }
 
 QTEST_MAIN(tst_GridSlide)

@@ -271,6 +271,11 @@ void tst_TourOverlay::lastCarrierInTreeOrderWins()
 void tst_TourOverlay::ringFollowsTheControl()
 {
     TourWindow w;
+    // The welcome card rings nothing: nothing pulses, so an open walkthrough costs no animation.
+    w.tour.setIndex(0);
+    QTRY_VERIFY(w.card()->isVisible());
+    QVERIFY(!w.overlay->hole());
+    QVERIFY(!w.overlay->pulsing());
     w.tour.setIndex(3);
     QTRY_COMPARE(w.overlay->hole(), std::optional<QRectF>(w.expectedHole(w.days)));
     QVERIFY(w.overlay->pulsing());
@@ -280,8 +285,10 @@ void tst_TourOverlay::ringFollowsTheControl()
     QTRY_COMPARE(w.overlay->geometry(), QRect(0, 0, 1000, 700));
     w.days->hide();
     QTRY_COMPARE(w.overlay->hole(), std::optional<QRectF>());
+    QVERIFY(!w.overlay->pulsing());
     w.days->show();
     QTRY_VERIFY(w.overlay->hole().has_value());
+    QVERIFY(w.overlay->pulsing());
 }
 
 void tst_TourOverlay::clicksPassTheDimButNotTheCard()

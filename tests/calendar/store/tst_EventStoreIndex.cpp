@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +90,8 @@ private slots:
     void cachedAnswerFollowsChanges();
     void unchangedAnswerIsShared();
     void daysInsideAWindowAreNotExpandedAgain();
+    void newWindowExpandsOnlyItsNewDays_data();
+    void newWindowExpandsOnlyItsNewDays();
     void patchedAnswerEqualsFreshRead_data();
     void patchedAnswerEqualsFreshRead();
     void parallelColdLoadEqualsOneThread();
@@ -254,6 +257,103 @@ void tst_EventStoreIndex::daysInsideAWindowAreNotExpandedAgain()
     QVERIFY(indexTitles(changed).contains(QStringLiteral("Late lunch")));
     QCOMPARE(described(changed), freshRead(indexBerlin(3, 2), indexBerlin(3, 9)));
     QCOMPARE(store.expandCount(), widened + 1);
+}
+
+void tst_EventStoreIndex::newWindowExpandsOnlyItsNewDays_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    // The first window is [Mar 10, Mar 20).
+    QTest::addRow("earlier days") << indexBerlin(2, 20) << indexBerlin(3, 20);
+    QTest::addRow("later days") << indexBerlin(3, 10) << indexBerlin(4, 15);
+    QTest::addRow("both sides") << indexBerlin(2, 20) << indexBerlin(4, 15);
+    QTest::addRow("moved on") << indexBerlin(3, 15) << indexBerlin(4, 15);
+    QTest::addRow("moved back") << indexBerlin(2, 20) << indexBerlin(3, 15);
+}
+
+void tst_EventStoreIndex::newWindowExpandsOnlyItsNewDays()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    // Instances that reach over the first window's edges from either side, an instant on its first
+    // moment, a day-long event across it, and instances moved into and out of it.
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("night.ics"), R"(BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//Test//EN
+BEGIN:VEVENT
+UID:night
+DTSTART;TZID=Europe/Berlin:20260201T220000
+DTEND;TZID=Europe/Berlin:20260202T020000
+RRULE:FREQ=DAILY;COUNT=90
+SUMMARY:Night shift
+END:VEVENT
+BEGIN:VEVENT
+UID:night
+RECURRENCE-ID;TZID=Europe/Berlin:20260312T220000
+DTSTART;TZID=Europe/Berlin:20260225T080000
+DTEND;TZID=Europe/Berlin:20260225T090000
+SUMMARY:Night shift (out)
+END:VEVENT
+BEGIN:VEVENT
+UID:night
+RECURRENCE-ID;TZID=Europe/Berlin:20260226T220000
+DTSTART;TZID=Europe/Berlin:20260315T080000
+DTEND;TZID=Europe/Berlin:20260315T090000
+SUMMARY:Night shift (in)
+END:VEVENT
+BEGIN:VEVENT
+UID:edge
+DTSTART;TZID=Europe/Berlin:20260310T000000
+SUMMARY:Edge
+END:VEVENT
+BEGIN:VEVENT
+UID:retreat
+DTSTART;VALUE=DATE:20260318
+DTEND;VALUE=DATE:20260323
+SUMMARY:Retreat
+END:VEVENT
+END:VCALENDAR
+)"));
+    const auto fresh = [](const QDateTime &a, const QDateTime &b) {
+        EventStore store;
+        store.setThreads(1);
+        QStringList out;
+        for (const EventRecord &r : store.events(a, b))
+            out.append(indexDescribe(r));
+        return out;
+    };
+    EventStore store;
+    const QDateTime firstFrom = indexBerlin(3, 10), firstTo = indexBerlin(3, 20);
+    (void)store.events(firstFrom, firstTo);
+    const qint64 made = store.expandedInstanceCount();
+    QVERIFY(made > 0);
+
+    QStringList widened;
+    for (const EventRecord &r : store.events(from, to))
+        widened.append(indexDescribe(r));
+    // The same answer as a read of the new window alone, every instance once and in order.
+    QCOMPARE(widened, fresh(from, to));
+    QVERIFY(widened.size() > made);
+    // Only the new days were expanded: the first window's instances of the days shared were taken.
+    const QDateTime shareFrom = std::max(from, firstFrom), shareTo = std::min(to, firstTo);
+    const qint64 newDays = (from < shareFrom ? fresh(from, shareFrom).size() : 0) +
+                           (shareTo < to ? fresh(shareTo, to).size() : 0);
+    QCOMPARE(store.expandedInstanceCount() - made, newDays);
+    // The first window's days answer as before.
+    QStringList first;
+    for (const EventRecord &r : store.events(firstFrom, firstTo))
+        first.append(indexDescribe(r));
+    QCOMPARE(first, fresh(firstFrom, firstTo));
+
+    // A change after the widening is read as ever.
+    const QString night = m_work + QStringLiteral("night.ics");
+    QByteArray text = VdirFixture::read(night);
+    QVERIFY(VdirFixture::write(night, text.replace("SUMMARY:Night shift\n", "SUMMARY:Late shift\n")));
+    widened.clear();
+    for (const EventRecord &r : store.events(from, to))
+        widened.append(indexDescribe(r));
+    QCOMPARE(widened, fresh(from, to));
+    QVERIFY(widened.join(QString()).contains(QStringLiteral("Late shift")));
 }
 
 void tst_EventStoreIndex::patchedAnswerEqualsFreshRead_data()

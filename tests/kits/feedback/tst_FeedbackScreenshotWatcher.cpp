@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +32,8 @@ const QDateTime base = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
 class WatcherWorld
 {
 public:
-    explicit WatcherWorld(bool active = true, bool helperAtStart = false)
+    // `procRoot`: the tools are found in that process list instead of through a probe.
+    explicit WatcherWorld(bool active = true, bool helperAtStart = false, const QString &procRoot = {})
         : clock([this] { return QDateTime::currentDateTime().addMSecs(offset); }), helper(helperAtStart)
     {
         folder = QDir(home.path()).filePath(QStringLiteral("Pictures/Screenshots"));
@@ -42,11 +44,18 @@ public:
         });
         watcher.onScreenshot = [this] { ++calls; };
         watcher.setActivityProbe([this] { return this->active; });
-        watcher.setHelperProbe([this] { return helper; });
+        if (procRoot.isEmpty())
+            watcher.setHelperProbe([this] { return helper; });
+        else
+            Watcher::setProcRoot(procRoot);
         this->active = active;
         watcher.start();
     }
-    ~WatcherWorld() { Watcher::setScreenshotFolder({}); }
+    ~WatcherWorld()
+    {
+        Watcher::setScreenshotFolder({});
+        Watcher::setProcRoot({});
+    }
 
     void write(const QString &relative, const QByteArray &bytes = {})
     {
@@ -93,6 +102,8 @@ private slots:
     void whileAToolRunsTheActivityAtItsAppearanceDecides_data();
     void whileAToolRunsTheActivityAtItsAppearanceDecides();
     void theToolsPollNeverHoldsTheLoop();
+    void toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt_data();
+    void toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt();
 };
 
 void tst_FeedbackScreenshotWatcher::stillCaptures_data()
@@ -377,5 +388,46 @@ void tst_FeedbackScreenshotWatcher::theToolsPollNeverHoldsTheLoop()
     Watcher::setProcRoot({});
 }
 
-QTEST_GUILESS_MAIN(tst_FeedbackScreenshotWatcher)
+void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt_data()
+{
+    QTest::addColumn<bool>("inFront"); // this program, while the tool appears
+    QTest::addColumn<int>("calls");
+    QTest::addRow("a tool that came in front, then took the front") << true << 1;
+    QTest::addRow("a tool that came behind, then this program came in front") << false << 0;
+}
+
+void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt()
+{
+    QFETCH(bool, inFront);
+    QFETCH(int, calls);
+    QTemporaryDir proc;
+    const auto process = [&proc](const QString &pid, const QByteArray &name) {
+        QDir(proc.path()).mkpath(pid);
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        QVERIFY(comm.open(QIODevice::WriteOnly));
+        comm.write(name);
+    };
+    process(QStringLiteral("1"), "systemd\n");
+    WatcherWorld world(inFront, false, proc.path());
+    auto *poll = world.watcher.findChild<QTimer *>(QStringLiteral("toolPoll"));
+    QVERIFY(poll);
+    // No tool runs: the processes are not looked at every second.
+    QVERIFY(!poll->isActive());
+
+    process(QStringLiteral("4242"), "flameshot\n");
+    world.active = !inFront;
+    emit qGuiApp->applicationStateChanged(world.active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+    // The look at the change finds the tool, and follows it every second from then on.
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 20000);
+    world.write(QStringLiteral("a.png"));
+    if (calls) QTRY_COMPARE_WITH_TIMEOUT(world.calls, calls, 20000);
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, calls);
+
+    // The tool quits: the looks stop.
+    QVERIFY(QDir(proc.filePath(QStringLiteral("4242"))).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 20000);
+}
+
+QTEST_MAIN(tst_FeedbackScreenshotWatcher)
 #include "tst_FeedbackScreenshotWatcher.moc"

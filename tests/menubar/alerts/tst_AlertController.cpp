@@ -3,6 +3,7 @@
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/AlertWorld.h"
 #include "menubar/alerts/BannerView.h"
+#include "platform/BootTimer.h"
 #include "support/SoundServer.h"
 
 #include <QAbstractButton>
@@ -53,6 +54,8 @@ private slots:
     void styleChangeRendersCardsFromTheNextRepaint();
     void alertLeavesWhenTheRulesStopReportingIt();
     void engineWithoutRulesClosesEverything();
+    void passesSleepUntilTheNextAlertAndShowItOnTime();
+    void aFeedChangeWakesTheIdlePasses();
 };
 
 void tst_AlertController::gateClosedShowsNothingUntilTheSample()
@@ -638,6 +641,81 @@ void tst_AlertController::engineWithoutRulesClosesEverything()
     world.advance(1);
     QCOMPARE(world.controller->panelCount(), 0);
     QVERIFY(!world.controller->current());
+}
+
+namespace {
+// Lets the controller's pass timer run out now with the clock at the instant it was armed for, as if
+// the time had passed; false when no pass came.
+bool runToNextPass(AlertWorld &world)
+{
+    world.now = world.controller->nextPass();
+    const int before = world.controller->ticks();
+    world.controller->findChild<BootTimer *>()->start(0);
+    return QTest::qWaitFor([&] { return world.controller->ticks() > before; }, 20000) &&
+           world.settleMicrophone();
+}
+} // namespace
+
+void tst_AlertController::passesSleepUntilTheNextAlertAndShowItOnTime()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    // A call at 14:00, three hours ahead: its alert opens at 13:57:30.
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 180)});
+    const QDateTime start(QDate(2026, 3, 14), QTime(14, 0), Qt::UTC);
+    const QDateTime opens = start.addSecs(-150);
+    world.controller->start();
+    QTRY_VERIFY_WITH_TIMEOUT(world.controller->ticks() >= 1, 20000);
+
+    // Idle: a pass a minute at most, never past the opening, nothing on screen before it.
+    int idlePasses = 0;
+    while (world.now < opens) {
+        const QDateTime next = world.controller->nextPass();
+        QVERIFY2(next > world.now && world.now.msecsTo(next) <= AlertController::passCheckMs,
+                 qPrintable(next.toString(Qt::ISODateWithMs)));
+        QVERIFY2(next <= opens, qPrintable(next.toString(Qt::ISODateWithMs)));
+        QVERIFY(!world.controller->current());
+        QVERIFY(runToNextPass(world));
+        QVERIFY(++idlePasses <= 3 * 60 + 1);
+    }
+    QCOMPARE(world.now, opens);
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.chimes, 1);
+    // While it shows, a pass every second moves its countdown.
+    QCOMPARE(world.controller->nextPass(), opens.addMSecs(AlertController::passRepaintMs));
+    QVERIFY(runToNextPass(world));
+    QCOMPARE(cardOf(world.controller->panels().first())->model().countdown, QStringLiteral("in 2:29"));
+
+    // Snoozed until the start: quiet until then, back at the start exactly.
+    world.controller->snooze(*world.controller->current(), double(start.toMSecsSinceEpoch()));
+    QVERIFY(runToNextPass(world));
+    QVERIFY(!world.controller->current());
+    while (world.now < start) {
+        QVERIFY(!world.controller->current());
+        QVERIFY2(world.controller->nextPass() <= start,
+                 qPrintable(world.controller->nextPass().toString(Qt::ISODateWithMs)));
+        QVERIFY(runToNextPass(world));
+    }
+    QCOMPARE(world.now, start);
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->panelCount(), 1);
+}
+
+void tst_AlertController::aFeedChangeWakesTheIdlePasses()
+{
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    world.controller->start();
+    QTRY_VERIFY_WITH_TIMEOUT(world.controller->ticks() >= 1, 20000);
+    QCOMPARE(world.controller->nextPass(), world.now.addMSecs(AlertController::passCheckMs));
+    // A refresh brings a call that is due now: it shows without waiting for the next check.
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
+    QTRY_VERIFY_WITH_TIMEOUT(world.controller->panelCount() == 1, 20000);
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
 }
 
 QTEST_MAIN(tst_AlertController)

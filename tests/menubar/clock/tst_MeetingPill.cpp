@@ -40,6 +40,8 @@ private slots:
     void window_data();
     void window();
     void firstInListWins();
+    void nextChange_data();
+    void nextChange();
     void minutesAndTexts_data();
     void minutesAndTexts();
     void warmTint_data();
@@ -85,6 +87,47 @@ void tst_MeetingPill::firstInListWins()
     QCOMPARE(MeetingPill::due(events, pillNow)->title, QStringLiteral("later"));
     QCOMPARE(MeetingPill::due({events.at(2), events.at(1)}, pillNow)->title, QStringLiteral("sooner"));
     QVERIFY(!MeetingPill::due({}, pillNow));
+}
+
+void tst_MeetingPill::nextChange_data()
+{
+    QTest::addColumn<qint64>("start"); // ms from now
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<qint64>("next"); // ms from now, -1: none
+    QTest::addRow("an hour ahead: the window opens") << qint64(3600000) << qint64(5400000) << qint64(2700000);
+    QTest::addRow("10:30 ahead: 11 min until 10:00 ahead")
+        << qint64(630000) << qint64(2000000) << qint64(30000);
+    QTest::addRow("10:00 ahead: 10 min until 9:00 ahead")
+        << qint64(600000) << qint64(2000000) << qint64(60000);
+    QTest::addRow("0:20 ahead: 1 min until the start") << qint64(20000) << qint64(2000000) << qint64(20000);
+    QTest::addRow("started: it leaves 300 s after the start")
+        << qint64(-1000) << qint64(2000000) << qint64(299001);
+    QTest::addRow("started: it leaves at an earlier end") << qint64(-1000) << qint64(60000) << qint64(60000);
+    QTest::addRow("over") << qint64(-400000) << qint64(2000000) << qint64(-1);
+}
+
+void tst_MeetingPill::nextChange()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(qint64, next);
+    DayEvent e = pillMeeting(QStringLiteral("M"), 0);
+    e.start = pillNow.addMSecs(start);
+    e.end = pillNow.addMSecs(end);
+    const std::optional<QDateTime> change = MeetingPill::nextChange({e}, pillNow);
+    QCOMPARE(change ? pillNow.msecsTo(*change) : qint64(-1), next);
+    if (!change) return;
+    // The pill as drawn is the same until then, and not at that instant.
+    const auto shown = [&e](const QDateTime &at) {
+        const std::optional<DayEvent> due = MeetingPill::due({e}, at);
+        return due ? MeetingPill::label(*due, MeetingPill::minutes(*due, at), MeetingPill::Style::twoLayers,
+                                        MeetingPill::Tint::gold)
+                   : QString();
+    };
+    QCOMPARE(shown(change->addMSecs(-1)), shown(pillNow));
+    QVERIFY(shown(*change) != shown(pillNow));
+    // An all-day event never moves it.
+    QVERIFY(!MeetingPill::nextChange({pillMeeting(QStringLiteral("day"), 60, 86400, true)}, pillNow));
 }
 
 void tst_MeetingPill::minutesAndTexts_data()

@@ -143,7 +143,7 @@ void tst_AppDelegate::launchRunsItsStepsInOrder()
     QVERIFY(at("QuickEntryHotkey.register") < at("TesselCalendarPrefs.refreshWeather force=false"));
     QCOMPARE(Stats::recorded().value(0), QStringLiteral("app.launch"));
     QVERIFY(RKWindowCommands::installed());
-    QCOMPARE(delegate->titleTimer().interval(), 15000);
+    QCOMPARE(delegate->titleTimer().interval(), 60000);
     QVERIFY(delegate->titleTimer().isActive());
     QCOMPARE(delegate->weatherTimer().interval(), 1800 * 1000);
     QVERIFY(delegate->weatherTimer().isActive());

@@ -1,0 +1,146 @@
+// Idle cost of the tray application with its calendar window open over the 10,000-event tree of the
+// store benches, against a bare Qt tray program (bench/tray/BareTray.cpp) idling in the same minutes:
+// both are started, left to settle, then their CPU time (user and system, every thread) and their
+// wake-ups (context switches of every thread) are read from /proc over the same stretch of time.
+// Prints each as a share of one core and per second, the ratio of the two, and the machine's load.
+//   bench_idle [seconds]    the measured stretch, 120 s unless given
+// Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
+#include "BenchRun.h"
+#include "BenchVdir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int idleSettleMs = 40000;
+constexpr int idleDefaultSeconds = 120;
+
+struct IdleSample
+{
+    double cpuSeconds = 0;              // user and system time of every thread
+    QHash<QString, long long> switches; // by live thread
+};
+
+// What /proc tells of one process now: its own CPU time (which counts every thread, live or gone)
+// and the context switches of each of its live threads.
+IdleSample idleSample(qint64 pid)
+{
+    IdleSample sample;
+    const QString root = QStringLiteral("/proc/%1").arg(pid);
+    QFile stat(root + QStringLiteral("/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        if (fields.size() > 12)
+            sample.cpuSeconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
+                                double(sysconf(_SC_CLK_TCK));
+    }
+    for (const QString &task :
+         QDir(root + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(root + QStringLiteral("/task/") + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                sample.switches[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return sample;
+}
+
+QString idleLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A session of our own, whose tray host is waited for before the programs start.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("TESSEL_TRAY_READY") &&
+        std::strlen(TESSEL_TRAY_READY) > 0)
+        setenv("TESSEL_TRAY_READY", TESSEL_TRAY_READY, 1);
+    benchrun::enterSession(argc, argv, TESSEL_X_SESSION);
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : idleDefaultSeconds;
+
+    // The 10,000-event tree in a home of the bench's own.
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    benchvdir::Tree().write();
+
+    QProcess ours;
+    QProcess bare;
+    for (QProcess *process : {&ours, &bare}) {
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+    }
+    ours.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    bare.start(QStringLiteral(TESSEL_BARE_TRAY), {});
+    if (!ours.waitForStarted(20000) || !bare.waitForStarted(20000)) {
+        std::fprintf(stderr, "bench_idle: a program did not start\n");
+        return 2;
+    }
+    // Launch work (the store's first load, the window's first pages) is over well before this.
+    benchrun::runUntil(idleSettleMs);
+    if (ours.state() != QProcess::Running || bare.state() != QProcess::Running) {
+        std::fprintf(stderr, "bench_idle: a program ended while settling\n");
+        return 2;
+    }
+
+    const QString loadBefore = idleLoad();
+    const IdleSample oursBefore = idleSample(ours.processId());
+    const IdleSample bareBefore = idleSample(bare.processId());
+    benchrun::runUntil(seconds * 1000);
+    const IdleSample oursAfter = idleSample(ours.processId());
+    const IdleSample bareAfter = idleSample(bare.processId());
+    const QString loadAfter = idleLoad();
+    const bool running = ours.state() == QProcess::Running && bare.state() == QProcess::Running;
+    for (QProcess *process : {&ours, &bare}) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) process->kill();
+    }
+    if (!running) {
+        std::fprintf(stderr, "bench_idle: a program ended while measured\n");
+        return 1;
+    }
+
+    const auto share = [seconds](const IdleSample &from, const IdleSample &to) {
+        return (to.cpuSeconds - from.cpuSeconds) / seconds * 100.0;
+    };
+    // Threads that came or went meanwhile are left out.
+    const auto wakeups = [seconds](const IdleSample &from, const IdleSample &to) {
+        long long switches = 0;
+        for (auto it = to.switches.begin(); it != to.switches.end(); ++it)
+            if (from.switches.contains(it.key())) switches += it.value() - from.switches.value(it.key());
+        return double(switches) / seconds;
+    };
+    const double oursShare = share(oursBefore, oursAfter);
+    const double bareShare = share(bareBefore, bareAfter);
+    std::printf("build: %s; %d s idle after %d s settling, window open, 10,000 events; load %s -> %s\n",
+                TESSEL_BUILD_TYPE, seconds, idleSettleMs / 1000, qPrintable(loadBefore),
+                qPrintable(loadAfter));
+    std::printf("%-26s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar", oursShare,
+                wakeups(oursBefore, oursAfter));
+    std::printf("%-26s %8.3f %% of a core %8.1f wake-ups/s\n", "bare Qt tray (floor)", bareShare,
+                wakeups(bareBefore, bareAfter));
+    // The floor's time is counted in whole clock ticks: at least one is assumed for the ratio.
+    const double floorShare = std::max(bareShare, 1.0 / double(sysconf(_SC_CLK_TCK)) / seconds * 100.0);
+    std::printf("ratio to the floor: %.1fx (the floor counted as at least one clock tick)\n",
+                oursShare / floorShare);
+    return 0;
+}
