@@ -26,6 +26,7 @@ std::atomic<bool> classFinished{false};
 void failUnlessFinished()
 {
     if (classFinished.load()) return;
+    std::fflush(stdout);
     std::fprintf(stderr, "FAIL!  : the test program ended before its tests did: exit() was called\n");
     std::fflush(stderr);
     std::_Exit(1);
@@ -71,7 +72,12 @@ int TestBundle::run(int argc, char *argv[])
     selected() = QString::fromStdString(found->first);
     // The class sees the arguments its own program would have seen: the program's path, then its own.
     argv[1] = argv[0];
-    std::atexit(failUnlessFinished);
+    // QtTest itself ends the process after it has listed the functions or data tags, or shown its help.
+    bool listing = false;
+    for (int i = 2; i < argc; ++i)
+        for (const char *option : {"-functions", "-datatags", "-help", "--help"})
+            listing = listing || std::strcmp(argv[i], option) == 0;
+    if (!listing) std::atexit(failUnlessFinished);
     const int status = found->second(argc - 1, argv + 1);
     classFinished = true;
     return status;
