@@ -27,6 +27,14 @@ using Watcher = tessel::FeedbackScreenshotWatcher;
 namespace {
 const QDateTime base = QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
 
+// A process `pid` named `name` in a stand-in for /proc.
+bool fakeProcess(const QTemporaryDir &proc, const QString &pid, const QByteArray &name)
+{
+    QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+    return QDir(proc.path()).mkpath(pid) && comm.open(QIODevice::WriteOnly) &&
+           comm.write(name) == name.size();
+}
+
 // A screenshot folder in a fresh home with a started watcher on it, the clock running `offset` ms ahead
 // of the real one (files are stamped by the real one), the log lines and screenshot calls collected.
 class WatcherWorld
@@ -182,16 +190,10 @@ void tst_FeedbackScreenshotWatcher::screenshotTools()
 void tst_FeedbackScreenshotWatcher::helperIsRunningScansProcessNames()
 {
     QTemporaryDir proc;
-    const auto process = [&proc](const QString &pid, const QByteArray &name) {
-        QDir(proc.path()).mkpath(pid);
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        QVERIFY(comm.open(QIODevice::WriteOnly));
-        comm.write(name);
-    };
-    process(QStringLiteral("1"), "systemd\n");
-    process(QStringLiteral("self"), "flameshot\n"); // not a process number
+    QVERIFY(fakeProcess(proc, QStringLiteral("1"), "systemd\n"));
+    QVERIFY(fakeProcess(proc, QStringLiteral("self"), "flameshot\n")); // not a process number
     QVERIFY(!Watcher::helperIsRunning(proc.path()));
-    process(QStringLiteral("4242"), "flameshot\n");
+    QVERIFY(fakeProcess(proc, QStringLiteral("4242"), "flameshot\n"));
     QVERIFY(Watcher::helperIsRunning(proc.path()));
     QVERIFY(!Watcher::helperIsRunning(proc.filePath(QStringLiteral("missing"))));
 }
@@ -401,20 +403,14 @@ void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFro
     QFETCH(bool, inFront);
     QFETCH(int, calls);
     QTemporaryDir proc;
-    const auto process = [&proc](const QString &pid, const QByteArray &name) {
-        QDir(proc.path()).mkpath(pid);
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        QVERIFY(comm.open(QIODevice::WriteOnly));
-        comm.write(name);
-    };
-    process(QStringLiteral("1"), "systemd\n");
+    QVERIFY(fakeProcess(proc, QStringLiteral("1"), "systemd\n"));
     WatcherWorld world(inFront, false, proc.path());
     auto *poll = world.watcher.findChild<QTimer *>(QStringLiteral("toolPoll"));
     QVERIFY(poll);
     // No tool runs: the processes are not looked at every second.
     QVERIFY(!poll->isActive());
 
-    process(QStringLiteral("4242"), "flameshot\n");
+    QVERIFY(fakeProcess(proc, QStringLiteral("4242"), "flameshot\n"));
     world.active = !inFront;
     emit qGuiApp->applicationStateChanged(world.active ? Qt::ApplicationActive : Qt::ApplicationInactive);
     // The look at the change finds the tool, and follows it every second from then on.
