@@ -188,6 +188,10 @@ private slots:
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                       QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+        // The record went out at once; its send ends here (this server knows no such request), not in the
+        // next test, whose server it would otherwise reach once the device's facts are gathered.
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("crash upload failed; kept for the next launch")),
+                                 20000);
     }
 
     void successfulUploadClearsTheRecord()
