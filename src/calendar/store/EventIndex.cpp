@@ -668,9 +668,9 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         Slot &s = picked[toExpand[size_t(k)]];
         bool over = false;
         if (const std::shared_ptr<const Expansion> &seed = seeds[size_t(k)])
-            s.expansion = widen(seed, seedFromUtc, seedToUtc, fromUtc, toUtc, &over);
+            s.expansion = FileExpansion::widened(seed, seedFromUtc, seedToUtc, fromUtc, toUtc, &over);
         else
-            s.expansion = expand(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
+            s.expansion = FileExpansion::of(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
         overBudget[size_t(k)] = over;
     });
     seeds.clear();
@@ -751,91 +751,6 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         if (delta) *delta = made;
     }
     return out;
-}
-
-std::shared_ptr<const EventIndex::Expansion>
-EventIndex::expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
-                   const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget)
-{
-    auto e = std::make_shared<Expansion>();
-    e->source = parsed;
-    e->calendar = calendar;
-    IcsSeries::Budget budget;
-    try {
-        for (const IcsSeries &series : parsed->series) {
-            if (e->records.isEmpty())
-                e->records = series.instances(fromUtc, toUtc, &budget);
-            else
-                e->records += series.instances(fromUtc, toUtc, &budget);
-        }
-        *overBudget = budget.exceeded();
-    } catch (const std::bad_alloc &) {
-        e->records = QList<EventRecord>();
-        e->noMemory = true;
-        *overBudget = true;
-    }
-    // Past its budget the file is skipped for this window; the rest of the calendar loads.
-    e->overBudget = *overBudget;
-    e->made = e->records.size();
-    if (*overBudget) e->records.clear();
-    // Kept for as long as the window is: no room left over from growing the list.
-    if (e->records.capacity() > e->records.size()) e->records.squeeze();
-    e->startMs.reserve(size_t(e->records.size()));
-    for (EventRecord &r : e->records) {
-        r.calendar = calendar; // the folder's title or colour may be newer than the parse
-        e->startMs.push_back(r.start.toMSecsSinceEpoch());
-    }
-    return e;
-}
-
-std::shared_ptr<const EventIndex::Expansion> EventIndex::widen(const std::shared_ptr<const Expansion> &kept,
-                                                               const QDateTime &keptFromUtc,
-                                                               const QDateTime &keptToUtc,
-                                                               const QDateTime &fromUtc,
-                                                               const QDateTime &toUtc, bool *overBudget)
-{
-    // An instance overlaps [from, to) exactly when it overlaps one of [from, keptFrom), the kept
-    // range and [keptTo, to); those of the new days that reach into the kept range are kept already.
-    const qint64 keptFromMs = keptFromUtc.toMSecsSinceEpoch();
-    const qint64 keptToMs = keptToUtc.toMSecsSinceEpoch();
-    auto e = std::make_shared<Expansion>();
-    e->source = kept->source;
-    e->calendar = kept->calendar;
-    IcsSeries::Budget budget;
-    QList<EventRecord> before;
-    QList<EventRecord> after;
-    try {
-        for (const IcsSeries &series : kept->source->series) {
-            if (fromUtc < keptFromUtc) before += series.instances(fromUtc, keptFromUtc, &budget);
-            if (keptToUtc < toUtc) after += series.instances(keptToUtc, toUtc, &budget);
-        }
-        *overBudget = budget.exceeded();
-        e->made = before.size() + after.size();
-        if (!*overBudget) {
-            e->records.reserve(before.size() + kept->records.size() + after.size());
-            for (QList<EventRecord> *part : {&before, &after})
-                part->removeIf(
-                    [&](const EventRecord &r) { return IcsSeries::overlaps(r, keptFromMs, keptToMs); });
-            e->records += std::move(before);
-            for (const EventRecord &r : kept->records)
-                if (IcsSeries::overlaps(r, keptFromMs, keptToMs)) e->records.append(r);
-            e->records += std::move(after);
-        }
-    } catch (const std::bad_alloc &) {
-        e->noMemory = true;
-        *overBudget = true;
-    }
-    e->overBudget = *overBudget;
-    if (*overBudget) {
-        e->records = QList<EventRecord>();
-        return e;
-    }
-    e->startMs.reserve(size_t(e->records.size()));
-    for (EventRecord &r : e->records) {
-        r.calendar = e->calendar;
-        e->startMs.push_back(r.start.toMSecsSinceEpoch());
-    }
-    return e;
 }
 
 void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory)

@@ -2,6 +2,7 @@
 
 #include "calendar/model/CalendarRef.h"
 #include "calendar/model/EventRecord.h"
+#include "calendar/store/FileExpansion.h"
 #include "calendar/store/IcsSeries.h"
 
 #include <QDateTime>
@@ -119,17 +120,7 @@ private:
         QStringList paths; // the same files' full paths, made once
         bool listed = false;
     };
-    // One file's instances in one window, with their starts in milliseconds for the merge.
-    struct Expansion
-    {
-        std::shared_ptr<const IcsSeries::FileParse> source;
-        CalendarRef calendar;
-        QList<EventRecord> records;
-        std::vector<qint64> startMs;
-        bool noMemory = false;   // skipped: its instances did not fit in memory
-        bool overBudget = false; // skipped: past its budget (or out of memory)
-        qsizetype made = 0;      // instances expanded to make it
-    };
+    using Expansion = FileExpansion;
     // What was last answered for one range and set of calendar ids. The records are kept for the
     // window's own range; a part of the window is merged from its expansions at each read instead.
     struct Answer
@@ -182,16 +173,6 @@ private:
     [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
                                              const QStringList &calendarIDs);
-    // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`; empty past the budget,
-    // with `overBudget` set.
-    [[nodiscard]] static std::shared_ptr<const Expansion>
-    expand(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
-           const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
-    // The instances in [fromUtc, toUtc) of the file `kept` expanded, with those of its instances that
-    // lie in [keptFromUtc, keptToUtc) (inside both) taken over: only the days outside are expanded.
-    [[nodiscard]] static std::shared_ptr<const Expansion>
-    widen(const std::shared_ptr<const Expansion> &kept, const QDateTime &keptFromUtc,
-          const QDateTime &keptToUtc, const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
     void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
     [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
     [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
