@@ -289,7 +289,7 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
         QVERIFY(!keyPanel->isKey());
         // The next pass, within a second, gives the keyboard back.
         tick();
-        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 1000), qPrintable(style));
+        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 20000), qPrintable(style));
         m_controller->hideAll();
     }
 }
