@@ -11,7 +11,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace tessel {
 
@@ -42,9 +45,27 @@ StallWatch::StallWatch(const QString &path, int thresholdMs) : m_file(path), m_t
 {
     // Unbuffered: each line is one write, there at once for a reader and kept when the program dies.
     (void)m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    // Made on the main thread: "thread-self" is the main thread's own counts.
+    m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     m_clock.start();
     write(stallMs(monotonicMs()) + " start pid " + QByteArray::number(QCoreApplication::applicationPid()) +
           " threshold " + QByteArray::number(m_thresholdMs) + " ms");
+}
+
+StallWatch::~StallWatch()
+{
+    if (m_schedstat >= 0) ::close(m_schedstat);
+}
+
+qint64 StallWatch::readyNs() const
+{
+    // "<ns on a processor> <ns ready, waiting for one> <slices>"
+    if (m_schedstat < 0) return 0;
+    char buffer[96];
+    const ssize_t n = ::pread(m_schedstat, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return 0;
+    const QList<QByteArray> fields = QByteArray(buffer, n).trimmed().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
 }
 
 double StallWatch::monotonicMs()
@@ -91,6 +112,7 @@ void StallWatch::enter(QObject *receiver, QEvent *event)
     if (m_depth == m_loopDepth) {
         m_turnOpen = true;
         m_turnStartNs = m_clock.nsecsElapsed();
+        m_turnReadyNs = readyNs();
         m_turn = describe(receiver, event);
         m_longestChildNs = 0;
     } else if (m_turnOpen && m_depth == m_loopDepth + 1) {
@@ -130,7 +152,10 @@ void StallWatch::aboutToBlock()
 void StallWatch::closeTurn(bool nestedLoop)
 {
     m_turnOpen = false;
-    const qint64 took = m_clock.nsecsElapsed() - m_turnStartNs;
+    const qint64 wall = m_clock.nsecsElapsed() - m_turnStartNs;
+    if (wall < qint64(m_thresholdMs) * nsPerMs) return;
+    const qint64 ready = std::clamp<qint64>(readyNs() - m_turnReadyNs, 0, wall);
+    const qint64 took = wall - ready;
     if (took < qint64(m_thresholdMs) * nsPerMs) return;
     QByteArray line =
         stallMs(monotonicMs()) + " turn " + stallMs(double(took) / nsPerMs) + ' ' + text(m_turn);
@@ -138,6 +163,7 @@ void StallWatch::closeTurn(bool nestedLoop)
     if (m_longestChildNs > 0)
         line += "; longest inside: " + text(m_longestChild) + ' ' +
                 stallMs(double(m_longestChildNs) / nsPerMs) + " ms";
+    if (ready >= nsPerMs) line += "; and " + stallMs(double(ready) / nsPerMs) + " ms ready for a processor";
     write(line);
 }
 

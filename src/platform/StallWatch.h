@@ -22,10 +22,15 @@ namespace tessel {
 // delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog) ends the turn
 // that started it and its own deliveries are turns of their own.
 //
+// A turn's duration is the main thread's own time in it: running, or waiting on something (a lock, a
+// process, the disk, the X server). The time it stood ready while the machine's processors ran other
+// programs is not the program's doing: the kernel counts it for the thread, and the line gives it apart.
+//
 // Off unless the environment names the file ("TESSEL_STALL_LOG"); "TESSEL_STALL_MS" sets the threshold
 // (50 ms unless given). Lines begin with the monotonic clock's milliseconds (CLOCK_MONOTONIC, as other
 // processes read it), so a test can tell what came after what:
 //   <ms> turn <duration ms> <event> to <class> "<name>" in <parent class>[, longest inside: ...]
+//        [; and <ms> ready for a processor]
 //   <ms> shown <class of the window, or of its widget> "<name>" "<title>"   ("hidden" when it goes)
 //   <ms> focus <class> "<name>" "<spoken name, or a button's title>" at <x>,<y> <width>x<height>
 // Made once at launch by the application object, which hands it every delivery of the main thread;
@@ -42,6 +47,7 @@ public:
     StallWatch(const QString &path, int thresholdMs);
     StallWatch(const StallWatch &) = delete;
     StallWatch &operator=(const StallWatch &) = delete;
+    ~StallWatch();
 
     // Listens for the dispatcher's waits, which tell a nested event loop from the main one.
     void attach(QAbstractEventDispatcher *dispatcher);
@@ -73,14 +79,19 @@ private:
     void noteShown(QObject *receiver, QEvent *event);
     void noteFocus(QObject *receiver);
     void write(const QByteArray &line);
+    // How long the main thread has stood ready without a processor, in nanoseconds (0 when the
+    // kernel does not say).
+    [[nodiscard]] qint64 readyNs() const;
 
     QFile m_file;
+    int m_schedstat = -1; // the main thread's scheduling counts, kept open
     int m_thresholdMs = defaultThresholdMs;
     QElapsedTimer m_clock;
     int m_depth = 0;     // deliveries running now
     int m_loopDepth = 0; // the depth at which the innermost running event loop delivers
     bool m_turnOpen = false;
     qint64 m_turnStartNs = 0;
+    qint64 m_turnReadyNs = 0;
     Delivery m_turn;
     qint64 m_childStartNs = 0;
     Delivery m_child;

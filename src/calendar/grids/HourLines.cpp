@@ -5,6 +5,7 @@
 #include "calendar/look/Theme.h"
 #include "platform/Clock.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace tessel::calendar {
@@ -16,7 +17,7 @@ constexpr double hourRuleInset = 8;
 constexpr double hourRightInset = 6;
 } // namespace
 
-HourLines::HourLines(QWidget *parent) : PaintedCell(parent)
+HourLines::HourLines(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -26,7 +27,7 @@ void HourLines::setScale(const Scale &scale)
     if (scale == m_scale) return;
     m_scale = scale;
     refreshLabels();
-    redraw();
+    update();
 }
 
 void HourLines::refreshLabels()
@@ -40,7 +41,7 @@ void HourLines::refreshLabels()
     if (left == m_left && right == m_right) return;
     m_left = left;
     m_right = right;
-    redraw();
+    update();
 }
 
 QString HourLines::leftText(int hour) const
@@ -58,9 +59,11 @@ QString HourLines::rightText(int hour) const
     return GridScale::rightLabel(hour, *m_scale.zone, now.toLocalTime().date(), now);
 }
 
-void HourLines::render(QPainter &painter) const
+void HourLines::paintEvent(QPaintEvent *event)
 {
-    painter.fillRect(rect(), Theme::ground().resolve(palette()));
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, Theme::ground().resolve(palette()));
     const QColor line = Theme::line().resolve(palette());
     const QColor muted = Theme::muted().resolve(palette());
     const QFont font = GridText::font(Theme::TextStyle::caption2, QFont::Medium);
@@ -68,6 +71,8 @@ void HourLines::render(QPainter &painter) const
     const double right = width() - m_scale.trailing;
     for (int h = 0; h < 24; ++h) {
         const double top = rowTop(h);
+        // A row's rule and the labels centred on it.
+        if (top + hourLabelHeight < dirty.top() || top - hourLabelHeight > dirty.bottom()) continue;
         painter.fillRect(QRectF(gutter, top, std::max(0.0, right - gutter), 1), line);
         painter.setPen(muted);
         const QString left = m_left.value(h);

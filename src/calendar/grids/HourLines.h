@@ -1,9 +1,9 @@
 #pragma once
 
-#include "calendar/grids/PaintedCell.h"
-
 #include <QDate>
+#include <QStringList>
 #include <QTimeZone>
+#include <QWidget>
 
 #include <optional>
 
@@ -11,11 +11,12 @@ namespace tessel::calendar {
 
 // The scrolling content of the week and day grid's hour area and its bottom layer: 24 hour rows
 // from local midnight, each with its rule, its local time in the gutter and, with a second zone,
-// the same moment in that zone on the right. Drawn once into its picture, again only when the scale
-// or a label changes. Row h's top is `top` + h × `hourH`; the other layers
+// the same moment in that zone on the right. Painted straight to the screen, only the rows a paint
+// asks for: a picture of the whole day at the grid's width would be megabytes drawn anew on every
+// scale or label change, for a few rules and labels. Row h's top is `top` + h × `hourH`; the other layers
 // (tints, the now line, the day columns) are its children. Owned by the grid's scroll area; main
 // thread.
-class HourLines : public PaintedCell
+class HourLines : public QWidget
 {
     Q_OBJECT
 public:
@@ -44,7 +45,7 @@ public:
     void refreshLabels();
 
 protected:
-    void render(QPainter &painter) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     Scale m_scale;

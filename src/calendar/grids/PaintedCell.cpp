@@ -1,5 +1,6 @@
 #include "calendar/grids/PaintedCell.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,15 +16,26 @@ void PaintedCell::prepare()
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (pixels.isEmpty()) return;
     if (!m_picture.isNull() && m_picture.size() == pixels && m_picture.devicePixelRatio() == ratio) return;
-    m_picture = QPixmap(pixels);
-    m_picture.setDevicePixelRatio(ratio);
-    m_picture.fill(Qt::transparent);
-    QPainter painter(&m_picture);
+    // Cells are drawn on one canvas the main thread keeps, and each keeps a copy of its own pixels:
+    // a painter begun on a fresh picture makes a paint engine of its own (buffers, clip and all,
+    // tens of kilobytes kept for as long as the picture lives), and making one for each of hundreds
+    // of cells was most of a page's drawing. A cell drawn while the canvas is in use (from another
+    // cell's drawing) gets a canvas of its own. The shared one lives as long as the process: its
+    // engine holds fonts, which must not outlive the application object.
+    static auto *shared = new QImage;
+    QImage own;
+    QImage &canvas = shared->paintingActive() ? own : *shared;
+    if (canvas.width() < pixels.width() || canvas.height() < pixels.height())
+        canvas = QImage(pixels.expandedTo(canvas.size()), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, pixels.width() / ratio + 1, pixels.height() / ratio + 1), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRect(rect());
     render(painter);
     painter.end();
-    // A picture painted on keeps its paint engine (buffers, clip and all) for as long as it lives:
-    // tens of kilobytes per cell, hundreds of cells. The cell keeps a copy of the pixels alone.
-    m_picture = m_picture.copy();
+    m_picture = QPixmap::fromImage(canvas.copy(QRect(QPoint(0, 0), pixels)));
     m_picture.setDevicePixelRatio(ratio);
     ++m_renders;
 }

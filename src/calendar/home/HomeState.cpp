@@ -90,9 +90,11 @@ HomeState::HomeState(CalendarStore &store, InviteStore *invites, Notice *notice,
     connect(&Defaults::standard(), &Defaults::changed, this, &HomeState::defaultsChanged);
     // The store's completed loads, the declined switch and the mode each rebuild the agenda; in the
     // day-strip mode so does a new focus, which the strip keeps listed. The store counts a load
-    // before it calls itself loaded, so the first load is heard by its loaded flag.
-    connect(&m_store, &CalendarStore::loadCountChanged, this, &HomeState::rebuild);
-    connect(&m_store, &CalendarStore::loadedChanged, this, &HomeState::rebuild);
+    // before it calls itself loaded, so the first load is heard by its loaded flag. A load's agenda is
+    // built on the next turn of the event loop, once, apart from the grids and the sidebar the same
+    // load redraws: a large calendar's load then never makes one long turn of all of them.
+    connect(&m_store, &CalendarStore::loadCountChanged, this, &HomeState::rebuildSoon);
+    connect(&m_store, &CalendarStore::loadedChanged, this, &HomeState::rebuildSoon);
     connect(&m_store, &CalendarStore::showDeclinedChanged, this, &HomeState::rebuild);
     connect(this, &HomeState::modeChanged, this, &HomeState::rebuild);
     connect(this, &HomeState::focusChanged, this, [this] {
@@ -383,8 +385,21 @@ void HomeState::setDays(const QList<AgendaDay> &days)
     emit daysChanged();
 }
 
+void HomeState::rebuildSoon()
+{
+    if (m_rebuildDue) return;
+    m_rebuildDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rebuildDue) rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
 void HomeState::rebuild()
 {
+    m_rebuildDue = false;
     const std::optional<CalendarStore::Range> range = m_store.loadedRange();
     if (!m_store.loaded() || !range) {
         setDays({});

@@ -230,6 +230,8 @@ public:
 
     // The agenda.
     void rebuild();
+    // Rebuilds on the next turn of the event loop, once for any number of asks before it.
+    void rebuildSoon();
     [[nodiscard]] std::optional<QString> dayKey(const QString &rowID) const;
     void edge(const AgendaDay &day);
     void land();
@@ -295,6 +297,7 @@ private:
     QList<AgendaDay> m_days;
     std::optional<QString> m_position;
     bool m_centered = false;
+    bool m_rebuildDue = false; // a rebuild is asked for on the next turn
     std::optional<QString> m_topKey;
     std::optional<QDateTime> m_gridMonth;
     QDateTime m_focus;

@@ -138,10 +138,15 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     connect(m_strip, &MiniMonthStrip::movingChanged, m_pager,
             [this](bool moving) { m_pager->setPaging(moving && m_strip->movedByPerson()); });
     connect(m_strip, &MiniMonthStrip::userPaged, m_pager, &MonthPager::pageReached);
-    connect(&store, &CalendarStore::occurrencesChanged, this, [this] {
+    // A change of the store redraws the grids in its own turn; the list and the brief follow on the
+    // next, so one turn does not carry both (a load's arrival with thousands of occurrences).
+    m_storeChanged.setSingleShot(true);
+    m_storeChanged.setInterval(0);
+    connect(&m_storeChanged, &QTimer::timeout, this, [this] {
         refreshList();
         refreshBrief();
     });
+    connect(&store, &CalendarStore::occurrencesChanged, &m_storeChanged, qOverload<>(&QTimer::start));
     connect(&store, &CalendarStore::showDeclinedChanged, this, &WideSidebar::refreshList);
     // The brief counts reminders, calls and drives: a model's answer or a found place rewrites it.
     connect(&EventKindStore::shared(), &EventKindStore::kindsChanged, this, &WideSidebar::refreshBrief);

@@ -119,6 +119,7 @@ private:
     QDateTime m_now;
     MonthPager *m_pager;
     QTimer m_timer;
+    QTimer m_storeChanged; // the list and brief, a turn after the store's change
     bool m_started = false;
     int m_scans = 0;
     QString m_style;

@@ -153,7 +153,8 @@ void tst_HomeAgenda::centresOnceThenRecordsLaunch()
     HomeState state(store, &world.invites);
     QSignalSpy scrolls(&state, &HomeState::scrollRequested);
     QVERIFY(world.waitForLoad());
-    QVERIFY(state.centered());
+    // The load's agenda is built on the turn after it.
+    QTRY_VERIFY(state.centered());
     QTRY_COMPARE(scrollsOf(scrolls), QStringList{"now@0.4 still"});
     QTRY_COMPARE(LaunchClock::recent().size(), 1);
     // Later rebuilds, empty ones too, never centre again.
@@ -179,7 +180,7 @@ void tst_HomeAgenda::pendingOutsideWindowLandsAfterReload()
     // Not yet covered: it waits for the store's reload.
     QCOMPARE(state.pending(), berlin(2026, 10, 5, 12));
     QVERIFY(world.waitForLoad(count));
-    QCOMPARE(state.pending(), std::nullopt);
+    QTRY_COMPARE(state.pending(), std::nullopt);
     QVERIFY(!state.following());
     // The first listed day on or after the date: the bare picked day itself.
     QTRY_COMPARE(scrollsOf(scrolls), QStringList{"day|20261005@0 animated"});

@@ -126,8 +126,8 @@ void tst_HomeNavigation::stepDaysZeroRepicks()
     HomeState state(world.makeStore(14, 75, false), &world.invites);
     state.pick(berlin(2026, 3, 20, 9));
     QVERIFY(world.waitForLoad());
-    // Landed once loaded: nothing pending.
-    QCOMPARE(state.pending(), std::nullopt);
+    // Landed once loaded (on the turn after the load): nothing pending.
+    QTRY_COMPARE(state.pending(), std::nullopt);
     state.setGridMonth(berlin(2026, 9, 1));
     state.stepDays(0);
     QCOMPARE(state.focus(), berlin(2026, 3, 20, 9));

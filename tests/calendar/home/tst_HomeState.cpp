@@ -43,6 +43,7 @@ private slots:
     void sheetsAndTargets();
     void entryOpenIsReadOnce();
     void sidewaysPhoneGridAndRail();
+    void aLoadBuildsTheAgendaOnceOnTheNextTurn();
 };
 
 void tst_HomeState::layoutChoice_data()
@@ -246,6 +247,32 @@ void tst_HomeState::sidewaysPhoneGridAndRail()
     rail[2].action();
     QCOMPARE(state.adding()->day, state.focus());
     QCOMPARE(state.adding()->text, QString());
+}
+
+void tst_HomeState::aLoadBuildsTheAgendaOnceOnTheNextTurn()
+{
+    HomeWorld world;
+    world.write({QStringLiteral("review"), QStringLiteral("Review"), berlin(2026, 3, 11, 14),
+                 berlin(2026, 3, 11, 15)});
+    CalendarStore &store = world.makeStore(14, 5, false);
+    HomeState state(store, &world.invites);
+    QSignalSpy rebuilt(&state, &HomeState::daysChanged);
+    // What the agenda held when the store said it had loaded: the store's own turn.
+    std::optional<qsizetype> daysAtLoad;
+    connect(&store, &CalendarStore::loadedChanged, this, [&] {
+        if (store.loaded()) daysAtLoad = state.days().size();
+    });
+    QVERIFY(world.waitForLoad());
+    QVERIFY(daysAtLoad);
+    QCOMPARE(*daysAtLoad, qsizetype(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!state.days().isEmpty(), 20000);
+    QCOMPARE(rebuilt.size(), 1);
+    bool review = false;
+    for (const AgendaDay &day : state.days())
+        for (const AgendaDay::Row &row : day.rows)
+            review =
+                review || (row.kind == AgendaDay::Row::Kind::event && row.occurrence().title == "Review");
+    QVERIFY(review);
 }
 
 QTEST_MAIN(tst_HomeState)
