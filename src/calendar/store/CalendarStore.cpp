@@ -365,14 +365,18 @@ void CalendarStore::ensureWindow(const QDateTime &date)
     QDateTime start = m_windowStart, end = m_windowEnd;
     if (t < dateT(m_windowStart) + 604800) start = storeDayPlus(date, -45);
     if (t > dateT(m_windowEnd) - 1209600) end = storeDayPlus(date, 75);
-    // Days the view has left far behind go again: an edge more than 90 days behind the date, or 120
-    // days ahead of it, comes back to where a move toward it would put it. Paging on keeps about four
-    // months loaded, not every day passed; the 45 days between where an edge is cut and where it is
-    // put keep a page turning back and forth from reloading for it.
+    // Days the view has left far behind go again: while the date lies inside the window, an edge more
+    // than 90 days behind it, or 120 days ahead of it, comes back to where a move toward it would put
+    // it. Paging on keeps about four months loaded, not every day passed; the 45 days between where an
+    // edge is cut and where it is put keep a page turning back and forth from reloading for it. A call
+    // that moves an edge out cuts nothing, so two views asking for both ends (the agenda's first and
+    // last days) never undo each other.
     constexpr double keptBehindSeconds = 7776000;
     constexpr double keptAheadSeconds = 10368000;
-    if (t - dateT(start) > keptBehindSeconds) start = storeDayPlus(date, -45);
-    if (dateT(end) - t > keptAheadSeconds) end = storeDayPlus(date, 75);
+    if (start == m_windowStart && end == m_windowEnd) {
+        if (t - dateT(start) > keptBehindSeconds) start = storeDayPlus(date, -45);
+        if (dateT(end) - t > keptAheadSeconds) end = storeDayPlus(date, 75);
+    }
     if (start == m_windowStart && end == m_windowEnd) return;
     setWindow(start, end);
     reload(false);

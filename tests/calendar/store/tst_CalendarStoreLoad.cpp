@@ -157,9 +157,8 @@ void tst_CalendarStoreLoad::ensureWindow_data()
                                   << inBerlin(2025, 8, 3);
     QTest::addRow("inside") << inBerlin(2025, 4, 1, 10) << inBerlin(2025, 3, 1) << inBerlin(2025, 5, 29);
     QTest::addRow("far jump") << inBerlin(2025, 10, 1, 10) << inBerlin(2025, 9, 1) << inBerlin(2025, 12, 15);
-    // It widens the end, and the start, far behind it now, comes in to 45 days before it.
     QTest::addRow("exactly 90 days after the end widens")
-        << inBerlin(2025, 8, 27) << inBerlin(2025, 7, 13) << inBerlin(2025, 11, 10);
+        << inBerlin(2025, 8, 27) << inBerlin(2025, 3, 1) << inBerlin(2025, 11, 10);
     QTest::addRow("far before") << inBerlin(2024, 11, 1, 10) << inBerlin(2024, 10, 2)
                                 << inBerlin(2025, 1, 15);
 }
@@ -199,10 +198,17 @@ void tst_CalendarStoreLoad::windowLetsFarDaysGo_data()
     QTest::addRow("paging back cuts the end")
         << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 20, 10)} << inBerlin(2025, 3, 1)
         << inBerlin(2025, 6, 3);
-    // 5 March widens the start to 19 January; 25 January widens it again and cuts the end.
-    QTest::addRow("widening back cuts the end")
+    // 5 March widens the start to 19 January, 25 January widens it again: a move out cuts nothing.
+    QTest::addRow("widening keeps the other side")
         << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10)} << inBerlin(2024, 12, 11)
-        << inBerlin(2025, 4, 10);
+        << inBerlin(2025, 5, 29);
+    // Then 27 January, inside the window, leaves 29 May more than 120 days ahead.
+    QTest::addRow("then a page inside cuts it")
+        << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10), inBerlin(2025, 1, 27, 10)}
+        << inBerlin(2024, 12, 11) << inBerlin(2025, 4, 12);
+    // Both ends asked for in turn, as the agenda's first and last days ask: each widens, neither cuts.
+    QTest::addRow("both ends asked for") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 1)}
+                                         << inBerlin(2025, 1, 15) << inBerlin(2025, 8, 3);
     // Within 90 days behind and 120 ahead nothing is cut.
     QTest::addRow("near days stay") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 5, 25, 10)}
                                     << inBerlin(2025, 3, 1) << inBerlin(2025, 8, 3);
