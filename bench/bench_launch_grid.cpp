@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ namespace {
 constexpr int launchGridRuns = 5;
 constexpr int launchGridTimeoutMs = 60000;
 constexpr int launchGridAfterMs = 5000;
+constexpr int launchGridPollMs = 10;
 
 double launchGridNowMs()
 {
@@ -85,11 +87,15 @@ LaunchGridRun launchGridOnce(const QString &home, const QByteArray &widgetClass,
     const double exec = launchGridNowMs();
     app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     if (!app.waitForStarted(20000)) return result;
+    // The watch's file is read every 10 ms (the loop would otherwise sleep until the time is up).
+    QTimer poll;
+    poll.start(launchGridPollMs);
     double painted = -1;
     benchrun::runUntil(launchGridTimeoutMs, [&] {
         painted = launchGridLine(log, "painted", widgetClass);
         return painted > 0 || app.state() != QProcess::Running;
     });
+    poll.stop();
     if (painted > 0) {
         result.paintedMs = painted - exec;
         benchrun::runUntil(launchGridAfterMs);
