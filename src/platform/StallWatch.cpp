@@ -121,6 +121,13 @@ void StallWatch::enter(QObject *receiver, QEvent *event)
     }
     if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) noteShown(receiver, event);
     if (event->type() == QEvent::FocusIn) noteFocus(receiver);
+    if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+        const char *className = receiver->metaObject()->className();
+        if (!m_paintedClasses.contains(className)) {
+            m_paintedClasses.insert(className);
+            write(stallMs(monotonicMs()) + " painted " + QByteArray(className));
+        }
+    }
     ++m_depth;
 }
 

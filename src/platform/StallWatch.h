@@ -17,10 +17,11 @@ namespace tessel {
 // A watch on the main thread's event loop, for tests and for people chasing a freeze. Every turn of
 // the loop that takes longer than a threshold is noted as one line in a file, with what the loop was
 // delivering (the event, the object it went to and that object's parent; for a timer its interval)
-// and the longest delivery made inside it; so is each showing and hiding of a top-level window, and each
-// control the keyboard comes to (so a test can walk a window by its keys and know where it is). A turn is one
-// delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog) ends the turn
-// that started it and its own deliveries are turns of their own.
+// and the longest delivery made inside it; so is each showing and hiding of a top-level window, each
+// control the keyboard comes to (so a test can walk a window by its keys and know where it is), and the
+// first paint of each class of widget (so a bench can tell when the first event block was drawn). A turn is
+// one delivery the loop makes itself, with everything it runs; a nested event loop (a modal dialog) ends the
+// turn that started it and its own deliveries are turns of their own.
 //
 // A turn's duration is the main thread's own time in it: running, or waiting on something (a lock, a
 // process, the disk, the X server). The time it stood ready while the machine's processors ran other
@@ -33,6 +34,7 @@ namespace tessel {
 //        [; and <ms> ready for a processor]
 //   <ms> shown <class of the window, or of its widget> "<name>" "<title>"   ("hidden" when it goes)
 //   <ms> focus <class> "<name>" "<spoken name, or a button's title>" at <x>,<y> <width>x<height>
+//   <ms> painted <class>                                     (the first paint of a widget of that class)
 // Made once at launch by the application object, which hands it every delivery of the main thread;
 // used on the main thread only.
 class StallWatch
@@ -97,7 +99,8 @@ private:
     Delivery m_child;
     qint64 m_longestChildNs = 0;
     Delivery m_longestChild;
-    QSet<const QObject *> m_shown; // top-level windows exposed now
+    QSet<const QObject *> m_shown;       // top-level windows exposed now
+    QSet<const char *> m_paintedClasses; // by their meta-object's class name
 };
 
 } // namespace tessel

@@ -1,9 +1,11 @@
 #include "platform/StallWatch.h"
 
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWidget>
 #include <QtTest>
 
 #include <atomic>
@@ -123,6 +125,31 @@ private slots:
         QVERIFY2(
             turns.first().second.contains(QStringLiteral("Timer to QTimer \"planted\", timer every 1000 ms")),
             qPrintable(turns.first().second));
+    }
+
+    // A bench reads when the first widget of a class was drawn: one line per class, the first time.
+    void notesTheFirstPaintOfEachClass()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stalls.log"));
+        {
+            StallWatch watch(path, 100);
+            QWidget first;
+            QWidget second;
+            QObject notAWidget;
+            QPaintEvent paint(QRect(0, 0, 10, 10));
+            for (QObject *receiver : std::initializer_list<QObject *>{&first, &second, &notAWidget, &first}) {
+                watch.enter(receiver, &paint);
+                watch.leave();
+            }
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList painted;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains(" painted "))
+                painted.append(QString::fromUtf8(line.mid(line.indexOf(" painted ") + 1)));
+        QCOMPARE(painted, QStringList{QStringLiteral("painted QWidget")});
     }
 
     void timeWithoutAProcessorIsApart()

@@ -107,8 +107,10 @@ EventBlock::EventBlock(const Occurrence &occurrence, const GridLanes::Frame &fra
     const bool hasPlace = occurrence.location && !occurrence.location->isEmpty();
     m_layout =
         BlockLayout::choose(frame.height, frame.width, look.fitHours, hasPlace, look.travel.has_value());
-    setToolTip(tooltipText(occurrence, look.zone));
-    setAccessibleName(accessibleText(occurrence, look.zone));
+    // Both texts tell the same span: it is worked out once (each end's zone conversion costs).
+    const QString span = Format::span(occurrence.start, occurrence.end, look.zone);
+    setToolTip(tooltipWithSpan(occurrence, span));
+    setAccessibleName(spokenWithSpan(occurrence, span));
     setAttribute(Qt::WA_Hover);
     if (look.travel) {
         m_badge = new TravelBadge(*look.travel, TravelMode::provider(occurrence),
@@ -134,16 +136,25 @@ QString EventBlock::placeText() const
 
 QString EventBlock::tooltipText(const Occurrence &occurrence, const QTimeZone &zone)
 {
-    QString tip = occurrence.title + QLatin1Char('\n') + Format::span(occurrence.start, occurrence.end, zone);
+    return tooltipWithSpan(occurrence, Format::span(occurrence.start, occurrence.end, zone));
+}
+
+QString EventBlock::accessibleText(const Occurrence &occurrence, const QTimeZone &zone)
+{
+    return spokenWithSpan(occurrence, Format::span(occurrence.start, occurrence.end, zone));
+}
+
+QString EventBlock::tooltipWithSpan(const Occurrence &occurrence, const QString &span)
+{
+    QString tip = occurrence.title + QLatin1Char('\n') + span;
     if (occurrence.location && !occurrence.location->isEmpty())
         tip += QLatin1Char('\n') + *occurrence.location;
     return tip;
 }
 
-QString EventBlock::accessibleText(const Occurrence &occurrence, const QTimeZone &zone)
+QString EventBlock::spokenWithSpan(const Occurrence &occurrence, const QString &span)
 {
-    return occurrence.title + QStringLiteral(", ") + Format::span(occurrence.start, occurrence.end, zone) +
-           QStringLiteral(", ") + occurrence.calendarTitle;
+    return occurrence.title + QStringLiteral(", ") + span + QStringLiteral(", ") + occurrence.calendarTitle;
 }
 
 void EventBlock::resizeEvent(QResizeEvent *event)

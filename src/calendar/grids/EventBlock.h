@@ -75,6 +75,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    [[nodiscard]] static QString tooltipWithSpan(const Occurrence &occurrence, const QString &span);
+    [[nodiscard]] static QString spokenWithSpan(const Occurrence &occurrence, const QString &span);
     void doubleClicked();
     void renderTexts(QPainter &painter, const QRectF &box) const;
 

@@ -104,16 +104,20 @@ QList<int> GridDays::allDayIndexes(const QDate &day, bool showDeclined) const
 
 QList<Occurrence> GridDays::timed(const QDate &day, bool showDeclined) const
 {
+    const QList<int> indexes = timedIndexes(day, showDeclined);
     QList<Occurrence> out;
-    for (int i : timedIndexes(day, showDeclined))
+    out.reserve(indexes.size());
+    for (int i : indexes)
         out.append(handedOut(i));
     return out;
 }
 
 QList<Occurrence> GridDays::allDay(const QDate &day, bool showDeclined) const
 {
+    const QList<int> indexes = allDayIndexes(day, showDeclined);
     QList<Occurrence> out;
-    for (int i : allDayIndexes(day, showDeclined))
+    out.reserve(indexes.size());
+    for (int i : indexes)
         out.append(handedOut(i));
     return out;
 }

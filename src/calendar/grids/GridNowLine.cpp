@@ -19,13 +19,19 @@ GridNowLine::GridNowLine(SlideBox &box, QWidget *parent) : QWidget(parent), m_bo
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_minute.setSingleShot(true);
     m_minute.setTimerType(Qt::PreciseTimer);
-    connect(&m_minute, &QTimer::timeout, this, [this] {
-        ++m_minutes;
-        update();
-        emit minuteStarted();
-        armMinute();
-    });
+    connect(&m_minute, &QTimer::timeout, this, &GridNowLine::minuteBeat);
     connect(&box, &SlideBox::xChanged, this, [this] { followSlide(); });
+    armMinute();
+}
+
+void GridNowLine::minuteBeat()
+{
+    ++m_minutes;
+    // The old line's strip is cleared and the new one drawn; the page between them stays as it is.
+    update(m_drawn);
+    update(drawnRect());
+    m_drawn = QRect();
+    emit minuteStarted();
     armMinute();
 }
 
@@ -45,6 +51,7 @@ void GridNowLine::setPage(const QList<QDate> &days, double columnWidth, double h
     m_week = weekStyle;
     m_gutter = gutter;
     m_pageWidth = pageWidth;
+    m_drawn = QRect();
     update();
 }
 
@@ -58,7 +65,11 @@ void GridNowLine::followSlide()
 
 QRect GridNowLine::drawnRect() const
 {
-    const GridMarks::NowLine g = geometry();
+    return drawnRect(geometry());
+}
+
+QRect GridNowLine::drawnRect(const GridMarks::NowLine &g)
+{
     if (!g.shown) return {};
     QRectF r = g.dot.united(g.bar);
     if (g.week) r = r.united(g.faint).united(QRectF(0, g.label.top(), g.label.right() + 1, g.label.height()));
@@ -81,6 +92,7 @@ void GridNowLine::paintEvent(QPaintEvent *)
     const double alpha = opacity();
     m_drawnAlpha = int(std::lround(alpha * 255));
     if (!g.shown || alpha <= 0) return;
+    m_drawn = m_drawn.united(drawnRect(g));
     QPainter painter(this);
     painter.setOpacity(alpha);
     painter.setRenderHint(QPainter::Antialiasing);

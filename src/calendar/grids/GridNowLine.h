@@ -16,7 +16,9 @@ class SlideBox;
 // line across every day, the time in the gutter and a dot and bar over today's column; in any other
 // style the dot and bar alone; nothing when today is not on the page. It takes no clicks, fades out
 // while the pages slide (gone from half a page on) and redraws at the start of every minute from a
-// single-shot timer armed for the next minute. Owned by the grid's hour area; main thread.
+// single-shot timer armed for the next minute: only the strips it was drawn in and is drawn in now, so
+// the blocks and hour lines under the rest of the page are not painted again. Owned by the grid's
+// hour area; main thread.
 class GridNowLine : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ public:
     [[nodiscard]] double opacity() const;
     // How many times the minute timer fired.
     [[nodiscard]] int minutes() const { return m_minutes; }
+    // The minute timer's work: redraws the line where it stands now and arms the next minute (tests
+    // move the clock and call it).
+    void minuteBeat();
 
 signals:
     // A new minute began (the grid refreshes the labels that depend on the present moment).
@@ -44,6 +49,7 @@ private:
     // The slide moved: the line is drawn again where it stands, when its opacity changed.
     void followSlide();
     [[nodiscard]] QRect drawnRect() const;
+    [[nodiscard]] static QRect drawnRect(const GridMarks::NowLine &g);
 
     QPointer<SlideBox> m_box;
     QList<QDate> m_days;
@@ -55,6 +61,7 @@ private:
     QTimer m_minute;
     int m_minutes = 0;
     int m_drawnAlpha = -1; // the opacity of the last drawing, in 255ths
+    QRect m_drawn;         // where the line was drawn since the last minute's redraw
 };
 
 } // namespace tessel::calendar

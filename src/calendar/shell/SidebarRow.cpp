@@ -40,7 +40,7 @@ SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidg
       m_unanswered(occurrence.tentative || occurrence.pending),
       m_span(Format::span(occurrence.start, occurrence.end))
 {
-    m_time = m_running ? QStringLiteral("Now, until ") + Format::clock(occurrence.end) : m_span;
+    m_time = timeFor(m_running);
     if (occurrence.location && !occurrence.location->isEmpty()) {
         QString place = *occurrence.location;
         place.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
@@ -60,6 +60,24 @@ SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidg
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QString SidebarRow::timeFor(bool running) const
+{
+    return running ? QStringLiteral("Now, until ") + Format::clock(m_occurrence.end) : m_span;
+}
+
+void SidebarRow::setNow(const QDateTime &now)
+{
+    const bool running = m_occurrence.isRunning(now);
+    if (running == m_running) return;
+    m_running = running;
+    m_time = timeFor(running);
+    // A running row has its own padding and a bolder time line: its height is measured again.
+    for (Wrapped &kept : m_wrapped)
+        kept.width = -1;
+    updateGeometry();
+    update();
 }
 
 qreal SidebarRow::textWidth(int width) const

@@ -21,6 +21,8 @@ public:
 
     [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
     [[nodiscard]] bool running() const { return m_running; }
+    // Shows the row as it stands at `now` (running or not); redraws only when that changed.
+    void setNow(const QDateTime &now);
     [[nodiscard]] bool unanswered() const { return m_unanswered; }
     [[nodiscard]] QString timeText() const { return m_time; }
     [[nodiscard]] QString placeText() const { return m_place; }
@@ -33,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    [[nodiscard]] QString timeFor(bool running) const;
     [[nodiscard]] qreal textWidth(int width) const;
     // The title's and place's lines and the row's height at one width, made once per width: layouts
     // ask for the height many times over, and each wrap lays the text out afresh. The last two widths

@@ -61,4 +61,16 @@ QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDa
     return result;
 }
 
+QDateTime UpNext::holdsUntil(const QList<Day> &days, const QDateTime &now, const HomeCalendar &cal)
+{
+    const QDateTime today = cal.startOfDay(now);
+    QDateTime until = cal.addDays(today, 1).value_or(QDateTime());
+    if (!until.isValid()) return now;
+    if (!days.isEmpty() && days.first().day == today) {
+        for (const Occurrence &occurrence : days.first().timed)
+            if (occurrence.end > now && occurrence.end < until) until = occurrence.end;
+    }
+    return until;
+}
+
 } // namespace tessel::calendar

@@ -28,6 +28,11 @@ struct UpNext
 
     [[nodiscard]] static QList<Day> upcoming(const OccurrenceList &occurrences, const QDateTime &now,
                                              const HomeCalendar &cal, bool showDeclined);
+    // Until when `days`, made by `upcoming` at `now`, stay what `upcoming` gives over the same
+    // occurrences: the end of the first of today's timed events to end, else the next day's start.
+    // Time moving on changes nothing else; whether a row runs is the list's own affair.
+    [[nodiscard]] static QDateTime holdsUntil(const QList<Day> &days, const QDateTime &now,
+                                              const HomeCalendar &cal);
 };
 
 } // namespace tessel::calendar

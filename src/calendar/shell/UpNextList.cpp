@@ -34,6 +34,15 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
             shown.running.append(occurrence.isRunning(now));
     }
     if (m_shown == shown) return;
+    m_now = now;
+    if (m_shown && m_shown->days == shown.days && m_shown->weather == shown.weather) {
+        // Only an event's start or end passed: its own row redraws, and every other row, the keyboard
+        // focus and the scroll position stay. Rows still to be made take the new time.
+        m_shown = std::move(shown);
+        for (SidebarRow *row : std::as_const(m_rows))
+            row->setNow(now);
+        return;
+    }
     m_shown = std::move(shown);
 
     auto *column = static_cast<QVBoxLayout *>(layout());
@@ -59,9 +68,9 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     for (qsizetype i = 0; i < days.size(); ++i) {
         const UpNext::Day &day = days[i];
         if (i != 0 && day.allDay.isEmpty() && day.timed.isEmpty()) continue;
-        m_pending.append([this, column, place, date = day.day, i, now] {
+        m_pending.append([this, column, place, date = day.day, i] {
             column->insertSpacing(place(), i == 0 ? 10 : 12);
-            auto *header = new SidebarDayHeader(date, int(i), now, this);
+            auto *header = new SidebarDayHeader(date, int(i), m_now, this);
             column->insertWidget(place(), header);
             m_headers.append(header);
             return 0;
@@ -87,8 +96,8 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
             });
         }
         for (const Occurrence &occurrence : day.timed) {
-            m_pending.append([this, column, place, occurrence, now] {
-                auto *row = new SidebarRow(occurrence, now, this);
+            m_pending.append([this, column, place, occurrence] {
+                auto *row = new SidebarRow(occurrence, m_now, this);
                 connect(row, &QAbstractButton::clicked, this, opener(occurrence));
                 column->insertWidget(place(), row);
                 m_rows.append(row);

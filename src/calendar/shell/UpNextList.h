@@ -17,8 +17,9 @@ class SidebarRow;
 
 // The sidebar's up-next list: today's header always (with "Nothing else today" when today has
 // nothing left), and for each later day that has events its header, its all-day pills in a wrapping
-// row and its timed rows. Rebuilt whole by `setDays` when anything it shows differs (the days, which
-// rows run at `now`, a day's weather); a minute that changes none of them keeps every row. Fourteen
+// row and its timed rows. Rebuilt whole by `setDays` when its days or a day's weather differ; when
+// only which rows run at `now` differs, those rows redraw in place, and a minute that changes none of
+// them keeps every row untouched. Fourteen
 // busy days hold hundreds of rows: the first screenful is made at once and the rest a batch per turn
 // of the event loop, so a load never holds the window up. Owned by the sidebar's scroll view; main
 // thread.
@@ -53,6 +54,7 @@ private:
     // The pieces of the list not made yet, in order; each adds one header, pill row or row.
     QList<std::function<int()>> m_pending;
     int m_generation = 0; // which list a scheduled batch belongs to
+    QDateTime m_now;      // the time the rows show
     // What the rows show now, to tell whether a new list changes any of it.
     struct Shown
     {

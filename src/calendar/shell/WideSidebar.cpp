@@ -209,6 +209,7 @@ void WideSidebar::setFocusDate(const QDateTime &focus)
 void WideSidebar::setCalendar(const HomeCalendar &cal)
 {
     m_cal = cal;
+    m_listFrom = QDateTime();
     m_pager->setCalendar(cal);
     m_strip->rebuildPages();
 }
@@ -287,9 +288,11 @@ void WideSidebar::tick()
 {
     m_now = Clock::now();
     refreshBrief();
-    refreshList();
-    refreshPages();
-    m_weekdays->update();
+    followList();
+    if (todayKey() != m_pagesDay) {
+        refreshPages();
+        m_weekdays->update();
+    }
 }
 
 void WideSidebar::refreshNote()
@@ -307,7 +310,7 @@ void WideSidebar::refreshBrief()
     std::optional<MorningBrief> brief;
     if (putAway != todayKey()) {
         const std::optional<WeatherDay> day = WeatherStore::shared().day(m_now, Clock::now());
-        brief = MorningBrief::make(m_store.occurrences(), m_now, QTimeZone::systemTimeZone(),
+        brief = MorningBrief::make(briefPool(), m_now, QTimeZone::systemTimeZone(),
                                    day ? std::optional<QString>(WeatherFormat::spoken(*day)) : std::nullopt);
     }
     if (brief == m_brief && (bool(m_briefCard) == brief.has_value())) return;
@@ -333,13 +336,52 @@ void WideSidebar::refreshBrief()
     m_briefSlot->setVisible(brief.has_value());
 }
 
+const OccurrenceList &WideSidebar::briefPool()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate day = m_now.toTimeZone(zone).date();
+    const OccurrenceList &all = m_store.occurrences();
+    if (m_briefSource.sameAs(all) && m_briefDay == day && m_briefZone == zone) return m_briefPool;
+    // The brief counts only the occurrences that start on its day: the rest are left out here, by
+    // instant, so a minute's brief reads a handful of them.
+    const qint64 from = day.startOfDay(zone).toMSecsSinceEpoch();
+    const qint64 to = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+    m_briefPool = all.filtered([from, to](const Occurrence &o) {
+        const qint64 start = o.start.toMSecsSinceEpoch();
+        return start >= from && start < to;
+    });
+    m_briefSource = all;
+    m_briefDay = day;
+    m_briefZone = zone;
+    return m_briefPool;
+}
+
 void WideSidebar::refreshList()
 {
-    m_upNext->setDays(UpNext::upcoming(m_store.occurrences(), m_now, m_cal, m_store.showDeclined()), m_now);
+    ++m_listPasses;
+    m_listSource = m_store.occurrences();
+    m_listDeclined = m_store.showDeclined();
+    m_listDays = UpNext::upcoming(m_listSource, m_now, m_cal, m_listDeclined);
+    m_listFrom = m_now;
+    m_listUntil = UpNext::holdsUntil(m_listDays, m_now, m_cal);
+    m_upNext->setDays(m_listDays, m_now);
+}
+
+void WideSidebar::followList()
+{
+    const bool holds = m_listFrom.isValid() && m_listSource.sameAs(m_store.occurrences()) &&
+                       m_listDeclined == m_store.showDeclined() && m_now >= m_listFrom && m_now < m_listUntil;
+    if (!holds) {
+        refreshList();
+        return;
+    }
+    // The same days; which rows run and each day's weather are the list's to follow.
+    m_upNext->setDays(m_listDays, m_now);
 }
 
 void WideSidebar::refreshPages()
 {
+    m_pagesDay = todayKey();
     for (int page : m_strip->builtPages()) {
         if (auto *month = qobject_cast<MonthPage *>(m_strip->pageWidget(page))) month->refresh();
     }

@@ -2,6 +2,7 @@
 
 #include "calendar/model/Occurrence.h"
 #include "calendar/rules/HomeCalendar.h"
+#include "calendar/shell/UpNext.h"
 #include "calendar/understanding/MorningBrief.h"
 
 #include <QDateTime>
@@ -38,8 +39,12 @@ class WeekdayRow;
 // While it is on screen it keeps the day marks of the three month grids around the shown month
 // loaded, asks the store to cover the coming fourteen days, scans for duplicates after every load of
 // the store (and reloads the store when a duplicate is folded or unfolded) and refreshes its clock
-// every 60 seconds. "Got it" keeps the note away for the same lagging accounts ("cloudfill.noteDismissed"),
-// the brief's put-away keeps it away for the day ("brief.putAway"). Built by the home view; main thread.
+// every 60 seconds. A minute's tick redoes only what the minute changed: the up-next days are worked
+// out again from the store when its occurrences, the calendar or the day changed or one of today's
+// rows ended, the brief reads only today's occurrences (picked once a day and load), and the month
+// pages and weekday row redraw only when the day turned. "Got it" keeps the note away for the same lagging
+// accounts ("cloudfill.noteDismissed"), the brief's put-away keeps it away for the day ("brief.putAway").
+// Built by the home view; main thread.
 class WideSidebar : public QWidget
 {
     Q_OBJECT
@@ -75,6 +80,8 @@ public:
     void loadMonth();
     // The clock's tick: takes the time afresh and redraws what depends on it.
     void tick();
+    // How many times the up-next days were worked out from the store's occurrences.
+    [[nodiscard]] int listPasses() const { return m_listPasses; }
 
     [[nodiscard]] QuickEntryPanel *quickEntry() const { return m_entry; }
     [[nodiscard]] MonthHeader *header() const { return m_header; }
@@ -108,7 +115,11 @@ private:
     void refreshNote();
     void refreshBrief();
     void refreshList();
+    // The up-next list at the tick's time: worked out again only when the kept days no longer hold.
+    void followList();
     void refreshPages();
+    // The store's occurrences that may start today in the system's zone, for the brief.
+    [[nodiscard]] const OccurrenceList &briefPool();
     void scan();
     [[nodiscard]] QWidget *makePage(int page, QWidget *parent);
 
@@ -124,6 +135,19 @@ private:
     int m_scans = 0;
     QString m_style;
     std::optional<MorningBrief> m_brief;
+    // The up-next days last worked out: from which of the store's lists, at what time, until when.
+    QList<UpNext::Day> m_listDays;
+    OccurrenceList m_listSource;
+    bool m_listDeclined = false;
+    QDateTime m_listFrom; // invalid when the days are to be worked out afresh
+    QDateTime m_listUntil;
+    int m_listPasses = 0;
+    // Today's occurrences for the brief: from which of the store's lists, for which day and zone.
+    OccurrenceList m_briefPool;
+    OccurrenceList m_briefSource;
+    QDate m_briefDay;
+    QTimeZone m_briefZone;
+    QString m_pagesDay; // the day key the month pages last drew today for
 
     QVBoxLayout *m_column;
     QWidget *m_entrySlot;

@@ -30,6 +30,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -39,6 +41,39 @@
 using namespace tessel;
 using namespace tessel::calendar;
 using namespace gridtest;
+
+namespace {
+// Counts one widget's paint events and gathers the regions they paint.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override
+    {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    int paints = 0;
+    QRegion region;
+    void clear()
+    {
+        paints = 0;
+        region = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+} // namespace
 
 class tst_LandscapeGrid : public QObject
 {
@@ -75,6 +110,7 @@ private slots:
     void zoneMenuMovesTheRightHours();
     void weatherInTheHeader();
     void hourLabelGivesWayToTheNowLine();
+    void aMinuteRepaintsOnlyTheNowLine();
     void overflowMenuOpensTheEvent();
 
 private:
@@ -626,6 +662,37 @@ void tst_LandscapeGrid::hourLabelGivesWayToTheNowLine()
     Defaults::standard().setValue(QString::fromLatin1(TesselTheme::nowLineKey), QStringLiteral("today"));
     QCoreApplication::processEvents();
     QCOMPARE(owner.grid->hourLines()->leftText(10), QStringLiteral("10 AM"));
+}
+
+void tst_LandscapeGrid::aMinuteRepaintsOnlyTheNowLine()
+{
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get()));
+    GridNowLine *line = owner.grid->nowLine();
+    QVERIFY(line->geometry().shown);
+    QWidget *hours = line->parentWidget();
+    PaintWatch linePaints(line);
+    PaintWatch hourPaints(hours);
+    line->update();
+    QTRY_VERIFY_WITH_TIMEOUT(linePaints.paints > 0, 20000);
+    const QRectF before = line->geometry().bar;
+
+    // A minute on, the line moves down; the hour lines (and every block over them) are painted again
+    // only in the two thin strips of the old and the new line.
+    hourPaints.clear();
+    linePaints.clear();
+    m_world->setNow(sceneNow().addSecs(60));
+    line->minuteBeat();
+    QCOMPARE(line->minutes(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(linePaints.paints > 0 && hourPaints.paints > 0, 20000);
+    const QRectF after = line->geometry().bar;
+    QVERIFY(after.top() > before.top());
+    const QRect strips = before.united(after).toAlignedRect().translated(line->pos());
+    const QRect painted = hourPaints.region.boundingRect();
+    QVERIFY2(painted.height() < hours->height() / 8,
+             qPrintable(QStringLiteral("painted %1 of %2 rows").arg(painted.height()).arg(hours->height())));
+    QVERIFY(painted.top() <= strips.top() && painted.bottom() >= strips.bottom());
 }
 
 void tst_LandscapeGrid::overflowMenuOpensTheEvent()

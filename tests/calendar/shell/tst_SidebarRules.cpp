@@ -75,6 +75,8 @@ private slots:
     void pagingSettlesAndCounts();
     void upcoming();
     void upcomingAtTheEdgesOfToday();
+    void upcomingHoldsUntil_data();
+    void upcomingHoldsUntil();
     void flowRow();
     void cloudNoteTexts();
 };
@@ -206,6 +208,36 @@ void tst_SidebarRules::upcomingAtTheEdgesOfToday()
     QVERIFY(UpNext::upcoming(store, day(2026, 3, 11, 10), cal, false)[0].timed.isEmpty());
     // Began yesterday, still running: not listed.
     QVERIFY(!titles(UpNext::upcoming(store, day(2026, 3, 11, 0, 30), cal, false)[0].timed).contains("Late"));
+}
+
+void tst_SidebarRules::upcomingHoldsUntil_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("until");
+    QTest::addRow("the first of today's rows to end") << day(2026, 3, 11, 10, 30) << day(2026, 3, 11, 11, 45);
+    QTest::addRow("a running row by its end") << day(2026, 3, 11, 11, 40) << day(2026, 3, 11, 11, 45);
+    QTest::addRow("the next after one ended") << day(2026, 3, 11, 11, 45) << day(2026, 3, 11, 12);
+    QTest::addRow("nothing left today: midnight") << day(2026, 3, 11, 13) << day(2026, 3, 12);
+    QTest::addRow("a day of 23 hours") << day(2026, 3, 29, 1) << day(2026, 3, 30);
+}
+
+void tst_SidebarRules::upcomingHoldsUntil()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, until);
+    const HomeCalendar cal = sideCal(1);
+    const QList<Occurrence> store{
+        sideOcc("Review", day(2026, 3, 11, 11), day(2026, 3, 11, 12)),
+        sideOcc("Short", day(2026, 3, 11, 11, 30), day(2026, 3, 11, 11, 45)),
+        sideOcc("Offsite", day(2026, 3, 11), day(2026, 3, 12), true),
+        sideOcc("Plan", day(2026, 3, 12, 9), day(2026, 3, 12, 10)),
+        sideOcc("Spring", day(2026, 3, 30, 9), day(2026, 3, 30, 10)),
+    };
+    const QList<UpNext::Day> days = UpNext::upcoming(store, now, cal, false);
+    QCOMPARE(UpNext::holdsUntil(days, now, cal), until);
+    // The days stand to the last moment before it and change at it.
+    QCOMPARE(UpNext::upcoming(store, until.addMSecs(-1), cal, false), days);
+    QVERIFY(UpNext::upcoming(store, until, cal, false) != days);
 }
 
 void tst_SidebarRules::flowRow()

@@ -58,6 +58,7 @@ class tst_UpNextList : public QObject
 private slots:
     void aBusyFortnightFillsOverSeveralTurns();
     void aNewListDropsTheRowsOfTheOldOneStillToCome();
+    void aStartOrEndRedrawsItsRowsInPlace();
 };
 
 void tst_UpNextList::aBusyFortnightFillsOverSeveralTurns()
@@ -111,6 +112,59 @@ void tst_UpNextList::aNewListDropsTheRowsOfTheOldOneStillToCome()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(titles(list), expectedTitles(fresh));
     QCOMPARE(list.findChildren<SidebarRow *>().size(), expectedTitles(fresh).size());
+}
+
+void tst_UpNextList::aStartOrEndRedrawsItsRowsInPlace()
+{
+    const QDateTime today(QDate(2026, 3, 9), QTime(0, 0), upNextZone);
+    const auto at = [&today](int day, int hour, int minute, int second) {
+        return QDateTime(today.date().addDays(day), QTime(hour, minute, second), upNextZone);
+    };
+    UpNextList list({});
+    list.resize(300, 800);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QList<UpNext::Day> days = busyDays(today, 20, QStringLiteral("Sync"));
+    list.setDays(days, at(0, 7, 0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!list.building(), 20000);
+    const QList<SidebarRow *> rows = list.rows();
+    SidebarRow *first = rows.at(0);
+    SidebarRow *second = rows.at(1);
+    const QString firstSpan = first->timeText();
+    const QString secondSpan = second->timeText();
+    QTRY_VERIFY_WITH_TIMEOUT(first->isVisible() && first->height() > 0, 20000);
+    const int restingHeight = first->height();
+    second->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(second->hasFocus(), 20000);
+
+    // 8:00:30: the first meeting runs; its row says so and grows its band, the rest stay as they were.
+    list.setDays(days, at(0, 8, 0, 30));
+    QCOMPARE(list.rows(), rows);
+    QVERIFY(first->running());
+    QVERIFY(first->timeText().startsWith(QStringLiteral("Now, until ")));
+    QVERIFY(!second->running());
+    QCOMPARE(second->timeText(), secondSpan);
+    QTRY_VERIFY_WITH_TIMEOUT(first->height() > restingHeight, 20000);
+    QVERIFY(second->hasFocus());
+
+    // 8:30:30: the first has ended and the second runs; the focus stays on the second.
+    list.setDays(days, at(0, 8, 30, 30));
+    QCOMPARE(list.rows(), rows);
+    QVERIFY(!first->running());
+    QCOMPARE(first->timeText(), firstSpan);
+    QVERIFY(second->running());
+    QVERIFY(second->hasFocus());
+    QTRY_COMPARE_WITH_TIMEOUT(first->height(), restingHeight, 20000);
+
+    // Rows still to be made when the time moves on are made at the new time.
+    list.setDays(busyDays(today, 20, QStringLiteral("Next")), at(0, 7, 0, 0));
+    QVERIFY(list.building());
+    list.setDays(busyDays(today, 20, QStringLiteral("Next")), at(2, 8, 0, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(!list.building(), 20000);
+    QStringList running;
+    for (const SidebarRow *row : list.rows())
+        if (row->running()) running.append(row->occurrence().title);
+    QCOMPARE(running, QStringList({QStringLiteral("Next 2.0")}));
 }
 
 QTEST_MAIN(tst_UpNextList)

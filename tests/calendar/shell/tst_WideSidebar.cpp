@@ -5,8 +5,10 @@
 #include "calendar/shell/ChromeButton.h"
 #include "calendar/shell/ChromeText.h"
 #include "calendar/shell/CloudNote.h"
+#include "calendar/shell/MiniDayCell.h"
 #include "calendar/shell/MiniMonthStrip.h"
 #include "calendar/shell/MonthHeader.h"
+#include "calendar/shell/MonthPage.h"
 #include "calendar/shell/MonthPager.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/SidebarRow.h"
@@ -20,7 +22,9 @@
 #include "platform/DynamicColor.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -46,6 +50,45 @@ void lagging(const CloudFill::AccountList &accounts)
     cloud.setFixtureBehind(accounts);
     const QDateTime now = Clock::now();
     (void)cloud.merge({}, {}, {}, now.addDays(-1), now.addDays(1), now);
+}
+
+// Counts one widget's paint events.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCount() override
+    {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+QStringList briefLines(const WideSidebar &side)
+{
+    QStringList out;
+    if (MorningBriefCard *card = side.briefCard())
+        for (const QLabel *line : card->lines())
+            out.append(line->text());
+    return out;
+}
+
+QStringList rowTitles(const WideSidebar &side)
+{
+    QStringList out;
+    for (const SidebarRow *row : side.upNext()->rows())
+        out.append(row->occurrence().title);
+    return out;
 }
 
 // A shown sidebar over the world's loaded store.
@@ -78,6 +121,7 @@ private slots:
         lagging({});
         CloudFill::shared().setFixtureBehind(std::nullopt);
         MorningBrief::setForTests(std::nullopt);
+        MorningBrief::setAnyHourForTests(std::nullopt);
         for (const char *key :
              {WideSidebar::noteDismissedKey, WideSidebar::briefPutAwayKey, TesselTheme::sidebarKey})
             Defaults::standard().remove(QLatin1String(key));
@@ -91,6 +135,7 @@ private slots:
     void loadsThreeGridsAndTwoWeeksOnShow();
     void scansOncePerLoad();
     void aQuietMinuteKeepsTheRows();
+    void eachMinuteRedoesOnlyWhatItChanged();
 };
 
 void tst_WideSidebar::cloudNoteComesBackWhenTheLagChanges()
@@ -282,6 +327,77 @@ void tst_WideSidebar::aQuietMinuteKeepsTheRows()
     QVERIFY(!later.isEmpty());
     QCOMPARE(later.first()->occurrence(), next);
     QVERIFY(later.first()->running());
+}
+
+void tst_WideSidebar::eachMinuteRedoesOnlyWhatItChanged()
+{
+    HomeWorld world; // Wednesday 11 March 2026, 10:30
+    world.write({QStringLiteral("review"), QStringLiteral("Review"), berlin(2026, 3, 11, 11),
+                 berlin(2026, 3, 11, 12)});
+    world.write(
+        {QStringLiteral("plan"), QStringLiteral("Plan"), berlin(2026, 3, 12, 9), berlin(2026, 3, 12, 10)});
+    // The loaded window already covers the sidebar's fortnight: showing it loads nothing more.
+    world.makeStore();
+    MorningBrief::setAnyHourForTests(true);
+    Sidebar side(world);
+    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(*side.view), QStringList({"Review", "Plan"}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(briefLines(*side.view).contains(QStringLiteral("Next: 11 AM, Review.")), 20000);
+    MonthPage *page = side.view->shownPage();
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 20000);
+    const QList<SidebarRow *> rows = side.view->upNext()->rows();
+    const int passes = side.view->listPasses();
+    PaintCount pagePaints(page);
+
+    // A quiet minute: the same list from the same days, and the month page is not drawn again.
+    world.now = berlin(2026, 3, 11, 10, 31, 30);
+    side.view->tick();
+    QCoreApplication::processEvents();
+    QCOMPARE(side.view->listPasses(), passes);
+    QCOMPARE(side.view->upNext()->rows(), rows);
+    QCOMPARE(pagePaints.paints, 0);
+
+    // Review starts: its row runs in place, and the brief says so.
+    world.now = berlin(2026, 3, 11, 11, 0, 30);
+    side.view->tick();
+    QCOMPARE(side.view->listPasses(), passes);
+    QCOMPARE(side.view->upNext()->rows(), rows);
+    QVERIFY(rows.first()->running());
+    QVERIFY(briefLines(*side.view).contains(QStringLiteral("Now: Review, until 12 PM.")));
+
+    // Review ends: today's list is worked out again and has nothing left.
+    world.now = berlin(2026, 3, 11, 12, 0, 30);
+    side.view->tick();
+    QCOMPARE(side.view->listPasses(), passes + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(*side.view), QStringList({"Plan"}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(side.view->upNext()->emptyToday(), 20000);
+    QCOMPARE(briefLines(*side.view).first(), QStringLiteral("Nothing else on the calendar today."));
+
+    // An event added today reaches both the list and the brief.
+    world.write({QStringLiteral("call"), QStringLiteral("Call"), berlin(2026, 3, 11, 15),
+                 berlin(2026, 3, 11, 15, 30)});
+    const qint64 count = world.store->loadCount();
+    world.store->reload(false);
+    QVERIFY(world.waitForLoad(count));
+    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(*side.view), QStringList({"Call", "Plan"}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(briefLines(*side.view).contains(QStringLiteral("Next: 3 PM, Call.")), 20000);
+
+    // The day turns: tomorrow's plan is today's, and the month page marks the new day.
+    page = side.view->shownPage();
+    PaintCount turnPaints(page);
+    world.now = berlin(2026, 3, 12, 0, 0, 30);
+    side.view->tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(*side.view), QStringList({"Plan"}), 20000);
+    QVERIFY(!side.view->upNext()->emptyToday());
+    QTRY_VERIFY_WITH_TIMEOUT(turnPaints.paints > 0, 20000);
+    int todays = 0;
+    for (const MiniDayCell *cell : page->cells()) {
+        if (!cell->look().today) continue;
+        ++todays;
+        QCOMPARE(cell->day().toTimeZone(QTimeZone("Europe/Berlin")).date(), QDate(2026, 3, 12));
+    }
+    QCOMPARE(todays, 1);
+    QVERIFY(briefLines(*side.view).contains(QStringLiteral("Next: 9 AM, Plan.")));
 }
 
 QTEST_MAIN(tst_WideSidebar)
