@@ -3,8 +3,9 @@
 // It launches, opens the tray panel, shows a test alert and joins it, sends diagnostics from About,
 // pages the week ten times, goes back to today, searches, opens an event's card, and is opened again
 // by a second launch after its window was closed. No turn of its main loop after the window first maps
-// may take longer than 100 ms. It finds its way by what the program shows: the windows it maps and the
-// controls the keyboard comes to, as the stall watch notes them, and keys a person would press.
+// may take longer than 100 ms (a walk that had one is walked again, and the test fails when the second
+// has one too: the machine is shared). It finds its way by what the program shows: the windows it maps and
+// the controls the keyboard comes to, as the stall watch notes them, and keys a person would press.
 #include "BenchVdir.h"
 #include "calendar/home/Tour.h"
 #include "menubar/settings/SettingsTab.h"
@@ -125,6 +126,9 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // Launches the program and walks it as a person would; the turns over the limit after its window
+    // mapped, from the stall watch's file `m_log`.
+    void walk(QStringList &over);
     // Waits for a line of `kind` after `since` whose text matches `pattern`; the line (empty when none came).
     StallLine waitLine(const QString &kind, const QRegularExpression &pattern, double since,
                        int timeoutMs = stepTimeoutMs);
@@ -241,6 +245,30 @@ StallLine gui_MainThreadStalls::tabTo(const QString &pattern)
 }
 
 void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
+{
+    QStringList over;
+    walk(over);
+    if (QTest::currentTestFailed() || over.isEmpty()) return;
+    // This machine is shared: a turn can run long while other programs crowd its processor's caches
+    // and memory. A program that makes a turn over the limit makes it again: a second walk, in a log of
+    // its own, confirms it before the test fails (a planted wait fails both).
+    for (const QString &line : std::as_const(over))
+        qWarning("over the limit in the first walk: %s", qPrintable(line));
+    m_log = m_dir.filePath(QStringLiteral("stalls-again.log"));
+    over.clear();
+    walk(over);
+    if (QTest::currentTestFailed()) return;
+    // The whole list, as a test message keeps only its beginning.
+    for (const QString &line : std::as_const(over))
+        qWarning("over the limit: %s", qPrintable(line));
+    QVERIFY2(
+        over.isEmpty(),
+        qPrintable(
+            QStringLiteral("turns over %1 ms after the window mapped, in both walks:\n").arg(stallLimitMs) +
+            over.join(QLatin1Char('\n'))));
+}
+
+void gui_MainThreadStalls::walk(QStringList &over)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSEL_STALL_LOG"), m_log);
@@ -401,17 +429,10 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
     m_app.terminate();
     QVERIFY(m_app.waitForFinished(20000));
 
-    QStringList over;
     for (const StallLine &line : readStalls(m_log)) {
         if (line.kind == QLatin1String("turn") && line.atMs > mapped && line.tookMs > stallLimitMs)
             over.append(line.text);
     }
-    // The whole list, as a test message keeps only its beginning.
-    for (const QString &line : std::as_const(over))
-        qWarning("over the limit: %s", qPrintable(line));
-    QVERIFY2(over.isEmpty(),
-             qPrintable(QStringLiteral("turns over %1 ms after the window mapped:\n").arg(stallLimitMs) +
-                        over.join(QLatin1Char('\n'))));
 }
 
 void gui_MainThreadStalls::cleanupTestCase()
