@@ -1,8 +1,10 @@
 #include "calendar/grids/PaintedCell.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPair>
 
 #include <cmath>
 
@@ -16,26 +18,38 @@ void PaintedCell::prepare()
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (pixels.isEmpty()) return;
     if (!m_picture.isNull() && m_picture.size() == pixels && m_picture.devicePixelRatio() == ratio) return;
-    // Cells are drawn on one canvas the main thread keeps, and each keeps a copy of its own pixels:
-    // a painter begun on a fresh picture makes a paint engine of its own (buffers, clip and all,
-    // tens of kilobytes kept for as long as the picture lives), and making one for each of hundreds
-    // of cells was most of a page's drawing. A cell drawn while the canvas is in use (from another
-    // cell's drawing) gets a canvas of its own. The shared one lives as long as the process: its
-    // engine holds fonts, which must not outlive the application object.
-    static auto *shared = new QImage;
+    // Cells are drawn on canvases the main thread keeps, one for each size (rounded up to 32 pixels),
+    // and each cell keeps a copy of its own pixels: a painter begun on a fresh picture makes a paint
+    // engine of its own (buffers, clip and all, tens of kilobytes kept for as long as the picture
+    // lives), and making one for each of hundreds of cells was most of a page's drawing. A canvas near
+    // the cell's own size, not one large one: the engine's clips and fills cost by the canvas's height.
+    // A cell drawn while another is being drawn (from its drawing) gets a canvas of its own. The
+    // kept ones live as long as the process: their engines hold fonts, which must not outlive the
+    // application object.
+    constexpr int step = 32;
+    constexpr int keptCanvases = 24;
+    static auto *canvases = new QHash<QPair<int, int>, QImage>;
+    static int drawing = 0; // cells being drawn now: the kept canvases are not touched meanwhile
+    const QPair<int, int> key((pixels.width() + step - 1) / step, (pixels.height() + step - 1) / step);
     QImage own;
-    QImage &canvas = shared->paintingActive() ? own : *shared;
-    if (canvas.width() < pixels.width() || canvas.height() < pixels.height())
-        canvas = QImage(pixels.expandedTo(canvas.size()), QImage::Format_ARGB32_Premultiplied);
-    canvas.setDevicePixelRatio(ratio);
-    QPainter painter(&canvas);
+    QImage *canvas = &own;
+    if (drawing == 0) {
+        if (!canvases->contains(key) && canvases->size() >= keptCanvases) canvases->clear();
+        canvas = &(*canvases)[key];
+    }
+    if (canvas->isNull())
+        *canvas = QImage(QSize(key.first * step, key.second * step), QImage::Format_ARGB32_Premultiplied);
+    canvas->setDevicePixelRatio(ratio);
+    ++drawing;
+    QPainter painter(canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRectF(0, 0, pixels.width() / ratio + 1, pixels.height() / ratio + 1), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipRect(rect());
     render(painter);
     painter.end();
-    m_picture = QPixmap::fromImage(canvas.copy(QRect(QPoint(0, 0), pixels)));
+    --drawing;
+    m_picture = QPixmap::fromImage(canvas->copy(QRect(QPoint(0, 0), pixels)));
     m_picture.setDevicePixelRatio(ratio);
     ++m_renders;
 }

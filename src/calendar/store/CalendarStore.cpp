@@ -107,6 +107,7 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
         m_windowStart = setup.window->first;
         m_windowEnd = setup.window->second;
     }
+    m_events->setMainWindow(m_windowStart, m_windowEnd);
 
     m_hidden = StorePrefs::storedHidden();
     m_showDeclined = StorePrefs::storedDeclined();
@@ -227,6 +228,7 @@ void CalendarStore::publish(const OccurrenceList &occurrences, quint64 generatio
 
 void CalendarStore::setWindow(const QDateTime &start, const QDateTime &end)
 {
+    m_events->setMainWindow(start, end);
     if (m_windowStart != start) {
         m_windowStart = start;
         emit windowStartChanged();
@@ -363,6 +365,18 @@ void CalendarStore::ensureWindow(const QDateTime &date)
     QDateTime start = m_windowStart, end = m_windowEnd;
     if (t < dateT(m_windowStart) + 604800) start = storeDayPlus(date, -45);
     if (t > dateT(m_windowEnd) - 1209600) end = storeDayPlus(date, 75);
+    // Days the view has left far behind go again: while the date lies inside the window, an edge more
+    // than 90 days behind it, or 120 days ahead of it, comes back to where a move toward it would put
+    // it. Paging on keeps about four months loaded, not every day passed; the 45 days between where an
+    // edge is cut and where it is put keep a page turning back and forth from reloading for it. A call
+    // that moves an edge out cuts nothing, so two views asking for both ends (the agenda's first and
+    // last days) never undo each other.
+    constexpr double keptBehindSeconds = 7776000;
+    constexpr double keptAheadSeconds = 10368000;
+    if (start == m_windowStart && end == m_windowEnd) {
+        if (t - dateT(start) > keptBehindSeconds) start = storeDayPlus(date, -45);
+        if (dateT(end) - t > keptAheadSeconds) end = storeDayPlus(date, 75);
+    }
     if (start == m_windowStart && end == m_windowEnd) return;
     setWindow(start, end);
     reload(false);

@@ -125,7 +125,8 @@ public:
     // Re-reads the settings that shape the list; reloads for each that changed.
     void syncPrefs();
 
-    // Moves or widens the window to cover `date` with margin; reloads when it changed.
+    // Moves or widens the window to cover `date` with margin, and lets go of days far from it;
+    // reloads when it changed.
     void ensureWindow(const QDateTime &date);
     // Starts a load of the window (with full access); returns at once.
     void reload(bool refreshSources = false);

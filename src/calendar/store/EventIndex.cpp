@@ -27,7 +27,8 @@ const QString indexReadOnlyMarker = QStringLiteral(".read-only");
 const QString indexSubscriptionMarker = QStringLiteral(".subscription");
 const QString indexDisplayName = QStringLiteral("displayname");
 const QString indexColor = QStringLiteral("color");
-// Windows remembered at once: the calendar window's, its grid's, a search year and one more.
+// Windows remembered at once when no main window is named: the calendar window's, its grid's, a
+// search year and one more.
 constexpr int indexWindowsKept = 4;
 // Changed files an answer names to its caller; past that it counts as made afresh.
 constexpr qsizetype indexPatchedFilesMax = 64;
@@ -129,6 +130,13 @@ void EventIndex::setThreads(int threads)
 {
     QMutexLocker lock(&m_lock);
     m_threads = threads;
+}
+
+void EventIndex::setMainWindow(const QDateTime &from, const QDateTime &to)
+{
+    QMutexLocker lock(&m_lock);
+    m_mainFrom = from;
+    m_mainTo = to;
 }
 
 void EventIndex::invalidate()
@@ -477,13 +485,18 @@ QString EventIndex::answerKeyOf(const Window &w, const QDateTime &from, const QD
 EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
 {
     ++m_useCount;
-    if (Window *w = findWindowLocked(from, to)) {
-        w->lastUse = m_useCount;
-        return *w;
+    const bool main = m_mainFrom.isValid() && from == m_mainFrom && to == m_mainTo;
+    Window *found = findWindowLocked(from, to);
+    // The main window is never a part of another: a window that narrowed takes only the days it
+    // keeps, and the wider one goes.
+    if (found && main && (found->from != from || found->to != to)) found = nullptr;
+    if (found) {
+        found->lastUse = m_useCount;
+        return *found;
     }
     // A new window starts from the instances of the kept window it shares the most days with: only
-    // the days outside those are expanded (a window widened or moved on as the user pages, the month
-    // around the shown week). A wider window takes the place of those it covers.
+    // the days outside those are expanded (a window widened, narrowed or moved on as the user pages,
+    // the month around the shown week). A wider window takes the place of those it covers.
     Window w;
     Window *most = nullptr;
     for (Window &kept : m_windows) {
@@ -497,16 +510,34 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
         }
     }
     if (most) w.seed = most->byPath;
-    m_windows.removeIf([&](const Window &covered) { return from <= covered.from && covered.to <= to; });
-    if (m_windows.size() >= indexWindowsKept) {
+    // The main window stays until the next one is named, also inside a wider other window.
+    m_windows.removeIf([&](const Window &covered) {
+        return from <= covered.from && covered.to <= to && (main || !covered.main);
+    });
+    if (main) {
+        // One main window at a time: the one named before goes (its instances the new one needs
+        // are in its seed until its files are read).
+        m_windows.removeIf([](const Window &old) { return old.main; });
+    }
+    const bool named = m_mainFrom.isValid();
+    const auto othersKept = [&] {
+        return std::count_if(m_windows.cbegin(), m_windows.cend(), [](const Window &k) { return !k.main; });
+    };
+    // Other windows come and go (a grid's months, a search year): the least used ones make room.
+    const qsizetype othersMax = named ? otherWindowsKept : indexWindowsKept;
+    while (!main && othersKept() >= othersMax) {
         const auto oldest =
-            std::min_element(m_windows.begin(), m_windows.end(),
-                             [](const Window &a, const Window &b) { return a.lastUse < b.lastUse; });
+            std::min_element(m_windows.begin(), m_windows.end(), [](const Window &a, const Window &b) {
+                if (a.main != b.main) return b.main; // never the main window
+                return a.lastUse < b.lastUse;
+            });
+        if (oldest->main) break;
         m_windows.erase(oldest);
     }
     w.from = from;
     w.to = to;
     w.lastUse = m_useCount;
+    w.main = main;
     m_windows.append(std::move(w));
     return m_windows.last();
 }
@@ -575,7 +606,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const Answer &last = windowLocked(from, to).answers[answerKey];
         if (last.generation == generation) {
             made.since = generation;
-            if (!part) {
+            if (last.held) {
                 if (answerGeneration) *answerGeneration = generation;
                 if (delta) *delta = made;
                 return last.records;
@@ -741,7 +772,9 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // Kept only while nothing changed meanwhile; a later read answers the change. A part of the
     // window keeps no records: it is merged again from the window's expansions when asked.
     if (generation == m_generation) {
-        answer = Answer{part ? QList<EventRecord>() : out, generation, QSet<QString>()};
+        // Nor does another window once a main window is named: the caller keeps what it made of it.
+        const bool held = !part && (w.main || !m_mainFrom.isValid());
+        answer = Answer{held ? out : QList<EventRecord>(), generation, QSet<QString>(), held};
         // The parts asked for while paging come and go: past a few, those not asked for now go.
         if (part && w.answers.size() > indexPartsKept)
             w.answers.removeIf([&answerKey](const auto &it) {

@@ -90,6 +90,12 @@ public:
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
+    // The range the calendar reads as its own window (the calendar store's loading window): it is kept
+    // as a window of its own, never answered as a part of a wider one, and in place of the window
+    // named before, so a window that narrows lets the days it left go. Other ranges share the
+    // windows kept for them with at most `otherWindowsKept` others.
+    void setMainWindow(const QDateTime &from, const QDateTime &to);
+    static constexpr int otherWindowsKept = 1;
     // How many threads parse and expand at once (1: the calling thread alone).
     void setThreads(int threads);
     // Looks at every folder and file again at the next read (the roots changed).
@@ -122,7 +128,8 @@ private:
     };
     using Expansion = FileExpansion;
     // What was last answered for one range and set of calendar ids. The records are kept for the
-    // window's own range; a part of the window is merged from its expansions at each read instead.
+    // window's own range (once a main window is named, for its range alone); a part of the window, or
+    // another window, is merged from its expansions at each read instead.
     struct Answer
     {
         QList<EventRecord> records;
@@ -130,12 +137,14 @@ private:
         // The calendar files changed since, while few enough for a caller to redo only their part;
         // none when the next answer counts as made afresh (folders or settings changed, too many files).
         std::optional<QSet<QString>> changed;
+        bool held = false; // `records` is the answer itself
     };
     struct Window
     {
         QDateTime from;
         QDateTime to;
         quint64 lastUse = 0;
+        bool main = false; // made for the main window
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
         // By the calendar ids asked, sorted and joined (and the range, for a part of the window).
         QHash<QString, Answer> answers;
@@ -167,8 +176,9 @@ private:
     void runParses(std::vector<ParseJob> &jobs);
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
     [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
-    // The kept window for [from, to): the same range, else the narrowest kept one around it, else a
-    // new one (in place of the kept windows it covers).
+    // The kept window for [from, to): the same range, else (not for the main window) the narrowest
+    // kept one around it, else a new one (in place of the kept windows it covers, and of the last
+    // main window or the least used other window).
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
@@ -192,6 +202,8 @@ private:
     // Entries kept from before a full rescan: reused when their stamp still holds.
     QHash<QString, std::shared_ptr<const Indexed>> m_suspects;
     QList<Window> m_windows;
+    QDateTime m_mainFrom;
+    QDateTime m_mainTo;
     quint64 m_generation = 1;
     quint64 m_useCount = 0;
     int m_parseCount = 0;

@@ -87,6 +87,11 @@ void EventStore::rescanRoots()
     m_index->invalidate();
 }
 
+void EventStore::setMainWindow(const QDateTime &from, const QDateTime &to)
+{
+    m_index->setMainWindow(from, to);
+}
+
 void EventStore::setThreads(int threads)
 {
     m_index->setThreads(threads);

@@ -118,6 +118,9 @@ public:
     [[nodiscard]] qint64 expandedInstanceCount() const;
     // Calendar files that exist but cannot be read (each logged once).
     [[nodiscard]] int unreadableCount() const;
+    // Names the range read as the calendar's own window (see `EventIndex::setMainWindow`): kept whole
+    // in place of the one named before, while other ranges keep at most one window besides.
+    void setMainWindow(const QDateTime &from, const QDateTime &to);
     // How many threads read and expand files at once; 1 keeps it on the calling thread, 0 (the
     // default) uses one per core.
     void setThreads(int threads);

@@ -70,6 +70,8 @@ private slots:
     void cleanup();
     void ensureWindow_data();
     void ensureWindow();
+    void windowLetsFarDaysGo_data();
+    void windowLetsFarDaysGo();
     void quickReloadsPublishOnce();
     void laterGridWins();
     void gridWaitsForAccess();
@@ -179,6 +181,66 @@ void tst_CalendarStoreLoad::ensureWindow()
     QTest::qWait(150);
     QCOMPARE(finished.count(), moved ? 1 : 0);
     if (moved) QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
+}
+
+void tst_CalendarStoreLoad::windowLetsFarDaysGo_data()
+{
+    // Created on 15 March 2025: the window runs from 1 March to 29 May. Each date in turn, as a view
+    // paging there asks.
+    QTest::addColumn<QList<QDateTime>>("dates");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    // 20 May widens the end to 3 August; 1 July leaves 1 March more than 90 days behind.
+    QTest::addRow("paging on cuts the start")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 7, 1, 10)} << inBerlin(2025, 5, 17)
+        << inBerlin(2025, 8, 3);
+    // Back on 20 March, 3 August lies more than 120 days ahead.
+    QTest::addRow("paging back cuts the end")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 20, 10)} << inBerlin(2025, 3, 1)
+        << inBerlin(2025, 6, 3);
+    // 5 March widens the start to 19 January, 25 January widens it again: a move out cuts nothing.
+    QTest::addRow("widening keeps the other side")
+        << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10)} << inBerlin(2024, 12, 11)
+        << inBerlin(2025, 5, 29);
+    // Then 27 January, inside the window, leaves 29 May more than 120 days ahead.
+    QTest::addRow("then a page inside cuts it")
+        << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10), inBerlin(2025, 1, 27, 10)}
+        << inBerlin(2024, 12, 11) << inBerlin(2025, 4, 12);
+    // Both ends asked for in turn, as the agenda's first and last days ask: each widens, neither cuts.
+    QTest::addRow("both ends asked for") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 1)}
+                                         << inBerlin(2025, 1, 15) << inBerlin(2025, 8, 3);
+    // Within 90 days behind and 120 ahead nothing is cut.
+    QTest::addRow("near days stay") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 5, 25, 10)}
+                                    << inBerlin(2025, 3, 1) << inBerlin(2025, 8, 3);
+}
+
+void tst_CalendarStoreLoad::windowLetsFarDaysGo()
+{
+    QFETCH(QList<QDateTime>, dates);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    // One instance a day from December 2024 on, so the list shows exactly which days are loaded.
+    QVERIFY(test::VdirFixture::write(EventStore::mainRoot() +
+                                         QStringLiteral("/ann.lee@example.com/work/daily.ics"),
+                                     "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\nBEGIN:VEVENT\n"
+                                     "UID:daily-window\nDTSTART;TZID=Europe/Berlin:20241201T093000\n"
+                                     "DTEND;TZID=Europe/Berlin:20241201T094500\nRRULE:FREQ=DAILY;COUNT=400\n"
+                                     "SUMMARY:Daily window\nEND:VEVENT\nEND:VCALENDAR\n"));
+    const auto store = makeStore(inBerlin(2025, 3, 15, 12));
+    QTRY_VERIFY(store->loaded());
+    for (const QDateTime &date : dates)
+        store->ensureWindow(date);
+    QCOMPARE(store->windowStart(), start);
+    QCOMPARE(store->windowEnd(), end);
+    QTRY_COMPARE_WITH_TIMEOUT(store->loadedRange(), std::optional(CalendarStore::Range{start, end}), 20000);
+    // The list holds the window's days and no others: one daily instance for each.
+    qsizetype daily = 0;
+    for (const Occurrence &o : store->occurrences()) {
+        QVERIFY2(o.end > start && o.start < end, qPrintable(o.title + o.start.toString(Qt::ISODate)));
+        if (o.title == QStringLiteral("Daily window")) ++daily;
+    }
+    QCOMPARE(daily, start.daysTo(end));
 }
 
 void tst_CalendarStoreLoad::quickReloadsPublishOnce()

@@ -92,6 +92,9 @@ private slots:
     void daysInsideAWindowAreNotExpandedAgain();
     void newWindowExpandsOnlyItsNewDays_data();
     void newWindowExpandsOnlyItsNewDays();
+    void narrowedMainWindowLetsTheWiderOneGo_data();
+    void narrowedMainWindowLetsTheWiderOneGo();
+    void otherWindowsMakeRoomForEachOther();
     void patchedAnswerEqualsFreshRead_data();
     void patchedAnswerEqualsFreshRead();
     void parallelColdLoadEqualsOneThread();
@@ -354,6 +357,109 @@ END:VCALENDAR
         widened.append(indexDescribe(r));
     QCOMPARE(widened, fresh(from, to));
     QVERIFY(widened.join(QString()).contains(QStringLiteral("Late shift")));
+}
+
+namespace {
+// A daily series across the first half of 2026, so every window below holds instances.
+bool indexWriteDaily(const QString &path)
+{
+    return VdirFixture::write(path, R"(BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//Test//EN
+BEGIN:VEVENT
+UID:standup
+DTSTART;TZID=Europe/Berlin:20260101T093000
+DTEND;TZID=Europe/Berlin:20260101T094500
+RRULE:FREQ=DAILY;COUNT=200
+SUMMARY:Standup
+END:VEVENT
+END:VCALENDAR
+)");
+}
+
+QStringList indexFreshRead(const QDateTime &from, const QDateTime &to)
+{
+    EventStore fresh;
+    fresh.setThreads(1);
+    QStringList out;
+    for (const EventRecord &r : fresh.events(from, to))
+        out.append(indexDescribe(r));
+    return out;
+}
+} // namespace
+
+void tst_EventStoreIndex::narrowedMainWindowLetsTheWiderOneGo_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    // The first main window is [Feb 1, Jun 1).
+    QTest::addRow("start cut") << indexBerlin(3, 15) << indexBerlin(6, 1);
+    QTest::addRow("end cut") << indexBerlin(2, 1) << indexBerlin(4, 20);
+    QTest::addRow("both cut") << indexBerlin(3, 1) << indexBerlin(5, 1);
+}
+
+void tst_EventStoreIndex::narrowedMainWindowLetsTheWiderOneGo()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QVERIFY(indexWriteDaily(m_work + QStringLiteral("standup.ics")));
+    EventStore store;
+    const QDateTime wideFrom = indexBerlin(2, 1), wideTo = indexBerlin(6, 1);
+    store.setMainWindow(wideFrom, wideTo);
+    (void)store.events(wideFrom, wideTo);
+    const qint64 made = store.expandedInstanceCount();
+    QVERIFY(made > 0);
+
+    // The window narrows: its days come from the wider window's instances, nothing is expanded.
+    store.setMainWindow(from, to);
+    QStringList narrowed;
+    for (const EventRecord &r : store.events(from, to))
+        narrowed.append(indexDescribe(r));
+    QCOMPARE(narrowed, indexFreshRead(from, to));
+    QCOMPARE(store.expandedInstanceCount(), made);
+
+    // The wider window is gone: reading it again expands the days the narrowed one left, and only those.
+    const qint64 before = store.expandedInstanceCount();
+    QStringList wide;
+    for (const EventRecord &r : store.events(wideFrom, wideTo))
+        wide.append(indexDescribe(r));
+    QCOMPARE(wide, indexFreshRead(wideFrom, wideTo));
+    const qint64 leftDays = (wideFrom < from ? indexFreshRead(wideFrom, from).size() : 0) +
+                            (to < wideTo ? indexFreshRead(to, wideTo).size() : 0);
+    QVERIFY(leftDays > 0);
+    QCOMPARE(store.expandedInstanceCount() - before, leftDays);
+    // The main window answers from its own instances still.
+    const qint64 after = store.expandedInstanceCount();
+    QCOMPARE(store.events(from, to).size(), narrowed.size());
+    QCOMPARE(store.expandedInstanceCount(), after);
+}
+
+void tst_EventStoreIndex::otherWindowsMakeRoomForEachOther()
+{
+    QVERIFY(indexWriteDaily(m_work + QStringLiteral("standup.ics")));
+    EventStore store;
+    const QDateTime mainFrom = indexBerlin(3, 1), mainTo = indexBerlin(5, 1);
+    store.setMainWindow(mainFrom, mainTo);
+    (void)store.events(mainFrom, mainTo);
+    // Two ranges outside the main window (a grid's months before and after it), one after the other.
+    const QDateTime aFrom = indexBerlin(1, 5), aTo = indexBerlin(2, 1);
+    const QDateTime bFrom = indexBerlin(5, 10), bTo = indexBerlin(6, 20);
+    QCOMPARE(store.events(aFrom, aTo).size(), indexFreshRead(aFrom, aTo).size());
+    QCOMPARE(store.events(bFrom, bTo).size(), indexFreshRead(bFrom, bTo).size());
+    // The first one made room for the second: asked again, its days are expanded again.
+    qint64 before = store.expandedInstanceCount();
+    QStringList again;
+    for (const EventRecord &r : store.events(aFrom, aTo))
+        again.append(indexDescribe(r));
+    QCOMPARE(again, indexFreshRead(aFrom, aTo));
+    QVERIFY(!again.isEmpty());
+    QCOMPARE(store.expandedInstanceCount() - before, qint64(again.size()));
+    // The main window stays through both, and a range inside it is a part of it.
+    before = store.expandedInstanceCount();
+    (void)store.events(mainFrom, mainTo);
+    QCOMPARE(store.events(indexBerlin(3, 2), indexBerlin(3, 9)).size(),
+             indexFreshRead(indexBerlin(3, 2), indexBerlin(3, 9)).size());
+    QCOMPARE(store.expandedInstanceCount(), before);
 }
 
 void tst_EventStoreIndex::patchedAnswerEqualsFreshRead_data()
