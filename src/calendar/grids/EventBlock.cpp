@@ -40,22 +40,30 @@ double blockDrawParagraph(QPainter &painter, const QList<BlockRun> &runs, const 
                           int maxLines)
 {
     if (runs.isEmpty() || maxLines <= 0 || top >= box.bottom()) return 0;
+    // A paragraph of one run needs no formats: the layout takes the run's font and the painter its
+    // colour (formats cost a format collection and their resolving per paragraph, hundreds a page).
+    const bool oneRun = runs.size() == 1;
     QString text;
     QList<QTextLayout::FormatRange> formats;
     for (const BlockRun &run : runs) {
-        QTextLayout::FormatRange range;
-        range.start = int(text.size());
-        range.length = int(run.text.size());
-        range.format.setFont(run.font);
-        range.format.setForeground(run.color);
-        formats.append(range);
+        if (!oneRun) {
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(run.text.size());
+            range.format.setFont(run.font);
+            range.format.setForeground(run.color);
+            formats.append(range);
+        }
         text += run.text;
     }
     QTextLayout layout(text, runs.last().font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(formats);
+    if (oneRun)
+        painter.setPen(runs.first().color);
+    else
+        layout.setFormats(formats);
     layout.beginLayout();
     double y = 0;
     int lines = 0;

@@ -13,6 +13,7 @@
 #include "calendar/grids/HeaderWeather.h"
 #include "calendar/grids/HourLines.h"
 #include "calendar/grids/LandscapeGrid.h"
+#include "calendar/look/EventSkin.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
@@ -100,6 +101,7 @@ private slots:
     void copyDayAsText_data();
     void copyDayAsText();
     void hoverRaisesWithShadow();
+    void blockTextsTakeTheirInks();
     void blockLooks();
     void declinedOnlyWhenShown();
     void travelBadge();
@@ -448,6 +450,49 @@ void tst_LandscapeGrid::copyDayAsText()
     menu->actions().at(1)->trigger();
     delete menu;
     QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+// How many of a picture's pixels lie within `tolerance` of a colour on every channel.
+namespace {
+int inkPixels(const QImage &image, const QColor &colour, int tolerance = 8)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+void tst_LandscapeGrid::blockTextsTakeTheirInks()
+{
+    // The title in the block's ink, the time and the place in its second ink: each line's colour
+    // reaches the picture, however the line is laid out.
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    EventBlock *review = owner.block(QDate(2026, 3, 9), QStringLiteral("Design review"));
+    QVERIFY(review);
+    QVERIFY(review->layout().showPlace);
+    const quint32 hex = review->occurrence().colorHex;
+    const QString style = owner.grid->prefs().eventStyle;
+    const QColor ink = EventSkin::ink(hex, style).resolve(review->palette());
+    const QColor ink2 = EventSkin::ink2(hex, style).resolve(review->palette());
+    const QColor fill = EventSkin::fill(hex, style, false).resolve(review->palette());
+    QVERIFY(ink != ink2 && ink != fill && ink2 != fill);
+    const QImage picture = review->grab().toImage();
+    // Glyph stems at full cover show the pen's own colour; nothing is drawn darker than the ink.
+    QVERIFY(inkPixels(picture, ink) >= 3);
+    QVERIFY(inkPixels(picture, ink2) >= 10);
+    int darkest = 255;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+    QVERIFY(darkest >= qGray(ink.rgb()) - 8);
 }
 
 void tst_LandscapeGrid::hoverRaisesWithShadow()
