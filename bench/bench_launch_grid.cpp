@@ -10,6 +10,7 @@
 // Needs a desktop session; without DISPLAY it runs itself under tests/support/x-session.
 #include "BenchRun.h"
 #include "BenchVdir.h"
+#include "platform/StallWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -28,13 +28,6 @@ constexpr int launchGridRuns = 5;
 constexpr int launchGridTimeoutMs = 60000;
 constexpr int launchGridAfterMs = 5000;
 constexpr int launchGridPollMs = 10;
-
-double launchGridNowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // The time of the watch's first line of `kind` whose rest is `what`; a negative number when none.
 double launchGridLine(const QString &path, const QByteArray &kind, const QByteArray &what)
@@ -84,7 +77,7 @@ LaunchGridRun launchGridOnce(const QString &home, const QByteArray &widgetClass,
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.setStandardOutputFile(QProcess::nullDevice());
-    const double exec = launchGridNowMs();
+    const double exec = tessel::StallWatch::monotonicMs();
     app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     if (!app.waitForStarted(20000)) return result;
     // The watch's file is read every 10 ms (the loop would otherwise sleep until the time is up).

@@ -10,6 +10,7 @@
 #include "calendar/home/Tour.h"
 #include "menubar/settings/SettingsTab.h"
 #include "platform/Defaults.h"
+#include "platform/StallWatch.h"
 #include "support/FakeServer.h"
 #include "support/ShotFolder.h"
 #include "support/StandInTools.h"
@@ -22,8 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <time.h>
-
 using namespace tessel;
 using tessel::test::FakeReply;
 
@@ -32,11 +31,10 @@ constexpr double stallLimitMs = 100;
 constexpr int slowToolMs = 2000;
 constexpr int stepTimeoutMs = 60000;
 
+// The clock the stall watch's lines are read by.
 double stallsNowMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    return StallWatch::monotonicMs();
 }
 
 // One line of the stall watch's file.
