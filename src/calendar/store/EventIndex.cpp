@@ -1,32 +1,25 @@
 #include "calendar/store/EventIndex.h"
 
 #include "calendar/rules/Agenda.h"
+#include "calendar/store/CalendarFolderDisk.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "platform/Defaults.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <dirent.h>
 #include <numeric>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessel::calendar {
 
 namespace {
 const QString indexExtraRootsKey = QStringLiteral("calendar.extraRoots");
 const QString indexMyAddressesKey = QStringLiteral("calendar.myAddresses");
-const QString indexReadOnlyMarker = QStringLiteral(".read-only");
-const QString indexSubscriptionMarker = QStringLiteral(".subscription");
-const QString indexDisplayName = QStringLiteral("displayname");
-const QString indexColor = QStringLiteral("color");
 // Windows remembered at once when no main window is named: the calendar window's, its grid's, a
 // search year and one more.
 constexpr int indexWindowsKept = 4;
@@ -34,31 +27,6 @@ constexpr int indexWindowsKept = 4;
 constexpr qsizetype indexPatchedFilesMax = 64;
 // Answers for parts of a window remembered at once (each only its generation and changed files).
 constexpr qsizetype indexPartsKept = 32;
-
-std::optional<quint32> indexParseColor(QString text)
-{
-    text = text.trimmed();
-    if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9)) return std::nullopt;
-    bool ok = false;
-    const quint32 rgb = text.mid(1, 6).toUInt(&ok, 16);
-    return ok ? std::optional<quint32>(rgb) : std::nullopt;
-}
-
-// A calendar folder's name or colour file; a pipe or a device in its place reads as empty.
-QString indexReadSmallFile(const QString &path)
-{
-    constexpr qint64 smallFileBytes = 4096;
-    const RegularFile::Read read = RegularFile::read(path, smallFileBytes);
-    return read.ok() ? QString::fromUtf8(read.bytes).trimmed() : QString();
-}
-
-QString indexCalendarId(const QString &folder)
-{
-    return QStringLiteral("c") +
-           QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1)
-                                   .toHex()
-                                   .left(16));
-}
 
 QThreadPool &indexPool()
 {
@@ -155,47 +123,9 @@ QString EventIndex::settingsKey() const
     return parts.join(QChar(0x1F));
 }
 
-bool EventIndex::statFile(const QString &path, Stamp *stamp)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    stamp->size = st.st_size;
-    stamp->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp->ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp->inode = st.st_ino;
-    return true;
-}
-
-// The names a folder listing shows for "*.ics" (any case), hidden files left out, in name order.
-QStringList EventIndex::listCalendarFiles(const QString &folder)
-{
-    QStringList out;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return out;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        const size_t len = strlen(name);
-        if (name[0] == '.' || len < 4 || qstrnicmp(name + len - 4, ".ics", 4) != 0) continue;
-        if (entry->d_type == DT_DIR) continue;
-        out.append(QFile::decodeName(name));
-    }
-    ::closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 void EventIndex::readFolderLocked(Folder &f) const
 {
-    const QString name = indexReadSmallFile(f.cal.folder + QLatin1Char('/') + indexDisplayName);
-    f.cal.info.title = name.isEmpty() ? QFileInfo(f.cal.folder).fileName() : name;
-    f.cal.info.color = QColor();
-    if (const auto rgb = indexParseColor(indexReadSmallFile(f.cal.folder + QLatin1Char('/') + indexColor)))
-        f.cal.info.color = QColor::fromRgb(QRgb(*rgb));
-    f.cal.info.readOnly = ::access(QFile::encodeName(f.cal.folder).constData(), W_OK) != 0 ||
-                          QFileInfo::exists(f.cal.folder + QLatin1Char('/') + indexReadOnlyMarker);
-    f.cal.info.subscription = QFileInfo::exists(f.cal.folder + QLatin1Char('/') + indexSubscriptionMarker);
+    CalendarFolderDisk::readFacts(f.cal.folder, f.cal.info);
 }
 
 void EventIndex::rebuildFoldersLocked()
@@ -224,7 +154,7 @@ void EventIndex::rebuildFoldersLocked()
             if (cal.fileName().startsWith(QLatin1Char('.'))) continue;
             Folder f;
             f.cal.folder = cal.absoluteFilePath();
-            f.cal.info.id = indexCalendarId(f.cal.folder);
+            f.cal.info.id = CalendarFolderDisk::calendarId(f.cal.folder);
             f.cal.info.sourceTitle = account;
             f.cal.myAddresses = addresses;
             readFolderLocked(f);
@@ -256,7 +186,7 @@ void EventIndex::listLocked(Folder &f)
 {
     if (f.listed) return;
     f.listed = true;
-    f.files = listCalendarFiles(f.cal.folder);
+    f.files = CalendarFolderDisk::calendarFiles(f.cal.folder);
     f.paths.clear();
     f.paths.reserve(f.files.size());
     for (const QString &name : std::as_const(f.files))
@@ -279,8 +209,7 @@ void EventIndex::applyFileChangeLocked(const QString &path)
     const auto at = m_folderAt.constFind(folderPath);
     if (at == m_folderAt.cend()) return; // not a calendar folder: an account folder's own files
     Folder &f = m_folders[*at];
-    if (name == indexDisplayName || name == indexColor || name == indexReadOnlyMarker ||
-        name == indexSubscriptionMarker) {
+    if (CalendarFolderDisk::isFolderFact(name)) {
         const CalendarFolder was = f.cal;
         readFolderLocked(f);
         if (f.cal.info != was.info) {
@@ -300,8 +229,8 @@ void EventIndex::applyFileChangeLocked(const QString &path)
     m_suspects.remove(path);
     if (!f.listed) return; // its listing, when made, will show the file as it is then
     Stamp stamp;
-    const bool present =
-        statFile(path, &stamp) || (QFileInfo::exists(path) && !QFileInfo(path).isDir()); // unreadable, say
+    const bool present = CalendarFolderDisk::stamp(path, &stamp) ||
+                         (QFileInfo::exists(path) && !QFileInfo(path).isDir()); // unreadable, say
     const auto pos = std::lower_bound(f.files.begin(), f.files.end(), name);
     const bool listed = pos != f.files.end() && *pos == name;
     const qsizetype index = pos - f.files.begin();
@@ -332,8 +261,7 @@ void EventIndex::syncLocked()
     bool folderFacts = false;
     for (const QString &path : std::as_const(changes.files)) {
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        folderFacts = folderFacts || name == indexDisplayName || name == indexColor ||
-                      name == indexReadOnlyMarker || name == indexSubscriptionMarker;
+        folderFacts = folderFacts || CalendarFolderDisk::isFolderFact(name);
         applyFileChangeLocked(path);
     }
     // A calendar's title, colour or access rides on each of its records: answers are made afresh.
@@ -373,7 +301,7 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::currentLocked(const Folde
     ParseJob job;
     if (const auto suspect = m_suspects.constFind(path); suspect != m_suspects.cend()) {
         Stamp stamp;
-        const bool found = statFile(path, &stamp);
+        const bool found = CalendarFolderDisk::stamp(path, &stamp);
         if (found && (*suspect)->stamp == stamp && !(*suspect)->unreadable &&
             (*suspect)->addressesKey == folder.cal.myAddresses.join(QLatin1Char(','))) {
             const std::shared_ptr<const Indexed> kept = *suspect;
@@ -396,7 +324,7 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     auto entry = std::make_shared<Indexed>();
     if (job.stamp)
         entry->stamp = *job.stamp;
-    else if (!statFile(job.path, &entry->stamp))
+    else if (!CalendarFolderDisk::stamp(job.path, &entry->stamp))
         entry->stamp = Stamp{};
     entry->addressesKey = job.folder.myAddresses.join(QLatin1Char(','));
     // Listed in its folder but not read: no permission, a broken link, a link loop, a pipe or a

@@ -2,6 +2,7 @@
 
 #include "calendar/model/CalendarRef.h"
 #include "calendar/model/EventRecord.h"
+#include "calendar/store/CalendarFolderDisk.h"
 #include "calendar/store/FileExpansion.h"
 #include "calendar/store/IcsSeries.h"
 
@@ -102,14 +103,7 @@ public:
     void invalidate();
 
 private:
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        friend bool operator==(const Stamp &, const Stamp &) = default;
-    };
+    using Stamp = CalendarFolderDisk::Stamp;
     // One file as last read; immutable once in the index.
     struct Indexed
     {
@@ -184,8 +178,6 @@ private:
     [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
                                              const QStringList &calendarIDs);
     void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
-    [[nodiscard]] static bool statFile(const QString &path, Stamp *stamp);
-    [[nodiscard]] static QStringList listCalendarFiles(const QString &folder);
     [[nodiscard]] QString settingsKey() const;
 
     const QString m_mainRoot;
