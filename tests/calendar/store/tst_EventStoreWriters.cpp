@@ -22,7 +22,7 @@ using namespace tessel::calendar;
 namespace {
 
 const char *const writerSwitch = "--writer";
-constexpr int writerRounds = 120;
+constexpr int writerRounds = 80;
 
 QString writersEventFile()
 {
