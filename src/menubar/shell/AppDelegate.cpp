@@ -436,7 +436,7 @@ void AppDelegate::togglePanel()
     placePanel();
     m_panel->show();
     // The panel takes the keyboard: Tab walks its controls, arrows move the day, Return joins.
-    m_panel->activateWindow();
+    Activation::shared().activateWindow(m_panel);
     m_panelView->setFocus(Qt::PopupFocusReason);
     m_clickMonitor = true;
     emit panelShown();

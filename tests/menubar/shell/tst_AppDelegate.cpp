@@ -19,6 +19,7 @@
 #include "menubar/shell/PanelPlacement.h"
 #include "menubar/shell/PanelWindow.h"
 #include "menubar/shell/RKWindowCommands.h"
+#include "platform/Activation.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
@@ -351,7 +352,15 @@ void tst_AppDelegate::panelTakesTheKeyboard()
 {
     qputenv("TC_DEMO", "1");
     auto delegate = launched();
+    // The panel takes the keyboard through the one activation door.
+    int doorAsked = 0;
+    Activation::shared().setInterceptor([&doorAsked](Activation::Door door) {
+        if (door == Activation::Door::window) ++doorAsked;
+        return false;
+    });
     delegate->togglePanel();
+    Activation::shared().setInterceptor(nullptr);
+    QCOMPARE(doorAsked, 1);
     PanelView *view = delegate->panelView();
     QVERIFY(view);
     QTRY_VERIFY(view->hasFocus());
