@@ -43,11 +43,6 @@ QDateTime dayEnd(const QDate &day, const QTimeZone &zone)
     return next.startOfDay(zone);
 }
 
-QList<Occurrence> timed(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day)
-{
-    return GridDays(occurrences, QTimeZone::systemTimeZone()).timed(day, showDeclined);
-}
-
 LaneMap lanes(const QList<Occurrence> &timed)
 {
     LaneMap map;

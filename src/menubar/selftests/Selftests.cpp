@@ -90,7 +90,8 @@ const QList<Row> &rows()
                                    QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
                                    AccountDoor::selftest(args.contains(QStringLiteral("--force-fail"))));
          }},
-        // Prints "PASS update experience", or one "FAIL update experience: " line per problem and an empty line.
+        // Prints "PASS update experience", or one "FAIL update experience: " line per problem and an empty
+        // line.
         {QStringLiteral("--selftest-update-experience"), false,
          [](const QStringList &) {
              int status = 1;
@@ -98,10 +99,9 @@ const QList<Row> &rows()
                  RKUpdate::setAppKey(QStringLiteral("tessel-calendar"));
                  RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {},
                                            false);
-                 status =
-                     reportFailures(QStringLiteral("FAIL update experience: "),
-                                    QStringLiteral("PASS update experience"), RKUpdateExperience::selftest(),
-                                    AfterFailures::emptyLine);
+                 status = reportFailures(QStringLiteral("FAIL update experience: "),
+                                         QStringLiteral("PASS update experience"),
+                                         RKUpdateExperience::selftest(), AfterFailures::emptyLine);
              });
              return status;
          }},

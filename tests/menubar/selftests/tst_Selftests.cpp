@@ -88,14 +88,14 @@ void tst_Selftests::failureReport_data()
     QTest::addColumn<Selftests::AfterFailures>("after");
     QTest::addColumn<QString>("expected");
     const QStringList two{QStringLiteral("one"), QStringLiteral("two")};
-    QTest::addRow("a pass is its line alone") << QStringList{} << Selftests::AfterFailures::nothing
-                                              << QStringLiteral("PASS x\n");
+    QTest::addRow("a pass is its line alone")
+        << QStringList{} << Selftests::AfterFailures::nothing << QStringLiteral("PASS x\n");
     QTest::addRow("a pass takes no empty line either")
         << QStringList{} << Selftests::AfterFailures::emptyLine << QStringLiteral("PASS x\n");
-    QTest::addRow("failures, one line each") << two << Selftests::AfterFailures::nothing
-                                             << QStringLiteral("FAIL x: one\nFAIL x: two\n");
-    QTest::addRow("failures closed by an empty line") << two << Selftests::AfterFailures::emptyLine
-                                                      << QStringLiteral("FAIL x: one\nFAIL x: two\n\n");
+    QTest::addRow("failures, one line each")
+        << two << Selftests::AfterFailures::nothing << QStringLiteral("FAIL x: one\nFAIL x: two\n");
+    QTest::addRow("failures closed by an empty line")
+        << two << Selftests::AfterFailures::emptyLine << QStringLiteral("FAIL x: one\nFAIL x: two\n\n");
 }
 
 void tst_Selftests::failureReport()
