@@ -1,6 +1,5 @@
 #include "calendar/grids/GridLanes.h"
 
-#include "calendar/grids/GridDays.h"
 #include "calendar/grids/GridScale.h"
 
 #include <algorithm>
