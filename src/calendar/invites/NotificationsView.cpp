@@ -16,10 +16,10 @@
 #include "calendar/invites/UndoToast.h"
 #include "calendar/look/Theme.h"
 #include "kits/diagnostics/Usage.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -499,27 +499,42 @@ void NotificationsView::reconnect()
     Usage::record(Usage::Feature::reconnect);
     const bool testRun = m_store && m_store->fixtures();
     QPointer<NotificationsView> self(this);
-    Reconnect::startURL(testRun, [self](const QUrl &page) {
+    const quint64 attempt = ++m_reconnectAttempt;
+    Reconnect::startURL(testRun, [self, attempt](const QUrl &page) {
         if (!self || !self->m_reconnecting) return;
-        if (!QDesktopServices::openUrl(page)) {
-            emit self->notice(QString::fromLatin1(notOpenedSentence));
+        // A launcher that finds no browser only after the settle time still ends this flow, with the
+        // notice, instead of leaving Reconnect busy until the return's wait runs out.
+        DesktopOpener::shared().open(
+            page, self,
+            [self, attempt](bool opened) {
+                if (!self || !self->m_reconnecting || self->m_reconnectAttempt != attempt) return;
+                if (!opened) {
+                    emit self->notice(QString::fromLatin1(notOpenedSentence));
+                    self->endReconnect();
+                    return;
+                }
+                self->awaitReconnectReturn();
+            },
+            DesktopOpener::LateFailure::report);
+    });
+}
+
+void NotificationsView::awaitReconnectReturn()
+{
+    QPointer<NotificationsView> self(this);
+    ReconnectReturn::wait(self, [self](const QUrl &returned) {
+        if (!self) return;
+        if (returned.isEmpty()) { // the wait ran out: like a cancelled sign-in, nothing shows
             self->endReconnect();
             return;
         }
-        ReconnectReturn::wait(self, [self](const QUrl &returned) {
-            if (!self) return;
-            if (returned.isEmpty()) { // the wait ran out: like a cancelled sign-in, nothing shows
-                self->endReconnect();
-                return;
-            }
-            emit self->notice(Reconnect::outcome(returned));
-            if (!self->m_store) {
-                self->endReconnect();
-                return;
-            }
-            self->m_store->load([self] {
-                if (self) self->endReconnect();
-            });
+        emit self->notice(Reconnect::outcome(returned));
+        if (!self->m_store) {
+            self->endReconnect();
+            return;
+        }
+        self->m_store->load([self] {
+            if (self) self->endReconnect();
         });
     });
 }

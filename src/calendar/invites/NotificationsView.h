@@ -124,6 +124,7 @@ private:
     QWidget *contentWidget(QWidget *parent);
     void placeToasts();
     void endReconnect();
+    void awaitReconnectReturn();
     void pull(int delta);
     [[nodiscard]] int replyCount() const;
 
@@ -145,6 +146,7 @@ private:
     QPointer<QDialog> m_sheetDialog;
     QPointer<InviteSheet> m_sheet;
     bool m_reconnecting = false;
+    quint64 m_reconnectAttempt = 0; // the flow a late answer from the browser's launcher belongs to
     int m_pull = 0;
     int m_footHeight = 0;
     QShortcut *m_undoKey = nullptr;

@@ -17,9 +17,9 @@
 #include "calendar/shell/WindowTestWorld.h"
 #include "platform/Appearance.h"
 #include "platform/Spring.h"
+#include "support/FakeBrowser.h"
 #include "support/ShotFolder.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
@@ -63,15 +63,6 @@ bool shows(const QImage &image, const QColor &colour)
 } // namespace
 
 // Captures the addresses the panel asks the desktop to open.
-class OpenedPages : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> pages;
-public slots:
-    void open(const QUrl &url) { pages.append(url); }
-};
-
 // The invitations panel, its rows, sheet and answer bar, offscreen (its toast: tst_InviteToast).
 class tst_NotificationsView : public QObject
 {
@@ -90,6 +81,8 @@ private slots:
     void pullLoadsAgainOnceAndWheelNotchesNever();
     void reconnectRunsOneFlowAndReloads();
     void reconnectTimesOutSilently();
+    void reconnectEndsWhenNoBrowserOpens_data();
+    void reconnectEndsWhenNoBrowserOpens();
     void rowsAndSheet();
     void sheetAnswerClosesItAndTheRowLeaves();
     void answerBarOrderAndOneCallPerTap();
@@ -372,8 +365,7 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     world.web.on("GET", viewAccountsPath, FakeReply::json(R"({"extra":[
         {"account":"first@example.com","needsReconnect":true},
         {"account":"second@example.com","needsReconnect":true}]})"));
-    OpenedPages opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    test::FakeBrowser browser;
     InviteStore store({});
     QVERIFY(loadNow(store));
     NotificationsView view(&store);
@@ -384,8 +376,8 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     buttons.at(1)->click();
     QVERIFY(view.reconnecting());
     QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
-    QCOMPARE(opened.pages.size(), 1);
-    QCOMPARE(opened.pages.first().path(), QStringLiteral("/native/open"));
+    QCOMPARE(browser.opened().size(), 1);
+    QCOMPARE(browser.opened().first().path(), QStringLiteral("/native/open"));
     QCOMPARE(world.web.requestsTo(QStringLiteral("/api/native/handoff")).size(), 1);
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("https://elsewhere.example/?accounts=added"))));
     const int suitesBefore = int(world.web.requestsTo(viewSuitePath).size());
@@ -398,15 +390,13 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("tesselcalendar://reconnect?accounts=added"))));
     // Reconnect works again.
     view.reconnectButtons().first()->click();
-    QVERIFY(QTest::qWaitFor([&] { return opened.pages.size() == 2; }, 10000));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(QTest::qWaitFor([&] { return browser.opened().size() == 2; }, 10000));
 }
 
 void tst_NotificationsView::reconnectTimesOutSilently()
 {
     WindowWorld world;
-    OpenedPages opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    test::FakeBrowser browser;
     ReconnectReturn::setWaitLimitForTesting(50);
     InviteStore store({QStringLiteral("-fixtureInvites")});
     QVERIFY(loadNow(store));
@@ -417,8 +407,8 @@ void tst_NotificationsView::reconnectTimesOutSilently()
     QSignalSpy loads(&store, &InviteStore::statusChanged);
     view.reconnect();
     // The fixture's test-run page, opened without asking the service.
-    QVERIFY(QTest::qWaitFor([&] { return !opened.pages.isEmpty(); }, 5000));
-    QCOMPARE(opened.pages.first().query(), QStringLiteral("to=reconnect"));
+    QVERIFY(QTest::qWaitFor([&] { return !browser.opened().isEmpty(); }, 5000));
+    QCOMPARE(browser.opened().first().query(), QStringLiteral("to=reconnect"));
     QVERIFY(world.web.requests().isEmpty());
     // The browser never comes back: the wait ends like a cancelled sign-in.
     QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 5000));
@@ -433,7 +423,52 @@ void tst_NotificationsView::reconnectTimesOutSilently()
     QVERIFY(!view.reconnecting());
     QVERIFY(!ReconnectReturn::waiting());
     QCOMPARE(notices.size(), 0);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void tst_NotificationsView::reconnectEndsWhenNoBrowserOpens_data()
+{
+    QTest::addColumn<test::FakeBrowser::Ending>("ending");
+    QTest::addRow("the launcher finds no browser at once") << test::FakeBrowser::Ending::failsAtOnce;
+    QTest::addRow("the launcher finds no browser after the settle time")
+        << test::FakeBrowser::Ending::failsLate;
+}
+
+void tst_NotificationsView::reconnectEndsWhenNoBrowserOpens()
+{
+    QFETCH(test::FakeBrowser::Ending, ending);
+    WindowWorld world;
+    test::FakeBrowser browser(ending);
+    ReconnectReturn::setWaitLimitForTesting(0);
+    InviteStore store({QStringLiteral("-fixtureInvites")});
+    QVERIFY(loadNow(store));
+    NotificationsView view(&store);
+    view.show();
+    settle();
+    QSignalSpy notices(&view, &NotificationsView::notice);
+    QSignalSpy ended(&view, &NotificationsView::reconnectEnded);
+    view.reconnect();
+    QVERIFY(view.reconnecting());
+    if (ending == test::FakeBrowser::Ending::failsLate) {
+        // Taken for opened at first: the flow waits for the browser's return.
+        QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
+        QVERIFY(view.reconnecting());
+        QCOMPARE(notices.size(), 0);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 10000));
+    QCOMPARE(browser.opened().size(), 1);
+    QCOMPARE(browser.opened().first().query(), QStringLiteral("to=reconnect"));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QString::fromLatin1(NotificationsView::notOpenedSentence));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!ReconnectReturn::waiting());
+    // Reconnect can be pressed again, and opens again.
+    browser.setEnding(test::FakeBrowser::Ending::opens);
+    view.reconnect();
+    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
+    QCOMPARE(browser.opened().size(), 2);
+    view.hide();
+    QVERIFY(!view.reconnecting());
+    QCOMPARE(notices.size(), 1);
 }
 
 void tst_NotificationsView::rowsAndSheet()
