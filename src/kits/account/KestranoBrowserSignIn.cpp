@@ -10,10 +10,10 @@
 #include "kits/account/KestranoSchemeReturn.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Guarded.h"
 #include "platform/Keychain.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -314,10 +314,20 @@ void KestranoBrowserSignIn::signInByScheme(std::optional<KestranoSignInMethod> m
     if (!begun) return;
     const QString state = begun->state;
     browserState().attempt = BrowserAttempt{state, begun->verifier, begun->attempt, completion};
-    if (!QDesktopServices::openUrl(begun->address)) {
-        if (browserState().attempt && browserState().attempt->state == state) browserState().attempt.reset();
-        browserAnswerOnMain(completion, std::nullopt, QStringLiteral("Could not open your browser"));
-    }
+    // The launcher may find no browser only after the settle time: that still ends this attempt, unless
+    // it already ended another way.
+    KestranoHubClient::onMain([address = begun->address, state] {
+        DesktopOpener::shared().open(
+            address, &DesktopOpener::shared(),
+            [state](bool opened) {
+                if (opened) return;
+                if (!browserState().attempt || browserState().attempt->state != state) return;
+                const KestranoBrowserSignIn::Completion completion = browserState().attempt->completion;
+                browserState().attempt.reset();
+                browserAnswerOnMain(completion, std::nullopt, QStringLiteral("Could not open your browser"));
+            },
+            DesktopOpener::LateFailure::report);
+    });
 }
 
 // ---- The return

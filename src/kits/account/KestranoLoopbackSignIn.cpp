@@ -8,9 +8,9 @@
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoSessionStore.h"
 #include "platform/AppInfo.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Guarded.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -24,7 +24,6 @@ namespace tessel {
 namespace {
 struct LoopbackFlowState
 {
-    std::function<bool(const QUrl &)> openHook;
     std::function<void(const QUrl &, const QUrl &, std::function<void(KestranoLoopbackSignIn::Preflight)>)>
         preflightHook;
 };
@@ -91,11 +90,6 @@ QString KestranoLoopbackSignIn::preflightName(Preflight reading)
         return QStringLiteral("unreachable");
     }
     return {};
-}
-
-void KestranoLoopbackSignIn::setOpenHook(std::function<bool(const QUrl &)> hook)
-{
-    loopbackFlowState().openHook = std::move(hook);
 }
 
 void KestranoLoopbackSignIn::setPreflightHook(
@@ -197,9 +191,17 @@ void KestranoLoopbackSignIn::signIn(std::optional<KestranoSignInMethod> method, 
         KestranoHubClient::onMain([weak, address] {
             const auto self = weak.lock();
             if (!self || !self->liveAndCurrent()) return;
-            const auto hook = loopbackFlowState().openHook;
-            const bool opened = hook ? hook(address) : QDesktopServices::openUrl(address);
-            if (!opened) self->finish(std::nullopt, QStringLiteral("Could not open your browser"));
+            // A launcher that finds no browser only after the settle time ends the sign-in too, while it
+            // still waits for its code.
+            DesktopOpener::shared().open(
+                address, &DesktopOpener::shared(),
+                [weak](bool opened) {
+                    if (opened) return;
+                    const auto waiting = weak.lock();
+                    if (!waiting || !waiting->liveAndCurrent()) return;
+                    waiting->finish(std::nullopt, QStringLiteral("Could not open your browser"));
+                },
+                DesktopOpener::LateFailure::report);
         });
     };
     // No other way of signing in gets further while the service does not answer: the sign-in ends

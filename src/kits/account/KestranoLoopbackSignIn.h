@@ -38,8 +38,7 @@ public:
     [[nodiscard]] static QStringList returnSelftest();
     [[nodiscard]] static QStringList liveSelftest(double timeoutSeconds);
 
-    // Test hooks; the application never sets them.
-    static void setOpenHook(std::function<bool(const QUrl &)> hook);
+    // A test hook; the application never sets it.
     static void
     setPreflightHook(std::function<void(const QUrl &, const QUrl &, std::function<void(Preflight)>)> hook);
 };

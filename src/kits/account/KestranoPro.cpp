@@ -447,10 +447,6 @@ QStringList loopbackLiveSelftest(double timeoutSeconds)
 {
     return KestranoLoopbackSignIn::liveSelftest(timeoutSeconds);
 }
-void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook)
-{
-    KestranoLoopbackSignIn::setOpenHook(std::move(hook));
-}
 void setLoopbackPreflightHook(
     std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook)
 {

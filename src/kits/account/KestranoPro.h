@@ -175,8 +175,7 @@ void forgetLoopbackAllowed();
 template <typename F> auto withBorrowedProduct(const QString &product, F body) -> decltype(body());
 [[nodiscard]] QStringList loopbackReturnSelftest();
 [[nodiscard]] QStringList loopbackLiveSelftest(double timeoutSeconds = 5);
-// Test hooks; the application never sets them.
-void setLoopbackOpenHook(std::function<bool(const QUrl &)> hook);
+// A test hook; the application never sets it.
 void setLoopbackPreflightHook(
     std::function<void(const QUrl &, const QUrl &, std::function<void(LoopbackPreflight)>)> hook);
 

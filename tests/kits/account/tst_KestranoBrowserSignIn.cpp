@@ -3,6 +3,7 @@
 #include "kits/account/KestranoSchemeReturn.h"
 #include "platform/AppInfo.h"
 #include "platform/Defaults.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
@@ -109,6 +110,8 @@ private slots:
         AppInfo::clearOverrides();
         KestranoPro::setBrowserReturnWired(true);
         m_browser.opened.clear();
+        m_opener.clear();
+        m_opener.setEnding(test::FakeBrowser::Ending::opens);
         m_sheet = FakeSheet();
         m_server.on("POST", tokenPath,
                     FakeReply::json(R"({"account_token":"acct.s","email":"ada@example.com"})"));
@@ -170,9 +173,9 @@ private slots:
     {
         Answer answer;
         KestranoPro::signIn(nullptr, KestranoSignInMethod::google, recordInto(answer));
-        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() == 1; }, 30000));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }, 30000));
         QCOMPARE(m_sheet.started, 0);
-        const QUrlQuery query(m_browser.opened.first());
+        const QUrlQuery query(m_opener.opened().first());
         const QString state = query.queryItemValue(QStringLiteral("state"));
         QCOMPARE(state.size(), 36);
         QCOMPARE(state, state.toUpper());
@@ -223,7 +226,8 @@ private slots:
         QFETCH(KestranoBrowserSignIn::Return, taken);
         Answer answer;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
-        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }));
+        const QString state = QUrlQuery(m_opener.opened().last()).queryItemValue(QStringLiteral("state"));
         const int exchanges = m_server.requestsTo(tokenPath).size();
         const QUrl url(QStringLiteral("tesselcalendar://auth?") +
                        QString(query).replace(QStringLiteral("%1"), state));
@@ -260,11 +264,13 @@ private slots:
         Answer first;
         Answer second;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(first));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }));
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(second));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 2; }));
         QVERIFY(test::waitUntil([&] { return first.called; }));
         QVERIFY(!first.token && !first.error);
         QVERIFY(!second.called);
-        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        const QString state = QUrlQuery(m_opener.opened().last()).queryItemValue(QStringLiteral("state"));
         QVERIFY(KestranoPro::handleBrowserCallback(
             QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c"))));
         QVERIFY(test::waitUntil([&] { return second.called; }));
@@ -327,7 +333,8 @@ private slots:
         m_server.on("POST", tokenPath, slow);
         Answer answer;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
-        const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }));
+        const QString state = QUrlQuery(m_opener.opened().last()).queryItemValue(QStringLiteral("state"));
         const int before = m_server.requests().size();
         QVERIFY(KestranoPro::handleBrowserCallback(
             QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c"))));
@@ -370,7 +377,7 @@ private slots:
         QCOMPARE(KestranoPro::prefersBrowserTab(wired, registered), wired && registered);
         Answer answer;
         KestranoPro::signIn(nullptr, recordInto(answer));
-        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() + m_sheet.started > 0; }));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() + m_sheet.started > 0; }));
         QCOMPARE(m_sheet.started, path == QLatin1String("sheet") ? 1 : 0);
         if (path == QLatin1String("sheet")) {
             QVERIFY(m_sheet.ephemeral);
@@ -380,9 +387,9 @@ private slots:
             QVERIFY(test::waitUntil([&] { return answer.called; }));
             QVERIFY(!KestranoPro::sheetIsLive());
         } else {
-            QCOMPARE(m_browser.opened.size(), 1);
+            QCOMPARE(m_opener.opened().size(), 1);
             // The return comes back to this program through its scheme, else to a listener on loopback.
-            const QString callback = QUrlQuery(m_browser.opened.first())
+            const QString callback = QUrlQuery(m_opener.opened().first())
                                          .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
             if (path == QLatin1String("scheme"))
                 QCOMPARE(callback, QStringLiteral("tesselcalendar://auth"));
@@ -418,14 +425,14 @@ private slots:
             QVERIFY(test::waitUntil([&] { return asked.has_value(); }, 30000));
             QCOMPARE(*asked, handedBack);
         }
-        const qsizetype before = m_browser.opened.size();
+        const qsizetype before = m_opener.opened().size();
         Answer answer;
         KestranoPro::signInInBrowser(std::nullopt, recordInto(answer));
-        QVERIFY(test::waitUntil([&] { return m_browser.opened.size() > before; }, 30000));
-        QCOMPARE(m_browser.opened.size(), before + 1);
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() > before; }, 30000));
+        QCOMPARE(m_opener.opened().size(), before + 1);
         QCOMPARE(m_sheet.started, 0);
-        const QString callback =
-            QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
+        const QString callback = QUrlQuery(m_opener.opened().last())
+                                     .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
         if (handedBack)
             QCOMPARE(callback, QStringLiteral("tesselcalendar://auth"));
         else
@@ -575,15 +582,22 @@ private slots:
         installFakeSheet();
     }
 
+    void browserThatDoesNotOpen_data()
+    {
+        QTest::addColumn<test::FakeBrowser::Ending>("ending");
+        QTest::addRow("the launcher finds no browser at once") << test::FakeBrowser::Ending::failsAtOnce;
+        QTest::addRow("the launcher finds no browser after the settle time")
+            << test::FakeBrowser::Ending::failsLate;
+    }
     void browserThatDoesNotOpen()
     {
-        // The offscreen platform has no desktop services: opening answers false.
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QFETCH(test::FakeBrowser::Ending, ending);
+        m_opener.setEnding(ending);
         Answer answer;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-        QVERIFY(test::waitUntil([&] { return answer.called; }));
+        QVERIFY(test::waitUntil([&] { return answer.called; }, 20000));
         QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
+        QCOMPARE(m_opener.opened().size(), 1);
         // Nothing is left pending.
         QVERIFY(
             KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=x&code=c"))));
@@ -637,6 +651,7 @@ private:
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;
     BrowserCatcher m_browser;
+    test::FakeBrowser m_opener;
     FakeSheet m_sheet;
 };
 

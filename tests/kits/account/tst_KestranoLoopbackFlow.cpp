@@ -2,10 +2,10 @@
 #include "LoopbackClient.h"
 #include "kits/account/KestranoLoopbackReturn.h"
 #include "kits/account/KestranoPro.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
-#include <QDesktopServices>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -44,10 +44,6 @@ private slots:
     {
         QVERIFY(m_server.listening());
         test::useCalendarAccount(m_server.baseUrl());
-        KestranoPro::setLoopbackOpenHook([this](const QUrl &url) {
-            m_opened << url;
-            return m_openResult;
-        });
         recordPreflights();
     }
 
@@ -56,9 +52,9 @@ private slots:
         test::drainMain();
         m_keychain = test::freshKeychain();
         KestranoPro::forgetLoopbackAllowed();
-        m_opened.clear();
+        m_opener.clear();
         m_preflights.clear();
-        m_openResult = true;
+        m_opener.setEnding(test::FakeBrowser::Ending::opens);
         m_preflightReading = Preflight::allowed;
         m_server.on("POST", QStringLiteral("/native/token"),
                     FakeReply::json(R"({"account_token":"loop.s"})"));
@@ -141,8 +137,8 @@ private slots:
         bool otherwise = false;
         KestranoPro::signInViaLoopback(KestranoSignInMethod::password, answer.recorder(),
                                        [&] { otherwise = true; });
-        QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
-        const QUrlQuery query(m_opened.first());
+        QVERIFY(test::waitUntil([&] { return !m_opener.opened().isEmpty(); }));
+        const QUrlQuery query(m_opener.opened().first());
         const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
         QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(callback.path(), QStringLiteral("/kestrano-auth"));
@@ -189,8 +185,8 @@ private slots:
             m_keychain->setFailure(-25291);
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
-        QVERIFY(test::waitUntil([&] { return !m_opened.isEmpty(); }));
-        const QUrlQuery query(m_opened.first());
+        QVERIFY(test::waitUntil([&] { return !m_opener.opened().isEmpty(); }));
+        const QUrlQuery query(m_opener.opened().first());
         const QUrl callback(query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
         const quint16 port = quint16(callback.port());
         const QByteArray state = query.queryItemValue(QStringLiteral("state")).toUtf8();
@@ -208,10 +204,10 @@ private slots:
     void allowedIsRememberedPerHubAndProduct()
     {
         auto run = [this] {
-            const int opened = m_opened.size();
+            const int opened = m_opener.opened().size();
             KestranoPro::signInViaLoopback(
                 std::nullopt, [](std::optional<QString>, std::optional<QString>) {}, [] {});
-            QVERIFY(test::waitUntil([&] { return m_opened.size() == opened + 1; }));
+            QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == opened + 1; }));
         };
         run();
         run();
@@ -244,7 +240,7 @@ private slots:
             QCOMPARE(completions, 0);
             QCOMPARE(m_preflights.size(), round);
         }
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_opener.opened().isEmpty());
     }
 
     // A service that does not answer ends the sign-in with that reason: no other way is tried.
@@ -257,20 +253,29 @@ private slots:
         QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QCOMPARE(answer.error, QStringLiteral("The account service could not be reached."));
         QCOMPARE(otherwise, 0);
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_opener.opened().isEmpty());
     }
 
+    void browserThatDoesNotOpen_data()
+    {
+        QTest::addColumn<test::FakeBrowser::Ending>("ending");
+        QTest::addRow("the launcher finds no browser at once") << test::FakeBrowser::Ending::failsAtOnce;
+        QTest::addRow("the launcher finds no browser after the settle time")
+            << test::FakeBrowser::Ending::failsLate;
+    }
     void browserThatDoesNotOpen()
     {
-        m_openResult = false;
+        QFETCH(test::FakeBrowser::Ending, ending);
+        m_opener.setEnding(ending);
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
-        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
+        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }, 20000));
         QTest::qWait(50);
         QCOMPARE(answer.calls, 1);
         QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
-        const QUrl callback(
-            QUrlQuery(m_opened.first()).queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
+        QCOMPARE(m_opener.opened().size(), 1);
+        const QUrl callback(QUrlQuery(m_opener.opened().first())
+                                .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded));
         const quint16 port = quint16(callback.port());
         QTest::qWait(100);
         QVERIFY(test::rawRequest(port, test::getRequest("/kestrano-auth", port), 1000).bytes.isEmpty());
@@ -312,12 +317,12 @@ private slots:
             [] {});
         QVERIFY(test::waitUntil([&] { return flow->first.calls == 1; }));
         QVERIFY(!flow->first.token && !flow->first.error);
-        QVERIFY(test::waitUntil([&] { return m_opened.size() == 1; }));
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }));
         // The first's late preflight answer opens nothing and hands over nothing.
         (*firstDone)(Preflight::allowed);
         (*firstDone)(Preflight::refused);
         QTest::qWait(100);
-        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opener.opened().size(), 1);
         QCOMPARE(flow->firstOtherwise, 0);
         QCOMPARE(flow->first.calls, 1);
         recordPreflights();
@@ -337,8 +342,8 @@ private slots:
     {
         KestranoPro::setLoopbackReturn(true);
         KestranoPro::signInInBrowser(std::nullopt, [](std::optional<QString>, std::optional<QString>) {});
-        QVERIFY(test::waitUntil([&] { return m_opened.size() == 1; }));
-        QVERIFY(QUrlQuery(m_opened.first())
+        QVERIFY(test::waitUntil([&] { return m_opener.opened().size() == 1; }));
+        QVERIFY(QUrlQuery(m_opener.opened().first())
                     .queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded)
                     .startsWith(QStringLiteral("http://127.0.0.1:")));
         KestranoPro::setLoopbackReturn(false);
@@ -368,9 +373,8 @@ private:
     test::TempHome m_home;
     test::FakeServer m_server;
     std::shared_ptr<MemoryKeychain> m_keychain;
-    QList<QUrl> m_opened;
+    test::FakeBrowser m_opener;
     QList<QUrl> m_preflights;
-    bool m_openResult = true;
     Preflight m_preflightReading = Preflight::allowed;
 };
 
