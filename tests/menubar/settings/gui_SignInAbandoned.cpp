@@ -7,11 +7,11 @@
 #include "menubar/settings/SettingsWindow.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QTest>
 #include <QUrlQuery>
@@ -19,16 +19,6 @@
 using namespace tessel;
 using namespace tessel::menubar;
 using test::FakeReply;
-
-// Stands in for the person's browser: keeps every address the program asks the desktop to open.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 // The sign-in card of the Alerts tab in a real desktop session: a browser sign-in that is abandoned (the
 // service answers with an error and no code, or the tab is closed and nothing ever comes back) leaves
@@ -50,7 +40,6 @@ private slots:
         KestranoAccountGate::openForTheRunningApp();
         KestranoPro::setBrowserReturnWired(true);
         SessionVault::allowed = true;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         // The desktop hands "tesselcalendar:" back to this program.
         QFile entry(m_home->file(QStringLiteral("home/.local/share/applications/tessel-test.desktop")));
         QVERIFY(entry.open(QIODevice::WriteOnly));
@@ -68,7 +57,6 @@ private slots:
     void cleanupTestCase()
     {
         if (SettingsWindow::shared().window()) SettingsWindow::shared().window()->hide();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         m_home.reset();
     }
 
@@ -86,7 +74,7 @@ private slots:
         feed.setSignInOpeningMs(tabClosed ? 1500 : 600000);
         feed.setSignIn(SignIn::noKeyring());
         KestranoPro::signOut();
-        m_browser.opened.clear();
+        m_browser.clear();
         Stats::clearRecorded();
         if (SettingsWindow::shared().window()) SettingsWindow::shared().window()->close();
         SettingsWindow::shared().show(SettingsTab::alerts);
@@ -96,11 +84,11 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Continue with Kestrano"));
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened().size(), 1, 20000);
         QVERIFY(feed.signingIn());
         QCOMPARE(continueButton()->text(), QStringLiteral("Opening sign-in\u2026"));
         QVERIFY(!continueButton()->isEnabled());
-        const QString first = stateOf(m_browser.opened.first());
+        const QString first = stateOf(m_browser.opened().first());
 
         if (!tabClosed)
             QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=") +
@@ -114,8 +102,8 @@ private slots:
         // The fresh press replaces the old attempt: a late return of the old tab changes nothing, the new
         // one signs in.
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened.size(), 2, 20000);
-        const QString second = stateOf(m_browser.opened.last());
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened().size(), 2, 20000);
+        const QString second = stateOf(m_browser.opened().last());
         QVERIFY(second != first);
         const int exchanges = m_hub.requestsTo(QStringLiteral("/native/token")).size();
         QVERIFY(KestranoPro::handleBrowserCallback(
@@ -149,7 +137,8 @@ private:
 
     std::unique_ptr<test::TempHome> m_home;
     test::FakeServer m_hub;
-    BrowserCatcher m_browser;
+    // Stands in for the person's browser: keeps every address the program asks the desktop to open.
+    test::FakeBrowser m_browser;
 };
 
 QTEST_MAIN(gui_SignInAbandoned)

@@ -9,26 +9,16 @@
 #include "menubar/shell/AppDelegate.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeNotificationServer.h"
 #include "support/StatusWatcherStandIn.h"
 #include "support/TempHome.h"
 
-#include <QDesktopServices>
 #include <QTcpServer>
 #include <QTest>
 
 using namespace tessel;
 using namespace tessel::menubar;
-
-// Stands in for the person's browser: keeps every address the program asks the desktop to open.
-class UnreachableBrowser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class gui_SignInUnreachable : public QObject
 {
@@ -57,8 +47,8 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     KestranoPro::setHub(nowhere);
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;
-    UnreachableBrowser browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    // Stands in for the person's browser: keeps every address the program asks the desktop to open.
+    test::FakeBrowser browser;
 
     auto delegate = std::make_unique<AppDelegate>();
     delegate->pointer = [] { return QPoint(800, 40); };
@@ -85,7 +75,7 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     QCOMPARE(call.summary, QString::fromLatin1(AppDelegate::signInFailedTitle));
     QCOMPARE(call.body, QStringLiteral("The account service could not be reached."));
     QTRY_VERIFY_WITH_TIMEOUT(!feed.signingIn(), 20000);
-    QVERIFY(browser.opened.isEmpty());
+    QVERIFY(browser.opened().isEmpty());
 
     // The panel opened again offers the button, pressable.
     if (!delegate->panel()->isVisible()) delegate->togglePanel();
@@ -93,7 +83,6 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     QVERIFY(signInButton()->isEnabled());
     QCOMPARE(signInButton()->text(), QStringLiteral("Continue with Kestrano"));
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     delegate->closePanel();
 }
 
