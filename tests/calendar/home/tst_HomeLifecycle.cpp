@@ -16,6 +16,7 @@
 #include "calendar/understanding/Duplicates.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeServer.h"
 
 #include <QAbstractButton>
@@ -415,6 +416,7 @@ void tst_HomeLifecycle::invitationsPanelNoticesAndCloses()
     // The window gives it room for its whole column.
     QTRY_COMPARE(panel->width(), NotificationsView::maxColumnWidth + 40);
     // The test account needs a reconnect; no browser opens here, so its sign-in page cannot open.
+    test::FakeBrowser browser(test::FakeBrowser::Ending::failsAtOnce);
     QTRY_VERIFY(!panel->reconnectButtons().isEmpty());
     QTest::mouseClick(panel->reconnectButtons().first(), Qt::LeftButton);
     const QString sentence = QString::fromLatin1(NotificationsView::notOpenedSentence);
