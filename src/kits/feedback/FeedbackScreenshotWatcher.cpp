@@ -50,6 +50,20 @@ QString &screenshotWatcherFolderOverride()
     return folder;
 }
 
+// The folder screenshots go to once it exists: the override, else the pictures folder's "Screenshots".
+QString screenshotWatcherPreferred()
+{
+    QString folder = screenshotWatcherFolderOverride();
+    if (folder.isEmpty()) {
+        QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (pictures.isEmpty()) pictures = QDir::homePath() + QStringLiteral("/Pictures");
+        folder = pictures + QStringLiteral("/Screenshots");
+    }
+    if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    return QDir::cleanPath(folder);
+}
+
 double screenshotWatcherSeconds(const QDateTime &from, const QDateTime &to)
 {
     return double(from.msecsTo(to)) / 1000.0;
@@ -87,12 +101,17 @@ struct FeedbackScreenshotWatcher::ToolScan
     struct Seen
     {
         bool tool = false;
+        bool resident = false;
         int looks = 0;
     };
     QHash<qint64, Seen> seen;
+    bool looked = false;
 
-    bool look(const QString &procRoot)
+    // With `residentsAside`, the tools found by the first look (a tray tool that runs all session, there
+    // before this program) are not counted: only a tool started since then is one taking a screenshot.
+    bool look(const QString &procRoot, bool residentsAside)
     {
+        const bool first = !std::exchange(looked, true);
         QHash<qint64, Seen> next;
         next.reserve(seen.size());
         bool any = false;
@@ -108,8 +127,9 @@ struct FeedbackScreenshotWatcher::ToolScan
                 process.tool =
                     comm.open(QIODevice::ReadOnly) && isScreenshotTool(QString::fromUtf8(comm.read(64)));
             }
+            if (first && residentsAside && process.tool) process.resident = true;
             ++process.looks;
-            any = any || process.tool;
+            any = any || (process.tool && !process.resident);
             next.insert(pid, process);
         }
         ::closedir(dir);
@@ -120,7 +140,7 @@ struct FeedbackScreenshotWatcher::ToolScan
 
 bool FeedbackScreenshotWatcher::helperIsRunning(const QString &procRoot)
 {
-    return ToolScan().look(procRoot);
+    return ToolScan().look(procRoot, false);
 }
 
 void FeedbackScreenshotWatcher::setProcRoot(const QString &path)
@@ -130,16 +150,9 @@ void FeedbackScreenshotWatcher::setProcRoot(const QString &path)
 
 QString FeedbackScreenshotWatcher::screenshotFolder()
 {
-    QString folder = screenshotWatcherFolderOverride();
-    if (folder.isEmpty()) {
-        QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        if (pictures.isEmpty()) pictures = QDir::homePath() + QStringLiteral("/Pictures");
-        const QString screenshots = pictures + QStringLiteral("/Screenshots");
-        folder = QFileInfo(screenshots).isDir() ? screenshots : pictures;
-    }
-    if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/")))
-        folder = QDir::homePath() + folder.mid(1);
-    return QDir::cleanPath(folder);
+    const QString preferred = screenshotWatcherPreferred();
+    if (!screenshotWatcherFolderOverride().isEmpty() || QFileInfo(preferred).isDir()) return preferred;
+    return QFileInfo(preferred).path();
 }
 
 void FeedbackScreenshotWatcher::setScreenshotFolder(const QString &path)
@@ -231,19 +244,42 @@ void FeedbackScreenshotWatcher::start()
     const std::shared_ptr<QSet<QString>> known = m_known;
     screenshotWatcherQueue().async([folder, knownBefore, known] {
         for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-            if (file.lastModified().toUTC() < knownBefore) known->insert(file.fileName());
+            if (file.lastModified().toUTC() < knownBefore) known->insert(file.absoluteFilePath());
     });
     m_batch = new QTimer(this);
     m_batch->setSingleShot(true);
     m_batch->setInterval(batchMs);
     connect(m_batch, &QTimer::timeout, this, &FeedbackScreenshotWatcher::takeBatch);
     m_files = new QFileSystemWatcher(this);
-    if (QDir(m_folder).exists()) m_files->addPath(m_folder);
+    rearmFolders();
     connect(m_files, &QFileSystemWatcher::directoryChanged, this, &FeedbackScreenshotWatcher::folderChanged);
+}
+
+void FeedbackScreenshotWatcher::rearmFolders()
+{
+    // The desktop makes its screenshot folder with the first screenshot, and a person may remove it and
+    // make it again: while it is missing, the nearest folder above it that exists is watched too, and
+    // its change moves the watch onto the folder as soon as it is there.
+    m_folder = screenshotFolder();
+    QStringList wanted;
+    if (QFileInfo(m_folder).isDir()) wanted << m_folder;
+    QString above = screenshotWatcherPreferred();
+    while (!QFileInfo(above).isDir()) {
+        const QString parent = QFileInfo(above).path();
+        if (parent == above) break;
+        above = parent;
+    }
+    if (QFileInfo(above).isDir() && !wanted.contains(above)) wanted << above;
+    const QStringList watched = m_files->directories();
+    for (const QString &path : watched)
+        if (!wanted.contains(path)) m_files->removePath(path);
+    for (const QString &path : wanted)
+        if (!watched.contains(path)) m_files->addPath(path);
 }
 
 void FeedbackScreenshotWatcher::folderChanged()
 {
+    rearmFolders();
     if (!m_batch->isActive()) m_batch->start();
 }
 
@@ -258,8 +294,8 @@ void FeedbackScreenshotWatcher::takeBatch()
         QList<Candidate> candidates;
         for (const QFileInfo &file :
              QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed)) {
-            if (known->contains(file.fileName())) continue;
-            known->insert(file.fileName());
+            if (known->contains(file.absoluteFilePath())) continue;
+            known->insert(file.absoluteFilePath());
             // Tools that write a hidden file first rename it when done; only the finished name counts.
             if (file.fileName().startsWith(QLatin1Char('.'))) continue;
             const QMimeType type = types.mimeTypeForFile(file);
@@ -308,7 +344,7 @@ void FeedbackScreenshotWatcher::pollHelper(bool activeSinceLastLook)
     const QPointer<FeedbackScreenshotWatcher> self(this);
     screenshotWatcherQueue().async(
         [self, scan = m_toolScan, procs = screenshotWatcherProcs(), activeSinceLastLook] {
-            const bool running = scan->look(procs);
+            const bool running = scan->look(procs, true);
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,

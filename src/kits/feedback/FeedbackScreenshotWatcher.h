@@ -17,15 +17,16 @@ namespace tessel {
 
 // Notices that the person just took a screenshot of the watched program and tells its owner, the
 // feedback reporter. It never reads a picture: it watches the screenshot folder, and after a 0.3 s
-// batch takes the still files that appeared there since `start()` and were made within the last 15 s.
-// A capture counts only when the watched program was in front: while a screenshot tool runs (and for
-// 3 s after it quits) as it was when the tool appeared, otherwise as it is now. The watched program is
-// this one, or in host mode the owner process, whose going to the background is also reported. At most
-// one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new
-// still file in the folder counts. The processes are looked at when this program comes to the front
-// or leaves it and every second while a tool runs (in host mode every second). The folder's listings
-// and the looks at the processes run on a worker thread. Owned by the reporter for the life of the
-// process; main thread.
+// batch takes the still files that appeared there since `start()` and were made within the last 15 s;
+// a screenshot folder that does not exist yet, or is removed and made again, is watched from when it
+// appears. A capture counts only when the watched program was in front: while a screenshot tool started
+// since launch runs (and for 3 s after it quits) as it was when the tool appeared, otherwise as it is
+// now. A tool already running at launch (a tray tool that runs all session) is not such a tool. The watched
+// program is this one, or in host mode the owner process, whose going to the background is also reported. At
+// most one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new still
+// file in the folder counts. The processes are looked at when this program comes to the front or leaves it
+// and every second while a tool runs (in host mode every second). The folder's listings and the looks at the
+// processes run on a worker thread. Owned by the reporter for the life of the process; main thread.
 class FeedbackScreenshotWatcher : public QObject
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ public:
     // The screenshot tools looked for, by process name as `/proc/<pid>/comm` gives it (cut to 15 bytes).
     [[nodiscard]] static QStringList screenshotTools();
     [[nodiscard]] static bool isScreenshotTool(const QString &comm);
-    // Whether any process under `procRoot` runs a screenshot tool.
+    // Whether any process under `procRoot` runs a screenshot tool (those there at launch included).
     [[nodiscard]] static bool helperIsRunning(const QString &procRoot = QStringLiteral("/proc"));
     // Replaces "/proc" where the poll looks (tests); empty brings it back.
     static void setProcRoot(const QString &path);
@@ -77,6 +78,8 @@ public:
     // Looks at the screenshot tools now through the probe, or the process list when there is none.
     void helperMaybeChanged();
     [[nodiscard]] QStringList watchedFolders() const;
+    // Whether a look at the process list is under way on the worker (the first starts with `start()`).
+    [[nodiscard]] bool lookingAtTools() const { return m_helperScanRunning; }
 
 private:
     struct Candidate
@@ -85,6 +88,9 @@ private:
         std::optional<QDateTime> created;
     };
     void folderChanged();
+    // Watches the screenshot folder as it now is, and while the preferred one is missing, the nearest
+    // existing folder above it.
+    void rearmFolders();
     void takeBatch();
     void judge(const QList<Candidate> &candidates);
     // Looks at the processes on the worker; a tool found that was not running at the last look

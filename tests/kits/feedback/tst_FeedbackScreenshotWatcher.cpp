@@ -40,13 +40,21 @@ bool fakeProcess(const QTemporaryDir &proc, const QString &pid, const QByteArray
 class WatcherWorld
 {
 public:
-    // `procRoot`: the tools are found in that process list instead of through a probe.
-    explicit WatcherWorld(bool active = true, bool helperAtStart = false, const QString &procRoot = {})
+    // `procRoot`: the tools are found in that process list instead of through a probe. `shots`: the
+    // screenshot folder set for the test, made before the start; `{}`: the desktop's own, not made.
+    explicit WatcherWorld(bool active = true, bool helperAtStart = false, const QString &procRoot = {},
+                          const std::optional<QString> &shots = QStringLiteral("Pictures/Screenshots"))
         : clock([this] { return QDateTime::currentDateTime().addMSecs(offset); }), helper(helperAtStart)
     {
-        folder = QDir(home.path()).filePath(QStringLiteral("Pictures/Screenshots"));
-        QDir().mkpath(folder);
-        Watcher::setScreenshotFolder(folder);
+        if (shots) {
+            folder = QDir(home.path()).filePath(*shots);
+            QDir().mkpath(folder);
+            Watcher::setScreenshotFolder(folder);
+        } else {
+            const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            QDir().mkpath(pictures);
+            folder = pictures + QStringLiteral("/Screenshots");
+        }
         Feedback::configure([this](FeedbackConfiguration &configuration) {
             configuration.logHandler = [this](const QString &line) { log.append(line); };
         });
@@ -58,6 +66,9 @@ public:
             Watcher::setProcRoot(procRoot);
         this->active = active;
         watcher.start();
+        // The tools there now are the ones running from before the start: the first look tells them.
+        if (!QTest::qWaitFor([this] { return !watcher.lookingAtTools(); }, 20000))
+            qWarning("the first look at the processes did not end");
     }
     ~WatcherWorld()
     {
@@ -112,6 +123,10 @@ private slots:
     void theToolsPollNeverHoldsTheLoop();
     void toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt_data();
     void toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt();
+    void aFolderMadeAfterTheStartIsWatched_data();
+    void aFolderMadeAfterTheStartIsWatched();
+    void aToolRunningSinceBeforeLaunchIsNoScreenshotTool_data();
+    void aToolRunningSinceBeforeLaunchIsNoScreenshotTool();
 };
 
 void tst_FeedbackScreenshotWatcher::stillCaptures_data()
@@ -423,6 +438,69 @@ void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFro
     // The tool quits: the looks stop.
     QVERIFY(QDir(proc.filePath(QStringLiteral("4242"))).removeRecursively());
     QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 20000);
+}
+
+void tst_FeedbackScreenshotWatcher::aFolderMadeAfterTheStartIsWatched_data()
+{
+    QTest::addColumn<std::optional<QString>>("shots"); // none: the desktop's own, missing at the start
+    QTest::addColumn<QString>("removed");              // what is removed after the start, to be made again
+    QTest::addRow("the desktop's folder, made by its first screenshot")
+        << std::optional<QString>() << QString();
+    QTest::addRow("a folder removed and made again")
+        << std::optional(QStringLiteral("Pictures/Screenshots")) << QStringLiteral("Pictures/Screenshots");
+    QTest::addRow("a folder removed with its parent and made again")
+        << std::optional(QStringLiteral("Shots/new")) << QStringLiteral("Shots");
+}
+
+void tst_FeedbackScreenshotWatcher::aFolderMadeAfterTheStartIsWatched()
+{
+    QFETCH(std::optional<QString>, shots);
+    QFETCH(QString, removed);
+    WatcherWorld world(true, false, QString(), shots);
+    if (!removed.isEmpty()) {
+        QVERIFY(QDir(QDir(world.home.path()).filePath(removed)).removeRecursively());
+        WatcherWorld::settle();
+    }
+    QVERIFY(!QFileInfo::exists(world.folder));
+    // The screenshot comes with its folder.
+    QVERIFY(QDir().mkpath(world.folder));
+    world.write(QStringLiteral("Screenshot from 2026-03-02.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(world.calls, 1, 20000);
+    QVERIFY(world.watcher.watchedFolders().contains(world.folder));
+    // And the next one there too.
+    world.offset = qint64(Watcher::fireSpacingSeconds * 1000) + 1000;
+    world.write(QStringLiteral("Screenshot from 2026-03-02 again.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(world.calls, 2, 20000);
+}
+
+void tst_FeedbackScreenshotWatcher::aToolRunningSinceBeforeLaunchIsNoScreenshotTool_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("calls");
+    QTest::addRow("this program in front") << true << 1;
+    QTest::addRow("another program in front") << false << 0;
+}
+
+void tst_FeedbackScreenshotWatcher::aToolRunningSinceBeforeLaunchIsNoScreenshotTool()
+{
+    QFETCH(bool, active);
+    QFETCH(int, calls);
+    // A tray tool running all session, there before this program started.
+    QTemporaryDir proc;
+    QVERIFY(fakeProcess(proc, QStringLiteral("1"), "systemd\n"));
+    QVERIFY(fakeProcess(proc, QStringLiteral("4242"), "flameshot\n"));
+    WatcherWorld world(active, false, proc.path());
+    WatcherWorld::settle();
+    // It is not followed every second, and the activity as the picture appears decides.
+    auto *poll = world.watcher.findChild<QTimer *>(QStringLiteral("toolPoll"));
+    QVERIFY(poll);
+    QVERIFY(!poll->isActive());
+    world.write(QStringLiteral("a.png"));
+    if (calls) QTRY_COMPARE_WITH_TIMEOUT(world.calls, calls, 20000);
+    WatcherWorld::settle();
+    QCOMPARE(world.calls, calls);
+    // The tool still counts as running for whoever asks.
+    QVERIFY(Watcher::helperIsRunning(proc.path()));
 }
 
 QTEST_MAIN(tst_FeedbackScreenshotWatcher)
