@@ -103,15 +103,17 @@ int main(int argc, char **argv)
     if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No thread may start before this: Qt takes the first thread that reaches it as the main thread,
+    // and a worker that got there first would leave this thread's event loop unwoken by the display.
+    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
+    WatchedApplication application(argc, argv);
+    storedApp() = &application;
     // The running application has the diagnostics' redaction rules and unwinder and the clock's date
-    // formats made on workers while the application object starts, so no launch step waits for them.
+    // formats made on workers while the launch goes on, so no launch step waits for them.
     if (!commandLineRun) {
         DiagCenter::prepareInBackground();
         MenuBarClock::prepareInBackground();
     }
-    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    WatchedApplication application(argc, argv);
-    storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
