@@ -12,9 +12,9 @@ namespace tessel::menubar {
 
 // Whether Brimwell shows its own clock now, kept for the tray clock's redraws: asking the session bus
 // and reading Brimwell's defaults file are done on a worker, when Brimwell starts, quits or announces a
-// change, when its defaults file or folder changes, and when a refresh is asked for; the main thread reads the
-// kept answer. `updated` follows every refresh that Brimwell's own news asked for, and any other
-// refresh that changed the answer. One shared instance on the main thread, made on first use.
+// change, when its defaults file or folder changes, and when a refresh is asked for; the main thread reads
+// the kept answer. `updated` follows every refresh that Brimwell's own news asked for, and any other refresh
+// that changed the answer. One shared instance on the main thread, made on first use.
 class BrimwellState : public QObject
 {
     Q_OBJECT

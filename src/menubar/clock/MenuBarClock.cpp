@@ -1,8 +1,8 @@
 #include "menubar/clock/MenuBarClock.h"
 
 #include "menubar/clock/BarFont.h"
-#include "menubar/clock/ClockFace.h"
 #include "menubar/clock/BrimwellState.h"
+#include "menubar/clock/ClockFace.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/DateTile.h"
 #include "menubar/clock/MeetingPill.h"
@@ -105,7 +105,8 @@ ClockFace MenuBarClock::readFace(const QDateTime &now) const
     face.zone = QTimeZone::systemTimeZone();
     face.mode = mode();
     // The kept answer: a redraw never waits for the session bus or Brimwell's file.
-    const bool dateRepeatsBrimwell = face.mode == QLatin1String("date") && BrimwellState::shared().showsClock();
+    const bool dateRepeatsBrimwell =
+        face.mode == QLatin1String("date") && BrimwellState::shared().showsClock();
     face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
     face.layout = layout();
     face.time = m_format.plainText(now, face.zone);
