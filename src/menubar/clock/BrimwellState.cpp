@@ -18,8 +18,9 @@ BrimwellState &BrimwellState::shared()
     return *state;
 }
 
+// The queue is kept for the process with the state itself: a bus that never answers holds up this
+// queue alone.
 BrimwellState::BrimwellState()
-    // Kept for the process with the state itself: a bus that never answers holds up this queue alone.
     : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new QFileSystemWatcher(this))
 {
     connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, this, [this] { refresh(true); });

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ static void thread_watch_say(const char *text)
 
 __attribute__((constructor)) static void thread_watch_start(void)
 {
+    // The watched program's own children (desktop tools it asks) are not watched.
+    unsetenv("LD_PRELOAD");
     thread_watch_say("thread-watch: on\n");
 }
 
