@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -21,17 +20,16 @@ static void thread_watch_say(const char *text)
 
 __attribute__((constructor)) static void thread_watch_start(void)
 {
-    // The watched program's own children (desktop tools it asks) are not watched.
-    unsetenv("LD_PRELOAD");
     thread_watch_say("thread-watch: on\n");
 }
 
 int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg)
 {
     thread_watch_create real = (thread_watch_create)dlsym(RTLD_NEXT, "pthread_create");
-    // QCoreApplication::self, set as the application object starts.
+    // QCoreApplication::self, set as the application object starts. A process without Qt (a wrapper
+    // that starts the program, a desktop tool the program asks) is not watched.
     void **app = (void **)dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE");
-    if (!app || !*app) {
+    if (app && !*app) {
         thread_watch_say("thread-watch: a thread started before the application object\n");
         void *frames[32];
         const int count = backtrace(frames, 32);
