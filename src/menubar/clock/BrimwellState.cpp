@@ -32,6 +32,7 @@ BrimwellState::BrimwellState()
 
 void BrimwellState::refresh(bool announce)
 {
+    ++m_pending;
     QPointer<BrimwellState> self(this);
     m_queue->async([self, announce] {
         const bool shows = ClockHandoff::brimwellShowsClock();
@@ -46,11 +47,15 @@ void BrimwellState::refresh(bool announce)
 
 void BrimwellState::take(bool showsClock, bool announce)
 {
-    const bool changed = showsClock != m_showsClock;
+    --m_pending;
+    m_owed = m_owed || announce || showsClock != m_showsClock;
     m_showsClock = showsClock;
     // The folder may have come or gone, or the configuration folder moved (a test's home).
     watchDefaults();
-    if (announce || changed) emit updated();
+    // A burst of news (Brimwell starting writes its folder too) is told once, with the last answer.
+    if (m_pending > 0 || !m_owed) return;
+    m_owed = false;
+    emit updated();
 }
 
 void BrimwellState::watchDefaults()

@@ -14,7 +14,8 @@ namespace tessel::menubar {
 // and reading Brimwell's defaults file are done on a worker, when Brimwell starts, quits or announces a
 // change, when its defaults file or folder changes, and when a refresh is asked for; the main thread reads
 // the kept answer. `updated` follows every refresh that Brimwell's own news asked for, and any other refresh
-// that changed the answer. One shared instance on the main thread, made on first use.
+// that changed the answer; a burst of refreshes is told once, when the last is answered. One shared
+// instance on the main thread, made on first use.
 class BrimwellState : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,8 @@ private:
     SerialQueue *m_queue = nullptr;
     QFileSystemWatcher *m_files = nullptr;
     bool m_showsClock = false;
+    int m_pending = 0;   // refreshes asked and not yet answered
+    bool m_owed = false; // news not yet told by `updated`
 };
 
 } // namespace tessel::menubar
