@@ -107,11 +107,16 @@ void Defaults::load()
     QVariantMap values;
     bool memoryOnly = false;
     bool startFresh = false;
+    // Why a suite in memory only cannot be written: what `sync` answers with its false.
+    QString unwritable;
     const RegularFile::Read read = RegularFile::read(path, suiteMaxBytes);
     if (read.problem != RegularFile::Problem::missing) {
         const QByteArray &bytes = read.bytes;
         if (!read.ok()) {
             memoryOnly = true;
+            unwritable = QStringLiteral("The settings file %1 was not saved: it cannot be read (%2), so it "
+                                        "is left as it is and the changes stay in memory for this run.")
+                             .arg(path, read.why(suiteMaxBytes));
             SystemLog::write(QStringLiteral("settings: cannot read %1 (%2); its settings stay in memory "
                                             "for this run and the file is left as it is")
                                  .arg(path, read.why(suiteMaxBytes)));
@@ -127,6 +132,10 @@ void Defaults::load()
                                      .arg(path, aside));
             } else {
                 memoryOnly = true;
+                unwritable = QStringLiteral("The settings file %1 was not saved: it does not parse and "
+                                            "could not be moved aside, so it is left as it is and the "
+                                            "changes stay in memory for this run.")
+                                 .arg(path);
                 SystemLog::write(QStringLiteral("settings: %1 did not parse and could not be moved aside; "
                                                 "its settings stay in memory for this run and the file is "
                                                 "left as it is")
@@ -140,7 +149,7 @@ void Defaults::load()
         m_values = values;
         m_memoryOnly = memoryOnly;
         m_dirty = startFresh;
-        m_lastWriteError.clear();
+        m_lastWriteError = unwritable;
         ++m_revision;
     }
     if (startFresh) sync();

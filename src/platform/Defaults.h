@@ -82,7 +82,8 @@ public:
 
     // True while the suite keeps its settings in memory only (its file could not be read or moved).
     [[nodiscard]] bool inMemoryOnly() const;
-    // The sentence of the last write that failed; empty once a write went through.
+    // The sentence of the last write that failed, or why a suite in memory only is not written; empty
+    // once a write went through.
     [[nodiscard]] QString lastWriteError() const;
 
     // The values of a suite file's text; nothing when it is not a JSON object.

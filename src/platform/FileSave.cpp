@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <csignal>
@@ -108,8 +109,17 @@ bool saveProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-int saveRemoveIn(const QString &folder, int depth, qint64 ownPid)
+// A folder already looked through, by device and inode, whichever path or link led to it.
+using SaveVisited = QSet<std::pair<quint64, quint64>>;
+
+int saveRemoveIn(const QString &folder, int depth, qint64 ownPid, SaveVisited &visited)
 {
+    struct stat self
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &self) != 0 || !S_ISDIR(self.st_mode)) return 0;
+    if (visited.contains({quint64(self.st_dev), quint64(self.st_ino)})) return 0;
+    visited.insert({quint64(self.st_dev), quint64(self.st_ino)});
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return 0;
     int removed = 0;
@@ -126,6 +136,16 @@ int saveRemoveIn(const QString &folder, int depth, qint64 ownPid)
             if (depth > 0) below.append(path);
             continue;
         }
+        // A linked folder is looked through like its own (stat below); a linked file is not ours.
+        if (S_ISLNK(info.st_mode)) {
+            struct stat target
+            {
+            };
+            if (depth > 0 && ::stat(QFile::encodeName(path).constData(), &target) == 0 &&
+                S_ISDIR(target.st_mode))
+                below.append(path);
+            continue;
+        }
         if (!S_ISREG(info.st_mode) || !FileSave::isLeftover(name, ownPid)) continue;
         const qint64 writer = saveLeftoverPattern().match(name).captured(1).toLongLong();
         if (saveProcessRuns(writer)) continue;
@@ -133,7 +153,7 @@ int saveRemoveIn(const QString &folder, int depth, qint64 ownPid)
     }
     ::closedir(dir);
     for (const QString &sub : std::as_const(below))
-        removed += saveRemoveIn(sub, depth - 1, ownPid);
+        removed += saveRemoveIn(sub, depth - 1, ownPid, visited);
     return removed;
 }
 } // namespace
@@ -141,6 +161,11 @@ int saveRemoveIn(const QString &folder, int depth, qint64 ownPid)
 bool FileSave::Result::diskFull() const
 {
     return error == ENOSPC || error == EDQUOT;
+}
+
+bool FileSave::Result::refused() const
+{
+    return error == ECANCELED;
 }
 
 QString FileSave::sentence(int error, const QString &what)
@@ -155,7 +180,7 @@ QString FileSave::sentence(int error, const QString &what)
 }
 
 FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
-                                   int mode)
+                                   int mode, const std::function<bool()> &stillWanted)
 {
     const QString target = saveTarget(path);
     const QFileInfo info(target);
@@ -193,6 +218,10 @@ FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes,
     if (error == 0 && ::fsync(file.fd) != 0) error = errno;
     if (error == 0) error = file.closeChecked();
     if (error == 0 && beforeRenameForTests()) beforeRenameForTests()(path);
+    if (error == 0 && stillWanted && !stillWanted()) {
+        ::unlink(tempName.constData());
+        return {ECANCELED, {}};
+    }
     if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
     if (error != 0) {
         ::unlink(tempName.constData());
@@ -259,8 +288,9 @@ bool FileSave::isLeftover(const QString &fileName, qint64 ownPid)
 int FileSave::removeLeftovers(const QStringList &folders, int depth)
 {
     int removed = 0;
+    SaveVisited visited;
     for (const QString &folder : folders)
-        removed += saveRemoveIn(folder, depth, qint64(::getpid()));
+        removed += saveRemoveIn(folder, depth, qint64(::getpid()), visited);
     return removed;
 }
 

@@ -29,6 +29,9 @@ public:
         [[nodiscard]] bool ok() const { return error == 0; }
         // No room left on the disk or in the user's quota.
         [[nodiscard]] bool diskFull() const;
+        // The caller's last look before the rename said no: the old file stays, and `sentence` is empty
+        // (the caller knows why).
+        [[nodiscard]] bool refused() const;
     };
 
     // Creates the file with exactly this mode: the owner's alone (settings, state, records).
@@ -38,9 +41,11 @@ public:
     static constexpr int usualMode = -1;
 
     // Writes `bytes` as the whole of `path`, making its folder when missing. `what` names the file in
-    // the sentence ("the event “Standup”"); its name when empty.
+    // the sentence ("the event “Standup”"); its name when empty. `stillWanted`, when given, is asked
+    // once the new text is written and synced, just before it takes the old file's place: false
+    // leaves the old file as it is and answers `refused`.
     static Result replace(const QString &path, const QByteArray &bytes, const QString &what = {},
-                          int mode = usualMode);
+                          int mode = usualMode, const std::function<bool()> &stillWanted = {});
     // Adds `bytes` to the end of `path` (made when missing); a failed append leaves the file as it was.
     static Result append(const QString &path, const QByteArray &bytes, const QString &what = {},
                          int mode = usualMode);
@@ -48,8 +53,9 @@ public:
     [[nodiscard]] static QString sentence(int error, const QString &what);
 
     // Removes the temporary files killed writes left in `folders` and in their subfolders down to
-    // `depth` levels (links are not followed). A file of a process that still runs stays. Answers how
-    // many went.
+    // `depth` levels. A link to a folder is followed (a calendar folder may live elsewhere), each
+    // folder visited once, so a link back up ends there. A file of a process that still runs stays.
+    // Answers how many went.
     static int removeLeftovers(const QStringList &folders, int depth);
     // True for a temporary file's name that a write of a process other than `pid` made.
     [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);

@@ -256,6 +256,11 @@ void tst_Defaults::unreadableFileIsNeverWrittenOver()
     QCOMPARE(Defaults::standard().stringOr(QStringLiteral("menubar.panel"), QString()),
              QStringLiteral("month"));
     QVERIFY(!Defaults::standard().sync());
+    // The false comes with its reason, for whoever shows it.
+    QVERIFY2(Defaults::standard().lastWriteError().contains(path),
+             qPrintable(Defaults::standard().lastWriteError()));
+    QVERIFY2(Defaults::standard().lastWriteError().contains(QLatin1String("cannot be read")),
+             qPrintable(Defaults::standard().lastWriteError()));
     QCOMPARE(modeOf(path), mode_t(0));
     QCOMPARE(readFile(path), bytes);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files),
@@ -283,6 +288,8 @@ void tst_Defaults::fileThatCannotBeMovedIsNeverWrittenOver()
     QVERIFY(Defaults::standard().inMemoryOnly());
     Defaults::standard().setValue(QStringLiteral("x"), 2);
     QVERIFY(!Defaults::standard().sync());
+    QVERIFY2(Defaults::standard().lastWriteError().contains(QLatin1String("could not be moved aside")),
+             qPrintable(Defaults::standard().lastWriteError()));
     QCOMPARE(readFile(path), bytes);
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines.first().contains(QLatin1String("could not be moved")), qPrintable(log.lines.first()));

@@ -30,6 +30,8 @@ private slots:
     void fullDiskLeavesEveryFileAsItWas();
     void fullDiskAppendLeavesTheLogAsItWas();
     void killedWriteLeavesTheOldFileAndItsLeftoverGoes();
+    void leftoverBehindALinkedFolderGoes();
+    void lastLookRefusesTheRename();
     void sentences_data();
     void sentences();
 };
@@ -209,6 +211,58 @@ void tst_FileSave::killedWriteLeavesTheOldFileAndItsLeftoverGoes()
     QCOMPARE(stayed, expected);
     QVERIFY(QFileInfo::exists(deep));
     QCOMPARE(saveRead(path), before);
+}
+
+// A calendar folder that is a link to a folder elsewhere (another disk, a synced folder): the leftover
+// of a write killed in it goes too, while a link back up the tree is looked through once only.
+void tst_FileSave::leftoverBehindALinkedFolderGoes()
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/work"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("calendars/ann"))));
+    QVERIFY(QFile::link(elsewhere, dir.filePath(QStringLiteral("calendars/ann/work"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("calendars")),
+                        dir.filePath(QStringLiteral("calendars/ann/up"))));
+    // The pid of a process that has ended.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    QVERIFY(ended > 0);
+    QCOMPARE(waitpid(ended, nullptr, 0), ended);
+    const QString leftover = elsewhere + QStringLiteral("/.standup.ics.tmp-%1-abcdef").arg(ended);
+    saveWrite(leftover, "x");
+    saveWrite(elsewhere + QStringLiteral("/standup.ics"), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    QCOMPARE(FileSave::removeLeftovers({dir.filePath(QStringLiteral("calendars"))}, 3), 1);
+    QVERIFY(!QFileInfo::exists(leftover));
+    QCOMPARE(saveNames(elsewhere), QStringList{QStringLiteral("standup.ics")});
+    // The links stay as they were.
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("calendars/ann/work"))).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("calendars/ann/up"))).isSymLink());
+}
+
+// The caller's last look just before the rename says no: the old file stays whole, no temporary file
+// is left, and the answer says it was refused rather than failed.
+void tst_FileSave::lastLookRefusesTheRename()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("work/lunch.ics"));
+    saveWrite(path, "old");
+    int looks = 0;
+    const FileSave::Result refused = FileSave::replace(path, "new", {}, FileSave::usualMode, [&] {
+        ++looks;
+        return false;
+    });
+    QCOMPARE(looks, 1);
+    QVERIFY(!refused.ok());
+    QVERIFY(refused.refused());
+    QVERIFY(!refused.diskFull());
+    QCOMPARE(saveRead(path), QByteArray("old"));
+    QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
+    const FileSave::Result written =
+        FileSave::replace(path, "new", {}, FileSave::usualMode, [] { return true; });
+    QVERIFY(written.ok());
+    QVERIFY(!written.refused());
+    QCOMPARE(saveRead(path), QByteArray("new"));
 }
 
 void tst_FileSave::sentences_data()

@@ -1,5 +1,6 @@
 #include "calendar/store/CalendarFolderDisk.h"
 
+#include "calendar/store/MoveMarker.h"
 #include "platform/RegularFile.h"
 
 #include <QColor>
@@ -61,17 +62,25 @@ bool CalendarFolderDisk::stamp(const QString &path, Stamp *stamp)
 
 QStringList CalendarFolderDisk::calendarFiles(const QString &folder)
 {
+    static const size_t suffixLength = strlen(MoveMarker::suffix);
     QStringList out;
+    QStringList marked;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return out;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         const size_t len = strlen(name);
+        if (name[0] == '.' && len > suffixLength &&
+            qstrcmp(name + len - suffixLength, MoveMarker::suffix) == 0)
+            marked.append(MoveMarker::markedName(QFile::decodeName(name)));
         if (name[0] == '.' || len < 4 || qstrnicmp(name + len - 4, ".ics", 4) != 0) continue;
         if (entry->d_type == DT_DIR) continue;
         out.append(QFile::decodeName(name));
     }
     ::closedir(dir);
+    // The old file of a move whose copy is written already: the copy is the event now.
+    for (const QString &old : std::as_const(marked))
+        if (out.contains(old) && MoveMarker::hides(folder, old)) out.removeOne(old);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -31,7 +31,8 @@ public:
 
     // The stamp of a regular file at `path`; false for anything else or nothing.
     [[nodiscard]] static bool stamp(const QString &path, Stamp *stamp);
-    // The names a folder listing shows for "*.ics" (any case), hidden files left out, in name order.
+    // The names a folder listing shows for "*.ics" (any case), hidden files and the old file of a move
+    // under way (see `MoveMarker`) left out, in name order.
     [[nodiscard]] static QStringList calendarFiles(const QString &folder);
     // The calendar's title (its name file, else the folder's name), colour, read-only and
     // subscription flags, into `info`.

@@ -5,8 +5,10 @@
 #include "calendar/store/IcsEditor.h"
 #include "calendar/store/IcsFileText.h"
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/MoveMarker.h"
 #include "platform/Defaults.h"
 #include "platform/FileSave.h"
+#include "platform/FolderLock.h"
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -19,6 +21,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessel::calendar {
 
@@ -39,12 +44,11 @@ QString storeEventWhat(const QString &title)
     return shown.isEmpty() ? QStringLiteral("the event") : QStringLiteral("the event “%1”").arg(shown);
 }
 
-// Writes one calendar file whole; a failure leaves the old file as it was and answers its sentence.
-bool storeWriteFile(const QString &path, const QByteArray &text, const QString &title, QString *error)
+constexpr const char *storeStaleText = "The event changed in another program since it was read.";
+
+EventStore::Result storeStale()
 {
-    const FileSave::Result written = FileSave::replace(path, text, storeEventWhat(title));
-    if (!written.ok()) *error = written.sentence;
-    return written.ok();
+    return {EventStore::ErrorKind::changedOnDisk, QString::fromUtf8(storeStaleText), {}};
 }
 
 // A calendar file's bytes, never waiting on a pipe or a device; none when it is not a readable
@@ -54,6 +58,73 @@ std::optional<QByteArray> storeReadFile(const QString &path)
     RegularFile::Read read = RegularFile::read(path, EventIndex::maxFileBytes);
     if (!read.ok()) return std::nullopt;
     return std::move(read.bytes);
+}
+
+// The last look before a write lands, under the folder lock: the file still holds what the edit was
+// made from (none: nothing has taken its name yet). Another program may have written it meanwhile.
+std::function<bool()> storeStillHolds(const QString &path, std::optional<QByteArray> expected)
+{
+    return [path, expected = std::move(expected)] {
+        if (expected) return storeReadFile(path) == expected;
+        struct stat info
+        {
+        };
+        return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+    };
+}
+
+// Writes one calendar file whole; a failure leaves the old file as it was and answers its sentence,
+// a file found changed at the last look answers as a stale save.
+EventStore::Result storeWrite(const QString &path, const QByteArray &text, const QString &title,
+                              const std::function<bool()> &stillWanted)
+{
+    const FileSave::Result written =
+        FileSave::replace(path, text, storeEventWhat(title), FileSave::usualMode, stillWanted);
+    if (written.refused()) return storeStale();
+    if (!written.ok()) return {EventStore::ErrorKind::io, written.sentence, {}};
+    return {};
+}
+
+// Removes an event's file, unless it no longer holds `expected`.
+EventStore::Result storeRemoveFile(const QString &path, const QByteArray &expected)
+{
+    if (!storeStillHolds(path, expected)()) return storeStale();
+    if (!QFile::remove(path))
+        return {EventStore::ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
+    return {};
+}
+
+EventStore::Result storeReadOnly(const QString &calendarTitle)
+{
+    return {EventStore::ErrorKind::readOnly,
+            QStringLiteral("The calendar “%1” is read-only.").arg(calendarTitle),
+            {}};
+}
+
+// Another save of the same calendar held its folder for longer than a save may wait.
+EventStore::Result storeBusy(const QString &calendarTitle)
+{
+    return {EventStore::ErrorKind::io,
+            QStringLiteral("The calendar “%1” is busy with another save. Try again in a moment.")
+                .arg(calendarTitle),
+            {}};
+}
+
+// A file the person took the write permission from is theirs to keep as it is, whatever the folder
+// allows (and whoever runs the program: a file no one may write is read-only for root too).
+bool storeFileReadOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::stat(name.constData(), &info) != 0) return false;
+    return (info.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0;
+}
+
+EventStore::Result storeFileIsReadOnly()
+{
+    return {EventStore::ErrorKind::readOnly, QString::fromUtf8(EventStore::readOnlyFileText), {}};
 }
 } // namespace
 
@@ -241,6 +312,9 @@ std::optional<EventRecord> EventStore::event(const QString &eventID,
     if (!r && s->master()) r = s->instanceAt(s->master()->start.instant());
     if (!r && !s->overrides().isEmpty()) r = s->instanceAt(s->overrides().first().recurrenceId->instant());
     if (r) r->calendar = folder->info;
+    // A file the person made read-only reads as a read-only calendar would: shown, not edited.
+    if (r && storeFileReadOnly(folder->folder + QLatin1Char('/') + r->fileName()))
+        r->calendar.readOnly = true;
     return r;
 }
 
@@ -248,20 +322,19 @@ EventStore::Result
 EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event, bool isNewFile,
                          const std::function<Result(const IcsFileText &file, const IcsSeries *series)> &edit)
 {
-    if (folder.info.readOnly)
-        return {ErrorKind::readOnly,
-                QStringLiteral("The calendar “%1” is read-only.").arg(folder.info.title),
-                {}};
+    if (folder.info.readOnly) return storeReadOnly(folder.info.title);
+    // Held until the edit's last file has landed: another save of ours reads the file only after it.
+    const FolderLock lock(folder.folder);
+    if (!lock.mayWrite()) return storeBusy(folder.info.title);
     if (isNewFile) return edit(IcsFileText({}, {}), nullptr);
     const QString path = folder.folder + QLatin1Char('/') + event.fileName();
     const std::optional<QByteArray> read = storeReadFile(path);
     if (!read) return {ErrorKind::notFound, QStringLiteral("The event is no longer in its calendar."), {}};
+    if (storeFileReadOnly(path)) return storeFileIsReadOnly();
     const QByteArray &current = *read;
     if (!event.fileDigest.isEmpty() &&
         QCryptographicHash::hash(current, QCryptographicHash::Sha1) != event.fileDigest)
-        return {ErrorKind::changedOnDisk,
-                QStringLiteral("The event changed in another program since it was read."),
-                {}};
+        return storeStale();
     const std::optional<IcsSeries> s = series(folder, event.eventID);
     return edit(IcsFileText(current, event.uidInFile()), s ? &*s : nullptr);
 }
@@ -286,16 +359,17 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
         event.timeZoneID = zone.isEmpty() ? QStringLiteral("UTC") : zone;
     }
     return writeChecked(*folder, event, isNew, [&](const IcsFileText &file, const IcsSeries *s) -> Result {
-        QString error;
         if (isNew) {
             const QString uid = event.seriesID.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                          : event.seriesID;
             QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
             const QByteArray zoneSource =
                 zoneSourceID.isEmpty() ? QByteArray() : fileText(zoneSourceID).value_or(QByteArray());
-            if (!storeWriteFile(folder->folder + QLatin1Char('/') + name,
-                                IcsEditor::create(event, uid, zoneSource), event.title, &error))
-                return {ErrorKind::io, error, {}};
+            const QString path = folder->folder + QLatin1Char('/') + name;
+            if (Result written = storeWrite(path, IcsEditor::create(event, uid, zoneSource), event.title,
+                                            storeStillHolds(path, std::nullopt));
+                !written.ok())
+                return written;
             return {ErrorKind::none, {}, folder->info.id + QLatin1Char(':') + name};
         }
         IcsEditor::Outcome out;
@@ -306,31 +380,39 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
             out = IcsEditor::saveThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         QString savedID = event.eventID;
+        const QString newSeriesPath = folder->folder + QLatin1Char('/') + out.newSeriesFile;
         if (!out.newSeriesText.isEmpty()) {
-            if (!storeWriteFile(folder->folder + QLatin1Char('/') + out.newSeriesFile, out.newSeriesText,
-                                event.title, &error))
-                return {ErrorKind::io, error, {}};
+            if (Result written = storeWrite(newSeriesPath, out.newSeriesText, event.title,
+                                            storeStillHolds(newSeriesPath, std::nullopt));
+                !written.ok())
+                return written;
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
-        if (!storeWriteFile(folder->folder + QLatin1Char('/') + event.fileName(), file.merged(out.text),
-                            event.title, &error)) {
+        const QString path = folder->folder + QLatin1Char('/') + event.fileName();
+        if (Result written =
+                storeWrite(path, file.merged(out.text), event.title, storeStillHolds(path, file.whole()));
+            !written.ok()) {
             // The old series keeps its future: the new series written for it goes again.
-            if (!out.newSeriesText.isEmpty())
-                QFile::remove(folder->folder + QLatin1Char('/') + out.newSeriesFile);
-            return {ErrorKind::io, error, {}};
+            if (!out.newSeriesText.isEmpty()) QFile::remove(newSeriesPath);
+            return written;
         }
         return {ErrorKind::none, {}, savedID};
     });
 }
 
+std::function<bool(int step)> &EventStore::moveStepForTests()
+{
+    static std::function<bool(int step)> seam;
+    return seam;
+}
+
 // A saved event whose calendar changed: its series (the whole file, or its part of an export) moves
-// over with this edit.
+// over with this edit. The copy is written before the old file goes, and a marker beside the old file
+// names the copy meanwhile: readers pass a marked file by once its copy is there, and the next start
+// finishes a move a kill cut short (see `MoveMarker`), so there is never a second copy in view.
 EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, const EventRecord &event)
 {
-    if (target.info.readOnly)
-        return {ErrorKind::readOnly,
-                QStringLiteral("The calendar “%1” is read-only.").arg(target.info.title),
-                {}};
+    if (target.info.readOnly) return storeReadOnly(target.info.title);
     const auto source = folderFor(event.eventID.left(event.eventID.indexOf(QLatin1Char(':'))));
     if (!source) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
     EventRecord inSource = event;
@@ -338,24 +420,39 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
     return writeChecked(*source, inSource, false, [&](const IcsFileText &file, const IcsSeries *) -> Result {
         const IcsEditor::Outcome out = IcsEditor::saveThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
+        const FolderLock targetLock(target.folder);
+        if (!targetLock.mayWrite()) return storeBusy(target.info.title);
         QString name = event.fileName();
         if (file.othersRemain() || QFileInfo::exists(target.folder + QLatin1Char('/') + name))
             name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
-        QString error;
-        if (!storeWriteFile(target.folder + QLatin1Char('/') + name, out.text, event.title, &error))
-            return {ErrorKind::io, error, {}};
+        const QString copyPath = target.folder + QLatin1Char('/') + name;
         const QString sourcePath = source->folder + QLatin1Char('/') + event.fileName();
-        if (file.othersRemain()) {
-            if (!storeWriteFile(sourcePath, file.merged({}), event.title, &error)) {
-                // Still where it was: the copy goes again, so the event is not shown twice.
-                QFile::remove(target.folder + QLatin1Char('/') + name);
-                return {ErrorKind::io, error, {}};
-            }
-        } else if (!QFile::remove(sourcePath)) {
-            return {ErrorKind::io,
-                    QStringLiteral("The event was copied but its old file could not be removed."),
-                    {}};
+        const auto stop = [](int step) { return moveStepForTests() && !moveStepForTests()(step); };
+        const auto stopped = [] { return Result{ErrorKind::io, QStringLiteral("Stopped for a test."), {}}; };
+
+        QString error;
+        if (!MoveMarker::write(source->folder, event.fileName(), copyPath,
+                               file.othersRemain() ? event.uidInFile() : QString(), &error))
+            return {ErrorKind::io, error, {}};
+        if (stop(1)) return stopped();
+        if (Result copied =
+                storeWrite(copyPath, out.text, event.title, storeStillHolds(copyPath, std::nullopt));
+            !copied.ok()) {
+            MoveMarker::clear(source->folder, event.fileName());
+            return copied;
         }
+        if (stop(2)) return stopped();
+        const Result gone = file.othersRemain() ? storeWrite(sourcePath, file.merged({}), event.title,
+                                                             storeStillHolds(sourcePath, file.whole()))
+                                                : storeRemoveFile(sourcePath, file.whole());
+        if (!gone.ok()) {
+            // Still where it was: the copy goes again, so the event is not shown twice.
+            QFile::remove(copyPath);
+            MoveMarker::clear(source->folder, event.fileName());
+            return gone;
+        }
+        if (stop(3)) return stopped();
+        MoveMarker::clear(source->folder, event.fileName());
         return {ErrorKind::none, {}, target.info.id + QLatin1Char(':') + name};
     });
 }
@@ -371,15 +468,12 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
                                            : IcsEditor::removeThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         const QString path = folder->folder + QLatin1Char('/') + event.fileName();
-        QString error;
-        if (out.removeFile && !file.othersRemain()) {
-            if (!QFile::remove(path))
-                return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
-            return {ErrorKind::none, {}, event.eventID};
-        }
-        if (!storeWriteFile(path, file.merged(out.removeFile ? QByteArray() : out.text), event.title, &error))
-            return {ErrorKind::io, error, {}};
-        return {ErrorKind::none, {}, event.eventID};
+        Result done = out.removeFile && !file.othersRemain()
+                          ? storeRemoveFile(path, file.whole())
+                          : storeWrite(path, file.merged(out.removeFile ? QByteArray() : out.text),
+                                       event.title, storeStillHolds(path, file.whole()));
+        if (done.ok()) done.eventID = event.eventID;
+        return done;
     });
 }
 
@@ -400,22 +494,19 @@ EventStore::Result EventStore::restoreFile(const QString &eventID, const std::op
     const auto folder = folderFor(eventID.left(eventID.indexOf(QLatin1Char(':'))));
     if (!folder || named.fileName().isEmpty())
         return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
-    if (folder->info.readOnly)
-        return {ErrorKind::readOnly,
-                QStringLiteral("The calendar “%1” is read-only.").arg(folder->info.title),
-                {}};
-    if (fileText(eventID) != expected)
-        return {ErrorKind::changedOnDisk,
-                QStringLiteral("The event changed in another program since it was read."),
-                {}};
+    if (folder->info.readOnly) return storeReadOnly(folder->info.title);
+    const FolderLock lock(folder->folder);
+    if (!lock.mayWrite()) return storeBusy(folder->info.title);
     const QString path = folder->folder + QLatin1Char('/') + named.fileName();
+    if (fileText(eventID) != expected) return storeStale();
+    if (expected && storeFileReadOnly(path)) return storeFileIsReadOnly();
     if (!text) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            return {ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
+        if (!expected) return {ErrorKind::none, {}, eventID};
+        if (Result gone = storeRemoveFile(path, *expected); !gone.ok()) return gone;
         return {ErrorKind::none, {}, eventID};
     }
-    QString error;
-    if (!storeWriteFile(path, *text, {}, &error)) return {ErrorKind::io, error, {}};
+    if (Result written = storeWrite(path, *text, {}, storeStillHolds(path, expected)); !written.ok())
+        return written;
     return {ErrorKind::none, {}, eventID};
 }
 

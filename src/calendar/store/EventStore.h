@@ -27,9 +27,11 @@ class IcsSeries;
 //
 // Created on the main thread, where its watcher runs and `changed` is emitted. Reads (`calendars`,
 // `events`, `event`) may run on any thread and answer from `EventIndex`, which the watcher keeps
-// current. Writes refuse read-only calendars and files changed on disk since the record was read,
-// so a sync never loses another program's edit. A file with several series (a calendar export) is
-// written back whole, the other series as they were.
+// current. Writes refuse read-only calendars, files without write permission (`event` reads such an
+// event as on a read-only calendar) and files changed on disk since the record was read, so a sync
+// never loses another program's edit: each write holds its calendar folder's `FolderLock` from the
+// check to the rename, and looks at the file once more just before the rename. A file with several
+// series (a calendar export) is written back whole, the other series as they were.
 class EventStore : public QObject
 {
     Q_OBJECT
@@ -90,6 +92,8 @@ public:
                                                    const std::optional<QDateTime> &occurrenceDate = {}) const;
 
     static constexpr const char *noCalendarText = "The event has no calendar. Choose one and try again.";
+    static constexpr const char *readOnlyFileText =
+        "The event's file is read-only, so the event cannot be changed.";
     static constexpr const char *seriesMoveText =
         "A repeating event moves to another calendar only as a whole series, not one day of it.";
 
@@ -107,6 +111,10 @@ public:
     // unknown calendar and a file changed since.
     Result restoreFile(const QString &eventID, const std::optional<QByteArray> &expected,
                        const std::optional<QByteArray> &text);
+
+    // Runs after each step of a move between calendars (1: the old file marked, 2: the copy written,
+    // 3: the old file gone); false ends the move right there, as a kill would (tests).
+    static std::function<bool(int step)> &moveStepForTests();
 
     // Files parsed since the store was made: a reload after one change parses one.
     [[nodiscard]] int parseCount() const;

@@ -1,6 +1,8 @@
 #include "menubar/shell/Entry.h"
 
 #include "calendar/store/EventIndex.h"
+#include "calendar/store/EventStore.h"
+#include "calendar/store/MoveMarker.h"
 #include "engine/AlertEngine.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
@@ -50,8 +52,9 @@ QApplication *&storedApp()
 }
 
 // Clears away the temporary files of writes a kill cut short in every folder the program writes to,
-// on a thread of its own that nothing waits for (an extra calendar root may sit on a slow network
-// folder). Writes of this process are never touched.
+// and finishes the moves between calendars a kill cut short, on a thread of its own that nothing
+// waits for (an extra calendar root may sit on a slow network folder). Writes of this process are
+// never touched.
 void removeWriteLeftovers()
 {
     // Down to the calendar folders: <data>/calendars/<account>/<calendar>.
@@ -59,7 +62,14 @@ void removeWriteLeftovers()
     const QStringList folders =
         QStringList{Paths::configDir(), Paths::dataDir(), Paths::stateDir(), Paths::cacheDir()} +
         calendar::EventIndex::extraRoots();
-    std::thread([folders] { FileSave::removeLeftovers(folders, leftoverDepth); }).detach();
+    // Down to the calendar folders of the main root (<account>/<calendar>) and of the extra roots.
+    constexpr int moveDepth = 2;
+    const QStringList calendarRoots =
+        QStringList{calendar::EventStore::mainRoot()} + calendar::EventIndex::extraRoots();
+    std::thread([folders, calendarRoots] {
+        FileSave::removeLeftovers(folders, leftoverDepth);
+        calendar::MoveMarker::finishAll(calendarRoots, moveDepth);
+    }).detach();
 }
 } // namespace
 

@@ -1,0 +1,49 @@
+#include "platform/FolderLock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+constexpr long lockPauseNs = 10L * 1000 * 1000;
+
+void lockPause()
+{
+    timespec pause{0, lockPauseNs};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+} // namespace
+
+FolderLock::FolderLock(const QString &folder, int attempts)
+{
+    // The folder itself is locked, so no lock file is left among the person's calendar files.
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return; // the write itself finds and reports what is wrong with the folder
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_state = State::held;
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return; // no locks on this file system
+        if (attempt + 1 >= attempts) {
+            m_state = State::busy;
+            return;
+        }
+        lockPause();
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0) ::close(m_fd); // closing the descriptor releases the lock
+}
+
+} // namespace tessel
