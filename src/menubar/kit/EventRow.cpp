@@ -15,7 +15,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessel::menubar {
 
@@ -147,9 +147,10 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     if (isNow(e, now)) {
         line = QStringLiteral("Now \u00B7 ");
     } else {
-        // Whole minutes rounded up, as the next meeting card and the tray pill count them, so one
-        // meeting never reads "In 2 min" there and "In 1 min" here: 90 seconds ahead is 2.
-        const qint64 minutes = qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
+        // Whole minutes truncated toward zero: 4 min 10 s ahead is 4, 59 min 59 s is 59, and an
+        // event that began (and already ended) less than a minute ago still counts as 0, shown as 1.
+        // The next meeting card and the pill count their own way (rounded up).
+        const qint64 minutes = now.msecsTo(e.start) / 60000;
         if (minutes >= 0 && minutes <= 59)
             line = QStringLiteral("In ") + QString::number(std::max<qint64>(1, minutes)) +
                    QStringLiteral(" min \u00B7 ");
