@@ -188,16 +188,57 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
     m_open->setAccessibleDescription(accessibleHint());
     if (m_onOpen) connect(m_open, &QAbstractButton::clicked, this, [this] { m_onOpen(); });
     line->addWidget(m_open, 1);
-    if (m_e.join) {
-        m_join = new EventRowJoinButton(this, this);
-        m_join->setToolTip(
-            Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
-        const JoinLink link = *m_e.join;
-        connect(m_join, &QAbstractButton::clicked, this, [this, link] { join(link, m_joinAddress); });
-        line->addWidget(m_join, 0, Qt::AlignVCenter);
-    }
+    m_line = line;
     column->addLayout(line);
-    if (!last) column->addWidget(new KitDivider(this));
+    syncJoin();
+    if (!last) {
+        m_divider = new KitDivider(this);
+        column->addWidget(m_divider);
+    }
+}
+
+void EventRow::setEvent(const DayEvent &e, bool last)
+{
+    m_e = e;
+    m_last = last;
+    m_open->setAccessibleName(accessibleLabel());
+    syncJoin();
+    if (last && m_divider) {
+        m_divider->hide();
+        m_divider->deleteLater();
+        m_divider = nullptr;
+    } else if (!last && !m_divider) {
+        m_divider = new KitDivider(this);
+        layout()->addWidget(m_divider);
+        if (isVisible()) m_divider->show();
+    }
+    update();
+    m_open->update();
+}
+
+void EventRow::syncJoin()
+{
+    if (!m_e.join) {
+        if (m_join) {
+            // It may be the sender of the click that led here: it goes later.
+            m_join->hide();
+            m_join->deleteLater();
+            m_join = nullptr;
+        }
+        return;
+    }
+    if (!m_join) {
+        m_join = new EventRowJoinButton(this, this);
+        // The link of the moment of the click: the row may have taken a new event since it was made.
+        connect(m_join, &QAbstractButton::clicked, this, [this] {
+            if (m_e.join) join(*m_e.join, m_joinAddress);
+        });
+        m_line->addWidget(m_join, 0, Qt::AlignVCenter);
+        if (isVisible()) m_join->show();
+    }
+    m_join->setToolTip(
+        Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
+    m_join->update();
 }
 
 QString EventRow::title() const
