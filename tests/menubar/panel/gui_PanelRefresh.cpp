@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tessel;
@@ -151,6 +152,11 @@ void gui_PanelRefresh::pressHeldAcrossARefreshStillClicks()
              0);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::widgetAt(at), button.data(), 10000);
     QCOMPARE(refreshXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    // A case that fails before its release lets go all the same, so the next case's press is its own.
+    bool held = true;
+    const auto letGo = qScopeGuard([&held] {
+        if (held) refreshXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    });
     QTRY_VERIFY_WITH_TIMEOUT(button && button->isDown(), 10000);
 
     if (refresh == QStringLiteral("tick")) {
@@ -184,6 +190,7 @@ void gui_PanelRefresh::pressHeldAcrossARefreshStillClicks()
     QCOMPARE(QApplication::widgetAt(at), button.data());
     if (auto *panelButton = qobject_cast<PanelButton *>(button.data())) QVERIFY(panelButton->hovered());
 
+    held = false;
     QCOMPARE(refreshXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
     if (recorded == QStringLiteral("panel.join"))
