@@ -3,6 +3,7 @@
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
+#include "calendar/shell/SettingsSaveNotice.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
@@ -113,6 +114,8 @@ void AppDelegate::applicationWillFinishLaunching()
 {
     // Closing the last window never quits.
     qApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    // A setting that could not be saved is said in the windows, not only in the system log.
+    calendar::SettingsSaveNotice::install();
     AppPresence &presence = AppPresence::shared();
     presence.appName = QStringLiteral("Tessel Calendar");
     QPointer<AppDelegate> self(this);
