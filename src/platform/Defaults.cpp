@@ -406,8 +406,11 @@ bool Defaults::sync()
     }
     // Whoever hears of the outcome may write again.
     writing.unlock();
-    for (const QString &key : std::as_const(adopted))
-        emit changed(key);
+    // At exit (no application object left) nobody follows a change, and what listened may be gone.
+    if (QCoreApplication::instance()) {
+        for (const QString &key : std::as_const(adopted))
+            emit changed(key);
+    }
     if (failure.isEmpty()) {
         keepWatching();
         return true;
@@ -415,7 +418,7 @@ bool Defaults::sync()
     if (freshFailure) {
         SystemLog::write(
             QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
-        emit writeFailed(settingsNotSaved(written.error));
+        if (QCoreApplication::instance()) emit writeFailed(settingsNotSaved(written.error));
     }
     return false;
 }

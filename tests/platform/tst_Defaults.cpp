@@ -472,6 +472,7 @@ void tst_Defaults::handEditSurvivesAQuit()
     edited.insert(QStringLiteral("copy.first"), qint64(10)); // changed by hand, not by the program
     writeFile(path, handWritten(edited));
     copy->write("quit\n");
+    QVERIFY(copy->waitForBytesWritten(60000));
     QCOMPARE(copyEnded(copy), 0);
     const QVariantMap expected{{QStringLiteral("copy.first"), qint64(10)},
                                {QStringLiteral("copy.second"), qint64(2)},
