@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessel {
 
@@ -110,10 +111,16 @@ Defaults &Defaults::suite(const QString &name)
 
 void Defaults::reopenAll()
 {
-    QMutexLocker lock(&registryMutex());
-    for (auto &entry : registry()) {
-        entry.second->sync();
-        entry.second->load();
+    // Not under the registry's lock: a write tells `changed`, and whoever hears it may open a suite.
+    std::vector<Defaults *> suites;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (auto &entry : registry())
+            suites.push_back(entry.second);
+    }
+    for (Defaults *suite : suites) {
+        suite->sync();
+        suite->load();
     }
 }
 

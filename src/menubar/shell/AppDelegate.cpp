@@ -3,7 +3,6 @@
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/invites/ReconnectReturn.h"
-#include "calendar/shell/SettingsSaveNotice.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
@@ -28,6 +27,7 @@
 #include "menubar/presence/LoginItemGate.h"
 #include "menubar/presence/PresenceRules.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/settings/SettingsSaveNotice.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/Entry.h"
@@ -115,7 +115,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // Closing the last window never quits.
     qApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     // A setting that could not be saved is said in the windows, not only in the system log.
-    calendar::SettingsSaveNotice::install();
+    SettingsSaveNotice::install();
     AppPresence &presence = AppPresence::shared();
     presence.appName = QStringLiteral("Tessel Calendar");
     QPointer<AppDelegate> self(this);

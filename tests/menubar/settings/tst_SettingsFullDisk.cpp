@@ -1,12 +1,12 @@
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
-#include "calendar/shell/SettingsSaveNotice.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/settings/AppearanceSettings.h"
+#include "menubar/settings/SettingsSaveNotice.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
@@ -108,7 +108,7 @@ void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
     test::FullDisk disk(home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     Defaults::reopenAll();
-    calendar::SettingsSaveNotice::install(); // as the application does at launch
+    SettingsSaveNotice::install(); // as the application does at launch
     QStringList said;
     calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
     SettingsWindow::shared().show(SettingsTab::appearance);

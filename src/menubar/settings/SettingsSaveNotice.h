@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tessel::calendar {
+namespace tessel::menubar {
 
 // Says in the shared notice, as a refused event save does, that the settings could not be saved ("The
 // disk is full: your settings were not saved."): once for each run of failed writes of the standard
@@ -12,4 +12,4 @@ public:
     static void install();
 };
 
-} // namespace tessel::calendar
+} // namespace tessel::menubar
