@@ -10,6 +10,8 @@ namespace tessel::calendar {
 IcsReader::IcsReader(const QByteArray &text, int maxRules, int maxRdates, const std::atomic<bool> *cancel)
     : m_text(text), m_maxRules(maxRules), m_maxRdates(maxRdates), m_cancel(cancel), m_parser(icalparser_new())
 {
+    // Shared with the caller's text unless its lines end in a carriage return alone.
+    if (!m_text.contains('\n') && m_text.contains('\r')) m_text.replace('\r', '\n');
     bool found = false;
     findParts(&found);
     if (!found || !m_parser) return;
@@ -80,7 +82,8 @@ void IcsReader::findParts(bool *found)
     const auto valueIs = [this](qsizetype skip, const char *name) {
         return qstricmp(m_line.c_str() + skip, name) == 0;
     };
-    for (qsizetype at = 0; at < m_text.size();) {
+    bool closed = false;
+    for (qsizetype at = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0; at < m_text.size();) {
         const qsizetype next = nextLineAt(at);
         const char *line = m_text.constData() + at;
         const bool begin = next - at >= 6 && qstrnicmp(line, "BEGIN:", 6) == 0;
@@ -102,11 +105,20 @@ void IcsReader::findParts(bool *found)
             ++depth;
         } else if (end && depth > 0) {
             --depth;
-            if (depth == 0) break; // the first calendar is read, as libical reads it
+            if (depth == 0) {
+                closed = true;
+                break; // the first calendar is read, as libical reads it
+            }
             if (depth == 1 && kind == Kind::event) m_events.append({partBegin, next});
             if (depth == 1 && kind == Kind::zone) m_zones.append({partBegin, next});
         }
         at = next;
+    }
+    // A calendar cut short (its END line missing, or a component's) holds nothing, as in libical.
+    if (!closed) {
+        *found = false;
+        m_events.clear();
+        m_zones.clear();
     }
 }
 

@@ -22,7 +22,9 @@ namespace tessel::calendar {
 // RDATE lines of a VEVENT past `maxRules` and `maxRdates` are left out (`ignoredLines` counts them);
 // a set `cancel` stops the read between two lines (`Stop::cancelled`).
 //
-// Lives on the stack of one parse, on that parse's thread; `text` outlives it.
+// Reads as libical reads a whole text: a byte order mark and lines that end in a carriage return
+// alone are taken, and a calendar without its END line holds nothing. Lives on the stack of one
+// parse, on that parse's thread.
 class IcsReader
 {
 public:
@@ -66,7 +68,9 @@ private:
     // Feeds libical the lines of `part`; the component they make, or null.
     [[nodiscard]] icalcomponent *parse(const Part &part, bool boundRules);
 
-    const QByteArray &m_text;
+    // The text itself, or for a file whose lines end in a carriage return alone, a copy whose lines
+    // end in a line feed.
+    QByteArray m_text;
     const int m_maxRules;
     const int m_maxRdates;
     const std::atomic<bool> *m_cancel;
