@@ -143,10 +143,13 @@ icalcomponent *IcsReader::parse(const Part &part, bool boundRules)
             ++m_ignored;
             continue;
         }
+        if (!m_parser) break;
         if (icalcomponent *made = icalparser_add_line(m_parser, m_line.data())) return made;
     }
-    // Stopped, or a component its lines never closed: what libical holds of it goes.
-    if (icalcomponent *left = icalparser_clean(m_parser)) icalcomponent_free(left);
+    // Stopped, or a component its lines never closed: what libical holds of it goes with its parser
+    // (which keeps what it hands out of a component cut short), and the next part has a new one.
+    if (m_parser) icalparser_free(m_parser);
+    m_parser = icalparser_new();
     return nullptr;
 }
 

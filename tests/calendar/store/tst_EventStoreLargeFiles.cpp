@@ -148,7 +148,7 @@ void tst_EventStoreLargeFiles::largeFileIsReadBesideTheOthers()
         return largeCount(later, QStringLiteral("Bulk")) > 0 || store.unreadableCount() > 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(read(), 600000);
-    QVERIFY(changed.count() > 0);
+    QTRY_VERIFY(changed.count() > 0);
     QCOMPARE(largeCount(later, QStringLiteral("Standup")), 4);
     QCOMPARE(largeCount(later, QStringLiteral("Bulk")), bulkInWindow);
     QCOMPARE(largeCount(later, QStringLiteral("Line")), 0);
@@ -221,3 +221,4 @@ void tst_EventStoreLargeFiles::stoppedReadKeepsNothing()
 }
 
 QTEST_GUILESS_MAIN(tst_EventStoreLargeFiles)
+#include "tst_EventStoreLargeFiles.moc"
