@@ -84,6 +84,10 @@ void IcsReader::findParts(bool *found)
     };
     bool closed = false;
     for (qsizetype at = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0; at < m_text.size();) {
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
+            m_stop = Stop::cancelled;
+            break;
+        }
         const qsizetype next = nextLineAt(at);
         const char *line = m_text.constData() + at;
         const bool begin = next - at >= 6 && qstrnicmp(line, "BEGIN:", 6) == 0;

@@ -264,6 +264,10 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
     std::call_once(utcReady, [] { (void)icaltimezone_get_utc_timezone(); });
 
     FileParse out;
+    if (cancel && cancel->load()) {
+        out.stop = IcsReader::Stop::cancelled;
+        return out;
+    }
     out.digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
     QHash<QString, qsizetype> byUid;
     {
