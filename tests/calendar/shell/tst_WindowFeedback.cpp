@@ -13,7 +13,6 @@
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/FeedbackForm.h"
-#include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackReporter.h"
 #include "kits/feedback/FeedbackSymbol.h"
 #include "kits/feedback/FeedbackTestKit.h"
