@@ -74,12 +74,13 @@ bool Activation::activateRunningApp()
     return true;
 }
 
-void Activation::activateWindow(QWidget *window)
+bool Activation::activateWindow(QWidget *window)
 {
-    if (!window) return;
-    if (m_interceptor && m_interceptor(Door::window)) return;
+    if (!window) return false;
+    if (m_interceptor && m_interceptor(Door::window)) return false;
     window->raise();
     window->activateWindow();
+    return true;
 }
 
 void Activation::markNonActivatingPanel(QWidget *window)

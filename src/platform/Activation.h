@@ -39,7 +39,8 @@ public:
     void activateApp(bool ignoringOtherApps = true);
     // Answers false when the activation was stopped.
     bool activateRunningApp();
-    void activateWindow(QWidget *window);
+    // Answers false when the activation was stopped (or there was no window).
+    bool activateWindow(QWidget *window);
 
     // While set, every activation is offered to it first; answering true stops it.
     void setInterceptor(std::function<bool(Door door)> interceptor);

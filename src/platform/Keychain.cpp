@@ -2,6 +2,7 @@
 
 #include "platform/Guarded.h"
 #include "platform/MemoryKeychain.h"
+#include "platform/SecretItemLabel.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 
@@ -49,10 +50,14 @@ public:
         return {Keychain::itemNotFound, {}, {}};
     }
 
-    KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &) override
+    KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label) override
     {
         if (read(item).ok()) return {Keychain::duplicateItem, {}, {}};
         const Outcome out = run(Op::Write, item, data);
+        // The item is written; its label is only how a keyring manager lists it, so a label the service
+        // does not take leaves the write as done.
+        if (out.error == QKeychain::NoError && !label.isEmpty())
+            SecretItemLabel::apply(item.service, item.account, label, keychainBudgetMs);
         return {statusOf(out.error), {}, {}};
     }
 

@@ -1,6 +1,8 @@
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
+#include "kits/account/KestranoSharedKeyring.h"
 #include "platform/Keychain.h"
+#include "platform/SecretItemLabel.h"
 #include "support/TempHome.h"
 
 #include <QProcess>
@@ -45,6 +47,8 @@ private slots:
         QCOMPARE(Keychain::read(item).status, Keychain::itemNotFound);
         QCOMPARE(Keychain::update(item, "x"), Keychain::itemNotFound);
         QVERIFY(Keychain::add(item, "first", QStringLiteral("Kestrano account")).ok());
+        // A keyring manager lists the item under the label it was given.
+        QCOMPARE(SecretItemLabel::read(item.service, item.account, 5000), QStringLiteral("Kestrano account"));
         QCOMPARE(Keychain::add(item, "again").status, Keychain::duplicateItem);
         QCOMPARE(Keychain::read(item).data, QByteArray("first"));
         QCOMPARE(Keychain::update(item, "second"), Keychain::success);
@@ -72,6 +76,10 @@ private slots:
         QCOMPARE(KestranoPro::email(), QStringLiteral("ada@example.com"));
         QCOMPARE(KestranoPro::syncToken(), QStringLiteral("sync-1"));
         QCOMPARE(KestranoPro::keyringLoad(), QStringLiteral("kes_shared"));
+        // The shared item carries its label in the keyring.
+        QCOMPARE(SecretItemLabel::read(QString::fromLatin1(KestranoSharedKeyring::service),
+                                       QString::fromLatin1(KestranoSharedKeyring::account), 5000),
+                 QStringLiteral("Kestrano account"));
         KestranoPro::keyringSave(QStringLiteral("kes_rotated"));
         QCOMPARE(KestranoPro::keyringLoad(), QStringLiteral("kes_rotated"));
 

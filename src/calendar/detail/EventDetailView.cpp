@@ -530,7 +530,7 @@ void EventDetailView::confirmHide()
         if (clicked != hideButton) return;
         QTimer::singleShot(0, qApp, [self, o, store] {
             if (self) {
-                self->hide();
+                self->hideOnThisComputer();
                 return;
             }
             EventContextMenu::hide(o, [store] {
@@ -543,7 +543,7 @@ void EventDetailView::confirmHide()
     if (handOver) dismiss();
 }
 
-void EventDetailView::hide()
+void EventDetailView::hideOnThisComputer()
 {
     const Occurrence o = m_model.occurrence();
     if (o.eventID.isEmpty()) return;

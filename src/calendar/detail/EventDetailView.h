@@ -94,7 +94,8 @@ public:
     void share();
     void showZones();
     void confirmHide();
-    void hide();
+    // Hides the event on this computer (not the card: QWidget::hide stays the widget's own).
+    void hideOnThisComputer();
     void openCopy(const CardCopy &copy);
     void answer(RSVP rsvp);
     // The found-address row's use and undo, written through the card's calendar store.

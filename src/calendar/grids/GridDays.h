@@ -29,7 +29,8 @@ public:
     // The list it files: the one it was made from.
     [[nodiscard]] const OccurrenceList &occurrences() const { return m_occurrences; }
     // The timed occurrences of `day` in layout order: earlier start first, the longer first on equal
-    // starts, otherwise in the given order. Declined ones only with `showDeclined`.
+    // starts, then by occurrence id (never the order of the list, so the same events keep their lanes
+    // whichever list shows them). Declined ones only with `showDeclined`.
     [[nodiscard]] QList<Occurrence> timed(const QDate &day, bool showDeclined) const;
     // The bars of `day` (all-day, or 24 hours and longer) in the given order.
     [[nodiscard]] QList<Occurrence> allDay(const QDate &day, bool showDeclined) const;

@@ -1,6 +1,5 @@
 #include "calendar/grids/GridLanes.h"
 
-#include "calendar/grids/GridDays.h"
 #include "calendar/grids/GridScale.h"
 
 #include <algorithm>
@@ -41,11 +40,6 @@ QDateTime dayEnd(const QDate &day, const QTimeZone &zone)
     const QDate next = day.addDays(1);
     if (!next.isValid()) return day.startOfDay(zone);
     return next.startOfDay(zone);
-}
-
-QList<Occurrence> timed(const QList<Occurrence> &occurrences, bool showDeclined, const QDate &day)
-{
-    return GridDays(occurrences, QTimeZone::systemTimeZone()).timed(day, showDeclined);
 }
 
 LaneMap lanes(const QList<Occurrence> &timed)

@@ -50,11 +50,7 @@ struct Frame
 
 // The start of the day after `day` in `zone` (a 23- or 25-hour day on a daylight-saving change).
 [[nodiscard]] QDateTime dayEnd(const QDate &day, const QTimeZone &zone);
-// The day's timed occurrences in layout order: earlier start first, the longer first on equal
-// starts, otherwise in the given order. Declined ones only with `showDeclined`.
-[[nodiscard]] QList<Occurrence> timed(const QList<Occurrence> &occurrences, bool showDeclined,
-                                      const QDate &day);
-// The lanes of a timed list, by occurrence id.
+// The lanes of a timed list (GridDays::timed gives one in layout order), by occurrence id.
 [[nodiscard]] LaneMap lanes(const QList<Occurrence> &timed);
 // A place on one line: line breaks become ", " and a trailing ", USA", ", United States" and
 // ", United States of America" go, each tested once in that order.

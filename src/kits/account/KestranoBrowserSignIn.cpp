@@ -331,32 +331,37 @@ void KestranoBrowserSignIn::retireAttempt()
     browserAnswerOnMain(completion, std::nullopt, std::nullopt);
 }
 
-bool KestranoBrowserSignIn::handleCallback(const QUrl &url)
+KestranoBrowserSignIn::Return KestranoBrowserSignIn::takeCallback(const QUrl &url)
 {
-    if (!KestranoConfiguration::isConfigured() || url.scheme().isEmpty()) return false;
+    if (!KestranoConfiguration::isConfigured() || url.scheme().isEmpty()) return Return::notOurs;
     if (url.scheme().compare(*KestranoConfiguration::configuredUrlScheme(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (url.host().compare(QLatin1String("auth"), Qt::CaseInsensitive) != 0) return false;
-    if (!browserState().attempt) return true;
+        return Return::notOurs;
+    if (url.host().compare(QLatin1String("auth"), Qt::CaseInsensitive) != 0) return Return::notOurs;
+    if (!browserState().attempt) return Return::nothingPending;
     const QUrlQuery query(url);
     const auto state = browserFirstItem(query, QStringLiteral("state"));
-    if (!state || *state != browserState().attempt->state) return true;
+    if (!state || *state != browserState().attempt->state) return Return::otherAttempt;
     const auto code = browserFirstItem(query, QStringLiteral("code"));
     if (!code || code->isEmpty()) {
         // The service ended this attempt with an error of its own: no code will follow, so the caller
         // hears the reason now instead of waiting for ever.
         std::optional<QString> error = browserFirstItem(query, QStringLiteral("error_description"));
         if (!error || error->isEmpty()) error = browserFirstItem(query, QStringLiteral("error"));
-        if (!error || error->isEmpty()) return true;
+        if (!error || error->isEmpty()) return Return::incomplete;
         const Completion completion = browserState().attempt->completion;
         browserState().attempt.reset();
         browserAnswerOnMain(completion, std::nullopt, *error);
-        return true;
+        return Return::serviceRefused;
     }
     const BrowserAttempt pending = *browserState().attempt;
     browserState().attempt.reset();
     KestranoAuthorization::exchange(*code, pending.verifier, pending.attempt, pending.completion);
-    return true;
+    return Return::codeTaken;
+}
+
+bool KestranoBrowserSignIn::handleCallback(const QUrl &url)
+{
+    return takeCallback(url) != Return::notOurs;
 }
 
 // ---- The account data page

@@ -38,6 +38,17 @@ public:
     static void signInByScheme(std::optional<KestranoSignInMethod> method, Completion completion);
     // Main thread. Ends the pending attempt (and a loopback listener) with neither token nor error.
     static void retireAttempt();
+    // What became of an address offered as the sign-in's return.
+    enum class Return {
+        notOurs,        // not this application's callback: the caller treats it as something else
+        nothingPending, // the callback, but no browser sign-in waits
+        otherAttempt,   // the callback of another (older or foreign) attempt: its state does not match
+        incomplete,     // the pending attempt's callback with neither code nor error: it keeps waiting
+        serviceRefused, // the service ended the pending attempt with an error, now told to its caller
+        codeTaken,      // the pending attempt's code, now being traded for the session
+    };
+    // Main thread. Takes the address when it is this application's callback.
+    static Return takeCallback(const QUrl &url);
     // Main thread. True when the address is this application's callback, taken or not.
     static bool handleCallback(const QUrl &url);
     [[nodiscard]] static QStringList callbackSelftest();

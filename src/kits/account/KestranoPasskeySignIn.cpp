@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <utility>
+
 namespace tessel {
 
 namespace {
@@ -22,6 +24,13 @@ quint64 &passkeyLive()
 {
     static quint64 live = 0;
     return live;
+}
+
+// The running ceremony's caller, answered as cancelled when a newer ceremony replaces it.
+KestranoPasskeySignIn::Completion &passkeyLiveCompletion()
+{
+    static KestranoPasskeySignIn::Completion completion;
+    return completion;
 }
 
 quint64 passkeyNextCeremony()
@@ -99,15 +108,22 @@ void passkeyCeremony(const QString &rpId, const QByteArray &challenge, const QSt
                      KestranoPasskeySignIn::Completion completion)
 {
     const auto provider = PasskeyProvider::current();
-    // A newer ceremony replaces the one before: its wait ends and it answers nothing.
-    if (passkeyLive() != 0) provider->cancel();
+    // A newer ceremony replaces the one before: its wait ends, and its caller hears it as cancelled
+    // (neither token nor sentence) rather than waiting for an answer that never comes.
+    if (passkeyLive() != 0) {
+        provider->cancel();
+        if (const auto replaced = std::exchange(passkeyLiveCompletion(), {}))
+            passkeyAnswer(replaced, std::nullopt, std::nullopt);
+    }
     const quint64 ceremony = passkeyNextCeremony();
     passkeyLive() = ceremony;
+    passkeyLiveCompletion() = completion;
     provider->getAssertion(
         rpId, challenge, anchor.resolved(),
         [ceremony, relayChallenge, attempt, completion](const PasskeyProvider::Result &result) {
             if (passkeyLive() != ceremony) return;
             passkeyLive() = 0;
+            passkeyLiveCompletion() = {};
             if (result.assertion) {
                 passkeyExchange(*result.assertion, relayChallenge, attempt, completion);
                 return;

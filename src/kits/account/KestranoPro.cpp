@@ -384,6 +384,10 @@ bool handleBrowserCallback(const QUrl &url)
 {
     return KestranoBrowserSignIn::handleCallback(url);
 }
+KestranoBrowserSignIn::Return takeBrowserCallback(const QUrl &url)
+{
+    return KestranoBrowserSignIn::takeCallback(url);
+}
 QStringList browserCallbackSelftest()
 {
     return KestranoBrowserSignIn::callbackSelftest();

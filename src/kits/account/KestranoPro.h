@@ -3,6 +3,7 @@
 #include "kits/account/KestranoAccountEvents.h"
 #include "kits/account/KestranoAnchor.h"
 #include "kits/account/KestranoAuthorization.h"
+#include "kits/account/KestranoBrowserSignIn.h"
 #include "kits/account/KestranoDeviceCodeSignIn.h"
 #include "kits/account/KestranoLoopbackSignIn.h"
 #include "kits/account/KestranoPasskeySignIn.h"
@@ -148,6 +149,8 @@ void setLoopbackReturn(bool on);
                                                std::optional<QString> callback = std::nullopt);
 void retireBrowserAttempt();
 bool handleBrowserCallback(const QUrl &url);
+// The same, saying what became of the address.
+KestranoBrowserSignIn::Return takeBrowserCallback(const QUrl &url);
 [[nodiscard]] QStringList browserCallbackSelftest();
 // Trades an authorization code for the session at "/native/token".
 void exchange(const QString &code, std::optional<QString> verifier, quint64 attempt,

@@ -127,7 +127,19 @@ bool KestranoSessionStore::storeSignIn(const QJsonObject &reply, std::optional<q
     {
         QMutexLocker locker(&lock());
         if (attempt && *attempt != ledger()) return false;
-        if (!save(QStringLiteral("token"), text("account_token"))) return false;
+        if (!save(QStringLiteral("token"), text("account_token"))) {
+            // The old token went before the new one failed to be written: this app is signed out now,
+            // so the rest of the old session goes too and everyone watching the account hears of it.
+            if (!load(QStringLiteral("token"))) {
+                save(QStringLiteral("email"), QString());
+                save(QStringLiteral("sync"), QString());
+                ++ledger();
+                locker.unlock();
+                publishSignedInAddress();
+                postAccountDidChange();
+            }
+            return false;
+        }
         save(QStringLiteral("email"), text("email"));
         save(QStringLiteral("sync"), text("sync_token"));
         const QString keyring = text("keyring_token");

@@ -7,6 +7,7 @@
 #include "kits/update/RKUpdateNotificationListener.h"
 #include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdateState.h"
+#include "platform/Activation.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -340,8 +341,7 @@ void notice(const QString &title, const QString &message)
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->show();
-        box->raise();
-        box->activateWindow();
+        Activation::shared().activateWindow(box);
     });
 }
 

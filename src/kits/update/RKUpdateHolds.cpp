@@ -5,6 +5,7 @@
 #include "kits/update/RKUpdateInstallSide.h"
 #include "kits/update/RKUpdateLog.h"
 #include "kits/update/RKUpdateState.h"
+#include "platform/Activation.h"
 #include "platform/SystemLog.h"
 #include "platform/UserIdle.h"
 
@@ -220,8 +221,7 @@ void confirmInstall(const Appcast &entry, std::function<void(bool)> answer)
     QObject::connect(box, &QObject::destroyed, [reply] { reply(false); });
     QTimer::singleShot(holdState().confirmTimeoutMs.load(), box, [box] { box->close(); });
     box->show();
-    box->raise();
-    box->activateWindow();
+    Activation::shared().activateWindow(box);
 }
 
 void setConfirmTimeoutForTests(int milliseconds)

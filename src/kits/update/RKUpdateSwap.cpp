@@ -187,8 +187,9 @@ void swapAndRelaunch(const QUrl &staged, bool relaunch, bool foreground,
     values.ignoredArgs = copyCheckIgnoresArgs();
     values.stayQuitPath = stayQuitPath(values.waitedPid);
     QDir().mkpath(values.cacheFolder);
-    // A put-off quit of an earlier attempt is over: this one relaunches as asked.
-    QFile::remove(values.stayQuitPath);
+    // A put-off quit of an earlier attempt is over when this one relaunches as asked. One that does not
+    // relaunch (the quit's own install) leaves the mark, so the waiting relaunch still stands down.
+    if (relaunch) QFile::remove(values.stayQuitPath);
 
     trace(QStringLiteral("swap shell spawned: waits for pid ") + QString::number(values.waitedPid) +
           QStringLiteral(", then ") + target + QStringLiteral(" <- ") + stagedPath +

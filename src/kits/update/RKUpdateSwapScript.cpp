@@ -169,10 +169,12 @@ fi
 if [ -d "$now" ]; then lg "verified: a bundle is present at $now"; else lg "VERIFIED MISSING: no bundle at $now. Reinstall from the feed."; fi
 if [ -n "$swapped" ]; then rm -rf "$SP" 2>/dev/null; fi
 #@cut
-if [ -n "$RL" ] && [ -n "$SQ" ] && [ -e "$SQ" ]; then
-  lg "the quit for this install was put off, so the exit was the person's own: no relaunch"; RL=
+if [ -n "$RL" ] && [ -n "$SQ" ]; then
+  if [ -e "$SQ" ]; then
+    lg "the quit for this install was put off, so the exit was the person's own: no relaunch"; RL=
+  fi
+  rm -f "$SQ" 2>/dev/null
 fi
-[ -z "$SQ" ] || rm -f "$SQ" 2>/dev/null
 if [ -n "$RL" ]; then
   target="$now"
   [ -d "$target" ] || target="$FP"

@@ -3,6 +3,7 @@
 #include "menubar/alerts/AlertCardView.h"
 #include "menubar/alerts/BannerView.h"
 #include "menubar/kit/Theme.h"
+#include "platform/Activation.h"
 #include "platform/Compositor.h"
 #include "platform/WindowHints.h"
 
@@ -112,8 +113,8 @@ void AlertPanel::orderFront()
 void AlertPanel::makeKey()
 {
     if (m_banner) return;
-    raise();
-    activateWindow();
+    // A stopped activation (a build self-test's focus guard) takes no focus by other means either.
+    if (!Activation::shared().activateWindow(this)) return;
     // No window manager hands focus to the full-screen panel: take it directly.
     if (!m_card && windowHandle() && windowHandle()->isExposed()) WindowHints::takeInputFocus(windowHandle());
     setFocus(Qt::ActiveWindowFocusReason);

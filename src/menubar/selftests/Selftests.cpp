@@ -90,7 +90,8 @@ const QList<Row> &rows()
                                    QStringLiteral("PASS account door: tesselcal, tesselcalendar://auth"),
                                    AccountDoor::selftest(args.contains(QStringLiteral("--force-fail"))));
          }},
-        // Prints "PASS update experience" or one "FAIL update experience: " line per problem.
+        // Prints "PASS update experience", or one "FAIL update experience: " line per problem and an empty
+        // line.
         {QStringLiteral("--selftest-update-experience"), false,
          [](const QStringList &) {
              int status = 1;
@@ -98,9 +99,9 @@ const QList<Row> &rows()
                  RKUpdate::setAppKey(QStringLiteral("tessel-calendar"));
                  RKUpdateExperience::adopt(QStringLiteral("Tessel Calendar"), std::nullopt, std::nullopt, {},
                                            false);
-                 status =
-                     reportFailures(QStringLiteral("FAIL update experience: "),
-                                    QStringLiteral("PASS update experience"), RKUpdateExperience::selftest());
+                 status = reportFailures(QStringLiteral("FAIL update experience: "),
+                                         QStringLiteral("PASS update experience"),
+                                         RKUpdateExperience::selftest(), AfterFailures::emptyLine);
              });
              return status;
          }},
@@ -162,11 +163,21 @@ std::optional<int> run(const QStringList &args)
     return dispatch(args, rows());
 }
 
-int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems)
+QString failureReport(const QString &failPrefix, const QString &passLine, const QStringList &problems,
+                      AfterFailures after)
 {
+    if (problems.isEmpty()) return passLine + QLatin1Char('\n');
+    QString text;
     for (const QString &problem : problems)
-        std::printf("%s\n", (failPrefix + problem).toUtf8().constData());
-    if (problems.isEmpty()) std::printf("%s\n", passLine.toUtf8().constData());
+        text += failPrefix + problem + QLatin1Char('\n');
+    if (after == AfterFailures::emptyLine) text += QLatin1Char('\n');
+    return text;
+}
+
+int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems,
+                   AfterFailures after)
+{
+    std::fputs(failureReport(failPrefix, passLine, problems, after).toUtf8().constData(), stdout);
     std::fflush(stdout);
     return problems.isEmpty() ? 0 : 1;
 }

@@ -32,8 +32,18 @@ std::optional<int> dispatch(const QStringList &args, const QList<Row> &table);
 // The argument right after the first occurrence of `switchName`; none when absent or last.
 [[nodiscard]] std::optional<QString> argAfter(const QStringList &args, const QString &switchName);
 
-// Prints "<failPrefix><sentence>" per problem and answers 1, or prints the pass line and answers 0.
-int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems);
+// What a failing report ends with: some checks close their FAIL lines with an empty line.
+enum class AfterFailures { nothing, emptyLine };
+
+// The lines of a report: "<failPrefix><sentence>" per problem (then the closing the check asks for), or
+// the pass line alone.
+[[nodiscard]] QString failureReport(const QString &failPrefix, const QString &passLine,
+                                    const QStringList &problems,
+                                    AfterFailures after = AfterFailures::nothing);
+
+// Prints the report and answers 1 when there were problems, else 0.
+int reportFailures(const QString &failPrefix, const QString &passLine, const QStringList &problems,
+                   AfterFailures after = AfterFailures::nothing);
 
 // "--selftest-duplicates": the duplicate rules' check, run on the main thread; prints its FAIL lines
 // or its PASS line and answers 1 or 0.

@@ -254,7 +254,8 @@ void CalendarsSettings::addAdd(QWidget *content, QVBoxLayout *column)
 {
     auto *card =
         new Card(QStringLiteral("Add calendars"),
-                 QStringLiteral("Tessel already shows everything in this computer's calendar. The From "
+                 QStringLiteral("Tessel shows the calendars in its calendar folder, which a calendar sync "
+                                "program such as vdirsyncer fills from your online accounts. The From "
                                 "Fantastical card brings in your sets and templates."),
                  content);
     const QUrl connectUrl(ServiceEndpoints::web() + QLatin1String(connectPath));
@@ -272,8 +273,8 @@ void CalendarsSettings::addAdd(QWidget *content, QVBoxLayout *column)
                 false, new GoldButton(QStringLiteral("Add"), false, &openInternetAccounts)));
     card->addContent(
         new Row(QStringLiteral("iCloud and other accounts"),
-                QStringLiteral("iCloud, Yahoo, and other CalDAV accounts on this computer appear "
-                               "automatically. Add opens the calendar folder to connect another."),
+                QStringLiteral("iCloud, Yahoo, and other CalDAV accounts appear once your calendar sync "
+                               "puts them in the calendar folder. Add opens that folder."),
                 false, new GoldButton(QStringLiteral("Add"), false, &openInternetAccounts)));
 
     m_field = new QLineEdit;

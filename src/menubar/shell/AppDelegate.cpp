@@ -78,7 +78,7 @@ AppDelegate *&delegateCurrent()
 AppDelegate::AppDelegate() : m_demo(demoRequested(Entry::args(), qgetenv("TC_DEMO")))
 {
     delegateCurrent() = this;
-    browserCallback = [](const QUrl &url) { return KestranoPro::handleBrowserCallback(url); };
+    browserCallback = [](const QUrl &url) { return KestranoPro::takeBrowserCallback(url); };
     reconnectCallback = [](const QUrl &url) { return calendar::ReconnectReturn::offer(url); };
     pointer = [] { return QCursor::pos(); };
 }
@@ -294,10 +294,28 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 {
     // The account kit sees each address first; one it declines may be a reconnect page's return.
     for (const QUrl &url : urls) {
-        if (browserCallback && browserCallback(url))
+        using Return = KestranoBrowserSignIn::Return;
+        const Return taken = browserCallback ? browserCallback(url) : Return::notOurs;
+        switch (taken) {
+        case Return::codeTaken:
             Diag::note(QStringLiteral("sign-in: the browser handed the code back"));
-        else if (reconnectCallback && reconnectCallback(url))
-            Diag::note(QStringLiteral("reconnect: the browser handed the page back"));
+            break;
+        case Return::serviceRefused:
+            Diag::note(QStringLiteral("sign-in: the browser came back with the service's refusal"));
+            break;
+        case Return::nothingPending:
+        case Return::otherAttempt:
+            Diag::note(
+                QStringLiteral("sign-in: a sign-in return that matches no waiting sign-in was ignored"));
+            break;
+        case Return::incomplete:
+            Diag::note(QStringLiteral("sign-in: a sign-in return without a code was ignored"));
+            break;
+        case Return::notOurs:
+            if (reconnectCallback && reconnectCallback(url))
+                Diag::note(QStringLiteral("reconnect: the browser handed the page back"));
+            break;
+        }
     }
 }
 
@@ -436,7 +454,7 @@ void AppDelegate::togglePanel()
     placePanel();
     m_panel->show();
     // The panel takes the keyboard: Tab walks its controls, arrows move the day, Return joins.
-    m_panel->activateWindow();
+    Activation::shared().activateWindow(m_panel);
     m_panelView->setFocus(Qt::PopupFocusReason);
     m_clickMonitor = true;
     emit panelShown();

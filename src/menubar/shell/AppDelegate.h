@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kits/account/KestranoBrowserSignIn.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/shell/MainWindow.h"
 #include "menubar/shell/PanelWindow.h"
@@ -76,8 +77,8 @@ public:
     [[nodiscard]] const QTimer &weatherTimer() const { return m_weatherTimer; }
     [[nodiscard]] int titleRenders() const { return m_titleRenders; }
 
-    // Finishes the browser's sign-in from a URL; KestranoPro::handleBrowserCallback unless replaced.
-    std::function<bool(const QUrl &)> browserCallback;
+    // Finishes the browser's sign-in from a URL; KestranoPro::takeBrowserCallback unless replaced.
+    std::function<KestranoBrowserSignIn::Return(const QUrl &)> browserCallback;
     // The waiting reconnect flow of the calendar window's invitations; offered what the kit declines.
     std::function<bool(const QUrl &)> reconnectCallback;
     // Where the panel goes when there is no tray geometry; the pointer unless replaced.

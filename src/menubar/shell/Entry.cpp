@@ -20,6 +20,7 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/FileSave.h"
 #include "platform/HeapTuning.h"
 #include "platform/MotionPreference.h"
@@ -99,10 +100,9 @@ int main(int argc, char **argv)
         return LoginDefault::selftest(arguments.contains(QStringLiteral("--force-fail")));
 
     const bool commandLineRun = isCommandLineRun(arguments);
-    // A command-line run on a machine with no display still gets an application object.
-    if (commandLineRun && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A command-line run on a machine with no display still gets an application object; with an X
+    // display the program is an X11 client, also inside a Wayland session.
+    DisplayPlatform::apply(commandLineRun);
     // The running application has the diagnostics' redaction rules and unwinder and the clock's date
     // formats made on workers while the application object starts, so no launch step waits for them.
     if (!commandLineRun) {

@@ -412,6 +412,11 @@ void tst_EventDetailView::hideAndUndo()
     EventDetailView view({nullptr, m_invites.get()}, o);
     int dismissed = 0;
     view.setDismiss([&dismissed] { ++dismissed; });
+    // Hiding the card as a widget is not hiding the event.
+    view.show();
+    view.hide();
+    QCOMPARE(dismissed, 0);
+    QVERIFY(!HiddenEvents::all().contains(o.eventID));
     view.confirmHide();
     QMessageBox *box = view.hideConfirmation();
     for (QAbstractButton *b : box->buttons())

@@ -2,6 +2,7 @@
 #include "calendar/grids/AllDayLayout.h"
 #include "calendar/grids/BlockLayout.h"
 #include "calendar/grids/FadeWithSlide.h"
+#include "calendar/grids/GridDays.h"
 #include "calendar/grids/GridLanes.h"
 #include "calendar/grids/GridMarks.h"
 #include "calendar/grids/GridScale.h"
@@ -359,12 +360,12 @@ void tst_GridRules::timedSelection()
         declined,
     };
     QStringList ids;
-    for (const Occurrence &o : GridLanes::timed(all, false, day))
+    for (const Occurrence &o : GridDays(all, QTimeZone::systemTimeZone()).timed(day, false))
         ids.append(o.id);
     // Earlier start first; on equal starts the longer first; a 24-hour event and all-day ones are bars.
     QCOMPARE(ids, (QStringList{"twentythree", "long", "short", "inverted"}));
     ids.clear();
-    for (const Occurrence &o : GridLanes::timed(all, true, day))
+    for (const Occurrence &o : GridDays(all, QTimeZone::systemTimeZone()).timed(day, true))
         ids.append(o.id);
     QCOMPARE(ids, (QStringList{"twentythree", "long", "declined", "short", "inverted"}));
 }
@@ -398,7 +399,8 @@ void tst_GridRules::lanes()
     QFETCH(QList<Occurrence>, events);
     QFETCH(QStringList, order);
     QFETCH(QList<int>, laneOfSpan);
-    const QList<Occurrence> timed = GridLanes::timed(events, false, QDate(2026, 3, 11));
+    const QList<Occurrence> timed =
+        GridDays(events, QTimeZone::systemTimeZone()).timed(QDate(2026, 3, 11), false);
     QStringList ids;
     for (const Occurrence &o : timed)
         ids.append(o.id);
@@ -432,7 +434,7 @@ void tst_GridRules::narrowClustersWiden()
                                    occ("B", at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
                                    occ("C", at(2026, 3, 11, 9, 30), at(2026, 3, 11, 10, 30)),
                                    occ("D", at(2026, 3, 11, 11), at(2026, 3, 11, 11, 30))};
-    const QList<Occurrence> timed = GridLanes::timed(events, false, day);
+    const QList<Occurrence> timed = GridDays(events, QTimeZone::systemTimeZone()).timed(day, false);
     const GridLanes::LaneMap map = GridLanes::lanes(timed);
     for (qsizetype i = 0; i < timed.size(); ++i) {
         const GridLanes::Frame f = GridLanes::frame(timed[i], map, day, columnWidth, 60);
@@ -455,7 +457,7 @@ void tst_GridRules::overnightBlocksInTwoColumns()
     const Occurrence late = occ("late", at(2026, 3, 11, 22), at(2026, 3, 12, 2));
     const double hourH = 40;
     for (const QDate &day : {QDate(2026, 3, 11), QDate(2026, 3, 12)}) {
-        const QList<Occurrence> timed = GridLanes::timed({late}, false, day);
+        const QList<Occurrence> timed = GridDays({late}, QTimeZone::systemTimeZone()).timed(day, false);
         QCOMPARE(timed.size(), 1);
     }
     const GridLanes::Frame first = GridLanes::frame(late, {}, QDate(2026, 3, 11), 100, hourH);
@@ -464,14 +466,14 @@ void tst_GridRules::overnightBlocksInTwoColumns()
     const GridLanes::Frame second = GridLanes::frame(late, {}, QDate(2026, 3, 12), 100, hourH);
     QCOMPARE(second.y, 0.0);
     QCOMPARE(second.height, 2 * hourH - 2);
-    QVERIFY(GridLanes::timed({late}, false, QDate(2026, 3, 13)).isEmpty());
+    QVERIFY(GridDays({late}, QTimeZone::systemTimeZone()).timed(QDate(2026, 3, 13), false).isEmpty());
 }
 
 void tst_GridRules::zeroLengthAtMidnight()
 {
     const Occurrence point = occ("point", at(2026, 3, 11), at(2026, 3, 11));
-    QCOMPARE(GridLanes::timed({point}, false, QDate(2026, 3, 11)).size(), 1);
-    QVERIFY(GridLanes::timed({point}, false, QDate(2026, 3, 10)).isEmpty());
+    QCOMPARE(GridDays({point}, QTimeZone::systemTimeZone()).timed(QDate(2026, 3, 11), false).size(), 1);
+    QVERIFY(GridDays({point}, QTimeZone::systemTimeZone()).timed(QDate(2026, 3, 10), false).isEmpty());
     const GridLanes::Frame f = GridLanes::frame(point, {}, QDate(2026, 3, 11), 100, 46);
     QCOMPARE(f.y, 0.0);
     QCOMPARE(f.height, 20.0);

@@ -196,39 +196,47 @@ private slots:
                  QString::fromLatin1(
                      QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
                          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
-        // A repeated return finds no attempt: swallowed.
+        // A repeated return finds no attempt: swallowed, and said to be so.
         const int exchanges = m_server.requestsTo(tokenPath).size();
-        QVERIFY(KestranoPro::handleBrowserCallback(
-            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=c1"))));
+        QCOMPARE(KestranoPro::takeBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=") +
+                                                       state + QStringLiteral("&code=c1"))),
+                 KestranoBrowserSignIn::Return::nothingPending);
         QTest::qWait(50);
         QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
     }
 
     void returnsThatLeaveTheAttemptPending_data()
     {
+        using Return = KestranoBrowserSignIn::Return;
         QTest::addColumn<QString>("query");
-        QTest::addRow("wrong state") << QStringLiteral("state=WRONG&code=c");
-        QTest::addRow("empty code") << QStringLiteral("state=%1&code=");
-        QTest::addRow("no code") << QStringLiteral("state=%1");
-        QTest::addRow("no state") << QStringLiteral("code=c");
+        QTest::addColumn<Return>("taken");
+        QTest::addRow("wrong state") << QStringLiteral("state=WRONG&code=c") << Return::otherAttempt;
+        QTest::addRow("empty code") << QStringLiteral("state=%1&code=") << Return::incomplete;
+        QTest::addRow("no code") << QStringLiteral("state=%1") << Return::incomplete;
+        QTest::addRow("no state") << QStringLiteral("code=c") << Return::otherAttempt;
         QTest::addRow("second state item counts for nothing")
-            << QStringLiteral("state=WRONG&state=%1&code=c");
+            << QStringLiteral("state=WRONG&state=%1&code=c") << Return::otherAttempt;
     }
     void returnsThatLeaveTheAttemptPending()
     {
         QFETCH(QString, query);
+        QFETCH(KestranoBrowserSignIn::Return, taken);
         Answer answer;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
         const QString state = QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
         const int exchanges = m_server.requestsTo(tokenPath).size();
-        QVERIFY(KestranoPro::handleBrowserCallback(QUrl(
-            QStringLiteral("tesselcalendar://auth?") + QString(query).replace(QStringLiteral("%1"), state))));
+        const QUrl url(QStringLiteral("tesselcalendar://auth?") +
+                       QString(query).replace(QStringLiteral("%1"), state));
+        // Taken as this application's return (nothing else is offered it), yet said not to carry the code.
+        QVERIFY(KestranoPro::handleBrowserCallback(url));
+        QCOMPARE(KestranoPro::takeBrowserCallback(url), taken);
         QTest::qWait(50);
         QVERIFY(!answer.called);
         QCOMPARE(m_server.requestsTo(tokenPath).size(), exchanges);
         // The right return afterwards still completes.
-        QVERIFY(KestranoPro::handleBrowserCallback(
-            QUrl(QStringLiteral("tesselcalendar://auth?state=") + state + QStringLiteral("&code=ok"))));
+        QCOMPARE(KestranoPro::takeBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=") +
+                                                       state + QStringLiteral("&code=ok"))),
+                 KestranoBrowserSignIn::Return::codeTaken);
         QVERIFY(test::waitUntil([&] { return answer.called; }));
         QCOMPARE(answer.token, QStringLiteral("acct.s"));
     }

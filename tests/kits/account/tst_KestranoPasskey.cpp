@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(test::sessionItem(*m_keychain, QStringLiteral("token")), QString());
     }
 
-    void replacedCeremonyAnswersNothing()
+    void replacedCeremonyAnswersAsCancelled()
     {
         auto first = std::make_shared<PasskeyRun>();
         auto second = std::make_shared<PasskeyRun>();
@@ -254,11 +254,16 @@ private slots:
         KestranoPro::signInWithPasskey(nullptr, recordInto(second));
         QVERIFY(test::waitUntil([&] { return m_provider->started == 2; }));
         QCOMPARE(m_provider->cancelled, 1);
+        // The replaced caller hears a cancel at once: neither token nor sentence.
+        QVERIFY(test::waitUntil([&] { return first->answers == 1; }));
+        QCOMPARE(first->token, std::nullopt);
+        QCOMPARE(first->sentence, std::nullopt);
+        // A late answer of the replaced ceremony is heard by nobody.
         stale({sampleAssertion(), false, {}});
         m_provider->finish({sampleAssertion(), false, {}});
         QVERIFY(test::waitUntil([&] { return second->answers == 1; }));
         test::drainMain();
-        QCOMPARE(first->answers, 0);
+        QCOMPARE(first->answers, 1);
         QCOMPARE(second->token, std::optional<QString>(QStringLiteral("pk-1")));
         QVERIFY(!KestranoPasskeySignIn::ceremonyIsLive());
     }

@@ -1,9 +1,11 @@
 #include "AccountTestKit.h"
+#include "kits/account/KestranoAccountEvents.h"
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoLog.h"
 #include "kits/account/KestranoPro.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/MemoryKeychain.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -13,7 +15,26 @@ using namespace tessel;
 
 namespace {
 const QDateTime storeNow = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
-}
+
+// An in-memory store that reads and removes but refuses every new item.
+class AddRefusingKeychain : public KeychainBackend
+{
+public:
+    explicit AddRefusingKeychain(std::shared_ptr<MemoryKeychain> store) : m_store(std::move(store)) {}
+    KeychainResult read(const KeychainItem &item) override { return m_store->read(item); }
+    KeychainResult add(const KeychainItem &, const QByteArray &, const QString &) override
+    {
+        return {Keychain::interactionNotAllowed, {}, {}};
+    }
+    int update(const KeychainItem &, const QByteArray &) override { return Keychain::interactionNotAllowed; }
+    int remove(const KeychainItem &item) override { return m_store->remove(item); }
+    [[nodiscard]] bool persistent() const override { return false; }
+    [[nodiscard]] QString name() const override { return QStringLiteral("add-refusing-test"); }
+
+private:
+    std::shared_ptr<MemoryKeychain> m_store;
+};
+} // namespace
 
 // The session store: configuration, the token's expiry margin, the account line, storing a sign-in
 // against the ledger, and signing out.
@@ -185,6 +206,27 @@ private slots:
         m_keychain->setFailure(std::nullopt);
         QVERIFY(log.contains(QStringLiteral("Kestrano account keychain write failed: OSStatus -25308")));
         QVERIFY(!KestranoPro::token());
+    }
+
+    void failedTokenWriteAfterTheOldOneWentIsAnAccountChange()
+    {
+        QVERIFY(KestranoPro::storeSignIn(
+            {{"account_token", "old.s"}, {"email", "a@example.com"}, {"sync_token", "sy"}}, std::nullopt));
+        test::drainMain();
+        const quint64 before = KestranoPro::ledgerCurrent();
+        // The store takes removals but refuses every new item, as a locked collection does.
+        auto refusing = std::make_shared<AddRefusingKeychain>(m_keychain);
+        Keychain::setBackend(refusing);
+        QSignalSpy changed(&KestranoAccountEvents::shared(), &KestranoAccountEvents::accountDidChange);
+        QVERIFY(!KestranoPro::storeSignIn({{"account_token", "new.s"}, {"email", "b@example.com"}},
+                                          std::nullopt));
+        Keychain::setBackend(m_keychain);
+        QVERIFY(!KestranoPro::token());
+        QVERIFY(!m_keychain->find(KestranoPro::service(), QStringLiteral("email")));
+        QVERIFY(!m_keychain->find(KestranoPro::service(), QStringLiteral("sync")));
+        QVERIFY(!Defaults::standard().contains(QString::fromLatin1(KestranoPro::emailDefaultsKey)));
+        QCOMPARE(KestranoPro::ledgerCurrent(), before + 1);
+        QTRY_COMPARE(changed.size(), 1);
     }
 
     void valuesThatAreNotUtf8ReadAsAbsent()

@@ -1,6 +1,7 @@
 #include "kits/update/RKUpdate.h"
 #include "kits/update/RKUpdateError.h"
 #include "kits/update/UpdateTestKit.h"
+#include "platform/Activation.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -251,8 +252,16 @@ private slots:
         test::UpdateWorld world;
         RKUpdate::setConfirmTimeoutForTests(300);
         std::optional<bool> answer;
+        QList<Activation::Door> doors;
+        Activation::shared().setInterceptor([&doors](Activation::Door door) {
+            doors.append(door);
+            return false;
+        });
         RKUpdate::confirmInstall(test::appcast(QStringLiteral("1.4.3"), 59),
                                  [&answer](bool yes) { answer = yes; });
+        Activation::shared().setInterceptor(nullptr);
+        // The question takes the keyboard through the one activation door.
+        QCOMPARE(doors, QList<Activation::Door>{Activation::Door::window});
         QMessageBox *box = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *found = qobject_cast<QMessageBox *>(widget); found && found->isVisible()) box = found;
@@ -275,6 +284,11 @@ private slots:
     void noticeWithoutAHostHook()
     {
         test::UpdateWorld world;
+        QList<Activation::Door> doors;
+        Activation::shared().setInterceptor([&doors](Activation::Door door) {
+            doors.append(door);
+            return false;
+        });
         RKUpdate::notice(QStringLiteral("Update failed"),
                          QStringLiteral("The update could not be installed."));
         QMessageBox *box = nullptr;
@@ -284,6 +298,9 @@ private slots:
                     box = found;
             return box != nullptr;
         }());
+        Activation::shared().setInterceptor(nullptr);
+        // The notice takes the keyboard through the one activation door.
+        QCOMPARE(doors, QList<Activation::Door>{Activation::Door::window});
         QCOMPARE(box->text(), QStringLiteral("Update failed"));
         QCOMPARE(box->informativeText(), QStringLiteral("The update could not be installed."));
         QCOMPARE(box->buttons().size(), 1);

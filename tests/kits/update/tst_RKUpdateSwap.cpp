@@ -315,6 +315,16 @@ private slots:
         // The script still waits for this process: a quit by the person later installs the update but
         // must not reopen what they quit.
         QCOMPARE(QFileInfo::exists(RKUpdate::stayQuitPath(::getpid())), !foreground);
+        if (foreground) return;
+        // The person's quit installs the given-back staging itself, without a relaunch: the put-off
+        // install's mark stays for its waiting script.
+        const auto again = RKUpdate::claimPending();
+        QVERIFY(again);
+        QMetaObject::invokeMethod(RKUpdate::updaterQueue(), [staged = again->first] {
+            RKUpdate::swapAndRelaunch(staged, false, false, QStringLiteral("1.4.3"));
+        });
+        QVERIFY(shell.waitForStarts(2));
+        QVERIFY(QFileInfo::exists(RKUpdate::stayQuitPath(::getpid())));
     }
 
     void noRecordWithoutAnIdentifierIsNeverTheCase()

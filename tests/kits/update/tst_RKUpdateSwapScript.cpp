@@ -436,6 +436,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(bench.values.stayQuitPath));
     }
 
+    // An install that does not relaunch (the quit's own) leaves the mark of a put-off one alone: the
+    // put-off script, still waiting, must find it and keep the app closed.
+    void anInstallWithoutRelaunchKeepsThePutOffMark()
+    {
+        ScriptBench bench;
+        QVERIFY(bench.install() && bench.stage());
+        bench.values.relaunch = false;
+        bench.values.stayQuitPath = bench.world().home() + QStringLiteral("/stay-quit.42");
+        QFile marker(bench.values.stayQuitPath);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const QStringList lines = bench.run();
+        QCOMPARE(versionAt(bench.values.installedPath), QStringLiteral("1.4.3"));
+        QVERIFY2(QFileInfo::exists(bench.values.stayQuitPath), qPrintable(lines.join('\n')));
+    }
+
     void leavesARunningCopyAlone()
     {
         ScriptBench bench;

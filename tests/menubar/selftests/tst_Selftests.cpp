@@ -15,6 +15,8 @@ private slots:
     void dispatch_data();
     void dispatch();
     void reportFailuresPrintsAndReturnsStatus();
+    void failureReport_data();
+    void failureReport();
     void fantasticalParseNeedsAFolder();
 };
 
@@ -78,6 +80,31 @@ void tst_Selftests::reportFailuresPrintsAndReturnsStatus()
     QCOMPARE(Selftests::reportFailures(QStringLiteral("FAIL x: "), QStringLiteral("PASS x"),
                                        {QStringLiteral("one"), QStringLiteral("two")}),
              1);
+}
+
+void tst_Selftests::failureReport_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<Selftests::AfterFailures>("after");
+    QTest::addColumn<QString>("expected");
+    const QStringList two{QStringLiteral("one"), QStringLiteral("two")};
+    QTest::addRow("a pass is its line alone")
+        << QStringList{} << Selftests::AfterFailures::nothing << QStringLiteral("PASS x\n");
+    QTest::addRow("a pass takes no empty line either")
+        << QStringList{} << Selftests::AfterFailures::emptyLine << QStringLiteral("PASS x\n");
+    QTest::addRow("failures, one line each")
+        << two << Selftests::AfterFailures::nothing << QStringLiteral("FAIL x: one\nFAIL x: two\n");
+    QTest::addRow("failures closed by an empty line")
+        << two << Selftests::AfterFailures::emptyLine << QStringLiteral("FAIL x: one\nFAIL x: two\n\n");
+}
+
+void tst_Selftests::failureReport()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(Selftests::AfterFailures, after);
+    QFETCH(QString, expected);
+    QCOMPARE(Selftests::failureReport(QStringLiteral("FAIL x: "), QStringLiteral("PASS x"), problems, after),
+             expected);
 }
 
 void tst_Selftests::fantasticalParseNeedsAFolder()

@@ -422,9 +422,14 @@ void tst_CalendarsSettings::absentCardsWithoutData()
 {
     CalendarsSettings &p = page();
     QCOMPARE(calendarsCardTitles(&p), (QStringList{"ADD CALENDARS", "CALENDAR SETS", "CALENDARS"}));
-    QCOMPARE(calendarsNote(&p, "ADD CALENDARS"),
-             std::optional<QString>("Tessel already shows everything in this computer's calendar. The From "
-                                    "Fantastical card brings in your sets and templates."));
+    QCOMPARE(
+        calendarsNote(&p, "ADD CALENDARS"),
+        std::optional<QString>("Tessel shows the calendars in its calendar folder, which a calendar sync "
+                               "program such as vdirsyncer fills from your online accounts. The From "
+                               "Fantastical card brings in your sets and templates."));
+    // Nothing on this page promises accounts that appear by themselves: a sync program puts them there.
+    for (const QLabel *label : p.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(QLatin1String("automatically")), qPrintable(label->text()));
     QList<KitLabel *> texts = p.findChildren<KitLabel *>(QStringLiteral("emptyText"));
     QCOMPARE(texts.last()->text(),
              QStringLiteral("Your calendars appear here after you allow calendar access."));

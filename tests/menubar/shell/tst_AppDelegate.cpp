@@ -19,6 +19,7 @@
 #include "menubar/shell/PanelPlacement.h"
 #include "menubar/shell/PanelWindow.h"
 #include "menubar/shell/RKWindowCommands.h"
+#include "platform/Activation.h"
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
@@ -351,7 +352,15 @@ void tst_AppDelegate::panelTakesTheKeyboard()
 {
     qputenv("TC_DEMO", "1");
     auto delegate = launched();
+    // The panel takes the keyboard through the one activation door.
+    int doorAsked = 0;
+    Activation::shared().setInterceptor([&doorAsked](Activation::Door door) {
+        if (door == Activation::Door::window) ++doorAsked;
+        return false;
+    });
     delegate->togglePanel();
+    Activation::shared().setInterceptor(nullptr);
+    QCOMPARE(doorAsked, 1);
     PanelView *view = delegate->panelView();
     QVERIFY(view);
     QTRY_VERIFY(view->hasFocus());
@@ -421,33 +430,43 @@ void tst_AppDelegate::urls_data()
 {
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("ignored");
     QTest::addRow("the pending sign-in's return")
-        << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1;
-    QTest::addRow("a stale state") << QStringList{"tesselcalendar://auth?state=old&code=c"} << 0;
-    QTest::addRow("another URL") << QStringList{"https://example.com/"} << 0;
+        << QStringList{"tesselcalendar://auth?state=ok&code=c"} << 1 << 0;
+    QTest::addRow("a stale state") << QStringList{"tesselcalendar://auth?state=old&code=c"} << 0 << 1;
+    QTest::addRow("another URL") << QStringList{"https://example.com/"} << 0 << 0;
     QTest::addRow("one good among others")
-        << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok"} << 1;
+        << QStringList{"https://example.com/", "tesselcalendar://auth?state=ok&code=c"} << 1 << 0;
 }
 
 void tst_AppDelegate::urls()
 {
     QFETCH(QStringList, urls);
     QFETCH(int, lines);
+    QFETCH(int, ignored);
+    // A kit whose waiting browser sign-in has the state "ok".
     AppDelegate delegate;
     QList<QUrl> seen;
     delegate.browserCallback = [&seen](const QUrl &url) {
+        using Return = KestranoBrowserSignIn::Return;
         seen.append(url);
-        return url.scheme() == QLatin1String("tesselcalendar") &&
-               QUrlQuery(url).queryItemValue(QStringLiteral("state")) == QLatin1String("ok");
+        if (url.scheme() != QLatin1String("tesselcalendar")) return Return::notOurs;
+        return QUrlQuery(url).queryItemValue(QStringLiteral("state")) == QLatin1String("ok")
+                   ? Return::codeTaken
+                   : Return::otherAttempt;
     };
-    const qsizetype before = Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back"));
+    const QString taken = QStringLiteral("sign-in: the browser handed the code back");
+    const QString skipped =
+        QStringLiteral("sign-in: a sign-in return that matches no waiting sign-in was ignored");
+    const qsizetype before = Diag::lines().count(taken);
+    const qsizetype skippedBefore = Diag::lines().count(skipped);
     QList<QUrl> list;
     for (const QString &url : urls)
         list.append(QUrl(url));
     delegate.openUrls(list);
     QCOMPARE(seen.size(), urls.size());
-    QCOMPARE(Diag::lines().count(QStringLiteral("sign-in: the browser handed the code back")) - before,
-             lines);
+    QCOMPARE(Diag::lines().count(taken) - before, lines);
+    QCOMPARE(Diag::lines().count(skipped) - skippedBefore, ignored);
 }
 
 void tst_AppDelegate::reopenIsAlwaysAnswered()
@@ -466,7 +485,7 @@ void tst_AppDelegate::secondLaunchIsForwarded()
     QList<QUrl> seen;
     delegate.browserCallback = [&seen](const QUrl &url) {
         seen.append(url);
-        return false;
+        return KestranoBrowserSignIn::Return::notOurs;
     };
     const QString name = m_home->file(QStringLiteral("run/handoff"));
     UrlHandoff &handoff = UrlHandoff::shared();
