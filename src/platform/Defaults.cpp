@@ -66,11 +66,11 @@ SuiteRead readSuite(const QString &path)
     return {SuiteRead::State::unparsable, {}};
 }
 
-// Beside the file, hidden: the lock every copy takes around its read and write of the suite.
+// The lock every copy takes around its read and write of the suite: on the folder the file lives in, so
+// no lock file of ours sits beside the settings.
 QString suiteLockPath(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+    return QFileInfo(path).absolutePath();
 }
 
 QByteArray suiteBytes(const QVariantMap &values)

@@ -24,8 +24,8 @@ namespace tessel {
 // the previous file whole; files are the owner's alone (0600).
 //
 // The file is shared: another running copy of the program, or a person with an editor, may change it
-// while this process runs. So a write is a change, not a copy of memory: under a lock on
-// ".<suite>.json.lock" beside the file (one copy's read and write never interleave with another's), the
+// while this process runs. So a write is a change, not a copy of memory: under a lock on the folder
+// the file lives in (one copy's read and write never interleave with another's), the
 // file is read again, the keys this process changed since its last write are set or removed in it, and
 // every other key stays as the file has it; memory then takes the file's values for those other keys.
 // A file that has gone missing is written whole from memory. While an event loop runs, the folder is

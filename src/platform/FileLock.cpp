@@ -9,10 +9,11 @@
 
 namespace tessel {
 
-FileLock::FileLock(const QString &lockPath)
+FileLock::FileLock(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(lockPath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray name = QFile::encodeName(path);
+    // Read-only is enough to lock, and opens a folder as well as a file.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_error = errno;
         return;
