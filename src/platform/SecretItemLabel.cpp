@@ -20,7 +20,7 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 // attributes "server" (the service) and "user" (the account).
 QList<QDBusObjectPath> unlockedItems(const QString &service, const QString &account, int timeoutMs)
 {
-    static const int attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(attributesType);
     QDBusMessage search = QDBusMessage::createMethodCall(secretsService, secretsPath,
                                                          QStringLiteral("org.freedesktop.Secret.Service"),
