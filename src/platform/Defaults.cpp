@@ -1,6 +1,8 @@
 #include "platform/Defaults.h"
 
 #include "platform/Clock.h"
+#include "platform/DefaultsCodec.h"
+#include "platform/FileLock.h"
 #include "platform/FileSave.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -9,23 +11,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QMutexLocker>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessel {
 
 namespace {
 constexpr const char *standardSuite = "defaults";
-constexpr const char *realTag = "$real";
-constexpr const char *dataTag = "$data";
-constexpr const char *dateTag = "$date";
 // Far past any settings file; a larger one is not read (and so never written over).
 constexpr qint64 suiteMaxBytes = 64 * 1024 * 1024;
 
@@ -44,6 +46,39 @@ std::map<QString, Defaults *> &registry()
 bool variantsEqual(const QVariant &a, const QVariant &b)
 {
     return a.metaType() == b.metaType() && a == b;
+}
+
+// The suite file as it is on disk now.
+struct SuiteRead
+{
+    enum class State { ok, missing, unreadable, unparsable };
+    State state = State::ok;
+    QVariantMap values;
+};
+
+SuiteRead readSuite(const QString &path)
+{
+    const RegularFile::Read read = RegularFile::read(path, suiteMaxBytes);
+    if (read.problem == RegularFile::Problem::missing) return {SuiteRead::State::missing, {}};
+    if (!read.ok()) return {SuiteRead::State::unreadable, {}};
+    if (std::optional<QVariantMap> parsed = DefaultsCodec::parse(read.bytes))
+        return {SuiteRead::State::ok, std::move(*parsed)};
+    return {SuiteRead::State::unparsable, {}};
+}
+
+// The lock every copy takes around its read and write of the suite: on the folder the file lives in, so
+// no lock file of ours sits beside the settings.
+QString suiteLockPath(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QByteArray suiteBytes(const QVariantMap &values)
+{
+    QJsonObject object;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        object.insert(it.key(), DefaultsCodec::toJson(it.value()));
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 } // namespace
 
@@ -76,10 +111,16 @@ Defaults &Defaults::suite(const QString &name)
 
 void Defaults::reopenAll()
 {
-    QMutexLocker lock(&registryMutex());
-    for (auto &entry : registry()) {
-        entry.second->sync();
-        entry.second->load();
+    // Not under the registry's lock: a write tells `changed`, and whoever hears it may open a suite.
+    std::vector<Defaults *> suites;
+    {
+        QMutexLocker lock(&registryMutex());
+        for (auto &entry : registry())
+            suites.push_back(entry.second);
+    }
+    for (Defaults *suite : suites) {
+        suite->sync();
+        suite->load();
     }
 }
 
@@ -148,23 +189,14 @@ void Defaults::load()
         m_path = path;
         m_values = values;
         m_memoryOnly = memoryOnly;
+        m_touched.clear();
+        m_waitingForFile = false;
         m_dirty = startFresh;
         m_lastWriteError = unwritable;
         ++m_revision;
     }
     if (startFresh) sync();
-}
-
-std::optional<QVariantMap> Defaults::parse(const QByteArray &bytes)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    QVariantMap values;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        values.insert(it.key(), fromJson(it.value()));
-    return values;
+    keepWatching();
 }
 
 bool Defaults::inMemoryOnly() const
@@ -177,6 +209,17 @@ QString Defaults::lastWriteError() const
 {
     QMutexLocker lock(&m_mutex);
     return m_lastWriteError;
+}
+
+QString Defaults::settingsNotSaved(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("The disk is full: your settings were not saved.");
+    if (error == EROFS) return QStringLiteral("The disk is read-only: your settings were not saved.");
+    if (error == 0)
+        return QStringLiteral("Your settings were not saved: their file does not read as settings now.");
+    return QStringLiteral("Your settings were not saved: %1.")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool Defaults::contains(const QString &key) const
@@ -258,73 +301,19 @@ std::optional<QVariantMap> Defaults::dictionaryValue(const QString &key) const
     return std::nullopt;
 }
 
-QVariant Defaults::normalized(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    case QMetaType::QDateTime:
-        return value;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::ULongLong:
-        return QVariant::fromValue<qint64>(value.toLongLong());
-    case QMetaType::Float:
-        return QVariant::fromValue<double>(value.toDouble());
-    case QMetaType::QStringList: {
-        QVariantList list;
-        for (const QString &s : value.toStringList())
-            list.append(s);
-        return list;
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list;
-        for (const QVariant &item : value.toList())
-            list.append(normalized(item));
-        return list;
-    }
-    case QMetaType::QVariantMap: {
-        QVariantMap map;
-        const QVariantMap in = value.toMap();
-        for (auto it = in.begin(); it != in.end(); ++it)
-            map.insert(it.key(), normalized(it.value()));
-        return map;
-    }
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash in = value.toHash();
-        for (auto it = in.begin(); it != in.end(); ++it)
-            map.insert(it.key(), normalized(it.value()));
-        return map;
-    }
-    case QMetaType::QJsonObject:
-    case QMetaType::QJsonArray:
-    case QMetaType::QJsonValue:
-        return fromJson(value.toJsonValue());
-    default:
-        return value.toString();
-    }
-}
-
 void Defaults::setValue(const QString &key, const QVariant &value)
 {
     if (!value.isValid()) {
         remove(key);
         return;
     }
-    const QVariant stored = normalized(value);
+    const QVariant stored = DefaultsCodec::normalized(value);
     {
         QMutexLocker lock(&m_mutex);
         auto found = m_values.constFind(key);
         if (found != m_values.constEnd() && variantsEqual(*found, stored)) return;
         m_values.insert(key, stored);
-        m_dirty = true;
-        ++m_revision;
+        noteChange(key);
     }
     scheduleWrite();
     emit changed(key);
@@ -335,8 +324,7 @@ void Defaults::remove(const QString &key)
     {
         QMutexLocker lock(&m_mutex);
         if (!m_values.remove(key)) return;
-        m_dirty = true;
-        ++m_revision;
+        noteChange(key);
     }
     scheduleWrite();
     emit changed(key);
@@ -358,120 +346,196 @@ void Defaults::scheduleWrite()
         this, [this] { sync(); }, Qt::QueuedConnection);
 }
 
+void Defaults::noteChange(const QString &key)
+{
+    ++m_revision;
+    m_touched.insert(key, m_revision);
+    m_dirty = true;
+}
+
 bool Defaults::sync()
 {
     QMutexLocker writing(&m_writeMutex);
     QString path;
-    QByteArray bytes;
-    quint64 revision = 0;
+    QVariantMap values;
+    QHash<QString, quint64> touched;
     {
         QMutexLocker lock(&m_mutex);
         m_writeScheduled = false;
         if (!m_dirty) return true;
         if (m_memoryOnly) return false;
-        QJsonObject object;
-        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-            object.insert(it.key(), toJson(it.value()));
-        bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
         path = m_path;
-        revision = m_revision;
+        values = m_values;
+        touched = m_touched;
     }
-    // Settings hold account addresses and crash records: the owner's alone.
-    const FileSave::Result written = FileSave::replace(path, bytes, {}, FileSave::privateMode);
-    QMutexLocker lock(&m_mutex);
-    if (path != m_path) return written.ok(); // moved to another home meanwhile (tests)
-    if (written.ok()) {
-        if (m_revision == revision) m_dirty = false;
-        m_lastWriteError.clear();
+    QVariantMap merged;
+    FileSave::Result written;
+    QString failure;
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // Without the lock (a folder we may not write to) the write goes on: it fails or lands as before.
+        const FileLock fileLock(suiteLockPath(path));
+        const SuiteRead onDisk = readSuite(path);
+        if (onDisk.state == SuiteRead::State::unreadable || onDisk.state == SuiteRead::State::unparsable) {
+            // Someone is half way through an edit, or the file was spoilt: it is never written over.
+            failure = QStringLiteral("%1 no longer reads as settings, so it was left as it is.")
+                          .arg(QFileInfo(path).fileName());
+        } else if (onDisk.state == SuiteRead::State::missing) {
+            merged = values;
+        } else {
+            merged = onDisk.values;
+            for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
+                const auto ours = values.constFind(it.key());
+                if (ours != values.constEnd())
+                    merged.insert(it.key(), *ours);
+                else
+                    merged.remove(it.key());
+            }
+        }
+        if (failure.isEmpty()) {
+            // Settings hold account addresses and crash records: the owner's alone.
+            written = FileSave::replace(path, suiteBytes(merged), {}, FileSave::privateMode);
+            failure = written.sentence;
+        }
+    }
+    QStringList adopted;
+    bool freshFailure = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (path != m_path) return failure.isEmpty(); // moved to another home meanwhile (tests)
+        if (failure.isEmpty()) {
+            // A key changed again while the file was written stays to be written.
+            for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
+                if (m_touched.value(it.key()) == it.value()) m_touched.remove(it.key());
+            }
+            m_dirty = !m_touched.isEmpty();
+            m_lastWriteError.clear();
+            m_waitingForFile = false;
+            adopted = adoptLocked(merged);
+        } else {
+            // The values stay in memory and dirty: the next change, or the exit, tries again. One
+            // line and one word to the person per run of failures, not one per change.
+            freshFailure = m_lastWriteError != failure;
+            m_lastWriteError = failure;
+            m_waitingForFile = written.ok();
+        }
+    }
+    // Whoever hears of the outcome may write again.
+    writing.unlock();
+    // At exit (no application object left) nobody follows a change, and what listened may be gone.
+    if (QCoreApplication::instance()) {
+        for (const QString &key : std::as_const(adopted))
+            emit changed(key);
+    }
+    if (failure.isEmpty()) {
+        keepWatching();
         return true;
     }
-    // The values stay in memory and dirty: the next change, or the exit, tries again. One line per
-    // run of failures, not one per change.
-    if (m_lastWriteError != written.sentence) {
-        m_lastWriteError = written.sentence;
+    if (freshFailure) {
         SystemLog::write(
-            QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(written.sentence));
+            QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
+        if (QCoreApplication::instance()) emit writeFailed(settingsNotSaved(written.error));
     }
     return false;
 }
 
-QJsonValue Defaults::toJson(const QVariant &value)
+QStringList Defaults::adoptLocked(const QVariantMap &file)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonObject{{QLatin1String(realTag), value.toDouble()}};
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QByteArray:
-        return QJsonObject{{QLatin1String(dataTag), QString::fromLatin1(value.toByteArray().toBase64())}};
-    case QMetaType::QDateTime:
-        return QJsonObject{{QLatin1String(dateTag), QJsonValue(value.toDateTime().toMSecsSinceEpoch())}};
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QJsonArray array;
-        for (const QVariant &item : value.toList())
-            array.append(toJson(item));
-        return array;
+    QStringList adopted;
+    for (auto it = file.constBegin(); it != file.constEnd(); ++it) {
+        if (m_touched.contains(it.key())) continue;
+        const auto mine = m_values.constFind(it.key());
+        if (mine != m_values.constEnd() && variantsEqual(*mine, it.value())) continue;
+        m_values.insert(it.key(), it.value());
+        adopted.append(it.key());
     }
-    case QMetaType::QVariantMap: {
-        QJsonObject object;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            object.insert(it.key(), toJson(it.value()));
-        return object;
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        if (!file.contains(it.key()) && !m_touched.contains(it.key())) {
+            adopted.append(it.key());
+            it = m_values.erase(it);
+        } else {
+            ++it;
+        }
     }
-    default:
-        return toJson(normalized(value));
-    }
+    return adopted;
 }
 
-QVariant Defaults::fromJson(const QJsonValue &value)
+void Defaults::keepWatching()
 {
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        // Plain numbers are integers in our own files; a number with a fraction written by a
-        // person reads as a double.
-        const double d = value.toDouble();
-        const qint64 i = value.toInteger(std::numeric_limits<qint64>::min());
-        if (i != std::numeric_limits<qint64>::min() || d == double(std::numeric_limits<qint64>::min()))
-            return QVariant::fromValue<qint64>(i);
-        return d;
+    auto *app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { keepWatching(); }, Qt::QueuedConnection);
+        return;
     }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array: {
-        QVariantList list;
-        for (const QJsonValue &item : value.toArray())
-            list.append(fromJson(item));
-        return list;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.size() == 1) {
-            if (object.contains(QLatin1String(realTag)))
-                return object.value(QLatin1String(realTag)).toDouble();
-            if (object.contains(QLatin1String(dataTag)))
-                return QByteArray::fromBase64(object.value(QLatin1String(dataTag)).toString().toLatin1());
-            if (object.contains(QLatin1String(dateTag)))
-                return QDateTime::fromMSecsSinceEpoch(object.value(QLatin1String(dateTag)).toInteger(),
-                                                      Qt::UTC);
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_memoryOnly) {
+            delete m_watch;
+            m_watch = nullptr;
+            return;
         }
-        QVariantMap map;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), fromJson(it.value()));
-        return map;
+        path = m_path;
     }
-    default:
-        return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!m_watch) {
+        m_watch = new QFileSystemWatcher(this);
+        // A write by rename shows in the folder; an editor that writes in place, on the file.
+        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, &Defaults::scheduleReread);
+        connect(m_watch, &QFileSystemWatcher::fileChanged, this, &Defaults::scheduleReread);
     }
+    QStringList stale = m_watch->files() + m_watch->directories();
+    stale.removeAll(path);
+    stale.removeAll(folder);
+    if (!stale.isEmpty()) m_watch->removePaths(stale);
+    if (!m_watch->directories().contains(folder) && QFileInfo(folder).isDir()) m_watch->addPath(folder);
+    // A file replaced by a rename is a new file: it is watched afresh.
+    if (!m_watch->files().contains(path) && QFileInfo::exists(path)) m_watch->addPath(path);
+}
+
+void Defaults::scheduleReread()
+{
+    if (m_rereadScheduled) return;
+    m_rereadScheduled = true;
+    // One read for a burst of notices (an editor's save is several).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rereadScheduled = false;
+            reread();
+        },
+        Qt::QueuedConnection);
+}
+
+void Defaults::reread()
+{
+    QStringList adopted;
+    bool pending = false;
+    {
+        // Not while a write of ours runs: its values would be taken back to the file's older ones.
+        QMutexLocker writing(&m_writeMutex);
+        QString path;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_memoryOnly) return;
+            path = m_path;
+        }
+        const SuiteRead onDisk = readSuite(path);
+        // A file gone, or half written by an editor, has nothing to take yet; its next change does.
+        if (onDisk.state == SuiteRead::State::ok) {
+            QMutexLocker lock(&m_mutex);
+            if (path != m_path) return;
+            adopted = adoptLocked(onDisk.values);
+            pending = m_dirty && m_waitingForFile;
+        }
+    }
+    keepWatching();
+    for (const QString &key : std::as_const(adopted))
+        emit changed(key);
+    // Changes that waited for the file to read again go now.
+    if (pending) scheduleWrite();
 }
 
 } // namespace tessel

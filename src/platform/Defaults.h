@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DefaultsCodec.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -7,27 +9,37 @@
 
 #include <optional>
 
+class QFileSystemWatcher;
+
 namespace tessel {
 
 // The typed user-defaults store. One instance per suite, each a JSON object in
 // $XDG_CONFIG_HOME/tessel-calendar/<suite>.json ("defaults.json" for the standard suite).
 //
-// Values keep their type exactly: a boolean, an integer (qint64), a double, a text, an array, a
-// dictionary, data (QByteArray) or a date-time. Doubles, data and dates are written as tagged objects
-// ({"$real": 1.0}, {"$data": "<base64>"}, {"$date": <ms since 1970>}) so that 1, 1.0, true and "1"
-// all read back as they were stored.
+// Values keep their type exactly, in the file's form `DefaultsCodec` gives.
 //
 // Shared instances live for the process and are safe to read and write from any thread. A write
 // changes memory at once and reaches the file on the owning thread's next event-loop turn (or at
 // once when no event loop runs yet), through `FileSave`, so a crash or a full disk mid-write leaves
-// the previous file whole; files are the owner's alone (0600). A write that fails keeps the changes
-// in memory for the run (the next change or the exit tries again), and one system-log line gives its
-// sentence ("The disk is full: defaults.json was not saved."). Each change emits `changed` once.
+// the previous file whole; files are the owner's alone (0600).
 //
-// A file that reads but does not parse as a JSON object (empty, cut short, not UTF-8, an array) is
-// moved aside as "<suite>.json.unreadable-<seconds>" and a fresh file starts; one system-log line says
-// so. A file that cannot be read, or cannot be moved aside, is never written over: that suite's
-// settings live in memory for the run, and the log says that too.
+// The file is shared: another running copy of the program, or a person with an editor, may change it
+// while this process runs. So a write is a change, not a copy of memory: under a lock on the folder
+// the file lives in (one copy's read and write never interleave with another's), the
+// file is read again, the keys this process changed since its last write are set or removed in it, and
+// every other key stays as the file has it; memory then takes the file's values for those other keys.
+// A file that has gone missing is written whole from memory. While an event loop runs, the folder is
+// watched, and a change made outside (a hand edit, another copy's write) is taken into memory for
+// every key not changed here since the last write. Each key whose value changes, by a write here or
+// from outside, emits `changed` once.
+//
+// A write that fails keeps the changes in memory for the run (the next change or the exit tries
+// again); one system-log line gives its sentence ("The disk is full: defaults.json was not saved.")
+// and `writeFailed` tells the person's sentence ("The disk is full: your settings were not saved."),
+// once per run of failures with the same cause. A file that no longer reads as settings when a write
+// comes (a hand edit half done) is not written over: the write fails and waits for the file to read
+// again.
+//
 class Defaults : public QObject
 {
     Q_OBJECT
@@ -85,22 +97,38 @@ public:
     // The sentence of the last write that failed, or why a suite in memory only is not written; empty
     // once a write went through.
     [[nodiscard]] QString lastWriteError() const;
+    // The person's sentence for a write that failed with `error` (an errno; 0 for a file that does not
+    // read as settings).
+    [[nodiscard]] static QString settingsNotSaved(int error);
 
     // The values of a suite file's text; nothing when it is not a JSON object.
-    [[nodiscard]] static std::optional<QVariantMap> parse(const QByteArray &bytes);
+    [[nodiscard]] static std::optional<QVariantMap> parse(const QByteArray &bytes)
+    {
+        return DefaultsCodec::parse(bytes);
+    }
     // Conversions used by the file format; public so tests can prove the round trip.
-    static QJsonValue toJson(const QVariant &value);
-    static QVariant fromJson(const QJsonValue &value);
+    static QJsonValue toJson(const QVariant &value) { return DefaultsCodec::toJson(value); }
+    static QVariant fromJson(const QJsonValue &value) { return DefaultsCodec::fromJson(value); }
 
 signals:
     void changed(const QString &key);
+    // A write failed for a new cause: `sentence` is for the person (`settingsNotSaved`). Emitted on
+    // the thread that wrote.
+    void writeFailed(const QString &sentence);
 
 private:
     explicit Defaults(const QString &suite);
     ~Defaults() override;
     void load();
     void scheduleWrite();
-    static QVariant normalized(const QVariant &value);
+    void noteChange(const QString &key);
+    // Takes the file's values for the keys not changed here; answers the keys whose value changed.
+    // Under `m_mutex`.
+    QStringList adoptLocked(const QVariantMap &file);
+    // Watches the file and its folder from the owning thread (once an application object exists).
+    void keepWatching();
+    void scheduleReread();
+    void reread();
 
     QString m_suite;
     mutable QMutex m_mutex;
@@ -108,12 +136,17 @@ private:
     // taken while readers do not wait on the disk.
     QMutex m_writeMutex;
     QVariantMap m_values;
+    // The keys changed here since the last write, each with the revision of its latest change.
+    QHash<QString, quint64> m_touched;
     QString m_path;
     QString m_lastWriteError;
     quint64 m_revision = 0; // counts changes, so a write knows whether a newer one came meanwhile
     bool m_dirty = false;
     bool m_writeScheduled = false;
     bool m_memoryOnly = false;
+    bool m_waitingForFile = false; // the last write found the file not reading as settings
+    bool m_rereadScheduled = false;
+    QFileSystemWatcher *m_watch = nullptr; // owning thread only
 };
 
 } // namespace tessel

@@ -1,13 +1,12 @@
 #include "platform/DesktopApps.h"
 
 #include "platform/Guarded.h"
+#include "platform/WorkerPool.h"
 
 #include <QFutureWatcher>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -57,7 +56,7 @@ void askDefaultHandler(const QString &mimeType, QObject *context, std::function<
         watcher->deleteLater();
         if (answer) answer(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([mimeType] { return defaultHandler(mimeType); }));
+    watcher->setFuture(WorkerPool::outside().run([mimeType] { return defaultHandler(mimeType); }));
 }
 
 void lookUpInBackground(const QString &mimeType)
@@ -69,7 +68,7 @@ void lookUpInBackground(const QString &mimeType)
         return std::optional<quint64>(answers.generation);
     });
     if (!start) return;
-    QThreadPool::globalInstance()->start([mimeType, generation = *start] {
+    WorkerPool::outside().start([mimeType, generation = *start] {
         const QString handler = defaultHandler(mimeType);
         desktopAppsKnown().with([&](Answers &answers) {
             if (answers.generation != generation) return;

@@ -1,5 +1,7 @@
 #include "platform/FileSave.h"
 
+#include "platform/FolderVisits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,17 +111,9 @@ bool saveProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// A folder already looked through, by device and inode, whichever path or link led to it.
-using SaveVisited = QSet<std::pair<quint64, quint64>>;
-
-int saveRemoveIn(const QString &folder, int depth, qint64 ownPid, SaveVisited &visited)
+int saveRemoveIn(const QString &folder, int depth, qint64 ownPid, FolderVisits &visited)
 {
-    struct stat self
-    {
-    };
-    if (::stat(QFile::encodeName(folder).constData(), &self) != 0 || !S_ISDIR(self.st_mode)) return 0;
-    if (visited.contains({quint64(self.st_dev), quint64(self.st_ino)})) return 0;
-    visited.insert({quint64(self.st_dev), quint64(self.st_ino)});
+    if (!visited.enter(folder)) return 0;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return 0;
     int removed = 0;
@@ -288,7 +282,7 @@ bool FileSave::isLeftover(const QString &fileName, qint64 ownPid)
 int FileSave::removeLeftovers(const QStringList &folders, int depth)
 {
     int removed = 0;
-    SaveVisited visited;
+    FolderVisits visited;
     for (const QString &folder : folders)
         removed += saveRemoveIn(folder, depth, qint64(::getpid()), visited);
     return removed;

@@ -1,8 +1,9 @@
 #include "platform/MotionPreference.h"
 
+#include "platform/WorkerPool.h"
+
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -44,8 +45,8 @@ std::optional<bool> &motionOverride()
 void prepareInBackground()
 {
     static std::once_flag once;
-    std::call_once(
-        once, [] { QThreadPool::globalInstance()->start([] { motionReduce().store(motionReadReduce()); }); });
+    std::call_once(once,
+                   [] { WorkerPool::outside().start([] { motionReduce().store(motionReadReduce()); }); });
 }
 
 bool reduceMotion()

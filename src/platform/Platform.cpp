@@ -116,6 +116,11 @@ void setAnnouncementLabel(QLabel *label)
     platformAnnouncementLabel() = label;
 }
 
+QLabel *announcementLabel()
+{
+    return platformAnnouncementLabel();
+}
+
 void announce(const QString &text)
 {
     QLabel *label = platformAnnouncementLabel();

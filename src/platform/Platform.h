@@ -52,7 +52,10 @@ void copy(const QString &text);
 // Speaks a short text to assistive technology: it goes into the live status label that the
 // window registered, which raises an accessibility alert. Without a label nothing is shown.
 void announce(const QString &text);
+// The label that announcements go into: the calendar window registers its own when it is made and
+// clears it when it goes (only while it is still the one registered). A deleted label reads as none.
 void setAnnouncementLabel(QLabel *label);
+[[nodiscard]] QLabel *announcementLabel();
 } // namespace Platform
 
 } // namespace tessel

@@ -48,8 +48,22 @@ QString RegularFile::Read::why(qint64 limit) const
     return {};
 }
 
+namespace {
+std::function<void(const QString &)> &regularFileReadHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+} // namespace
+
+void RegularFile::setReadHookForTests(std::function<void(const QString &path)> hook)
+{
+    regularFileReadHook() = std::move(hook);
+}
+
 RegularFile::Read RegularFile::read(const QString &path, qint64 limit)
 {
+    if (const auto &hook = regularFileReadHook()) hook(path);
     const QByteArray name = QFile::encodeName(path);
     // A look before the open: a device is never opened at all (opening some has effects).
     struct stat info

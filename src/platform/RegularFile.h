@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace tessel {
 
 // Reads a file that other programs may have put in place, without ever waiting on it: only a regular
@@ -11,7 +13,7 @@ namespace tessel {
 // without blocking and checked again on the open descriptor, so a swap between the look and the open
 // cannot slip one through. A file that does not fit in memory is refused too, not thrown.
 //
-// Stateless; safe from any thread.
+// Stateless but for a tests' hook; safe from any thread.
 class RegularFile
 {
 public:
@@ -30,6 +32,10 @@ public:
     // The bytes of `path`, at most `limit` of them: a longer file is `tooLarge` and nothing of it is
     // kept.
     [[nodiscard]] static Read read(const QString &path, qint64 limit);
+
+    // Tests: run on the reading thread before every read, with the path; a test holds a read open
+    // here to see what else goes on meanwhile. Set and cleared while no read runs.
+    static void setReadHookForTests(std::function<void(const QString &path)> hook);
 };
 
 } // namespace tessel

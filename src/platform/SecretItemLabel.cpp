@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QMap>
@@ -19,6 +20,8 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 // attributes "server" (the service) and "user" (the account).
 QList<QDBusObjectPath> unlockedItems(const QString &service, const QString &account, int timeoutMs)
 {
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributesType);
     QDBusMessage search = QDBusMessage::createMethodCall(secretsService, secretsPath,
                                                          QStringLiteral("org.freedesktop.Secret.Service"),
                                                          QStringLiteral("SearchItems"));
@@ -27,9 +30,7 @@ QList<QDBusObjectPath> unlockedItems(const QString &service, const QString &acco
     search << QVariant::fromValue(attributes);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    QList<QDBusObjectPath> unlocked;
-    reply.arguments().constFirst().value<QDBusArgument>() >> unlocked;
-    return unlocked;
+    return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().constFirst());
 }
 } // namespace
 

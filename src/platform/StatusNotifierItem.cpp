@@ -1,6 +1,7 @@
 #include "platform/StatusNotifierItem.h"
 
 #include "platform/Guarded.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QPointer>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <optional>
@@ -154,7 +154,7 @@ void StatusNotifierItem::prepareInBackground()
         return true;
     });
     if (!start) return;
-    QThreadPool::globalInstance()->start([] {
+    WorkerPool::outside().start([] {
         const bool running = watcherRunning();
         const auto waiting = statusNotifierWatcherAnswer().with([running](WatcherAnswer &a) {
             a.running = running;

@@ -114,7 +114,7 @@ QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &
     return urls;
 }
 
-bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeoutMs)
+UrlHandoff::Sent UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeoutMs)
 {
     QByteArray message;
     for (const QUrl &url : urls)
@@ -125,20 +125,32 @@ bool UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeo
 bool UrlHandoff::forwardReopen(bool atLogin, const QString &name, int timeoutMs)
 {
     return send(QByteArray(atLogin ? urlHandoffReopenAtLoginLine : urlHandoffReopenLine) + '\n', name,
-                timeoutMs);
+                timeoutMs) == Sent::taken;
 }
 
-bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)
+UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)
 {
-    if (name.isEmpty()) return false;
+    if (name.isEmpty()) return Sent::notTaken;
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) return Sent::notTaken;
     // A listener of another user would take sign-in returns and end every launch.
-    if (!urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance")) return false;
+    if (!urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance")) return Sent::notTaken;
     const QByteArray message = lines + '\n';
+    if (message.size() > maxMessageBytes) {
+        // Cut short it would be another URL; going on beside the running instance would be a second one.
+        SystemLog::write(QStringLiteral("hand-off: this launch's URLs take %1 bytes, more than the %2 the "
+                                        "running instance takes; nothing was handed over and this launch "
+                                        "ends")
+                             .arg(message.size())
+                             .arg(maxMessageBytes));
+        return Sent::refused;
+    }
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // A long message goes out in many writes, each as the running instance reads.
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(timeoutMs)) return Sent::notTaken;
+    }
     // The running instance answers from its main loop, which a busy machine may hold up for seconds:
     // the answer is awaited for as long as the instance lives (its end closes the connection), up to
     // a limit for one that lives but never answers.
@@ -151,7 +163,7 @@ bool UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutM
         if (socket.waitForReadyRead(int(left))) answer += socket.read(16);
     }
     if (socket.bytesAvailable() > 0 && answer.size() < 16) answer += socket.read(16 - answer.size());
-    return answer.startsWith("ok\n");
+    return answer.startsWith("ok\n") ? Sent::taken : Sent::notTaken;
 }
 
 bool UrlHandoff::listen(const QString &name)

@@ -18,6 +18,11 @@ namespace tessel {
 // per line (or the line "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty
 // line, then the listener answers "ok".
 //
+// A launch may carry URLs of any length the system lets it be given (one argument up to 128 KiB, all of
+// them together up to 6 MiB on Linux): they are handed over whole. Should a launch's message still be
+// longer than a running instance takes, the launch refuses to hand it over, says so in the system log
+// and ends: a running instance is never joined by a second one.
+//
 // The socket is private to the user: it lives in "$XDG_RUNTIME_DIR" when that is a folder of ours with
 // mode 0700, else in "/tmp/tessel-calendar-<uid>/", made 0700 and refused when it exists with another
 // owner or mode. Both ends check the other's user (SO_PEERCRED): the listener drops a peer of another
@@ -29,8 +34,16 @@ class UrlHandoff : public QObject
 public:
     static UrlHandoff &shared();
     static constexpr const char *socketName = "tessel-calendar.urls";
-    // The most one later launch may send: its URLs, then the empty line.
-    static constexpr qint64 maxMessageBytes = 64 * 1024;
+    // The most one later launch may send: its URLs, then the empty line. Past all a launch's arguments
+    // can hold, even were every byte of them percent-encoded (three bytes each).
+    static constexpr qint64 maxMessageBytes = 20 * 1024 * 1024;
+
+    // What became of a launch's URLs.
+    enum class Sent {
+        taken,    // a running instance took them: this launch ends
+        refused,  // a running instance is there but cannot take them whole (logged): this launch ends
+        notTaken, // no running instance took them: this launch goes on as the one instance
+    };
 
     // Where the socket may live, or why nowhere.
     struct Folder
@@ -49,9 +62,9 @@ public:
     [[nodiscard]] static QList<QUrl> urlsIn(const QStringList &arguments, const QStringList &schemes);
     // How long a sender waits for the answer of a running instance that lives but does not answer.
     static constexpr int answerLimitMs = 60 * 1000;
-    // True when a running instance took the URLs. Connecting and writing each wait at most
+    // Hands the URLs to a running instance. Connecting and each step of writing wait at most
     // `timeoutMs`; the answer is awaited while the instance lives, up to `answerLimitMs`.
-    static bool forward(const QList<QUrl> &urls, const QString &name = defaultName(), int timeoutMs = 2000);
+    static Sent forward(const QList<QUrl> &urls, const QString &name = defaultName(), int timeoutMs = 2000);
     // A launch without URLs: asks the running instance to reopen. True when one took it.
     static bool forwardReopen(bool atLogin, const QString &name = defaultName(), int timeoutMs = 2000);
 
@@ -68,7 +81,7 @@ signals:
 
 private:
     UrlHandoff() = default;
-    static bool send(const QByteArray &message, const QString &name, int timeoutMs);
+    static Sent send(const QByteArray &lines, const QString &name, int timeoutMs);
     QLocalServer *m_server = nullptr;
 };
 

@@ -34,6 +34,13 @@ private slots:
     void unreadableFileIsNeverWrittenOver();
     void fileThatCannotBeMovedIsNeverWrittenOver();
     void filesAreTheOwnersAlone();
+    void handEditSurvivesAChange();
+    void handEditIsTakenWhileRunning_data();
+    void handEditIsTakenWhileRunning();
+    void halfDoneHandEditIsNotWrittenOver();
+    void handEditSurvivesAQuit();
+    void twoCopiesKeepTheirOwnKeys();
+    void copiesSavingAtOnceLoseNothing();
 };
 
 namespace {
@@ -56,6 +63,41 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The values the suite file holds now.
+QVariantMap fileValues(const QString &path)
+{
+    return Defaults::parse(readFile(path)).value_or(QVariantMap{{QStringLiteral("<unreadable>"), true}});
+}
+
+// The suite as a person's editor leaves it: `values` in the file's own form.
+QByteArray handWritten(const QVariantMap &values)
+{
+    QJsonObject object;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        object.insert(it.key(), Defaults::toJson(it.value()));
+    return QJsonDocument(object).toJson();
+}
+
+// Another running copy of the program: this test program again, in one of the modes its main knows.
+QProcess *startCopy(const QStringList &arguments)
+{
+    auto *copy = new QProcess;
+    copy->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy->start(QCoreApplication::applicationFilePath(), arguments);
+    return copy;
+}
+
+// Waits for `copy` to end by itself; its exit code, or -1.
+int copyEnded(QProcess *copy)
+{
+    const bool ended = copy->waitForFinished(60000);
+    if (!ended) copy->kill();
+    const int code = ended && copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
+    delete copy;
+    return code;
 }
 
 mode_t modeOf(const QString &path)
@@ -313,6 +355,208 @@ void tst_Defaults::filesAreTheOwnersAlone()
     }
 }
 
+void tst_Defaults::handEditSurvivesAChange()
+{
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("menubar.panel"), QStringLiteral("month"));
+    d.setValue(QStringLiteral("alerts.sound"), true);
+    QVERIFY(d.sync());
+    // While the program runs, a person edits the file: a value changed, a key added.
+    writeFile(d.filePath(), handWritten({{QStringLiteral("menubar.panel"), QStringLiteral("week")},
+                                         {QStringLiteral("alerts.sound"), true},
+                                         {QStringLiteral("hand.added"), qint64(7)}}));
+    QSignalSpy changed(&d, &Defaults::changed);
+    // An in-app change of another key, written before the folder's watch is heard.
+    d.setValue(QStringLiteral("alerts.sound"), false);
+    QVERIFY(d.sync());
+    const QVariantMap expected{{QStringLiteral("menubar.panel"), QStringLiteral("week")},
+                               {QStringLiteral("alerts.sound"), false},
+                               {QStringLiteral("hand.added"), qint64(7)}};
+    QCOMPARE(fileValues(d.filePath()), expected);
+    // The program follows the hand edit too, and says which keys changed.
+    QCOMPARE(d.stringValue(QStringLiteral("menubar.panel")), std::optional<QString>(QStringLiteral("week")));
+    QCOMPARE(d.intValue(QStringLiteral("hand.added")), std::optional<qint64>(7));
+    QStringList keys;
+    for (const QList<QVariant> &signal : std::as_const(changed))
+        keys << signal.at(0).toString();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{QStringLiteral("alerts.sound"), QStringLiteral("hand.added"),
+                                QStringLiteral("menubar.panel")}));
+}
+
+void tst_Defaults::handEditIsTakenWhileRunning_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("changedHere");
+    QTest::addRow("an editor that writes the file in place") << true << false;
+    QTest::addRow("an editor that puts a new file in its place") << false << false;
+    QTest::addRow("a key changed here meanwhile keeps this process's value") << false << true;
+}
+
+void tst_Defaults::handEditIsTakenWhileRunning()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, changedHere);
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("theme"), QStringLiteral("light"));
+    d.setValue(QStringLiteral("week.start"), qint64(1));
+    d.setValue(QStringLiteral("gone.by.hand"), true);
+    QVERIFY(d.sync());
+    QCoreApplication::processEvents(); // the watch is set on the owning thread's loop
+    QSignalSpy changed(&d, &Defaults::changed);
+    if (changedHere) d.setValue(QStringLiteral("theme"), QStringLiteral("blue"));
+    const QByteArray edit = handWritten({{QStringLiteral("theme"), QStringLiteral("dark")},
+                                         {QStringLiteral("week.start"), qint64(1)},
+                                         {QStringLiteral("hand.added"), QStringLiteral("x")}});
+    if (inPlace) {
+        writeFile(d.filePath(), edit);
+    } else {
+        const QString beside = d.filePath() + QStringLiteral("~new");
+        writeFile(beside, edit);
+        QVERIFY(QFile::rename(d.filePath(), d.filePath() + QStringLiteral("~")));
+        QVERIFY(QFile::rename(beside, d.filePath()));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return d.contains(QStringLiteral("hand.added")); }, 20000));
+    QTest::qWait(50); // a burst of notices from one save is taken once
+    QCOMPARE(d.stringValue(QStringLiteral("theme")),
+             std::optional<QString>(changedHere ? QStringLiteral("blue") : QStringLiteral("dark")));
+    QCOMPARE(d.intValue(QStringLiteral("week.start")), std::optional<qint64>(1));
+    QVERIFY(!d.contains(QStringLiteral("gone.by.hand")));
+    QStringList keys;
+    for (const QList<QVariant> &signal : std::as_const(changed))
+        keys << signal.at(0).toString();
+    keys.sort();
+    // One notice per key whose value changed; none for the key left as it was.
+    QCOMPARE(keys, (QStringList{QStringLiteral("gone.by.hand"), QStringLiteral("hand.added"),
+                                QStringLiteral("theme")}));
+    QVERIFY(d.sync());
+    QCOMPARE(fileValues(d.filePath()).value(QStringLiteral("theme")),
+             QVariant(changedHere ? QStringLiteral("blue") : QStringLiteral("dark")));
+    QCOMPARE(fileValues(d.filePath()).value(QStringLiteral("hand.added")), QVariant(QStringLiteral("x")));
+}
+
+void tst_Defaults::halfDoneHandEditIsNotWrittenOver()
+{
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("theme"), QStringLiteral("light"));
+    QVERIFY(d.sync());
+    QCoreApplication::processEvents();
+    const QByteArray halfDone(R"({"theme": "dark", "hand.added": )");
+    writeFile(d.filePath(), halfDone);
+    SettingsLog log;
+    QSignalSpy failed(&d, &Defaults::writeFailed);
+    d.setValue(QStringLiteral("alerts.sound"), true);
+    QVERIFY(!d.sync());
+    QCOMPARE(readFile(d.filePath()), halfDone);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(log.lines.size(), 1);
+    // The person finishes the edit: it is taken, and the change that waited is written beside it.
+    writeFile(d.filePath(), R"({"theme": "dark", "hand.added": 3})");
+    QVERIFY(QTest::qWaitFor([&] { return fileValues(d.filePath()).contains(QStringLiteral("alerts.sound")); },
+                            20000));
+    const QVariantMap expected{{QStringLiteral("theme"), QStringLiteral("dark")},
+                               {QStringLiteral("hand.added"), qint64(3)},
+                               {QStringLiteral("alerts.sound"), true}};
+    QCOMPARE(fileValues(d.filePath()), expected);
+    QCOMPARE(d.stringValue(QStringLiteral("theme")), std::optional<QString>(QStringLiteral("dark")));
+    QVERIFY(d.lastWriteError().isEmpty());
+}
+
+void tst_Defaults::handEditSurvivesAQuit()
+{
+    test::TempHome home;
+    const QString path = standardFile();
+    // The program runs, with a change it has not written yet when it is told to quit.
+    QProcess *copy = startCopy({QStringLiteral("--quit-after-edit")});
+    QVERIFY(copy->waitForReadyRead(60000));
+    QCOMPARE(copy->readLine().trimmed(), QByteArray("ready"));
+    QVariantMap edited = fileValues(path);
+    QCOMPARE(edited.value(QStringLiteral("copy.first")), QVariant(qint64(1)));
+    edited.insert(QStringLiteral("hand.added"), QStringLiteral("kept"));
+    edited.insert(QStringLiteral("copy.first"), qint64(10)); // changed by hand, not by the program
+    writeFile(path, handWritten(edited));
+    copy->write("quit\n");
+    QVERIFY(copy->waitForBytesWritten(60000));
+    QCOMPARE(copyEnded(copy), 0);
+    const QVariantMap expected{{QStringLiteral("copy.first"), qint64(10)},
+                               {QStringLiteral("copy.second"), qint64(2)},
+                               {QStringLiteral("hand.added"), QStringLiteral("kept")}};
+    QCOMPARE(fileValues(path), expected);
+}
+
+void tst_Defaults::twoCopiesKeepTheirOwnKeys()
+{
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("a.first"), QStringLiteral("mine"));
+    QVERIFY(d.sync());
+    // A second copy starts on the same file, sets its keys and quits first.
+    QCOMPARE(copyEnded(startCopy({QStringLiteral("--copy"), QStringLiteral("b"), QStringLiteral("3")})), 0);
+    // This copy quits last, with a change of its own.
+    d.setValue(QStringLiteral("a.second"), QStringLiteral("also mine"));
+    QVERIFY(d.sync());
+    const QVariantMap file = fileValues(d.filePath());
+    QCOMPARE(file.value(QStringLiteral("a.first")), QVariant(QStringLiteral("mine")));
+    QCOMPARE(file.value(QStringLiteral("a.second")), QVariant(QStringLiteral("also mine")));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(file.value(QStringLiteral("b.%1").arg(i)), QVariant(qint64(i)));
+    QCOMPARE(file.size(), 5);
+    QCOMPARE(d.intValue(QStringLiteral("b.2")), std::optional<qint64>(2));
+}
+
+void tst_Defaults::copiesSavingAtOnceLoseNothing()
+{
+    test::TempHome home;
+    constexpr int keysEach = 120;
+    // Three copies, each saving one key at a time, all at once.
+    QList<QProcess *> copies;
+    for (const QString &prefix : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")})
+        copies << startCopy({QStringLiteral("--copy"), prefix, QString::number(keysEach)});
+    for (QProcess *copy : std::as_const(copies))
+        QCOMPARE(copyEnded(copy), 0);
+    const QVariantMap file = fileValues(standardFile());
+    QCOMPARE(file.size(), 3 * keysEach);
+    for (const QString &prefix : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}) {
+        for (int i = 0; i < keysEach; ++i)
+            QCOMPARE(file.value(prefix + QStringLiteral(".%1").arg(i)), QVariant(qint64(i)));
+    }
+}
+
+// Another copy of the program: sets "<prefix>.<i>" to i for each i below `count`, saving each.
+static int copyMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+    const int count = QByteArray(argv[3]).toInt();
+    auto &d = Defaults::standard();
+    for (int i = 0; i < count; ++i) {
+        d.setValue(prefix + QStringLiteral(".%1").arg(i), i);
+        if (!d.sync()) return 1;
+    }
+    return 0;
+}
+
+// A copy of the program that quits with a change not yet written, after the test edits the file.
+static int quitAfterEditMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("copy.first"), 1);
+    if (!d.sync()) return 1;
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly)) return 2;
+    out.write("ready\n");
+    out.flush();
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "quit") return 3;
+    // Due on the next turn of the loop, which never comes: the quit writes it.
+    d.setValue(QStringLiteral("copy.second"), 2);
+    return 0;
+}
+
 static int writerMain()
 {
     auto &d = Defaults::standard();
@@ -326,6 +570,8 @@ static int writerMain()
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--writer") == 0) return writerMain();
+    if (argc > 3 && qstrcmp(argv[1], "--copy") == 0) return copyMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--quit-after-edit") == 0) return quitAfterEditMain(argc, argv);
     QCoreApplication app(argc, argv);
     tst_Defaults t;
     return QTest::qExec(&t, argc, argv);

@@ -61,6 +61,17 @@ sockaddr_un handoffAddress(const QString &path)
     return address;
 }
 
+// `count` sign-in returns of `length` bytes each, each its own.
+QList<QUrl> handoffLongUrls(int count, int length)
+{
+    QList<QUrl> urls;
+    for (int i = 0; i < count; ++i) {
+        const QString head = QStringLiteral("tesselcalendar://auth?n=%1&state=").arg(i);
+        urls << QUrl(head + QString(length - head.size(), QChar(u'a' + i % 26)));
+    }
+    return urls;
+}
+
 // Waits for a forked child while the event loop runs; its exit status, or -1.
 int handoffReap(pid_t child)
 {
@@ -93,10 +104,11 @@ private slots:
     void forwardReachesTheRunningInstance()
     {
         const QString name = m_home.path() + QStringLiteral("/urls.sock");
-        QVERIFY(!UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?x=1"))}, name, 300));
+        QCOMPARE(UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?x=1"))}, name, 300),
+                 UrlHandoff::Sent::notTaken);
         QVERIFY(UrlHandoff::shared().listen(name));
         QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
-        bool forwarded = false;
+        UrlHandoff::Sent forwarded = UrlHandoff::Sent::notTaken;
         // The second launch blocks, so it runs off the main thread here.
         QThread *second = QThread::create([&] {
             forwarded = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S%201&code=c")),
@@ -106,12 +118,70 @@ private slots:
         second->start();
         QVERIFY(QTest::qWaitFor([&] { return second->isFinished(); }, 5000));
         delete second;
-        QVERIFY(forwarded);
+        QCOMPARE(forwarded, UrlHandoff::Sent::taken);
         QCOMPARE(received.count(), 2);
         QCOMPARE(received.at(0).at(0).toUrl(),
                  QUrl(QStringLiteral("tesselcalendar://auth?state=S%201&code=c")));
         UrlHandoff::shared().close();
         QVERIFY(!UrlHandoff::shared().isListening());
+    }
+
+    void longUrlsAreHandedOverWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("length");
+        QTest::addRow("one URL of 100 KiB") << 1 << 100 * 1024;
+        // The longest one argument may be (128 KiB), as many as the 6 MiB of a launch's arguments hold.
+        QTest::addRow("47 URLs of 128 KiB each") << 47 << 128 * 1024;
+    }
+    void longUrlsAreHandedOverWhole()
+    {
+        QFETCH(int, count);
+        QFETCH(int, length);
+        const QString name = m_home.path() + QStringLiteral("/long.sock");
+        QVERIFY(UrlHandoff::shared().listen(name));
+        QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
+        const QList<QUrl> urls = handoffLongUrls(count, length);
+        UrlHandoff::Sent sent = UrlHandoff::Sent::notTaken;
+        QThread *second = QThread::create([&] { sent = UrlHandoff::forward(urls, name); });
+        second->start();
+        QVERIFY(QTest::qWaitFor([&] { return second->isFinished(); }, 60000));
+        delete second;
+        UrlHandoff::shared().close();
+        QCOMPARE(sent, UrlHandoff::Sent::taken);
+        QCOMPARE(received.count(), count);
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(received.at(i).at(0).toUrl() == urls.at(i), qPrintable(QString::number(i)));
+    }
+
+    void urlsTooLongToTakeEndTheLaunch()
+    {
+        const QString name = m_home.path() + QStringLiteral("/refused.sock");
+        QVERIFY(UrlHandoff::shared().listen(name));
+        QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
+        HandoffLog log;
+        const int length = 128 * 1024;
+        const QList<QUrl> urls = handoffLongUrls(int(UrlHandoff::maxMessageBytes / length) + 1, length);
+        UrlHandoff::Sent sent = UrlHandoff::Sent::notTaken;
+        QThread *second = QThread::create([&] { sent = UrlHandoff::forward(urls, name); });
+        second->start();
+        QVERIFY(QTest::qWaitFor([&] { return second->isFinished(); }, 60000));
+        delete second;
+        // Not a copy beside the running one: the launch ends, and says why.
+        QCOMPARE(sent, UrlHandoff::Sent::refused);
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(QLatin1String("nothing was handed over")),
+                 qPrintable(log.lines.first()));
+        // The running instance takes the next launch as before.
+        QThread *third = QThread::create([&] {
+            sent = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
+        });
+        third->start();
+        QVERIFY(QTest::qWaitFor([&] { return third->isFinished(); }, 10000));
+        delete third;
+        UrlHandoff::shared().close();
+        QCOMPARE(sent, UrlHandoff::Sent::taken);
+        QCOMPARE(received.count(), 1);
     }
 
     void secondListenerIsRefusedWhileTheFirstLives()
@@ -210,7 +280,7 @@ private slots:
         QVERIFY(squatter.listen(squatted + QStringLiteral("/") + QLatin1String(UrlHandoff::socketName)));
         HandoffLog log;
         const QString name = UrlHandoff::defaultName();
-        const bool forwarded =
+        const UrlHandoff::Sent forwarded =
             UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
         const bool listening = UrlHandoff::shared().listen(name);
         qputenv("TMPDIR", savedTmp);
@@ -220,7 +290,7 @@ private slots:
             qputenv("XDG_RUNTIME_DIR", savedRuntime);
         QVERIFY(name.isEmpty());
         // Nothing was handed over, so this launch runs as the first instance; it just does not listen.
-        QVERIFY(!forwarded);
+        QCOMPARE(forwarded, UrlHandoff::Sent::notTaken);
         QVERIFY(!listening);
         QVERIFY(!squatter.hasPendingConnections());
         QCOMPARE(log.lines.size(), 1);
@@ -305,14 +375,14 @@ private slots:
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
         HandoffLog log;
-        const bool forwarded = UrlHandoff::forward(
+        const UrlHandoff::Sent forwarded = UrlHandoff::forward(
             {QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=mine"))}, name, 2000);
         long total = -1;
         QCOMPARE(::read(heard[0], &total, sizeof total), ssize_t(sizeof total));
         QCOMPARE(handoffReap(child), 0);
         ::close(ready[0]);
         ::close(heard[0]);
-        QVERIFY(!forwarded); // the launch goes on as the first instance
+        QCOMPARE(forwarded, UrlHandoff::Sent::notTaken); // the launch goes on as the first instance
         QCOMPARE(total, 0L); // and the stranger heard nothing of the sign-in return
         QCOMPARE(log.lines.size(), 1);
         QVERIFY2(log.lines.first().contains(QStringLiteral("user %1").arg(handoffStranger)),
@@ -359,11 +429,11 @@ private slots:
         ::close(fd);
         QElapsedTimer waited;
         waited.start();
-        const bool forwarded =
+        const UrlHandoff::Sent forwarded =
             UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
         const qint64 took = waited.elapsed();
         QCOMPARE(handoffReap(child), 0);
-        QCOMPARE(forwarded, answers);
+        QCOMPARE(forwarded, answers ? UrlHandoff::Sent::taken : UrlHandoff::Sent::notTaken);
         // Neither waits for the limit kept for an instance that lives but never answers.
         QVERIFY2(took < UrlHandoff::answerLimitMs / 2, qPrintable(QString::number(took)));
     }

@@ -9,6 +9,7 @@
 #include "platform/ServiceEndpoints.h"
 #include "platform/WebCall.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +24,15 @@
 
 namespace tessel::calendar {
 
+std::atomic<bool> HandledSync::shut{false};
+
 namespace {
+// Answers no session on the next turn, as the keychain's answers come.
+void answerShut(HandledSync::TokenAnswer done)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+}
 
 // One trade in flight and everyone waiting for its answer. Main thread only.
 struct HandledFlight
@@ -176,6 +185,7 @@ QString HandledSync::expiryText(double seconds)
 
 void HandledSync::sessionToken(TokenAnswer done)
 {
+    if (shut) return answerShut(std::move(done));
     // The stored session is read where the keychain may take its time, never on the GUI thread.
     const double now = handledSeconds(Clock::now());
     auto stored = std::make_shared<std::optional<QString>>();
@@ -324,6 +334,7 @@ void HandledSync::dropAccountToken()
 
 void HandledSync::accountToken(TokenAnswer done)
 {
+    if (shut) return answerShut(std::move(done));
     struct Found
     {
         std::optional<QString> keyring;

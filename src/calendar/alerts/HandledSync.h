@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -45,13 +46,19 @@ public:
 
     using TokenAnswer = std::function<void(std::optional<QString>)>;
 
+    // A demo run keeps the window's session shut, as it keeps the menu bar face's vault shut: every
+    // client is answered no session on the next turn (a stored one is not read, no trade is made), so
+    // the window sends nothing to the account or web services. The program's entry shuts it through
+    // `AccountDoor::open`; it is open otherwise. Any thread.
+    static std::atomic<bool> shut;
+
     // The product web service's origin; the hub's web hand-off endpoint; the hub's account hand-off.
     [[nodiscard]] static QUrl base();
     [[nodiscard]] static QUrl hub();
     [[nodiscard]] static QUrl accountHub();
 
     // A stored session that expires more than 300 s from now, else the answer of the one trade in
-    // flight (started when none runs). Nothing when signed out, refused or unreachable.
+    // flight (started when none runs). Nothing when signed out, refused, unreachable or shut.
     static void sessionToken(TokenAnswer done);
     static void clearSession();
     // A keyring is present and the hub did not refuse it last time.
@@ -62,7 +69,7 @@ public:
     [[nodiscard]] static QString fingerprint(const QString &text);
     // The "exp" claim of a token, in seconds since 1970.
     [[nodiscard]] static std::optional<double> tokenExpiry(const QString &token);
-    // An account-service token minted from the keyring (not used by the program yet).
+    // An account-service token minted from the keyring (not used by the program yet); none while shut.
     static void accountToken(TokenAnswer done);
     static void dropAccountToken();
 

@@ -281,6 +281,7 @@ void LandscapeGrid::showEvent(QShowEvent *)
 void LandscapeGrid::hideEvent(QHideEvent *)
 {
     m_drag->setWatching(false);
+    store().release(this);
 }
 
 void LandscapeGrid::paintEvent(QPaintEvent *)
@@ -352,6 +353,18 @@ void LandscapeGrid::relayout()
         m_toPrepare.append(m_page.firstDay.addDays(-1 - k));
     }
     m_prepareTimer.start();
+    holdPage();
+}
+
+void LandscapeGrid::holdPage()
+{
+    // The page and one either side, which a slide shows, stay loaded while the grid is on screen,
+    // whatever another view asks of the store. Last in the pass: a store serving fixtures publishes
+    // at once, and lays the grid out again.
+    if (!isVisible() || !m_page.firstDay.isValid() || m_page.dayCount <= 0) return;
+    const qint64 n = m_page.dayCount;
+    store().hold(this, m_page.firstDay.addDays(-n).startOfDay(zone()),
+                 m_page.firstDay.addDays(2 * n).startOfDay(zone()));
 }
 
 void LandscapeGrid::prepareStep()

@@ -131,6 +131,7 @@ private:
 
     void build();
     void relayout();
+    void holdPage();
     void layoutHeader(int headerHeight);
     void layoutAllDay(int top);
     void layoutHours(int top);

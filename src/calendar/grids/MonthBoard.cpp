@@ -108,6 +108,10 @@ void MonthBoard::load()
     const QList<QList<QDate>> rows = weeks();
     if (rows.isEmpty() || rows.first().isEmpty() || rows.last().isEmpty()) return;
     const QTimeZone zone = QTimeZone::systemTimeZone();
+    // What a board on screen draws stays loaded, whatever another view asks of the store.
+    if (isVisible())
+        m_store.hold(this, rows.first().first().startOfDay(zone),
+                     rows.last().last().addDays(1).startOfDay(zone));
     m_store.ensureWindow(rows.first().first().startOfDay(zone));
     m_store.ensureWindow(rows.last().last().startOfDay(zone));
 }
@@ -116,6 +120,12 @@ void MonthBoard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     load();
+}
+
+void MonthBoard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_store.release(this);
 }
 
 QRect MonthBoard::region() const

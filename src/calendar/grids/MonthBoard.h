@@ -51,7 +51,7 @@ public:
     [[nodiscard]] QList<QList<QDate>> weeks() const;
     // The day's occurrences in display order.
     [[nodiscard]] QList<Occurrence> items(const QDate &on) const;
-    // Asks the store to cover the first and the last day shown.
+    // Asks the store to cover the first and the last day shown; while on screen, holds every day shown.
     void load();
 
     enum class HitKind { line, bar, dayNumber, countLine, weather };
@@ -107,6 +107,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // Marks the picture stale and asks for a paint.

@@ -6,13 +6,13 @@
 #include "calendar/look/Theme.h"
 #include "calendar/store/CalendarStore.h"
 #include "platform/Clock.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace tessel::calendar {
 
@@ -188,9 +188,8 @@ void YearView::reloadIfNeeded()
             if (self) self->land(generation, watcher->result());
         });
         watcher->setFuture(
-            QtConcurrent::run(QThreadPool::globalInstance(),
-                              [counter = self->m_counter, occurrences = std::move(occurrences), from, to,
-                               zone] { return counter(occurrences, from, to, zone); }));
+            WorkerPool::compute().run([counter = self->m_counter, occurrences = std::move(occurrences), from,
+                                       to, zone] { return counter(occurrences, from, to, zone); }));
     });
 }
 

@@ -29,7 +29,6 @@
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
 #include "kits/diagnostics/Usage.h"
-#include "kits/feedback/IdeaNudgeModifier.h"
 #include "platform/Spring.h"
 
 #include <QCoreApplication>
@@ -92,9 +91,6 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
 
     m_undoToast = new UndoToast(&m_state->invites(), this);
     m_noticeToast = new NoticeToast(m_state->notice(), this);
-    m_ideaNudge = feedbackIdeaNudge(this);
-    // Above the portrait layout's bottom bar, where the toasts sit too.
-    m_ideaNudge->setBottomInset([this] { return m_bar ? m_state->toastInset() : 0; });
     connect(m_undoToast, &UndoToast::formChanged, this, &HomeView::placeToasts);
     connect(&m_state->invites(), &InviteStore::failureChanged, this, &HomeView::placeToasts);
     chooseLayout();

@@ -11,7 +11,6 @@
 #include <optional>
 
 namespace tessel {
-class IdeaNudgeModifier;
 class Spring;
 } // namespace tessel
 
@@ -42,9 +41,8 @@ class YearView;
 // layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same content with a
 // sliding sidebar; the portrait year mode the year view. Everything it knows lives in
 // its `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
-// (`HomeLifecycle`). It hears the window commands in every layout, and now and then, by the feedback
-// hub's rule, slides up the idea nudge at its foot. Made by the root view over the window's store;
-// main thread.
+// (`HomeLifecycle`). It hears the window commands in every layout. The feedback hub's idea nudge is
+// offered to hosts but not put on this view. Made by the root view over the window's store; main thread.
 class HomeView : public QWidget
 {
     Q_OBJECT
@@ -71,8 +69,6 @@ public:
     [[nodiscard]] SignInCard *signInCard() const;
     [[nodiscard]] NoticeToast *noticeToast() const { return m_noticeToast; }
     [[nodiscard]] UndoToast *undoToast() const { return m_undoToast; }
-    // The idea nudge at the view's foot.
-    [[nodiscard]] IdeaNudgeModifier *ideaNudge() const { return m_ideaNudge; }
     // The quiet title shown where a layout is not built yet; empty where one is.
     [[nodiscard]] QString placeholder() const { return m_placeholder; }
 
@@ -137,7 +133,6 @@ private:
     QString m_placeholder;
     NoticeToast *m_noticeToast;
     UndoToast *m_undoToast;
-    IdeaNudgeModifier *m_ideaNudge;
     Spring *m_toastSpring;
     bool m_failureShown = false;
     QList<TesselCommand> m_heard;

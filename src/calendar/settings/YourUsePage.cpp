@@ -8,6 +8,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "platform/WorkerPool.h"
 
 #include <QButtonGroup>
 #include <QFutureWatcher>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessel::calendar {
 
@@ -120,7 +120,8 @@ void YourUsePage::reload()
         if (generation != m_generation || m_cleared) return;
         setRows(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([since] { return Usage::counts(since); }));
+    // The counts wait for the usage file's own queue.
+    watcher->setFuture(WorkerPool::outside().run([since] { return Usage::counts(since); }));
 }
 
 void YourUsePage::setRows(const QList<QPair<QString, int>> &rows)

@@ -4,9 +4,9 @@
 #include "calendar/store/CalendarStore.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Clock.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 namespace tessel::calendar {
 
@@ -110,7 +110,7 @@ void SearchState::refresh()
     const QPointer<SearchState> self(this);
     ++m_running;
     ++m_started;
-    QThreadPool::globalInstance()->start([self, sequence, corpus, query, scope, declined] {
+    WorkerPool::compute().start([self, sequence, corpus, query, scope, declined] {
         const SearchRules::Outcome outcome =
             SearchRules::compute(*corpus, query, scope, declined, Clock::now(), QTimeZone::systemTimeZone());
         QMetaObject::invokeMethod(
@@ -140,7 +140,7 @@ void SearchState::land(qint64 sequence, const QString &query, SearchScope scope,
 void SearchState::waitForRefreshes()
 {
     while (m_running > 0) {
-        QThreadPool::globalInstance()->waitForDone();
+        WorkerPool::compute().waitForDone();
         QCoreApplication::processEvents();
     }
 }

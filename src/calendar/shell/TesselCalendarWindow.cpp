@@ -16,8 +16,10 @@
 #include "platform/Appearance.h"
 #include "platform/CallLog.h"
 #include "platform/Defaults.h"
+#include "platform/Platform.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QShowEvent>
 
 namespace tessel::calendar {
@@ -81,6 +83,15 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     TesselCalendarPrefs::weatherStore();
     m_calendarCount = int(m_store->calendars().size());
     m_sheets = new SheetHost(this);
+    m_live = new QLabel(this);
+    m_live->setObjectName(QStringLiteral("liveAnnouncements"));
+    m_live->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_live->setFocusPolicy(Qt::NoFocus);
+    QPalette unseen = m_live->palette();
+    unseen.setColor(QPalette::WindowText, Qt::transparent);
+    m_live->setPalette(unseen);
+    m_live->setGeometry(0, 0, 1, 1);
+    Platform::setAnnouncementLabel(m_live);
     buildRoot();
 
     connect(&Defaults::standard(), &Defaults::changed, this, &TesselCalendarWindow::defaultsChanged);
@@ -92,7 +103,11 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     connect(&CloudFill::shared(), &CloudFill::generationChanged, this, [this] { m_store->reload(false); });
 }
 
-TesselCalendarWindow::~TesselCalendarWindow() = default;
+TesselCalendarWindow::~TesselCalendarWindow()
+{
+    // A newer window's label stays registered.
+    if (Platform::announcementLabel() == m_live) Platform::setAnnouncementLabel(nullptr);
+}
 
 void TesselCalendarWindow::setHomeMaker(RootView::HomeMaker maker)
 {
@@ -139,6 +154,7 @@ void TesselCalendarWindow::buildRoot()
     m_root->show();
     ++m_rootBuilds;
     m_sheets->raise();
+    m_live->raise();
 }
 
 void TesselCalendarWindow::calendarsCounted()

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+
 namespace tessel::calendar {
 
 class CalendarStore;
@@ -19,7 +21,8 @@ class SheetHost;
 // the store reloads on each cloud-fill generation. Making it connects the duplicate finder to the hidden
 // events, the notice and the web session (`DuplicatesWiring`), and opens the feedback composer's
 // sheets in it (`FeedbackWiring`). Its `RootView` is built again on a theme
-// change; the store stays. Every sheet of the window opens in its `SheetHost`. Main thread.
+// change; the store stays. Every sheet of the window opens in its `SheetHost`. It registers its live
+// label for `Platform::announce` while it exists, so notices and sheets are spoken. Main thread.
 class TesselCalendarWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     [[nodiscard]] CalendarStore &store() const { return *m_store; }
     [[nodiscard]] RootView *root() const { return m_root; }
     [[nodiscard]] SheetHost *sheets() const { return m_sheets; }
+    // The live label that spoken texts go into: on screen with the window (a screen reader ignores
+    // hidden objects) but one pixel large, drawn in no colour and deaf to the mouse.
+    [[nodiscard]] QLabel *liveLabel() const { return m_live; }
     // The scheme this window shows: dark or not.
     [[nodiscard]] bool dark() const { return m_dark; }
     // How many times the root was built, and the seed checks made.
@@ -56,6 +62,7 @@ private:
     CalendarStore *m_store = nullptr;
     QPointer<RootView> m_root;
     SheetHost *m_sheets = nullptr;
+    QLabel *m_live = nullptr;
     QString m_themeID;
     QString m_typeID;
     QString m_appearance;

@@ -287,6 +287,7 @@ void WideSidebar::loadMonth()
 void WideSidebar::tick()
 {
     m_now = Clock::now();
+    if (isVisible() && todayKey() != m_heldDay) holdComing();
     refreshBrief();
     followList();
     if (todayKey() != m_pagesDay) {
@@ -402,6 +403,7 @@ void WideSidebar::showEvent(QShowEvent *event)
     }
     m_now = Clock::now();
     loadMonth();
+    holdComing();
     const QDateTime now = Clock::now();
     m_store.ensureWindow(m_cal.addDays(now, 14).value_or(now));
     QTimer::singleShot(0, this, &WideSidebar::scan);
@@ -413,6 +415,17 @@ void WideSidebar::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_timer.stop();
+    m_store.release(this);
+}
+
+void WideSidebar::holdComing()
+{
+    // Today and the fourteen days after it, which the list, the brief and the duplicates card read,
+    // stay loaded wherever the views page.
+    const QDateTime today = m_cal.startOfDay(m_now);
+    m_store.hold(this, today,
+                 m_cal.addDays(today, UpNext::days + 1).value_or(today.addDays(UpNext::days + 1)));
+    m_heldDay = todayKey();
 }
 
 void WideSidebar::paintEvent(QPaintEvent *)

@@ -121,6 +121,8 @@ private:
     // The store's occurrences that may start today in the system's zone, for the brief.
     [[nodiscard]] const OccurrenceList &briefPool();
     void scan();
+    // Holds today and the coming fourteen days in the store's window.
+    void holdComing();
     [[nodiscard]] QWidget *makePage(int page, QWidget *parent);
 
     CalendarStore &m_store;
@@ -148,6 +150,7 @@ private:
     QDate m_briefDay;
     QTimeZone m_briefZone;
     QString m_pagesDay; // the day key the month pages last drew today for
+    QString m_heldDay;  // the day key the held days start at
 
     QVBoxLayout *m_column;
     QWidget *m_entrySlot;

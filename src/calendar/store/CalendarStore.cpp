@@ -48,11 +48,6 @@ QStringList storeIDs(const QList<CalendarRef> &calendars)
     return out;
 }
 
-QDateTime storeDayPlus(const QDateTime &date, int days)
-{
-    return date.toLocalTime().date().addDays(days).startOfDay();
-}
-
 } // namespace
 
 void CalendarStore::installMappingSeam()
@@ -355,30 +350,32 @@ void CalendarStore::syncPrefs()
 
 void CalendarStore::ensureWindow(const QDateTime &date)
 {
-    const double t = dateT(date);
-    constexpr double farSeconds = 7776000;
-    if (t < dateT(m_windowStart) - farSeconds || t > dateT(m_windowEnd) + farSeconds) {
-        setWindow(storeDayPlus(date, -30), storeDayPlus(date, 75));
-        reload(false);
-        return;
+    moveWindow(m_window.toward(Range{m_windowStart, m_windowEnd}, date));
+}
+
+void CalendarStore::hold(const QObject *holder, const QDateTime &from, const QDateTime &to)
+{
+    if (!holder || !from.isValid() || !to.isValid()) return;
+    if (!m_holders.contains(holder))
+        m_holders.insert(holder,
+                         connect(holder, &QObject::destroyed, this, [this, holder] { release(holder); }));
+    m_window.hold(holder, Range{from, to});
+    moveWindow(m_window.covering(Range{m_windowStart, m_windowEnd}));
+}
+
+void CalendarStore::release(const QObject *holder)
+{
+    m_window.release(holder);
+    if (const auto watch = m_holders.find(holder); watch != m_holders.end()) {
+        disconnect(*watch);
+        m_holders.erase(watch);
     }
-    QDateTime start = m_windowStart, end = m_windowEnd;
-    if (t < dateT(m_windowStart) + 604800) start = storeDayPlus(date, -45);
-    if (t > dateT(m_windowEnd) - 1209600) end = storeDayPlus(date, 75);
-    // Days the view has left far behind go again: while the date lies inside the window, an edge more
-    // than 90 days behind it, or 120 days ahead of it, comes back to where a move toward it would put
-    // it. Paging on keeps about four months loaded, not every day passed; the 45 days between where an
-    // edge is cut and where it is put keep a page turning back and forth from reloading for it. A call
-    // that moves an edge out cuts nothing, so two views asking for both ends (the agenda's first and
-    // last days) never undo each other.
-    constexpr double keptBehindSeconds = 7776000;
-    constexpr double keptAheadSeconds = 10368000;
-    if (start == m_windowStart && end == m_windowEnd) {
-        if (t - dateT(start) > keptBehindSeconds) start = storeDayPlus(date, -45);
-        if (dateT(end) - t > keptAheadSeconds) end = storeDayPlus(date, 75);
-    }
-    if (start == m_windowStart && end == m_windowEnd) return;
-    setWindow(start, end);
+}
+
+void CalendarStore::moveWindow(const Range &window)
+{
+    if (window.first == m_windowStart && window.second == m_windowEnd) return;
+    setWindow(window.first, window.second);
     reload(false);
 }
 

@@ -7,6 +7,7 @@
 #include "calendar/rules/Agenda.h"
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/CalendarLoader.h"
+#include "calendar/store/LoadingWindow.h"
 #include "calendar/store/OccurrenceCache.h"
 #include "calendar/store/StoreFacts.h"
 #include "calendar/store/StorePrefs.h"
@@ -125,9 +126,16 @@ public:
     // Re-reads the settings that shape the list; reloads for each that changed.
     void syncPrefs();
 
-    // Moves or widens the window to cover `date` with margin, and lets go of days far from it;
-    // reloads when it changed.
+    // Moves or widens the window to cover `date` with margin, and lets go of days far from it that
+    // nothing holds; reloads when it changed.
     void ensureWindow(const QDateTime &date);
+    // Keeps the days from `from` to `to` in the window for `holder` (a view showing them, the sidebar
+    // its fortnight), in place of what it held before, until `release` or the holder's end; widens the
+    // window over them now (reloading) when it lacks any. No later move of the window drops them.
+    void hold(const QObject *holder, const QDateTime &from, const QDateTime &to);
+    void release(const QObject *holder);
+    // From the first held day to the end of the last; none while nothing is held.
+    [[nodiscard]] std::optional<Range> held() const { return m_window.held(); }
     // Starts a load of the window (with full access); returns at once.
     void reload(bool refreshSources = false);
     // Reloads and calls `done` on the main thread once that load has published or been dropped.
@@ -199,6 +207,8 @@ private:
     // generation published last is not published again, and a new one is without comparing lists.
     void publish(const OccurrenceList &occurrences, quint64 generation);
     void setWindow(const QDateTime &start, const QDateTime &end);
+    // Makes `window` the loading window and reloads, when it differs.
+    void moveWindow(const Range &window);
     void setLoaded(bool loaded);
     void setLoadedRange(const std::optional<Range> &range);
     void bumpLoadCount();
@@ -216,6 +226,8 @@ private:
     quint64 m_publishedGeneration = 0; // of `m_occurrences`; 0 when it is no fetched list
     QDateTime m_windowStart;
     QDateTime m_windowEnd;
+    LoadingWindow m_window; // the window's moves and what views hold in it
+    QHash<const QObject *, QMetaObject::Connection> m_holders;
     bool m_loaded = false;
     std::optional<Range> m_loadedRange;
     qint64 m_loadCount = 0;

@@ -3,6 +3,8 @@
 #include "calendar/rules/Agenda.h"
 #include "calendar/store/CalendarFolderDisk.h"
 #include "calendar/store/EventStoreWatcher.h"
+#include "calendar/store/IcsReader.h"
+#include "calendar/store/LateFileReads.h"
 #include "platform/Defaults.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -60,6 +62,38 @@ EventIndex::EventIndex(QString mainRoot, EventStoreWatcher *watcher, std::functi
 }
 
 EventIndex::~EventIndex() = default;
+
+void EventIndex::setLateReady(std::function<void()> ready)
+{
+    m_late.setReady(std::move(ready));
+}
+
+void EventIndex::takeLateLocked()
+{
+    const QHash<QString, LateFileReads::Result> done = m_late.take();
+    std::vector<ParseJob> jobs;
+    QSet<QString> paths;
+    for (auto it = done.cbegin(); it != done.cend(); ++it) {
+        const QString &path = it.key();
+        const auto entry = std::static_pointer_cast<const Indexed>(it.value());
+        const auto at = m_folderAt.constFind(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        Stamp now;
+        // A file that changed or went while it was read, or whose folder's addresses changed
+        // meanwhile, is read again when asked for.
+        if (at == m_folderAt.cend() || !CalendarFolderDisk::stamp(path, &now) || now != entry->stamp ||
+            entry->addressesKey != m_folders[*at].cal.myAddresses.join(QLatin1Char(',')))
+            continue;
+        ParseJob job;
+        job.path = path;
+        job.result = entry;
+        jobs.push_back(std::move(job));
+        paths.insert(path);
+    }
+    if (jobs.empty()) return;
+    ++m_generation;
+    storeParsedLocked(jobs, m_generation);
+    noteChangesLocked(&paths);
+}
 
 QStringList EventIndex::extraRoots()
 {
@@ -254,9 +288,13 @@ void EventIndex::syncLocked()
     if (!m_ready || changes.folders || settingsKey() != m_settingsKey) {
         rebuildFoldersLocked();
         noteChangesLocked(nullptr);
+        takeLateLocked();
         return;
     }
-    if (changes.files.isEmpty()) return;
+    if (changes.files.isEmpty()) {
+        takeLateLocked();
+        return;
+    }
     ++m_generation;
     bool folderFacts = false;
     for (const QString &path : std::as_const(changes.files)) {
@@ -266,6 +304,7 @@ void EventIndex::syncLocked()
     }
     // A calendar's title, colour or access rides on each of its records: answers are made afresh.
     noteChangesLocked(folderFacts ? nullptr : &changes.files);
+    takeLateLocked();
 }
 
 void EventIndex::noteChangesLocked(const QSet<QString> *files)
@@ -319,7 +358,8 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::currentLocked(const Folde
     return nullptr;
 }
 
-std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job) const
+std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job,
+                                                                const std::atomic<bool> *cancel)
 {
     auto entry = std::make_shared<Indexed>();
     if (job.stamp)
@@ -339,10 +379,17 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     try {
         const QByteArray text = std::move(read.bytes);
         parsed = std::make_shared<IcsSeries::FileParse>(
-            IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses));
+            IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses, cancel));
     } catch (const std::bad_alloc &) {
         entry->unreadable = true;
         entry->why = RegularFile::Read{RegularFile::Problem::noMemory, 0, {}}.why(maxFileBytes);
+        return entry;
+    }
+    // Stopped on the way: nothing of the file is kept, and it is read again when asked for.
+    if (parsed->stop == IcsReader::Stop::cancelled) return nullptr;
+    if (parsed->stop == IcsReader::Stop::longLine) {
+        entry->unreadable = true;
+        entry->why = QStringLiteral("a line longer than %1 MB").arg(IcsReader::maxLineBytes >> 20);
         return entry;
     }
     if (parsed->ignoredLines > 0)
@@ -358,8 +405,9 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
 
 void EventIndex::runParses(std::vector<ParseJob> &jobs)
 {
-    indexForEach(m_threads, qsizetype(jobs.size()),
-                 [&](qsizetype i) { jobs[size_t(i)].result = parseOne(jobs[size_t(i)]); });
+    indexForEach(m_threads, qsizetype(jobs.size()), [&](qsizetype i) {
+        jobs[size_t(i)].result = parseOne(jobs[size_t(i)], &LateFileReads::stopping());
+    });
 }
 
 void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation)
@@ -583,11 +631,28 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         }
     }
     lock.unlock();
-    runParses(jobs);
+    // Large files are read beside this read: one file never holds up the others' events.
+    std::vector<ParseJob> now;
+    std::vector<size_t> nowSlot;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        ParseJob &job = jobs[j];
+        if (Stamp stamp; !job.stamp)
+            job.stamp = CalendarFolderDisk::stamp(job.path, &stamp) ? stamp : Stamp{};
+        if (job.stamp->size > lateFileBytes && job.stamp->size <= maxFileBytes) {
+            const QString path = job.path;
+            m_late.start(path, [job = std::move(job)](const std::atomic<bool> *cancel) {
+                return LateFileReads::Result(parseOne(job, cancel));
+            });
+            continue;
+        }
+        now.push_back(std::move(job));
+        nowSlot.push_back(jobSlot[j]);
+    }
+    runParses(now);
     lock.relock();
-    storeParsedLocked(jobs, generation);
-    for (size_t j = 0; j < jobs.size(); ++j)
-        picked[jobSlot[j]].entry = jobs[j].result;
+    storeParsedLocked(now, generation);
+    for (size_t j = 0; j < now.size(); ++j)
+        picked[nowSlot[j]].entry = now[j].result;
 
     // Expansions still valid for the window are kept; the rest are made on the pool, taking over
     // the instances of the days shared with the window it started from.

@@ -5,6 +5,7 @@
 #include "calendar/store/CalendarFolderDisk.h"
 #include "calendar/store/FileExpansion.h"
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/LateFileReads.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -62,6 +63,10 @@ public:
     // The largest calendar file read: far past real exports (a year of a busy calendar is a few MB),
     // well short of what would hold the loader up. Larger files are skipped like unreadable ones.
     static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    // A file larger than this is read beside a read of a window, not in it: the read answers without
+    // the file's events, and they follow with `setLateReady`'s call once the file is read. Past a
+    // year of a busy calendar, so the files of everyday calendars are read in the read itself.
+    static constexpr qint64 lateFileBytes = 4 * 1024 * 1024;
 
     // The paths of "calendar.extraRoots", cleaned.
     [[nodiscard]] static QStringList extraRoots();
@@ -101,6 +106,10 @@ public:
     void setThreads(int threads);
     // Looks at every folder and file again at the next read (the roots changed).
     void invalidate();
+    // Called on a worker once a file read beside a read (see `lateFileBytes`) is done: the next
+    // read answers with its events. The owner posts a change from it; never called after the index
+    // went.
+    void setLateReady(std::function<void()> ready);
 
 private:
     using Stamp = CalendarFolderDisk::Stamp;
@@ -169,7 +178,10 @@ private:
                                                                std::vector<ParseJob> *jobs);
     void runParses(std::vector<ParseJob> &jobs);
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
-    [[nodiscard]] std::shared_ptr<const Indexed> parseOne(const ParseJob &job) const;
+    [[nodiscard]] static std::shared_ptr<const Indexed> parseOne(const ParseJob &job,
+                                                                 const std::atomic<bool> *cancel);
+    // Puts the files read beside the reads since the last call into the index.
+    void takeLateLocked();
     // The kept window for [from, to): the same range, else (not for the main window) the narrowest
     // kept one around it, else a new one (in place of the kept windows it covers, and of the last
     // main window or the least used other window).
@@ -206,6 +218,7 @@ private:
     // Entries of `m_index` marked unreadable; read without the lock.
     std::atomic<int> m_unreadable = 0;
     QSet<QString> m_overBudgetLogged; // path and modification time
+    LateFileReads m_late;
 };
 
 } // namespace tessel::calendar

@@ -133,6 +133,9 @@ EventStore::EventStore(QObject *parent) : QObject(parent), m_watcher(new EventSt
     m_index = std::make_unique<EventIndex>(mainRoot(), m_watcher,
                                            [this] { return authorizationStatus() == Access::fullAccess; });
     connect(m_watcher, &EventStoreWatcher::changed, this, &EventStore::changed);
+    // A large file read beside a read is there at the next read: the store is read again.
+    m_index->setLateReady(
+        [this] { QMetaObject::invokeMethod(this, &EventStore::changed, Qt::QueuedConnection); });
     connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
         if (key == extraRootsKey) rescanRoots();
         if (key == myAddressesKey) m_index->invalidate();

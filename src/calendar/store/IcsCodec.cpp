@@ -40,13 +40,19 @@ IcsTime timeOf(icalproperty *prop, const icaltimetype &value, IcsZones &zones)
     t.tzid = param ? text(icalparameter_get_tzid(param)) : QString();
     t.kind = IcsTime::Kind::floating;
     if (t.tzid.isEmpty()) return t;
-    if (const QTimeZone known = knownZone(t.tzid); known.isValid()) {
+    const QTimeZone known = knownZone(t.tzid);
+    if (std::shared_ptr<const IcsZone> own = zones.find(t.tzid)) {
+        // The file's own VTIMEZONE defines its TZID, also one the system knows by that name: the
+        // offsets are the file's. The system's name stays the zone's name while the two agree here.
+        t.kind = IcsTime::Kind::zoned;
+        const int offset = own->offsetAtWall(t.date, t.time);
+        t.zone = known.isValid() && known.offsetFromUtc(QDateTime(t.date, t.time, known)) == offset
+                     ? known
+                     : QTimeZone(offset);
+        t.own = std::move(own);
+    } else if (known.isValid()) {
         t.kind = IcsTime::Kind::zoned;
         t.zone = known;
-    } else if (std::shared_ptr<const IcsZone> own = zones.find(t.tzid)) {
-        t.kind = IcsTime::Kind::zoned;
-        t.zone = QTimeZone(own->offsetAtWall(t.date, t.time));
-        t.own = std::move(own);
     }
     // A name nobody defines: the wall clock as written, wherever the reader is.
     return t;

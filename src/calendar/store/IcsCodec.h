@@ -13,9 +13,9 @@ namespace IcsCodec {
 // The zone the system knows by a TZID: an IANA id (also behind a libical path prefix) or a Windows
 // name; invalid for any other name.
 [[nodiscard]] QTimeZone knownZone(const QString &tzid);
-// The time of a date-time property (DTSTART, DTEND, RECURRENCE-ID, EXDATE, RDATE). Its TZID names a
-// zone the system knows, else one of the file's own VTIMEZONEs (`zones`), else nothing: then the
-// time is floating.
+// The time of a date-time property (DTSTART, DTEND, RECURRENCE-ID, EXDATE, RDATE). Its TZID names one
+// of the file's own VTIMEZONEs (`zones`), which wins also over a zone the system knows by that name;
+// else a zone the system knows; else nothing: then the time is floating.
 [[nodiscard]] IcsTime timeOf(icalproperty *prop, const icaltimetype &value, IcsZones &zones);
 [[nodiscard]] IcsTime timeOf(icalproperty *prop, const icaltimetype &value, icalcomponent *vcalendar);
 // A libical time with the wall clock of `t` (no zone attached, UTC marked as UTC).

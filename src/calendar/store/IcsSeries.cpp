@@ -1,6 +1,7 @@
 #include "calendar/store/IcsSeries.h"
 
 #include "calendar/store/IcsCodec.h"
+#include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsZone.h"
 #include "calendar/store/IcsZones.h"
 
@@ -254,73 +255,31 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, IcsZo
     return c;
 }
 
-namespace {
-
-bool icsLineIs(const QByteArray &line, const char *name)
-{
-    const qsizetype n = qsizetype(qstrlen(name));
-    if (line.size() <= n || qstrnicmp(line.constData(), name, n) != 0) return false;
-    const char next = line.at(n);
-    return next == ':' || next == ';';
-}
-
-// Drops the RRULE and RDATE lines of each VEVENT past the bounds (with their folded continuations),
-// before libical spends time and memory on each. Only files past the bounds pay for the scan.
-QByteArray icsBoundRules(const QByteArray &text, int *ignored)
-{
-    if (text.count("RRULE") <= IcsSeries::maxRules && text.count("RDATE") <= IcsSeries::maxRdates)
-        return text;
-    QByteArray out;
-    out.reserve(text.size());
-    int rules = 0;
-    int rdates = 0;
-    bool dropping = false;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = text.indexOf('\n', at);
-        end = end < 0 ? text.size() : end + 1;
-        const QByteArray line = text.mid(at, end - at);
-        at = end;
-        const bool continuation = !line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t');
-        if (continuation) {
-            if (!dropping) out += line;
-            continue;
-        }
-        dropping = false;
-        if (line.startsWith("BEGIN:VEVENT")) rules = rdates = 0;
-        if (icsLineIs(line, "RRULE") && ++rules > IcsSeries::maxRules) dropping = true;
-        if (icsLineIs(line, "RDATE") && ++rdates > IcsSeries::maxRdates) dropping = true;
-        if (dropping)
-            ++*ignored;
-        else
-            out += line;
-    }
-    return out;
-}
-
-} // namespace
-
 IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const CalendarRef &calendar,
-                                          const QString &fileName, const QStringList &myAddresses)
+                                          const QString &fileName, const QStringList &myAddresses,
+                                          const std::atomic<bool> *cancel)
 {
     // libical sets up its UTC zone on first use without a lock: do that once, before any thread.
     static std::once_flag utcReady;
     std::call_once(utcReady, [] { (void)icaltimezone_get_utc_timezone(); });
 
     FileParse out;
+    if (cancel && cancel->load()) {
+        out.stop = IcsReader::Stop::cancelled;
+        return out;
+    }
     out.digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
-    const QByteArray bounded = icsBoundRules(text, &out.ignoredLines);
-    icalcomponent *root = icalparser_parse_string(bounded.constData());
-    if (!root) return out;
-    icalcomponent *vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
-                              ? root
-                              : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
     QHash<QString, qsizetype> byUid;
-    if (vcal) {
-        IcsZones zones(vcal);
-        for (icalcomponent *ev = icalcomponent_get_first_component(vcal, ICAL_VEVENT_COMPONENT); ev;
-             ev = icalcomponent_get_next_component(vcal, ICAL_VEVENT_COMPONENT)) {
+    {
+        // One event at a time: each is read into plain values and its libical tree freed at once.
+        IcsReader reader(text, maxRules, maxRdates, cancel);
+        IcsZones zones(reader.calendar());
+        // Made in place: a list of many series that grows by doubling moves each series again and
+        // again, and holds twice its memory while it does.
+        out.series.reserve(reader.eventCount());
+        while (icalcomponent *ev = reader.calendar() ? reader.nextEvent() : nullptr) {
             std::optional<Component> c = icsComponent(ev, zones, calendar, fileName, myAddresses);
+            icalcomponent_free(ev);
             if (!c) continue;
             c->base.fileDigest = out.digest;
             const QString uid = c->base.seriesID;
@@ -337,8 +296,14 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
             else if (!series.m_master)
                 series.m_master = std::move(*c);
         }
+        out.ignoredLines = reader.ignoredLines();
+        out.stop = reader.stop();
     }
-    icalcomponent_free(root);
+    // A read that did not end holds part of the file: none of it counts.
+    if (out.stop != IcsReader::Stop::none) {
+        out.series.clear();
+        return out;
+    }
     const bool several = out.series.size() > 1;
     for (IcsSeries &series : out.series) {
         const bool recurs =

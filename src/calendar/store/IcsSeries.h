@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/EventRecord.h"
+#include "calendar/store/IcsReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -26,7 +28,8 @@ struct IcsTime
     Kind kind = Kind::floating;
     QDate date;
     QTime time;
-    QTimeZone zone;                     // for `zoned`: the zone, or the own zone's offset at this time
+    QTimeZone zone; // for `zoned`: the zone; with `own`, the system's zone of that name where the two
+                    // agree, else the own zone's offset at this time
     std::shared_ptr<const IcsZone> own; // for `zoned`: the file's VTIMEZONE, when the system has none
     QString tzid;                       // the TZID as written
 
@@ -74,6 +77,8 @@ public:
         QList<IcsSeries> series;
         QByteArray digest;    // of the whole text: what a write checks against
         int ignoredLines = 0; // RRULE/RDATE lines past the bounds
+        // Why the read stopped before the end (then no series is kept).
+        IcsReader::Stop stop = IcsReader::Stop::none;
     };
 
     struct Component
@@ -96,9 +101,10 @@ public:
     // Parses the text of one .ics file: each UID is a series, overrides (RECURRENCE-ID) stay with
     // the master of their UID. A file with one series names its events "<calendar>:<file>"; a file
     // with several adds "/<UID>" to each. The current user is the participant whose address is one
-    // of `myAddresses` (lower-case).
+    // of `myAddresses` (lower-case). A set `cancel` stops the read between two lines.
     [[nodiscard]] static FileParse parseFile(const QByteArray &text, const CalendarRef &calendar,
-                                             const QString &fileName, const QStringList &myAddresses);
+                                             const QString &fileName, const QStringList &myAddresses,
+                                             const std::atomic<bool> *cancel = nullptr);
 
     [[nodiscard]] const std::optional<Component> &master() const { return m_master; }
     [[nodiscard]] const QList<Component> &overrides() const { return m_overrides; }

@@ -9,11 +9,11 @@
 
 namespace tessel::calendar {
 
-// A time zone as a file's own VTIMEZONE defines it, for a TZID that names no zone the system knows:
-// the offset before its first transition and each transition with the offset it starts, worked out
-// once from the STANDARD and DAYLIGHT parts (DTSTART, RDATE and RRULE up to the year `lastYear`).
-// Parts with fixed transitions (no RRULE) count as much as yearly ones. Made while a file is parsed;
-// immutable after, so the times of one file share it across threads.
+// A time zone as a file's own VTIMEZONE defines it (for its TZID, the file's definition wins over a
+// zone the system knows by that name): the offset before its first transition and each transition with the
+// offset it starts, worked out once from the STANDARD and DAYLIGHT parts (DTSTART, RDATE and RRULE up to the
+// year `lastYear`). Parts with fixed transitions (no RRULE) count as much as yearly ones. Made while a file
+// is parsed; immutable after, so the times of one file share it across threads.
 class IcsZone
 {
 public:

@@ -11,8 +11,9 @@
 namespace tessel::calendar {
 
 // The zones one file's VTIMEZONE components define, each worked out on first use and kept while the
-// file is read, so a calendar export of thousands of events in its own zone reads it once. Lives on
-// the stack of one parse or edit, on that call's thread.
+// file is read, so a calendar export of thousands of events in its own zone reads it once; a zone
+// of the same text as one another file carried is taken from that file (process-wide, locked).
+// Lives on the stack of one parse or edit, on that call's thread.
 class IcsZones
 {
 public:

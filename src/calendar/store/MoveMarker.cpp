@@ -4,6 +4,7 @@
 #include "calendar/store/IcsFileText.h"
 #include "platform/FileSave.h"
 #include "platform/FolderLock.h"
+#include "platform/FolderVisits.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -62,14 +63,9 @@ bool markerFinish(const QString &folder, const QString &fileName)
     return ::unlink(QFile::encodeName(markerPath).constData()) == 0 || errno == ENOENT;
 }
 
-int markerFinishIn(const QString &folder, int depth, QSet<std::pair<quint64, quint64>> &visited)
+int markerFinishIn(const QString &folder, int depth, FolderVisits &visited)
 {
-    struct stat self
-    {
-    };
-    if (::stat(QFile::encodeName(folder).constData(), &self) != 0 || !S_ISDIR(self.st_mode)) return 0;
-    if (visited.contains({quint64(self.st_dev), quint64(self.st_ino)})) return 0;
-    visited.insert({quint64(self.st_dev), quint64(self.st_ino)});
+    if (!visited.enter(folder)) return 0;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return 0;
     QStringList marked;
@@ -136,7 +132,7 @@ bool MoveMarker::hides(const QString &folder, const QString &fileName)
 
 int MoveMarker::finishAll(const QStringList &roots, int depth)
 {
-    QSet<std::pair<quint64, quint64>> visited;
+    FolderVisits visited;
     int finished = 0;
     for (const QString &root : roots)
         finished += markerFinishIn(root, depth, visited);

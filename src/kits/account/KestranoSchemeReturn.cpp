@@ -3,6 +3,7 @@
 #include "kits/account/KestranoConfiguration.h"
 #include "platform/AppInfo.h"
 #include "platform/DesktopApps.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessel {
 
@@ -94,8 +94,8 @@ void KestranoSchemeReturn::ask(std::function<void(bool)> answer)
         schemeReturnKnown() = back;
         if (answer) answer(back);
     });
-    watcher->setFuture(
-        QtConcurrent::run([scheme = *scheme, executable] { return desktopLeadsBack(scheme, executable); }));
+    watcher->setFuture(WorkerPool::outside().run(
+        [scheme = *scheme, executable] { return desktopLeadsBack(scheme, executable); }));
 }
 
 } // namespace tessel

@@ -127,13 +127,13 @@ bool KestranoSessionStore::storeSignIn(const QJsonObject &reply, std::optional<q
     {
         QMutexLocker locker(&lock());
         if (attempt && *attempt != ledger()) return false;
+        const bool hadToken = load(QStringLiteral("token")).has_value();
         if (!save(QStringLiteral("token"), text("account_token"))) {
             // The old token went before the new one failed to be written: this app is signed out now,
             // so the rest of the old session goes too and everyone watching the account hears of it.
-            if (!load(QStringLiteral("token"))) {
+            if (hadToken && !load(QStringLiteral("token"))) {
                 save(QStringLiteral("email"), QString());
                 save(QStringLiteral("sync"), QString());
-                ++ledger();
                 locker.unlock();
                 publishSignedInAddress();
                 postAccountDidChange();

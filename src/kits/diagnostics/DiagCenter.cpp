@@ -3,6 +3,7 @@
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagBundle.h"
 #include "kits/diagnostics/DiagConfiguring.h"
+#include "kits/diagnostics/DiagDevice.h"
 #include "kits/diagnostics/DiagLog.h"
 #include "kits/diagnostics/DiagNet.h"
 #include "kits/diagnostics/DiagRedact.h"
@@ -149,6 +150,9 @@ void DiagCenter::start()
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { DiagNet::shared().start(); }, Qt::QueuedConnection);
+
+    // The one device fact the system bus gives is asked now, on a worker of its own, so a bundle finds it.
+    DiagDevice::gatherInBackground();
 
     // Read what the previous run's signal handler left before this run's handler could write again.
     const std::optional<QString> signalReport = centerTakeSignalReport();

@@ -34,7 +34,8 @@ public:
     void start();
     // Makes ready on workers what start() would otherwise wait for: the redaction rules (lines logged
     // meanwhile wait for them, see DiagLog) and the crash handler's unwinder. The running application
-    // calls it before its application object exists.
+    // calls it as soon as its application object exists, never before: Qt takes the first thread that
+    // reaches it as the main thread.
     static void prepareInBackground();
     void recordError(const QString &text);
     void uploadPriorCrashIfNeeded(const QDateTime &now = Clock::now().toUTC());

@@ -4,6 +4,7 @@
 #include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/SerialQueue.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -14,6 +15,9 @@
 #include <QStorageInfo>
 #include <QUuid>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -147,18 +151,76 @@ QString activePowerProfile()
     return {};
 }
 
+namespace {
+// The low-power fact: asked once on its worker, kept for the process.
+struct DevicePowerFact
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    bool started = false;
+    bool known = false;
+    bool waited = false; // a reader has waited its while once; no reader waits again
+    bool lowPower = false;
+};
+
+DevicePowerFact &devicePowerFact()
+{
+    static auto *fact = new DevicePowerFact;
+    return *fact;
+}
+} // namespace
+
+void gatherInBackground()
+{
+    DevicePowerFact &fact = devicePowerFact();
+    {
+        std::lock_guard lock(fact.lock);
+        if (fact.started) return;
+        fact.started = true;
+    }
+    // Kept for the process and never stopped: its one item may wait on the bus for as long as the bus
+    // keeps it.
+    static auto *queue = new SerialQueue(QStringLiteral("diag.device"));
+    queue->async([&fact] {
+        const bool low = lowPowerFromProfile(activePowerProfile());
+        {
+            std::lock_guard lock(fact.lock);
+            fact.lowPower = low;
+            fact.known = true;
+        }
+        fact.answered.notify_all();
+    });
+}
+
+bool lowPowerMode()
+{
+    gatherInBackground();
+    DevicePowerFact &fact = devicePowerFact();
+    std::unique_lock lock(fact.lock);
+    if (!fact.known && !fact.waited) {
+        fact.answered.wait_for(lock, std::chrono::milliseconds(lowPowerWaitMs),
+                               [&fact] { return fact.known; });
+        fact.waited = true;
+    }
+    return fact.lowPower;
+}
+
+qint64 ramGb()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return ramGigabytes((pages > 0 && pageSize > 0) ? qint64(pages) * qint64(pageSize) : 0);
+}
+
 QVariantMap hardware()
 {
     const long configured = ::sysconf(_SC_NPROCESSORS_CONF);
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const qint64 bytes = (pages > 0 && pageSize > 0) ? qint64(pages) * qint64(pageSize) : 0;
     return QVariantMap{
         {QStringLiteral("cpu_count"), qint64(std::max(configured, 0L))},
         {QStringLiteral("active_cpu_count"), qint64(std::max(online, 0L))},
-        {QStringLiteral("ram_gb"), ramGigabytes(bytes)},
-        {QStringLiteral("low_power_mode"), lowPowerFromProfile(activePowerProfile())},
+        {QStringLiteral("ram_gb"), ramGb()},
+        {QStringLiteral("low_power_mode"), lowPowerMode()},
     };
 }
 

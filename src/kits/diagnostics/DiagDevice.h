@@ -6,8 +6,10 @@
 namespace tessel {
 
 // Identity of the hardware, the system and this installation, for diagnostics bundles. The hardware
-// texts are read once per process; the system version and the hardware facts at each read. Any
-// thread.
+// texts are read once per process; the system version and the hardware facts at each read, but for
+// the one asked of the system bus (low power), which is asked once, on a worker of its own, and kept: a
+// bus that does not answer holds up that worker alone, and a reader waits for it a short while at
+// most. Any thread.
 namespace DiagDevice {
 // /sys/class/dmi/id/product_name, "?" when it cannot be read.
 [[nodiscard]] QString modelID();
@@ -21,6 +23,15 @@ namespace DiagDevice {
 [[nodiscard]] QString chipFromCpuinfo(const QByteArray &cpuinfo);
 // "cpu_count", "active_cpu_count", "ram_gb", "low_power_mode".
 [[nodiscard]] QVariantMap hardware();
+// The physical memory in whole GiB.
+[[nodiscard]] qint64 ramGb();
+// How long the first reader of the low-power fact waits for the worker's answer before it takes
+// "not low power"; later readers take the kept answer, or that, at once.
+inline constexpr int lowPowerWaitMs = 1500;
+// Starts asking the system bus for the power profile on the worker; once per process.
+void gatherInBackground();
+// The kept answer (gathered on first use if nobody started it); false when the bus gave none.
+[[nodiscard]] bool lowPowerMode();
 [[nodiscard]] QString osName();
 [[nodiscard]] QString osVersion();
 // The wire word for the platform and the device type: "linux".
@@ -36,7 +47,8 @@ void setDmiFolder(const QString &folder);
 [[nodiscard]] qint64 ramGigabytes(qint64 bytes);
 // The power-profiles daemon's active profile means low power only when it is "power-saver".
 [[nodiscard]] bool lowPowerFromProfile(const QString &profile);
-// Reads the active profile over the system bus; empty when the daemon does not answer.
+// Reads the active profile over the system bus, at once, on the calling thread (waiting as long as the
+// connection to the bus takes); empty when the daemon does not answer.
 [[nodiscard]] QString activePowerProfile();
 } // namespace DiagDevice
 

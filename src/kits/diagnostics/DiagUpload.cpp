@@ -6,6 +6,7 @@
 #include "kits/diagnostics/DiagRedact.h"
 #include "platform/BoundedBody.h"
 #include "platform/Guarded.h"
+#include "platform/SerialQueue.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/TextCut.h"
 
@@ -147,17 +148,19 @@ std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const Q
 
 void sendBundle(const QString &reason, Completion completion)
 {
-    // What the program holds is taken here; the device's facts (two of them asked of the system bus)
-    // are gathered and the bundle written on the network thread, so the caller never waits for them.
+    // What the program holds is taken here; the device's facts are read and the bundle written on a
+    // queue of its own, so neither the caller nor the network thread's other requests wait for them
+    // (the first bundle may wait a short while for the one fact the system bus gives).
     const DiagBundle::Inputs inputs = DiagBundle::current(reason);
-    QMetaObject::invokeMethod(diagUploadContext(), [inputs, completion = std::move(completion)] {
+    static auto *writer = new SerialQueue(QStringLiteral("diag.bundle"));
+    writer->async([inputs, completion = std::move(completion)] {
         const QByteArray body = DiagBundle::json(inputs);
         const auto request = bundleRequest(inputs.reason, body);
         if (!request) {
             completion(std::nullopt);
             return;
         }
-        diagUploadPostHere(*request, body, QStringLiteral("code"), completion);
+        diagUploadPost(*request, body, QStringLiteral("code"), completion);
     });
 }
 

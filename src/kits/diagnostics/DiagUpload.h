@@ -30,8 +30,9 @@ inline constexpr int reasonHeaderCap = 60;
 [[nodiscard]] std::optional<QNetworkRequest> bundleRequest(const QString &reason, const QByteArray &body);
 [[nodiscard]] std::optional<QNetworkRequest> screenshotRequest(const QString &purpose, const QString &screen,
                                                                const std::optional<QString> &supportCode);
-// Takes what the program holds now on the calling thread, then builds the bundle and posts it on the
-// network thread.
+// Takes what the program holds now on the calling thread, then builds the bundle on a queue of its own
+// ("diag.bundle") and posts it on the network thread. The completion runs on the network thread, or on
+// that queue when the address cannot be formed.
 void sendBundle(const QString &reason, Completion completion);
 void sendScreenshot(const QByteArray &png, const QString &purpose, const QString &screen,
                     const std::optional<QString> &supportCode, Completion completion);

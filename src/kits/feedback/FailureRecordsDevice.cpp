@@ -46,7 +46,7 @@ QString modelText(const QString &text)
 
 QJsonObject hardware()
 {
-    QJsonObject facts{{"ram_gb", DiagDevice::hardware().value(QStringLiteral("ram_gb")).toLongLong()}};
+    QJsonObject facts{{"ram_gb", DiagDevice::ramGb()}};
     const QString chip = chipText(DiagDevice::chip());
     if (!chip.isEmpty()) facts.insert(QStringLiteral("chip"), chip);
     const QString modelName = modelText(model());

@@ -4,11 +4,11 @@
 #include "kits/feedback/FeedbackScreenshotPrep.h"
 #include "kits/feedback/FeedbackWire.h"
 #include "platform/ServiceEndpoints.h"
+#include "platform/WorkerPool.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -22,12 +22,12 @@ using Done = std::function<void(const ScreenshotUploadResult &)>;
 namespace {
 const QString jpegType = QStringLiteral("image/jpeg");
 
-// Prepares `bytes` on the thread pool and hands the result back to this thread.
+// Prepares `bytes` on the computation pool and hands the result back to this thread.
 void screenshotUploadPrepare(const QByteArray &bytes, std::optional<int> edge, std::optional<int> budget,
                              std::function<void(std::optional<QByteArray>)> then)
 {
     const FeedbackWire::Return back;
-    QThreadPool::globalInstance()->start([bytes, edge, budget, back, then = std::move(then)] {
+    WorkerPool::compute().start([bytes, edge, budget, back, then = std::move(then)] {
         std::optional<QByteArray> prepared = FeedbackScreenshotPrep::preparedScreenshot(bytes, edge, budget);
         back.post([prepared = std::move(prepared), then] { then(prepared); });
     });

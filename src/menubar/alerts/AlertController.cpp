@@ -8,6 +8,7 @@
 #include "platform/EventSound.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/WakeWatcher.h"
+#include "platform/WallClockWatch.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -196,15 +197,17 @@ void AlertController::start()
 {
     m_state.load(now());
     // The passes run when an answer may change: at the instant the rules give for the next alert,
-    // every second while one shows, at once when the events or the settings change or the computer
-    // wakes, and at least once a minute, so that a change of the wall clock is seen within a minute.
-    // The timer counts on through a sleep.
+    // every second while one shows, at once when the events or the settings change, the computer
+    // wakes or the wall clock is set, and at least once a minute. The timer counts elapsed time (on
+    // through a sleep), not the wall clock the rules speak in: a clock set forward past an alert's
+    // instant would otherwise leave that alert waiting for a timer armed on the old time.
     m_timer = new BootTimer(this);
     connect(m_timer, &BootTimer::fired, this, [this] { tick(now()); });
     const auto passSoon = [this] { m_timer->start(0); };
     connect(&feed(), &CalendarFeed::revisionChanged, this, passSoon);
     connect(&feed(), &CalendarFeed::alertPrefsChanged, this, passSoon);
     connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, passSoon);
+    connect(&WallClockWatch::shared(), &WallClockWatch::clockSet, this, passSoon);
     m_nextPass = now();
     passSoon();
 

@@ -39,7 +39,8 @@ namespace tessel::menubar {
 class CalendarFeed;
 
 // The menu bar face's live meeting alerts. At each pass (every second while an alert shows, else when
-// the rules say their answer may change) it hands the account feed's events to the rules engine when
+// the rules say their answer may change, and at once when the wall clock is set or the computer
+// wakes) it hands the account feed's events to the rules engine when
 // the feed's revision moved, asks which alerts are due, and shows the first full
 // alert as a centred card on the display under the pointer or full-screen on every display, else the
 // first banner in the top-right corner; while the microphone is in use full alerts come as banners

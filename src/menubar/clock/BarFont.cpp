@@ -1,11 +1,12 @@
 #include "menubar/clock/BarFont.h"
 
+#include "platform/WorkerPool.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QScreen>
-#include <QThreadPool>
 #include <QtMath>
 
 namespace tessel::menubar {
@@ -31,7 +32,7 @@ double barFontDefaultDpi()
 
 void BarFont::prepareInBackground()
 {
-    QThreadPool::globalInstance()->start([] {
+    WorkerPool::outside().start([] {
         // Fonts are safe to lay out on any thread here; the font configuration and the font list
         // they need first are shared by the whole process.
         QPainterPath path;

@@ -1,7 +1,7 @@
 #include "menubar/clock/ClockHandoff.h"
 
 #include "menubar/clock/BrimwellDefaults.h"
-#include "menubar/clock/BrimwellWatch.h"
+#include "menubar/clock/BrimwellState.h"
 #include "platform/AppBundle.h"
 #include "platform/Defaults.h"
 
@@ -10,8 +10,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <optional>
 
 namespace tessel::menubar {
@@ -28,10 +30,18 @@ std::optional<bool> &clockHandoffSoonClaim()
     static std::optional<bool> claim;
     return claim;
 }
+std::atomic<int> clockHandoffMainThreadReads{0};
+
+void clockHandoffCountRead()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) ++clockHandoffMainThreadReads;
+}
 } // namespace
 
 bool ClockHandoff::brimwellRunning()
 {
+    clockHandoffCountRead();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
     return bus.interface()->isServiceRegistered(QString::fromLatin1(brimwellBundle)).value();
@@ -47,6 +57,7 @@ bool ClockHandoff::brimwellInstalled()
 bool ClockHandoff::brimwellShowsClock()
 {
     if (!brimwellRunning()) return false;
+    clockHandoffCountRead();
     const auto domain = BrimwellDefaults::read();
     if (!domain) return true;
     const QVariant enabled = domain->value(QStringLiteral("clockEnabled"));
@@ -95,7 +106,12 @@ void ClockHandoff::publishSoon(bool owner)
 
 void ClockHandoff::watch(QObject *context, const std::function<void()> &handler)
 {
-    QObject::connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, context, handler);
+    QObject::connect(&BrimwellState::shared(), &BrimwellState::updated, context, handler);
+}
+
+int ClockHandoff::mainThreadReads()
+{
+    return clockHandoffMainThreadReads.load();
 }
 
 void ClockHandoff::forgetLastClaim()

@@ -10,7 +10,8 @@ namespace tessel::menubar {
 // is the boolean "clock.owner" in our own defaults, announced on the session bus with the signal
 // com.kestrano.clock.ownerChanged (path /com/kestrano/clock) carrying the sender's id. Brimwell runs
 // while it owns the bus name "com.kestrano.brimwell"; its launches, quits and announcements are
-// watched. Main thread.
+// watched. Main thread, but for the three questions about Brimwell, which any thread may ask: the tray
+// clock asks them on a worker (BrimwellState) and redraws from the kept answer.
 class ClockHandoff
 {
 public:
@@ -35,9 +36,14 @@ public:
     // turn (the tray icon's first face does not wait for the disk). A publish before that turn takes
     // its place; a claim equal to the last published one is dropped.
     static void publishSoon(bool owner);
-    // Runs `handler` on the main thread whenever Brimwell starts, quits or announces a change, for as
-    // long as `context` lives.
+    // Runs `handler` on the main thread whenever Brimwell starts, quits or announces a change, or the
+    // kept answer of whether it shows its clock changes, each once that answer is current, for as long
+    // as `context` lives.
     static void watch(QObject *context, const std::function<void()> &handler);
+
+    // How many times the session bus or Brimwell's defaults file were asked about Brimwell on the main
+    // thread in this process.
+    [[nodiscard]] static int mainThreadReads();
 
     // Forgets the last published claim, as a restart does.
     static void forgetLastClaim();

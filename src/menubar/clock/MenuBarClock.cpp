@@ -1,6 +1,7 @@
 #include "menubar/clock/MenuBarClock.h"
 
 #include "menubar/clock/BarFont.h"
+#include "menubar/clock/BrimwellState.h"
 #include "menubar/clock/ClockFace.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/DateTile.h"
@@ -93,6 +94,8 @@ void MenuBarClock::attach(StatusButton *button)
         m_watching = true;
         ClockHandoff::watch(this, [this] { render(true, Clock::now()); });
     }
+    // What Brimwell shows is asked afresh; the face is redrawn if the answer differs from the kept one.
+    BrimwellState::shared().refresh();
 }
 
 ClockFace MenuBarClock::readFace(const QDateTime &now) const
@@ -101,7 +104,9 @@ ClockFace MenuBarClock::readFace(const QDateTime &now) const
     face.now = now;
     face.zone = QTimeZone::systemTimeZone();
     face.mode = mode();
-    const bool dateRepeatsBrimwell = face.mode == QLatin1String("date") && ClockHandoff::brimwellShowsClock();
+    // The kept answer: a redraw never waits for the session bus or Brimwell's file.
+    const bool dateRepeatsBrimwell =
+        face.mode == QLatin1String("date") && BrimwellState::shared().showsClock();
     face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
     face.layout = layout();
     face.time = m_format.plainText(now, face.zone);

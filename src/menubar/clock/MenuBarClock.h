@@ -36,8 +36,8 @@ public:
     static constexpr int titleIntervalMs = 15000;
 
     static MenuBarClock &shared();
-    // Has the locale's date formats the clock writes made on a worker thread (before the application
-    // object exists), so that the first face does not wait for them.
+    // Has the locale's date formats the clock writes made on a worker thread (started once the
+    // application object exists), so that the first face does not wait for them.
     static void prepareInBackground();
     // A clock of its own (tests); the application uses `shared()`.
     explicit MenuBarClock(QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "menubar/feed/AccountDoor.h"
 
+#include "calendar/alerts/HandledSync.h"
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
 #include "kits/account/KestranoSchemeReturn.h"
@@ -16,6 +17,8 @@ void configure()
 
 void open(bool demo)
 {
+    // The calendar window's own session, minted from the same keyring, stays shut with them.
+    calendar::HandledSync::shut = demo;
     if (demo) return;
     KestranoAccountGate::openForTheRunningApp();
     SessionVault::allowed = true;

@@ -16,8 +16,9 @@ inline constexpr const char *hubCallback = "tesselcalendar://auth";
 // Called once by the program's entry, before the account gate opens and the session vault is allowed.
 void configure();
 // Called once by the program's entry after `configure`: opens the account gate and allows the session
-// vault. A demo run keeps both shut, so it shows the demo data and sends nothing to the account
-// service or the product's web service: no keyring hand-off, no renewal, no sign-in.
+// vault. A demo run keeps both shut, and the calendar window's session too (`HandledSync::shut`), so
+// it shows the demo data and sends nothing to the account service or the product's web service from
+// either face: no keyring hand-off, no renewal, no sign-in, no invitations.
 void open(bool demo);
 // Configures exactly as the launch path does and answers the problems found, empty when sound. With
 // `forceFail` the product check expects "decoy", so a sound build answers exactly that sentence.

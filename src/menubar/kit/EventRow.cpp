@@ -15,7 +15,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessel::menubar {
 
@@ -147,9 +147,10 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     if (isNow(e, now)) {
         line = QStringLiteral("Now \u00B7 ");
     } else {
-        // Whole minutes rounded up, as the next meeting card and the tray pill count them, so one
-        // meeting never reads "In 2 min" there and "In 1 min" here: 90 seconds ahead is 2.
-        const qint64 minutes = qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
+        // Whole minutes truncated toward zero: 4 min 10 s ahead is 4, 59 min 59 s is 59, and an
+        // event that began (and already ended) less than a minute ago still counts as 0, shown as 1.
+        // The next meeting card and the pill count their own way (rounded up).
+        const qint64 minutes = now.msecsTo(e.start) / 60000;
         if (minutes >= 0 && minutes <= 59)
             line = QStringLiteral("In ") + QString::number(std::max<qint64>(1, minutes)) +
                    QStringLiteral(" min \u00B7 ");
@@ -187,16 +188,57 @@ EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, boo
     m_open->setAccessibleDescription(accessibleHint());
     if (m_onOpen) connect(m_open, &QAbstractButton::clicked, this, [this] { m_onOpen(); });
     line->addWidget(m_open, 1);
-    if (m_e.join) {
-        m_join = new EventRowJoinButton(this, this);
-        m_join->setToolTip(
-            Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
-        const JoinLink link = *m_e.join;
-        connect(m_join, &QAbstractButton::clicked, this, [this, link] { join(link, m_joinAddress); });
-        line->addWidget(m_join, 0, Qt::AlignVCenter);
-    }
+    m_line = line;
     column->addLayout(line);
-    if (!last) column->addWidget(new KitDivider(this));
+    syncJoin();
+    if (!last) {
+        m_divider = new KitDivider(this);
+        column->addWidget(m_divider);
+    }
+}
+
+void EventRow::setEvent(const DayEvent &e, bool last)
+{
+    m_e = e;
+    m_last = last;
+    m_open->setAccessibleName(accessibleLabel());
+    syncJoin();
+    if (last && m_divider) {
+        m_divider->hide();
+        m_divider->deleteLater();
+        m_divider = nullptr;
+    } else if (!last && !m_divider) {
+        m_divider = new KitDivider(this);
+        layout()->addWidget(m_divider);
+        if (isVisible()) m_divider->show();
+    }
+    update();
+    m_open->update();
+}
+
+void EventRow::syncJoin()
+{
+    if (!m_e.join) {
+        if (m_join) {
+            // It may be the sender of the click that led here: it goes later.
+            m_join->hide();
+            m_join->deleteLater();
+            m_join = nullptr;
+        }
+        return;
+    }
+    if (!m_join) {
+        m_join = new EventRowJoinButton(this, this);
+        // The link of the moment of the click: the row may have taken a new event since it was made.
+        connect(m_join, &QAbstractButton::clicked, this, [this] {
+            if (m_e.join) join(*m_e.join, m_joinAddress);
+        });
+        m_line->addWidget(m_join, 0, Qt::AlignVCenter);
+        if (isVisible()) m_join->show();
+    }
+    m_join->setToolTip(
+        Qt::convertFromPlainText(QStringLiteral("Join on ") + m_e.join->name, Qt::WhiteSpaceNormal));
+    m_join->update();
 }
 
 QString EventRow::title() const

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class QHBoxLayout;
+
 #include <functional>
 #include <optional>
 
@@ -26,6 +28,10 @@ public:
              std::function<void()> onOpen, QWidget *parent = nullptr);
 
     [[nodiscard]] const DayEvent &event() const { return m_e; }
+    // Takes another state of its event (or another place in the list) in place: the buttons stay, so
+    // a press held across a refresh of the list still clicks; a Join button comes or goes with the
+    // link. The open action given at construction stays as it was.
+    void setEvent(const DayEvent &e, bool last);
     // The time the row counts from, instead of the shared clock at each paint.
     void setNow(const QDateTime &now);
     [[nodiscard]] QDateTime now() const { return m_now.value_or(Clock::now()); }
@@ -56,6 +62,8 @@ public:
     static constexpr int soonSeconds = 900;
 
 private:
+    void syncJoin();
+
     DayEvent m_e;
     bool m_last;
     bool m_compact;
@@ -66,6 +74,8 @@ private:
     std::optional<QDateTime> m_now;
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_join = nullptr;
+    QWidget *m_divider = nullptr;
+    QHBoxLayout *m_line = nullptr;
 };
 
 } // namespace tessel::menubar

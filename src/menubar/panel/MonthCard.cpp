@@ -51,6 +51,7 @@ MonthCard::MonthCard(const QDateTime &month, const QDateTime &picked, const Pane
     auto *header = new QHBoxLayout;
     header->setSpacing(0);
     auto *heading = new QLabel(title(month), this);
+    m_heading = heading;
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(PanelPaint::font(13, QFont::DemiBold));
     QPalette palette = heading->palette();
@@ -108,36 +109,63 @@ MonthCard::MonthCard(const QDateTime &month, const QDateTime &picked, const Pane
         grid->setColumnStretch(c, 1);
     }
     m_days = MonthGridModel::days(month);
+    m_looks.resize(m_days.size());
     for (int i = 0; i < m_days.size(); ++i) {
-        PanelButton *button = cell(m_days.at(i), dots);
+        PanelButton *button = cell(i);
         grid->addWidget(button, 1 + i / 7, i % 7);
         m_cells.append(button);
     }
     column->addLayout(grid);
+    refresh(month, picked, dots, now);
 }
 
-PanelButton *MonthCard::cell(const QDateTime &day, const PanelModel::Dots &dots)
+void MonthCard::refresh(const QDateTime &month, const QDateTime &picked, const PanelModel::Dots &dots,
+                        const QDateTime &now)
 {
-    const bool inMonth = MonthGridModel::sameMonth(day, m_month);
-    DayCellPainter::Cell look;
-    look.number = QString::number(day.date().day());
-    look.today = MonthGridModel::sameDay(day, m_now);
-    look.picked = MonthGridModel::sameDay(day, m_picked);
-    look.inMonth = inMonth;
-    look.dots = look.today ? QStringList() : PanelModel::dotsOn(dots, day);
-    const QString number = look.number;
+    m_month = month;
+    m_picked = picked;
+    m_now = now;
+    const QString heading = title(month);
+    if (m_heading->text() != heading) m_heading->setText(heading);
+    // Every month's grid has the same six weeks of cells: they stay and show their new days.
+    m_days = MonthGridModel::days(month);
+    for (int i = 0; i < m_cells.size() && i < m_days.size(); ++i) {
+        const QDateTime &day = m_days.at(i);
+        DayCellPainter::Cell look;
+        look.number = QString::number(day.date().day());
+        look.today = MonthGridModel::sameDay(day, m_now);
+        look.picked = MonthGridModel::sameDay(day, m_picked);
+        look.inMonth = MonthGridModel::sameMonth(day, m_month);
+        look.dots = look.today ? QStringList() : PanelModel::dotsOn(dots, day);
+        PanelButton *button = m_cells.at(i);
+        if (button->text() != look.number) button->setText(look.number);
+        const QString name = QLocale().toString(day.date(), QLocale::LongFormat);
+        if (button->accessibleName() != name) button->setAccessibleName(name);
+        if (!(look == m_looks.at(i))) {
+            m_looks[i] = look;
+            button->update();
+        }
+    }
+}
+
+PanelButton *MonthCard::cell(int index)
+{
     auto *button = new PanelButton(
         QSize(40, 32),
-        [look](QPainter &p, const PanelButton &b) { DayCellPainter::paint(p, QRectF(b.rect()), look); },
-        [this, day, inMonth] {
+        [this, index](QPainter &p, const PanelButton &b) {
+            DayCellPainter::paint(p, QRectF(b.rect()), m_looks.value(index));
+        },
+        [this, index] {
+            // The day the cell shows at the click.
+            const QDateTime day = m_days.value(index);
+            if (!day.isValid()) return;
             Stats::record(QStringLiteral("panel.day"), Clock::now().toUTC());
+            const bool inMonth = MonthGridModel::sameMonth(day, m_month);
             m_setPicked(MonthGridModel::startOfDay(day));
             if (!inMonth) m_setMonth(MonthGridModel::startOfMonth(day));
         },
         this);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setText(number);
-    button->setAccessibleName(QLocale().toString(day.date(), QLocale::LongFormat));
     return button;
 }
 

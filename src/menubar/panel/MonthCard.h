@@ -1,11 +1,14 @@
 #pragma once
 
+#include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/PanelModel.h"
 
 #include <QDateTime>
 #include <QWidget>
 
 #include <functional>
+
+class QLabel;
 
 namespace tessel::menubar {
 
@@ -14,7 +17,7 @@ class PanelButton;
 // The panel's month card: the month's title with previous, "Today" and next, the weekday letters and
 // a six-week grid of day buttons with up to three event dots. Today is filled, the picked day
 // outlined. The card owns no data: it shows the panel's month and picked day and writes them back
-// through the two setters. Built on each redraw of the panel.
+// through the two setters. Made once by the panel and refreshed in place (`refresh`): its buttons stay.
 class MonthCard : public QWidget
 {
     Q_OBJECT
@@ -22,6 +25,10 @@ public:
     using Setter = std::function<void(const QDateTime &)>;
     MonthCard(const QDateTime &month, const QDateTime &picked, const PanelModel::Dots &dots,
               const QDateTime &now, Setter setMonth, Setter setPicked, QWidget *parent = nullptr);
+
+    // Another month, picked day, dots or time, drawn by the same buttons.
+    void refresh(const QDateTime &month, const QDateTime &picked, const PanelModel::Dots &dots,
+                 const QDateTime &now);
 
     // "MMMM yyyy" in the default locale.
     [[nodiscard]] static QString title(const QDateTime &month);
@@ -37,7 +44,8 @@ public:
     [[nodiscard]] PanelButton *todayButton() const { return m_today; }
 
 private:
-    PanelButton *cell(const QDateTime &day, const PanelModel::Dots &dots);
+    // The cell at `index` of the grid; it draws and picks what `m_looks` and `m_days` hold there.
+    PanelButton *cell(int index);
 
     QDateTime m_month;
     QDateTime m_picked;
@@ -46,6 +54,8 @@ private:
     Setter m_setPicked;
     QList<PanelButton *> m_cells;
     QList<QDateTime> m_days;
+    QList<DayCellPainter::Cell> m_looks;
+    QLabel *m_heading = nullptr;
     PanelButton *m_previous = nullptr;
     PanelButton *m_next = nullptr;
     PanelButton *m_today = nullptr;

@@ -46,24 +46,47 @@ QFont nextCardJoinFont()
 
 NextMeetingCard::NextMeetingCard(const DayEvent &e, const QDateTime &now, std::function<void()> close,
                                  QWidget *parent)
-    : QWidget(parent), m_e(e), m_now(now)
+    : QWidget(parent), m_close(std::move(close))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (e.join) {
+    refresh(e, now);
+}
+
+void NextMeetingCard::refresh(const DayEvent &e, const QDateTime &now)
+{
+    m_e = e;
+    m_now = now;
+    if (!e.join) {
+        if (m_join) {
+            // It may be the sender of the click that led here: it goes later.
+            m_join->hide();
+            m_join->deleteLater();
+            m_join = nullptr;
+        }
+    } else {
         const JoinLink link = *e.join;
         const QString word = isLive(e, now) ? tr("Rejoin") : tr("Join");
-        PressStyle::Look look;
-        look.font = nextCardJoinFont();
-        look.text = Theme::onAccent();
-        look.fill = Theme::accent();
-        look.minFrame = QSizeF(0, nextCardJoinHeight);
-        look.padX = 16;
-        m_join = new PressStyle(word, look, this);
-        connect(m_join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
-        m_join->setText(word);
+        if (!m_join) {
+            PressStyle::Look look;
+            look.font = nextCardJoinFont();
+            look.text = Theme::onAccent();
+            look.fill = Theme::accent();
+            look.minFrame = QSizeF(0, nextCardJoinHeight);
+            look.padX = 16;
+            m_join = new PressStyle(word, look, this);
+            // The link of the meeting the card shows at the click.
+            connect(m_join, &QAbstractButton::clicked, this, [this] {
+                if (m_e.join) PanelActions::join(*m_e.join, m_close);
+            });
+            if (isVisible()) m_join->show();
+        }
+        if (m_join->text() != word) m_join->setText(word);
         m_join->setToolTip(joinHelp(link));
         m_join->setAccessibleName(joinAccessibleName(e, link));
+        placeJoin();
     }
+    updateGeometry();
+    update();
 }
 
 QString NextMeetingCard::span(const DayEvent &e)
@@ -137,6 +160,11 @@ QSize NextMeetingCard::sizeHint() const
 }
 
 void NextMeetingCard::resizeEvent(QResizeEvent *)
+{
+    placeJoin();
+}
+
+void NextMeetingCard::placeJoin()
 {
     if (!m_join) return;
     const qreal row1 =

@@ -13,13 +13,16 @@ class PressStyle;
 
 // The month layout's card of the next meeting: "NEXT" or "NOW" with the time span and the meeting
 // service (or calendar), the title, a countdown in minutes and hours, and a Join button when the
-// meeting has a link. Built by the panel on every redraw with the panel's time; keeps no state.
+// meeting has a link. Made by the panel and refreshed in place with the panel's time (`refresh`).
 class NextMeetingCard : public QWidget
 {
     Q_OBJECT
 public:
     NextMeetingCard(const DayEvent &e, const QDateTime &now, std::function<void()> close,
                     QWidget *parent = nullptr);
+
+    // Another meeting or time; the Join button stays while there is a link, so a held press clicks.
+    void refresh(const DayEvent &e, const QDateTime &now);
 
     // "9:00 AM to 9:30 AM · Video call": fixed 12-hour times, then the link's name or the calendar.
     [[nodiscard]] static QString span(const DayEvent &e);
@@ -47,6 +50,8 @@ protected:
 
 private:
     [[nodiscard]] qreal textWidth(int width) const;
+    void placeJoin();
+    std::function<void()> m_close;
     DayEvent m_e;
     QDateTime m_now;
     PressStyle *m_join = nullptr;

@@ -30,37 +30,56 @@ QFont nextRowJoinFont()
 } // namespace
 
 NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> close, QWidget *parent)
-    : QWidget(parent), m_e(e), m_now(now)
+    : QWidget(parent), m_close(std::move(close))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(12, 8, 12, 8);
+    m_row->setSpacing(10);
     m_open = new PanelButton(
         QSize(200, 44),
-        [e, now](QPainter &p, const PanelButton &b) {
+        [this](QPainter &p, const PanelButton &b) {
             const qreal h = b.height();
             p.setPen(Qt::NoPen);
-            p.setBrush(Theme::hex(e.color, Theme::accent()));
+            p.setBrush(Theme::hex(m_e.color, Theme::accent()));
             p.drawRoundedRect(QRectF(0, (h - 30) / 2, 4, 30), 2, 2);
             const qreal x = 14;
             const qreal w = std::max<qreal>(0, b.width() - x - 6);
             const qreal kh = PanelPaint::lineHeight(nextRowKickerFont());
             const qreal th = PanelPaint::lineHeight(nextRowTitleFont());
             const qreal top = (h - kh - 1 - th) / 2;
-            PanelPaint::line(p, QRectF(x, top, w, kh), kicker(e, now), nextRowKickerFont(),
-                             urgent(e, now) ? Theme::now() : Theme::accentInk());
-            PanelPaint::line(p, QRectF(x, top + kh + 1, w, th), e.title.isEmpty() ? tr("Untitled") : e.title,
-                             nextRowTitleFont(), Theme::ink());
+            PanelPaint::line(p, QRectF(x, top, w, kh), kicker(m_e, m_now), nextRowKickerFont(),
+                             urgent(m_e, m_now) ? Theme::now() : Theme::accentInk());
+            PanelPaint::line(p, QRectF(x, top + kh + 1, w, th),
+                             m_e.title.isEmpty() ? tr("Untitled") : m_e.title, nextRowTitleFont(),
+                             Theme::ink());
         },
-        [e, close] { PanelActions::openInTessel(e, close); }, this);
+        // The meeting the row shows at the click.
+        [this] { PanelActions::openInTessel(m_e, m_close); }, this);
     m_open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_open->setAccessibleName(e.title);
     m_open->setAccessibleDescription(tr("Opens it in Tessel Calendar"));
-    row->addWidget(m_open, 1);
-    if (e.join) {
-        const JoinLink link = *e.join;
-        const QString word = NextMeetingCard::isLive(e, now) ? tr("Rejoin") : tr("Join");
+    m_row->addWidget(m_open, 1);
+    refresh(e, now);
+}
+
+void NextRow::refresh(const DayEvent &e, const QDateTime &now)
+{
+    m_e = e;
+    m_now = now;
+    m_open->setAccessibleName(e.title);
+    m_open->update();
+    if (!e.join) {
+        if (m_join) {
+            // It may be the sender of the click that led here: it goes later.
+            m_join->hide();
+            m_join->deleteLater();
+            m_join = nullptr;
+        }
+        return;
+    }
+    const JoinLink link = *e.join;
+    const QString word = NextMeetingCard::isLive(e, now) ? tr("Rejoin") : tr("Join");
+    if (!m_join) {
         PressStyle::Look look;
         look.font = nextRowJoinFont();
         look.text = Theme::onAccent();
@@ -68,12 +87,18 @@ NextRow::NextRow(const DayEvent &e, const QDateTime &now, std::function<void()> 
         look.minFrame = QSizeF(0, 44);
         look.padX = 16;
         m_join = new PressStyle(word, look, this);
-        connect(m_join, &QAbstractButton::clicked, this, [link, close] { PanelActions::join(link, close); });
-        m_join->setText(word);
-        m_join->setToolTip(NextMeetingCard::joinHelp(link));
-        m_join->setAccessibleName(NextMeetingCard::joinAccessibleName(e, link));
-        row->addWidget(m_join);
+        connect(m_join, &QAbstractButton::clicked, this, [this] {
+            if (m_e.join) PanelActions::join(*m_e.join, m_close);
+        });
+        m_row->addWidget(m_join);
+        if (isVisible()) m_join->show();
     }
+    if (m_join->text() != word) {
+        m_join->setText(word);
+        m_join->updateGeometry();
+    }
+    m_join->setToolTip(NextMeetingCard::joinHelp(link));
+    m_join->setAccessibleName(NextMeetingCard::joinAccessibleName(e, link));
 }
 
 QString NextRow::countdown(qint64 m)

@@ -28,6 +28,15 @@ PanelDayHeader::PanelDayHeader(QString title, std::optional<calendar::TesselCale
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void PanelDayHeader::set(const QString &title,
+                         const std::optional<calendar::TesselCalendarPrefs::Weather> &weather)
+{
+    if (title == m_title && weather == m_weather) return;
+    m_title = title;
+    m_weather = weather;
+    update();
+}
+
 int PanelDayHeader::textHeight()
 {
     return int(std::ceil(std::max(PanelPaint::lineHeight(panelDayHeaderTitleFont()),

@@ -18,6 +18,8 @@ public:
     // The height that holds both the title and the weather text.
     [[nodiscard]] static int textHeight();
     [[nodiscard]] QSize sizeHint() const override { return {352, m_hintHeight}; }
+    // Another day's title and weather, drawn in place.
+    void set(const QString &title, const std::optional<calendar::TesselCalendarPrefs::Weather> &weather);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -99,7 +99,7 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     Theme::markOwnScheme(*this);
     applyScheme();
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
-        if (applyScheme()) rebuild();
+        if (applyScheme()) remake();
     });
 
     rebuild();
@@ -232,85 +232,225 @@ QWidget *PanelView::accountBlock()
     return block;
 }
 
-void PanelView::rebuild()
+bool PanelView::refreshAccountBlock(QWidget *block)
 {
-    // Colours some sections take when they are made read this scheme too.
-    const Theme::Scheme scheme(*this);
-    // The control that has the focus now: the same place in the new controls gets it back.
-    const QList<QWidget *> before = focusOrder();
-    const qsizetype focused = before.indexOf(QApplication::focusWidget());
+    const SignIn signIn = m_feed.signIn();
+    auto *button = block->findChild<GoldButton *>(QStringLiteral("signInButton"));
+    // The button comes or goes with a new block; its words and state change in place.
+    if (signIn.needsSignIn() != bool(button)) return false;
+    if (auto *line = block->findChild<KitLabel *>(QStringLiteral("accountText"))) {
+        const QString text = AccountLine::accountText(signIn);
+        if (line->text() != text) line->setText(text);
+    }
+    if (button) {
+        const bool busy = m_feed.signingIn();
+        const QString title = busy ? tr("Opening sign-in…") : tr("Continue with Kestrano");
+        if (button->text() != title) {
+            button->setText(title);
+            button->updateGeometry();
+        }
+        button->setEnabled(!busy);
+    }
+    return true;
+}
+
+void PanelView::remake()
+{
+    // Some sections take their colours when they are made: a new scheme makes them all again.
     for (const QPointer<QWidget> &old : std::as_const(m_shown)) {
         if (!old) continue;
         old->hide();
         m_root->removeWidget(old);
+        m_sections->removeWidget(old);
         old->deleteLater();
     }
     m_shown.clear();
+    m_footer = nullptr;
+    rebuild();
+}
+
+void PanelView::rebuild()
+{
+    // Colours some sections take when they are made read this scheme too.
+    const Theme::Scheme scheme(*this);
+    // The control that has the focus now: it keeps it when it stays; when it goes, the same place in
+    // the controls gets it.
+    const QList<QWidget *> before = focusOrder();
+    const QPointer<QWidget> focusWidget = QApplication::focusWidget();
+    const qsizetype focused = before.indexOf(focusWidget.data());
 
     const bool signedIn = m_feed.signIn().signedIn();
     const auto next = nextMeeting();
     const PanelModel::Dots dayDots = dots();
     const auto setMonthFn = [this](const QDateTime &d) { setMonth(d); };
     const auto setPickedFn = [this](const QDateTime &d) { setPicked(d); };
-    const auto add = [this](QWidget *w, const QString &name) {
-        if (w->objectName().isEmpty()) w->setObjectName(name);
-        m_sections->addWidget(w);
-        m_shown.append(w);
+
+    // The sections wanted, top to bottom: how to make each, and how to take the new values into the
+    // one already shown (false: it cannot, and a new one replaces it).
+    struct Wanted
+    {
+        QString name;
+        std::function<QWidget *()> make;
+        std::function<bool(QWidget *)> refresh;
     };
-    const auto quickAddRow = [this] {
-        return new QuickAddRow(
-            TesselQuickEntryModel::symbols(m_quickKey), [this] { quickAdd(); }, this);
+    QList<Wanted> wanted;
+    const auto want = [&wanted](const QString &name, std::function<QWidget *()> make,
+                                std::function<bool(QWidget *)> refresh) {
+        wanted.append(Wanted{name, std::move(make), std::move(refresh)});
+    };
+    const auto quickAddRow = [&] {
+        want(
+            QStringLiteral("QuickAddRow"),
+            [this]() -> QWidget * {
+                return new QuickAddRow(
+                    TesselQuickEntryModel::symbols(m_quickKey), [this] { quickAdd(); }, this);
+            },
+            [](QWidget *) { return true; });
+    };
+    const auto monthCard = [&] {
+        want(
+            QStringLiteral("MonthCard"),
+            [&]() -> QWidget * {
+                return new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this);
+            },
+            [&](QWidget *w) {
+                static_cast<MonthCard *>(w)->refresh(m_month, m_picked, dayDots, m_now);
+                return true;
+            });
+    };
+    const auto weekStrip = [&] {
+        want(
+            QStringLiteral("WeekStrip"),
+            [&]() -> QWidget * {
+                return new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this);
+            },
+            [&](QWidget *w) {
+                static_cast<WeekStrip *>(w)->refresh(m_picked, dayDots, m_now);
+                return true;
+            });
+    };
+    const auto accountSection = [&] {
+        want(
+            QStringLiteral("AccountBlock"), [this]() -> QWidget * { return accountBlock(); },
+            [this](QWidget *w) { return refreshAccountBlock(w); });
     };
 
     if (m_monthLayout) {
         if (signedIn) {
             if (next)
-                add(new NextMeetingCard(*next, m_now, m_close, this), QStringLiteral("NextMeetingCard"));
-            add(quickAddRow(), QStringLiteral("QuickAddRow"));
-            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this),
-                QStringLiteral("MonthCard"));
-            add(new DayAgenda(m_picked, dayEvents(), m_now, m_close, this), QStringLiteral("DayAgenda"));
+                want(
+                    QStringLiteral("NextMeetingCard"),
+                    [&]() -> QWidget * { return new NextMeetingCard(*next, m_now, m_close, this); },
+                    [&](QWidget *w) {
+                        static_cast<NextMeetingCard *>(w)->refresh(*next, m_now);
+                        return true;
+                    });
+            quickAddRow();
+            monthCard();
+            const PanelModel::DayLists lists = dayEvents();
+            want(
+                QStringLiteral("DayAgenda"),
+                [this, lists]() -> QWidget * { return new DayAgenda(m_picked, lists, m_now, m_close, this); },
+                [this, lists](QWidget *w) {
+                    static_cast<DayAgenda *>(w)->refresh(m_picked, lists, m_now);
+                    return true;
+                });
         } else {
-            add(accountBlock(), QStringLiteral("AccountBlock"));
-            add(new MonthCard(m_month, m_picked, dayDots, m_now, setMonthFn, setPickedFn, this),
-                QStringLiteral("MonthCard"));
+            accountSection();
+            monthCard();
         }
     } else {
         if (signedIn) {
-            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this),
-                QStringLiteral("WeekStrip"));
+            weekStrip();
             if (next && MonthGridModel::sameDay(m_picked, m_now))
-                add(new NextRow(*next, m_now, m_close, this), QStringLiteral("NextRow"));
+                want(
+                    QStringLiteral("NextRow"),
+                    [&]() -> QWidget * { return new NextRow(*next, m_now, m_close, this); },
+                    [&](QWidget *w) {
+                        static_cast<NextRow *>(w)->refresh(*next, m_now);
+                        return true;
+                    });
             const PanelModel::DayLists lists = dayAll();
-            add(new TimelineCard(m_picked, PanelModel::dayTitle(m_picked, m_now), lists.allDay, lists.timed,
-                                 m_now, m_close, this),
-                QStringLiteral("TimelineCard"));
-            add(quickAddRow(), QStringLiteral("QuickAddRow"));
+            const QString title = PanelModel::dayTitle(m_picked, m_now);
+            want(
+                QStringLiteral("TimelineCard"),
+                [this, lists, title]() -> QWidget * {
+                    return new TimelineCard(m_picked, title, lists.allDay, lists.timed, m_now, m_close, this);
+                },
+                [this, lists, title](QWidget *w) {
+                    return static_cast<TimelineCard *>(w)->refresh(m_picked, title, lists.allDay, lists.timed,
+                                                                   m_now);
+                });
+            quickAddRow();
         } else {
-            add(accountBlock(), QStringLiteral("AccountBlock"));
-            add(new WeekStrip(m_picked, dayDots, m_now, setPickedFn, setMonthFn, this),
-                QStringLiteral("WeekStrip"));
+            accountSection();
+            weekStrip();
         }
     }
-    add(new WorldClockStrip(WorldClocks::load(Defaults::standard()), m_now, this),
-        QStringLiteral("WorldClockStrip"));
+    const QList<WorldClock> clocks = WorldClocks::load(Defaults::standard());
+    want(
+        QStringLiteral("WorldClockStrip"),
+        [this, clocks]() -> QWidget * { return new WorldClockStrip(clocks, m_now, this); },
+        [this, clocks](QWidget *w) { return static_cast<WorldClockStrip *>(w)->refresh(clocks, m_now); });
 
-    AppState *state = &m_state;
-    m_footer = new PanelFooter(
-        m_close, signedIn && !m_state.macOn(), [state] { state->setMacOn(true); }, this);
-    m_root->addWidget(m_footer);
-    m_shown.append(m_footer);
-    // Every button of the panel is reached by Tab (a click never moves the focus).
+    // A section that stays keeps its widgets, so a press held on one of its buttons across the refresh
+    // still ends in a click and the pointer's widget stays the same; only sections that came, went or
+    // could not take the change are made or dropped. Dropped ones go later: one may be the sender of the
+    // click that led here.
+    const auto retire = [this](QWidget *w) {
+        if (!w) return;
+        w->hide();
+        m_root->removeWidget(w);
+        m_sections->removeWidget(w);
+        w->deleteLater();
+    };
+    QList<QPointer<QWidget>> shown;
+    QList<QWidget *> made;
+    for (const Wanted &entry : std::as_const(wanted)) {
+        QWidget *w = entry.refresh ? section(entry.name) : nullptr;
+        if (w && !entry.refresh(w)) {
+            retire(w);
+            w = nullptr;
+        }
+        if (!w) {
+            w = entry.make();
+            if (w->objectName().isEmpty()) w->setObjectName(entry.name);
+            made.append(w);
+        }
+        shown.append(w);
+    }
+    for (const QPointer<QWidget> &old : std::as_const(m_shown))
+        if (old && old != m_footer && !shown.contains(old)) retire(old);
+    // The sections in their order, the ones that stay among them.
+    for (const QPointer<QWidget> &w : std::as_const(shown))
+        m_sections->removeWidget(w);
+    for (const QPointer<QWidget> &w : std::as_const(shown))
+        m_sections->addWidget(w);
+
+    const bool alertsOff = signedIn && !m_state.macOn();
+    if (!m_footer || m_footer->showsNotice() != alertsOff) {
+        retire(m_footer);
+        AppState *state = &m_state;
+        m_footer = new PanelFooter(
+            m_close, alertsOff, [state] { state->setMacOn(true); }, this);
+        m_root->addWidget(m_footer);
+        made.append(m_footer);
+    }
+    shown.append(m_footer);
+    m_shown = shown;
+    // Every button of the panel is reached by Tab (a click never moves the focus), also one a section
+    // that stayed has just made.
     for (const QPointer<QWidget> &w : std::as_const(m_shown))
         for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
-            button->setFocusPolicy(Qt::TabFocus);
+            if (button->focusPolicy() != Qt::TabFocus) button->setFocusPolicy(Qt::TabFocus);
     if (isVisible()) {
-        for (const QPointer<QWidget> &w : std::as_const(m_shown))
-            if (w) w->show();
+        for (QWidget *w : std::as_const(made))
+            w->show();
     }
     for (QWidget *control : focusOrder())
         control->installEventFilter(this);
-    if (focused >= 0) {
+    const bool focusStays = focusWidget && isAncestorOf(focusWidget) && focusWidget->isVisibleTo(this);
+    if (focused >= 0 && !focusStays) {
         const QList<QWidget *> after = focusOrder();
         if (!after.isEmpty()) after.at(std::min(focused, after.size() - 1))->setFocus(Qt::OtherFocusReason);
     }

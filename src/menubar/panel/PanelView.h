@@ -26,8 +26,11 @@ class PanelFooter;
 // account block with the sign-in button replaces the meeting sections.
 //
 // Its own state is the shown month, the picked day, the events loaded for the month's grid and its
-// current time, refreshed every 30 seconds; everything else is derived again on each redraw, which
-// follows every change of the feed and the app state. Main thread; dropped when the panel closes.
+// current time, refreshed every 30 seconds; everything else is derived again on each refresh, which
+// follows every change of the feed and the app state. A refresh updates the sections in place: a
+// section that stays keeps its widgets and takes its new texts (a row of the same event stays that
+// row), and only what came or went is made or dropped, so a press held across a refresh still clicks
+// and the pointer's widget stays. Main thread; dropped when the panel closes.
 //
 // From the keyboard: Tab and Shift+Tab walk its controls in reading order (the focus stays on the
 // same control across redraws), the arrows move the picked day (a day left or right, a week up or
@@ -84,8 +87,13 @@ protected:
 private:
     // Takes the chosen (else the desktop's) scheme into the palette; true when it changed.
     bool applyScheme();
+    // Takes the current values into the sections in place, making and dropping only what came or went.
     void rebuild();
+    // Makes every section anew (a new colour scheme).
+    void remake();
     QWidget *accountBlock();
+    // The signed-out block's texts and button state in place; false when the button must come or go.
+    bool refreshAccountBlock(QWidget *block);
     void quickAdd();
     // Arrows and Return, from the view or any of its controls; true when the key was used.
     bool panelKey(QKeyEvent *event);

@@ -73,6 +73,13 @@ public:
         setFixedHeight(timelineScaleTop + int(std::ceil(m_rows * TimelineModel::hourHeight)) + 2);
     }
     [[nodiscard]] int rows() const { return m_rows; }
+    // The same blocks at a later time (the card checked that the rows stay): they move in place.
+    void setNow(const QDateTime &now)
+    {
+        m_now = now;
+        placeBlocks();
+        update();
+    }
     QList<std::pair<PanelButton *, PanelButton *>> blocks; // block, join (may be null), in placed order
     QWidget *overlay = nullptr;
     [[nodiscard]] qreal colW() const { return width() - TimelineModel::gutter; }
@@ -128,6 +135,12 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    void setY(qreal y)
+    {
+        if (y == m_y) return;
+        m_y = y;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -163,7 +176,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const bool isToday = MonthGridModel::sameDay(day, now);
-    m_window = TimelineModel::window(day, events, now);
+    m_shape = shapeOf(day, title, allDay, events, now);
+    m_window = m_shape.window;
     m_split = TimelineModel::split(events, m_window);
 
     auto *column = new QVBoxLayout(this);
@@ -189,6 +203,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
 
     const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible);
     auto *scale = new TimelineScale(m_window, placed, now, box);
+    m_scale = scale;
     m_hourRows = scale->rows();
     for (const TimelineModel::Placed &pl : placed) {
         const DayEvent e = pl.e;
@@ -294,6 +309,51 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     if (m_split.later > 0)
         rows->addWidget(moreLine(QString::number(m_split.later) + QStringLiteral(" later"), close));
     column->addWidget(box);
+}
+
+TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &title,
+                                          const QList<DayEvent> &allDay, const QList<DayEvent> &events,
+                                          const QDateTime &now)
+{
+    Shape shape;
+    shape.day = day;
+    shape.title = title;
+    shape.today = MonthGridModel::sameDay(day, now);
+    shape.allDay = allDay.mid(0, 2);
+    shape.anyAllDay = !allDay.isEmpty();
+    shape.window = TimelineModel::window(day, events, now);
+    const TimelineModel::Split split = TimelineModel::split(events, shape.window);
+    shape.visible = split.visible;
+    shape.earlier = split.earlier;
+    shape.later = split.later;
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(split.visible);
+    shape.rows = TimelineModel::rows(placed, shape.window, now);
+    shape.marker = shape.today && now > shape.window.start && now < shape.window.end;
+    // Which blocks carry a Join capsule, and its word, as the card measured them when it was made.
+    for (const TimelineModel::Placed &pl : placed) {
+        const TimelineModel::Block g =
+            TimelineModel::block(pl, 330 - TimelineModel::gutter, shape.window, now);
+        const TimelineModel::Block wide =
+            TimelineModel::block(pl, 352 - 20 - TimelineModel::gutter, shape.window, now);
+        shape.joins.append(!g.showJoin ? 0 : !wide.wide ? 1 : wide.live ? 2 : 3);
+    }
+    return shape;
+}
+
+bool TimelineCard::refresh(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
+                           const QList<DayEvent> &events, const QDateTime &now)
+{
+    if (!(shapeOf(day, title, allDay, events, now) == m_shape)) return false;
+    m_now = now;
+    auto *scale = static_cast<TimelineScale *>(m_scale);
+    scale->setNow(now);
+    if (auto *marker = static_cast<TimelineNowMarker *>(scale->overlay))
+        marker->setY(timelineScaleTop + TimelineModel::y(now, m_window));
+    for (PanelButton *button : std::as_const(m_blocks))
+        button->update();
+    for (PanelButton *button : std::as_const(m_joins))
+        button->update();
+    return true;
 }
 
 PanelButton *TimelineCard::moreLine(const QString &text, std::function<void()> close)

@@ -16,7 +16,9 @@ class PanelButton;
 // an eight-hour slice of the day as an hour scale whose timed events stand as coloured blocks, side by
 // side where they overlap, with a now marker and lines counting the events before and after the slice.
 // Blocks open their meeting in the calendar window; a block with a link that has not ended carries a
-// Join button. Built by the panel on every redraw; keeps no state.
+// Join button. Made by the panel; at a refresh that leaves its rows, blocks and capsules as they are
+// (a later time on the same slice) it takes the new time in place (`refresh`), else the panel makes a
+// new card.
 class TimelineCard : public QWidget
 {
     Q_OBJECT
@@ -24,6 +26,11 @@ public:
     TimelineCard(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
                  const QList<DayEvent> &events, const QDateTime &now, std::function<void()> close,
                  QWidget *parent = nullptr);
+
+    // The new time (and lists) in place, when they lay the card out as it is: the buttons stay, so a
+    // press held across the refresh still clicks. False, with nothing changed, when they do not.
+    bool refresh(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
+                 const QList<DayEvent> &events, const QDateTime &now);
 
     [[nodiscard]] TimelineModel::Window window() const { return m_window; }
     [[nodiscard]] const TimelineModel::Split &split() const { return m_split; }
@@ -41,8 +48,30 @@ public:
     [[nodiscard]] int hourRows() const { return m_hourRows; }
 
 private:
+    // What the card's widgets stand for: equal shapes lay out the same widgets.
+    struct Shape
+    {
+        QDateTime day;
+        QString title;
+        bool today = false;
+        QList<DayEvent> allDay;
+        bool anyAllDay = false;
+        TimelineModel::Window window;
+        QList<DayEvent> visible;
+        int earlier = 0;
+        int later = 0;
+        int rows = 0;
+        bool marker = false;
+        QList<int> joins;
+        bool operator==(const Shape &) const = default;
+    };
+    [[nodiscard]] static Shape shapeOf(const QDateTime &day, const QString &title,
+                                       const QList<DayEvent> &allDay, const QList<DayEvent> &events,
+                                       const QDateTime &now);
     PanelButton *moreLine(const QString &text, std::function<void()> close);
 
+    Shape m_shape;
+    QWidget *m_scale = nullptr;
     QDateTime m_day;
     QDateTime m_now;
     TimelineModel::Window m_window;

@@ -26,13 +26,41 @@ WeekStrip::WeekStrip(const QDateTime &picked, const PanelModel::Dots &dots, cons
     m_previous = step(QStringLiteral("chevron.left"), tr("Previous week"), -7);
     row->addWidget(m_previous);
     m_days = MonthGridModel::weekOf(picked);
-    for (const QDateTime &day : m_days) {
-        PanelButton *tile = cell(day, dots);
+    m_looks.resize(m_days.size());
+    for (int i = 0; i < m_days.size(); ++i) {
+        PanelButton *tile = cell(i);
         row->addWidget(tile, 1);
         m_cells.append(tile);
     }
     m_next = step(QStringLiteral("chevron.right"), tr("Next week"), 7);
     row->addWidget(m_next);
+    refresh(picked, dots, now);
+}
+
+void WeekStrip::refresh(const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now)
+{
+    m_picked = picked;
+    m_now = now;
+    // Every week has seven tiles: they stay and show their new days.
+    m_days = MonthGridModel::weekOf(picked);
+    for (int i = 0; i < m_cells.size() && i < m_days.size(); ++i) {
+        const QDateTime &day = m_days.at(i);
+        DayCellPainter::Cell look;
+        look.shape = DayCellPainter::Shape::weekTile;
+        look.letter = QLocale().standaloneDayName(day.date().dayOfWeek(), QLocale::NarrowFormat);
+        look.number = QString::number(day.date().day());
+        look.today = MonthGridModel::sameDay(day, m_now);
+        look.picked = MonthGridModel::sameDay(day, m_picked);
+        look.dots = tileDots(dots, day);
+        PanelButton *tile = m_cells.at(i);
+        if (tile->text() != look.number) tile->setText(look.number);
+        const QString name = QLocale().toString(day.date(), QLocale::LongFormat);
+        if (tile->accessibleName() != name) tile->setAccessibleName(name);
+        if (!(look == m_looks.at(i))) {
+            m_looks[i] = look;
+            tile->update();
+        }
+    }
 }
 
 QStringList WeekStrip::tileDots(const PanelModel::Dots &dots, const QDateTime &day)
@@ -58,28 +86,23 @@ PanelButton *WeekStrip::step(const QString &symbol, const QString &label, int da
     return button;
 }
 
-PanelButton *WeekStrip::cell(const QDateTime &day, const PanelModel::Dots &dots)
+PanelButton *WeekStrip::cell(int index)
 {
-    DayCellPainter::Cell look;
-    look.shape = DayCellPainter::Shape::weekTile;
-    look.letter = QLocale().standaloneDayName(day.date().dayOfWeek(), QLocale::NarrowFormat);
-    look.number = QString::number(day.date().day());
-    look.today = MonthGridModel::sameDay(day, m_now);
-    look.picked = MonthGridModel::sameDay(day, m_picked);
-    look.dots = tileDots(dots, day);
-    const QString number = look.number;
     auto *button = new PanelButton(
         QSize(36, 48),
-        [look](QPainter &p, const PanelButton &b) { DayCellPainter::paint(p, QRectF(b.rect()), look); },
-        [this, day] {
+        [this, index](QPainter &p, const PanelButton &b) {
+            DayCellPainter::paint(p, QRectF(b.rect()), m_looks.value(index));
+        },
+        [this, index] {
+            // The day the tile shows at the click.
+            const QDateTime day = m_days.value(index);
+            if (!day.isValid()) return;
             Stats::record(QStringLiteral("panel.day"), Clock::now().toUTC());
             m_setPicked(MonthGridModel::startOfDay(day));
             m_setMonth(MonthGridModel::startOfMonth(day));
         },
         this);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setText(number);
-    button->setAccessibleName(QLocale().toString(day.date(), QLocale::LongFormat));
     return button;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/PanelModel.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ class PanelButton;
 // The timeline layout's top card: the seven days of the picked day's week (from the locale's first
 // weekday) as tiles with the weekday letter, the day number and up to three dots, between a previous-
 // and a next-week arrow. Today is filled, the picked day outlined. Picking a day also moves the panel's
-// month to that day's month. Owns no data; built on each redraw.
+// month to that day's month. Owns no data; made once by the panel and refreshed in place (`refresh`).
 class WeekStrip : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     using Setter = std::function<void(const QDateTime &)>;
     WeekStrip(const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now, Setter setPicked,
               Setter setMonth, QWidget *parent = nullptr);
+
+    // Another picked day, dots or time, drawn by the same buttons.
+    void refresh(const QDateTime &picked, const PanelModel::Dots &dots, const QDateTime &now);
 
     [[nodiscard]] QList<PanelButton *> cells() const { return m_cells; }
     [[nodiscard]] QList<QDateTime> cellDays() const { return m_days; }
@@ -32,7 +36,8 @@ public:
 
 private:
     PanelButton *step(const QString &symbol, const QString &label, int days);
-    PanelButton *cell(const QDateTime &day, const PanelModel::Dots &dots);
+    // The tile at `index`; it draws and picks what `m_looks` and `m_days` hold there.
+    PanelButton *cell(int index);
 
     QDateTime m_picked;
     QDateTime m_now;
@@ -40,6 +45,7 @@ private:
     Setter m_setMonth;
     QList<PanelButton *> m_cells;
     QList<QDateTime> m_days;
+    QList<DayCellPainter::Cell> m_looks;
     PanelButton *m_previous = nullptr;
     PanelButton *m_next = nullptr;
 };

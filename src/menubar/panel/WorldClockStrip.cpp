@@ -25,6 +25,13 @@ public:
     {
         return {100, int(6 + PanelPaint::lineHeight(topFont()) + 1 + PanelPaint::lineHeight(timeFont()) + 6)};
     }
+    void setTexts(const QString &top, const QString &time)
+    {
+        if (top == m_top && time == m_time) return;
+        m_top = top;
+        m_time = time;
+        update();
+    }
     static QFont topFont() { return PanelPaint::font(11); }
     static QFont timeFont() { return PanelPaint::font(13, QFont::DemiBold); }
 
@@ -70,16 +77,28 @@ WorldClockStrip::WorldClockStrip(const QList<WorldClock> &clocks, const QDateTim
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c, 1);
     for (int i = 0; i < clocks.size(); ++i) {
-        const WorldClock &clock = clocks.at(i);
-        const QString time = clock.timeText(now);
-        const QString offset = clock.offsetText(now);
-        auto *tile = new WorldClockTile(clock.city + clock.dayTag(now), time, this);
-        tile->setToolTip(offset);
-        tile->setAccessibleName(clock.city + QStringLiteral(", ") + time + QStringLiteral(", ") + offset);
+        auto *tile = new WorldClockTile(QString(), QString(), this);
         grid->addWidget(tile, i / columns, i % columns);
         m_tiles.append(tile);
     }
     column->addLayout(grid);
+    m_clocks = clocks;
+    refresh(clocks, now);
+}
+
+bool WorldClockStrip::refresh(const QList<WorldClock> &clocks, const QDateTime &now)
+{
+    if (clocks != m_clocks) return false;
+    for (int i = 0; i < clocks.size() && i < m_tiles.size(); ++i) {
+        const WorldClock &clock = clocks.at(i);
+        const QString time = clock.timeText(now);
+        const QString offset = clock.offsetText(now);
+        auto *tile = static_cast<WorldClockTile *>(m_tiles.at(i));
+        tile->setTexts(clock.city + clock.dayTag(now), time);
+        tile->setToolTip(offset);
+        tile->setAccessibleName(clock.city + QStringLiteral(", ") + time + QStringLiteral(", ") + offset);
+    }
+    return true;
 }
 
 } // namespace tessel::menubar

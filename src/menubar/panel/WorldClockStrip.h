@@ -17,9 +17,12 @@ public:
     static constexpr int columns = 3;
 
     WorldClockStrip(const QList<WorldClock> &clocks, const QDateTime &now, QWidget *parent = nullptr);
+    // The same clocks at another time, in place; false (nothing done) for another list of clocks.
+    bool refresh(const QList<WorldClock> &clocks, const QDateTime &now);
     [[nodiscard]] QList<QWidget *> tiles() const { return m_tiles; }
 
 private:
+    QList<WorldClock> m_clocks;
     QList<QWidget *> m_tiles;
 };
 

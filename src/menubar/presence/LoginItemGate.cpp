@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
+#include "platform/WorkerPool.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <pwd.h>
@@ -314,7 +314,7 @@ std::optional<QString> LoginItemGate::readAtLaunch(const QList<Item> &items)
 
 void LoginItemGate::readAtLaunchInBackground(const QList<Item> &items)
 {
-    QThreadPool::globalInstance()->start([items] {
+    WorkerPool::outside().start([items] {
         if (!mayAsk()) return;
         if (auto line = readAtLaunch(items))
             SystemLog::write(
@@ -383,7 +383,7 @@ void loginDefaultWork()
 void LoginDefault::applyOnce()
 {
     if (Defaults::standard().boolOr(QString::fromLatin1(appliedKey), false)) return;
-    QThreadPool::globalInstance()->start(loginDefaultWork);
+    WorkerPool::outside().start(loginDefaultWork);
 }
 
 int LoginDefault::selftest(bool forceFail)

@@ -2,6 +2,8 @@
 
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 #include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -131,6 +133,8 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     centred->addStretch(0);
     m_scroll->setWidget(ground);
     stack->addWidget(m_scroll, 1);
+    // What the calendar window says of a change (a setting that could not be saved) shows here too.
+    new calendar::NoticeToast(calendar::Notice::shared(), this);
 
     // A control reached by the keyboard from outside the page (Tab from the tab bar, a focus given
     // back after a rebuild) scrolls into view, as one reached from inside it does.

@@ -20,8 +20,8 @@ class SettingsTabButton;
 // scheme, anything else follows the desktop) to itself alone, through its palette, and builds the
 // page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
 // the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
-// the Alerts tab's turn-on card is judged when the page is built. Main thread; owned by its window
-// (or a test).
+// the Alerts tab's turn-on card is judged when the page is built. The shared notice (a setting that
+// could not be saved) shows at its foot. Main thread; owned by its window (or a test).
 class SettingsRoot : public QWidget
 {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include "menubar/presence/LoginItemGate.h"
 #include "menubar/presence/PresenceRules.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/settings/SettingsSaveNotice.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/DiagConfig.h"
 #include "menubar/shell/Entry.h"
@@ -113,6 +114,8 @@ void AppDelegate::applicationWillFinishLaunching()
 {
     // Closing the last window never quits.
     qApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    // A setting that could not be saved is said in the windows, not only in the system log.
+    SettingsSaveNotice::install();
     AppPresence &presence = AppPresence::shared();
     presence.appName = QStringLiteral("Tessel Calendar");
     QPointer<AppDelegate> self(this);

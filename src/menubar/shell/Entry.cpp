@@ -113,15 +113,17 @@ int main(int argc, char **argv)
     // A command-line run on a machine with no display still gets an application object; with an X
     // display the program is an X11 client, also inside a Wayland session.
     DisplayPlatform::apply(commandLineRun);
+    // No thread may start before this: Qt takes the first thread that reaches it as the main thread,
+    // and a worker that got there first would leave this thread's event loop unwoken by the display.
+    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
+    WatchedApplication application(argc, argv);
+    storedApp() = &application;
     // The running application has the diagnostics' redaction rules and unwinder and the clock's date
-    // formats made on workers while the application object starts, so no launch step waits for them.
+    // formats made on workers while the launch goes on, so no launch step waits for them.
     if (!commandLineRun) {
         DiagCenter::prepareInBackground();
         MenuBarClock::prepareInBackground();
     }
-    // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    WatchedApplication application(argc, argv);
-    storedApp() = &application;
     application.setQuitOnLastWindowClosed(false);
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
@@ -135,9 +137,15 @@ int main(int argc, char **argv)
     if (auto status = Selftests::run(arguments)) return *status;
 
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
-    // return) or, with none, a reopen, and ends.
+    // return) or, with none, a reopen, and ends. URLs a running instance cannot take whole end the
+    // launch too (the log says so): it never runs beside the running one.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls)) return 0;
+    if (launchUrls.isEmpty()) {
+        if (UrlHandoff::forwardReopen(atLogin)) return 0;
+    } else if (const UrlHandoff::Sent sent = UrlHandoff::forward(launchUrls);
+               sent != UrlHandoff::Sent::notTaken) {
+        return sent == UrlHandoff::Sent::taken ? 0 : 1;
+    }
 
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
     // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a

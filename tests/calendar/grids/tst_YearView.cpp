@@ -5,6 +5,7 @@
 #include "calendar/grids/YearLegend.h"
 #include "calendar/grids/YearView.h"
 #include "calendar/look/Theme.h"
+#include "platform/WorkerPool.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <atomic>
 #include <ctime>
@@ -234,7 +234,7 @@ void tst_YearView::supersededLoadNeverLands()
     QVERIFY(yearLoaded(view));
     QCOMPARE(view.minutes().value("20250318"), 120);
     gate.release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::compute().waitForDone();
     QTest::qWait(50); // the first result reaches the main thread and is dropped there
     QCOMPARE(view.minutes().value("20250318"), 120);
     QCOMPARE(calls.load(), 2);

@@ -1,8 +1,7 @@
 // The feedback hub's ways in, reached as a person reaches them in the calendar window: the settings
-// sheet's two feedback rows, and the idea nudge at the foot of the home view. The composer opens as a
-// sheet of the window, over what is already there.
+// sheet's two feedback rows (the idea nudge is not one of them). The composer opens as a sheet of the
+// window, over what is already there.
 
-#include "calendar/home/BottomBar.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/settings/SettingsCard.h"
 #include "calendar/settings/SettingsRowLabel.h"
@@ -14,16 +13,15 @@
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/FeedbackForm.h"
-#include "kits/feedback/FeedbackProminentButton.h"
 #include "kits/feedback/FeedbackReporter.h"
 #include "kits/feedback/FeedbackSymbol.h"
 #include "kits/feedback/FeedbackTestKit.h"
 #include "kits/feedback/FeedbackView.h"
 #include "kits/feedback/IdeaNudge.h"
 #include "kits/feedback/IdeaNudgeCard.h"
+#include "kits/feedback/IdeaNudgeModifier.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Spring.h"
 #include "support/VdirFixture.h"
 
 #include <QTest>
@@ -92,8 +90,8 @@ private slots:
     }
     void settingsRowsOpenTheComposerForTheirIntent_data();
     void settingsRowsOpenTheComposerForTheirIntent();
-    void theIdeaNudgeCountsTheSessionAndShowsOverTheHome_data();
-    void theIdeaNudgeCountsTheSessionAndShowsOverTheHome();
+    void theHomeViewCarriesNoIdeaNudge_data();
+    void theHomeViewCarriesNoIdeaNudge();
 };
 
 void tst_WindowFeedback::settingsRowsOpenTheComposerForTheirIntent_data()
@@ -147,50 +145,36 @@ void tst_WindowFeedback::settingsRowsOpenTheComposerForTheirIntent()
     QTRY_COMPARE(sheets->top(), settings);
 }
 
-void tst_WindowFeedback::theIdeaNudgeCountsTheSessionAndShowsOverTheHome_data()
+void tst_WindowFeedback::theHomeViewCarriesNoIdeaNudge_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("bottomBar");
-    QTest::addRow("wide") << QSize(1280, 860) << false;
-    QTest::addRow("portrait, above the bottom bar") << QSize(820, 860) << true;
+    QTest::addColumn<HomeLayout::Kind>("layout");
+    QTest::addRow("wide") << QSize(1280, 860) << HomeLayout::Kind::wide;
+    QTest::addRow("portrait, with the bottom bar") << QSize(820, 860) << HomeLayout::Kind::portrait;
 }
 
-void tst_WindowFeedback::theIdeaNudgeCountsTheSessionAndShowsOverTheHome()
+// The program offers the nudge to hosts but puts it on no view of its own: with the nudge due, the
+// home view on screen shows no card, and the one showing the rule allows goes to a host that carries
+// the nudge, shown after the home view.
+void tst_WindowFeedback::theHomeViewCarriesNoIdeaNudge()
 {
     QFETCH(QSize, size);
-    QFETCH(bool, bottomBar);
+    QFETCH(HomeLayout::Kind, layout);
     FeedbackWindowWorld world;
     FeedbackWindowWorld::makeTheNudgeDue();
-    Spring::Stepped frames;
     HomeView *home = world.open(size);
     QVERIFY(home);
-    QTRY_COMPARE(home->shownLayout(), bottomBar ? HomeLayout::Kind::portrait : HomeLayout::Kind::wide);
-    // Coming on screen counts the session (the last one is long past).
-    QTRY_COMPARE(Defaults::standard().doubleOr(IdeaNudge::prefix() + QStringLiteral("sessions"), 0), 6.0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        home->findChild<IdeaNudgeCard *>() && home->findChild<IdeaNudgeCard *>()->isVisible(), 20000);
-    IdeaNudgeCard *card = home->findChild<IdeaNudgeCard *>();
-    QCOMPARE(IdeaNudge::shownAt(), QList<double>{double(feedbackNow.toSecsSinceEpoch())});
-    // At the foot of the home view, 18 above its edge or above the bottom bar's row, once it has
-    // slid up, and over everything there.
-    Spring::stepUntilIdle();
-    BottomBar *bar = home->findChild<BottomBar *>();
-    QCOMPARE(bar != nullptr, bottomBar);
-    const int inset = bar ? home->state().toastInset() : 0;
-    QCOMPARE(card->geometry().bottom() + 1, home->height() - 18 - inset);
-    QVERIFY(QRect(QPoint(), home->size()).contains(card->geometry()));
-    const QPoint middle = card->geometry().center();
-    QCOMPARE(home->childAt(middle) == card || card->isAncestorOf(home->childAt(middle)), true);
+    QTRY_COMPARE(home->shownLayout(), layout);
 
-    // "Share an idea" puts the card away and opens the composer for an idea, without a picture.
-    FeedbackProminentButton *share = card->shareButton();
-    QTest::mouseClick(share, Qt::LeftButton, {}, share->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(world.composer(), 20000);
-    QCOMPARE(world.composer()->state().intent, FeedbackIntent::idea);
-    QVERIFY(!world.composer()->state().screenshot.has_value());
-    QVERIFY(!card->isVisible());
-    QTest::keyClick(world.composer(), Qt::Key_Escape);
-    QTRY_COMPARE(world.window->sheets()->count(), 0);
+    QWidget host;
+    host.resize(480, 320);
+    IdeaNudgeModifier *hosted = feedbackIdeaNudge(&host);
+    host.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!IdeaNudge::shownAt().isEmpty(), 20000);
+    QVERIFY(hosted->visible());
+    QCOMPARE(IdeaNudge::shownAt(), QList<double>{double(feedbackNow.toSecsSinceEpoch())});
+    QVERIFY(home->findChildren<IdeaNudgeModifier *>().isEmpty());
+    QVERIFY(world.window->findChildren<IdeaNudgeCard *>().isEmpty());
     QVERIFY(world.window->isVisible());
 }
 

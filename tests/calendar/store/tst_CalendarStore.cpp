@@ -10,16 +10,17 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
+#include "platform/RegularFile.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <ctime>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace tessel;
@@ -374,45 +375,39 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     }
     QVERIFY(lunch && weekly && moved);
 
-    // A new calendar file large enough that its parse takes seconds: the reload it brings reads it on
-    // the worker, holding the read's turn through the whole parse.
+    // A new calendar file whose read the test holds open on the worker: the reload it brings is
+    // inside its read, holding the read's turn, until the test lets it go (or 20 s pass).
     const QString added = EventStore::mainRoot() + "/ann.lee@example.com/home/added.ics";
     {
         QFile file(added);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
-        for (int i = 0; i < 60000; ++i) {
-            const QByteArray n = QByteArray::number(i);
-            text += "BEGIN:VEVENT\r\nUID:added-" + n +
-                    "\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
-                    "DTEND:20260310T130000Z\r\nSUMMARY:Added " +
-                    n +
-                    "\r\nDESCRIPTION:One of many events in a file that takes a while to read\r\n"
-                    "END:VEVENT\r\n";
-        }
-        text += "END:VCALENDAR\r\n";
-        QCOMPARE(file.write(text), qint64(text.size()));
+        QCOMPARE(file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                            "UID:added-1\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
+                            "DTEND:20260310T130000Z\r\nSUMMARY:Added\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"),
+                 qint64(195));
     }
-    // The worker's opening of that file says it is inside the read.
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(inotify_add_watch(watch, QFile::encodeName(added).constData(), IN_OPEN) >= 0);
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> ranOut = false;
+    std::atomic<bool> heldOnce = false;
+    RegularFile::setReadHookForTests([&](const QString &path) {
+        if (path != added || heldOnce.exchange(true)) return;
+        entered.release();
+        if (!release.tryAcquire(1, 20000)) ranOut = true;
+    });
     const int parsedBefore = store->eventStore().parseCount();
     store->reload(false);
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     alignas(inotify_event) char buffer[4096];
-                     return ::read(watch, buffer, sizeof buffer) > 0;
-                 },
-                 20000),
-             "the reload never opened the new file");
-    ::close(watch);
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+             "the reload never read the new file");
     const std::optional<EventRecord> one = store->event(*lunch);
     const std::optional<EventRecord> instance = store->event(*weekly);
     const std::optional<EventRecord> override = store->event(*moved);
     const std::optional<EventRecord> byID = store->eventStore().event(lunch->eventID);
-    // The parse is still running now: the look-ups did not wait for it.
-    QVERIFY2(store->eventStore().parseCount() == parsedBefore, "the look-ups waited for the worker's read");
+    // The read is still held now: the look-ups did not wait for it.
+    const bool stillHeld = !ranOut;
+    release.release();
+    QVERIFY2(stillHeld, "the look-ups waited for the worker's read");
+    QCOMPARE(store->eventStore().parseCount(), parsedBefore);
 
     QVERIFY(one);
     QCOMPARE(one->title, QStringLiteral("Lunch"));
@@ -424,8 +419,9 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     QVERIFY(override->isDetached);
     QVERIFY(byID);
     QCOMPARE(byID->eventID, lunch->eventID);
-    // The reload ends with the new file's events.
-    QTRY_VERIFY_WITH_TIMEOUT(store->eventStore().parseCount() > parsedBefore, 120000);
+    // The reload ends with the new file's event.
+    QTRY_VERIFY_WITH_TIMEOUT(store->eventStore().parseCount() > parsedBefore, 30000);
+    RegularFile::setReadHookForTests({});
     QFile::remove(added);
 }
 

@@ -190,28 +190,64 @@ void tst_CalendarStoreLoad::windowLetsFarDaysGo_data()
     QTest::addColumn<QList<QDateTime>>("dates");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
+    // Before the dates, what shown views hold, as pairs of (from, to), each by a holder of its own; then
+    // "release" lets each go, "end" ends each holder.
+    QTest::addColumn<QList<QDateTime>>("held");
+    QTest::addColumn<QString>("letGo");
     // 20 May widens the end to 3 August; 1 July leaves 1 March more than 90 days behind.
     QTest::addRow("paging on cuts the start")
         << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 7, 1, 10)} << inBerlin(2025, 5, 17)
-        << inBerlin(2025, 8, 3);
+        << inBerlin(2025, 8, 3) << QList<QDateTime>{} << QString();
     // Back on 20 March, 3 August lies more than 120 days ahead.
     QTest::addRow("paging back cuts the end")
         << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 20, 10)} << inBerlin(2025, 3, 1)
-        << inBerlin(2025, 6, 3);
+        << inBerlin(2025, 6, 3) << QList<QDateTime>{} << QString();
     // 5 March widens the start to 19 January, 25 January widens it again: a move out cuts nothing.
     QTest::addRow("widening keeps the other side")
         << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10)} << inBerlin(2024, 12, 11)
-        << inBerlin(2025, 5, 29);
+        << inBerlin(2025, 5, 29) << QList<QDateTime>{} << QString();
     // Then 27 January, inside the window, leaves 29 May more than 120 days ahead.
     QTest::addRow("then a page inside cuts it")
         << QList<QDateTime>{inBerlin(2025, 3, 5, 10), inBerlin(2025, 1, 25, 10), inBerlin(2025, 1, 27, 10)}
-        << inBerlin(2024, 12, 11) << inBerlin(2025, 4, 12);
+        << inBerlin(2024, 12, 11) << inBerlin(2025, 4, 12) << QList<QDateTime>{} << QString();
     // Both ends asked for in turn, as the agenda's first and last days ask: each widens, neither cuts.
-    QTest::addRow("both ends asked for") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 1)}
-                                         << inBerlin(2025, 1, 15) << inBerlin(2025, 8, 3);
+    QTest::addRow("both ends asked for")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 3, 1)} << inBerlin(2025, 1, 15)
+        << inBerlin(2025, 8, 3) << QList<QDateTime>{} << QString();
     // Within 90 days behind and 120 ahead nothing is cut.
     QTest::addRow("near days stay") << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 5, 25, 10)}
-                                    << inBerlin(2025, 3, 1) << inBerlin(2025, 8, 3);
+                                    << inBerlin(2025, 3, 1) << inBerlin(2025, 8, 3) << QList<QDateTime>{}
+                                    << QString();
+    // 1 July would cut the start to 17 May: it stops at the held 15 March.
+    const QList<QDateTime> march{inBerlin(2025, 3, 15), inBerlin(2025, 3, 30)};
+    QTest::addRow("a cut stops at a held day")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 7, 1, 10)} << inBerlin(2025, 3, 15)
+        << inBerlin(2025, 8, 3) << march << QString();
+    QTest::addRow("a released hold lets its days go")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 7, 1, 10)} << inBerlin(2025, 5, 17)
+        << inBerlin(2025, 8, 3) << march << QStringLiteral("release");
+    QTest::addRow("a holder's end lets its days go")
+        << QList<QDateTime>{inBerlin(2025, 5, 20, 10), inBerlin(2025, 7, 1, 10)} << inBerlin(2025, 5, 17)
+        << inBerlin(2025, 8, 3) << march << QStringLiteral("end");
+    // The jump to 1 October keeps the held days: the window runs on from them.
+    QTest::addRow("a far jump keeps the held days")
+        << QList<QDateTime>{inBerlin(2025, 10, 1, 10)} << inBerlin(2025, 3, 15) << inBerlin(2025, 12, 15)
+        << march << QString();
+    // Held days the window lacks are taken in at once, to the day.
+    QTest::addRow("held days beyond the window widen it")
+        << QList<QDateTime>{} << inBerlin(2025, 3, 1) << inBerlin(2025, 6, 20)
+        << QList<QDateTime>{inBerlin(2025, 6, 10), inBerlin(2025, 6, 19, 18)} << QString();
+    // 20 March would cut the end to 3 June: it stops at the end of the held 4 August.
+    QTest::addRow("a cut of the end stops at a held day")
+        << QList<QDateTime>{inBerlin(2025, 3, 20, 10)} << inBerlin(2025, 3, 1) << inBerlin(2025, 8, 5)
+        << QList<QDateTime>{inBerlin(2025, 8, 1), inBerlin(2025, 8, 5)} << QString();
+    // Two holders far apart: the window runs across both, whatever is asked between them.
+    QTest::addRow("two holds far apart")
+        << QList<QDateTime>{inBerlin(2025, 6, 1, 10), inBerlin(2025, 9, 1, 10)} << inBerlin(2025, 3, 15)
+        << inBerlin(2025, 11, 15)
+        << QList<QDateTime>{inBerlin(2025, 3, 15), inBerlin(2025, 3, 30), inBerlin(2025, 10, 1),
+                            inBerlin(2025, 11, 15)}
+        << QString();
 }
 
 void tst_CalendarStoreLoad::windowLetsFarDaysGo()
@@ -219,6 +255,8 @@ void tst_CalendarStoreLoad::windowLetsFarDaysGo()
     QFETCH(QList<QDateTime>, dates);
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
+    QFETCH(QList<QDateTime>, held);
+    QFETCH(QString, letGo);
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
     // One instance a day from December 2024 on, so the list shows exactly which days are loaded.
     QVERIFY(test::VdirFixture::write(EventStore::mainRoot() +
@@ -229,6 +267,18 @@ void tst_CalendarStoreLoad::windowLetsFarDaysGo()
                                      "SUMMARY:Daily window\nEND:VEVENT\nEND:VCALENDAR\n"));
     const auto store = makeStore(inBerlin(2025, 3, 15, 12));
     QTRY_VERIFY(store->loaded());
+    std::vector<std::unique_ptr<QObject>> holders;
+    for (qsizetype i = 0; i + 1 < held.size(); i += 2) {
+        holders.push_back(std::make_unique<QObject>());
+        store->hold(holders.back().get(), held[i], held[i + 1]);
+    }
+    if (!holders.empty() && letGo.isEmpty())
+        QCOMPARE(store->held(), std::optional(CalendarStore::Range{held.first(), held.last()}));
+    if (letGo == QLatin1String("release"))
+        for (const auto &holder : holders)
+            store->release(holder.get());
+    if (letGo == QLatin1String("end")) holders.clear();
+    if (!letGo.isEmpty()) QCOMPARE(store->held(), std::nullopt);
     for (const QDateTime &date : dates)
         store->ensureWindow(date);
     QCOMPARE(store->windowStart(), start);

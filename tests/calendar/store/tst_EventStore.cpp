@@ -248,6 +248,29 @@ void tst_EventStore::zonesAsFilesWriteThem_data()
         << QByteArray("DTSTART;TZID=Europe/Berlin:20260302T090000\nDURATION:PT30M\n"
                       "RDATE;TZID=Office Time:20260401T090000\n")
         << QList<QDateTime>{berlin2026(3, 2, 9), utc(4, 1, 7)};
+    // The file's VTIMEZONE defines its TZID, also one the system knows by that name.
+    QTest::addRow("offsets with seconds place the event to the second")
+        << QByteArray("BEGIN:VTIMEZONE\nTZID:Asia/Dubai\nBEGIN:STANDARD\nDTSTART:18800101T000000\n"
+                      "TZOFFSETFROM:+034152\nTZOFFSETTO:+034152\nEND:STANDARD\nEND:VTIMEZONE\n")
+        << QByteArray("DTSTART;TZID=Asia/Dubai:20260305T090000\nDURATION:PT1H\n")
+        << QList<QDateTime>{QDateTime(QDate(2026, 3, 5), QTime(5, 18, 8), QTimeZone::utc())};
+    QTest::addRow("two observances without rules in the events' own year are the file's")
+        << QByteArray("BEGIN:VTIMEZONE\nTZID:America/New_York\n"
+                      "BEGIN:DAYLIGHT\nDTSTART:20260329T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
+                      "END:DAYLIGHT\nBEGIN:STANDARD\nDTSTART:20261025T030000\nTZOFFSETFROM:+0200\n"
+                      "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n")
+        << QByteArray("DTSTART;TZID=America/New_York:20260323T090000\nDURATION:PT1H\n"
+                      "RRULE:FREQ=WEEKLY;COUNT=3\n")
+        << QList<QDateTime>{utc(3, 23, 8), utc(3, 30, 7), utc(4, 6, 7)};
+    QTest::addRow("yearly rules under a name the system knows read as that zone")
+        << QByteArray("BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
+                      "BEGIN:DAYLIGHT\nDTSTART:19700329T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n"
+                      "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\n"
+                      "BEGIN:STANDARD\nDTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\n"
+                      "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n")
+        << QByteArray(
+               "DTSTART;TZID=Europe/Berlin:20260323T090000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=3\n")
+        << QList<QDateTime>{utc(3, 23, 8), utc(3, 30, 7), utc(4, 6, 7)};
     QTest::addRow("a TZID that names no zone and no VTIMEZONE is floating")
         << QByteArray()
         << QByteArray(

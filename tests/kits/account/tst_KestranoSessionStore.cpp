@@ -225,7 +225,8 @@ private slots:
         QVERIFY(!m_keychain->find(KestranoPro::service(), QStringLiteral("email")));
         QVERIFY(!m_keychain->find(KestranoPro::service(), QStringLiteral("sync")));
         QVERIFY(!Defaults::standard().contains(QString::fromLatin1(KestranoPro::emailDefaultsKey)));
-        QCOMPARE(KestranoPro::ledgerCurrent(), before + 1);
+        // The failed sign-in's own attempt is not made stale: its caller still hears the failure.
+        QCOMPARE(KestranoPro::ledgerCurrent(), before);
         QTRY_COMPARE(changed.size(), 1);
     }
 

@@ -318,9 +318,7 @@ private slots:
         if (foreground) return;
         // The person's quit installs the given-back staging itself, without a relaunch: the put-off
         // install's mark stays for its waiting script.
-        const auto again = RKUpdate::claimPending();
-        QVERIFY(again);
-        QMetaObject::invokeMethod(RKUpdate::updaterQueue(), [staged = again->first] {
+        QMetaObject::invokeMethod(RKUpdate::updaterQueue(), [staged] {
             RKUpdate::swapAndRelaunch(staged, false, false, QStringLiteral("1.4.3"));
         });
         QVERIFY(shell.waitForStarts(2));

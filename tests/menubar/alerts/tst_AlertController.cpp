@@ -4,6 +4,8 @@
 #include "menubar/alerts/AlertWorld.h"
 #include "menubar/alerts/BannerView.h"
 #include "platform/BootTimer.h"
+#include "platform/WakeWatcher.h"
+#include "platform/WallClockWatch.h"
 #include "support/SoundServer.h"
 
 #include <QAbstractButton>
@@ -56,6 +58,8 @@ private slots:
     void engineWithoutRulesClosesEverything();
     void passesSleepUntilTheNextAlertAndShowItOnTime();
     void aFeedChangeWakesTheIdlePasses();
+    void aJumpOfTheClockShowsTheAlertAtOnce_data();
+    void aJumpOfTheClockShowsTheAlertAtOnce();
 };
 
 void tst_AlertController::gateClosedShowsNothingUntilTheSample()
@@ -716,6 +720,49 @@ void tst_AlertController::aFeedChangeWakesTheIdlePasses()
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     QTRY_VERIFY_WITH_TIMEOUT(world.controller->panelCount() == 1, 20000);
     QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
+}
+
+void tst_AlertController::aJumpOfTheClockShowsTheAlertAtOnce_data()
+{
+    QTest::addColumn<bool>("wake");
+    QTest::addRow("the wall clock is set") << false;
+    QTest::addRow("the computer wakes") << true;
+}
+
+void tst_AlertController::aJumpOfTheClockShowsTheAlertAtOnce()
+{
+    // The passes sleep on their long timer (a minute of elapsed time); the wall clock then jumps
+    // forward to the very second a call's alert opens. The alert comes at the next turns of the loop,
+    // not when the timer armed on the old time runs out.
+    QFETCH(bool, wake);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    // A call at 12:00: its alert opens at 11:57:30, an hour ahead.
+    world.setEvents({AlertWorld::call(QStringLiteral("m1"), 60)});
+    const QDateTime opens = QDateTime(QDate(2026, 3, 14), QTime(11, 57, 30), Qt::UTC);
+    world.controller->start();
+    QTRY_VERIFY_WITH_TIMEOUT(world.controller->ticks() >= 1, 20000);
+    QCOMPARE(world.controller->nextPass(), world.now.addMSecs(AlertController::passCheckMs));
+    auto *timer = world.controller->findChild<BootTimer *>();
+    QVERIFY(timer && timer->isActive());
+    QVERIFY(!world.controller->current());
+
+    const int before = world.controller->ticks();
+    world.now = opens;
+    if (wake)
+        emit WakeWatcher::shared().didWake();
+    else
+        WallClockWatch::shared().announceSetForTests();
+    // A handful of turns of the loop: the word, the pass it arms, the pass.
+    for (int turn = 0; turn < 50 && world.controller->ticks() == before; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QCOMPARE(world.controller->ticks(), before + 1);
+    QVERIFY(world.controller->current());
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.chimes, 1);
+    QCOMPARE(world.controller->nextPass(), opens.addMSecs(AlertController::passRepaintMs));
 }
 
 QTEST_MAIN(tst_AlertController)

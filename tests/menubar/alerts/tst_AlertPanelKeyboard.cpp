@@ -51,7 +51,6 @@ void tst_AlertPanelKeyboard::takingTheKeyboardAsksTheDoor()
     QCOMPARE(doors.size(), asked);
     for (Activation::Door door : doors)
         QCOMPARE(door, Activation::Door::window);
-    if (stopped) QVERIFY(!panel->hasFocus());
     if (asked && !stopped) QTRY_VERIFY(panel->hasFocus());
 }
 

@@ -4,6 +4,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/AppBundle.h"
 #include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "support/BrimwellStandIn.h"
 #include "support/ClockWorld.h"
 #include "support/RecordingStatusButton.h"
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace tessel;
 using namespace tessel::menubar;
@@ -105,6 +108,8 @@ private slots:
     void dateShowsMarkWhileBrimwellShowsItsClock_data();
     void dateShowsMarkWhileBrimwellShowsItsClock();
     void installedAndRunning();
+    void redrawsAskNothingOnTheMainThread();
+    void defaultsChangesArePickedUp();
     void trayShowsTheClock();
 
 private:
@@ -219,7 +224,8 @@ void gui_ClockHandoff::dateShowsMarkWhileBrimwellShowsItsClock()
     MenuBarClock clock;
     test::RecordingStatusButton button;
     clock.attach(&button);
-    QVERIFY2(clock.lastKey().startsWith(shown + QLatin1Char('|')), qPrintable(clock.lastKey()));
+    // The answer is asked on a worker at attach; the face follows it.
+    QTRY_VERIFY2(clock.lastKey().startsWith(shown + QLatin1Char('|')), qPrintable(clock.lastKey()));
     QCOMPARE(ClockHandoff::brimwellShowsClock(), shown == QLatin1String("mark"));
     QCOMPARE(Defaults::standard().boolValue(QString::fromLatin1(ClockHandoff::ownerKey)),
              std::optional<bool>(false));
@@ -240,6 +246,54 @@ void gui_ClockHandoff::installedAndRunning()
     QVERIFY(stand.start());
     QVERIFY(ClockHandoff::brimwellInstalled()); // running counts as installed
     QVERIFY(ClockHandoff::brimwellShowsClock());
+}
+
+void gui_ClockHandoff::redrawsAskNothingOnTheMainThread()
+{
+    test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockEnabled"), true}});
+    test::BrimwellStandIn stand;
+    QVERIFY(stand.start());
+    Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
+    MenuBarClock clock;
+    test::RecordingStatusButton button;
+    const int readsBefore = ClockHandoff::mainThreadReads();
+    clock.attach(&button);
+    QTRY_VERIFY2(clock.lastKey().startsWith(QStringLiteral("mark|")), qPrintable(clock.lastKey()));
+    const int draws = clock.drawCount();
+    for (int i = 0; i < 5; ++i) {
+        clock.render(true, QDateTime::currentDateTime());
+        clock.render(false, QDateTime::currentDateTime());
+    }
+    QCOMPARE(clock.drawCount(), draws + 5);
+    QVERIFY2(clock.lastKey().startsWith(QStringLiteral("mark|")), qPrintable(clock.lastKey()));
+    // Neither the bus nor the file was asked on this thread, by the attach or by any redraw.
+    QCOMPARE(ClockHandoff::mainThreadReads(), readsBefore);
+}
+
+void gui_ClockHandoff::defaultsChangesArePickedUp()
+{
+    test::BrimwellStandIn stand;
+    QVERIFY(stand.start());
+    Defaults::standard().setValue(QString::fromLatin1(MenuBarClock::modeKey), QStringLiteral("date"));
+    MenuBarClock clock;
+    test::RecordingStatusButton button;
+    clock.attach(&button);
+    QTRY_VERIFY2(clock.lastKey().startsWith(QStringLiteral("mark|")), qPrintable(clock.lastKey()));
+    // Brimwell turns its clock off and on without a word on the bus: its file alone says so, first made,
+    // then written over in place, then replaced by a rename.
+    test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockEnabled"), false}});
+    QTRY_VERIFY2(clock.lastKey().startsWith(QStringLiteral("date|")), qPrintable(clock.lastKey()));
+    test::BrimwellStandIn::writeDefaults({{QStringLiteral("clockEnabled"), true}});
+    QTRY_VERIFY2(clock.lastKey().startsWith(QStringLiteral("mark|")), qPrintable(clock.lastKey()));
+    const QString path = Paths::configHome() + QStringLiteral("/brimwell/defaults.json");
+    {
+        QFile next(path + QStringLiteral(".next"));
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.write(R"({"clockEnabled": false})");
+    }
+    QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".next")).constData(),
+                     QFile::encodeName(path).constData()) == 0);
+    QTRY_VERIFY2(clock.lastKey().startsWith(QStringLiteral("date|")), qPrintable(clock.lastKey()));
 }
 
 void gui_ClockHandoff::trayShowsTheClock()

@@ -77,21 +77,43 @@ void tst_EventRow::timeLine_data()
     DayEvent at2 = rowEvent(0, 0);
     at2.start = two;
     at2.end = two.addSecs(1800);
-    // 14:00 starts 4 min 10 s after 13:55:50: rounded up, as the next meeting card counts it.
-    QTest::addRow("In 5 min") << at2 << false << false << "In 5 min \u00B7 2 PM to 2:30 PM";
+    // 14:00 starts 4 min 10 s after 13:55:50: whole minutes, truncated.
+    QTest::addRow("In 4 min") << at2 << false << false << "In 4 min \u00B7 2 PM to 2:30 PM";
     DayEvent running = at2;
     running.start = rowNow.addSecs(-60);
     running.end = rowNow.addSecs(60);
     QTest::addRow("Now") << running << false << false << "Now \u00B7 1:54 PM to 1:56 PM";
+    QTest::addRow("starts now, zero length: 0 reads 1")
+        << rowEvent(0, 0) << false << false << "In 1 min \u00B7 1:55 PM to 1:55 PM";
     QTest::addRow("30 s ahead reads 1 min")
         << rowEvent(30, 600) << false << false << "In 1 min \u00B7 1:56 PM to 2:06 PM";
+    QTest::addRow("59 s ahead") << rowEvent(59, 600) << false << false
+                                << "In 1 min \u00B7 1:56 PM to 2:06 PM";
+    QTest::addRow("60 s ahead") << rowEvent(60, 600) << false << false
+                                << "In 1 min \u00B7 1:56 PM to 2:06 PM";
+    QTest::addRow("61 s ahead") << rowEvent(61, 600) << false << false
+                                << "In 1 min \u00B7 1:56 PM to 2:06 PM";
+    QTest::addRow("119 s ahead") << rowEvent(119, 600) << false << false
+                                 << "In 1 min \u00B7 1:57 PM to 2:07 PM";
+    QTest::addRow("120 s ahead") << rowEvent(120, 600) << false << false
+                                 << "In 2 min \u00B7 1:57 PM to 2:07 PM";
     QTest::addRow("59 min ahead") << rowEvent(3540, 600) << false << false
                                   << "In 59 min \u00B7 2:54 PM to 3:04 PM";
-    QTest::addRow("59 min 59 s ahead rounds to an hour: no prefix")
-        << rowEvent(3599, 600) << false << false << "2:55 PM to 3:05 PM";
+    QTest::addRow("59 min 59 s ahead")
+        << rowEvent(3599, 600) << false << false << "In 59 min \u00B7 2:55 PM to 3:05 PM";
+    DayEvent lastMs = rowEvent(0, 0);
+    lastMs.start = rowNow.addMSecs(3599999);
+    lastMs.end = lastMs.start.addSecs(600);
+    QTest::addRow("a millisecond short of an hour")
+        << lastMs << false << false << "In 59 min \u00B7 2:55 PM to 3:05 PM";
     QTest::addRow("60 min ahead: no prefix") << rowEvent(3600, 600) << false << false << "2:55 PM to 3:05 PM";
+    QTest::addRow("61 min ahead: no prefix") << rowEvent(3660, 600) << false << false << "2:56 PM to 3:06 PM";
     QTest::addRow("started 30 s ago, already over")
         << rowEvent(-30, 0) << false << false << "In 1 min \u00B7 1:55 PM to 1:55 PM";
+    QTest::addRow("started 59 s ago, already over")
+        << rowEvent(-59, 10) << false << false << "In 1 min \u00B7 1:54 PM to 1:55 PM";
+    QTest::addRow("started 60 s ago, over: no prefix")
+        << rowEvent(-60, 10) << false << false << "1:54 PM to 1:55 PM";
     QTest::addRow("started 90 s ago, over: no prefix")
         << rowEvent(-90, 10) << false << false << "1:54 PM to 1:54 PM";
     DayEvent tomorrow = at2;

@@ -578,18 +578,19 @@ void tst_PanelView::agendaJoinClosesFirst()
 
 void tst_PanelView::countdownsReadOneNow()
 {
-    // A meeting 90 seconds away: the card and the agenda row below it read the same count from the
-    // panel's one time, also when the clock has moved on since the last redraw.
+    // A meeting 150 seconds away: the card (whole minutes rounded up) and the agenda row below it
+    // (truncated) count from the panel's one time, also when the clock has moved on since the last
+    // redraw.
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, QStringLiteral("month"));
-    const DayEvent soon = ev("m", now.addSecs(90), now.addSecs(1890));
+    const DayEvent soon = ev("m", now.addSecs(150), now.addSecs(1950));
     world.feed.setEvents({soon});
     auto panel = world.open();
     panel->show();
     auto *agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
     QVERIFY(agenda);
     QCOMPARE(agenda->rows().size(), 1);
-    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 2 min"));
+    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 3 min"));
     QVERIFY2(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 2 min \u00B7 ")),
              qPrintable(agenda->rows().first()->timeLine()));
     Clock::setForTests([now] { return now.addSecs(50); });
@@ -598,8 +599,9 @@ void tst_PanelView::countdownsReadOneNow()
     // The tick brings the new time to both.
     panel->tick();
     agenda = qobject_cast<DayAgenda *>(panel->section(QStringLiteral("DayAgenda")));
-    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 1 min"));
-    QVERIFY(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 1 min \u00B7 ")));
+    QCOMPARE(NextMeetingCard::countdown(soon, panel->now()), QStringLiteral("In 2 min"));
+    QVERIFY2(agenda->rows().first()->timeLine().startsWith(QStringLiteral("In 1 min \u00B7 ")),
+             qPrintable(agenda->rows().first()->timeLine()));
 }
 
 void tst_PanelView::shortcutLabels_data()

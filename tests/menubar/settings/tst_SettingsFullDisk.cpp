@@ -1,9 +1,13 @@
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/settings/AppearanceSettings.h"
+#include "menubar/settings/SettingsSaveNotice.h"
+#include "menubar/settings/SettingsWindow.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 #include "support/FullDisk.h"
@@ -25,6 +29,7 @@ class tst_SettingsFullDisk : public QObject
     Q_OBJECT
 private slots:
     void changeStaysInMemoryAndTheFileAsItWas();
+    void theWindowSaysSoOncePerRunOfFailures();
 };
 
 namespace {
@@ -89,6 +94,61 @@ void tst_SettingsFullDisk::changeStaysInMemoryAndTheFileAsItWas()
     QCOMPARE(written->value(QLatin1String(MenuBarClock::pillKey)), QVariant(false));
     QCOMPARE(written->value(QStringLiteral("clock.owner")), QVariant(true));
     SystemLog::setTap({});
+}
+
+// The settings window on a full disk: a change that cannot be saved is said at the window's foot, as a
+// refused event save is in the calendar window, once for a run of failures; a change saved ends the
+// run, and the next failure is said again.
+void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
+{
+    test::TempHome home;
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("clock.owner"), true);
+    QVERIFY(defaults.sync());
+    test::FullDisk disk(home.home());
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    Defaults::reopenAll();
+    SettingsSaveNotice::install(); // as the application does at launch
+    QStringList said;
+    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    SettingsWindow::shared().show(SettingsTab::appearance);
+    QWidget *window = SettingsWindow::shared().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *toast = window->findChild<calendar::NoticeToast *>();
+    QVERIFY(toast);
+    QVERIFY(!toast->isVisible());
+    QVERIFY(disk.fill());
+    const QMap<QString, QByteArray> before = disk.files();
+    const QString label = QStringLiteral("Show the next meeting in the menu bar");
+    const QString sentence = QStringLiteral("The disk is full: your settings were not saved.");
+
+    QVERIFY(fullDiskRow(window, label));
+    QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
+    // The write due on the next turn of the loop fails, and the window says so.
+    QTRY_VERIFY_WITH_TIMEOUT(toast->isVisible(), 20000);
+    QCOMPARE(toast->accessibleName(), sentence);
+    QCOMPARE(toast->lines().join(QLatin1Char(' ')), sentence);
+    QCOMPARE(said, QStringList{sentence});
+    QCOMPARE(disk.files(), before);
+
+    // A second change on the full disk, and the retry the quit makes: nothing more is said.
+    QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
+    QVERIFY(!defaults.sync());
+    QVERIFY(!defaults.sync());
+    QCoreApplication::processEvents();
+    QCOMPARE(said, QStringList{sentence});
+
+    // Room again: the next change is saved, and a later failure is a new run, said again.
+    disk.makeRoom();
+    QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
+    QVERIFY(defaults.sync());
+    QVERIFY(defaults.lastWriteError().isEmpty());
+    QVERIFY(disk.fill());
+    QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 20000);
+    QCOMPARE(said.last(), sentence);
+    window->hide();
+    calendar::Notice::setAnnouncer({});
 }
 
 QTEST_MAIN(tst_SettingsFullDisk)

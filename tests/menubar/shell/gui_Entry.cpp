@@ -22,6 +22,7 @@ private slots:
     void commandLineMark();
     void launchesWithTrayIcon_data();
     void launchesWithTrayIcon();
+    void noThreadBeforeTheApplication();
 };
 
 void gui_Entry::commandLineMark_data()
@@ -54,15 +55,12 @@ void gui_Entry::launchesWithTrayIcon_data()
     QTest::addRow("demo launch") << QStringList{"--demo"};
 }
 
-void gui_Entry::launchesWithTrayIcon()
+namespace {
+// Whether the program's tray icon docks within a while: the tray host docks the icon as a small square
+// window of ours, as high as its tray (24 pixels), a window of the process with that size, not just
+// any window of it.
+bool entryIconDocks(const QProcess &app)
 {
-    QFETCH(QStringList, args);
-    const QString program = QStringLiteral(TESSEL_APP_BINARY);
-    QProcess app;
-    app.start(program, args);
-    QVERIFY(app.waitForStarted());
-    // The tray host docks the icon as a small square window of ours, as high as its tray (24 pixels):
-    // a window of the process with that size, not just any window of it.
     const auto iconSized = [](const QString &window) {
         QProcess geometry;
         geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
@@ -75,7 +73,7 @@ void gui_Entry::launchesWithTrayIcon()
         const int h = m.captured(2).toInt();
         return w >= 16 && w <= 48 && h >= 16 && h <= 24;
     };
-    bool docked = QTest::qWaitFor(
+    return QTest::qWaitFor(
         [&] {
             QProcess search;
             search.start(QStringLiteral("xdotool"),
@@ -87,10 +85,42 @@ void gui_Entry::launchesWithTrayIcon()
             return std::any_of(windows.begin(), windows.end(), iconSized);
         },
         15000);
+}
+} // namespace
+
+void gui_Entry::launchesWithTrayIcon()
+{
+    QFETCH(QStringList, args);
+    const QString program = QStringLiteral(TESSEL_APP_BINARY);
+    QProcess app;
+    app.start(program, args);
+    QVERIFY(app.waitForStarted());
+    const bool docked = entryIconDocks(app);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
     app.waitForFinished(5000);
     QVERIFY(docked);
+}
+
+void gui_Entry::noThreadBeforeTheApplication()
+{
+    // The watch reports every thread started while no application object exists, whatever its timing:
+    // a launch that started one could lose its main thread to it on a busy machine.
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_THREAD_WATCH));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(app.waitForStarted());
+    const bool docked = entryIconDocks(app);
+    QCOMPARE(app.state(), QProcess::Running);
+    app.terminate();
+    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(docked);
+    const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+    QVERIFY2(errors.contains(QLatin1String("thread-watch: on")), qPrintable(errors));
+    QVERIFY2(!errors.contains(QLatin1String("before the application object")), qPrintable(errors));
+    QVERIFY2(!errors.contains(QLatin1String("not created in the main() thread")), qPrintable(errors));
 }
 
 QTEST_MAIN(gui_Entry)

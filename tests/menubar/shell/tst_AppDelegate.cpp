@@ -504,7 +504,7 @@ void tst_AppDelegate::secondLaunchIsForwarded()
         return UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=s"))}, name);
     });
     QTRY_VERIFY(withUrl.isFinished());
-    QVERIFY(withUrl.result());
+    QCOMPARE(withUrl.result(), UrlHandoff::Sent::taken);
     QTRY_COMPARE(seen, QList<QUrl>{QUrl(QStringLiteral("tesselcalendar://auth?state=s"))});
     QCOMPARE(reopened.size(), 2); // a URL is not a reopen
     handoff.close();

@@ -1,3 +1,6 @@
+#include "calendar/home/HomeView.h"
+#include "calendar/invites/InviteStore.h"
+#include "calendar/store/EventStore.h"
 #include "kits/account/KestranoPro.h"
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/CalendarFeed.h"
@@ -8,6 +11,7 @@
 #include "support/FakeServer.h"
 #include "support/SlowKeychain.h"
 #include "support/TempHome.h"
+#include "support/VdirFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,8 +38,9 @@ QString accountToken(const QJsonObject &claims)
 } // namespace
 
 // A run with "--demo" (here TC_DEMO=1) launched as the entry launches it, beside a keyring item that
-// the account kit would trade and a session old enough to renew, and with the account service and the
-// product's web service both on a fake server that answers every request: nothing reaches either.
+// the account kit and the calendar window would trade, a session old enough to renew and a calendar
+// folder, and with the account service and the product's web service both on a fake server that
+// answers every request: nothing reaches either, from the tray face or from the calendar window.
 class tst_DemoRunSendsNothing : public QObject
 {
     Q_OBJECT
@@ -43,6 +48,7 @@ private slots:
     void initTestCase()
     {
         m_home = std::make_unique<test::TempHome>();
+        QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
         QVERIFY(m_services.listening() && m_others.listening());
         for (const char *name : {"TESSEL_HUB_URL", "TESSEL_WEB_URL"})
             qputenv(name, m_services.baseUrl().toUtf8());
@@ -101,6 +107,30 @@ private slots:
         // Nor does a sign-in pressed in the demo start anything.
         CalendarFeed::shared().signInWithKestrano();
         QVERIFY(!CalendarFeed::shared().signingIn());
+        settle();
+        QCOMPARE(sentPaths(), QStringList());
+    }
+
+    // The calendar window opened over the calendar folder: its home view loads the invitations, whose
+    // client asks the window's session first; in a demo run it is given none, so it ends signed out and
+    // no trade of the keyring, nor any other request of the window, goes out.
+    void theWindowSendsNothingEither()
+    {
+        m_delegate->showMainWindow();
+        MainWindow *window = m_delegate->window();
+        QVERIFY(window);
+        calendar::HomeView *home = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (home = window->findChild<calendar::HomeView *>()) != nullptr; },
+                                20000));
+        const calendar::InviteStore &invites = home->state().invites();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto kind = invites.status().kind;
+                return kind != calendar::InviteStore::Status::idle &&
+                       kind != calendar::InviteStore::Status::loading;
+            },
+            20000));
+        QCOMPARE(invites.status().kind, calendar::InviteStore::Status::signedOut);
         settle();
         QCOMPARE(sentPaths(), QStringList());
     }

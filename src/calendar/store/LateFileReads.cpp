@@ -1,0 +1,126 @@
+#include "calendar/store/LateFileReads.h"
+
+#include "platform/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace tessel::calendar {
+
+struct LateFileReads::State
+{
+    QMutex lock;
+    std::atomic<bool> cancel = false;
+    QSet<QString> running;
+    QHash<QString, Result> done;
+    std::function<void()> ready;
+};
+
+namespace {
+// How long the application's end waits for a read to stop: it stops at its parse's next line, and a
+// line is bounded.
+constexpr int lateStopMs = 2000;
+
+std::atomic<bool> lateStopping = false;
+
+struct LatePool
+{
+    QMutex lock;
+    QThreadPool *pool = nullptr;
+    // Every owner's state, for the application's end.
+    QList<std::weak_ptr<void>> states;
+};
+
+LatePool &latePool()
+{
+    static LatePool shared;
+    return shared;
+}
+} // namespace
+
+LateFileReads::LateFileReads() : m_state(std::make_shared<State>()) {}
+
+LateFileReads::~LateFileReads()
+{
+    QMutexLocker lock(&m_state->lock);
+    m_state->cancel = true;
+    m_state->ready = nullptr;
+    m_state->done.clear();
+}
+
+const std::atomic<bool> &LateFileReads::stopping()
+{
+    return lateStopping;
+}
+
+void LateFileReads::setReady(std::function<void()> ready)
+{
+    QMutexLocker lock(&m_state->lock);
+    m_state->ready = std::move(ready);
+}
+
+void LateFileReads::start(const QString &path, Read read)
+{
+    if (lateStopping) return;
+    {
+        QMutexLocker lock(&m_state->lock);
+        if (m_state->running.contains(path) || m_state->done.contains(path)) return;
+        m_state->running.insert(path);
+    }
+    LatePool &shared = latePool();
+    QMutexLocker lock(&shared.lock);
+    if (!shared.pool) {
+        shared.pool = new QThreadPool;
+        shared.pool->setObjectName(QStringLiteral("tessel.calendar.index.late"));
+        // One at a time: two large files never stand in memory at once.
+        shared.pool->setMaxThreadCount(1);
+        if (QCoreApplication::instance()) qAddPostRoutine(stopAll);
+    }
+    shared.states.removeIf([](const std::weak_ptr<void> &held) { return held.expired(); });
+    shared.states.append(std::static_pointer_cast<void>(m_state));
+    shared.pool->start([state = m_state, path, read = std::move(read)] {
+        Result result = state->cancel ? nullptr : read(&state->cancel);
+        QMutexLocker lock(&state->lock);
+        state->running.remove(path);
+        if (state->cancel || !result) return;
+        state->done.insert(path, std::move(result));
+        if (state->ready) state->ready();
+    });
+}
+
+QHash<QString, LateFileReads::Result> LateFileReads::take()
+{
+    QHash<QString, Result> out;
+    QMutexLocker lock(&m_state->lock);
+    out.swap(m_state->done);
+    return out;
+}
+
+void LateFileReads::stopAll()
+{
+    lateStopping = true;
+    LatePool &shared = latePool();
+    QThreadPool *pool = nullptr;
+    {
+        QMutexLocker lock(&shared.lock);
+        for (const std::weak_ptr<void> &held : std::as_const(shared.states))
+            if (const std::shared_ptr<void> state = held.lock())
+                static_cast<State *>(state.get())->cancel = true;
+        shared.states.clear();
+        pool = std::exchange(shared.pool, nullptr);
+    }
+    if (!pool || pool->waitForDone(lateStopMs)) {
+        delete pool;
+        return;
+    }
+    // Its thread still runs and uses it: the pool stays allocated for the rest of the process.
+    SystemLog::write(
+        QStringLiteral("EventStore: quit without waiting for a calendar file read that did not end"));
+}
+
+} // namespace tessel::calendar

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+
+#include <optional>
+#include <utility>
+
+namespace tessel::calendar {
+
+// Where the calendar store's loading window goes. A view that moves to a date asks for that date: the
+// window widens toward it with margin, jumps there when the date lies far off, and lets go of days far
+// behind or ahead of it. What is on screen holds its days (a view its pages, the sidebar today and the
+// coming fortnight): a window always takes in every held day, whatever was asked for, so letting days
+// go for memory only ever drops days nothing shows. Both ends stay starts of days. Plain value owned by
+// a `CalendarStore`; main thread.
+class LoadingWindow
+{
+public:
+    using Range = std::pair<QDateTime, QDateTime>;
+
+    // The window after a view asked for `date`, from `window`, covering every held day.
+    [[nodiscard]] Range toward(const Range &window, const QDateTime &date) const;
+    // `window` widened to take in every held day.
+    [[nodiscard]] Range covering(const Range &window) const;
+
+    // Keeps [days.first, days.second) for `holder` in place of what it held before.
+    void hold(const void *holder, const Range &days);
+    // Answers whether `holder` held anything.
+    bool release(const void *holder);
+    [[nodiscard]] bool holds(const void *holder) const { return m_holds.contains(holder); }
+    // From the first held day to the end of the last; none while nothing is held.
+    [[nodiscard]] std::optional<Range> held() const;
+
+private:
+    QHash<const void *, Range> m_holds;
+};
+
+} // namespace tessel::calendar

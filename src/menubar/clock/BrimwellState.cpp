@@ -1,0 +1,75 @@
+#include "menubar/clock/BrimwellState.h"
+
+#include "menubar/clock/BrimwellDefaults.h"
+#include "menubar/clock/BrimwellWatch.h"
+#include "menubar/clock/ClockHandoff.h"
+#include "platform/Paths.h"
+#include "platform/SerialQueue.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
+
+namespace tessel::menubar {
+
+BrimwellState &BrimwellState::shared()
+{
+    static BrimwellState *state = new BrimwellState;
+    return *state;
+}
+
+// The queue is kept for the process with the state itself: a bus that never answers holds up this
+// queue alone.
+BrimwellState::BrimwellState()
+    : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new QFileSystemWatcher(this))
+{
+    connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, this, [this] { refresh(true); });
+    connect(m_files, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(false); });
+    connect(m_files, &QFileSystemWatcher::fileChanged, this, [this] { refresh(false); });
+    watchDefaults();
+    refresh(false);
+}
+
+void BrimwellState::refresh(bool announce)
+{
+    ++m_pending;
+    QPointer<BrimwellState> self(this);
+    m_queue->async([self, announce] {
+        const bool shows = ClockHandoff::brimwellShowsClock();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, shows, announce] {
+                if (self) self->take(shows, announce);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BrimwellState::take(bool showsClock, bool announce)
+{
+    --m_pending;
+    m_owed = m_owed || announce || showsClock != m_showsClock;
+    m_showsClock = showsClock;
+    // The folder may have come or gone, or the configuration folder moved (a test's home).
+    watchDefaults();
+    // A burst of news (Brimwell starting writes its folder too) is told once, with the last answer.
+    if (m_pending > 0 || !m_owed) return;
+    m_owed = false;
+    emit updated();
+}
+
+void BrimwellState::watchDefaults()
+{
+    // The file for writes in place; its folder, or the configuration folder it would be made in, for a
+    // file that comes, goes or is replaced by a rename (which ends a watch on the file itself).
+    const QString file = BrimwellDefaults::filePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    QStringList wanted{QFileInfo::exists(folder) ? folder : Paths::configHome()};
+    if (QFileInfo::exists(file)) wanted.append(file);
+    const QStringList watched = m_files->directories() + m_files->files();
+    if (watched == wanted) return;
+    if (!watched.isEmpty()) m_files->removePaths(watched);
+    m_files->addPaths(wanted);
+}
+
+} // namespace tessel::menubar

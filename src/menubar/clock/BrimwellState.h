@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+class QFileSystemWatcher;
+
+namespace tessel {
+class SerialQueue;
+}
+
+namespace tessel::menubar {
+
+// Whether Brimwell shows its own clock now, kept for the tray clock's redraws: asking the session bus
+// and reading Brimwell's defaults file are done on a worker, when Brimwell starts, quits or announces a
+// change, when its defaults file or folder changes, and when a refresh is asked for; the main thread reads
+// the kept answer. `updated` follows every refresh that Brimwell's own news asked for, and any other refresh
+// that changed the answer; a burst of refreshes is told once, when the last is answered. One shared
+// instance on the main thread, made on first use.
+class BrimwellState : public QObject
+{
+    Q_OBJECT
+public:
+    static BrimwellState &shared();
+
+    // The last answer of ClockHandoff::brimwellShowsClock read on the worker; false until one came.
+    [[nodiscard]] bool showsClock() const { return m_showsClock; }
+    // Asks the worker for a fresh answer.
+    void refresh() { refresh(false); }
+
+signals:
+    void updated();
+
+private:
+    BrimwellState();
+    void refresh(bool announce);
+    void take(bool showsClock, bool announce);
+    void watchDefaults();
+
+    SerialQueue *m_queue = nullptr;
+    QFileSystemWatcher *m_files = nullptr;
+    bool m_showsClock = false;
+    int m_pending = 0;   // refreshes asked and not yet answered
+    bool m_owed = false; // news not yet told by `updated`
+};
+
+} // namespace tessel::menubar
