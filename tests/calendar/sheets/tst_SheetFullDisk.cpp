@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+
 TESSEL_PRIVATE_MOUNTS()
 
 using namespace tessel;
@@ -36,6 +38,15 @@ bool wholeInSight(const QWidget *widget)
     }
     const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     return widget->screen()->availableGeometry().contains(onScreen);
+}
+
+// The calendars' files on `disk`, path by path. Other files of the program (the failure records a
+// refused save writes on a worker) may be mid-write at any moment and are not the sheets' to keep.
+QMap<QString, QByteArray> calendarFiles(const test::FullDisk &disk)
+{
+    QMap<QString, QByteArray> out = disk.files();
+    out.removeIf([](const auto &file) { return !file.key().contains(QLatin1String("/calendars/")); });
+    return out;
 }
 
 // The label of `owner` that reads `text`.
@@ -96,7 +107,9 @@ void tst_SheetFullDisk::refusedWithTheSentence()
     const EventRecord lunch = test::SheetWorld::eventTitled(store.eventStore(), QStringLiteral("Lunch"));
     QVERIFY(!lunch.eventID.isEmpty());
     QVERIFY(disk.fill());
-    const QMap<QString, QByteArray> before = disk.files();
+    const QMap<QString, QByteArray> before = calendarFiles(disk);
+    QVERIFY(std::ranges::any_of(
+        before.keys(), [](const QString &path) { return path.endsWith(QLatin1String("/summit.ics")); }));
 
     if (sheet == QLatin1String("inspector")) {
         int closes = 0;
@@ -188,7 +201,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
         QCOMPARE(done, 0);
         QTRY_VERIFY_WITH_TIMEOUT(wholeInSight(labelReading(reschedule, sentence)), 20000);
     }
-    QCOMPARE(disk.files(), before);
+    QCOMPARE(calendarFiles(disk), before);
 }
 
 QTEST_MAIN(tst_SheetFullDisk)
