@@ -215,10 +215,11 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
 }
 
 void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-                           const QDateTime &to, std::function<void(Fetched)> done) const
+                           const QDateTime &to, std::function<void(Fetched)> done, Wanted wanted) const
 {
-    run(owner, ids, from, to, false,
-        [done = std::move(done)](Fetched fetched, Events) { done(std::move(fetched)); });
+    run(
+        owner, ids, from, to, false,
+        [done = std::move(done)](Fetched fetched, Events) { done(std::move(fetched)); }, std::move(wanted));
 }
 
 void CalendarLoader::fetchWithEvents(const QPointer<QObject> &owner, const QStringList &ids,
@@ -234,8 +235,8 @@ QString CalendarLoader::eventKey(const QString &eventID, const QDateTime &start)
 }
 
 void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-                         const QDateTime &to, bool withEvents,
-                         std::function<void(Fetched, Events)> done) const
+                         const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done,
+                         Wanted wanted) const
 {
     if (ids.isEmpty()) {
         done({}, {});
@@ -243,10 +244,13 @@ void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids,
     }
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async([owner, events, memo, ids, from, to, withEvents, done = std::move(done)]() mutable {
-        Fetched result = fetchNow(*events, ids, from, to, memo.get());
+    loaderQueue().async([owner, events, memo, reads = m_reads, ids, from, to, withEvents,
+                         done = std::move(done), wanted = std::move(wanted)]() mutable {
+        const bool skipped = wanted && !wanted();
+        if (!skipped) ++*reads;
+        Fetched result = skipped ? Fetched{} : fetchNow(*events, ids, from, to, memo.get());
         Events byKey;
-        if (withEvents) {
+        if (withEvents && !skipped) {
             // The same window the fetch just read: the event store answers it from memory.
             const QList<EventRecord> records = events->events(from, to, ids);
             byKey.reserve(records.size());
@@ -270,7 +274,7 @@ void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids,
 
 void CalendarLoader::fetchDots(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                                const QDateTime &to, const QTimeZone &zone, bool showDeclined,
-                               std::function<void(QHash<QString, Agenda::Dots>)> done) const
+                               std::function<void(QHash<QString, Agenda::Dots>)> done, Wanted wanted) const
 {
     if (ids.isEmpty()) {
         done({});
@@ -278,23 +282,23 @@ void CalendarLoader::fetchDots(const QPointer<QObject> &owner, const QStringList
     }
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async(
-        [owner, events, memo, ids, from, to, zone, showDeclined, done = std::move(done)]() mutable {
-            QHash<QString, Agenda::Dots> dots;
-            {
-                const Fetched fetched = fetchNow(*events, ids, from, to, memo.get());
-                dots = Agenda::density(fetched.list, from, to, zone, showDeclined);
-            }
-            events.reset();
-            if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [owner, dots = std::move(dots), done = std::move(done)] {
-                        if (owner) done(dots);
-                    },
-                    Qt::QueuedConnection);
-            memo->dropRetired();
-        });
+    loaderQueue().async([owner, events, memo, ids, from, to, zone, showDeclined, done = std::move(done),
+                         wanted = std::move(wanted)]() mutable {
+        QHash<QString, Agenda::Dots> dots;
+        if (!wanted || wanted()) {
+            const Fetched fetched = fetchNow(*events, ids, from, to, memo.get());
+            dots = Agenda::density(fetched.list, from, to, zone, showDeclined);
+        }
+        events.reset();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [owner, dots = std::move(dots), done = std::move(done)] {
+                    if (owner) done(dots);
+                },
+                Qt::QueuedConnection);
+        memo->dropRetired();
+    });
 }
 
 void CalendarLoader::release(OccurrenceList list) const

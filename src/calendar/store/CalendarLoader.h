@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,10 +94,13 @@ public:
     // unchanged answer of the event store comes back as it was published before.
     [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
                                           const QDateTime &from, const QDateTime &to, Memo *memo = nullptr);
+    // Asked on the worker as a fetch comes up: whether its answer is still wanted. A fetch a later one
+    // has made useless (pages turned on meanwhile) is then skipped, and `done` gets an empty answer.
+    using Wanted = std::function<bool()>;
     // Fetches the calendars `ids` in [from, to) on the worker and calls `done` on the main thread,
     // unless `owner` went meanwhile. No calendars answer at once with nothing.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-               const QDateTime &to, std::function<void(Fetched)> done) const;
+               const QDateTime &to, std::function<void(Fetched)> done, Wanted wanted = {}) const;
     // The event-store records of a fetch by `eventKey`, so that work over many occurrences finds the
     // event behind each without asking the event store once per occurrence.
     using Events = QHash<QString, EventRecord>;
@@ -110,7 +114,7 @@ public:
     // `zone` (`Agenda::density`): `done` gets the marks alone.
     void fetchDots(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                    const QDateTime &to, const QTimeZone &zone, bool showDeclined,
-                   std::function<void(QHash<QString, Agenda::Dots>)> done) const;
+                   std::function<void(QHash<QString, Agenda::Dots>)> done, Wanted wanted = {}) const;
 
     // Lets go of `list` on the worker, after the fetches asked for so far: the last holder of a
     // large list frees it there, not on the main thread.
@@ -120,13 +124,17 @@ public:
     void releaseHeap() const;
 
     [[nodiscard]] EventStore &events() const { return *m_events; }
+    // How many fetches (and mark counts) the worker has read so far; skipped ones are not counted.
+    [[nodiscard]] int readCount() const { return m_reads->load(); }
 
 private:
     void run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-             const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done) const;
+             const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done,
+             Wanted wanted = {}) const;
 
     std::shared_ptr<EventStore> m_events;
     std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();
+    std::shared_ptr<std::atomic<int>> m_reads = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tessel::calendar

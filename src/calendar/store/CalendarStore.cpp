@@ -410,12 +410,16 @@ void CalendarStore::reload(bool refreshSources)
     const QList<CalendarRef> visible = visibleCalendars();
     const QDateTime s = m_windowStart, e = m_windowEnd;
     const qint64 g = ++m_generation;
+    m_newestLoad->store(g);
     // The event store's sources are local folders that its watcher keeps current: refreshing them
     // is nothing to do, so the flag changes nothing here.
     Q_UNUSED(refreshSources);
-    m_loader->fetch(this, storeIDs(visible), s, e, [this, g, visible, s, e](const Fetched &fetched) {
-        finishLoad(g, fetched, visible, s, e);
-    });
+    // Pages turned in a burst ask for a window each; only the last one's is read, the others come
+    // back empty and unpublished.
+    m_loader->fetch(
+        this, storeIDs(visible), s, e,
+        [this, g, visible, s, e](const Fetched &fetched) { finishLoad(g, fetched, visible, s, e); },
+        [newest = m_newestLoad, g] { return newest->load() == g; });
 }
 
 void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
@@ -546,11 +550,14 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
     }
     const bool declined = m_showDeclined;
     const qint64 gg = ++m_gridGeneration;
+    m_newestGrid->store(gg);
     // The marks are counted on the worker with the fetch: the main thread only takes them.
-    m_loader->fetchDots(this, storeIDs(visibleCalendars()), from, to, zone, declined,
-                        [this, gg](const Dots &dots) {
-                            if (gg == m_gridGeneration) setDots(dots);
-                        });
+    m_loader->fetchDots(
+        this, storeIDs(visibleCalendars()), from, to, zone, declined,
+        [this, gg](const Dots &dots) {
+            if (gg == m_gridGeneration) setDots(dots);
+        },
+        [newest = m_newestGrid, gg] { return newest->load() == gg; });
 }
 
 void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)

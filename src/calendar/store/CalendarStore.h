@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,7 @@ public:
     [[nodiscard]] bool showDeclined() const { return m_showDeclined; }
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }
+    [[nodiscard]] const CalendarLoader &loader() const { return *m_loader; }
     // What the support readout tells of the store, taken now.
     [[nodiscard]] StoreFacts diagnosticsFacts() const;
 
@@ -245,6 +247,10 @@ private:
     qint64 m_generation = 0;
     qint64 m_finishedGeneration = 0;
     qint64 m_gridGeneration = 0;
+    // The newest load and grid generations, as the loader's worker reads them to skip a fetch a newer
+    // one has already made useless.
+    std::shared_ptr<std::atomic<qint64>> m_newestLoad = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<qint64>> m_newestGrid = std::make_shared<std::atomic<qint64>>(0);
     std::optional<Range> m_gridRange;
     QMultiHash<qint64, std::function<void()>> m_refreshWaiters;
     // The list whose coming events were last handed to the kind store, and when.

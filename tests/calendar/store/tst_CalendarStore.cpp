@@ -60,6 +60,7 @@ private slots:
     void fixtureAccess();
     void offline();
     void lookUpsDoNotWaitForARunningRead();
+    void aBurstOfPagesReadsOnlyTheLastWindow();
 
 private:
     std::unique_ptr<CalendarStore> makeStore(const QDateTime &now = berlin(2026, 3, 4, 9));
@@ -422,6 +423,50 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     // The reload ends with the new file's event.
     QTRY_VERIFY_WITH_TIMEOUT(store->eventStore().parseCount() > parsedBefore, 30000);
     RegularFile::setReadHookForTests({});
+    QFile::remove(added);
+}
+
+// Twelve pages turned while the worker is busy ask for twelve windows, each wider than the last; only
+// the last is read once the worker is free, so the page shown is not kept waiting behind the others.
+void tst_CalendarStore::aBurstOfPagesReadsOnlyTheLastWindow()
+{
+    QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
+    const auto store = makeStore();
+    QTRY_VERIFY(store->loaded());
+    const QString added = EventStore::mainRoot() + "/ann.lee@example.com/home/added.ics";
+    {
+        QFile file(added);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:added-1\r\nDTSTAMP:20260301T000000Z\r\nDTSTART:20260310T120000Z\r\n"
+                           "DTEND:20260310T130000Z\r\nSUMMARY:Added\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") > 0);
+    }
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> heldOnce = false;
+    RegularFile::setReadHookForTests([&](const QString &path) {
+        if (path != added || heldOnce.exchange(true)) return;
+        entered.release();
+        (void)release.tryAcquire(1, 20000);
+    });
+    store->reload(false);
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+             "the reload never read the new file");
+    const int readsBefore = store->loader().readCount();
+    QDateTime page = berlin(2026, 3, 4, 9);
+    for (int turn = 0; turn < 12; ++turn) {
+        page = page.addMonths(3);
+        store->ensureWindow(page);
+    }
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(store->loadedRange() && store->loadedRange()->first <= page &&
+                                 page < store->loadedRange()->second,
+                             30000);
+    RegularFile::setReadHookForTests({});
+    // The read that was held, then the last page's window; what else the load asks (a warming of
+    // hidden calendars, say) may add one.
+    const int reads = store->loader().readCount() - readsBefore;
+    QVERIFY2(reads <= 2, qPrintable(QStringLiteral("%1 windows read after the held one").arg(reads)));
     QFile::remove(added);
 }
 
