@@ -24,7 +24,10 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -184,21 +187,39 @@ void MonthBoard::layOut() const
     m_rows.clear();
     m_hits.clear();
     // The occurrences that touch the shown days, with their instants in UTC: each local time is read
-    // once here instead of once for every day and comparison.
-    QList<Occurrence> shown;
-    if (!rows.isEmpty() && !rows.first().isEmpty() && !rows.last().isEmpty()) {
-        const qint64 from = rows.first().first().startOfDay(zone).toMSecsSinceEpoch();
-        const qint64 to = rows.last().last().addDays(1).startOfDay(zone).toMSecsSinceEpoch();
+    // once here instead of once for every day and comparison. Each goes to the days its span reaches
+    // (shared, not copied), so a day's rules read its own few occurrences, not the whole board's.
+    QList<QDate> shownDays;
+    for (const QList<QDate> &days : rows)
+        shownDays.append(days);
+    std::vector<qint64> dayStarts; // the start of each shown day, then the end of the last
+    dayStarts.reserve(size_t(shownDays.size()) + 1);
+    for (const QDate &day : std::as_const(shownDays))
+        dayStarts.push_back(day.startOfDay(zone).toMSecsSinceEpoch());
+    if (!shownDays.isEmpty())
+        dayStarts.push_back(shownDays.last().addDays(1).startOfDay(zone).toMSecsSinceEpoch());
+    std::vector<OccurrenceList::Items> onDay(size_t(shownDays.size()));
+    if (!shownDays.isEmpty()) {
+        const qint64 from = dayStarts.front();
+        const qint64 to = dayStarts.back();
+        // The shown day an instant falls in, clamped to the board.
+        const auto dayOf = [&dayStarts](qint64 at) {
+            const auto after = std::upper_bound(dayStarts.cbegin(), dayStarts.cend() - 1, at);
+            return std::max<qsizetype>(0, qsizetype(after - dayStarts.cbegin()) - 1);
+        };
         for (const Occurrence &o : m_store.occurrences()) {
             const qint64 start = o.start.toMSecsSinceEpoch();
             const qint64 end = o.end.toMSecsSinceEpoch();
             if (start >= to || end < from) continue;
-            Occurrence near = o;
-            near.start = QDateTime::fromMSecsSinceEpoch(start, QTimeZone::utc());
-            near.end = QDateTime::fromMSecsSinceEpoch(end, QTimeZone::utc());
-            shown.append(near);
+            auto near = std::make_shared<Occurrence>(o);
+            near->start = QDateTime::fromMSecsSinceEpoch(start, QTimeZone::utc());
+            near->end = QDateTime::fromMSecsSinceEpoch(end, QTimeZone::utc());
+            const qsizetype last = dayOf(std::max(start, end - 1));
+            for (qsizetype d = dayOf(start); d <= last; ++d)
+                onDay[size_t(d)].push_back(near);
         }
     }
+    qsizetype dayIndex = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<QDate> &days = rows[r];
         RowView row;
@@ -208,7 +229,8 @@ void MonthBoard::layOut() const
             QRectF(area.left(), rowTop, area.width(), std::round(area.top() + (r + 1) * rowH) - rowTop);
         QList<QList<Occurrence>> perDay;
         for (const QDate &day : days)
-            perDay.append(MonthBoardRules::itemsOn(shown, m_store.showDeclined(), day, zone));
+            perDay.append(MonthBoardRules::itemsOn(OccurrenceList(std::move(onDay[size_t(dayIndex++)])),
+                                                   m_store.showDeclined(), day, zone));
         const QList<MonthBoardRules::AllDaySegment> segments = MonthBoardRules::rowSegments(perDay);
         row.barRows = MonthBoardRules::barRows(rowH, segments);
         for (qsizetype j = 0; j < days.size(); ++j) {
