@@ -231,11 +231,19 @@ void tst_YearView::supersededLoadNeverLands()
     const QString firstKey = view.taskKey();
     m_world->reload();
     QVERIFY(view.taskKey() != firstKey);
-    QVERIFY(yearLoaded(view));
-    QCOMPARE(view.minutes().value("20250318"), 120);
+    // With more than one computing thread the new count lands while the old one still runs; with one
+    // (a two-core machine) it runs once the old one ends. Either way the old answer never shows.
+    bool oldShown = false;
+    const auto newLanded = [&] {
+        if (view.minutes().value("20250318") == 999) oldShown = true;
+        return view.loaded() && view.minutes().value("20250318") == 120;
+    };
+    if (WorkerPool::compute().maxThreads() > 1) QVERIFY(QTest::qWaitFor(newLanded, 10000));
     gate.release();
+    QVERIFY(QTest::qWaitFor(newLanded, 10000));
     WorkerPool::compute().waitForDone();
     QTest::qWait(50); // the first result reaches the main thread and is dropped there
+    QVERIFY(!oldShown);
     QCOMPARE(view.minutes().value("20250318"), 120);
     QCOMPARE(calls.load(), 2);
     QVERIFY(!onMainThread.load());
