@@ -136,9 +136,15 @@ void EventIndex::setThreads(int threads)
 
 void EventIndex::setMainWindow(const QDateTime &from, const QDateTime &to)
 {
-    QMutexLocker lock(&m_lock);
+    QMutexLocker lock(&m_mainLock);
     m_mainFrom = from;
     m_mainTo = to;
+}
+
+bool EventIndex::mainNamed() const
+{
+    QMutexLocker lock(&m_mainLock);
+    return m_mainFrom.isValid();
 }
 
 void EventIndex::invalidate()
@@ -461,7 +467,14 @@ QString EventIndex::answerKeyOf(const Window &w, const QDateTime &from, const QD
 EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
 {
     ++m_useCount;
-    const bool main = m_mainFrom.isValid() && from == m_mainFrom && to == m_mainTo;
+    QDateTime mainFrom;
+    QDateTime mainTo;
+    {
+        QMutexLocker mainLock(&m_mainLock);
+        mainFrom = m_mainFrom;
+        mainTo = m_mainTo;
+    }
+    const bool main = mainFrom.isValid() && from == mainFrom && to == mainTo;
     Window *found = findWindowLocked(from, to);
     // The main window is never a part of another: a window that narrowed takes only the days it
     // keeps, and the wider one goes.
@@ -495,7 +508,7 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
         // are in its seed until its files are read).
         m_windows.removeIf([](const Window &old) { return old.main; });
     }
-    const bool named = m_mainFrom.isValid();
+    const bool named = mainFrom.isValid();
     const auto othersKept = [&] {
         return std::count_if(m_windows.cbegin(), m_windows.cend(), [](const Window &k) { return !k.main; });
     };
@@ -766,7 +779,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // window keeps no records: it is merged again from the window's expansions when asked.
     if (generation == m_generation) {
         // Nor does another window once a main window is named: the caller keeps what it made of it.
-        const bool held = !part && (w.main || !m_mainFrom.isValid());
+        const bool held = !part && (w.main || !mainNamed());
         answer = Answer{held ? out : QList<EventRecord>(), generation, QSet<QString>(), held};
         // The parts asked for while paging come and go: past a few, those not asked for now go.
         if (part && w.answers.size() > indexPartsKept)

@@ -186,6 +186,8 @@ private:
     // kept one around it, else a new one (in place of the kept windows it covers, and of the last
     // main window or the least used other window).
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
+    // Whether a main window has been named.
+    [[nodiscard]] bool mainNamed() const;
     [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
                                              const QStringList &calendarIDs);
@@ -206,6 +208,9 @@ private:
     // Entries kept from before a full rescan: reused when their stamp still holds.
     QHash<QString, std::shared_ptr<const Indexed>> m_suspects;
     QList<Window> m_windows;
+    // The main window as last named, under a lock of its own: naming it (the main thread, as a page
+    // turns) never waits for a read that holds the index.
+    mutable QMutex m_mainLock;
     QDateTime m_mainFrom;
     QDateTime m_mainTo;
     quint64 m_generation = 1;
