@@ -404,11 +404,13 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     const std::optional<EventRecord> instance = store->event(*weekly);
     const std::optional<EventRecord> override = store->event(*moved);
     const std::optional<EventRecord> byID = store->eventStore().event(lunch->eventID);
-    // The read is still held now: the look-ups did not wait for it.
+    // The read is still held now: the look-ups did not wait for it, nor parse anything themselves
+    // (counted before the held read is let go and parses its file).
     const bool stillHeld = !ranOut;
+    const int parsedWhileHeld = store->eventStore().parseCount();
     release.release();
     QVERIFY2(stillHeld, "the look-ups waited for the worker's read");
-    QCOMPARE(store->eventStore().parseCount(), parsedBefore);
+    QCOMPARE(parsedWhileHeld, parsedBefore);
 
     QVERIFY(one);
     QCOMPARE(one->title, QStringLiteral("Lunch"));
