@@ -1,6 +1,7 @@
 #include "calendar/store/IcsCodec.h"
 
 #include "calendar/store/IcsZone.h"
+#include "calendar/store/ZonedWallClock.h"
 
 namespace tessel::calendar::IcsCodec {
 
@@ -46,7 +47,7 @@ IcsTime timeOf(icalproperty *prop, const icaltimetype &value, IcsZones &zones)
         // offsets are the file's. The system's name stays the zone's name while the two agree here.
         t.kind = IcsTime::Kind::zoned;
         const int offset = own->offsetAtWall(t.date, t.time);
-        t.zone = known.isValid() && known.offsetFromUtc(QDateTime(t.date, t.time, known)) == offset
+        t.zone = known.isValid() && ZonedWallClock::offsetAt(t.date, t.time, known) == offset
                      ? known
                      : QTimeZone(offset);
         t.own = std::move(own);
@@ -104,6 +105,38 @@ IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant)
     t.date = local.date();
     t.time = local.time();
     return t;
+}
+
+qint64 Length::secsFrom(const IcsTime &start) const
+{
+    if (start.kind == IcsTime::Kind::date) return days * 86400;
+    if (days == 0) return secs;
+    return start.instant().secsTo(start.instantAfter(days, secs));
+}
+
+Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones)
+{
+    const bool allDay = start.kind == IcsTime::Kind::date;
+    Length out;
+    if (icalproperty *dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const IcsTime end = timeOf(dtend, icalproperty_get_dtend(dtend), zones);
+        if (allDay)
+            out.days = std::max<qint64>(1, end.isValid() ? start.date.daysTo(end.date) : 1);
+        else if (end.isValid())
+            out.secs = std::max<qint64>(0, start.instant().secsTo(end.instant()));
+    } else if (icalproperty *dur = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype d = icalproperty_get_duration(dur);
+        const qint64 days = qint64(d.days) + 7 * qint64(d.weeks);
+        if (allDay) {
+            out.days = std::max<qint64>(1, days);
+        } else if (!d.is_neg) {
+            out.days = days;
+            out.secs = qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
+        }
+    } else if (allDay) {
+        out.days = 1;
+    }
+    return out;
 }
 
 void setTimeProperty(icalproperty *prop, const IcsTime &t)

@@ -23,6 +23,18 @@ namespace IcsCodec {
 // The same instant as `t` says, in the form `like` writes (date, floating, UTC or its zone, at the
 // offset its own zone has then).
 [[nodiscard]] IcsTime sameKindAs(const IcsTime &like, const QDateTime &instant);
+// An event's length from its start, as its DTEND or DURATION says. A DTEND is exact time, and so are
+// the hours, minutes and seconds of a DURATION; a DURATION's days and weeks are nominal: the same wall
+// clock a number of days later, however long those days are where the start's zone changes its offset
+// (so a series keeps the wall clock of its ends). An all-day event counts whole days, at least one.
+struct Length
+{
+    qint64 days = 0;
+    qint64 secs = 0;
+    // The exact seconds from `start` to the end.
+    [[nodiscard]] qint64 secsFrom(const IcsTime &start) const;
+};
+[[nodiscard]] Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones);
 // Sets a date-time property's value and TZID parameter from `t`.
 void setTimeProperty(icalproperty *prop, const IcsTime &t);
 [[nodiscard]] QString text(const char *s);

@@ -4,6 +4,7 @@
 #include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsZone.h"
 #include "calendar/store/IcsZones.h"
+#include "calendar/store/ZonedWallClock.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -27,9 +28,16 @@ QDateTime IcsTime::instant() const
     case Kind::utc:
         return QDateTime(date, time, QTimeZone::utc());
     case Kind::zoned:
-        return QDateTime(date, time, own ? QTimeZone(own->offsetAtWall(date, time)) : zone);
+        return own ? QDateTime(date, time, QTimeZone(own->offsetAtWall(date, time)))
+                   : ZonedWallClock::instant(date, time, zone);
     }
     return {};
+}
+
+QDateTime IcsTime::instantAfter(qint64 days, qint64 secs) const
+{
+    const QDateTime from = days == 0 ? instant() : withWallClock(date.addDays(days), time).instant();
+    return from.addSecs(secs);
 }
 
 IcsTime IcsTime::withWallClock(const QDate &d, const QTime &t) const
@@ -213,22 +221,9 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, IcsZo
         r.timeZoneID = QString::fromUtf8(c.start.zone.id());
     else if (c.start.kind == IcsTime::Kind::utc)
         r.timeZoneID = QStringLiteral("UTC");
-    const QDateTime startInstant = c.start.instant();
-    if (icalproperty *dtend = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
-        c.end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), zones);
-    } else if (icalproperty *dur = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY)) {
-        const icaldurationtype d = icalproperty_get_duration(dur);
-        if (r.isAllDay)
-            c.end = c.start.withWallClock(c.start.date.addDays(d.days + 7 * d.weeks), {});
-        else
-            c.end = IcsCodec::sameKindAs(c.start, startInstant.addSecs(icaldurationtype_as_int(d)));
-    }
-    if (r.isAllDay) {
-        const qint64 days = c.end.isValid() ? c.start.date.daysTo(c.end.date) : 1;
-        c.durationDays = std::max<qint64>(1, days);
-    } else {
-        c.durationSecs = c.end.isValid() ? std::max<qint64>(0, startInstant.secsTo(c.end.instant())) : 0;
-    }
+    const IcsCodec::Length length = IcsCodec::lengthOf(ev, c.start, zones);
+    c.durationDays = length.days;
+    c.durationSecs = length.secs;
     if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY))
         c.recurrenceId = IcsCodec::timeOf(rid, icalproperty_get_recurrenceid(rid), zones);
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
@@ -250,8 +245,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, IcsZo
     if (icalproperty *rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY))
         r.recurrence = icsRecurrence(icalproperty_get_rrule(rule));
     // Alarms last: a trigger related to the end needs the event's length.
-    const qint64 lengthSecs = r.isAllDay ? c.durationDays * 86400 : c.durationSecs;
-    r.alarms = IcsCodec::alarms(ev, zones, lengthSecs);
+    r.alarms = IcsCodec::alarms(ev, zones, length.secsFrom(c.start));
     return c;
 }
 
@@ -313,7 +307,10 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
         qint64 reach = 0;
         const auto settle = [&](Component &c) {
             if (several) c.base.eventID = eventID;
-            reach = std::max(reach, c.durationSecs + c.durationDays * 86400);
+            // Nominal days of a timed event may run longer than 24 hours each: a day more covers
+            // any change of offset on the way.
+            const qint64 slackDays = c.start.kind != IcsTime::Kind::date && c.durationDays > 0 ? 1 : 0;
+            reach = std::max(reach, c.durationSecs + (c.durationDays + slackDays) * 86400);
         };
         if (series.m_master) {
             series.m_master->base.hasRecurrence = recurs;
@@ -342,18 +339,18 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
 {
     EventRecord r = c.base;
     r.isDetached = detached;
-    if (detached) {
-        r.start = c.start.instant();
+    const IcsTime startAt = detached ? c.start : c.start.withWallClock(scheduled.date, scheduled.time);
+    r.start = startAt.instant();
+    if (detached)
         r.occurrenceDate = c.recurrenceId ? c.recurrenceId->instant() : r.start;
-    } else {
-        const IcsTime startAt = c.start.withWallClock(scheduled.date, scheduled.time);
-        r.start = startAt.instant();
+    else
         r.occurrenceDate = r.start;
-    }
     if (r.isAllDay)
         r.end = r.start.date().addDays(c.durationDays).startOfDay().addSecs(-1);
-    else
+    else if (c.durationDays == 0)
         r.end = r.start.addSecs(c.durationSecs);
+    else
+        r.end = startAt.instantAfter(c.durationDays, c.durationSecs);
     return r;
 }
 

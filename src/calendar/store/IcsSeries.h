@@ -37,6 +37,9 @@ struct IcsTime
     [[nodiscard]] QDateTime instant() const;
     // The same kind of time, zone and all, at another wall clock.
     [[nodiscard]] IcsTime withWallClock(const QDate &d, const QTime &t) const;
+    // Where a length from this time ends: `days` nominal days (this wall clock that many days later,
+    // whatever a change of offset did in between), then `secs` exact seconds.
+    [[nodiscard]] QDateTime instantAfter(qint64 days, qint64 secs) const;
 };
 
 // One parsed series: the master VEVENT of one UID (when there is one) and its overrides, as plain
@@ -85,9 +88,10 @@ public:
     {
         EventRecord base; // every field but the instance's start, end and occurrence date
         IcsTime start;
-        IcsTime end; // exclusive end as written, or derived from DURATION
+        // The length each instance has from its start (see `IcsCodec::Length`): exact seconds, and
+        // the whole days of an all-day event or the nominal days of a DURATION.
         qint64 durationSecs = 0;
-        qint64 durationDays = 0; // all-day events: whole days
+        qint64 durationDays = 0;
         std::optional<IcsTime> recurrenceId;
         QStringList rrules;
         QList<IcsTime> rdates;

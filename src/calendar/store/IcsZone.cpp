@@ -35,7 +35,6 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
     struct Raw
     {
         qint64 utc;
-        qint64 wall;
         int from;
         int to;
     };
@@ -62,7 +61,7 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
             const bool utc = icaltime_is_utc(at);
             const qint64 secs = zoneWallSecs(at);
             const qint64 wall = utc ? secs + p.from : secs;
-            raw.append({wall - p.from, wall, p.from, p.to});
+            raw.append({wall - p.from, p.from, p.to});
         };
         add(p.start);
         for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); r;
@@ -107,7 +106,16 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
             zone->m_transitions.last().to = r.to;
             continue;
         }
-        zone->m_transitions.append({r.utc, r.wall, r.to});
+        zone->m_transitions.append({r.utc, 0, r.to});
+    }
+    // A transition reaches a wall clock where the later of its two clocks has it: a wall clock it
+    // skips (forward) or shows twice (back, the first pass) keeps the offset before it.
+    int before = zone->m_first;
+    qint64 lastWall = std::numeric_limits<qint64>::min();
+    for (Transition &t : zone->m_transitions) {
+        t.wall = std::max(lastWall, t.utc + std::max(before, t.to));
+        lastWall = t.wall;
+        before = t.to;
     }
     return zone;
 }

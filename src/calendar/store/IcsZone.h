@@ -32,7 +32,7 @@ private:
     struct Transition
     {
         qint64 utc = 0;  // the instant in UTC, seconds counted from the Julian epoch
-        qint64 wall = 0; // the same instant on the wall clock it leaves
+        qint64 wall = 0; // the first wall clock that reads with `to`, seconds as `utc`
         int to = 0;
     };
     int m_first = 0; // the offset before every transition

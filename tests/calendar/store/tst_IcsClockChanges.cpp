@@ -1,0 +1,198 @@
+#include "calendar/store/EventStore.h"
+#include "support/TempHome.h"
+#include "support/VdirFixture.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using tessel::test::VdirFixture;
+
+namespace {
+// Europe/Berlin in 2026 goes to summer time on 29 March at 02:00 (+0100 to +0200: 02:00-03:00 never
+// shows) and back on 25 October at 03:00 (+0200 to +0100: 02:00-03:00 shows twice).
+const QByteArray clockOwnZone = "BEGIN:VTIMEZONE\r\nTZID:Office Time\r\n"
+                                "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                                "DTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                                "END:DAYLIGHT\r\n"
+                                "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                                "DTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                                "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+QDateTime clockUtc(int month, int day, int hour, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute, second), QTimeZone::utc());
+}
+
+// One event's file. "@TZ" in `lines` becomes the row's TZID: a zone the system knows, or the file's
+// own VTIMEZONE under a name the system does not know.
+QByteArray clockFile(const QByteArray &lines, bool ownZone)
+{
+    QByteArray event = lines;
+    event.replace("@TZ", ownZone ? "Office Time" : "Europe/Berlin");
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n" + (ownZone ? clockOwnZone : QByteArray()) +
+           "BEGIN:VEVENT\r\nUID:clock@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Clock\r\n" + event +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// Each row of a zone table twice: in the zone the system knows and in the file's own VTIMEZONE.
+template <typename... Values>
+void clockRows(const char *name, const QByteArray &lines, const Values &...values)
+{
+    ((QTest::addRow("%s, TZID=Europe/Berlin", name) << clockFile(lines, false)) << ... << values);
+    ((QTest::addRow("%s, own VTIMEZONE", name) << clockFile(lines, true)) << ... << values);
+}
+
+QString clockSpan(const QDateTime &start, const QDateTime &end)
+{
+    return start.toUTC().toString(Qt::ISODate) + QLatin1Char('/') + end.toUTC().toString(Qt::ISODate);
+}
+
+// The instances of the test's event in [from, to), each as "start/end" in UTC, as a fresh store reads them.
+QStringList clockSpans(const QDateTime &from, const QDateTime &to)
+{
+    const EventStore store;
+    QStringList out;
+    for (const EventRecord &r : store.events(from, to))
+        if (r.seriesID == QLatin1String("clock@t")) out.append(clockSpan(r.start, r.end));
+    return out;
+}
+
+} // namespace
+
+// Times written on a zone's wall clock on the days its offset changes: a wall clock that shows twice
+// is its first pass, one that never shows reads with the offset before the change, a DURATION's hours
+// are exact time and its days the same wall clock a day later.
+class tst_IcsClockChanges : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void oneEventReadsItsExactTimes_data();
+    void oneEventReadsItsExactTimes();
+    void seriesKeepsEachInstanceLength_data();
+    void seriesKeepsEachInstanceLength();
+
+private:
+    [[nodiscard]] QString path() const;
+    std::unique_ptr<test::TempHome> m_home;
+};
+
+void tst_IcsClockChanges::initTestCase()
+{
+    // Not the events' zone: nothing may lean on the reader's own wall clock. New York changes a week
+    // after Berlin in autumn, which the all-day rows need.
+    qputenv("TZ", "America/New_York");
+    tzset();
+}
+
+void tst_IcsClockChanges::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+}
+
+void tst_IcsClockChanges::cleanup()
+{
+    m_home.reset();
+}
+
+QString tst_IcsClockChanges::path() const
+{
+    return EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work/clock.ics");
+}
+
+void tst_IcsClockChanges::oneEventReadsItsExactTimes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    clockRows("an hour from the repeated hour's first pass",
+              "DTSTART;TZID=@TZ:20261025T023000\r\nDURATION:PT1H\r\n", clockUtc(10, 25, 0, 30),
+              clockUtc(10, 25, 1, 30));
+    clockRows("two hours across the change back", "DTSTART;TZID=@TZ:20261025T014500\r\nDURATION:PT2H\r\n",
+              clockUtc(10, 24, 23, 45), clockUtc(10, 25, 1, 45));
+    clockRows("a start the change forward skips reads with the offset before it",
+              "DTSTART;TZID=@TZ:20260329T023000\r\nDURATION:PT1H\r\n", clockUtc(3, 29, 1, 30),
+              clockUtc(3, 29, 2, 30));
+    clockRows("an end the change forward skips reads with the offset before it",
+              "DTSTART;TZID=@TZ:20260329T013000\r\nDTEND;TZID=@TZ:20260329T023000\r\n",
+              clockUtc(3, 29, 0, 30), clockUtc(3, 29, 1, 30));
+    clockRows("an end in the repeated hour is its first pass",
+              "DTSTART;TZID=@TZ:20261025T013000\r\nDTEND;TZID=@TZ:20261025T023000\r\n",
+              clockUtc(10, 24, 23, 30), clockUtc(10, 25, 0, 30));
+    clockRows("from the repeated hour's first pass to the hour after it",
+              "DTSTART;TZID=@TZ:20261025T020000\r\nDTEND;TZID=@TZ:20261025T030000\r\n", clockUtc(10, 25, 0),
+              clockUtc(10, 25, 2));
+    clockRows("a day over the change back is 25 hours",
+              "DTSTART;TZID=@TZ:20261024T120000\r\nDURATION:P1D\r\n", clockUtc(10, 24, 10),
+              clockUtc(10, 25, 11));
+    clockRows("24 hours over the change back are 24 hours",
+              "DTSTART;TZID=@TZ:20261024T120000\r\nDURATION:PT24H\r\n", clockUtc(10, 24, 10),
+              clockUtc(10, 25, 10));
+    clockRows("a week over the change forward ends on the same wall clock",
+              "DTSTART;TZID=@TZ:20260325T090000\r\nDURATION:P1W\r\n", clockUtc(3, 25, 8), clockUtc(4, 1, 7));
+    // The day first: 02:30 on the 29th, which the change skips (01:30Z), then the hour. The hour
+    // first would land on 03:30 of the 28th and a day later on 01:30Z.
+    clockRows("a day and then an hour, from a wall clock the next day skips",
+              "DTSTART;TZID=@TZ:20260328T023000\r\nDURATION:P1DT1H\r\n", clockUtc(3, 28, 1, 30),
+              clockUtc(3, 29, 2, 30));
+    // New York's own change back is on 1 November: the day has 25 hours and the event all of them.
+    QTest::addRow("an all-day event over the reader's own change keeps its day")
+        << clockFile("DTSTART;VALUE=DATE:20261101\r\nDURATION:P1D\r\n", false) << clockUtc(11, 1, 4)
+        << clockUtc(11, 2, 4, 59, 59);
+}
+
+void tst_IcsClockChanges::oneEventReadsItsExactTimes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QVERIFY(VdirFixture::write(path(), text));
+    const QStringList got = clockSpans(start.addDays(-3), end.addDays(3));
+    QCOMPARE(got, QStringList{clockSpan(start, end)});
+}
+
+void tst_IcsClockChanges::seriesKeepsEachInstanceLength_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("spans");
+    clockRows("an hour a day over the change back",
+              "DTSTART;TZID=@TZ:20261024T023000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+              QStringList{"2026-10-24T00:30:00Z/2026-10-24T01:30:00Z",
+                          "2026-10-25T00:30:00Z/2026-10-25T01:30:00Z",
+                          "2026-10-26T01:30:00Z/2026-10-26T02:30:00Z"});
+    clockRows("DTEND an hour later, daily over the change forward",
+              "DTSTART;TZID=@TZ:20260328T023000\r\nDTEND;TZID=@TZ:20260328T033000\r\n"
+              "RRULE:FREQ=DAILY;COUNT=3\r\n",
+              QStringList{"2026-03-28T01:30:00Z/2026-03-28T02:30:00Z",
+                          "2026-03-29T01:30:00Z/2026-03-29T02:30:00Z",
+                          "2026-03-30T00:30:00Z/2026-03-30T01:30:00Z"});
+    clockRows("a day long, daily over the change back",
+              "DTSTART;TZID=@TZ:20261023T120000\r\nDURATION:P1D\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+              QStringList{"2026-10-23T10:00:00Z/2026-10-24T10:00:00Z",
+                          "2026-10-24T10:00:00Z/2026-10-25T11:00:00Z",
+                          "2026-10-25T11:00:00Z/2026-10-26T11:00:00Z"});
+    clockRows("an override on the change day keeps its own DURATION",
+              "DTSTART;TZID=@TZ:20261024T023000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"
+              "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:clock@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Moved\r\n"
+              "RECURRENCE-ID;TZID=@TZ:20261025T023000\r\nDTSTART;TZID=@TZ:20261025T023000\r\n"
+              "DURATION:PT2H\r\n",
+              QStringList{"2026-10-24T00:30:00Z/2026-10-24T01:30:00Z",
+                          "2026-10-25T00:30:00Z/2026-10-25T02:30:00Z"});
+}
+
+void tst_IcsClockChanges::seriesKeepsEachInstanceLength()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, spans);
+    QVERIFY(VdirFixture::write(path(), text));
+    QCOMPARE(clockSpans(clockUtc(3, 1, 0), clockUtc(12, 1, 0)), spans);
+}
+
+QTEST_GUILESS_MAIN(tst_IcsClockChanges)
+#include "tst_IcsClockChanges.moc"
