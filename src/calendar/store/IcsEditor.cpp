@@ -162,7 +162,15 @@ std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
     }
     end = start;
     start = IcsCodec::sameKindAs(start, e.start);
-    end = IcsCodec::sameKindAs(end, e.end < e.start ? e.start : e.end);
+    const QDateTime endAt = e.end < e.start ? e.start : e.end;
+    end = IcsCodec::sameKindAs(end, endAt);
+    // A wall clock that a change back shows twice names its first pass: an end in the second pass
+    // is written in UTC, which says it exactly (the start keeps the zone the event shows in).
+    if (end.kind == IcsTime::Kind::zoned && end.instant() != endAt) {
+        IcsTime utc;
+        utc.kind = IcsTime::Kind::utc;
+        end = IcsCodec::sameKindAs(utc, endAt);
+    }
     return {start, end};
 }
 
@@ -249,20 +257,26 @@ void icsApplyAvailability(icalcomponent *ev, const EventRecord &e)
 
 // The component's length as written (DTEND or DURATION after DTSTART), which an alarm related to
 // the end is counted with; a whole day for an all-day event without an end.
-qint64 icsWrittenLength(icalcomponent *ev, icalcomponent *vcal)
+qint64 icsWrittenLength(icalcomponent *ev, IcsZones &zones)
 {
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!dtstart) return 0;
-    const IcsTime start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), vcal);
-    const bool allDay = start.kind == IcsTime::Kind::date;
-    if (icalproperty *dtend = icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
-        const IcsTime end = IcsCodec::timeOf(dtend, icalproperty_get_dtend(dtend), vcal);
-        if (allDay) return std::max<qint64>(1, start.date.daysTo(end.date)) * 86400;
-        return std::max<qint64>(0, start.instant().secsTo(end.instant()));
-    }
-    if (icalproperty *dur = icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY))
-        return std::max<qint64>(allDay ? 86400 : 0, icaldurationtype_as_int(icalproperty_get_duration(dur)));
-    return allDay ? 86400 : 0;
+    const IcsTime start = IcsCodec::timeOf(dtstart, icalproperty_get_dtstart(dtstart), zones);
+    return IcsCodec::lengthOf(ev, start, zones).secsFrom(start);
+}
+
+// Whether the component's DURATION (it has no DTEND) gives, from the `start` about to be written, the
+// end the record asks for (`endAt`; for an all-day event the exclusive `endDate`), so it can stay as
+// written: a DURATION's days stay nominal for every instance of a series, where a DTEND is exact.
+bool icsDurationStillFits(icalcomponent *ev, IcsZones &zones, const IcsTime &start, const QDateTime &endAt,
+                          const QDate &endDate)
+{
+    if (!icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY) ||
+        icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY))
+        return false;
+    const IcsCodec::Length length = IcsCodec::lengthOf(ev, start, zones);
+    if (start.kind == IcsTime::Kind::date) return start.date.addDays(length.days) == endDate;
+    return start.instantAfter(length.days, length.secs) == endAt;
 }
 
 // Replaces the component's alarms by the record's, each one DISPLAY alarm with its trigger.
@@ -320,16 +334,18 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     icsApplyAvailability(ev, e);
     // Alarms the record leaves as the file has them stay byte for byte.
     IcsZones zones(vcal);
-    if (IcsCodec::alarms(ev, zones, icsWrittenLength(ev, vcal)) != e.alarms) icsWriteAlarms(ev, e);
+    if (IcsCodec::alarms(ev, zones, icsWrittenLength(ev, zones)) != e.alarms) icsWriteAlarms(ev, e);
     icsRemoveAll(ev, ICAL_GEO_PROPERTY);
     if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
     IcsTime was;
     if (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY))
         was = IcsCodec::timeOf(p, icalproperty_get_dtstart(p), vcal);
     const auto [start, end] = icsTimesOf(e, was);
-    icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
+    const bool keepDuration =
+        icsDurationStillFits(ev, zones, start, e.end < e.start ? e.start : e.end, end.date);
+    if (!keepDuration) icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
     icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
-    icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
+    if (!keepDuration) icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
     if (start.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, start.tzid);
     for (const Participant &me : e.attendees) {
         if (!me.isCurrentUser) continue;

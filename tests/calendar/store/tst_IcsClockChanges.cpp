@@ -1,3 +1,5 @@
+#include "calendar/store/CalendarStore.h"
+#include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -61,11 +63,19 @@ QStringList clockSpans(const QDateTime &from, const QDateTime &to)
     return out;
 }
 
+// The file's text with folded lines joined.
+QByteArray clockUnfolded(const QByteArray &text)
+{
+    QByteArray out = text;
+    out.replace("\r\n ", "").replace("\n ", "");
+    return out;
+}
 } // namespace
 
 // Times written on a zone's wall clock on the days its offset changes: a wall clock that shows twice
 // is its first pass, one that never shows reads with the offset before the change, a DURATION's hours
-// are exact time and its days the same wall clock a day later.
+// are exact time and its days the same wall clock a day later. What the store reads and what it
+// writes back.
 class tst_IcsClockChanges : public QObject
 {
     Q_OBJECT
@@ -77,6 +87,10 @@ private slots:
     void oneEventReadsItsExactTimes();
     void seriesKeepsEachInstanceLength_data();
     void seriesKeepsEachInstanceLength();
+    void editKeepsTheLengthOnDisk_data();
+    void editKeepsTheLengthOnDisk();
+    void moveOntoAChangeKeepsTheLength_data();
+    void moveOntoAChangeKeepsTheLength();
 
 private:
     [[nodiscard]] QString path() const;
@@ -94,10 +108,13 @@ void tst_IcsClockChanges::initTestCase()
 void tst_IcsClockChanges::init()
 {
     m_home = std::make_unique<test::TempHome>();
+    CalendarWriter::setLaunchArguments(QStringList{});
+    CalendarWriter::setForceDryRun(false);
 }
 
 void tst_IcsClockChanges::cleanup()
 {
+    CalendarWriter::setLaunchArguments(std::nullopt);
     m_home.reset();
 }
 
@@ -192,6 +209,101 @@ void tst_IcsClockChanges::seriesKeepsEachInstanceLength()
     QFETCH(QStringList, spans);
     QVERIFY(VdirFixture::write(path(), text));
     QCOMPARE(clockSpans(clockUtc(3, 1, 0), clockUtc(12, 1, 0)), spans);
+}
+
+void tst_IcsClockChanges::editKeepsTheLengthOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("written");
+    clockRows("a new title for an hour from the repeated hour",
+              "DTSTART;TZID=@TZ:20261025T023000\r\nDURATION:PT1H\r\n", clockUtc(10, 25, 0, 30),
+              clockUtc(10, 25, 1, 30), QStringLiteral("title"), QByteArray("\nDURATION:PT1H\r"));
+    clockRows("an address for two hours across the change back",
+              "DTSTART;TZID=@TZ:20261025T014500\r\nDURATION:PT2H\r\n", clockUtc(10, 24, 23, 45),
+              clockUtc(10, 25, 1, 45), QStringLiteral("address"), QByteArray("\nDURATION:PT2H\r"));
+    clockRows("a new title for a day over the change back",
+              "DTSTART;TZID=@TZ:20261024T120000\r\nDURATION:P1D\r\n", clockUtc(10, 24, 10),
+              clockUtc(10, 25, 11), QStringLiteral("title"), QByteArray("\nDURATION:P1D\r"));
+    clockRows("a new title for one day of a series, on the change day",
+              "DTSTART;TZID=@TZ:20261024T023000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+              clockUtc(10, 25, 0, 30), clockUtc(10, 25, 1, 30), QStringLiteral("title"),
+              QByteArray("\nRECURRENCE-ID;TZID=@TZ:20261025T023000\r"));
+}
+
+// An edit that leaves the times alone, through the store and through the writer the window uses: the
+// file keeps the event's length and reads back with the same start and end.
+void tst_IcsClockChanges::editKeepsTheLengthOnDisk()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, written);
+    written.replace("@TZ", text.contains("Office Time") ? "Office Time" : "Europe/Berlin");
+    QVERIFY(VdirFixture::write(path(), text));
+    EventStore store;
+    std::optional<EventRecord> event;
+    for (const EventRecord &r : store.events(start.addSecs(-1), start.addSecs(1)))
+        if (r.seriesID == QLatin1String("clock@t") && r.start == start) event = r;
+    QVERIFY(event);
+    QCOMPARE(clockSpan(event->start, event->end), clockSpan(start, end));
+
+    if (how == QLatin1String("title")) {
+        EventRecord edited = *event;
+        edited.title = QStringLiteral("Clock, renamed");
+        const EventStore::Result saved = store.save(edited, EventStore::Span::thisEvent);
+        QVERIFY2(saved.ok(), qPrintable(saved.message));
+    } else {
+        const CalendarWriter::Outcome out =
+            CalendarWriter::setLocation(CalendarStore::occurrence(*event), event, QStringLiteral("Main St 1"),
+                                        std::nullopt, std::nullopt, store);
+        QVERIFY2(out.ok(), qPrintable(out.text()));
+    }
+    const QByteArray after = clockUnfolded(VdirFixture::read(path()));
+    QVERIFY2(after.contains(written), after.constData());
+    QVERIFY2(
+        after.contains(how == QLatin1String("title") ? "SUMMARY:Clock\\, renamed" : "LOCATION:Main St 1"),
+        after.constData());
+    // The edited instance's own VEVENT says its end as the original did: no DTEND where a DURATION was.
+    QVERIFY2(!after.contains("DTEND"), after.constData());
+    QCOMPARE(clockSpans(start.addSecs(-1), start.addSecs(1)),
+             QStringList{clockSpan(event->start, event->end)});
+}
+
+void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    const QByteArray hour = "DTSTART;TZID=@TZ:20261020T100000\r\nDTEND;TZID=@TZ:20261020T110000\r\n";
+    clockRows("to the repeated hour's first pass, ending in its second", hour, clockUtc(10, 25, 0, 30),
+              clockUtc(10, 25, 1, 30));
+    clockRows("to end where the repeated hour begins again", hour, clockUtc(10, 25, 0), clockUtc(10, 25, 1));
+    clockRows("over the change forward", hour, clockUtc(3, 29, 0, 30), clockUtc(3, 29, 1, 30));
+    clockRows("from DURATION to two hours over the change back",
+              "DTSTART;TZID=@TZ:20261020T100000\r\nDURATION:PT1H\r\n", clockUtc(10, 25, 0),
+              clockUtc(10, 25, 2));
+}
+
+// The window's move (drag or typed) to new instants near a change: the file reads back with exactly
+// those instants.
+void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QVERIFY(VdirFixture::write(path(), text));
+    EventStore store;
+    const QList<EventRecord> found = store.events(clockUtc(10, 20, 0), clockUtc(10, 21, 0));
+    QCOMPARE(found.size(), 1);
+    const CalendarWriter::Outcome out =
+        CalendarWriter::reschedule(CalendarStore::occurrence(found.first()), found.first(), start, end,
+                                   Reschedule::Scope::thisEvent, store);
+    QVERIFY2(out.ok(), qPrintable(out.text()));
+    QCOMPARE(clockSpans(start.addDays(-1), end.addDays(1)), QStringList{clockSpan(start, end)});
 }
 
 QTEST_GUILESS_MAIN(tst_IcsClockChanges)
