@@ -23,7 +23,6 @@ BrimwellState &BrimwellState::shared()
 BrimwellState::BrimwellState()
     : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new QFileSystemWatcher(this))
 {
-    connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, this, [this] { refresh(true); });
     connect(m_files, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(false); });
     connect(m_files, &QFileSystemWatcher::fileChanged, this, [this] { refresh(false); });
     watchDefaults();
@@ -35,27 +34,41 @@ void BrimwellState::refresh(bool announce)
     ++m_pending;
     QPointer<BrimwellState> self(this);
     m_queue->async([self, announce] {
-        const bool shows = ClockHandoff::brimwellShowsClock();
+        const bool installed = ClockHandoff::brimwellInstalled();
+        const bool shows = installed && ClockHandoff::brimwellShowsClock();
         QMetaObject::invokeMethod(
             self.data(),
-            [self, shows, announce] {
-                if (self) self->take(shows, announce);
+            [self, installed, shows, announce] {
+                if (self) self->take(installed, shows, announce);
             },
             Qt::QueuedConnection);
     });
 }
 
-void BrimwellState::take(bool showsClock, bool announce)
+void BrimwellState::take(bool installed, bool showsClock, bool announce)
 {
     --m_pending;
-    m_owed = m_owed || announce || showsClock != m_showsClock;
+    m_owed = m_owed || announce || installed != m_installed || showsClock != m_showsClock;
+    m_installed = installed;
     m_showsClock = showsClock;
     // The folder may have come or gone, or the configuration folder moved (a test's home).
     watchDefaults();
+    watchBrimwell();
     // A burst of news (Brimwell starting writes its folder too) is told once, with the last answer.
     if (m_pending > 0 || !m_owed) return;
     m_owed = false;
     emit updated();
+}
+
+void BrimwellState::watchBrimwell()
+{
+    // The worker's first question connected the session bus, or found it absent or deaf: from here on
+    // the main thread reaches it without waiting. Brimwell may have started before the watch began, so
+    // it is asked once more.
+    if (m_watching) return;
+    m_watching = true;
+    connect(&BrimwellWatch::shared(), &BrimwellWatch::brimwellChanged, this, [this] { refresh(true); });
+    refresh(false);
 }
 
 void BrimwellState::watchDefaults()

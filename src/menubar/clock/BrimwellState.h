@@ -10,19 +10,23 @@ class SerialQueue;
 
 namespace tessel::menubar {
 
-// Whether Brimwell shows its own clock now, kept for the tray clock's redraws: asking the session bus
-// and reading Brimwell's defaults file are done on a worker, when Brimwell starts, quits or announces a
-// change, when its defaults file or folder changes, and when a refresh is asked for; the main thread reads
-// the kept answer. `updated` follows every refresh that Brimwell's own news asked for, and any other refresh
-// that changed the answer; a burst of refreshes is told once, when the last is answered. One shared
-// instance on the main thread, made on first use.
+// Whether Brimwell is installed and whether it shows its own clock now, kept for the tray clock's redraws
+// and the Appearance page: asking the session bus and reading Brimwell's defaults file and desktop entry
+// are done on a worker, when Brimwell starts, quits or announces a change, when its defaults file or
+// folder changes, and when a refresh is asked for; the main thread reads the kept answer. The session bus
+// is first reached from the worker too, and Brimwell's news is listened for only once it answered, so a
+// bus that never answers holds up the worker alone. `updated` follows every refresh that Brimwell's own
+// news asked for, and any other refresh that changed the answer; a burst of refreshes is told once, when
+// the last is answered. One shared instance on the main thread, made on first use.
 class BrimwellState : public QObject
 {
     Q_OBJECT
 public:
     static BrimwellState &shared();
 
-    // The last answer of ClockHandoff::brimwellShowsClock read on the worker; false until one came.
+    // The last answers of ClockHandoff::brimwellInstalled and ::brimwellShowsClock read on the worker;
+    // false until one came.
+    [[nodiscard]] bool installed() const { return m_installed; }
     [[nodiscard]] bool showsClock() const { return m_showsClock; }
     // Asks the worker for a fresh answer.
     void refresh() { refresh(false); }
@@ -33,14 +37,17 @@ signals:
 private:
     BrimwellState();
     void refresh(bool announce);
-    void take(bool showsClock, bool announce);
+    void take(bool installed, bool showsClock, bool announce);
     void watchDefaults();
+    void watchBrimwell();
 
     SerialQueue *m_queue = nullptr;
     QFileSystemWatcher *m_files = nullptr;
+    bool m_installed = false;
     bool m_showsClock = false;
-    int m_pending = 0;   // refreshes asked and not yet answered
-    bool m_owed = false; // news not yet told by `updated`
+    bool m_watching = false; // Brimwell's news on the bus is listened for
+    int m_pending = 0;       // refreshes asked and not yet answered
+    bool m_owed = false;     // news not yet told by `updated`
 };
 
 } // namespace tessel::menubar

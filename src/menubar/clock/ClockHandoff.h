@@ -11,7 +11,7 @@ namespace tessel::menubar {
 // com.kestrano.clock.ownerChanged (path /com/kestrano/clock) carrying the sender's id. Brimwell runs
 // while it owns the bus name "com.kestrano.brimwell"; its launches, quits and announcements are
 // watched. Main thread, but for the three questions about Brimwell, which any thread may ask: the tray
-// clock asks them on a worker (BrimwellState) and redraws from the kept answer.
+// clock and the Appearance page ask them on a worker (BrimwellState) and draw from the kept answer.
 class ClockHandoff
 {
 public:

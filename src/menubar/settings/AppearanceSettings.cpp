@@ -3,6 +3,7 @@
 #include "calendar/look/TesselTheme.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "kits/diagnostics/Stats.h"
+#include "menubar/clock/BrimwellState.h"
 #include "menubar/clock/ClockFormat.h"
 #include "menubar/clock/ClockHandoff.h"
 #include "menubar/clock/MeetingPill.h"
@@ -81,6 +82,10 @@ AppearanceSettings::AppearanceSettings(AppState &state, QWidget *parent)
         if (appearanceWatchedKeys().contains(key)) m_page.schedule();
     });
     connect(&m_state, &AppState::menuTextChanged, this, [this] { m_page.schedule(); });
+    // What Brimwell is and shows is asked on a worker (the bus may be slow to answer, or never answer);
+    // the page shows the kept answer and is drawn again when a fresh one differs.
+    ClockHandoff::watch(this, [this] { m_page.schedule(); });
+    BrimwellState::shared().refresh();
     rebuild();
 }
 
@@ -169,13 +174,13 @@ void AppearanceSettings::addMenuBar(QWidget *content, QVBoxLayout *column)
     const QString icon = appearanceText(MenuBarClock::modeKey, iconDefault);
     QString iconDetail;
     if (icon == QLatin1String("clock"))
-        iconDetail = ClockHandoff::brimwellInstalled()
+        iconDetail = BrimwellState::shared().installed()
                          ? QStringLiteral("The time and date. Brimwell's clock steps aside while this one "
                                           "shows, so the bar has one clock.")
                          : QStringLiteral("The time and date, beside the desktop's own clock.");
     else if (icon == QLatin1String("date"))
         iconDetail =
-            ClockHandoff::brimwellShowsClock()
+            BrimwellState::shared().showsClock()
                 ? QStringLiteral("Brimwell shows the time and date, so this shows the Tessel Calendar "
                                  "mark.")
                 : QStringLiteral("Today's date on a small calendar page.");

@@ -16,7 +16,9 @@ class ThemeGrid;
 // face (clock, date page or mark), clock layout and format, the panel's layout, and the next
 // meeting's countdown with its style and colour. Every control writes its one key of the standard
 // defaults; a theme pick also makes the theme active, the tray choices redraw the tray clock, and
-// some picks count a use. Each row's detail follows the stored value. The clock format's preset is
+// some picks count a use. Each row's detail follows the stored value; the tray face's also follows
+// whether Brimwell is installed and shows its clock, the answer kept by BrimwellState (asked afresh
+// when the page is made, drawn when it comes). The clock format's preset is
 // judged once, when the page is made: a stored format that matches no preset adds a "Yours" segment,
 // which stays until a preset is picked. Built by the settings root each time its tab is shown. Main
 // thread.

@@ -402,7 +402,8 @@ void tst_AppearanceSettings::brimwellInstalledDetails()
     test::BrimwellStandIn::installDesktopEntry();
     AppearanceSettings page(*m_state);
     page.show();
-    QCOMPARE(
+    // Asked on a worker when the page is made; the detail follows the answer.
+    QTRY_COMPARE(
         appearanceRow(&page, "Menu bar shows")->detailWidget()->text(),
         QStringLiteral("The time and date. Brimwell's clock steps aside while this one shows, so the bar "
                        "has one clock."));
