@@ -44,6 +44,23 @@ void StandInTools::slow(const QString &name, int ms, const QByteArray &answer)
                                            "\nprintf '%s\\n' '" + answer + "'\n");
 }
 
+void StandInTools::record(const QString &name)
+{
+    const QByteArray base = QFile::encodeName(m_dir.filePath(name));
+    // Written beside and renamed, so that a reader never finds half of the list.
+    standInWrite(m_dir.filePath(name), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + base + ".args.part'\nmv '" +
+                                           base + ".args.part' '" + base + ".args'\n");
+}
+
+std::optional<QStringList> StandInTools::arguments(const QString &name) const
+{
+    QFile file(m_dir.filePath(name + QStringLiteral(".args")));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
 bool StandInTools::release(const QString &name)
 {
     const QByteArray gate = QFile::encodeName(m_dir.filePath(name + QStringLiteral(".gate")));

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace tessel::test {
 
@@ -22,6 +25,10 @@ public:
     void hold(const QString &name, const QByteArray &answer);
     // `name` prints `answer` after `ms` milliseconds.
     void slow(const QString &name, int ms, const QByteArray &answer);
+    // `name` notes the arguments of its last run and answers nothing.
+    void record(const QString &name);
+    // The arguments `name` was last run with; none before it ran.
+    [[nodiscard]] std::optional<QStringList> arguments(const QString &name) const;
     // Lets every waiting run of a held tool answer; false when none waits.
     bool release(const QString &name);
     // The process id of the held tool's last run; 0 before it started.

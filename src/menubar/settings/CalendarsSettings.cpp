@@ -12,6 +12,7 @@
 #include "menubar/settings/SettingsModel.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopApps.h"
 #include "platform/Platform.h"
 #include "platform/ServiceEndpoints.h"
 
@@ -40,29 +41,18 @@ constexpr int calendarsFieldHeight = 30;
 constexpr int calendarsDot = 10;
 constexpr int calendarsSyncSymbol = 18;
 
-// What `xdg-mime` names as the default application of a MIME type, empty when none or unknown.
-QString calendarsDefaultApp(const QString &mime)
+void calendarsOpenUrl(const QUrl &url, QObject *context, std::function<void(bool)> done)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty()) return {};
-    QProcess query;
-    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mime});
-    if (!query.waitForFinished(2000)) {
-        query.kill();
-        query.waitForFinished(500);
-        return {};
+    if (url.scheme() != QLatin1String("webcal")) {
+        done(QDesktopServices::openUrl(url));
+        return;
     }
-    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-}
-
-bool calendarsOpenUrl(const QUrl &url)
-{
     // Only a desktop that names a handler for calendar links takes them; xdg-open would otherwise
     // report success for an address nothing opens.
-    if (url.scheme() == QLatin1String("webcal") &&
-        calendarsDefaultApp(QStringLiteral("x-scheme-handler/webcal")).isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
+    DesktopApps::askDefaultHandler(QStringLiteral("x-scheme-handler/webcal"), context,
+                                   [url, done = std::move(done)](const QString &handler) {
+                                       done(!handler.isEmpty() && QDesktopServices::openUrl(url));
+                                   });
 }
 
 QStringList calendarsChooseFiles(QWidget *parent)
@@ -71,21 +61,26 @@ QStringList calendarsChooseFiles(QWidget *parent)
                                          QStringLiteral("Calendar files (*.ics)"));
 }
 
-bool calendarsOpenFiles(const QStringList &files)
+// Hands `files` to the desktop's calendar app `app`; nothing when it has none or it is this program.
+void calendarsLaunch(const QString &app, const QStringList &files)
 {
-    // The desktop's calendar app for iCalendar files; none when it has none or it is this program.
-    const QString app = calendarsDefaultApp(QStringLiteral("text/calendar"));
-    if (app.isEmpty() || app.contains(QLatin1String("tessel"), Qt::CaseInsensitive)) return false;
+    if (app.isEmpty() || app.contains(QLatin1String("tessel"), Qt::CaseInsensitive)) return;
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gtk-launch"));
     if (!launcher.isEmpty()) {
         QStringList arguments{app.chopped(app.endsWith(QLatin1String(".desktop")) ? 8 : 0)};
         arguments.append(files);
-        return QProcess::startDetached(launcher, arguments);
+        QProcess::startDetached(launcher, arguments);
+        return;
     }
-    bool opened = true;
     for (const QString &file : files)
-        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(file)) && opened;
-    return opened;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void calendarsOpenFiles(const QStringList &files, QObject *context)
+{
+    // The desktop's calendar app for iCalendar files.
+    DesktopApps::askDefaultHandler(QStringLiteral("text/calendar"), context,
+                                   [files](const QString &app) { calendarsLaunch(app, files); });
 }
 
 // A 10-point dot of a calendar's colour.
@@ -264,8 +259,9 @@ void CalendarsSettings::addAdd(QWidget *content, QVBoxLayout *column)
         QStringLiteral("Connect to Tessel to sync across your devices, or add Google to your calendar sync."),
         false,
         calendarsPair(new GoldButton(QStringLiteral("Open Calendar Folder"), false, &openInternetAccounts),
-                      new GoldButton(QStringLiteral("Connect to Tessel"), true,
-                                     [connectUrl] { desktop().openUrl(connectUrl); }))));
+                      new GoldButton(QStringLiteral("Connect to Tessel"), true, [this, connectUrl] {
+                          desktop().openUrl(connectUrl, this, [](bool) {});
+                      }))));
     card->addContent(
         new Row(QStringLiteral("Outlook and Microsoft 365"),
                 QStringLiteral("Add your account to your calendar sync. Your calendars appear once "
@@ -454,24 +450,32 @@ void CalendarsSettings::pickColor(const QString &id, const QString &value)
 void CalendarsSettings::subscribe()
 {
     const QString trimmed = m_link.trimmed();
-    if (trimmed.isEmpty()) return;
+    if (trimmed.isEmpty() || m_subscribing) return;
     const std::optional<QUrl> url = calendarLink(trimmed);
     if (!url) {
         m_linkNote = QLatin1String(notALink);
-    } else if (desktop().openUrl(*url)) {
-        m_linkNote = QLatin1String(confirmLink);
-        m_link.clear();
-    } else {
-        m_linkNote = QLatin1String(noSubscriber);
+        m_page.schedule();
+        return;
     }
-    m_page.schedule();
+    m_subscribing = true;
+    desktop().openUrl(*url, this, [this, trimmed](bool opened) {
+        m_subscribing = false;
+        if (opened) {
+            m_linkNote = QLatin1String(confirmLink);
+            // A link typed while the desktop was asked is kept for its own Subscribe.
+            if (m_link.trimmed() == trimmed) m_link.clear();
+        } else {
+            m_linkNote = QLatin1String(noSubscriber);
+        }
+        m_page.schedule();
+    });
 }
 
 void CalendarsSettings::importFiles()
 {
     const QStringList files = desktop().chooseFiles(this);
     if (files.isEmpty()) return;
-    desktop().openCalendarFiles(files);
+    desktop().openCalendarFiles(files, this);
 }
 
 void CalendarsSettings::reimport()

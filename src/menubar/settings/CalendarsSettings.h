@@ -38,14 +38,16 @@ public:
     static constexpr const char *noSubscriber =
         "No app here subscribes to calendar links. Add it in your calendar sync instead.";
 
-    // How the page reaches the desktop; tests replace these. `openUrl` gives false when nothing took
-    // the address; `chooseFiles` asks for .ics files (empty when cancelled); `openCalendarFiles` hands
-    // the files to the desktop's calendar app, false when there is none.
+    // How the page reaches the desktop; tests replace these. `openUrl` hands the address on and then
+    // runs `done`, with false when nothing took it; `chooseFiles` asks for .ics files (empty when
+    // cancelled); `openCalendarFiles` hands the files to the desktop's calendar app, when it has one.
+    // The two hand-offs ask the desktop which application takes the address or the files on a worker:
+    // they may return first and act later, on `context`'s thread, and never once `context` is gone.
     struct Desktop
     {
-        std::function<bool(const QUrl &)> openUrl;
+        std::function<void(const QUrl &, QObject *context, std::function<void(bool opened)> done)> openUrl;
         std::function<QStringList(QWidget *)> chooseFiles;
-        std::function<bool(const QStringList &)> openCalendarFiles;
+        std::function<void(const QStringList &, QObject *context)> openCalendarFiles;
     };
     [[nodiscard]] static Desktop &desktop();
     static void resetDesktop();
@@ -77,6 +79,8 @@ public:
     [[nodiscard]] GoldButton *subscribeButton() const { return m_subscribe; }
 
     void reload();
+    // Subscribes to the typed link; the note follows once the desktop has answered, and a second
+    // subscribe meanwhile does nothing.
     void subscribe();
     // "Choose File…": asks for files and hands them to the calendar app.
     void importFiles();
@@ -104,6 +108,7 @@ private:
     QList<calendar::TesselCalendarPrefs::SetLine> m_sets;
     QString m_link;
     std::optional<QString> m_linkNote;
+    bool m_subscribing = false; // the desktop is asked for the last Subscribe's link
     QLineEdit *m_field = nullptr;
     GoldButton *m_subscribe = nullptr;
 };

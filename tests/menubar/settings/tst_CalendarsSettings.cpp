@@ -12,6 +12,7 @@
 #include "menubar/settings/Choice.h"
 #include "menubar/settings/SettingsModel.h"
 #include "platform/Defaults.h"
+#include "support/StandInTools.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -49,6 +50,8 @@ private slots:
     void absentCardsWithoutData();
     void fantasticalNotes();
     void filesGoToTheCalendarApp();
+    void subscribeAsksTheDesktopOffTheMainThread();
+    void importAsksTheDesktopOffTheMainThread();
 
 private:
     void installCalendars();
@@ -136,14 +139,14 @@ void tst_CalendarsSettings::init()
     m_chosen.clear();
     m_openResult = true;
     Stats::clearRecorded();
-    CalendarsSettings::desktop().openUrl = [this](const QUrl &url) {
+    CalendarsSettings::desktop().openUrl = [this](const QUrl &url, QObject *,
+                                                  std::function<void(bool)> done) {
         m_opened.append(url);
-        return m_openResult;
+        done(m_openResult);
     };
     CalendarsSettings::desktop().chooseFiles = [this](QWidget *) { return m_chosen; };
-    CalendarsSettings::desktop().openCalendarFiles = [this](const QStringList &files) {
+    CalendarsSettings::desktop().openCalendarFiles = [this](const QStringList &files, QObject *) {
         m_files.append(files);
-        return true;
     };
     calendar::FantasticalImport::setSourceForTests(true, std::nullopt);
     calendar::FantasticalImport::setSourceForTests(false, std::nullopt);
@@ -485,6 +488,42 @@ void tst_CalendarsSettings::filesGoToTheCalendarApp()
     m_chosen = {"/tmp/a.ics", "/tmp/b.ics"};
     choose->click();
     QCOMPARE(m_files, (QList<QStringList>{{"/tmp/a.ics", "/tmp/b.ics"}}));
+}
+
+// The desktop's own answer, from a real `xdg-mime` run (a stand-in held until the test lets it answer):
+// the click is back while the tool still runs, and the note follows its answer.
+void tst_CalendarsSettings::subscribeAsksTheDesktopOffTheMainThread()
+{
+    test::StandInTools tools;
+    tools.hold(QStringLiteral("xdg-mime"), ""); // no application takes calendar links
+    CalendarsSettings::resetDesktop();
+    CalendarsSettings &p = page();
+    const QString before = calendarsRow(&p, "Subscribe to a calendar link")->detailWidget()->text();
+    QTest::keyClicks(p.linkField(), "https://example.com/h.ics");
+    QTest::mouseClick(p.subscribeButton(), Qt::LeftButton);
+    QTRY_VERIFY(tools.running(QStringLiteral("xdg-mime")));
+    QCOMPARE(calendarsRow(&p, "Subscribe to a calendar link")->detailWidget()->text(), before);
+    QTRY_VERIFY(tools.release(QStringLiteral("xdg-mime")));
+    QTRY_COMPARE(calendarsRow(&p, "Subscribe to a calendar link")->detailWidget()->text(),
+                 QString::fromLatin1(CalendarsSettings::noSubscriber));
+    QCOMPARE(p.linkField()->text(), QStringLiteral("https://example.com/h.ics"));
+}
+
+void tst_CalendarsSettings::importAsksTheDesktopOffTheMainThread()
+{
+    test::StandInTools tools;
+    tools.hold(QStringLiteral("xdg-mime"), "othercal.desktop");
+    tools.record(QStringLiteral("gtk-launch"));
+    CalendarsSettings::resetDesktop();
+    CalendarsSettings::desktop().chooseFiles = [this](QWidget *) { return m_chosen; };
+    m_chosen = {"/tmp/a.ics", "/tmp/b.ics"};
+    CalendarsSettings &p = page();
+    calendarsRow(&p, "Import a file")->findChild<GoldButton *>()->click();
+    QTRY_VERIFY(tools.running(QStringLiteral("xdg-mime")));
+    QCOMPARE(tools.arguments(QStringLiteral("gtk-launch")), std::nullopt);
+    QTRY_VERIFY(tools.release(QStringLiteral("xdg-mime")));
+    QTRY_COMPARE(tools.arguments(QStringLiteral("gtk-launch")),
+                 std::optional<QStringList>({"othercal", "/tmp/a.ics", "/tmp/b.ics"}));
 }
 
 QTEST_MAIN(tst_CalendarsSettings)
