@@ -435,7 +435,8 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
 
         QString error;
         if (!MoveMarker::write(source->folder, event.fileName(), copyPath,
-                               file.othersRemain() ? event.uidInFile() : QString(), &error))
+                               file.othersRemain() ? event.uidInFile() : QString(),
+                               storeEventWhat(event.title), &error))
             return {ErrorKind::io, error, {}};
         if (stop(1)) return stopped();
         if (Result copied =

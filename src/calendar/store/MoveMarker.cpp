@@ -110,11 +110,11 @@ QString MoveMarker::markedName(const QString &listedName)
 }
 
 bool MoveMarker::write(const QString &folder, const QString &fileName, const QString &copyPath,
-                       const QString &uid, QString *error)
+                       const QString &uid, const QString &what, QString *error)
 {
     QByteArray text = copyPath.toUtf8() + '\n';
     if (!uid.isEmpty()) text += uid.toUtf8() + '\n';
-    const FileSave::Result written = FileSave::replace(pathFor(folder, fileName), text);
+    const FileSave::Result written = FileSave::replace(pathFor(folder, fileName), text, what);
     if (!written.ok()) *error = written.sentence;
     return written.ok();
 }

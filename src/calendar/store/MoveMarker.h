@@ -20,9 +20,10 @@ public:
     [[nodiscard]] static QString pathFor(const QString &folder, const QString &fileName);
     // The marked name for a listed ".<name>.moved"; empty for any other name.
     [[nodiscard]] static QString markedName(const QString &listedName);
-    // Marks `fileName` as moving to `copyPath`; `uid` empty: the whole file moves.
+    // Marks `fileName` as moving to `copyPath`; `uid` empty: the whole file moves. A failure's
+    // sentence names `what` moves (the marker is ours, not the person's).
     static bool write(const QString &folder, const QString &fileName, const QString &copyPath,
-                      const QString &uid, QString *error);
+                      const QString &uid, const QString &what, QString *error);
     static void clear(const QString &folder, const QString &fileName);
     // True when `fileName` is marked as moved whole and its copy exists: readers pass it by.
     [[nodiscard]] static bool hides(const QString &folder, const QString &fileName);

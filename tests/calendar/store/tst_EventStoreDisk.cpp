@@ -93,6 +93,9 @@ void tst_EventStoreDisk::fullDiskRefusesWithTheSentence_data()
     // Room for the copy in the other calendar but not for the export without it: the copy goes again.
     QTest::addRow("an event of an export moved to another calendar, room for one file")
         << "move" << qint64(4096) << "The disk is full: the event “Export one” was not saved.";
+    // No room for the mark the move leaves beside the old file: the sentence names the event still.
+    QTest::addRow("an event moved to another calendar, no room at all")
+        << "move whole" << qint64(0) << "The disk is full: the event “Lunch” was not saved.";
 }
 
 void tst_EventStoreDisk::fullDiskRefusesWithTheSentence()
@@ -136,6 +139,10 @@ void tst_EventStoreDisk::fullDiskRefusesWithTheSentence()
         EventRecord later = *diskEvent(store, QStringLiteral("Standup"), diskBerlin(3, 30));
         later.title = QStringLiteral("Standup v2");
         result = store.save(later, EventStore::Span::futureEvents);
+    } else if (change == QLatin1String("move whole")) {
+        EventRecord lunch = *diskEvent(store, QStringLiteral("Lunch"), diskBerlin(3, 5));
+        lunch.calendar = *diskCalendar(store, QStringLiteral("home"));
+        result = store.save(lunch, EventStore::Span::thisEvent);
     } else {
         EventRecord one = *diskEvent(store, QStringLiteral("Export one"), diskBerlin(3, 18));
         one.calendar = *diskCalendar(store, QStringLiteral("home"));
