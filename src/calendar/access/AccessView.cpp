@@ -121,10 +121,10 @@ QString AccessView::paragraph(State state)
     case State::ask:
         return QStringLiteral("Tessel Calendar reads the calendars in its calendar folder on this ") +
                accessDevice +
-               QStringLiteral(" (and in any folders listed in the setting \"calendar.extraRoots\") and lays "
-                              "them out in one agenda that opens where you are in the day, with what just "
-                              "happened above and what comes next below. A calendar sync program such as "
-                              "vdirsyncer fills the folder from your online accounts.");
+               QStringLiteral(" and lays them out in one agenda that opens where you are in the day, with "
+                              "what just happened above and what comes next below. A calendar sync program "
+                              "such as vdirsyncer fills the folder from your online accounts (iCloud, "
+                              "Google, Exchange and the rest).");
     case State::denied:
         return QStringLiteral("Tessel Calendar cannot read its calendar folder. Fix that and your agenda "
                               "appears here the moment you come back.");
@@ -187,9 +187,10 @@ QString AccessView::buttonTitle(State state)
 
 std::optional<QString> AccessView::footnote(State state, bool isPreview)
 {
+    // Nothing is asked on this system: the button makes the calendar folder when it is missing.
     if (state == State::ask)
-        return QStringLiteral("Tessel Calendar asks once. You choose which calendars appear, any time, in "
-                              "Settings.");
+        return QStringLiteral("Show my calendars makes the calendar folder if it isn't there yet; there is "
+                              "nothing to allow. You choose which calendars appear, any time, in Settings.");
     if (state == State::restricted)
         return QStringLiteral("Tessel Calendar checks again each time you open it.");
     if (isPreview)

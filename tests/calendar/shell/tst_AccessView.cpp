@@ -86,13 +86,14 @@ void tst_AccessView::texts_data()
                          << QStringList{
                                 "Your whole day, centered on now",
                                 "Tessel Calendar reads the calendars in its calendar folder on this "
-                                "computer (and in any folders listed in the setting \"calendar.extraRoots\") "
-                                "and lays them out in one agenda that opens where you are in the day, with "
-                                "what just happened above and what comes next below. A calendar sync "
-                                "program such as vdirsyncer fills the folder from your online accounts.",
+                                "computer and lays them out in one agenda that opens where you are in the "
+                                "day, with what just happened above and what comes next below. A calendar "
+                                "sync program such as vdirsyncer fills the folder from your online accounts "
+                                "(iCloud, Google, Exchange and the rest).",
                                 "Show my calendars",
-                                "Tessel Calendar asks once. You choose which calendars appear, any time, "
-                                "in Settings."};
+                                "Show my calendars makes the calendar folder if it isn't there yet; there "
+                                "is nothing to allow. You choose which calendars appear, any time, in "
+                                "Settings."};
     QTest::addRow("denied") << State::denied
                             << (QStringList{
                                     "Turn on calendar access to see your agenda",
@@ -141,7 +142,11 @@ void tst_AccessView::texts()
     CalendarStore store;
     AccessView view(state, false, &store);
     QCOMPARE(view.shownTexts(), shown);
-    for (const QString &text : shown) {
+    // A person reads these: no setting's key ("calendar.extraRoots") is named to them.
+    static const QRegularExpression settingKey(QStringLiteral("\\b[a-z]+\\.[a-z][A-Za-z]*\\b"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &text : view.shownTexts()) {
+        QVERIFY2(!settingKey.match(text).hasMatch(), qPrintable(text));
         QVERIFY2(!text.contains("Mac"), qPrintable(text));
         QVERIFY2(!text.contains("iOS"), qPrintable(text));
         QVERIFY2(!text.contains("Tap"), qPrintable(text));
@@ -154,7 +159,8 @@ void tst_AccessView::footnote_data()
     QTest::addColumn<bool>("preview");
     QTest::addColumn<QString>("note");
     const QString asks =
-        "Tessel Calendar asks once. You choose which calendars appear, any time, in Settings.";
+        "Show my calendars makes the calendar folder if it isn't there yet; there is nothing "
+        "to allow. You choose which calendars appear, any time, in Settings.";
     const QString again = "Tessel Calendar checks again each time you open it.";
     QTest::addRow("ask preview keeps its sentence") << State::ask << true << asks;
     QTest::addRow("restricted preview keeps its sentence") << State::restricted << true << again;
