@@ -1,0 +1,110 @@
+#include "calendar/alerts/HandledSync.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/invites/InviteSheet.h"
+#include "calendar/invites/NotificationsView.h"
+#include "calendar/shell/ChromeButton.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
+#include "calendar/shell/SheetHost.h"
+#include "calendar/shell/ShellDelay.h"
+#include "calendar/shell/WideBar.h"
+#include "calendar/shell/WindowTestWorld.h"
+#include "platform/Defaults.h"
+#include "support/FakeBrowser.h"
+#include "support/ShotFolder.h"
+
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using test::HomeWorld;
+
+namespace {
+// The calendar window as the program lays it out: a sheet host and the home view over the whole window.
+struct NoticeWindow
+{
+    NoticeWindow(CalendarStore &store, QSize size)
+    {
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
+        host = new SheetHost(&window);
+        home = new HomeView(store, &window);
+        window.resize(size);
+        home->resize(size);
+        window.show();
+    }
+    ~NoticeWindow()
+    {
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        Defaults::standard().remove(QString::fromLatin1(HomeState::wideViewKey));
+    }
+    // The toasts that draw a notice now, anywhere in the window.
+    [[nodiscard]] QList<NoticeToast *> shownToasts() const
+    {
+        QList<NoticeToast *> shown;
+        for (NoticeToast *toast : window.findChildren<NoticeToast *>())
+            if (toast->isVisible()) shown.append(toast);
+        return shown;
+    }
+    QWidget window;
+    SheetHost *host;
+    HomeView *home;
+};
+} // namespace
+
+// The one sentence at the foot of the calendar window that ends a change, as the window shows it.
+class tst_HomeNotices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeWorld::setUpProcess(); }
+    void reconnectWithoutABrowserSaysSoOnce();
+};
+
+// An account to reconnect, and no browser on the computer: the invitations panel says so in one
+// notice, drawn once, over the panel; when the panel goes, the window's own toast carries it.
+void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
+{
+    test::WindowWorld web;
+    HomeWorld world;
+    ShellDelay::Timeline time;
+    web.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.now.toSecsSinceEpoch() + 3600.0));
+    web.web.on("GET", QStringLiteral("/api/calendar/suite"), test::FakeReply::json(R"({"invites":[]})"));
+    web.web.on("GET", QStringLiteral("/api/calendar/accounts"),
+               test::FakeReply::json(R"({"extra":[{"account":"ann.lee@gmail.com","needsReconnect":true}]})"));
+    test::FakeBrowser browser(test::FakeBrowser::Ending::failsAtOnce);
+    NoticeWindow w(world.makeStore(), QSize(1200, 700));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(w.home->wideLayout());
+
+    // The bar's badge opens the invitations; the account's Reconnect finds no browser.
+    w.home->wideLayout()->bar()->badgeButton()->click();
+    NotificationsView *panel = nullptr;
+    QTRY_VERIFY((panel = qobject_cast<NotificationsView *>(w.host->top())));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->reconnectButtons().isEmpty(), 15000);
+    QTest::mouseClick(panel->reconnectButtons().first(), Qt::LeftButton);
+    const QString sentence = QStringLiteral("Could not open your browser. Try Reconnect again.");
+    QTRY_COMPARE_WITH_TIMEOUT(Notice::shared().text(), std::optional<QString>(sentence), 15000);
+    QCOMPARE(browser.opened().size(), 1);
+    QTRY_VERIFY(!panel->reconnecting());
+
+    const test::ShotFolder shots(QStringLiteral("tst_HomeNotices"));
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("reconnect-without-a-browser.png"))));
+    QList<NoticeToast *> shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(panel->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QTRY_COMPARE(w.host->count(), 0);
+    shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(w.home->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+    time.advance(Notice::plainShownMs);
+    QVERIFY(w.shownToasts().isEmpty());
+}
+
+QTEST_MAIN(tst_HomeNotices)
+#include "tst_HomeNotices.moc"
