@@ -1,9 +1,16 @@
 #include "calendar/alerts/HandledSync.h"
+#include "calendar/grids/DayColumn.h"
+#include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/NotificationsView.h"
+#include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/NewEventSheet.h"
+#include "calendar/sheets/SheetButton.h"
+#include "calendar/sheets/SheetField.h"
 #include "calendar/shell/ChromeButton.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
@@ -11,10 +18,13 @@
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/shell/WideBar.h"
 #include "calendar/shell/WindowTestWorld.h"
+#include "calendar/store/CalendarWriter.h"
 #include "platform/Defaults.h"
 #include "support/FakeBrowser.h"
 #include "support/ShotFolder.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 using namespace tessel;
@@ -22,7 +32,8 @@ using namespace tessel::calendar;
 using test::HomeWorld;
 
 namespace {
-// The calendar window as the program lays it out: a sheet host and the home view over the whole window.
+// The calendar window as the program lays it out: a sheet host and the home view over the whole window,
+// the wide layout's week grid.
 struct NoticeWindow
 {
     NoticeWindow(CalendarStore &store, QSize size)
@@ -60,6 +71,7 @@ class tst_HomeNotices : public QObject
 private slots:
     void initTestCase() { HomeWorld::setUpProcess(); }
     void reconnectWithoutABrowserSaysSoOnce();
+    void addFromShowMoreEndsWithItsSentence();
 };
 
 // An account to reconnect, and no browser on the computer: the invitations panel says so in one
@@ -102,6 +114,60 @@ void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
     QCOMPARE(shown.size(), 1);
     QVERIFY(w.home->isAncestorOf(shown.first()));
     QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+    time.advance(Notice::plainShownMs);
+    QVERIFY(w.shownToasts().isEmpty());
+}
+
+// Right-click an empty slot, New Event, Show More, a title, Add: the event is written, both sheets go,
+// and the window says what was added, as a typed Add does.
+void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
+{
+    HomeWorld world;
+    ShellDelay::Timeline time;
+    NoticeWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.home->state().setWideView(QStringLiteral("week"));
+    LandscapeGrid *grid = w.home->wideLayout()->main()->grid();
+    QVERIFY(grid);
+    grid->prepareNow();
+    const QDate day = grid->page().firstDay.addDays(2);
+    DayColumn *column = grid->column(day);
+    QVERIFY(column && column->height() > 0);
+    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
+    QCoreApplication::sendEvent(column, &event);
+    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
+    menu->actions().at(0)->trigger();
+    menu->close();
+    NewEventSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = qobject_cast<NewEventSheet *>(w.host->top())));
+    QTest::mouseClick(sheet->moreButton(), Qt::LeftButton, {}, sheet->moreButton()->rect().center());
+    QTRY_VERIFY(sheet->moreSheet() && sheet->moreSheet()->seeded());
+    AddEventSheet *more = sheet->moreSheet();
+    const QDateTime slot(day, QTime(15, 0), grid->zone());
+    QCOMPARE(more->start(), slot);
+    more->titleField()->setFocus();
+    QTest::keyClicks(more->titleField(), QStringLiteral("Lunch with Sam"));
+    QTest::mouseClick(more->addButton(), Qt::LeftButton, {}, more->addButton()->rect().center());
+
+    QTRY_COMPARE(w.host->count(), 0);
+    const QString sentence =
+        QStringLiteral("Added: Lunch with Sam, ") + CalendarWriter::whenText(slot, false);
+    QCOMPARE(Notice::shared().text(), std::optional<QString>(sentence));
+    QVERIFY(!Notice::shared().hasUndo());
+    const QList<NoticeToast *> shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(w.home->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+    // And the event is there, at its slot.
+    const auto written = [&world, &slot] {
+        for (const Occurrence &o : world.store->occurrences())
+            if (o.title == QLatin1String("Lunch with Sam") && o.start == slot) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
     time.advance(Notice::plainShownMs);
     QVERIFY(w.shownToasts().isEmpty());
 }
