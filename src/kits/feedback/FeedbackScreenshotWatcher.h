@@ -21,12 +21,15 @@ namespace tessel {
 // a screenshot folder that does not exist yet, or is removed and made again, is watched from when it
 // appears. A capture counts only when the watched program was in front: while a screenshot tool started
 // since launch runs (and for 3 s after it quits) as it was when the tool appeared, otherwise as it is
-// now. A tool already running at launch (a tray tool that runs all session) is not such a tool. The watched
-// program is this one, or in host mode the owner process, whose going to the background is also reported. At
-// most one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new still
-// file in the folder counts. The processes are looked at when this program comes to the front or leaves it
-// and every second while a tool runs (in host mode every second). The folder's listings and the looks at the
-// processes run on a worker thread. Owned by the reporter for the life of the process; main thread.
+// now. A tool already running at launch (a tray tool that runs all session) is not such a tool, nor is
+// one still running when the watched program comes to the front: whatever screenshot brought it is
+// over, and a tray tool started after launch does not stand for a screenshot for the rest of the
+// session. The watched program is this one, or in host mode the owner process, whose going to the
+// background is also reported. At most one screenshot counts per batch and per 4 s. Linux marks no file
+// as a screen capture, so any new still file in the folder counts. The processes are looked at when this
+// program comes to the front or leaves it and every second while a tool runs (in host mode every
+// second). The folder's listings and the looks at the processes run on a worker thread. Owned by the
+// reporter for the life of the process; main thread.
 class FeedbackScreenshotWatcher : public QObject
 {
     Q_OBJECT
@@ -94,8 +97,9 @@ private:
     void takeBatch();
     void judge(const QList<Candidate> &candidates);
     // Looks at the processes on the worker; a tool found that was not running at the last look
-    // appeared while this program was in front when `activeSinceLastLook`.
-    void pollHelper(bool activeSinceLastLook);
+    // appeared while this program was in front when `activeSinceLastLook`. With `settle` (the program
+    // came to the front) the tools running now count as running since before the start.
+    void pollHelper(bool activeSinceLastLook, bool settle);
     void helperChanged(bool running, bool activeAtAppearance);
     [[nodiscard]] bool capturedWhileActive() const;
     [[nodiscard]] bool helperNow() const;
@@ -110,7 +114,12 @@ private:
     std::shared_ptr<QSet<QString>> m_known = std::make_shared<QSet<QString>>();
     bool m_helperRunning = false;
     bool m_helperScanRunning = false;
-    std::optional<bool> m_lookAgain;
+    struct LookAgain
+    {
+        bool activeSinceLastLook = false;
+        bool settle = false;
+    };
+    std::optional<LookAgain> m_lookAgain;
     bool m_wasActive = false;
     struct ToolScan;
     // The poll's memory of the processes: touched only on the worker.
