@@ -167,7 +167,8 @@ bool FeedbackScreenshotWatcher::isStillCapture(const std::optional<QStringList> 
 {
     if (!types) return true;
     for (const QString &type : *types)
-        if (type.startsWith(QStringLiteral("video/"))) return false;
+        if (type.startsWith(QStringLiteral("video/")) || type.startsWith(QStringLiteral("audio/")))
+            return false;
     return true;
 }
 

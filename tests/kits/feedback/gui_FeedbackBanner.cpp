@@ -500,6 +500,7 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt_data()
     QTest::addColumn<QString>("file"); // what appears in the screenshot folder
     QTest::addColumn<bool>("banner");
     QTest::addRow("a screenshot of the program") << "" << true << "Screenshot.png" << true;
+    QTest::addRow("a sound recorded with the program in front") << "" << true << "Recording.wav" << false;
     QTest::addRow("a tool that took the front and quit, then a screenshot of the program")
         << "quits" << true << "Screenshot.png" << true;
     QTest::addRow("a tray tool started behind the program, then a screenshot of the program")
@@ -509,8 +510,8 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt_data()
 }
 
 // The real watcher over the real process list and the desktop's real front window, with screenshot tools
-// started after the program: a picture in the screenshot folder brings the banner when it was taken with
-// the program in front, whatever tool ran before.
+// started after the program: a file in the screenshot folder brings the banner when it is a picture taken
+// with the program in front, whatever tool ran before.
 void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
 {
     QFETCH(QString, tool);
@@ -570,7 +571,16 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
     world.now = QDateTime::currentDateTimeUtc().addSecs(5);
     QFile capture(QDir(shots).filePath(file));
     QVERIFY(capture.open(QIODevice::WriteOnly));
-    capture.write(test::encoded(test::gradientImage(400, 300), "png"));
+    if (file.endsWith(QLatin1String(".wav"))) {
+        // A RIFF WAVE header and a little silence.
+        QByteArray wave("RIFF\x24\x08\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+                        "\x80\x3e\x00\x00\x02\x00\x10\x00"
+                        "data\x00\x08\x00\x00",
+                        44);
+        capture.write(wave + QByteArray(2048, '\0'));
+    } else {
+        capture.write(test::encoded(test::gradientImage(400, 300), "png"));
+    }
     capture.close();
     const QString detected = QStringLiteral("screenshot detected (file)");
     if (banner) {

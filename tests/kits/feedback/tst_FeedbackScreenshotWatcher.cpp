@@ -139,6 +139,9 @@ void tst_FeedbackScreenshotWatcher::stillCaptures_data()
     QTest::addRow("png") << std::optional<QStringList>(QStringList{"image/png"}) << true;
     QTest::addRow("webm") << std::optional<QStringList>(QStringList{"video/webm", "application/octet-stream"})
                           << false;
+    QTest::addRow("wav") << std::optional<QStringList>(QStringList{"audio/x-wav"}) << false;
+    QTest::addRow("sound as an ancestor")
+        << std::optional<QStringList>(QStringList{"application/x-ogg-voice", "audio/ogg"}) << false;
     QTest::addRow("video as an ancestor")
         << std::optional<QStringList>(QStringList{"application/x-matroska", "video/x-matroska"}) << false;
     QTest::addRow("empty tree") << std::optional<QStringList>(QStringList()) << true;
@@ -259,6 +262,12 @@ void tst_FeedbackScreenshotWatcher::nothingFires_data()
     QTest::addRow("in a subfolder") << "old/a.png" << QByteArray() << true << qint64(0);
     QTest::addRow("a video") << "recording.webm" << QByteArray("\x1A\x45\xDF\xA3 webm", 9) << true
                              << qint64(0);
+    QTest::addRow("a sound") << "voice memo.wav"
+                             << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                           "\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00"
+                                           "data\x00\x00\x00\x00",
+                                           44)
+                             << true << qint64(0);
     QTest::addRow("an older file") << "a.png" << QByteArray() << true << qint64(16000);
     QTest::addRow("while inactive") << "a.png" << QByteArray() << false << qint64(0);
     QTest::addRow("a hidden file being written") << ".a.png.part" << QByteArray() << true << qint64(0);
