@@ -50,8 +50,8 @@ public:
     static constexpr const char *caughtUpTitle = "All caught up";
     static constexpr const char *caughtUpBody = "Invitations awaiting your answer appear here.";
     static constexpr const char *pullTitle = "Pull to refresh";
-    static constexpr const char *notOpenedSentence =
-        "Sign-in did not open. Check your connection and try Reconnect again.";
+    // No browser took the reconnect page: said as the account sign-in says it.
+    static constexpr const char *notOpenedSentence = "Could not open your browser. Try Reconnect again.";
     static constexpr int maxColumnWidth = 560;
     // As a sheet it asks for room for the whole column and a few invitations; its host bounds that.
     static constexpr int sheetHeight = 640;

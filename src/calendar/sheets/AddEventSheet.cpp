@@ -13,6 +13,8 @@
 #include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/SheetTimes.h"
 #include "calendar/sheets/WritableCalendars.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/CalendarRecords.h"
 #include "kits/feedback/Feedback.h"
@@ -341,6 +343,8 @@ void AddEventSheet::save()
         return;
     }
     Feedback::succeeded(RecordFeature::save);
+    // Like every change the window makes, the new event ends with its sentence at the window's foot.
+    Notice::shared().show(CalendarWriter::addedSentence(e.title, e.start, e.isAllDay), {});
     if (m_onSaved) m_onSaved();
     if (m_onDone) m_onDone();
 }

@@ -3,6 +3,7 @@
 #include "calendar/look/TextLines.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/Notice.h"
+#include "calendar/shell/SheetHost.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace tessel::calendar {
 
@@ -41,10 +44,26 @@ bool NoticeToast::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool NoticeToast::drawnAbove()
+{
+    SheetHost *sheets = SheetHost::of(window());
+    if (sheets != m_sheets) {
+        if (m_sheets) disconnect(m_sheets, nullptr, this, nullptr);
+        m_sheets = sheets;
+        // A sheet that comes or goes over this toast hands the notice over.
+        if (sheets) connect(sheets, &SheetHost::sheetsChanged, this, &NoticeToast::relayout);
+    }
+    if (!sheets || !sheets->covers(this)) return false;
+    const QList<NoticeToast *> toasts = sheets->top()->findChildren<NoticeToast *>();
+    return std::any_of(toasts.cbegin(), toasts.cend(), [this](const NoticeToast *toast) {
+        return toast != this && &toast->m_notice == &m_notice;
+    });
+}
+
 void NoticeToast::relayout()
 {
     const std::optional<QString> text = m_notice.text();
-    if (!text || !m_host) {
+    if (!text || !m_host || drawnAbove()) {
         m_lines.clear();
         m_undoRect = {};
         hide();

@@ -7,11 +7,14 @@
 namespace tessel::calendar {
 
 class Notice;
+class SheetHost;
 
 // The toast that draws a `Notice` at the bottom of its host: the sentence (at most three lines) on a
 // rounded ink ground, with an Undo button when the notice offers one. It lays itself over the host's
 // bottom edge, 20 points in from each side and 12 above the edge, follows the host's size and takes
-// no room while the notice is hidden. Made by the view it sits on; main thread.
+// no room while the notice is hidden. Of the toasts of one notice in a window, one draws it: a toast
+// that a sheet lies over stays hidden while that sheet carries a toast of the same notice (the
+// invitations panel over the home view). Made by the view it sits on; main thread.
 class NoticeToast : public QWidget
 {
     Q_OBJECT
@@ -51,9 +54,12 @@ protected:
 
 private:
     void relayout();
+    // Whether the window's top sheet lies over this toast and draws the same notice itself.
+    [[nodiscard]] bool drawnAbove();
 
     Notice &m_notice;
     QPointer<QWidget> m_host;
+    QPointer<SheetHost> m_sheets; // the window's sheets, followed once found
     QStringList m_lines;
     QRect m_textRect;
     QRect m_undoRect;

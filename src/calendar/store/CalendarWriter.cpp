@@ -168,6 +168,11 @@ QString CalendarWriter::whenText(const QDateTime &start, bool allDay)
     return Format::fullDate(day) + QStringLiteral(", ") + Format::clock(start, QTimeZone::systemTimeZone());
 }
 
+QString CalendarWriter::addedSentence(const QString &title, const QDateTime &start, bool allDay)
+{
+    return QStringLiteral("Added: ") + title + QStringLiteral(", ") + whenText(start, allDay);
+}
+
 CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed,
                                                const std::optional<CalendarRef> &calendar, EventStore &store)
 {
@@ -208,7 +213,7 @@ CalendarWriter::Outcome CalendarWriter::create(const ParsedEvent &parsed,
     }
     Feedback::succeeded(writerSaveFeature);
     writerSetLastCreated(result.eventID.isEmpty() ? std::nullopt : std::optional<QString>(result.eventID));
-    return writerDone(QStringLiteral("Added: ") + parsed.title + QStringLiteral(", ") + when);
+    return writerDone(addedSentence(parsed.title, parsed.start, parsed.allDay));
 }
 
 CalendarWriter::Outcome CalendarWriter::reschedule(const Occurrence &occurrence,

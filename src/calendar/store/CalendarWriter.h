@@ -84,6 +84,8 @@ public:
 
     // The date, and for a timed event ", " and its clock time.
     [[nodiscard]] static QString whenText(const QDateTime &start, bool allDay);
+    // "Added: " the title, ", " and the when text: what the window says after a new event was written.
+    [[nodiscard]] static QString addedSentence(const QString &title, const QDateTime &start, bool allDay);
 };
 
 } // namespace tessel::calendar

@@ -109,7 +109,10 @@ struct FeedbackScreenshotWatcher::ToolScan
 
     // With `residentsAside`, the tools found by the first look (a tray tool that runs all session, there
     // before this program) are not counted: only a tool started since then is one taking a screenshot.
-    bool look(const QString &procRoot, bool residentsAside)
+    // With `settle`, the tools found running are set aside the same way from now on: the watched
+    // program has come to the front while they run, so whatever screenshot brought them is over, and
+    // one that stays (a tray tool started after this program) takes no screenshot by running.
+    bool look(const QString &procRoot, bool residentsAside, bool settle = false)
     {
         const bool first = !std::exchange(looked, true);
         QHash<qint64, Seen> next;
@@ -127,7 +130,7 @@ struct FeedbackScreenshotWatcher::ToolScan
                 process.tool =
                     comm.open(QIODevice::ReadOnly) && isScreenshotTool(QString::fromUtf8(comm.read(64)));
             }
-            if (first && residentsAside && process.tool) process.resident = true;
+            if (((first && residentsAside) || settle) && process.tool) process.resident = true;
             ++process.looks;
             any = any || (process.tool && !process.resident);
             next.insert(pid, process);
@@ -164,7 +167,8 @@ bool FeedbackScreenshotWatcher::isStillCapture(const std::optional<QStringList> 
 {
     if (!types) return true;
     for (const QString &type : *types)
-        if (type.startsWith(QStringLiteral("video/"))) return false;
+        if (type.startsWith(QStringLiteral("video/")) || type.startsWith(QStringLiteral("audio/")))
+            return false;
     return true;
 }
 
@@ -214,26 +218,34 @@ void FeedbackScreenshotWatcher::start()
     m_helperPoll = new QTimer(this);
     m_helperPoll->setObjectName(QStringLiteral("toolPoll"));
     m_helperPoll->setInterval(helperPollMs);
-    connect(m_helperPoll, &QTimer::timeout, this, [this] { pollHelper(ownerIsActive()); });
+    connect(m_helperPoll, &QTimer::timeout, this, [this] {
+        const bool active = ownerIsActive();
+        // In host mode the owner's coming to the front shows here, at the look after it.
+        const bool cameToFront = ownerPID && active && !m_wasActive;
+        if (ownerPID) m_wasActive = active;
+        pollHelper(active, cameToFront);
+    });
     if (ownerPID) {
         // Another program's front window is not followed here: its tools are looked at every second.
+        m_wasActive = ownerIsActive();
         m_helperPoll->start();
     } else if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // Only this program's coming to the front and leaving it can change what a tool's appearance
         // means, so the tools are looked at then, and every second while one runs: a tool that appeared
-        // since the last look appeared while this program was as it was until the change.
+        // since the last look appeared while this program was as it was until the change. Coming to the
+        // front, this program also sets aside the tools still running (see `ToolScan::look`).
         m_wasActive = ownerIsActive();
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             const bool active = state == Qt::ApplicationActive;
             if (active == m_wasActive) return;
             const bool before = std::exchange(m_wasActive, active);
-            pollHelper(before);
+            pollHelper(before, active);
         });
     }
     if (m_helperProbe)
         m_helperRunning = m_helperProbe();
     else
-        pollHelper(ownerIsActive());
+        pollHelper(ownerIsActive(), false);
 
     m_folder = screenshotFolder();
     // The files there now are known once the worker has listed them; one made meanwhile is new. File
@@ -328,35 +340,37 @@ void FeedbackScreenshotWatcher::judge(const QList<Candidate> &candidates)
     }
 }
 
-void FeedbackScreenshotWatcher::pollHelper(bool activeSinceLastLook)
+void FeedbackScreenshotWatcher::pollHelper(bool activeSinceLastLook, bool settle)
 {
     if (m_helperProbe) {
         helperMaybeChanged();
         return;
     }
     // The process list is read on the worker; a look still running there is not doubled, but one
-    // asked for meanwhile follows it.
+    // asked for meanwhile follows it. It settles the tools when the last change asked for brought the
+    // program to the front: one that took the front from it since is not set aside.
     if (m_helperScanRunning) {
-        m_lookAgain = m_lookAgain.value_or(false) || activeSinceLastLook;
+        m_lookAgain =
+            LookAgain{(m_lookAgain && m_lookAgain->activeSinceLastLook) || activeSinceLastLook, settle};
         return;
     }
     m_helperScanRunning = true;
     const QPointer<FeedbackScreenshotWatcher> self(this);
-    screenshotWatcherQueue().async(
-        [self, scan = m_toolScan, procs = screenshotWatcherProcs(), activeSinceLastLook] {
-            const bool running = scan->look(procs, true);
-            if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [self, running, activeSinceLastLook] {
-                        if (!self) return;
-                        self->m_helperScanRunning = false;
-                        self->helperChanged(running, activeSinceLastLook);
-                        if (const std::optional<bool> again = std::exchange(self->m_lookAgain, std::nullopt))
-                            self->pollHelper(*again);
-                    },
-                    Qt::QueuedConnection);
-        });
+    screenshotWatcherQueue().async([self, scan = m_toolScan, procs = screenshotWatcherProcs(),
+                                    activeSinceLastLook, settle] {
+        const bool running = scan->look(procs, true, settle);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, running, activeSinceLastLook] {
+                    if (!self) return;
+                    self->m_helperScanRunning = false;
+                    self->helperChanged(running, activeSinceLastLook);
+                    if (const std::optional<LookAgain> again = std::exchange(self->m_lookAgain, std::nullopt))
+                        self->pollHelper(again->activeSinceLastLook, again->settle);
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void FeedbackScreenshotWatcher::helperMaybeChanged()

@@ -17,16 +17,19 @@ namespace tessel {
 
 // Notices that the person just took a screenshot of the watched program and tells its owner, the
 // feedback reporter. It never reads a picture: it watches the screenshot folder, and after a 0.3 s
-// batch takes the still files that appeared there since `start()` and were made within the last 15 s;
-// a screenshot folder that does not exist yet, or is removed and made again, is watched from when it
+// batch takes the files that appeared there since `start()` and were made within the last 15 s; a
+// screenshot folder that does not exist yet, or is removed and made again, is watched from when it
 // appears. A capture counts only when the watched program was in front: while a screenshot tool started
 // since launch runs (and for 3 s after it quits) as it was when the tool appeared, otherwise as it is
-// now. A tool already running at launch (a tray tool that runs all session) is not such a tool. The watched
-// program is this one, or in host mode the owner process, whose going to the background is also reported. At
-// most one screenshot counts per batch and per 4 s. Linux marks no file as a screen capture, so any new still
-// file in the folder counts. The processes are looked at when this program comes to the front or leaves it
-// and every second while a tool runs (in host mode every second). The folder's listings and the looks at the
-// processes run on a worker thread. Owned by the reporter for the life of the process; main thread.
+// now. A tool already running at launch (a tray tool that runs all session) is not such a tool, nor is
+// one still running when the watched program comes to the front: whatever screenshot brought it is
+// over, and a tray tool started after launch does not stand for a screenshot for the rest of the
+// session. The watched program is this one, or in host mode the owner process, whose going to the
+// background is also reported. At most one screenshot counts per batch and per 4 s. Linux marks no file
+// as a screen capture, so any new file in the folder counts unless it is a recording (a video or a
+// sound). The processes are looked at when this program comes to the front or leaves it and every second
+// while a tool runs (in host mode every second). The folder's listings and the looks at the processes run
+// on a worker thread. Owned by the reporter for the life of the process; main thread.
 class FeedbackScreenshotWatcher : public QObject
 {
     Q_OBJECT
@@ -65,7 +68,8 @@ public:
     [[nodiscard]] static QString screenshotFolder();
     // Replaces the folder (tests); empty brings back the default.
     static void setScreenshotFolder(const QString &path);
-    // False only when a type of the file's type tree is a video ("video/..."); true without a tree.
+    // False only when a type of the file's type tree is a video or a sound ("video/...", "audio/...");
+    // true without a tree.
     [[nodiscard]] static bool isStillCapture(const std::optional<QStringList> &types);
     // The file sits directly in `folder` and was made between 2 s ahead of `now` and 15 s before it.
     [[nodiscard]] static bool isFreshScreenshot(const std::optional<QString> &path,
@@ -94,8 +98,9 @@ private:
     void takeBatch();
     void judge(const QList<Candidate> &candidates);
     // Looks at the processes on the worker; a tool found that was not running at the last look
-    // appeared while this program was in front when `activeSinceLastLook`.
-    void pollHelper(bool activeSinceLastLook);
+    // appeared while this program was in front when `activeSinceLastLook`. With `settle` (the program
+    // came to the front) the tools running now count as running since before the start.
+    void pollHelper(bool activeSinceLastLook, bool settle);
     void helperChanged(bool running, bool activeAtAppearance);
     [[nodiscard]] bool capturedWhileActive() const;
     [[nodiscard]] bool helperNow() const;
@@ -110,7 +115,12 @@ private:
     std::shared_ptr<QSet<QString>> m_known = std::make_shared<QSet<QString>>();
     bool m_helperRunning = false;
     bool m_helperScanRunning = false;
-    std::optional<bool> m_lookAgain;
+    struct LookAgain
+    {
+        bool activeSinceLastLook = false;
+        bool settle = false;
+    };
+    std::optional<LookAgain> m_lookAgain;
     bool m_wasActive = false;
     struct ToolScan;
     // The poll's memory of the processes: touched only on the worker.

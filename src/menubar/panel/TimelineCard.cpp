@@ -201,7 +201,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         rows->addWidget(moreLine(text, close));
     }
 
-    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible);
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible, m_window);
     auto *scale = new TimelineScale(m_window, placed, now, box);
     m_scale = scale;
     m_hourRows = scale->rows();
@@ -326,7 +326,7 @@ TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &t
     shape.visible = split.visible;
     shape.earlier = split.earlier;
     shape.later = split.later;
-    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(split.visible);
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(split.visible, shape.window);
     shape.rows = TimelineModel::rows(placed, shape.window, now);
     shape.marker = shape.today && now > shape.window.start && now < shape.window.end;
     // Which blocks carry a Join capsule, and its word, as the card measured them when it was made.

@@ -21,6 +21,15 @@ QDateTime timelineEffectiveEnd(const DayEvent &e)
 {
     return std::max(e.end, e.start.addSecs(minimumSeconds));
 }
+
+// Until when the event's block covers the scale: its effective end, or further down where the
+// block's least height takes it (from the slice's top for an event begun before the slice).
+QDateTime timelineCoveredUntil(const DayEvent &e, const Window &w)
+{
+    const QDateTime top = std::max(e.start, w.start);
+    const auto least = qint64(std::floor(minimumBlock / hourHeight * 3600.0 * 1000.0));
+    return std::max(timelineEffectiveEnd(e), top.addMSecs(least));
+}
 } // namespace
 
 Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTime &now)
@@ -41,7 +50,7 @@ Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTim
     return {start, start.addSecs(sliceSeconds)};
 }
 
-QList<Placed> lanes(const QList<DayEvent> &events)
+QList<Placed> lanes(const QList<DayEvent> &events, const Window &w)
 {
     QList<DayEvent> sorted = events;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -62,7 +71,7 @@ QList<Placed> lanes(const QList<DayEvent> &events)
     };
     for (const DayEvent &e : sorted) {
         if (e.start >= clusterEnd) flush();
-        const QDateTime end = timelineEffectiveEnd(e);
+        const QDateTime end = timelineCoveredUntil(e, w);
         int lane = -1;
         for (int i = 0; i < laneEnds.size(); ++i) {
             if (laneEnds.at(i) <= e.start) {
@@ -106,7 +115,8 @@ Block block(const Placed &p, qreal colW, const Window &w, const QDateTime &now)
     const DayEvent &e = p.e;
     Block b;
     b.top = std::max<qreal>(0, y(e.start, w));
-    b.height = std::max<qreal>(20, std::min(y(timelineEffectiveEnd(e), w), scaleHeight) - b.top - 2);
+    b.height =
+        std::max<qreal>(minimumBlock, std::min(y(timelineEffectiveEnd(e), w), scaleHeight) - b.top - 2);
     b.laneWidth = (colW - 6) / std::max(1, p.lanes);
     b.x = gutter + 4 + b.laneWidth * p.lane;
     b.width = std::max<qreal>(b.laneWidth - 2, 20);

@@ -20,6 +20,8 @@ inline constexpr qreal scaleHeight = hours * hourHeight; // 336
 inline constexpr qint64 sliceSeconds = hours * 3600;
 // Every event occupies at least this long on the scale.
 inline constexpr qint64 minimumSeconds = 900;
+// And every block is at least this high, whatever its time says.
+inline constexpr qreal minimumBlock = 20;
 
 struct Window
 {
@@ -63,8 +65,10 @@ struct Block
 // The slice: on today from the hour before the current hour, else from the hour of the first timed
 // event, else from 08:00; kept inside the day.
 [[nodiscard]] Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTime &now);
-// The side-by-side layout of `events`, sorted by start (stable).
-[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events);
+// The side-by-side layout of `events` on the slice `w`, sorted by start (stable). An event holds its
+// lane for as long as its block reaches down the scale: a short event's block is taller than its
+// time, so a block that would start under it takes the next lane instead of printing over it.
+[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events, const Window &w);
 // Points from the slice's top; not clamped.
 [[nodiscard]] qreal y(const QDateTime &when, const Window &w);
 [[nodiscard]] Split split(const QList<DayEvent> &timed, const Window &w);

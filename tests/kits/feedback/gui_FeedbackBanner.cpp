@@ -1,3 +1,4 @@
+#include "FeedbackImages.h"
 #include "FeedbackTestKit.h"
 #include "kits/feedback/FeedbackBannerPanel.h"
 #include "kits/feedback/FeedbackBannerView.h"
@@ -19,8 +20,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -101,6 +104,38 @@ public:
     QStringList log;
 };
 
+// Another program's window: xmessage, as another client of the display, titled "Another program".
+std::unique_ptr<QProcess> otherProgram()
+{
+    auto other = std::make_unique<QProcess>();
+    other->start(QStringLiteral("xmessage"),
+                 {QStringLiteral("-title"), QStringLiteral("Another program"), QStringLiteral("Hello")});
+    if (!other->waitForStarted(5000)) qWarning("xmessage did not start");
+    return other;
+}
+
+// Brings a window to the front as a pager or a click on it would.
+void bringToFront(qulonglong window)
+{
+    test::XDesktop::xdotool(
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+// Brings another program's window of that title to the front once it shows; false when none shows.
+bool bringToFront(const QString &title)
+{
+    QString found;
+    const auto shown = [&] {
+        found =
+            test::XDesktop::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        return !found.isEmpty();
+    };
+    if (!QTest::qWaitFor(shown, 10000)) return false;
+    bringToFront(found.split(QLatin1Char('\n')).first().toULongLong());
+    return true;
+}
+
 void shoot(const QString &name)
 {
     static test::ShotFolder folder(QStringLiteral("feedback-banner"));
@@ -127,6 +162,8 @@ private slots:
     void theCrossDismissesAsTheUser();
     void tellUsActsOnTheFirstClickWithoutTakingTheFocus();
     void looks();
+    void screenshotsOfTheProgramBringIt_data();
+    void screenshotsOfTheProgramBringIt();
 };
 
 void gui_FeedbackBanner::widthFollowsTheAnchor_data()
@@ -454,6 +491,115 @@ void gui_FeedbackBanner::looks()
     world.offer();
     world.panelFrame();
     shoot(QStringLiteral("on-300"));
+}
+
+void gui_FeedbackBanner::screenshotsOfTheProgramBringIt_data()
+{
+    QTest::addColumn<QString>("tool"); // "": none; "quits": took the front, then quit; "stays": a tray tool
+    QTest::addColumn<bool>("inFront"); // the program, at the capture
+    QTest::addColumn<QString>("file"); // what appears in the screenshot folder
+    QTest::addColumn<bool>("banner");
+    QTest::addRow("a screenshot of the program") << "" << true << "Screenshot.png" << true;
+    QTest::addRow("a sound recorded with the program in front") << "" << true << "Recording.wav" << false;
+    QTest::addRow("a tool that took the front and quit, then a screenshot of the program")
+        << "quits" << true << "Screenshot.png" << true;
+    QTest::addRow("a tray tool started behind the program, then a screenshot of the program")
+        << "stays" << true << "Screenshot.png" << true;
+    QTest::addRow("a tray tool started behind the program, then a screenshot of another program")
+        << "stays" << false << "Screenshot.png" << false;
+}
+
+// The real watcher over the real process list and the desktop's real front window, with screenshot tools
+// started after the program: a file in the screenshot folder brings the banner when it is a picture taken
+// with the program in front, whatever tool ran before.
+void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
+{
+    QFETCH(QString, tool);
+    QFETCH(bool, inFront);
+    QFETCH(QString, file);
+    QFETCH(bool, banner);
+    BannerWorld world;
+    world.now = QDateTime::currentDateTimeUtc();
+    const QString shots = QDir(world.feedback.home.path()).filePath(QStringLiteral("Shots"));
+    QVERIFY(QDir().mkpath(shots));
+    const auto program = programWindow(800);
+    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    FeedbackScreenshotWatcher watcher;
+    watcher.onScreenshot = [] { Reporter::shared().offer(Reporter::Trigger::screenshot); };
+    watcher.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.lookingAtTools(), 20000);
+    const auto lookedAfterTheChange = [&watcher](Qt::ApplicationState state) {
+        return QTest::qWaitFor(
+            [&] { return QGuiApplication::applicationState() == state && !watcher.lookingAtTools(); }, 20000);
+    };
+
+    // The tools run under the names the watcher knows, as links to programs that stand in for them.
+    QTemporaryDir tools;
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin/xmessage"), tools.filePath(QStringLiteral("spectacle"))));
+    QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), tools.filePath(QStringLiteral("flameshot"))));
+    QProcess toolRun;
+    std::unique_ptr<QProcess> other;
+    if (tool == QLatin1String("quits")) {
+        // Its window takes the front from the program, then it goes, and the front comes back.
+        toolRun.start(tools.filePath(QStringLiteral("spectacle")),
+                      {QStringLiteral("-title"), QStringLiteral("Screenshot"), QStringLiteral("Save it?")});
+        QVERIFY(toolRun.waitForStarted(5000));
+        QVERIFY(bringToFront(QStringLiteral("Screenshot")));
+        QVERIFY(lookedAfterTheChange(Qt::ApplicationInactive));
+        toolRun.kill();
+        QVERIFY(toolRun.waitForFinished(5000));
+        bringToFront(program->winId());
+        QVERIFY(lookedAfterTheChange(Qt::ApplicationActive));
+    } else if (tool == QLatin1String("stays")) {
+        // Started while another program is in front, it keeps running, as tray tools do; then the
+        // person comes back to the program.
+        other = otherProgram();
+        QVERIFY(bringToFront(QStringLiteral("Another program")));
+        QVERIFY(lookedAfterTheChange(Qt::ApplicationInactive));
+        toolRun.start(tools.filePath(QStringLiteral("flameshot")), {QStringLiteral("600")});
+        QVERIFY(toolRun.waitForStarted(5000));
+        bringToFront(program->winId());
+        QVERIFY(lookedAfterTheChange(Qt::ApplicationActive));
+    }
+    if (!inFront) {
+        if (!other) other = otherProgram();
+        QVERIFY(bringToFront(QStringLiteral("Another program")));
+        QVERIFY(lookedAfterTheChange(Qt::ApplicationInactive));
+    }
+
+    // Later than a tool's last 3 s: the file made now is 5 s old by then, still fresh.
+    world.now = QDateTime::currentDateTimeUtc().addSecs(5);
+    QFile capture(QDir(shots).filePath(file));
+    QVERIFY(capture.open(QIODevice::WriteOnly));
+    if (file.endsWith(QLatin1String(".wav"))) {
+        // A RIFF WAVE header and a little silence.
+        QByteArray wave("RIFF\x24\x08\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+                        "\x80\x3e\x00\x00\x02\x00\x10\x00"
+                        "data\x00\x08\x00\x00",
+                        44);
+        capture.write(wave + QByteArray(2048, '\0'));
+    } else {
+        capture.write(test::encoded(test::gradientImage(400, 300), "png"));
+    }
+    capture.close();
+    const QString detected = QStringLiteral("screenshot detected (file)");
+    if (banner) {
+        QTRY_VERIFY_WITH_TIMEOUT(Panel::shared().panel() && Panel::shared().panel()->isVisible(), 20000);
+        QCOMPARE(Panel::shared().anchor(), program.get());
+        QVERIFY(world.log.contains(detected));
+    } else {
+        QTest::qWait(FeedbackScreenshotWatcher::batchMs * 5);
+        QVERIFY(!Panel::shared().panel() || !Panel::shared().panel()->isVisible());
+        QVERIFY(!world.log.contains(detected));
+    }
+    if (toolRun.state() != QProcess::NotRunning) {
+        toolRun.kill();
+        toolRun.waitForFinished(5000);
+    }
+    if (other) {
+        other->kill();
+        other->waitForFinished(5000);
+    }
 }
 
 QTEST_MAIN(gui_FeedbackBanner)

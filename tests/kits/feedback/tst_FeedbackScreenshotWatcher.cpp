@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +128,7 @@ private slots:
     void aFolderMadeAfterTheStartIsWatched();
     void aToolRunningSinceBeforeLaunchIsNoScreenshotTool_data();
     void aToolRunningSinceBeforeLaunchIsNoScreenshotTool();
+    void inHostModeAToolStillRunningWhenTheOwnerComesToTheFrontIsSetAside();
 };
 
 void tst_FeedbackScreenshotWatcher::stillCaptures_data()
@@ -137,6 +139,9 @@ void tst_FeedbackScreenshotWatcher::stillCaptures_data()
     QTest::addRow("png") << std::optional<QStringList>(QStringList{"image/png"}) << true;
     QTest::addRow("webm") << std::optional<QStringList>(QStringList{"video/webm", "application/octet-stream"})
                           << false;
+    QTest::addRow("wav") << std::optional<QStringList>(QStringList{"audio/x-wav"}) << false;
+    QTest::addRow("sound as an ancestor")
+        << std::optional<QStringList>(QStringList{"application/x-ogg-voice", "audio/ogg"}) << false;
     QTest::addRow("video as an ancestor")
         << std::optional<QStringList>(QStringList{"application/x-matroska", "video/x-matroska"}) << false;
     QTest::addRow("empty tree") << std::optional<QStringList>(QStringList()) << true;
@@ -257,6 +262,12 @@ void tst_FeedbackScreenshotWatcher::nothingFires_data()
     QTest::addRow("in a subfolder") << "old/a.png" << QByteArray() << true << qint64(0);
     QTest::addRow("a video") << "recording.webm" << QByteArray("\x1A\x45\xDF\xA3 webm", 9) << true
                              << qint64(0);
+    QTest::addRow("a sound") << "voice memo.wav"
+                             << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                           "\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00"
+                                           "data\x00\x00\x00\x00",
+                                           44)
+                             << true << qint64(0);
     QTest::addRow("an older file") << "a.png" << QByteArray() << true << qint64(16000);
     QTest::addRow("while inactive") << "a.png" << QByteArray() << false << qint64(0);
     QTest::addRow("a hidden file being written") << ".a.png.part" << QByteArray() << true << qint64(0);
@@ -409,14 +420,18 @@ void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFro
 {
     QTest::addColumn<bool>("inFront"); // this program, while the tool appears
     QTest::addColumn<int>("calls");
-    QTest::addRow("a tool that came in front, then took the front") << true << 1;
-    QTest::addRow("a tool that came behind, then this program came in front") << false << 0;
+    QTest::addColumn<bool>("followed"); // the tool, every second
+    QTest::addRow("a tool that came in front, then took the front") << true << 1 << true;
+    // Still running when this program comes to the front, it is set aside as a tool running since
+    // before the start: the activity as the picture appears decides.
+    QTest::addRow("a tool that came behind, then this program came in front") << false << 1 << false;
 }
 
 void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFrontOrLeavesIt()
 {
     QFETCH(bool, inFront);
     QFETCH(int, calls);
+    QFETCH(bool, followed);
     QTemporaryDir proc;
     QVERIFY(fakeProcess(proc, QStringLiteral("1"), "systemd\n"));
     WatcherWorld world(inFront, false, proc.path());
@@ -428,8 +443,11 @@ void tst_FeedbackScreenshotWatcher::toolsAreLookedAtWhenThisProgramComesToTheFro
     QVERIFY(fakeProcess(proc, QStringLiteral("4242"), "flameshot\n"));
     world.active = !inFront;
     emit qGuiApp->applicationStateChanged(world.active ? Qt::ApplicationActive : Qt::ApplicationInactive);
-    // The look at the change finds the tool, and follows it every second from then on.
-    QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 20000);
+    // The look at the change finds the tool, and follows it every second from then on, unless it sets
+    // the tool aside.
+    QTRY_VERIFY_WITH_TIMEOUT(!world.watcher.lookingAtTools(), 20000);
+    if (followed) QTRY_VERIFY_WITH_TIMEOUT(poll->isActive(), 20000);
+    QCOMPARE(poll->isActive(), followed);
     world.write(QStringLiteral("a.png"));
     if (calls) QTRY_COMPARE_WITH_TIMEOUT(world.calls, calls, 20000);
     WatcherWorld::settle();
@@ -501,6 +519,52 @@ void tst_FeedbackScreenshotWatcher::aToolRunningSinceBeforeLaunchIsNoScreenshotT
     QCOMPARE(world.calls, calls);
     // The tool still counts as running for whoever asks.
     QVERIFY(Watcher::helperIsRunning(proc.path()));
+}
+
+void tst_FeedbackScreenshotWatcher::inHostModeAToolStillRunningWhenTheOwnerComesToTheFrontIsSetAside()
+{
+    test::FeedbackWorld feedback;
+    qint64 offset = 0; // ms the clock runs ahead of the real one, which stamps the files
+    const Clock::Override clock([&offset] { return QDateTime::currentDateTime().addMSecs(offset); });
+    const QString folder = QDir(feedback.home.path()).filePath(QStringLiteral("Pictures/Screenshots"));
+    QVERIFY(QDir().mkpath(folder));
+    Watcher::setScreenshotFolder(folder);
+    QTemporaryDir proc;
+    QVERIFY(fakeProcess(proc, QStringLiteral("1"), "systemd\n"));
+    Watcher::setProcRoot(proc.path());
+    bool ownerInFront = false;
+    int calls = 0;
+    {
+        Watcher watcher;
+        watcher.ownerPID = 4000;
+        watcher.setActivityProbe([&ownerInFront] { return ownerInFront; });
+        watcher.onScreenshot = [&calls] { ++calls; };
+        watcher.start();
+        auto *poll = watcher.findChild<QTimer *>(QStringLiteral("toolPoll"));
+        QVERIFY(poll && poll->isActive());
+        // In host mode the tools are looked at every second: the next look, done.
+        const auto nextLook = [poll, &watcher] {
+            QSignalSpy ticks(poll, &QTimer::timeout);
+            return ticks.wait(10000) &&
+                   QTest::qWaitFor([&watcher] { return !watcher.lookingAtTools(); }, 20000);
+        };
+        QVERIFY(nextLook());
+        // A tray tool starts while another program is in front, and stays.
+        QVERIFY(fakeProcess(proc, QStringLiteral("4242"), "flameshot\n"));
+        QVERIFY(nextLook());
+        // The owner comes to the front with the tool still running: past the tool's last 3 s, a
+        // picture taken then is the owner's.
+        ownerInFront = true;
+        QVERIFY(nextLook());
+        offset = qint64(Watcher::helperGraceSeconds * 1000) + 1000;
+        QFile file(QDir(folder).filePath(QStringLiteral("a.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::encoded(test::gradientImage(40, 30), "png"));
+        file.close();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+    }
+    Watcher::setScreenshotFolder({});
+    Watcher::setProcRoot({});
 }
 
 QTEST_MAIN(tst_FeedbackScreenshotWatcher)

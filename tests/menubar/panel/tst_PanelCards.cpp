@@ -29,6 +29,7 @@
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
+#include "support/ShotFolder.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,8 @@ private slots:
     void timelineJoinFitsItsBlock();
     void timelineRowsReachTheLastBlock_data();
     void timelineRowsReachTheLastBlock();
+    void timelineBackToBackTitlesStayApart_data();
+    void timelineBackToBackTitlesStayApart();
     void focusRingInTheAccent_data();
     void focusRingInTheAccent();
 };
@@ -431,6 +434,67 @@ void tst_PanelCards::timelineRowsReachTheLastBlock()
                  qPrintable(QStringLiteral("block ends at %1 in a scale %2 high")
                                 .arg(block->geometry().bottom())
                                 .arg(block->parentWidget()->height())));
+}
+
+void tst_PanelCards::timelineBackToBackTitlesStayApart_data()
+{
+    QTest::addColumn<QList<QTime>>("starts");
+    QTest::addColumn<QList<QTime>>("ends");
+    // Today at 10:00 the slice runs from 9:00 to 17:00; a block is at least 20 points high, so a
+    // block shorter than 28 4/7 minutes of the scale reaches down past its own end.
+    QTest::addRow("two quarter hours")
+        << QList<QTime>{QTime(11, 0), QTime(11, 15)} << QList<QTime>{QTime(11, 15), QTime(11, 30)};
+    QTest::addRow("a run of four quarter hours")
+        << QList<QTime>{QTime(11, 0), QTime(11, 15), QTime(11, 30), QTime(11, 45)}
+        << QList<QTime>{QTime(11, 15), QTime(11, 30), QTime(11, 45), QTime(12, 0)};
+    QTest::addRow("twenty minutes, then an hour")
+        << QList<QTime>{QTime(13, 0), QTime(13, 20)} << QList<QTime>{QTime(13, 20), QTime(14, 20)};
+    QTest::addRow("begun before the slice, drawn from its top")
+        << QList<QTime>{QTime(8, 0), QTime(9, 5)} << QList<QTime>{QTime(9, 5), QTime(9, 45)};
+}
+
+// Events that follow each other at once, each too short for its own block: every title shows in a
+// block of its own, none painted over another.
+void tst_PanelCards::timelineBackToBackTitlesStayApart()
+{
+    QFETCH(QList<QTime>, starts);
+    QFETCH(QList<QTime>, ends);
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 10, 0);
+    QList<DayEvent> events;
+    for (int i = 0; i < starts.size(); ++i)
+        events << ev(QStringLiteral("Meeting at ") + starts.at(i).toString(u"HH:mm"),
+                     at(2026, 12, 10, starts.at(i).hour(), starts.at(i).minute()),
+                     at(2026, 12, 10, ends.at(i).hour(), ends.at(i).minute()));
+    TimelineCard card(at(2026, 12, 10), QStringLiteral("TODAY · THU, DEC 10"), {}, events, now, [] {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    const QList<PanelButton *> blocks = card.blockButtons();
+    QCOMPARE(blocks.size(), starts.size());
+    for (int i = 0; i < blocks.size(); ++i) {
+        QVERIFY(blocks.at(i)->isVisible());
+        QVERIFY(blocks.at(i)->height() >= 20);
+        for (int j = i + 1; j < blocks.size(); ++j) {
+            const QRect a = blocks.at(i)->geometry();
+            const QRect b = blocks.at(j)->geometry();
+            QVERIFY2(!a.intersects(b),
+                     qPrintable(QStringLiteral("\"%1\" at %2,%3 %4x%5 lies over \"%6\" at %7,%8 %9x%10")
+                                    .arg(blocks.at(i)->text())
+                                    .arg(a.x())
+                                    .arg(a.y())
+                                    .arg(a.width())
+                                    .arg(a.height())
+                                    .arg(blocks.at(j)->text())
+                                    .arg(b.x())
+                                    .arg(b.y())
+                                    .arg(b.width())
+                                    .arg(b.height())));
+        }
+    }
+    const test::ShotFolder shots(QStringLiteral("tst_PanelCards"));
+    QVERIFY(card.grab().save(
+        shots.file(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + QStringLiteral(".png"))));
 }
 
 void tst_PanelCards::focusRingInTheAccent_data()

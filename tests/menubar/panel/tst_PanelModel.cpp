@@ -395,6 +395,19 @@ void tst_PanelModel::lanes_data()
         << QList<DayEvent>{modelEvent("late", t(12, 0), t(13, 0)), modelEvent("x", t(9, 0), t(9, 30)),
                            modelEvent("y", t(9, 0), t(9, 30))}
         << QList<int>{0, 1, 0} << QList<int>{2, 2, 1};
+    // A block is at least 20 points high, 28 4/7 minutes of the scale: a quarter hour's block reaches
+    // past its end, and the next one takes the other lane rather than lying over it.
+    QTest::addRow("back-to-back quarter hours sit side by side")
+        << QList<DayEvent>{modelEvent("A", t(9, 0), t(9, 15)), modelEvent("B", t(9, 15), t(9, 30)),
+                           modelEvent("C", t(9, 30), t(9, 45))}
+        << QList<int>{0, 1, 0} << QList<int>{2, 2, 2};
+    QTest::addRow("after a short block's least height, the lane is free again")
+        << QList<DayEvent>{modelEvent("A", t(9, 0), t(9, 15)), modelEvent("B", t(9, 29), t(10, 0))}
+        << QList<int>{0, 0} << QList<int>{1, 1};
+    // The slice begins at 9:00: an event begun before it is drawn from the top, 20 points down.
+    QTest::addRow("begun before the slice, its block starts at the top")
+        << QList<DayEvent>{modelEvent("A", t(8, 0), t(9, 5)), modelEvent("B", t(9, 5), t(10, 0))}
+        << QList<int>{0, 1} << QList<int>{2, 2};
 }
 
 void tst_PanelModel::lanes()
@@ -402,7 +415,8 @@ void tst_PanelModel::lanes()
     QFETCH(QList<DayEvent>, events);
     QFETCH(QList<int>, lanes);
     QFETCH(QList<int>, counts);
-    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(events);
+    const auto t = [](int h, int m) { return modelAt(2026, 12, 10, h, m); };
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(events, {t(9, 0), t(17, 0)});
     QList<int> gotLanes;
     QList<int> gotCounts;
     for (const TimelineModel::Placed &p : placed) {

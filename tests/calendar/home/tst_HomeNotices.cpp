@@ -1,0 +1,176 @@
+#include "calendar/alerts/HandledSync.h"
+#include "calendar/grids/DayColumn.h"
+#include "calendar/grids/LandscapeGrid.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
+#include "calendar/invites/InviteSheet.h"
+#include "calendar/invites/NotificationsView.h"
+#include "calendar/sheets/AddEventSheet.h"
+#include "calendar/sheets/NewEventSheet.h"
+#include "calendar/sheets/SheetButton.h"
+#include "calendar/sheets/SheetField.h"
+#include "calendar/shell/ChromeButton.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
+#include "calendar/shell/SheetHost.h"
+#include "calendar/shell/ShellDelay.h"
+#include "calendar/shell/WideBar.h"
+#include "calendar/shell/WindowTestWorld.h"
+#include "calendar/store/CalendarWriter.h"
+#include "platform/Defaults.h"
+#include "support/FakeBrowser.h"
+#include "support/ShotFolder.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using test::HomeWorld;
+
+namespace {
+// The calendar window as the program lays it out: a sheet host and the home view over the whole window,
+// the wide layout's week grid.
+struct NoticeWindow
+{
+    NoticeWindow(CalendarStore &store, QSize size)
+    {
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
+        host = new SheetHost(&window);
+        home = new HomeView(store, &window);
+        window.resize(size);
+        home->resize(size);
+        window.show();
+    }
+    ~NoticeWindow()
+    {
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        Defaults::standard().remove(QString::fromLatin1(HomeState::wideViewKey));
+    }
+    // The toasts that draw a notice now, anywhere in the window.
+    [[nodiscard]] QList<NoticeToast *> shownToasts() const
+    {
+        QList<NoticeToast *> shown;
+        for (NoticeToast *toast : window.findChildren<NoticeToast *>())
+            if (toast->isVisible()) shown.append(toast);
+        return shown;
+    }
+    QWidget window;
+    SheetHost *host;
+    HomeView *home;
+};
+} // namespace
+
+// The one sentence at the foot of the calendar window that ends a change, as the window shows it.
+class tst_HomeNotices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeWorld::setUpProcess(); }
+    void reconnectWithoutABrowserSaysSoOnce();
+    void addFromShowMoreEndsWithItsSentence();
+};
+
+// An account to reconnect, and no browser on the computer: the invitations panel says so in one
+// notice, drawn once, over the panel; when the panel goes, the window's own toast carries it.
+void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
+{
+    test::WindowWorld web;
+    HomeWorld world;
+    ShellDelay::Timeline time;
+    web.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.now.toSecsSinceEpoch() + 3600.0));
+    web.web.on("GET", QStringLiteral("/api/calendar/suite"), test::FakeReply::json(R"({"invites":[]})"));
+    web.web.on("GET", QStringLiteral("/api/calendar/accounts"),
+               test::FakeReply::json(R"({"extra":[{"account":"ann.lee@gmail.com","needsReconnect":true}]})"));
+    test::FakeBrowser browser(test::FakeBrowser::Ending::failsAtOnce);
+    NoticeWindow w(world.makeStore(), QSize(1200, 700));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(w.home->wideLayout());
+
+    // The bar's badge opens the invitations; the account's Reconnect finds no browser.
+    w.home->wideLayout()->bar()->badgeButton()->click();
+    NotificationsView *panel = nullptr;
+    QTRY_VERIFY((panel = qobject_cast<NotificationsView *>(w.host->top())));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->reconnectButtons().isEmpty(), 15000);
+    QTest::mouseClick(panel->reconnectButtons().first(), Qt::LeftButton);
+    const QString sentence = QStringLiteral("Could not open your browser. Try Reconnect again.");
+    QTRY_COMPARE_WITH_TIMEOUT(Notice::shared().text(), std::optional<QString>(sentence), 15000);
+    QCOMPARE(browser.opened().size(), 1);
+    QTRY_VERIFY(!panel->reconnecting());
+
+    const test::ShotFolder shots(QStringLiteral("tst_HomeNotices"));
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("reconnect-without-a-browser.png"))));
+    QList<NoticeToast *> shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(panel->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QTRY_COMPARE(w.host->count(), 0);
+    shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(w.home->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+    time.advance(Notice::plainShownMs);
+    QVERIFY(w.shownToasts().isEmpty());
+}
+
+// Right-click an empty slot, New Event, Show More, a title, Add: the event is written, both sheets go,
+// and the window says what was added, as a typed Add does.
+void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
+{
+    HomeWorld world;
+    ShellDelay::Timeline time;
+    NoticeWindow w(world.makeStore(), QSize(1400, 900));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.home->state().setWideView(QStringLiteral("week"));
+    LandscapeGrid *grid = w.home->wideLayout()->main()->grid();
+    QVERIFY(grid);
+    grid->prepareNow();
+    const QDate day = grid->page().firstDay.addDays(2);
+    DayColumn *column = grid->column(day);
+    QVERIFY(column && column->height() > 0);
+    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
+    QCoreApplication::sendEvent(column, &event);
+    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
+    menu->actions().at(0)->trigger();
+    menu->close();
+    NewEventSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = qobject_cast<NewEventSheet *>(w.host->top())));
+    QTest::mouseClick(sheet->moreButton(), Qt::LeftButton, {}, sheet->moreButton()->rect().center());
+    QTRY_VERIFY(sheet->moreSheet() && sheet->moreSheet()->seeded());
+    AddEventSheet *more = sheet->moreSheet();
+    const QDateTime slot(day, QTime(15, 0), grid->zone());
+    QCOMPARE(more->start(), slot);
+    more->titleField()->setFocus();
+    QTest::keyClicks(more->titleField(), QStringLiteral("Lunch with Sam"));
+    QTest::mouseClick(more->addButton(), Qt::LeftButton, {}, more->addButton()->rect().center());
+
+    QTRY_COMPARE(w.host->count(), 0);
+    const QString sentence =
+        QStringLiteral("Added: Lunch with Sam, ") + CalendarWriter::whenText(slot, false);
+    QCOMPARE(Notice::shared().text(), std::optional<QString>(sentence));
+    QVERIFY(!Notice::shared().hasUndo());
+    const QList<NoticeToast *> shown = w.shownToasts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(w.home->isAncestorOf(shown.first()));
+    QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
+    // And the event is there, at its slot.
+    const auto written = [&world, &slot] {
+        for (const Occurrence &o : world.store->occurrences())
+            if (o.title == QLatin1String("Lunch with Sam") && o.start == slot) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
+    time.advance(Notice::plainShownMs);
+    QVERIFY(w.shownToasts().isEmpty());
+}
+
+QTEST_MAIN(tst_HomeNotices)
+#include "tst_HomeNotices.moc"
