@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DefaultsCodec.h"
-#include "platform/FileLock.h"
 #include "platform/FileSave.h"
+#include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -17,11 +17,13 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessel {
@@ -30,6 +32,10 @@ namespace {
 constexpr const char *standardSuite = "defaults";
 // Far past any settings file; a larger one is not read (and so never written over).
 constexpr qint64 suiteMaxBytes = 64 * 1024 * 1024;
+// `FolderLock` pauses about 10 ms between its tries.
+constexpr int lockPauseMs = 10;
+// Editors saving at every try of one write: the write waits for the next retry.
+constexpr int lastLookTries = 8;
 
 QMutex &registryMutex()
 {
@@ -54,23 +60,24 @@ struct SuiteRead
     enum class State { ok, missing, unreadable, unparsable };
     State state = State::ok;
     QVariantMap values;
+    RegularFile::Stamp stamp; // of the file read, when `ok`
 };
 
 SuiteRead readSuite(const QString &path)
 {
     const RegularFile::Read read = RegularFile::read(path, suiteMaxBytes);
-    if (read.problem == RegularFile::Problem::missing) return {SuiteRead::State::missing, {}};
-    if (!read.ok()) return {SuiteRead::State::unreadable, {}};
+    if (read.problem == RegularFile::Problem::missing) return {SuiteRead::State::missing, {}, {}};
+    if (!read.ok()) return {SuiteRead::State::unreadable, {}, {}};
     if (std::optional<QVariantMap> parsed = DefaultsCodec::parse(read.bytes))
-        return {SuiteRead::State::ok, std::move(*parsed)};
-    return {SuiteRead::State::unparsable, {}};
+        return {SuiteRead::State::ok, std::move(*parsed), read.stamp};
+    return {SuiteRead::State::unparsable, {}, {}};
 }
 
-// The lock every copy takes around its read and write of the suite: on the folder the file lives in, so
-// no lock file of ours sits beside the settings.
-QString suiteLockPath(const QString &path)
+// The thread whose loop retries a write: the lock is only tried there, never waited for.
+bool onApplicationThread()
 {
-    return QFileInfo(path).absolutePath();
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 QByteArray suiteBytes(const QVariantMap &values)
@@ -103,7 +110,7 @@ Defaults &Defaults::suite(const QString &name)
         {
             QMutexLocker lock(&registryMutex());
             for (auto &entry : registry())
-                entry.second->sync();
+                entry.second->flushAtEnd();
         }
     } flushAtExit;
     return *created;
@@ -193,6 +200,7 @@ void Defaults::load()
         m_waitingForFile = false;
         m_dirty = startFresh;
         m_lastWriteError = unwritable;
+        m_failureTold = false;
         ++m_revision;
     }
     if (startFresh) sync();
@@ -355,35 +363,68 @@ void Defaults::noteChange(const QString &key)
 
 bool Defaults::sync()
 {
-    QMutexLocker writing(&m_writeMutex);
+    return write(onApplicationThread() ? 1 : patientLockMs / lockPauseMs) == Outcome::written;
+}
+
+bool Defaults::hasUnsavedChanges() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dirty;
+}
+
+Defaults::Outcome Defaults::write(int lockAttempts)
+{
     QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeScheduled = false;
+        if (!m_dirty) return Outcome::written;
+        if (m_memoryOnly) return Outcome::failed;
+        path = m_path;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    // Another process may hold the folder for as long as it likes: the loop's thread only tries it.
+    // (On a file system without locks, or a folder we cannot open, the write goes on without it.)
+    std::optional<FolderLock> folderLock(std::in_place, folder, lockAttempts);
+    // Another thread of ours writing holds the folder's lock too, but for its write alone.
+    std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
+    if (folderLock->mayWrite()) {
+        if (lockAttempts > 1)
+            writing.lock();
+        else
+            (void)writing.try_lock();
+    }
+    if (!writing.owns_lock()) {
+        retryIn(lockRetryMs);
+        return Outcome::busy;
+    }
     QVariantMap values;
     QHash<QString, quint64> touched;
     {
         QMutexLocker lock(&m_mutex);
-        m_writeScheduled = false;
-        if (!m_dirty) return true;
-        if (m_memoryOnly) return false;
-        path = m_path;
+        if (path != m_path) return Outcome::written; // moved to another home meanwhile (tests)
         values = m_values;
         touched = m_touched;
     }
     QVariantMap merged;
-    FileSave::Result written;
     QString failure;
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // Without the lock (a folder we may not write to) the write goes on: it fails or lands as before.
-        const FileLock fileLock(suiteLockPath(path));
+    int error = 0;
+    bool landed = false;
+    for (int tries = 0; tries < lastLookTries && !landed && failure.isEmpty(); ++tries) {
         const SuiteRead onDisk = readSuite(path);
+        std::optional<RegularFile::Stamp> seen;
         if (onDisk.state == SuiteRead::State::unreadable || onDisk.state == SuiteRead::State::unparsable) {
             // Someone is half way through an edit, or the file was spoilt: it is never written over.
             failure = QStringLiteral("%1 no longer reads as settings, so it was left as it is.")
                           .arg(QFileInfo(path).fileName());
-        } else if (onDisk.state == SuiteRead::State::missing) {
+            break;
+        }
+        if (onDisk.state == SuiteRead::State::missing) {
             merged = values;
         } else {
             merged = onDisk.values;
+            seen = onDisk.stamp;
             for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
                 const auto ours = values.constFind(it.key());
                 if (ours != values.constEnd())
@@ -392,18 +433,29 @@ bool Defaults::sync()
                     merged.remove(it.key());
             }
         }
-        if (failure.isEmpty()) {
-            // Settings hold account addresses and crash records: the owner's alone.
-            written = FileSave::replace(path, suiteBytes(merged), {}, FileSave::privateMode);
-            failure = written.sentence;
-        }
+        // Settings hold account addresses and crash records: the owner's alone.
+        const FileSave::Result written =
+            FileSave::replaceSeen(path, suiteBytes(merged), seen, {}, FileSave::privateMode);
+        // Refused: an editor saved since the read; its file is read again and the change made in it.
+        if (written.refused()) continue;
+        failure = written.sentence;
+        error = written.error;
+        landed = written.ok();
+    }
+    if (!landed && failure.isEmpty()) {
+        // Saved over at every try: the next try comes when the saving may have stopped.
+        writing.unlock();
+        folderLock.reset();
+        retryIn(lockRetryMs);
+        return Outcome::busy;
     }
     QStringList adopted;
-    bool freshFailure = false;
+    bool tell = false;
+    bool fresh = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (path != m_path) return failure.isEmpty(); // moved to another home meanwhile (tests)
-        if (failure.isEmpty()) {
+        if (path != m_path) return landed ? Outcome::written : Outcome::failed; // another home (tests)
+        if (landed) {
             // A key changed again while the file was written stays to be written.
             for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
                 if (m_touched.value(it.key()) == it.value()) m_touched.remove(it.key());
@@ -411,32 +463,75 @@ bool Defaults::sync()
             m_dirty = !m_touched.isEmpty();
             m_lastWriteError.clear();
             m_waitingForFile = false;
+            m_failureTold = false;
             adopted = adoptLocked(merged);
         } else {
-            // The values stay in memory and dirty: the next change, or the exit, tries again. One
-            // line and one word to the person per run of failures, not one per change.
-            freshFailure = m_lastWriteError != failure;
+            // The values stay in memory and dirty, and are tried again. One line and one word to the
+            // person per run of failures, not one per change or try.
+            fresh = m_lastWriteError != failure;
             m_lastWriteError = failure;
-            m_waitingForFile = written.ok();
+            m_waitingForFile = error == 0;
+            if (fresh) m_failureTold = false;
+            tell = !m_failureTold && QCoreApplication::instance() != nullptr;
+            if (tell) m_failureTold = true;
         }
     }
     // Whoever hears of the outcome may write again.
     writing.unlock();
+    folderLock.reset();
     // At exit (no application object left) nobody follows a change, and what listened may be gone.
     if (QCoreApplication::instance()) {
         for (const QString &key : std::as_const(adopted))
             emit changed(key);
     }
-    if (failure.isEmpty()) {
+    if (landed) {
         keepWatching();
-        return true;
+        return Outcome::written;
     }
-    if (freshFailure) {
+    if (fresh)
         SystemLog::write(
             QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
-        if (QCoreApplication::instance()) emit writeFailed(settingsNotSaved(written.error));
+    if (tell) emit writeFailed(settingsNotSaved(error));
+    // A file half edited is written once it reads again (its folder's watch says when).
+    if (error != 0) retryIn(failedRetryMs);
+    return Outcome::failed;
+}
+
+void Defaults::flushAtEnd()
+{
+    const Outcome outcome = write(patientLockMs / lockPauseMs);
+    if (outcome == Outcome::written) return;
+    QStringList keys;
+    QString why;
+    QString file;
+    {
+        QMutexLocker lock(&m_mutex);
+        keys = m_touched.keys();
+        why = m_lastWriteError;
+        file = QFileInfo(m_path).fileName();
     }
-    return false;
+    if (keys.isEmpty()) return;
+    keys.sort();
+    if (outcome == Outcome::busy)
+        why = QStringLiteral("another process kept its folder locked for %1 s").arg(patientLockMs / 1000);
+    SystemLog::write(QStringLiteral("settings: %1 was not saved at quit (%2); these changes are lost: %3")
+                         .arg(file, why, keys.join(QLatin1String(", "))));
+}
+
+void Defaults::retryIn(int ms)
+{
+    if (!QCoreApplication::instance()) return; // the end of the process: nothing comes back
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, ms] { retryIn(ms); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_retry) {
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        connect(m_retry, &QTimer::timeout, this, [this] { sync(); });
+    }
+    if (!m_retry->isActive() || m_retry->remainingTime() > ms) m_retry->start(ms);
 }
 
 QStringList Defaults::adoptLocked(const QVariantMap &file)
@@ -514,8 +609,10 @@ void Defaults::reread()
     QStringList adopted;
     bool pending = false;
     {
-        // Not while a write of ours runs: its values would be taken back to the file's older ones.
-        QMutexLocker writing(&m_writeMutex);
+        // Not while a write of ours runs: its values would be taken back to the file's older ones. That
+        // write reads the file itself, and its rename brings another notice.
+        std::unique_lock<QMutex> writing(m_writeMutex, std::try_to_lock);
+        if (!writing.owns_lock()) return;
         QString path;
         {
             QMutexLocker lock(&m_mutex);

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace tessel {
 
@@ -28,15 +29,26 @@ namespace tessel {
 // the file lives in (one copy's read and write never interleave with another's), the
 // file is read again, the keys this process changed since its last write are set or removed in it, and
 // every other key stays as the file has it; memory then takes the file's values for those other keys.
-// A file that has gone missing is written whole from memory. While an event loop runs, the folder is
-// watched, and a change made outside (a hand edit, another copy's write) is taken into memory for
-// every key not changed here since the last write. Each key whose value changes, by a write here or
-// from outside, emits `changed` once.
+// Editors take no lock, so the new file takes the old one's place only while it is still the file
+// that was read (`FileSave::replaceSeen`); one saved meanwhile is read again and the change made
+// again in it, a few times, before the write waits for a later try. A file that has gone missing is
+// written whole from memory. While an event loop runs, the folder is watched, and a change made
+// outside (a hand edit, another copy's write) is taken into memory for every key not changed here
+// since the last write. Each key whose value changes, by a write here or from outside, emits
+// `changed` once.
 //
-// A write that fails keeps the changes in memory for the run (the next change or the exit tries
-// again); one system-log line gives its sentence ("The disk is full: defaults.json was not saved.")
-// and `writeFailed` tells the person's sentence ("The disk is full: your settings were not saved."),
-// once per run of failures with the same cause. A file that no longer reads as settings when a write
+// The lock may be held by a process that does not let go (a copy stopped in a debugger, a backup
+// tool): the application's thread only tries it and never waits. Its changes then stay in memory,
+// pending, and are tried again shortly on that thread's loop until the lock is free. Other threads,
+// and the flush when the process ends, wait for it a few seconds at most; what the end could not
+// write is named in the system log.
+//
+// A write that fails keeps the changes in memory for the run and is tried again now and then (so
+// room made on a full disk saves them with nothing more done; the next change and the exit try too);
+// one system-log line gives its sentence ("The disk is full: defaults.json was not saved.") and
+// `writeFailed` tells the person's sentence ("The disk is full: your settings were not saved."),
+// once per run of failures with the same cause (a run that began before the application object
+// existed is told at the first failure after). A file that no longer reads as settings when a write
 // comes (a hand edit half done) is not written over: the write fails and waits for the file to read
 // again.
 //
@@ -89,8 +101,13 @@ public:
     // An invalid QVariant removes the key.
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
-    // Writes pending changes now. Answers false when the file could not be written.
+    // Writes pending changes now. Answers false when they are not in the file yet: the write failed
+    // (`lastWriteError` says why), or another process holds the folder's lock (they follow when it
+    // lets go). On the application's thread it never waits for that lock; on other threads, and
+    // before the application object exists, it waits `patientLockMs` at most.
     bool sync();
+    // True while changes made here are not in the file yet.
+    [[nodiscard]] bool hasUnsavedChanges() const;
 
     // True while the suite keeps its settings in memory only (its file could not be read or moved).
     [[nodiscard]] bool inMemoryOnly() const;
@@ -110,16 +127,33 @@ public:
     static QJsonValue toJson(const QVariant &value) { return DefaultsCodec::toJson(value); }
     static QVariant fromJson(const QJsonValue &value) { return DefaultsCodec::fromJson(value); }
 
+    // How long a write off the owning thread, or the flush at the process's end, waits for another
+    // process's lock on the folder.
+    static constexpr int patientLockMs = 3000;
+    // While the lock is held elsewhere, pending changes are tried again this often.
+    static constexpr int lockRetryMs = 250;
+    // After a write that failed (a full disk), pending changes are tried again this often.
+    static constexpr int failedRetryMs = 3000;
+
 signals:
     void changed(const QString &key);
-    // A write failed for a new cause: `sentence` is for the person (`settingsNotSaved`). Emitted on
-    // the thread that wrote.
+    // A run of failed writes began (a new cause), or one that began before the application object
+    // existed failed again: `sentence` is for the person (`settingsNotSaved`). Emitted on the thread
+    // that wrote.
     void writeFailed(const QString &sentence);
 
 private:
+    enum class Outcome { written, busy, failed };
+
     explicit Defaults(const QString &suite);
     ~Defaults() override;
     void load();
+    // Writes pending changes, trying the folder's lock `lockAttempts` times (about 10 ms apart).
+    Outcome write(int lockAttempts);
+    // The flush when the process ends: what could not be written is named in the system log.
+    void flushAtEnd();
+    // Tries the pending changes again in `ms`, on the owning thread's loop.
+    void retryIn(int ms);
     void scheduleWrite();
     void noteChange(const QString &key);
     // Takes the file's values for the keys not changed here; answers the keys whose value changed.
@@ -132,8 +166,8 @@ private:
 
     QString m_suite;
     mutable QMutex m_mutex;
-    // Held across a write (taken before `m_mutex`), so writes land in the order their values were
-    // taken while readers do not wait on the disk.
+    // Held across a write (taken after the folder's lock and before `m_mutex`), so writes land in the
+    // order their values were taken while readers do not wait on the disk.
     QMutex m_writeMutex;
     QVariantMap m_values;
     // The keys changed here since the last write, each with the revision of its latest change.
@@ -146,7 +180,9 @@ private:
     bool m_memoryOnly = false;
     bool m_waitingForFile = false; // the last write found the file not reading as settings
     bool m_rereadScheduled = false;
+    bool m_failureTold = false;            // `writeFailed` was emitted for the current run of failures
     QFileSystemWatcher *m_watch = nullptr; // owning thread only
+    QTimer *m_retry = nullptr;             // owning thread only
 };
 
 } // namespace tessel

@@ -1,6 +1,7 @@
 #include "platform/FileSave.h"
 
 #include "platform/FolderVisits.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -173,16 +175,30 @@ QString FileSave::sentence(int error, const QString &what)
     return QStringLiteral("%1 was not saved: %2.").arg(subject, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
-                                   int mode, const std::function<bool()> &stillWanted)
+namespace {
+// A new text written and synced beside the file it is to replace, under a hidden name of its own.
+struct SavePrepared
 {
+    FileSave::Result failure; // the step that failed; nothing else is set then
+    QByteArray folder;
+    QByteArray target;
+    QByteArray temp;
+    RegularFile::Stamp stamp; // of the temporary file, written
+};
+
+SavePrepared savePrepare(const QString &path, const QByteArray &bytes, const QString &what, int mode)
+{
+    SavePrepared out;
     const QString target = saveTarget(path);
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     errno = 0;
-    if (!QDir().mkpath(folder)) return saveFailed(errno != 0 ? errno : EACCES, path, what);
-    const QByteArray folderName = QFile::encodeName(folder);
-    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    if (!QDir().mkpath(folder)) {
+        out.failure = saveFailed(errno != 0 ? errno : EACCES, path, what);
+        return out;
+    }
+    out.folder = QFile::encodeName(folder);
+    out.target = QFile::encodeName(info.absoluteFilePath());
 
     // A replaced file keeps its mode unless the caller names one.
     mode_t createMode = mode >= 0 ? mode_t(mode) : mode_t(0666);
@@ -190,39 +206,136 @@ FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes,
     struct stat old
     {
     };
-    if (mode < 0 && ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (mode < 0 && ::stat(out.target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         createMode = old.st_mode & 07777;
         forceMode = true;
     }
 
     SaveFd file;
-    QByteArray tempName;
     for (int attempt = 0; attempt < saveTempAttempts && file.fd < 0; ++attempt) {
-        tempName =
+        out.temp =
             QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QLatin1String(saveTempMark) +
                               QString::number(::getpid()) + QLatin1Char('-') + saveRandomName());
-        file.fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-        if (file.fd < 0 && errno != EEXIST) return saveFailed(errno, path, what);
+        file.fd = ::open(out.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (file.fd < 0 && errno != EEXIST) {
+            out.failure = saveFailed(errno, path, what);
+            return out;
+        }
     }
-    if (file.fd < 0) return saveFailed(EEXIST, path, what);
+    if (file.fd < 0) {
+        out.failure = saveFailed(EEXIST, path, what);
+        return out;
+    }
 
     int error = 0;
     if (forceMode && ::fchmod(file.fd, createMode) != 0) error = errno;
     if (error == 0) error = saveWriteAll(file.fd, bytes.constData(), bytes.size());
     if (error == 0 && ::fsync(file.fd) != 0) error = errno;
     if (error == 0) error = file.closeChecked();
-    if (error == 0 && beforeRenameForTests()) beforeRenameForTests()(path);
-    if (error == 0 && stillWanted && !stillWanted()) {
-        ::unlink(tempName.constData());
+    if (error != 0) {
+        ::unlink(out.temp.constData());
+        out.failure = saveFailed(error, path, what);
+        return out;
+    }
+    out.stamp = RegularFile::stampOf(QFile::decodeName(out.temp)).value_or(RegularFile::Stamp{});
+    if (FileSave::beforeRenameForTests()) FileSave::beforeRenameForTests()(path);
+    return out;
+}
+
+// The rename went through: the folder's entry is made durable too.
+FileSave::Result saveLanded(const SavePrepared &made, const QString &path, const QString &what)
+{
+    if (const int synced = saveSyncFolder(made.folder); synced != 0) return saveFailed(synced, path, what);
+    return {};
+}
+
+bool saveCannotSwap(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Puts the new file where no file is; ECANCELED when one came meanwhile, else 0 or the errno.
+int saveIntoNothing(const SavePrepared &made)
+{
+    if (::renameat2(AT_FDCWD, made.temp.constData(), AT_FDCWD, made.target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    int error = errno;
+    if (saveCannotSwap(error)) {
+        // A file system that cannot refuse a rename over a file: a look just before a plain one.
+        error = RegularFile::stampOf(QFile::decodeName(made.target)) ? EEXIST : 0;
+        if (error == 0 && ::rename(made.temp.constData(), made.target.constData()) != 0) error = errno;
+    }
+    if (error != 0) ::unlink(made.temp.constData());
+    return error == EEXIST ? ECANCELED : error;
+}
+
+// Puts the new file in the place of the file `seen`, and only of that one: ECANCELED when the path
+// holds another by then, else 0 or the errno.
+int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
+{
+    const char *temp = made.temp.constData();
+    const char *target = made.target.constData();
+    const QString tempPath = QFile::decodeName(made.temp);
+    // The last look: another program's save most likely came while the new text was written and
+    // synced, and is found here, before the file has left its place.
+    if (RegularFile::stampOf(QFile::decodeName(made.target)) != seen) {
+        ::unlink(temp);
+        return ECANCELED;
+    }
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+        int error = errno;
+        // No swapping on this file system: the look above stands, just before a plain rename.
+        if (saveCannotSwap(error))
+            error = ::rename(temp, target) == 0 ? 0 : errno;
+        else if (error == ENOENT)
+            error = ECANCELED; // the file went since the look
+        if (error != 0) ::unlink(temp);
+        return error;
+    }
+    // The swap put the file that was there under the temporary name: it must be the one read (a save
+    // may have come in between the look and the swap).
+    if (RegularFile::stampOf(tempPath) == seen) {
+        ::unlink(temp);
+        return 0;
+    }
+    // Another program's save came in since the read: it goes back into its place at once. Should yet
+    // another have come in meanwhile, that newest one goes back, and the save it replaced goes.
+    ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+    if (RegularFile::stampOf(tempPath) != made.stamp)
+        ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+    ::unlink(temp);
+    return ECANCELED;
+}
+} // namespace
+
+FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
+                                   int mode, const std::function<bool()> &stillWanted)
+{
+    const SavePrepared made = savePrepare(path, bytes, what, mode);
+    if (!made.failure.ok()) return made.failure;
+    if (stillWanted && !stillWanted()) {
+        ::unlink(made.temp.constData());
         return {ECANCELED, {}};
     }
-    if (error == 0 && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tempName.constData());
+    if (::rename(made.temp.constData(), made.target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(made.temp.constData());
         return saveFailed(error, path, what);
     }
-    if (const int synced = saveSyncFolder(folderName); synced != 0) return saveFailed(synced, path, what);
-    return {};
+    return saveLanded(made, path, what);
+}
+
+FileSave::Result FileSave::replaceSeen(const QString &path, const QByteArray &bytes,
+                                       const std::optional<RegularFile::Stamp> &seen, const QString &what,
+                                       int mode)
+{
+    const SavePrepared made = savePrepare(path, bytes, what, mode);
+    if (!made.failure.ok()) return made.failure;
+    const int error = seen ? saveOverSeen(made, *seen) : saveIntoNothing(made);
+    if (error == ECANCELED) return {ECANCELED, {}};
+    if (error != 0) return saveFailed(error, path, what);
+    return saveLanded(made, path, what);
 }
 
 FileSave::Result FileSave::append(const QString &path, const QByteArray &bytes, const QString &what, int mode)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tessel {
 
@@ -29,8 +32,8 @@ public:
         [[nodiscard]] bool ok() const { return error == 0; }
         // No room left on the disk or in the user's quota.
         [[nodiscard]] bool diskFull() const;
-        // The caller's last look before the rename said no: the old file stays, and `sentence` is empty
-        // (the caller knows why).
+        // The file was not the one the caller meant to replace (its last look said no, or another
+        // program's save came first): that file stays, and `sentence` is empty (the caller knows why).
         [[nodiscard]] bool refused() const;
     };
 
@@ -46,6 +49,15 @@ public:
     // leaves the old file as it is and answers `refused`.
     static Result replace(const QString &path, const QByteArray &bytes, const QString &what = {},
                           int mode = usualMode, const std::function<bool()> &stillWanted = {});
+    // As `replace`, for a change made to the file as it was read (`seen`, its stamp; none: there was no
+    // file): the new text takes its place only while the path still holds that very file. A program
+    // that takes no lock (an editor) may save between the read and the rename, so the rename swaps the
+    // two names in one step and the file it took out is looked at: another program's save goes back
+    // in place at once, and the answer is `refused`, for the caller to read the file again and redo
+    // its change. Where the file system cannot swap names, the look comes just before a plain rename.
+    static Result replaceSeen(const QString &path, const QByteArray &bytes,
+                              const std::optional<RegularFile::Stamp> &seen, const QString &what = {},
+                              int mode = usualMode);
     // Adds `bytes` to the end of `path` (made when missing); a failed append leaves the file as it was.
     static Result append(const QString &path, const QByteArray &bytes, const QString &what = {},
                          int mode = usualMode);
@@ -60,8 +72,8 @@ public:
     // True for a temporary file's name that a write of a process other than `pid` made.
     [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);
 
-    // Runs in `replace` after the new text is written and synced, before it takes the old file's
-    // place (tests kill the process there).
+    // Runs in `replace` and `replaceSeen` after the new text is written and synced, before it takes the
+    // old file's place (tests kill the process there, or save the file as another program would).
     static std::function<void(const QString &path)> &beforeRenameForTests();
 };
 

@@ -10,8 +10,9 @@ namespace tessel {
 // look at the file once more just before the rename.
 //
 // Taking it never blocks: it is tried again for at most `attempts` short pauses (about 10 ms each),
-// so a caller on the main thread waits half a second at the very most, and only while another save
-// of the same folder runs; then `busy` says so and the caller refuses. A folder whose file system
+// so a calendar save on the main thread waits half a second at the very most, and only while another
+// save of the same folder runs (the settings on the main thread try once); then `busy` says so and
+// the caller refuses or tries later. A folder whose file system
 // keeps no locks (or that cannot be opened: the write reports that itself) answers `unsupported`,
 // and the write goes on with its last look alone. Released when
 // the object goes (or when the process dies).

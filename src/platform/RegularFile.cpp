@@ -22,6 +22,12 @@ RegularFile::Read regularFailed(RegularFile::Problem problem, int error = 0)
     return out;
 }
 
+RegularFile::Stamp regularStamp(const struct stat &info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 RegularFile::Problem regularOpenProblem(int error)
 {
     return error == ENOENT || error == ENOTDIR ? RegularFile::Problem::missing
@@ -109,7 +115,19 @@ RegularFile::Read RegularFile::read(const QString &path, qint64 limit)
     } catch (const std::bad_alloc &) {
         return regularFailed(Problem::noMemory);
     }
+    // Taken after the read: a writer in place meanwhile shows in it, not in the bytes alone.
+    if (::fstat(fd, &info) != 0) return regularFailed(Problem::unreadable, errno);
+    out.stamp = regularStamp(info);
     return out;
+}
+
+std::optional<RegularFile::Stamp> RegularFile::stampOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return regularStamp(info);
 }
 
 } // namespace tessel

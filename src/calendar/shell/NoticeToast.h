@@ -35,6 +35,9 @@ public:
 
     NoticeToast(Notice &notice, QWidget *host);
 
+    // The notice it draws.
+    [[nodiscard]] Notice &notice() const { return m_notice; }
+
     // The Undo button's frame in this widget, empty without Undo: the whole frame takes the click.
     [[nodiscard]] QRect undoRect() const { return m_undoRect; }
     // The lines the sentence takes now (at most three).

@@ -388,7 +388,7 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
             IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses, cancel));
     } catch (const std::bad_alloc &) {
         entry->unreadable = true;
-        entry->why = RegularFile::Read{RegularFile::Problem::noMemory, 0, {}}.why(maxFileBytes);
+        entry->why = RegularFile::Read{RegularFile::Problem::noMemory, 0, {}, {}}.why(maxFileBytes);
         return entry;
     }
     // Stopped on the way: nothing of the file is kept, and it is read again when asked for.

@@ -1,19 +1,26 @@
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
+#include "calendar/shell/ShellDelay.h"
+#include "calendar/store/EventStore.h"
 #include "menubar/clock/MenuBarClock.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/presence/PersonGate.h"
 #include "menubar/settings/AppearanceSettings.h"
 #include "menubar/settings/SettingsSaveNotice.h"
 #include "menubar/settings/SettingsWindow.h"
+#include "menubar/shell/AppDelegate.h"
+#include "menubar/shell/MainWindow.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
+#include "support/VdirFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 TESSEL_PRIVATE_MOUNTS()
@@ -30,6 +37,8 @@ class tst_SettingsFullDisk : public QObject
 private slots:
     void changeStaysInMemoryAndTheFileAsItWas();
     void theWindowSaysSoOncePerRunOfFailures();
+    void aFailureAtLaunchIsSaidWhenThePersonLooks_data();
+    void aFailureAtLaunchIsSaidWhenThePersonLooks();
 };
 
 namespace {
@@ -148,6 +157,93 @@ void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 20000);
     QCOMPARE(said.last(), sentence);
     window->hide();
+    calendar::Notice::setAnnouncer({});
+}
+
+void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addRow("the tray panel") << "panel";
+    QTest::addRow("the calendar window") << "calendar window";
+    QTest::addRow("the settings window") << "settings window";
+}
+
+// A launch at login on a full disk: the settings it changes cannot be saved while only the tray icon
+// shows. The person is told when they first look (the tray panel or a window), not into the void at
+// launch; and once there is room again the changes are saved with nothing more done.
+void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
+{
+    QFETCH(QString, where);
+    test::TempHome home;
+    QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("clock.owner"), true);
+    QVERIFY(defaults.sync());
+    const QString file = defaults.filePath();
+    test::FullDisk disk(home.home(), 4 * 1024 * 1024);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    Defaults::reopenAll();
+    QVERIFY(disk.fill());
+    // A notice of an earlier case has had its time.
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
+    calendar::ShellDelay::Timeline timeline;
+    QStringList said;
+    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    const std::function<bool()> personWas = PersonGate::isActive();
+    PersonGate::isActive() = [] { return false; };
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->pointer = [] { return QPoint(500, 300); };
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+
+    // A setting the launch changes, due on the loop's next turn: the disk refuses it.
+    defaults.setValue(QStringLiteral("weather.on"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
+    // Long past the time any notice shows; no window was there to show one.
+    timeline.advance(2 * calendar::Notice::undoShownMs);
+    QVERIFY(!delegate->window() || !delegate->window()->isVisible());
+    QVERIFY(said.isEmpty());
+
+    // The person looks.
+    QWidget *looked = nullptr;
+    if (where == QLatin1String("panel")) {
+        delegate->togglePanel();
+        looked = delegate->panel();
+    } else if (where == QLatin1String("calendar window")) {
+        delegate->showMainWindow();
+        looked = delegate->window();
+    } else {
+        SettingsWindow::shared().show(SettingsTab::appearance);
+        looked = SettingsWindow::shared().window();
+    }
+    QVERIFY(looked);
+    const QString sentence = QStringLiteral("The disk is full: your settings were not saved.");
+    const auto toldThere = [&] {
+        for (const calendar::NoticeToast *toast : looked->findChildren<calendar::NoticeToast *>())
+            if (toast->isVisible() && toast->lines().join(QLatin1Char(' ')) == sentence) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toldThere(), 20000);
+    QCOMPARE(said, QStringList{sentence});
+
+    // Room again: what the launch changed is saved without another change.
+    disk.makeRoom();
+    const auto saved = [&] {
+        QFile f(file);
+        const std::optional<QVariantMap> values =
+            Defaults::parse(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        return values && values->value(QStringLiteral("weather.on")) == QVariant(true);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(saved(), 20000);
+    QVERIFY(defaults.lastWriteError().isEmpty());
+    QCOMPARE(said, QStringList{sentence});
+    timeline.advance(calendar::Notice::plainShownMs);
+    QVERIFY(!calendar::Notice::shared().text());
+
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->hide();
+    delegate.reset();
+    PersonGate::isActive() = personWas;
     calendar::Notice::setAnnouncer({});
 }
 
