@@ -1,14 +1,21 @@
 #include "menubar/shell/Entry.h"
+#include "platform/StallWatch.h"
+#include "support/TempHome.h"
+#include "support/XDesktop.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
 
+using namespace tessel;
 using namespace tessel::menubar;
 
-// The program entry: which runs are command-line runs, and that a run no self-test claims launches
-// the tray application.
+// The program entry: which runs are command-line runs, that a run no self-test claims launches the
+// tray application, and how the launched program stands in its session: on the display it chose for
+// itself alone, and ending cleanly when told to quit.
 class gui_Entry : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,7 @@ private slots:
     void launchesWithTrayIcon_data();
     void launchesWithTrayIcon();
     void noThreadBeforeTheApplication();
+    void quitAfterSettingsUnderTheStallWatch();
 };
 
 void gui_Entry::commandLineMark_data()
@@ -106,9 +114,9 @@ void gui_Entry::noThreadBeforeTheApplication()
 {
     // The watch reports every thread started while no application object exists, whatever its timing:
     // a launch that started one could lose its main thread to it on a busy machine.
-    QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_THREAD_WATCH));
+    QProcess app;
     app.setProcessEnvironment(environment);
     app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(app.waitForStarted());
@@ -121,6 +129,80 @@ void gui_Entry::noThreadBeforeTheApplication()
     QVERIFY2(errors.contains(QLatin1String("thread-watch: on")), qPrintable(errors));
     QVERIFY2(!errors.contains(QLatin1String("before the application object")), qPrintable(errors));
     QVERIFY2(!errors.contains(QLatin1String("not created in the main() thread")), qPrintable(errors));
+}
+
+namespace {
+// The first line of the stall watch's file at `path` that matches `pattern`, once one is there; empty
+// when none came within a while.
+QString entryStallLine(const QString &path, const QString &pattern)
+{
+    const QRegularExpression match(pattern);
+    QString found;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (match.match(QString::fromUtf8(line)).hasMatch()) {
+                    found = QString::fromUtf8(line);
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000);
+    return came ? found : QString();
+}
+
+// Ends the program as the session does (SIGTERM); true when it ended by itself within a while.
+bool entryQuit(QProcess &app)
+{
+    app.terminate();
+    if (app.waitForFinished(20000)) return true;
+    app.kill();
+    app.waitForFinished(5000);
+    return false;
+}
+} // namespace
+
+void gui_Entry::quitAfterSettingsUnderTheStallWatch()
+{
+    // The watch notes every window shown; the windows still open when the application object goes
+    // (the settings window, kept hidden once closed) outlive it.
+    test::TempHome home;
+    const QString stalls = home.file(QStringLiteral("stalls.log"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(StallWatch::logVariable), stalls);
+    // The C library overwrites every block it frees (none kept aside unwritten in a per-thread cache):
+    // memory used after it went reads as garbage every time, not only where the heap happens to have
+    // reused it.
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(app.waitForStarted());
+    QVERIFY2(!entryStallLine(stalls, QStringLiteral(" shown \\S*MainWindow ")).isEmpty(),
+             "the calendar window never showed");
+    const QString window =
+        test::XDesktop::xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId()),
+                                 "--name", "^Tessel Calendar$"})
+            .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!window.isEmpty());
+    test::XDesktop::xdotool({"windowactivate", "--sync", window});
+    test::XDesktop::xdotool({"key", "ctrl+comma"});
+    QVERIFY2(!entryStallLine(stalls, QStringLiteral(" shown \\S*SettingsRoot ")).isEmpty(),
+             "Ctrl+, opened no settings window");
+    // Closed as a person closes it: the window manager's close key.
+    test::XDesktop::xdotool({"key", "alt+F4"});
+    QVERIFY2(!entryStallLine(stalls, QStringLiteral(" hidden \\S*SettingsRoot ")).isEmpty(),
+             "the settings window did not close");
+    QVERIFY2(entryQuit(app), "the quit did not end the program");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    // Nothing for the next launch to send.
+    QVERIFY(
+        !QFileInfo::exists(home.home() + QStringLiteral("/.local/state/tessel-calendar/crash-report.txt")));
 }
 
 QTEST_MAIN(gui_Entry)
