@@ -22,6 +22,7 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
+#include "platform/ApplicationArguments.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/FileSave.h"
 #include "platform/HeapTuning.h"
@@ -111,12 +112,13 @@ int main(int argc, char **argv)
 
     const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object; with an X
-    // display the program is an X11 client, also inside a Wayland session.
-    DisplayPlatform::apply(commandLineRun);
+    // display the program is an X11 client, also inside a Wayland session. The choice goes to Qt among
+    // the arguments, so the programs this one starts choose their own.
+    ApplicationArguments qtArguments(argc, argv, DisplayPlatform::chosen(commandLineRun));
     // No thread may start before this: Qt takes the first thread that reaches it as the main thread,
     // and a worker that got there first would leave this thread's event loop unwoken by the display.
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    WatchedApplication application(argc, argv);
+    WatchedApplication application(qtArguments.count(), qtArguments.values());
     storedApp() = &application;
     // The running application has the diagnostics' redaction rules and unwinder and the clock's date
     // formats made on workers while the launch goes on, so no launch step waits for them.

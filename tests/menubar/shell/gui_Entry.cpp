@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessel;
@@ -31,6 +32,8 @@ private slots:
     void launchesWithTrayIcon();
     void noThreadBeforeTheApplication();
     void quitAfterSettingsUnderTheStallWatch();
+    void programsItStartsChooseTheirOwnPlatform_data();
+    void programsItStartsChooseTheirOwnPlatform();
 };
 
 void gui_Entry::commandLineMark_data()
@@ -203,6 +206,52 @@ void gui_Entry::quitAfterSettingsUnderTheStallWatch()
     // Nothing for the next launch to send.
     QVERIFY(
         !QFileInfo::exists(home.home() + QStringLiteral("/.local/state/tessel-calendar/crash-report.txt")));
+}
+
+void gui_Entry::programsItStartsChooseTheirOwnPlatform_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM as the person set it, or nothing
+    QTest::addRow("the program's own choice stays its own") << QString();
+    QTest::addRow("the person's choice reaches them") << QStringLiteral("xcb");
+}
+
+void gui_Entry::programsItStartsChooseTheirOwnPlatform()
+{
+    // Every launch asks the desktop's settings tool whether to animate: a stand-in for it notes the
+    // environment it was started with.
+    QFETCH(QString, platform);
+    test::TempHome home;
+    QTemporaryDir tools;
+    const QString noted = tools.filePath(QStringLiteral("gsettings.env"));
+    QFile script(tools.filePath(QStringLiteral("gsettings")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nenv > '%1.part' && mv '%1.part' '%1'\nexit 1\n").arg(noted).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       tools.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(app.waitForStarted());
+    // The program itself is an X11 client all the same.
+    const bool docked = entryIconDocks(app);
+    const bool asked = QTest::qWaitFor([&] { return QFileInfo::exists(noted); }, 30000);
+    QVERIFY(entryQuit(app));
+    QVERIFY(docked);
+    QVERIFY2(asked, "the program started no settings tool");
+    QFile file(noted);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY")),
+             qPrintable(lines.join('\n')));
+    const QStringList platforms = lines.filter(QRegularExpression(QStringLiteral("^QT_QPA_PLATFORM=")));
+    QCOMPARE(platforms,
+             platform.isEmpty() ? QStringList() : QStringList{QStringLiteral("QT_QPA_PLATFORM=") + platform});
 }
 
 QTEST_MAIN(gui_Entry)
