@@ -18,4 +18,9 @@ QByteArray chosen(bool commandLineRun)
     return choose(commandLineRun, [](const char *name) { return qgetenv(name); });
 }
 
+bool waylandSession(const Variable &variable)
+{
+    return !variable("WAYLAND_DISPLAY").isEmpty() || variable("XDG_SESSION_TYPE") == "wayland";
+}
+
 } // namespace tessel::DisplayPlatform

@@ -19,6 +19,9 @@ using Variable = std::function<QByteArray(const char *)>;
 [[nodiscard]] QByteArray choose(bool commandLineRun, const Variable &variable);
 // What `choose` answers from this process's environment.
 [[nodiscard]] QByteArray chosen(bool commandLineRun);
+// Whether the person's session is a Wayland one, also where it offers an X display (XWayland) that
+// this program then draws on: WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE says "wayland".
+[[nodiscard]] bool waylandSession(const Variable &variable);
 } // namespace DisplayPlatform
 
 } // namespace tessel

@@ -1,3 +1,5 @@
+#include "menubar/quickentry/QuickEntryHotkey.h"
+#include "menubar/quickentry/TesselQuickEntryModel.h"
 #include "menubar/shell/Entry.h"
 #include "platform/StallWatch.h"
 #include "support/TempHome.h"
@@ -5,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
@@ -16,7 +20,7 @@ using namespace tessel::menubar;
 
 // The program entry: which runs are command-line runs, that a run no self-test claims launches the
 // tray application, and how the launched program stands in its session: on the display it chose for
-// itself alone, and ending cleanly when told to quit.
+// itself alone, with the global shortcut the session can give, and ending cleanly when told to quit.
 class gui_Entry : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,8 @@ private slots:
     void quitAfterSettingsUnderTheStallWatch();
     void programsItStartsChooseTheirOwnPlatform_data();
     void programsItStartsChooseTheirOwnPlatform();
+    void quickEntryShortcutFollowsTheSession_data();
+    void quickEntryShortcutFollowsTheSession();
 };
 
 void gui_Entry::commandLineMark_data()
@@ -157,6 +163,23 @@ QString entryStallLine(const QString &path, const QString &pattern)
     return came ? found : QString();
 }
 
+// What the program stored in the settings file of `home` under `key`, once it is there; empty when it
+// never came.
+QString entryStoredText(const test::TempHome &home, const char *key)
+{
+    const QString path = home.home() + QStringLiteral("/.config/tessel-calendar/defaults.json");
+    QString value;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            value = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key)).toString();
+            return !value.isEmpty();
+        },
+        30000);
+    return came ? value : QString();
+}
+
 // Ends the program as the session does (SIGTERM); true when it ended by itself within a while.
 bool entryQuit(QProcess &app)
 {
@@ -252,6 +275,44 @@ void gui_Entry::programsItStartsChooseTheirOwnPlatform()
     const QStringList platforms = lines.filter(QRegularExpression(QStringLiteral("^QT_QPA_PLATFORM=")));
     QCOMPARE(platforms,
              platform.isEmpty() ? QStringList() : QStringList{QStringLiteral("QT_QPA_PLATFORM=") + platform});
+}
+
+void gui_Entry::quickEntryShortcutFollowsTheSession_data()
+{
+    // Each with the X server of this session in DISPLAY.
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("status");
+    QTest::addRow("an X11 session grabs it")
+        << QStringLiteral("XDG_SESSION_TYPE") << QStringLiteral("x11") << QStringLiteral("ready");
+    QTest::addRow("a Wayland display beside the X one")
+        << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-tessel-test")
+        << QString::fromLatin1(QuickEntryHotkey::unavailable);
+    QTest::addRow("a session that says it is Wayland's")
+        << QStringLiteral("XDG_SESSION_TYPE") << QStringLiteral("wayland")
+        << QString::fromLatin1(QuickEntryHotkey::unavailable);
+}
+
+void gui_Entry::quickEntryShortcutFollowsTheSession()
+{
+    // Through XWayland a grab would reach the program only while one of its own windows has the
+    // keyboard: no global shortcut, whatever the grab answers.
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, status);
+    test::TempHome home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(app.waitForStarted());
+    // It draws on the X display all the same.
+    const bool docked = entryIconDocks(app);
+    const QString stored = entryStoredText(home, TesselQuickEntryModel::statusKey);
+    QVERIFY(entryQuit(app));
+    QVERIFY(docked);
+    QCOMPARE(stored, status);
 }
 
 QTEST_MAIN(gui_Entry)
