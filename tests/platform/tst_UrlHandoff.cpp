@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tessel;
@@ -84,6 +85,20 @@ int handoffReap(pid_t child)
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A unix socket listening at `path`, or -1.
+int handoffListen(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = handoffAddress(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 // Handing a second launch's URL to the running instance.
@@ -393,7 +408,7 @@ private slots:
     {
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("answers");
-        // Its answer comes long after the sender's 300 ms for connecting and writing.
+        // Its answer comes long after the message went out.
         QTest::newRow("slow but alive") << 1500 << true;
         // It ends without answering: the sender stops waiting when the connection closes.
         QTest::newRow("ends unanswered") << 300 << false;
@@ -430,12 +445,56 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         const UrlHandoff::Sent forwarded =
-            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
+            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
         const qint64 took = waited.elapsed();
         QCOMPARE(handoffReap(child), 0);
         QCOMPARE(forwarded, answers ? UrlHandoff::Sent::taken : UrlHandoff::Sent::notTaken);
         // Neither waits for the limit kept for an instance that lives but never answers.
-        QVERIFY2(took < UrlHandoff::answerLimitMs / 2, qPrintable(QString::number(took)));
+        QVERIFY2(took < UrlHandoff::waitLimitMs / 2, qPrintable(QString::number(took)));
+    }
+
+    void aRunningInstanceThatDoesNotTakeTheRequestEndsTheLaunch_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reads");
+        // More than the socket keeps unread: the writes wait on it.
+        QTest::addRow("it reads nothing of a long request") << 8 << false;
+        QTest::addRow("it reads the request and never answers") << 1 << true;
+    }
+    void aRunningInstanceThatDoesNotTakeTheRequestEndsTheLaunch()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, reads);
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("urls.sock"));
+        const int listener = handoffListen(name);
+        QVERIFY(listener >= 0);
+        int stop[2];
+        QCOMPARE(::pipe(stop), 0);
+        // The instance lives: it lets the launch in and keeps the connection open until told.
+        std::thread instance([listener, reads, stop] {
+            pollfd incoming{listener, POLLIN, 0};
+            if (::poll(&incoming, 1, 30000) <= 0) return;
+            const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            pollfd waits[2] = {{stop[0], POLLIN, 0}, {peer, POLLIN, 0}};
+            char buffer[65536];
+            while (::poll(waits, reads ? 2 : 1, 30000) > 0 && !(waits[0].revents & POLLIN)) {
+                if (::read(peer, buffer, sizeof buffer) <= 0) break;
+            }
+            ::close(peer);
+        });
+        HandoffLog log;
+        const UrlHandoff::Sent sent = UrlHandoff::forward(handoffLongUrls(count, 125 * 1024), name, 1000);
+        (void)!::write(stop[1], "s", 1);
+        instance.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+        ::close(listener);
+        // Not a second copy beside the one that lives: the launch ends, and says why.
+        QCOMPARE(sent, UrlHandoff::Sent::refused);
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(QLatin1String("has not taken this launch's request")),
+                 qPrintable(log.lines.first()));
     }
 
 private:

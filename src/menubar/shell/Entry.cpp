@@ -139,15 +139,13 @@ int main(int argc, char **argv)
     if (auto status = Selftests::run(arguments)) return *status;
 
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
-    // return) or, with none, a reopen, and ends. URLs a running instance cannot take whole end the
-    // launch too (the log says so): it never runs beside the running one.
+    // return) or, with none, a reopen, and ends. A running instance that cannot take them whole, or
+    // does not take them in time, ends the launch too (the log says so): it never runs beside the
+    // running one.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty()) {
-        if (UrlHandoff::forwardReopen(atLogin)) return 0;
-    } else if (const UrlHandoff::Sent sent = UrlHandoff::forward(launchUrls);
-               sent != UrlHandoff::Sent::notTaken) {
-        return sent == UrlHandoff::Sent::taken ? 0 : 1;
-    }
+    const UrlHandoff::Sent sent =
+        launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls);
+    if (sent != UrlHandoff::Sent::notTaken) return sent == UrlHandoff::Sent::taken ? 0 : 1;
 
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
     // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a
