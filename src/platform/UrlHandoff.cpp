@@ -1,5 +1,6 @@
 #include "platform/UrlHandoff.h"
 
+#include "platform/HeapTuning.h"
 #include "platform/SystemLog.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
@@ -30,6 +32,12 @@ namespace {
 constexpr const char *urlHandoffReopenLine = "!reopen";
 constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
 constexpr mode_t urlHandoffFolderMode = 0700;
+// A URL's line: as the launch was given it, its non-ASCII letters kept (percent-encoded they would take
+// three bytes a byte, more than the launch could carry).
+constexpr QUrl::FormattingOptions urlHandoffLineForm =
+    QUrl::FormattingOptions(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved);
+// A message past this size makes the listener give its freed memory back to the system at once.
+constexpr qsizetype urlHandoffBigMessageBytes = 1024 * 1024;
 
 // Empty when `path` is a real folder (not a link) owned by `uid` with mode 0700, else the reason.
 QString urlHandoffFolderProblem(const QString &path, uint uid)
@@ -133,7 +141,7 @@ UrlHandoff::Sent UrlHandoff::forward(const QList<QUrl> &urls, const QString &nam
 {
     QByteArray message;
     for (const QUrl &url : urls)
-        message += url.toEncoded() + '\n';
+        message += url.toString(urlHandoffLineForm).toUtf8() + '\n';
     return send(message, name, limitMs);
 }
 
@@ -215,38 +223,71 @@ bool UrlHandoff::listen(const QString &name)
                 socket->deleteLater();
                 continue;
             }
-            socket->setReadBufferSize(maxMessageBytes);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() >= maxMessageBytes) socket->abort();
-                    return;
-                }
-                QList<QUrl> urls;
-                std::optional<bool> reopen;
-                bool ended = false;
-                while (socket->canReadLine()) {
-                    const QByteArray line = socket->readLine().trimmed();
-                    if (line.isEmpty()) {
-                        ended = true;
-                        break;
-                    }
-                    if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
-                        reopen = line == urlHandoffReopenAtLoginLine;
-                    else
-                        urls << QUrl::fromEncoded(line, QUrl::StrictMode);
-                }
-                for (const QUrl &url : urls) {
-                    if (url.isValid()) emit urlReceived(url);
-                }
-                if (reopen) emit reopenRequested(*reopen);
-                if (ended) {
-                    socket->write("ok\n");
-                    socket->disconnectFromServer();
-                }
-            });
+            take(socket);
         }
     });
     return true;
+}
+
+void UrlHandoff::take(QLocalSocket *socket)
+{
+    // The message so far, and how far it has been searched for its empty line.
+    struct Message
+    {
+        QByteArray bytes;
+        qsizetype searched = 0;
+        bool done = false;
+    };
+    auto message = std::make_shared<Message>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] {
+        if (message->done) {
+            socket->readAll();
+            return;
+        }
+        message->bytes += socket->read(maxMessageBytes + 1 - message->bytes.size());
+        // The message ends with an empty line: at its start, or after another line's end.
+        qsizetype end = -1;
+        if (message->bytes.startsWith('\n')) {
+            end = 0;
+        } else {
+            const qsizetype at =
+                message->bytes.indexOf("\n\n", std::max<qsizetype>(0, message->searched - 1));
+            if (at >= 0) end = at + 1;
+        }
+        message->searched = message->bytes.size();
+        const bool big = message->bytes.size() >= urlHandoffBigMessageBytes;
+        if (end < 0 && message->bytes.size() <= maxMessageBytes) return;
+        message->done = true;
+        if (end < 0 || end + 1 > maxMessageBytes) {
+            // No launch sends this much: none of it is told, and its memory goes back to the system.
+            SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
+                                            "carry; it was cut and nothing of it was taken")
+                                 .arg(maxMessageBytes));
+            message->bytes = QByteArray();
+            socket->abort();
+            socket->deleteLater();
+            if (big) HeapTuning::release();
+            return;
+        }
+        QList<QUrl> urls;
+        std::optional<bool> reopen;
+        for (const QByteArray &raw : QByteArray::fromRawData(message->bytes.constData(), end).split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.isEmpty()) continue;
+            if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
+                reopen = line == urlHandoffReopenAtLoginLine;
+            else
+                urls << QUrl::fromEncoded(line, QUrl::StrictMode);
+        }
+        message->bytes = QByteArray();
+        if (big) HeapTuning::release();
+        for (const QUrl &url : urls) {
+            if (url.isValid()) emit urlReceived(url);
+        }
+        if (reopen) emit reopenRequested(*reopen);
+        socket->write("ok\n");
+        socket->disconnectFromServer();
+    });
 }
 
 void UrlHandoff::close()

@@ -8,19 +8,22 @@
 #include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace tessel {
 
 // Keeps one running instance per session: a later launch of the program hands the running instance
 // the URLs it was started with (the browser opening "tesselcalendar://auth?...") or, with no URL, a
 // reopen request, over a local socket in the runtime folder, and exits. The running instance listens
-// once at launch and tells each URL and reopen on the main thread. Protocol: one percent-encoded URL
-// per line (or the line "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty
-// line, then the listener answers "ok".
+// once at launch and tells each URL and reopen on the main thread. Protocol: one URL per line, written
+// as the launch was given it with anything but its non-ASCII letters percent-encoded (or the line
+// "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty line, then the listener
+// answers "ok".
 //
 // A launch may carry URLs of any length the system lets it be given (one argument up to 128 KiB, all of
-// them together up to 6 MiB on Linux): they are handed over whole. Should a launch's message still be
-// longer than a running instance takes, the launch refuses to hand it over.
+// them together up to 6 MiB on Linux): they are handed over whole. A message longer than a launch can
+// carry is no launch's: the launch refuses to send it, and the listener cuts a connection that sends
+// more, tells none of it, and gives the memory it held back to the system.
 //
 // A launch that finds the running instance never becomes a second one. It waits for the instance, busy
 // as it may be, for as long as the instance lives (its end closes the connection, and the launch then
@@ -38,9 +41,9 @@ class UrlHandoff : public QObject
 public:
     static UrlHandoff &shared();
     static constexpr const char *socketName = "tessel-calendar.urls";
-    // The most one later launch may send: its URLs, then the empty line. Past all a launch's arguments
-    // can hold, even were every byte of them percent-encoded (three bytes each).
-    static constexpr qint64 maxMessageBytes = 20 * 1024 * 1024;
+    // The most one later launch may send: its URLs, each with its line's end, then the empty line. No
+    // more than all a launch's arguments can hold (each with the byte that ends it).
+    static constexpr qint64 maxMessageBytes = 6 * 1024 * 1024;
 
     // What became of a launch's URLs.
     enum class Sent {
@@ -89,6 +92,9 @@ signals:
 private:
     UrlHandoff() = default;
     static Sent send(const QByteArray &lines, const QString &name, int limitMs);
+    // Reads one later launch's message from `socket` (a peer of this user), tells it when it is whole and
+    // answers; cuts the connection when it grows past `maxMessageBytes`.
+    void take(QLocalSocket *socket);
     QLocalServer *m_server = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/HeapTuning.h"
 #include "platform/SystemLog.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -23,11 +25,14 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tessel;
 
 namespace {
 constexpr uid_t handoffStranger = 65534; // "nobody"
+// All of a launch's arguments together, their ends included, on Linux (and its environment with them).
+constexpr qint64 handoffLaunchCarries = 6 * 1024 * 1024;
 
 mode_t handoffModeOf(const QString &path)
 {
@@ -99,6 +104,14 @@ int handoffListen(const QString &path)
     return fd;
 }
 
+// The memory the process holds in pages of its own, in bytes.
+qint64 handoffResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
 } // namespace
 
 // Handing a second launch's URL to the running instance.
@@ -495,6 +508,72 @@ private slots:
         QCOMPARE(log.lines.size(), 1);
         QVERIFY2(log.lines.first().contains(QLatin1String("has not taken this launch's request")),
                  qPrintable(log.lines.first()));
+    }
+
+    void aConnectionLongerThanALaunchIsCut()
+    {
+        // As the program runs: freed memory stays in the heap unless given back.
+        HeapTuning::apply();
+        const QString name = m_home.path() + QStringLiteral("/cut.sock");
+        QVERIFY(UrlHandoff::shared().listen(name));
+        QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
+        QTest::qWait(50);
+        const qint64 before = handoffResidentBytes();
+        // Four connections, each sending a URL longer than a launch can carry, and waiting.
+        constexpr int connections = 4;
+        std::atomic<int> cut{0};
+        std::atomic<int> finished{0};
+        const sockaddr_un address = handoffAddress(name);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < connections; ++i) {
+            senders.emplace_back([&] {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                bool ended = false;
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+                    static const QByteArray chunk(64 * 1024, 'a');
+                    qint64 left = handoffLaunchCarries + 1;
+                    const QByteArray head("tesselcalendar://auth?state=");
+                    left -= ::send(fd, head.constData(), head.size(), MSG_NOSIGNAL);
+                    while (left > 0) {
+                        const ssize_t sent =
+                            ::send(fd, chunk.constData(), size_t(std::min<qint64>(left, chunk.size())),
+                                   MSG_NOSIGNAL);
+                        if (sent <= 0) break;
+                        left -= sent;
+                    }
+                    // Cut: the listener closes the connection.
+                    char answer[16];
+                    pollfd wait{fd, POLLIN, 0};
+                    ended =
+                        left > 0 || (::poll(&wait, 1, 20000) > 0 && ::read(fd, answer, sizeof answer) <= 0);
+                }
+                ::close(fd);
+                if (ended) ++cut;
+                ++finished;
+            });
+        }
+        const bool over = QTest::qWaitFor([&] { return finished == connections; }, 60000);
+        for (std::thread &sender : senders)
+            sender.join();
+        QVERIFY(over);
+        QCOMPARE(cut.load(), connections);
+        QCOMPARE(received.count(), 0);
+        // What they held is given back, not kept for the life of the program.
+        QTest::qWait(50);
+        const qint64 after = handoffResidentBytes();
+        QVERIFY2(after - before < handoffLaunchCarries / 2,
+                 qPrintable(QStringLiteral("%1 bytes before, %2 after").arg(before).arg(after)));
+        // And the next launch is taken as before.
+        UrlHandoff::Sent sent = UrlHandoff::Sent::notTaken;
+        QThread *next = QThread::create([&] {
+            sent = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
+        });
+        next->start();
+        QVERIFY(QTest::qWaitFor([&] { return next->isFinished(); }, 10000));
+        delete next;
+        UrlHandoff::shared().close();
+        QCOMPARE(sent, UrlHandoff::Sent::taken);
+        QCOMPARE(received.count(), 1);
     }
 
 private:
