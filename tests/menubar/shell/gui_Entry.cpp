@@ -125,6 +125,18 @@ void gui_Entry::noThreadBeforeTheApplication()
     // a launch that started one could lose its main thread to it on a busy machine.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_THREAD_WATCH));
+    // Its silence on the program counts only once it has spoken of a program that starts such a thread.
+    QProcess decoy;
+    decoy.setProcessEnvironment(environment);
+    decoy.start(QStringLiteral(TESSEL_EARLY_THREAD), {});
+    QVERIFY(decoy.waitForFinished(20000));
+    QCOMPARE(decoy.exitCode(), 0);
+    const QString decoyErrors = QString::fromLocal8Bit(decoy.readAllStandardError());
+    QVERIFY2(decoyErrors.contains(QLatin1String("thread-watch: on")), qPrintable(decoyErrors));
+    QVERIFY2(
+        decoyErrors.contains(QLatin1String("thread-watch: a thread started before the application object")),
+        qPrintable(decoyErrors));
+
     QProcess app;
     app.setProcessEnvironment(environment);
     app.start(QStringLiteral(TESSEL_APP_BINARY), {});
