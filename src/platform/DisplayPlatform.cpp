@@ -4,7 +4,7 @@
 
 namespace tessel::DisplayPlatform {
 
-QByteArray choose(bool commandLineRun, const std::function<QByteArray(const char *)> &variable)
+QByteArray choose(bool commandLineRun, const Variable &variable)
 {
     if (!variable("QT_QPA_PLATFORM").isEmpty()) return {};
     const bool x11 = !variable("DISPLAY").isEmpty();
@@ -13,10 +13,14 @@ QByteArray choose(bool commandLineRun, const std::function<QByteArray(const char
     return {};
 }
 
-void apply(bool commandLineRun)
+QByteArray chosen(bool commandLineRun)
 {
-    const QByteArray chosen = choose(commandLineRun, [](const char *name) { return qgetenv(name); });
-    if (!chosen.isEmpty()) qputenv("QT_QPA_PLATFORM", chosen);
+    return choose(commandLineRun, [](const char *name) { return qgetenv(name); });
+}
+
+bool waylandSession(const Variable &variable)
+{
+    return !variable("WAYLAND_DISPLAY").isEmpty() || variable("XDG_SESSION_TYPE") == "wayland";
 }
 
 } // namespace tessel::DisplayPlatform

@@ -1,5 +1,6 @@
 #include "platform/GlobalKeyGrab.h"
 
+#include "platform/DisplayPlatform.h"
 #include "platform/XQueries.h"
 
 #include <QAbstractNativeEventFilter>
@@ -85,9 +86,10 @@ GlobalKeyGrab::~GlobalKeyGrab()
 int GlobalKeyGrab::grab(const Chord &chord)
 {
     release();
+    if (DisplayPlatform::waylandSession([](const char *name) { return qgetenv(name); })) return noX11Session;
 #ifdef TESSEL_HAVE_XCB
     xcb_connection_t *c = XQueries::appConnection();
-    if (!c) return noDisplay;
+    if (!c) return noX11Session;
     const quint8 keycode = grabKeycode(c, chord.keysym);
     if (!keycode) return 1; // BadRequest: the layout has no such key
     const xcb_window_t root = XQueries::root(c);
@@ -116,7 +118,7 @@ int GlobalKeyGrab::grab(const Chord &chord)
     return 0;
 #else
     Q_UNUSED(chord);
-    return noDisplay;
+    return noX11Session;
 #endif
 }
 

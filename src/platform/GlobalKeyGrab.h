@@ -8,8 +8,11 @@ namespace tessel {
 
 // A system-wide key chord taken on the X server: the chord is grabbed on the root window (also with
 // Caps Lock and Num Lock held, so they do not hide it) and a native event filter, installed once,
-// turns its presses into `pressed`. One chord at a time. Without an X11 display (Wayland, offscreen)
-// nothing can be grabbed. One shared instance on the main thread, kept for the process.
+// turns its presses into `pressed`. One chord at a time. Only an X11 session has global shortcuts:
+// without an X11 display (offscreen, a native Wayland window) nothing can be grabbed, and inside a
+// Wayland session nothing is, though the program draws on its X display (XWayland) — a key taken there
+// reaches the program only while one of its own X11 windows has the keyboard. One shared instance on
+// the main thread, kept for the process.
 class GlobalKeyGrab : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,8 @@ public:
     static constexpr quint16 shift = 1;
     static constexpr quint16 control = 4;
     static constexpr quint16 alt = 8;
-    // The result of a grab that found no X11 display.
-    static constexpr int noDisplay = -1;
+    // The result of a grab outside an X11 session: no X11 display, or a Wayland session's.
+    static constexpr int noX11Session = -1;
 
     struct Chord
     {
@@ -32,7 +35,8 @@ public:
     ~GlobalKeyGrab() override;
 
     // Takes `chord` in place of the one held (which is let go first): 0 on success, the X error code
-    // when the server refuses (10, BadAccess, while another client holds it), `noDisplay` without X11.
+    // when the server refuses (10, BadAccess, while another client holds it), `noX11Session` outside an
+    // X11 session.
     int grab(const Chord &chord);
     // Lets the held chord go; nothing when none is held.
     void release();

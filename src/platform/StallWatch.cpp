@@ -79,7 +79,7 @@ void StallWatch::attach(QAbstractEventDispatcher *dispatcher)
 {
     if (!dispatcher) return;
     QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] { aboutToBlock(); },
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, &m_listener, [this] { aboutToBlock(); },
         Qt::DirectConnection);
 }
 
@@ -185,7 +185,8 @@ void StallWatch::noteShown(QObject *receiver, QEvent *event)
     if (exposed == m_shown.contains(window)) return;
     if (exposed) {
         m_shown.insert(window);
-        QObject::connect(window, &QObject::destroyed, window, [this, window] { m_shown.remove(window); });
+        QObject::connect(window, &QObject::destroyed, &m_listener,
+                         [this, window] { m_shown.remove(window); });
     } else {
         m_shown.remove(window);
     }

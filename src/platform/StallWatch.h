@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -10,7 +11,6 @@
 
 class QAbstractEventDispatcher;
 class QEvent;
-class QObject;
 
 namespace tessel {
 
@@ -36,7 +36,8 @@ namespace tessel {
 //   <ms> focus <class> "<name>" "<spoken name, or a button's title>" at <x>,<y> <width>x<height>
 //   <ms> painted <class>                                     (the first paint of a widget of that class)
 // Made once at launch by the application object, which hands it every delivery of the main thread;
-// used on the main thread only.
+// used on the main thread only. It may go before the objects it listens to (the application object
+// drops it before its base deletes the windows still open): what it connected goes with it.
 class StallWatch
 {
 public:
@@ -85,6 +86,9 @@ private:
     // kernel does not say).
     [[nodiscard]] qint64 readyNs() const;
 
+    // The receiver of every connection the watch makes: gone with the watch, so no window that outlives
+    // it calls back into it.
+    QObject m_listener;
     QFile m_file;
     int m_schedstat = -1; // the main thread's scheduling counts, kept open
     int m_thresholdMs = defaultThresholdMs;

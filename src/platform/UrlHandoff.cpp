@@ -1,15 +1,19 @@
 #include "platform/UrlHandoff.h"
 
+#include "platform/HeapTuning.h"
 #include "platform/SystemLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
@@ -28,6 +32,12 @@ namespace {
 constexpr const char *urlHandoffReopenLine = "!reopen";
 constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
 constexpr mode_t urlHandoffFolderMode = 0700;
+// A URL's line: as the launch was given it, its non-ASCII letters kept (percent-encoded they would take
+// three bytes a byte, more than the launch could carry).
+constexpr QUrl::FormattingOptions urlHandoffLineForm =
+    QUrl::FormattingOptions(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved);
+// A message past this size makes the listener give its freed memory back to the system at once.
+constexpr qsizetype urlHandoffBigMessageBytes = 1024 * 1024;
 
 // Empty when `path` is a real folder (not a link) owned by `uid` with mode 0700, else the reason.
 QString urlHandoffFolderProblem(const QString &path, uint uid)
@@ -57,6 +67,19 @@ bool urlHandoffPeerIsUs(qintptr descriptor, const char *who)
                          .arg(QLatin1String(who), peer ? QStringLiteral("user %1").arg(*peer)
                                                        : QStringLiteral("an unknown user")));
     return false;
+}
+
+// A line that ends this launch: the system log keeps it, and the person who started it reads it.
+void urlHandoffEnding(const QString &line)
+{
+    SystemLog::write(line);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+// What is left of `deadline`, in the milliseconds Qt's waits take.
+int urlHandoffLeft(const QDeadlineTimer &deadline)
+{
+    return int(std::max<qint64>(deadline.remainingTime(), 0));
 }
 } // namespace
 
@@ -114,53 +137,61 @@ QList<QUrl> UrlHandoff::urlsIn(const QStringList &arguments, const QStringList &
     return urls;
 }
 
-UrlHandoff::Sent UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int timeoutMs)
+UrlHandoff::Sent UrlHandoff::forward(const QList<QUrl> &urls, const QString &name, int limitMs)
 {
     QByteArray message;
     for (const QUrl &url : urls)
-        message += url.toEncoded() + '\n';
-    return send(message, name, timeoutMs);
+        message += url.toString(urlHandoffLineForm).toUtf8() + '\n';
+    return send(message, name, limitMs);
 }
 
-bool UrlHandoff::forwardReopen(bool atLogin, const QString &name, int timeoutMs)
+UrlHandoff::Sent UrlHandoff::forwardReopen(bool atLogin, const QString &name, int limitMs)
 {
     return send(QByteArray(atLogin ? urlHandoffReopenAtLoginLine : urlHandoffReopenLine) + '\n', name,
-                timeoutMs) == Sent::taken;
+                limitMs);
 }
 
-UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, int timeoutMs)
+UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, int limitMs)
 {
     if (name.isEmpty()) return Sent::notTaken;
+    const QDeadlineTimer deadline(limitMs);
+    const auto waited = [&] {
+        urlHandoffEnding(QStringLiteral("hand-off: the running instance has not taken this launch's request "
+                                        "in %1 s; this launch ends")
+                             .arg(limitMs / 1000.0));
+        return Sent::refused;
+    };
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) return Sent::notTaken;
+    // A socket nobody listens on is refused at once. A running instance whose queue of connections is
+    // full leaves the attempt pending: it is there, and is waited for like one slow to read.
+    if (!socket.waitForConnected(urlHandoffLeft(deadline)))
+        return socket.state() == QLocalSocket::ConnectingState ? waited() : Sent::notTaken;
     // A listener of another user would take sign-in returns and end every launch.
     if (!urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance")) return Sent::notTaken;
     const QByteArray message = lines + '\n';
     if (message.size() > maxMessageBytes) {
         // Cut short it would be another URL; going on beside the running instance would be a second one.
-        SystemLog::write(QStringLiteral("hand-off: this launch's URLs take %1 bytes, more than the %2 the "
+        urlHandoffEnding(QStringLiteral("hand-off: this launch's URLs take %1 bytes, more than the %2 the "
                                         "running instance takes; nothing was handed over and this launch "
                                         "ends")
                              .arg(message.size())
                              .arg(maxMessageBytes));
         return Sent::refused;
     }
+    // A long message goes out in many writes, each as the running instance reads, and the instance
+    // answers from its main loop: a busy machine may hold either up for seconds. The instance is waited
+    // for as long as it lives (its end closes the connection), up to the limit.
     socket.write(message);
-    // A long message goes out in many writes, each as the running instance reads.
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs)) return Sent::notTaken;
+        if (socket.state() != QLocalSocket::ConnectedState) return Sent::notTaken;
+        if (deadline.hasExpired()) return waited();
+        socket.waitForBytesWritten(urlHandoffLeft(deadline));
     }
-    // The running instance answers from its main loop, which a busy machine may hold up for seconds:
-    // the answer is awaited for as long as the instance lives (its end closes the connection), up to
-    // a limit for one that lives but never answers.
-    QElapsedTimer waited;
-    waited.start();
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() < 16 && socket.state() == QLocalSocket::ConnectedState) {
-        const qint64 left = answerLimitMs - waited.elapsed();
-        if (left <= 0) break;
-        if (socket.waitForReadyRead(int(left))) answer += socket.read(16);
+        if (deadline.hasExpired()) return waited();
+        if (socket.waitForReadyRead(urlHandoffLeft(deadline))) answer += socket.read(16);
     }
     if (socket.bytesAvailable() > 0 && answer.size() < 16) answer += socket.read(16 - answer.size());
     return answer.startsWith("ok\n") ? Sent::taken : Sent::notTaken;
@@ -170,11 +201,13 @@ bool UrlHandoff::listen(const QString &name)
 {
     if (m_server && m_server->isListening()) return true;
     if (name.isEmpty()) return false;
-    // A live instance answers a connection; a socket file nobody answers is left from a crash.
+    // A live instance answers a connection, or leaves it pending while its queue is full; a socket file
+    // nobody answers is left from a crash.
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500)) {
-        urlHandoffPeerIsUs(probe.socketDescriptor(), "a listener");
+    if (probe.waitForConnected(500) || probe.state() == QLocalSocket::ConnectingState) {
+        if (probe.state() == QLocalSocket::ConnectedState)
+            urlHandoffPeerIsUs(probe.socketDescriptor(), "a listener");
         probe.abort();
         return false;
     }
@@ -190,38 +223,71 @@ bool UrlHandoff::listen(const QString &name)
                 socket->deleteLater();
                 continue;
             }
-            socket->setReadBufferSize(maxMessageBytes);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() >= maxMessageBytes) socket->abort();
-                    return;
-                }
-                QList<QUrl> urls;
-                std::optional<bool> reopen;
-                bool ended = false;
-                while (socket->canReadLine()) {
-                    const QByteArray line = socket->readLine().trimmed();
-                    if (line.isEmpty()) {
-                        ended = true;
-                        break;
-                    }
-                    if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
-                        reopen = line == urlHandoffReopenAtLoginLine;
-                    else
-                        urls << QUrl::fromEncoded(line, QUrl::StrictMode);
-                }
-                for (const QUrl &url : urls) {
-                    if (url.isValid()) emit urlReceived(url);
-                }
-                if (reopen) emit reopenRequested(*reopen);
-                if (ended) {
-                    socket->write("ok\n");
-                    socket->disconnectFromServer();
-                }
-            });
+            take(socket);
         }
     });
     return true;
+}
+
+void UrlHandoff::take(QLocalSocket *socket)
+{
+    // The message so far, and how far it has been searched for its empty line.
+    struct Message
+    {
+        QByteArray bytes;
+        qsizetype searched = 0;
+        bool done = false;
+    };
+    auto message = std::make_shared<Message>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] {
+        if (message->done) {
+            socket->readAll();
+            return;
+        }
+        message->bytes += socket->read(maxMessageBytes + 1 - message->bytes.size());
+        // The message ends with an empty line: at its start, or after another line's end.
+        qsizetype end = -1;
+        if (message->bytes.startsWith('\n')) {
+            end = 0;
+        } else {
+            const qsizetype at =
+                message->bytes.indexOf("\n\n", std::max<qsizetype>(0, message->searched - 1));
+            if (at >= 0) end = at + 1;
+        }
+        message->searched = message->bytes.size();
+        const bool big = message->bytes.size() >= urlHandoffBigMessageBytes;
+        if (end < 0 && message->bytes.size() <= maxMessageBytes) return;
+        message->done = true;
+        if (end < 0 || end + 1 > maxMessageBytes) {
+            // No launch sends this much: none of it is told, and its memory goes back to the system.
+            SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
+                                            "carry; it was cut and nothing of it was taken")
+                                 .arg(maxMessageBytes));
+            message->bytes = QByteArray();
+            socket->abort();
+            socket->deleteLater();
+            if (big) HeapTuning::release();
+            return;
+        }
+        QList<QUrl> urls;
+        std::optional<bool> reopen;
+        for (const QByteArray &raw : QByteArray::fromRawData(message->bytes.constData(), end).split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.isEmpty()) continue;
+            if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
+                reopen = line == urlHandoffReopenAtLoginLine;
+            else
+                urls << QUrl::fromEncoded(line, QUrl::StrictMode);
+        }
+        message->bytes = QByteArray();
+        if (big) HeapTuning::release();
+        for (const QUrl &url : urls) {
+            if (url.isValid()) emit urlReceived(url);
+        }
+        if (reopen) emit reopenRequested(*reopen);
+        socket->write("ok\n");
+        socket->disconnectFromServer();
+    });
 }
 
 void UrlHandoff::close()

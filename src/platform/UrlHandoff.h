@@ -8,20 +8,27 @@
 #include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace tessel {
 
 // Keeps one running instance per session: a later launch of the program hands the running instance
 // the URLs it was started with (the browser opening "tesselcalendar://auth?...") or, with no URL, a
 // reopen request, over a local socket in the runtime folder, and exits. The running instance listens
-// once at launch and tells each URL and reopen on the main thread. Protocol: one percent-encoded URL
-// per line (or the line "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty
-// line, then the listener answers "ok".
+// once at launch and tells each URL and reopen on the main thread. Protocol: one URL per line, written
+// as the launch was given it with anything but its non-ASCII letters percent-encoded (or the line
+// "!reopen", "!reopen atLogin" for a launch the autostart entry made), an empty line, then the listener
+// answers "ok".
 //
 // A launch may carry URLs of any length the system lets it be given (one argument up to 128 KiB, all of
-// them together up to 6 MiB on Linux): they are handed over whole. Should a launch's message still be
-// longer than a running instance takes, the launch refuses to hand it over, says so in the system log
-// and ends: a running instance is never joined by a second one.
+// them together up to 6 MiB on Linux): they are handed over whole. A message longer than a launch can
+// carry is no launch's: the launch refuses to send it, and the listener cuts a connection that sends
+// more, tells none of it, and gives the memory it held back to the system.
+//
+// A launch that finds the running instance never becomes a second one. It waits for the instance, busy
+// as it may be, for as long as the instance lives (its end closes the connection, and the launch then
+// goes on as the one instance), up to `waitLimitMs`; past that, or when its URLs are too long, it says
+// so in the system log and on standard error, and ends.
 //
 // The socket is private to the user: it lives in "$XDG_RUNTIME_DIR" when that is a folder of ours with
 // mode 0700, else in "/tmp/tessel-calendar-<uid>/", made 0700 and refused when it exists with another
@@ -34,15 +41,17 @@ class UrlHandoff : public QObject
 public:
     static UrlHandoff &shared();
     static constexpr const char *socketName = "tessel-calendar.urls";
-    // The most one later launch may send: its URLs, then the empty line. Past all a launch's arguments
-    // can hold, even were every byte of them percent-encoded (three bytes each).
-    static constexpr qint64 maxMessageBytes = 20 * 1024 * 1024;
+    // The most one later launch may send: its URLs, each with its line's end, then the empty line. No
+    // more than all a launch's arguments can hold (each with the byte that ends it).
+    static constexpr qint64 maxMessageBytes = 6 * 1024 * 1024;
 
     // What became of a launch's URLs.
     enum class Sent {
         taken,    // a running instance took them: this launch ends
-        refused,  // a running instance is there but cannot take them whole (logged): this launch ends
-        notTaken, // no running instance took them: this launch goes on as the one instance
+        refused,  // a running instance is there but did not take them: they are too long for it, or it has
+                  // not answered within the limit (logged): this launch ends
+        notTaken, // no running instance is there, or it ended before it answered: this launch goes on as
+                  // the one instance
     };
 
     // Where the socket may live, or why nowhere.
@@ -60,13 +69,14 @@ public:
     [[nodiscard]] static std::optional<uint> peerUser(qintptr socketDescriptor);
     // The URLs among a launch's arguments whose scheme is one of `schemes` (lower-case).
     [[nodiscard]] static QList<QUrl> urlsIn(const QStringList &arguments, const QStringList &schemes);
-    // How long a sender waits for the answer of a running instance that lives but does not answer.
-    static constexpr int answerLimitMs = 60 * 1000;
-    // Hands the URLs to a running instance. Connecting and each step of writing wait at most
-    // `timeoutMs`; the answer is awaited while the instance lives, up to `answerLimitMs`.
-    static Sent forward(const QList<QUrl> &urls, const QString &name = defaultName(), int timeoutMs = 2000);
-    // A launch without URLs: asks the running instance to reopen. True when one took it.
-    static bool forwardReopen(bool atLogin, const QString &name = defaultName(), int timeoutMs = 2000);
+    // How long a launch waits for a running instance that lives but does not take its request: to be
+    // let in, to read the message and to answer, all together.
+    static constexpr int waitLimitMs = 60 * 1000;
+    // Hands the URLs to a running instance, waiting for it while it lives, up to `limitMs`.
+    static Sent forward(const QList<QUrl> &urls, const QString &name = defaultName(),
+                        int limitMs = waitLimitMs);
+    // A launch without URLs: asks the running instance to reopen, as `forward` hands URLs.
+    static Sent forwardReopen(bool atLogin, const QString &name = defaultName(), int limitMs = waitLimitMs);
 
     // Starts listening, replacing a socket left by a process that is gone. False when another live
     // instance already listens or the socket cannot be made.
@@ -81,7 +91,10 @@ signals:
 
 private:
     UrlHandoff() = default;
-    static Sent send(const QByteArray &lines, const QString &name, int timeoutMs);
+    static Sent send(const QByteArray &lines, const QString &name, int limitMs);
+    // Reads one later launch's message from `socket` (a peer of this user), tells it when it is whole and
+    // answers; cuts the connection when it grows past `maxMessageBytes`.
+    void take(QLocalSocket *socket);
     QLocalServer *m_server = nullptr;
 };
 

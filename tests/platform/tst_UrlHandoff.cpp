@@ -1,3 +1,4 @@
+#include "platform/HeapTuning.h"
 #include "platform/SystemLog.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,12 +23,16 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tessel;
 
 namespace {
 constexpr uid_t handoffStranger = 65534; // "nobody"
+// All of a launch's arguments together, their ends included, on Linux (and its environment with them).
+constexpr qint64 handoffLaunchCarries = 6 * 1024 * 1024;
 
 mode_t handoffModeOf(const QString &path)
 {
@@ -83,6 +89,28 @@ int handoffReap(pid_t child)
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A unix socket listening at `path`, or -1.
+int handoffListen(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = handoffAddress(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The memory the process holds in pages of its own, in bytes.
+qint64 handoffResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 } // namespace
 
@@ -393,7 +421,7 @@ private slots:
     {
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("answers");
-        // Its answer comes long after the sender's 300 ms for connecting and writing.
+        // Its answer comes long after the message went out.
         QTest::newRow("slow but alive") << 1500 << true;
         // It ends without answering: the sender stops waiting when the connection closes.
         QTest::newRow("ends unanswered") << 300 << false;
@@ -430,12 +458,122 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         const UrlHandoff::Sent forwarded =
-            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name, 300);
+            UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
         const qint64 took = waited.elapsed();
         QCOMPARE(handoffReap(child), 0);
         QCOMPARE(forwarded, answers ? UrlHandoff::Sent::taken : UrlHandoff::Sent::notTaken);
         // Neither waits for the limit kept for an instance that lives but never answers.
-        QVERIFY2(took < UrlHandoff::answerLimitMs / 2, qPrintable(QString::number(took)));
+        QVERIFY2(took < UrlHandoff::waitLimitMs / 2, qPrintable(QString::number(took)));
+    }
+
+    void aRunningInstanceThatDoesNotTakeTheRequestEndsTheLaunch_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reads");
+        // More than the socket keeps unread: the writes wait on it.
+        QTest::addRow("it reads nothing of a long request") << 8 << false;
+        QTest::addRow("it reads the request and never answers") << 1 << true;
+    }
+    void aRunningInstanceThatDoesNotTakeTheRequestEndsTheLaunch()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, reads);
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("urls.sock"));
+        const int listener = handoffListen(name);
+        QVERIFY(listener >= 0);
+        int stop[2];
+        QCOMPARE(::pipe(stop), 0);
+        // The instance lives: it lets the launch in and keeps the connection open until told.
+        std::thread instance([listener, reads, stop] {
+            pollfd incoming{listener, POLLIN, 0};
+            if (::poll(&incoming, 1, 30000) <= 0) return;
+            const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            pollfd waits[2] = {{stop[0], POLLIN, 0}, {peer, POLLIN, 0}};
+            char buffer[65536];
+            while (::poll(waits, reads ? 2 : 1, 30000) > 0 && !(waits[0].revents & POLLIN)) {
+                if (::read(peer, buffer, sizeof buffer) <= 0) break;
+            }
+            ::close(peer);
+        });
+        HandoffLog log;
+        const UrlHandoff::Sent sent = UrlHandoff::forward(handoffLongUrls(count, 125 * 1024), name, 1000);
+        (void)!::write(stop[1], "s", 1);
+        instance.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+        ::close(listener);
+        // Not a second copy beside the one that lives: the launch ends, and says why.
+        QCOMPARE(sent, UrlHandoff::Sent::refused);
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(QLatin1String("has not taken this launch's request")),
+                 qPrintable(log.lines.first()));
+    }
+
+    void aConnectionLongerThanALaunchIsCut()
+    {
+        // As the program runs: freed memory stays in the heap unless given back.
+        HeapTuning::apply();
+        const QString name = m_home.path() + QStringLiteral("/cut.sock");
+        QVERIFY(UrlHandoff::shared().listen(name));
+        QSignalSpy received(&UrlHandoff::shared(), &UrlHandoff::urlReceived);
+        QTest::qWait(50);
+        const qint64 before = handoffResidentBytes();
+        // Four connections, each sending a URL longer than a launch can carry, and waiting.
+        constexpr int connections = 4;
+        std::atomic<int> cut{0};
+        std::atomic<int> finished{0};
+        const sockaddr_un address = handoffAddress(name);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < connections; ++i) {
+            senders.emplace_back([&] {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                bool ended = false;
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+                    static const QByteArray chunk(64 * 1024, 'a');
+                    qint64 left = handoffLaunchCarries + 1;
+                    const QByteArray head("tesselcalendar://auth?state=");
+                    left -= ::send(fd, head.constData(), head.size(), MSG_NOSIGNAL);
+                    while (left > 0) {
+                        const ssize_t sent =
+                            ::send(fd, chunk.constData(), size_t(std::min<qint64>(left, chunk.size())),
+                                   MSG_NOSIGNAL);
+                        if (sent <= 0) break;
+                        left -= sent;
+                    }
+                    // Cut: the listener closes the connection.
+                    char answer[16];
+                    pollfd wait{fd, POLLIN, 0};
+                    ended =
+                        left > 0 || (::poll(&wait, 1, 20000) > 0 && ::read(fd, answer, sizeof answer) <= 0);
+                }
+                ::close(fd);
+                if (ended) ++cut;
+                ++finished;
+            });
+        }
+        const bool over = QTest::qWaitFor([&] { return finished == connections; }, 60000);
+        for (std::thread &sender : senders)
+            sender.join();
+        QVERIFY(over);
+        QCOMPARE(cut.load(), connections);
+        QCOMPARE(received.count(), 0);
+        // What they held is given back, not kept for the life of the program.
+        QTest::qWait(50);
+        const qint64 after = handoffResidentBytes();
+        QVERIFY2(after - before < handoffLaunchCarries / 2,
+                 qPrintable(QStringLiteral("%1 bytes before, %2 after").arg(before).arg(after)));
+        // And the next launch is taken as before.
+        UrlHandoff::Sent sent = UrlHandoff::Sent::notTaken;
+        QThread *next = QThread::create([&] {
+            sent = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
+        });
+        next->start();
+        QVERIFY(QTest::qWaitFor([&] { return next->isFinished(); }, 10000));
+        delete next;
+        UrlHandoff::shared().close();
+        QCOMPARE(sent, UrlHandoff::Sent::taken);
+        QCOMPARE(received.count(), 1);
     }
 
 private:

@@ -55,7 +55,7 @@ void QuickEntryHotkey::apply()
     const int result = GlobalKeyGrab::shared().grab(*chord);
     if (result == 0)
         defaults.setValue(statusKey, QStringLiteral("ready"));
-    else if (result == GlobalKeyGrab::noDisplay)
+    else if (result == GlobalKeyGrab::noX11Session)
         defaults.setValue(statusKey, QString::fromLatin1(unavailable));
     else
         defaults.setValue(statusKey, QStringLiteral("taken (") + QString::number(result) +

@@ -22,6 +22,7 @@
 #include "menubar/shell/StatsConfig.h"
 #include "platform/Activation.h"
 #include "platform/AppInfo.h"
+#include "platform/ApplicationArguments.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/FileSave.h"
 #include "platform/HeapTuning.h"
@@ -111,12 +112,13 @@ int main(int argc, char **argv)
 
     const bool commandLineRun = isCommandLineRun(arguments);
     // A command-line run on a machine with no display still gets an application object; with an X
-    // display the program is an X11 client, also inside a Wayland session.
-    DisplayPlatform::apply(commandLineRun);
+    // display the program is an X11 client, also inside a Wayland session. The choice goes to Qt among
+    // the arguments, so the programs this one starts choose their own.
+    ApplicationArguments qtArguments(argc, argv, DisplayPlatform::chosen(commandLineRun));
     // No thread may start before this: Qt takes the first thread that reaches it as the main thread,
     // and a worker that got there first would leave this thread's event loop unwoken by the display.
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
-    WatchedApplication application(argc, argv);
+    WatchedApplication application(qtArguments.count(), qtArguments.values());
     storedApp() = &application;
     // The running application has the diagnostics' redaction rules and unwinder and the clock's date
     // formats made on workers while the launch goes on, so no launch step waits for them.
@@ -137,15 +139,13 @@ int main(int argc, char **argv)
     if (auto status = Selftests::run(arguments)) return *status;
 
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
-    // return) or, with none, a reopen, and ends. URLs a running instance cannot take whole end the
-    // launch too (the log says so): it never runs beside the running one.
+    // return) or, with none, a reopen, and ends. A running instance that cannot take them whole, or
+    // does not take them in time, ends the launch too (the log says so): it never runs beside the
+    // running one.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
-    if (launchUrls.isEmpty()) {
-        if (UrlHandoff::forwardReopen(atLogin)) return 0;
-    } else if (const UrlHandoff::Sent sent = UrlHandoff::forward(launchUrls);
-               sent != UrlHandoff::Sent::notTaken) {
-        return sent == UrlHandoff::Sent::taken ? 0 : 1;
-    }
+    const UrlHandoff::Sent sent =
+        launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls);
+    if (sent != UrlHandoff::Sent::notTaken) return sent == UrlHandoff::Sent::taken ? 0 : 1;
 
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
     // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a

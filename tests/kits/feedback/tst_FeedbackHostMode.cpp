@@ -248,13 +248,13 @@ void tst_FeedbackHostMode::aLaterLaunchReopens()
     QCOMPARE(later.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
 
     // Composer closed: it opens as a compose command opens it, with the owner's picture.
-    QVERIFY(UrlHandoff::forwardReopen(false, socket));
+    QCOMPARE(UrlHandoff::forwardReopen(false, socket), UrlHandoff::Sent::taken);
     QCOMPARE(host.next(), want(1));
     const QByteArray picture = test::composerJpeg();
     host.send(answer(1, picture));
     QVERIFY(host.saysOnError(QStringLiteral("composer idea %1").arg(picture.size())));
     // Composer open: it only comes forward; the owner is not asked again, no second window opens.
-    QVERIFY(UrlHandoff::forwardReopen(false, socket));
+    QCOMPARE(UrlHandoff::forwardReopen(false, socket), UrlHandoff::Sent::taken);
     QCOMPARE(host.next(800), QJsonObject());
     QCOMPARE(host.composersOpened(), 1);
     QCOMPARE(later.next(100), QJsonObject());

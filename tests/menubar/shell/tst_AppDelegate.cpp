@@ -493,7 +493,7 @@ void tst_AppDelegate::secondLaunchIsForwarded()
     QSignalSpy reopened(&handoff, &UrlHandoff::reopenRequested);
     auto forwarded = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(true, name); });
     QTRY_VERIFY(forwarded.isFinished());
-    QVERIFY(forwarded.result());
+    QCOMPARE(forwarded.result(), UrlHandoff::Sent::taken);
     QCOMPARE(reopened.size(), 1);
     QCOMPARE(reopened.at(0).at(0).toBool(), true);
     auto person = QtConcurrent::run([name] { return UrlHandoff::forwardReopen(false, name); });
