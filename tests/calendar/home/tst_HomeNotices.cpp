@@ -2,6 +2,7 @@
 #include "calendar/grids/DayColumn.h"
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWindow.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
@@ -29,40 +30,8 @@
 
 using namespace tessel;
 using namespace tessel::calendar;
+using test::HomeWindow;
 using test::HomeWorld;
-
-namespace {
-// The calendar window as the program lays it out: a sheet host and the home view over the whole window,
-// the wide layout's week grid.
-struct NoticeWindow
-{
-    NoticeWindow(CalendarStore &store, QSize size)
-    {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
-        host = new SheetHost(&window);
-        home = new HomeView(store, &window);
-        window.resize(size);
-        home->resize(size);
-        window.show();
-    }
-    ~NoticeWindow()
-    {
-        HomeView::setLaunchArgumentsForTests(std::nullopt);
-        Defaults::standard().remove(QString::fromLatin1(HomeState::wideViewKey));
-    }
-    // The toasts that draw a notice now, anywhere in the window.
-    [[nodiscard]] QList<NoticeToast *> shownToasts() const
-    {
-        QList<NoticeToast *> shown;
-        for (NoticeToast *toast : window.findChildren<NoticeToast *>())
-            if (toast->isVisible()) shown.append(toast);
-        return shown;
-    }
-    QWidget window;
-    SheetHost *host;
-    HomeView *home;
-};
-} // namespace
 
 // The one sentence at the foot of the calendar window that ends a change, as the window shows it.
 class tst_HomeNotices : public QObject
@@ -86,7 +55,7 @@ void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
     web.web.on("GET", QStringLiteral("/api/calendar/accounts"),
                test::FakeReply::json(R"({"extra":[{"account":"ann.lee@gmail.com","needsReconnect":true}]})"));
     test::FakeBrowser browser(test::FakeBrowser::Ending::failsAtOnce);
-    NoticeWindow w(world.makeStore(), QSize(1200, 700));
+    HomeWindow w(world.makeStore(), QSize(1200, 700));
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     QVERIFY(w.home->wideLayout());
 
@@ -124,7 +93,7 @@ void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
 {
     HomeWorld world;
     ShellDelay::Timeline time;
-    NoticeWindow w(world.makeStore(), QSize(1400, 900));
+    HomeWindow w(world.makeStore(), QSize(1400, 900));
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     w.home->state().setWideView(QStringLiteral("week"));
     LandscapeGrid *grid = w.home->wideLayout()->main()->grid();

@@ -7,6 +7,7 @@
 #include "calendar/grids/YearView.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWindow.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SetPicker.h"
 #include "calendar/home/ViewMenu.h"
@@ -49,30 +50,7 @@ using test::HomeEvent;
 using test::HomeWorld;
 
 namespace {
-// A window with a sheet host and a home view filling it, shown at a size.
-struct WideWindow
-{
-    WideWindow(CalendarStore &store, QSize size)
-    {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
-        host = new SheetHost(&window);
-        home = new HomeView(store, &window);
-        window.resize(size);
-        home->resize(size);
-        window.show();
-    }
-    ~WideWindow()
-    {
-        HomeView::setLaunchArgumentsForTests(std::nullopt);
-        for (const char *key : {HomeState::wideViewKey, HomeState::sidebarKey, HomeState::weekStartKey})
-            Defaults::standard().remove(QString::fromLatin1(key));
-    }
-    [[nodiscard]] WideLayout &wide() const { return *home->wideLayout(); }
-    [[nodiscard]] HomeState &state() const { return home->state(); }
-    QWidget window;
-    SheetHost *host;
-    HomeView *home;
-};
+using WideWindow = test::HomeWindow;
 
 void setScope(const char *scope)
 {
