@@ -39,14 +39,27 @@ inline void enterSession(int argc, char **argv, const char *xSession)
     std::exit(2);
 }
 
-// This process's resident memory (VmRSS) in KiB; -1 when /proc does not tell.
-inline long residentKiB()
+// A figure of this process's /proc status in KiB ("VmRSS:", "VmHWM:"); -1 when /proc does not tell.
+inline long statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
+    const qsizetype length = qsizetype(std::strlen(field));
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field)) return line.mid(length).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// This process's resident memory (VmRSS) in KiB; -1 when /proc does not tell.
+inline long residentKiB()
+{
+    return statusKiB("VmRSS:");
+}
+
+// The most this process has held resident so far (VmHWM) in KiB; -1 when /proc does not tell.
+inline long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
 }
 
 // The median (the upper one of an even count); 0 for none.

@@ -2,7 +2,9 @@
 // against its floor, a process that holds only the calendar store with the same tree loaded, both
 // measured in this run. The window is the home view at 1366x740 on an X display (Xvfb), in week view;
 // its memory is read once it has drawn its events and settled, then again after ten week pages
-// forward and ten back, and again after a reload caused by one changed file. Each figure is the
+// forward and ten back, and again after a reload caused by one changed file. In quarter view, its
+// memory is read once the board has settled, after twelve quarter pages forward and twelve back (three
+// years out and back), and at its peak meanwhile. Each figure is the
 // median of several fresh processes (each process measures one thing and ends), so no run inherits
 // another's heap. Both run the heap as the program does (HeapTuning).
 //
@@ -12,6 +14,7 @@
 #include "BenchRun.h"
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
+#include "calendar/grids/MonthBoard.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
@@ -45,11 +48,13 @@ using namespace tessel::calendar;
 
 namespace {
 using benchrun::median;
+using benchrun::peakResidentKiB;
 using benchrun::residentKiB;
 using benchrun::runChild;
 using benchrun::runUntil;
 
 constexpr int benchPages = 10;
+constexpr int benchQuarterPages = 12;
 // Quiet after each step, longer than the store's wait before it hands free heap pages back.
 constexpr int benchSettleMs = CalendarStore::heapReleaseMs + 1500;
 
@@ -59,8 +64,10 @@ public:
     using NetworkPath::NetworkPath;
 };
 
-// One measuring process: the store alone ("store") or the store and the window ("window"). Prints one
-// line of figures in KiB: "store <kib>" or "window <open> <paged> <reloaded>".
+// One measuring process: the store alone ("store"), the store and the window in week view ("window") or
+// in quarter view ("quarters"). Prints one line of figures in KiB: "store <kib>", "window <open> <paged>
+// <reloaded>" or "quarters <open> <paged> <peak> <ms> <loads>", the last two the main thread's CPU time
+// while paging and the loads published meanwhile.
 int child(const QString &what)
 {
     QTemporaryDir data;
@@ -84,8 +91,10 @@ int child(const QString &what)
         return 0;
     }
 
+    const bool quarters = what == QStringLiteral("quarters");
     HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
-    Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey), QStringLiteral("week"));
+    Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey),
+                                  quarters ? QStringLiteral("quarter") : QStringLiteral("week"));
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +107,40 @@ int child(const QString &what)
     if (!QTest::qWaitForWindowActive(&window))
         std::fprintf(stderr, "bench_memory: the window is not active\n");
     home->setFocus();
+    if (quarters) {
+        QPointer<MonthBoard> board;
+        const auto boardShown = [&] {
+            board = home->wideLayout() ? home->wideLayout()->main()->board() : nullptr;
+            return board && !board->weeks().isEmpty();
+        };
+        runUntil(60000, boardShown);
+        QCursor::setPos(window.mapToGlobal(QPoint(900, 450)));
+        runUntil(benchSettleMs);
+        const long open = residentKiB();
+        const auto mainThreadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        const long cpuBefore = mainThreadMs();
+        const qint64 loadsBefore = store.loadCount();
+        const auto page = [&](Qt::Key key) {
+            const QDate from = board ? board->weeks().first().first() : QDate();
+            QTest::keyClick(&window, key);
+            runUntil(20000, [&] { return boardShown() && board->weeks().first().first() != from; });
+            runUntil(300);
+        };
+        for (int i = 0; i < benchQuarterPages; ++i)
+            page(Qt::Key_Right);
+        for (int i = 0; i < benchQuarterPages; ++i)
+            page(Qt::Key_Left);
+        runUntil(benchSettleMs);
+        const long cpu = mainThreadMs() - cpuBefore;
+        std::printf("quarters %ld %ld %ld %ld %lld\n", open, residentKiB(), peakResidentKiB(), cpu,
+                    static_cast<long long>(store.loadCount() - loadsBefore));
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        return 0;
+    }
     QPointer<LandscapeGrid> grid;
     const auto gridAtRest = [&] {
         grid = home->wideLayout() ? home->wideLayout()->main()->grid() : nullptr;
@@ -184,13 +227,16 @@ int main(int argc, char **argv)
                 "load average %.1f; median of %d processes each\n",
                 TESSEL_BUILD_TYPE, qPrintable(QGuiApplication::platformName()),
                 qgetenv("DISPLAY").constData(), load[0], runs);
-    std::vector<double> floor, open, paged, reloaded;
+    std::vector<double> floor, open, paged, reloaded, quarterOpen, quarterPaged, quarterPeak, quarterCpu,
+        quarterLoads;
     for (int i = 0; i < runs; ++i) {
         const std::vector<long> store =
             measure(QCoreApplication::applicationFilePath(), QStringLiteral("store"));
         const std::vector<long> window =
             measure(QCoreApplication::applicationFilePath(), QStringLiteral("window"));
-        if (store.size() != 1 || window.size() != 3) {
+        const std::vector<long> quarters =
+            measure(QCoreApplication::applicationFilePath(), QStringLiteral("quarters"));
+        if (store.size() != 1 || window.size() != 3 || quarters.size() != 5) {
             std::printf("a measuring process failed\n");
             return 1;
         }
@@ -198,6 +244,11 @@ int main(int argc, char **argv)
         open.push_back(double(window[0]) / 1024.0);
         paged.push_back(double(window[1]) / 1024.0);
         reloaded.push_back(double(window[2]) / 1024.0);
+        quarterOpen.push_back(double(quarters[0]) / 1024.0);
+        quarterPaged.push_back(double(quarters[1]) / 1024.0);
+        quarterPeak.push_back(double(quarters[2]) / 1024.0);
+        quarterCpu.push_back(double(quarters[3]));
+        quarterLoads.push_back(double(quarters[4]));
     }
     const double f = median(floor);
     const auto line = [f](const char *name, double mb) {
@@ -207,6 +258,11 @@ int main(int argc, char **argv)
     line("window open, events drawn", median(open));
     line("after ten week pages forward and ten back", median(paged));
     line("after a reload (one file changed)", median(reloaded));
+    line("quarter view open, events drawn", median(quarterOpen));
+    line("after 12 quarter pages forward and 12 back", median(quarterPaged));
+    line("peak while paging the quarters", median(quarterPeak));
+    std::printf("%-44s %7.0f ms  over %.0f loads published\n", "main thread's CPU time paging the quarters",
+                median(quarterCpu), median(quarterLoads));
     Clock::setForTests({});
     return 0;
 }

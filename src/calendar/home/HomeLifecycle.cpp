@@ -53,8 +53,21 @@ HomeLifecycle::HomeLifecycle(HomeState &state, QObject *parent) : QObject(parent
     connect(&m_state, &HomeState::preferenceChanged, this, [this](const QString &key) {
         if (key == QLatin1String(HomeState::weekStartKey)) loadGrid();
     });
+    holdToday();
     Duplicates::shared().scanInBackground(store.occurrences(), Clock::now());
     loadGrid();
+}
+
+void HomeLifecycle::holdToday()
+{
+    // The scan reads today and the 45 days after it, and a meeting opened from an alert is looked for
+    // around now, in the loaded list: those days stay loaded while the views page far from them.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate today = Clock::now().toTimeZone(zone).date();
+    if (today == m_heldDay) return;
+    m_heldDay = today;
+    m_state.store().hold(this, today.startOfDay(zone),
+                         today.addDays(Duplicates::windowDays + 1).startOfDay(zone));
 }
 
 qint64 HomeLifecycle::msToMinuteRebuild(qint64 nowMs)
@@ -65,6 +78,7 @@ qint64 HomeLifecycle::msToMinuteRebuild(qint64 nowMs)
 
 void HomeLifecycle::minuteBeat()
 {
+    holdToday();
     m_state.rebuild();
     m_minute.start(int(msToMinuteRebuild(Clock::nowMs())));
 }
@@ -98,8 +112,7 @@ void HomeLifecycle::applySwitches(HomeState &state, const QStringList &arguments
 
 bool HomeLifecycle::dropUnfound(const QDateTime &start)
 {
-    const CalendarStore::Range range = *m_state.store().loadedRange();
-    if (start >= range.first && start < range.second) return true;
+    if (m_state.store().loadedSpans().contains(start)) return true;
     m_state.store().ensureWindow(start);
     return false;
 }

@@ -13,10 +13,10 @@ namespace tessel::calendar {
 // What keeps the home view current while it lives: the launch (the agenda rebuilt, the weather
 // refreshed, the launch switches applied, a waiting meeting opened, the invitations loaded), the
 // agenda rebuilt 50 ms after every whole minute, the meeting the tray panel or a notification asks
-// for, a duplicates scan after each load and a reload when the duplicates change, the compact grid's
-// day marks asked for when its month or the week start changes, and the trip to the background and
-// back (held answers sent on leaving; today again after more than 600 s away). Owned by the home view;
-// main thread.
+// for, a duplicates scan after each load (today and the days it reads held loaded in the store,
+// wherever the views page) and a reload when the duplicates change, the compact grid's day marks asked
+// for when its month or the week start changes, and the trip to the background and back (held answers
+// sent on leaving; today again after more than 600 s away). Owned by the home view; main thread.
 class HomeLifecycle : public QObject
 {
     Q_OBJECT
@@ -49,13 +49,16 @@ public:
 
 private:
     [[nodiscard]] static qint64 monotonicMs();
-    // What to do with a request that found nothing: drop it when its start lies in the loaded window,
+    // What to do with a request that found nothing: drop it when its start lies in the loaded days,
     // else move the window there and keep it. True when it is to be dropped.
     bool dropUnfound(const QDateTime &start);
+    // Keeps today and the days the duplicate scan reads after it loaded (again on a new day).
+    void holdToday();
 
     HomeState &m_state;
     QTimer m_minute;
     std::optional<qint64> m_backgroundedMono;
+    QDate m_heldDay;
 };
 
 } // namespace tessel::calendar

@@ -397,11 +397,21 @@ void HomeState::rebuildSoon()
         Qt::QueuedConnection);
 }
 
+std::optional<CalendarStore::Range> HomeState::agendaRange() const
+{
+    if (!m_store.loaded()) return std::nullopt;
+    // The agenda runs over one stretch of loaded days, never across days between spans that are not
+    // loaded: the one the focused day lies in, else the window's.
+    if (const std::optional<CalendarStore::Range> focused = m_store.loadedSpans().spanAt(m_focus))
+        return focused;
+    return m_store.loadedRange();
+}
+
 void HomeState::rebuild()
 {
     m_rebuildDue = false;
-    const std::optional<CalendarStore::Range> range = m_store.loadedRange();
-    if (!m_store.loaded() || !range) {
+    const std::optional<CalendarStore::Range> range = agendaRange();
+    if (!range) {
         setDays({});
         return;
     }
@@ -454,7 +464,7 @@ std::optional<QString> HomeState::dayKey(const QString &rowID) const
 
 void HomeState::edge(const AgendaDay &day)
 {
-    const std::optional<CalendarStore::Range> range = m_store.loadedRange();
+    const std::optional<CalendarStore::Range> range = agendaRange();
     if (!range || m_days.isEmpty()) return;
     const bool last = day.key == m_days.last().key;
     const bool first = day.key == m_days.first().key;
@@ -465,7 +475,7 @@ void HomeState::edge(const AgendaDay &day)
 
 void HomeState::land()
 {
-    const std::optional<CalendarStore::Range> range = m_store.loadedRange();
+    const std::optional<CalendarStore::Range> range = agendaRange();
     if (!m_pending || !range) return;
     const QDateTime target = *m_pending;
     if (!(target >= range->first && target < range->second)) return;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tessel {
 class Spring;
@@ -277,6 +278,8 @@ private:
     void setDays(const QList<AgendaDay> &days);
     void setPending(const std::optional<QDateTime> &pending) { m_pending = pending; }
     void requestScroll(const QString &id, QPointF anchor, bool animated);
+    // The loaded days the agenda lists; none before the first load.
+    [[nodiscard]] std::optional<std::pair<QDateTime, QDateTime>> agendaRange() const;
 
     CalendarStore &m_store;
     InviteStore *m_invites;

@@ -34,6 +34,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessel::calendar {
 
 namespace {
@@ -420,11 +422,12 @@ void WideSidebar::hideEvent(QHideEvent *event)
 
 void WideSidebar::holdComing()
 {
-    // Today and the fourteen days after it, which the list, the brief and the duplicates card read,
-    // stay loaded wherever the views page.
+    // Today and the days after it that the list (fourteen), the brief and the duplicate scan behind
+    // the card (45) read stay loaded wherever the views page: a span of their own while the pages are
+    // far away.
     const QDateTime today = m_cal.startOfDay(m_now);
-    m_store.hold(this, today,
-                 m_cal.addDays(today, UpNext::days + 1).value_or(today.addDays(UpNext::days + 1)));
+    constexpr int heldDays = std::max(UpNext::days, Duplicates::windowDays) + 1;
+    m_store.hold(this, today, m_cal.addDays(today, heldDays).value_or(today.addDays(heldDays)));
     m_heldDay = todayKey();
 }
 

@@ -37,14 +37,14 @@ class WeekdayRow;
 // the height left), a hairline and the bottom bar. Its look follows "theme.sidebar": "flat" on the
 // window's ground, "dark" in the dark palette whatever the window's scheme, else ("shaded") raised.
 // While it is on screen it keeps the day marks of the three month grids around the shown month
-// loaded, asks the store to cover the coming fourteen days, scans for duplicates after every load of
-// the store (and reloads the store when a duplicate is folded or unfolded) and refreshes its clock
-// every 60 seconds. A minute's tick redoes only what the minute changed: the up-next days are worked
-// out again from the store when its occurrences, the calendar or the day changed or one of today's
-// rows ended, the brief reads only today's occurrences (picked once a day and load), and the month
-// pages and weekday row redraw only when the day turned. "Got it" keeps the note away for the same lagging
-// accounts ("cloudfill.noteDismissed"), the brief's put-away keeps it away for the day ("brief.putAway").
-// Built by the home view; main thread.
+// loaded, holds today and the days its list and duplicate scan read (45) loaded in the store wherever
+// the views page, scans for duplicates after every load of the store (and reloads the store when a
+// duplicate is folded or unfolded) and refreshes its clock every 60 seconds. A minute's tick redoes only what
+// the minute changed: the up-next days are worked out again from the store when its occurrences, the calendar
+// or the day changed or one of today's rows ended, the brief reads only today's occurrences (picked once a
+// day and load), and the month pages and weekday row redraw only when the day turned. "Got it" keeps the note
+// away for the same lagging accounts ("cloudfill.noteDismissed"), the brief's put-away keeps it away for the
+// day ("brief.putAway"). Built by the home view; main thread.
 class WideSidebar : public QWidget
 {
     Q_OBJECT
@@ -121,7 +121,7 @@ private:
     // The store's occurrences that may start today in the system's zone, for the brief.
     [[nodiscard]] const OccurrenceList &briefPool();
     void scan();
-    // Holds today and the coming fourteen days in the store's window.
+    // Holds today and the days its list, brief and duplicate scan read in the store.
     void holdComing();
     [[nodiscard]] QWidget *makePage(int page, QWidget *parent);
 

@@ -10,9 +10,11 @@
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 namespace tessel::calendar {
@@ -53,8 +55,9 @@ SerialQueue &loaderQueue()
 CalendarLoader::CalendarLoader(std::shared_ptr<EventStore> events) : m_events(std::move(events)) {}
 
 namespace {
-// Windows whose work is kept: the window's, the grid's and a search or range query.
-constexpr int loaderMemoEntries = 3;
+// Windows whose work is kept: the loaded spans' (the page's and today's), the grid's and a search or
+// range query.
+constexpr int loaderMemoEntries = 4;
 
 // Moves with every settings change: colours, layer overrides, hidden events and folding all shape
 // the list, so work kept from before a change is not reused after it.
@@ -77,12 +80,17 @@ quint64 loaderNextGeneration()
 }
 } // namespace
 
-std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key) const
+std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::find(const Key &key)
 {
     if (key.generation == 0) return std::nullopt;
     QMutexLocker lock(&m_lock);
-    for (const Entry &e : m_entries)
-        if (e.key == key) return e.fetched;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].key != key) continue;
+        // Work asked for at every load (today's days, read beside each page) stays kept however many
+        // other windows are read between.
+        if (i > 0) m_entries.move(i, 0);
+        return m_entries.first().fetched;
+    }
     return std::nullopt;
 }
 
@@ -150,6 +158,39 @@ CalendarLoader::Fetched CalendarLoader::Memo::settle(const Key &key, Fetched mad
     return made;
 }
 
+CalendarLoader::Fetched CalendarLoader::Memo::joined(const QList<Range> &ranges, const QList<Fetched> &parts)
+{
+    if (parts.size() == 1) {
+        // One range is its own list: a list joined before goes, with the far days it held.
+        Fetched gone;
+        QMutexLocker lock(&m_lock);
+        gone = std::exchange(m_joined, Fetched{});
+        m_joinedRanges.clear();
+        m_joinedParts.clear();
+        lock.unlock();
+        return parts.first();
+    }
+    QList<quint64> generations;
+    for (const Fetched &part : parts)
+        generations.append(part.generation);
+    const bool named = !generations.contains(0);
+    {
+        QMutexLocker lock(&m_lock);
+        if (named && m_joined.generation != 0 && m_joinedRanges == ranges && m_joinedParts == generations)
+            return m_joined;
+    }
+    Fetched out = joinNow(ranges, parts);
+    if (!named) return out;
+    out.generation = loaderNextGeneration();
+    Fetched gone;
+    QMutexLocker lock(&m_lock);
+    gone = std::exchange(m_joined, out);
+    m_joinedRanges = ranges;
+    m_joinedParts = generations;
+    lock.unlock();
+    return out;
+}
+
 void CalendarLoader::Memo::dropRetired()
 {
     QList<Entry> gone;
@@ -214,11 +255,83 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     return memo->settle(key, std::move(out), std::move(basis));
 }
 
+namespace {
+// The start that orders a joined list, as the event store orders its answers.
+qint64 loaderStartMs(const OccurrenceList::Item &item)
+{
+    return item->start.toMSecsSinceEpoch();
+}
+
+OccurrenceList loaderJoined(const QList<CalendarLoader::Range> &ranges, const QList<OccurrenceList> &lists)
+{
+    OccurrenceList::Items joined;
+    for (qsizetype r = 0; r < lists.size() && r < ranges.size(); ++r) {
+        const OccurrenceList::Items &items = lists[r].items();
+        if (joined.empty()) {
+            joined = items;
+            continue;
+        }
+        // What began before this range may run into it from the ones before: kept once.
+        const QDateTime from = ranges[r].first;
+        QSet<QString> before;
+        for (const OccurrenceList::Item &item : joined)
+            if (item->end > from) before.insert(item->id);
+        OccurrenceList::Items part;
+        part.reserve(items.size());
+        for (const OccurrenceList::Item &item : items)
+            if (!(item->start < from && before.contains(item->id))) part.push_back(item);
+        OccurrenceList::Items merged;
+        merged.reserve(joined.size() + part.size());
+        std::merge(joined.cbegin(), joined.cend(), part.cbegin(), part.cend(), std::back_inserter(merged),
+                   [](const OccurrenceList::Item &a, const OccurrenceList::Item &b) {
+                       return loaderStartMs(a) < loaderStartMs(b);
+                   });
+        joined = std::move(merged);
+    }
+    return OccurrenceList(std::move(joined));
+}
+} // namespace
+
+CalendarLoader::Fetched CalendarLoader::joinNow(const QList<Range> &ranges, const QList<Fetched> &parts)
+{
+    if (parts.size() == 1) return parts.first();
+    QList<OccurrenceList> lists;
+    QList<OccurrenceList> unfiltered;
+    for (const Fetched &part : parts) {
+        lists.append(part.list);
+        unfiltered.append(part.unfiltered);
+    }
+    Fetched out;
+    out.list = loaderJoined(ranges, lists);
+    out.unfiltered = loaderJoined(ranges, unfiltered);
+    return out;
+}
+
+CalendarLoader::Fetched CalendarLoader::fetchRangesNow(const EventStore &events,
+                                                       const QStringList &calendarIDs,
+                                                       const QList<Range> &ranges, Memo *memo)
+{
+    if (calendarIDs.isEmpty() || ranges.isEmpty()) return {};
+    QList<Fetched> parts;
+    for (const Range &range : ranges)
+        parts.append(fetchNow(events, calendarIDs, range.first, range.second, memo));
+    return memo ? memo->joined(ranges, parts) : joinNow(ranges, parts);
+}
+
 void CalendarLoader::fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                            const QDateTime &to, std::function<void(Fetched)> done, Wanted wanted) const
 {
     run(
-        owner, ids, from, to, false,
+        owner, ids, {Range{from, to}}, Read::window,
+        [done = std::move(done)](Fetched fetched, Events) { done(std::move(fetched)); }, std::move(wanted));
+}
+
+void CalendarLoader::fetchRanges(const QPointer<QObject> &owner, const QStringList &ids,
+                                 const QList<Range> &ranges, std::function<void(Fetched)> done,
+                                 Wanted wanted) const
+{
+    run(
+        owner, ids, ranges, Read::ranges,
         [done = std::move(done)](Fetched fetched, Events) { done(std::move(fetched)); }, std::move(wanted));
 }
 
@@ -226,7 +339,7 @@ void CalendarLoader::fetchWithEvents(const QPointer<QObject> &owner, const QStri
                                      const QDateTime &from, const QDateTime &to,
                                      std::function<void(Fetched, Events)> done) const
 {
-    run(owner, ids, from, to, true, std::move(done));
+    run(owner, ids, {Range{from, to}}, Read::windowWithEvents, std::move(done));
 }
 
 QString CalendarLoader::eventKey(const QString &eventID, const QDateTime &start)
@@ -234,25 +347,29 @@ QString CalendarLoader::eventKey(const QString &eventID, const QDateTime &start)
     return eventID + QLatin1Char('@') + QString::number(start.toMSecsSinceEpoch());
 }
 
-void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-                         const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done,
-                         Wanted wanted) const
+void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids, const QList<Range> &ranges,
+                         Read read, std::function<void(Fetched, Events)> done, Wanted wanted) const
 {
-    if (ids.isEmpty()) {
+    if (ids.isEmpty() || ranges.isEmpty()) {
         done({}, {});
         return;
     }
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async([owner, events, memo, reads = m_reads, ids, from, to, withEvents,
-                         done = std::move(done), wanted = std::move(wanted)]() mutable {
+    loaderQueue().async([owner, events, memo, reads = m_reads, ids, ranges, read, done = std::move(done),
+                         wanted = std::move(wanted)]() mutable {
         const bool skipped = wanted && !wanted();
         if (!skipped) ++*reads;
-        Fetched result = skipped ? Fetched{} : fetchNow(*events, ids, from, to, memo.get());
+        Fetched result;
+        if (!skipped)
+            result = read == Read::ranges
+                         ? fetchRangesNow(*events, ids, ranges, memo.get())
+                         : fetchNow(*events, ids, ranges.first().first, ranges.first().second, memo.get());
         Events byKey;
-        if (withEvents && !skipped) {
+        if (read == Read::windowWithEvents && !skipped) {
             // The same window the fetch just read: the event store answers it from memory.
-            const QList<EventRecord> records = events->events(from, to, ids);
+            const QList<EventRecord> records =
+                events->events(ranges.first().first, ranges.first().second, ids);
             byKey.reserve(records.size());
             for (const EventRecord &e : records)
                 byKey.insert(eventKey(e.eventID, e.start), e);

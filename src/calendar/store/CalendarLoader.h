@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessel::calendar {
 
@@ -58,7 +59,8 @@ public:
             quint64 settings = 0; // the settings revision the work was done under
             friend bool operator==(const Key &, const Key &) = default;
         };
-        [[nodiscard]] std::optional<Fetched> find(const Key &key) const;
+        // The work kept for `key`, which then counts as the newest kept.
+        [[nodiscard]] std::optional<Fetched> find(const Key &key);
         // Keeps the work of `key`; the entries it puts out stay until `dropRetired` (or the next
         // `keep`) frees them, so a fetch frees them after its answer is sent.
         void keep(const Key &key, const Fetched &fetched, LoadPatch::Basis basis = {});
@@ -72,6 +74,11 @@ public:
         // that touched nothing here, say), that work is kept and answered instead, generation and all.
         [[nodiscard]] Fetched settle(const Key &key, Fetched made, LoadPatch::Basis basis);
         void dropRetired();
+        // The one list of the lists of several ranges read together, `parts` in range order (see
+        // `joinNow`); the same parts as last time (by generation) answer the same list again. One part
+        // is answered as it is, and lets the list joined last go.
+        [[nodiscard]] Fetched joined(const QList<std::pair<QDateTime, QDateTime>> &ranges,
+                                     const QList<Fetched> &parts);
         // The mapping kept per series between fetches.
         [[nodiscard]] MappedSeries &mapping() { return m_mapping; }
 
@@ -86,6 +93,10 @@ public:
         QList<Entry> m_entries; // newest first
         QList<Entry> m_retired;
         MappedSeries m_mapping;
+        // The last joined list and what it was joined from.
+        QList<std::pair<QDateTime, QDateTime>> m_joinedRanges;
+        QList<quint64> m_joinedParts;
+        Fetched m_joined;
     };
 
     explicit CalendarLoader(std::shared_ptr<EventStore> events);
@@ -94,6 +105,14 @@ public:
     // unchanged answer of the event store comes back as it was published before.
     [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
                                           const QDateTime &from, const QDateTime &to, Memo *memo = nullptr);
+    using Range = std::pair<QDateTime, QDateTime>;
+    // As `fetchNow` over each of `ranges` (in order, apart from each other), answered as one list: the
+    // lists joined in start order, an occurrence two ranges both hold (one running across the days
+    // between them) kept once.
+    [[nodiscard]] static Fetched fetchRangesNow(const EventStore &events, const QStringList &calendarIDs,
+                                                const QList<Range> &ranges, Memo *memo = nullptr);
+    // The lists of `parts`, read over `ranges` in order, joined as `fetchRangesNow` answers them.
+    [[nodiscard]] static Fetched joinNow(const QList<Range> &ranges, const QList<Fetched> &parts);
     // Asked on the worker as a fetch comes up: whether its answer is still wanted. A fetch a later one
     // has made useless (pages turned on meanwhile) is then skipped, and `done` gets an empty answer.
     using Wanted = std::function<bool()>;
@@ -104,6 +123,10 @@ public:
     // The event-store records of a fetch by `eventKey`, so that work over many occurrences finds the
     // event behind each without asking the event store once per occurrence.
     using Events = QHash<QString, EventRecord>;
+    // As `fetch` over several ranges read together (`fetchRangesNow`): the calendar store's loaded
+    // spans, one read of the worker.
+    void fetchRanges(const QPointer<QObject> &owner, const QStringList &ids, const QList<Range> &ranges,
+                     std::function<void(Fetched)> done, Wanted wanted = {}) const;
     // As `fetch`, also handing `done` the records of the window, gathered on the worker.
     void fetchWithEvents(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                          const QDateTime &to, std::function<void(Fetched, Events)> done) const;
@@ -128,9 +151,10 @@ public:
     [[nodiscard]] int readCount() const { return m_reads->load(); }
 
 private:
-    void run(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
-             const QDateTime &to, bool withEvents, std::function<void(Fetched, Events)> done,
-             Wanted wanted = {}) const;
+    // What a read is for: one window; the store's loaded spans, joined; one window with its records.
+    enum class Read { window, ranges, windowWithEvents };
+    void run(const QPointer<QObject> &owner, const QStringList &ids, const QList<Range> &ranges, Read read,
+             std::function<void(Fetched, Events)> done, Wanted wanted = {}) const;
 
     std::shared_ptr<EventStore> m_events;
     std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();

@@ -48,6 +48,25 @@ QStringList storeIDs(const QList<CalendarRef> &calendars)
     return out;
 }
 
+// The span the account feed's rows are matched over: the one sharing the most time with the feed's
+// window (today's, as a rule), else `fallback`. Days between spans are not loaded, so no row is
+// matched against them.
+CalendarStore::Range storeCloudSpan(const DaySpans &spans, const std::optional<CloudFill::Range> &feed,
+                                    const CalendarStore::Range &fallback)
+{
+    if (!feed) return fallback;
+    CalendarStore::Range best = fallback;
+    qint64 most = 0;
+    for (const CalendarStore::Range &span : spans.ranges()) {
+        const QDateTime from = std::max(span.first, feed->first);
+        const QDateTime to = std::min(span.second, feed->second);
+        if (!(from < to) || from.msecsTo(to) <= most) continue;
+        most = from.msecsTo(to);
+        best = span;
+    }
+    return best;
+}
+
 } // namespace
 
 void CalendarStore::installMappingSeam()
@@ -102,7 +121,8 @@ CalendarStore::CalendarStore(const Setup &setup, QObject *parent) : CalendarSour
         m_windowStart = setup.window->first;
         m_windowEnd = setup.window->second;
     }
-    m_events->setMainWindow(m_windowStart, m_windowEnd);
+    m_spans = m_window.spans(Range{m_windowStart, m_windowEnd});
+    m_events->setMainWindows(m_spans.ranges());
 
     m_hidden = StorePrefs::storedHidden();
     m_showDeclined = StorePrefs::storedDeclined();
@@ -223,7 +243,6 @@ void CalendarStore::publish(const OccurrenceList &occurrences, quint64 generatio
 
 void CalendarStore::setWindow(const QDateTime &start, const QDateTime &end)
 {
-    m_events->setMainWindow(start, end);
     if (m_windowStart != start) {
         m_windowStart = start;
         emit windowStartChanged();
@@ -246,6 +265,18 @@ void CalendarStore::setLoadedRange(const std::optional<Range> &range)
     if (m_loadedRange == range) return;
     m_loadedRange = range;
     emit loadedRangeChanged();
+}
+
+void CalendarStore::setLoadedSpans(const DaySpans &spans)
+{
+    if (m_loadedSpans == spans) return;
+    m_loadedSpans = spans;
+    emit loadedSpansChanged();
+}
+
+CalendarStore::Range CalendarStore::windowSpan(const DaySpans &spans, const Range &window)
+{
+    return spans.spanAt(window.first).value_or(window);
 }
 
 void CalendarStore::bumpLoadCount()
@@ -297,6 +328,7 @@ void CalendarStore::readAccess()
     setDots({});
     setLoaded(false);
     setLoadedRange(std::nullopt);
+    setLoadedSpans({});
 }
 
 void CalendarStore::requestAccess()
@@ -350,7 +382,7 @@ void CalendarStore::syncPrefs()
 
 void CalendarStore::ensureWindow(const QDateTime &date)
 {
-    moveWindow(m_window.toward(Range{m_windowStart, m_windowEnd}, date));
+    moveWindow(LoadingWindow::toward(Range{m_windowStart, m_windowEnd}, date));
 }
 
 void CalendarStore::hold(const QObject *holder, const QDateTime &from, const QDateTime &to)
@@ -360,7 +392,7 @@ void CalendarStore::hold(const QObject *holder, const QDateTime &from, const QDa
         m_holders.insert(holder,
                          connect(holder, &QObject::destroyed, this, [this, holder] { release(holder); }));
     m_window.hold(holder, Range{from, to});
-    moveWindow(m_window.covering(Range{m_windowStart, m_windowEnd}));
+    if (m_window.spans(Range{m_windowStart, m_windowEnd}) != m_spans) reload(false);
 }
 
 void CalendarStore::release(const QObject *holder)
@@ -374,7 +406,9 @@ void CalendarStore::release(const QObject *holder)
 
 void CalendarStore::moveWindow(const Range &window)
 {
-    if (window.first == m_windowStart && window.second == m_windowEnd) return;
+    // Days a view let go since the last load go with this one, also when the window stays.
+    if (window.first == m_windowStart && window.second == m_windowEnd && m_window.spans(window) == m_spans)
+        return;
     setWindow(window.first, window.second);
     reload(false);
 }
@@ -393,12 +427,15 @@ QList<Occurrence> CalendarStore::fixtureVisible() const
 void CalendarStore::reload(bool refreshSources)
 {
     if (m_access != Access::full) return;
+    const Range window{m_windowStart, m_windowEnd};
+    m_spans = m_window.spans(window);
     if (FixtureCalendar::on()) {
         QList<Occurrence> list;
         for (const Occurrence &o : fixtureVisible())
-            if (o.end > m_windowStart && o.start < m_windowEnd) list.append(o);
+            if (m_spans.meets(o.start, o.end)) list.append(o);
         setOccurrences(list);
-        setLoadedRange(Range{m_windowStart, m_windowEnd});
+        setLoadedSpans(m_spans);
+        setLoadedRange(windowSpan(m_spans, window));
         bumpLoadCount();
         setLoaded(true);
         m_lastSync = Clock::now();
@@ -408,7 +445,10 @@ void CalendarStore::reload(bool refreshSources)
     }
     setCalendarList(m_events->calendars());
     const QList<CalendarRef> visible = visibleCalendars();
-    const QDateTime s = m_windowStart, e = m_windowEnd;
+    const DaySpans spans = m_spans;
+    // The event store keeps each span expanded as a window of its own, and lets go of the days of
+    // spans no longer loaded.
+    m_events->setMainWindows(spans.ranges());
     const qint64 g = ++m_generation;
     m_newestLoad->store(g);
     // The event store's sources are local folders that its watcher keeps current: refreshing them
@@ -416,14 +456,16 @@ void CalendarStore::reload(bool refreshSources)
     Q_UNUSED(refreshSources);
     // Pages turned in a burst ask for a window each; only the last one's is read, the others come
     // back empty and unpublished.
-    m_loader->fetch(
-        this, storeIDs(visible), s, e,
-        [this, g, visible, s, e](const Fetched &fetched) { finishLoad(g, fetched, visible, s, e); },
+    m_loader->fetchRanges(
+        this, storeIDs(visible), spans.ranges(),
+        [this, g, visible, spans, window](const Fetched &fetched) {
+            finishLoad(g, fetched, visible, spans, window);
+        },
         [newest = m_newestLoad, g] { return newest->load() == g; });
 }
 
 void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<CalendarRef> &visible,
-                               const QDateTime &s, const QDateTime &e)
+                               const DaySpans &spans, const Range &window)
 {
     m_finishedGeneration = std::max(m_finishedGeneration, g);
     const auto waiters = m_refreshWaiters.values(g);
@@ -441,22 +483,23 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     // The list published until now goes on the worker, not here: freeing ten thousand occurrences
     // is no part of showing the new ones.
     OccurrenceList previous = m_occurrences;
-    m_cache.remember(fetched.list, ids, Range{s, e});
+    m_cache.remember(fetched.list, ids, spans);
 
-    if (m_cache.firstWarmingOf(Range{s, e})) {
+    if (m_cache.firstWarmingOf(spans)) {
         QStringList others;
         for (const CalendarRef &c : m_calendars)
             if (!ids.contains(c.id)) others.append(c.id);
         if (!others.isEmpty()) {
-            m_loader->fetch(this, others, s, e, [this, others, s, e](const Fetched &warm) {
-                if (m_cache.holds(Range{s, e})) m_cache.remember(warm.list, others, Range{s, e});
+            m_loader->fetchRanges(this, others, spans.ranges(), [this, others, spans](const Fetched &warm) {
+                if (m_cache.holds(spans)) m_cache.remember(warm.list, others, spans);
             });
         }
     }
 
     const QSet<QString> shown(ids.cbegin(), ids.cend());
-    const OccurrenceList merged =
-        m_cloud->merge(fetched.list, m_calendars, shown, s, e, Clock::now(), fetched.unfiltered);
+    const Range cloudDays = storeCloudSpan(spans, m_cloud->range(), windowSpan(spans, window));
+    const OccurrenceList merged = m_cloud->merge(fetched.list, m_calendars, shown, cloudDays.first,
+                                                 cloudDays.second, Clock::now(), fetched.unfiltered);
     // The fetch dropped hidden events already; only rows the feed put in need it again.
     if (merged.sameAs(fetched.list)) {
         publish(fetched.list, fetched.generation);
@@ -464,7 +507,8 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
         const HiddenEvents::Filter kept = HiddenEvents::filter();
         setOccurrences(merged.filtered([&kept](const Occurrence &o) { return kept.keeps(o); }));
     }
-    setLoadedRange(Range{s, e});
+    setLoadedSpans(spans);
+    setLoadedRange(windowSpan(spans, window));
     bumpLoadCount();
     setLoaded(true);
     m_lastSync = Clock::now();
@@ -524,7 +568,7 @@ void CalendarStore::refresh(std::function<void()> done)
 
 void CalendarStore::quickApply()
 {
-    if (!m_cache.holds(Range{m_windowStart, m_windowEnd})) return;
+    if (!m_cache.holds(m_spans)) return;
     const QStringList ids = storeIDs(visibleCalendars());
     const std::optional<QList<Occurrence>> cached = m_cache.of(ids);
     if (!cached) {

@@ -7,6 +7,7 @@
 #include "calendar/rules/Agenda.h"
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/CalendarLoader.h"
+#include "calendar/store/DaySpans.h"
 #include "calendar/store/LoadingWindow.h"
 #include "calendar/store/OccurrenceCache.h"
 #include "calendar/store/StoreFacts.h"
@@ -34,12 +35,13 @@ class EventStore;
 
 // The calendar window's model of the user's calendars. It reads the calendar permission, loads the
 // occurrences of the visible calendars for a moving window of days (`windowStart` to `windowEnd`)
-// on the worker thread "tessel.calendar.eventkit", gives each its attendance layer, drops hidden
-// events and folds identical copies there, puts the account feed's events in place of calendars
-// that lag behind it, and publishes the list whole on the main thread; a superseded load never
-// publishes. It stays current on event-store change notices (debounced 0.35 s) and on setting
-// changes, and answers grid marks, search, range queries, event look-up and the calendar for new
-// events.
+// and for the days shown views hold beside it (`spans`: the window's stretch and, apart from it,
+// today's days while the pages are far away) on the worker thread "tessel.calendar.eventkit", gives
+// each its attendance layer, drops hidden events and folds identical copies there, puts the account
+// feed's events in place of calendars that lag behind it, and publishes the list whole (every span's
+// occurrences as one list) on the main thread; a superseded load never publishes. It stays current
+// on event-store change notices (debounced 0.35 s) and on setting changes, and answers grid marks,
+// search, range queries, event look-up and the calendar for new events.
 //
 // This is the face: the reads on the worker are `CalendarLoader`'s, the mapping of records to
 // occurrences `OccurrenceMapping`'s, the per-calendar cache `OccurrenceCache`'s and the settings
@@ -105,7 +107,13 @@ public:
     [[nodiscard]] QDateTime windowStart() const { return m_windowStart; }
     [[nodiscard]] QDateTime windowEnd() const { return m_windowEnd; }
     [[nodiscard]] bool loaded() const { return m_loaded; }
+    // The span of the last published load that holds its window.
     [[nodiscard]] std::optional<Range> loadedRange() const { return m_loadedRange; }
+    // The days the store loads now: the window and the days views hold, each stretch apart from the
+    // others a span of its own (see `LoadingWindow::spans`).
+    [[nodiscard]] const DaySpans &spans() const { return m_spans; }
+    // The spans of the last published load: the published list holds the occurrences of these days.
+    [[nodiscard]] const DaySpans &loadedSpans() const { return m_loadedSpans; }
     [[nodiscard]] qint64 loadCount() const { return m_loadCount; }
     [[nodiscard]] std::optional<QString> lastError() const { return m_lastError; }
     [[nodiscard]] std::optional<QDateTime> lastSync() const { return m_lastSync; }
@@ -131,9 +139,11 @@ public:
     // Moves or widens the window to cover `date` with margin, and lets go of days far from it that
     // nothing holds; reloads when it changed.
     void ensureWindow(const QDateTime &date);
-    // Keeps the days from `from` to `to` in the window for `holder` (a view showing them, the sidebar
-    // its fortnight), in place of what it held before, until `release` or the holder's end; widens the
-    // window over them now (reloading) when it lacks any. No later move of the window drops them.
+    // Keeps the days from `from` to `to` loaded for `holder` (a view showing them, the sidebar today
+    // and the days after it), in place of what it held before, until `release` or the holder's end:
+    // inside the window's span, or as a span of their own when they lie apart from it. Reloads now
+    // when they are not loaded yet; no later move of the window drops them. A release lets its days go
+    // with the next load.
     void hold(const QObject *holder, const QDateTime &from, const QDateTime &to);
     void release(const QObject *holder);
     // From the first held day to the end of the last; none while nothing is held.
@@ -185,6 +195,7 @@ signals:
     void windowEndChanged();
     void loadedChanged();
     void loadedRangeChanged();
+    void loadedSpansChanged();
     void loadCountChanged();
     void lastErrorChanged();
     void lastSyncChanged();
@@ -199,7 +210,7 @@ private:
     void storeChanged();
     void quickApply();
     void finishLoad(qint64 generation, const Fetched &fetched, const QList<CalendarRef> &visible,
-                    const QDateTime &from, const QDateTime &to);
+                    const DaySpans &spans, const Range &window);
     [[nodiscard]] QList<Occurrence> fixtureVisible() const;
 
     void setAccess(Access access);
@@ -209,10 +220,13 @@ private:
     // generation published last is not published again, and a new one is without comparing lists.
     void publish(const OccurrenceList &occurrences, quint64 generation);
     void setWindow(const QDateTime &start, const QDateTime &end);
-    // Makes `window` the loading window and reloads, when it differs.
+    // Makes `window` the loading window and reloads, when it or the days to load differ.
     void moveWindow(const Range &window);
+    // The window's span among `spans`.
+    [[nodiscard]] static Range windowSpan(const DaySpans &spans, const Range &window);
     void setLoaded(bool loaded);
     void setLoadedRange(const std::optional<Range> &range);
+    void setLoadedSpans(const DaySpans &spans);
     void bumpLoadCount();
     void setDots(const Dots &dots);
     void setOffline(bool offline);
@@ -228,7 +242,9 @@ private:
     quint64 m_publishedGeneration = 0; // of `m_occurrences`; 0 when it is no fetched list
     QDateTime m_windowStart;
     QDateTime m_windowEnd;
-    LoadingWindow m_window; // the window's moves and what views hold in it
+    LoadingWindow m_window; // the window's moves and what views hold
+    DaySpans m_spans;       // the days the latest load reads
+    DaySpans m_loadedSpans;
     QHash<const QObject *, QMetaObject::Connection> m_holders;
     bool m_loaded = false;
     std::optional<Range> m_loadedRange;

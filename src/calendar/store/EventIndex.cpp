@@ -134,17 +134,25 @@ void EventIndex::setThreads(int threads)
     m_threads = threads;
 }
 
-void EventIndex::setMainWindow(const QDateTime &from, const QDateTime &to)
+void EventIndex::setMainWindows(const QList<Range> &ranges)
 {
+    QList<Range> valid;
+    for (const Range &r : ranges)
+        if (r.first.isValid() && r.second.isValid()) valid.append(r);
     QMutexLocker lock(&m_mainLock);
-    m_mainFrom = from;
-    m_mainTo = to;
+    m_mains = valid;
 }
 
 bool EventIndex::mainNamed() const
 {
     QMutexLocker lock(&m_mainLock);
-    return m_mainFrom.isValid();
+    return !m_mains.isEmpty();
+}
+
+QList<EventIndex::Range> EventIndex::mainWindows() const
+{
+    QMutexLocker lock(&m_mainLock);
+    return m_mains;
 }
 
 void EventIndex::invalidate()
@@ -467,21 +475,25 @@ QString EventIndex::answerKeyOf(const Window &w, const QDateTime &from, const QD
 EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
 {
     ++m_useCount;
-    QDateTime mainFrom;
-    QDateTime mainTo;
-    {
-        QMutexLocker mainLock(&m_mainLock);
-        mainFrom = m_mainFrom;
-        mainTo = m_mainTo;
-    }
-    const bool main = mainFrom.isValid() && from == mainFrom && to == mainTo;
+    const QList<Range> mains = mainWindows();
+    const auto named = [&mains](const QDateTime &f, const QDateTime &t) {
+        return mains.contains(Range{f, t});
+    };
+    const bool main = named(from, to);
+    // Main windows no longer named go once a named one is read: the days a span left are let go.
+    const auto dropUnnamed = [&] {
+        m_windows.removeIf([&](const Window &old) { return old.main && !named(old.from, old.to); });
+    };
     Window *found = findWindowLocked(from, to);
-    // The main window is never a part of another: a window that narrowed takes only the days it
-    // keeps, and the wider one goes.
+    // A main window is never a part of another: a window that narrowed takes only the days it keeps,
+    // and the wider one goes.
     if (found && main && (found->from != from || found->to != to)) found = nullptr;
     if (found) {
         found->lastUse = m_useCount;
-        return *found;
+        if (!main) return *found;
+        found->main = true;
+        dropUnnamed();
+        return *findWindowLocked(from, to);
     }
     // A new window starts from the instances of the kept window it shares the most days with: only
     // the days outside those are expanded (a window widened, narrowed or moved on as the user pages,
@@ -499,25 +511,23 @@ EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateT
         }
     }
     if (most) w.seed = most->byPath;
-    // The main window stays until the next one is named, also inside a wider other window.
+    // A named main window stays until it is named no more, also inside a wider other window.
     m_windows.removeIf([&](const Window &covered) {
         return from <= covered.from && covered.to <= to && (main || !covered.main);
     });
-    if (main) {
-        // One main window at a time: the one named before goes (its instances the new one needs
-        // are in its seed until its files are read).
-        m_windows.removeIf([](const Window &old) { return old.main; });
-    }
-    const bool named = mainFrom.isValid();
+    // The main windows named before go (the instances the new one needs of them are in its seed until
+    // its files are read).
+    if (main) dropUnnamed();
+    const bool anyNamed = !mains.isEmpty();
     const auto othersKept = [&] {
         return std::count_if(m_windows.cbegin(), m_windows.cend(), [](const Window &k) { return !k.main; });
     };
     // Other windows come and go (a grid's months, a search year): the least used ones make room.
-    const qsizetype othersMax = named ? otherWindowsKept : indexWindowsKept;
+    const qsizetype othersMax = anyNamed ? otherWindowsKept : indexWindowsKept;
     while (!main && othersKept() >= othersMax) {
         const auto oldest =
             std::min_element(m_windows.begin(), m_windows.end(), [](const Window &a, const Window &b) {
-                if (a.main != b.main) return b.main; // never the main window
+                if (a.main != b.main) return b.main; // never a main window
                 return a.lastUse < b.lastUse;
             });
         if (oldest->main) break;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessel::calendar {
@@ -96,11 +97,14 @@ public:
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
-    // The range the calendar reads as its own window (the calendar store's loading window): it is kept
-    // as a window of its own, never answered as a part of a wider one, and in place of the window
-    // named before, so a window that narrows lets the days it left go. Other ranges share the
-    // windows kept for them with at most `otherWindowsKept` others.
-    void setMainWindow(const QDateTime &from, const QDateTime &to);
+    // The ranges the calendar reads as its own windows (the calendar store's loaded spans): each is
+    // kept as a window of its own, never answered as a part of a wider one, and in place of the
+    // windows named before, so a span that narrows or goes lets the days it left go (once a named one
+    // is read next). Other ranges share the windows kept for them with at most `otherWindowsKept`
+    // others.
+    using Range = std::pair<QDateTime, QDateTime>;
+    void setMainWindows(const QList<Range> &ranges);
+    void setMainWindow(const QDateTime &from, const QDateTime &to) { setMainWindows({Range{from, to}}); }
     static constexpr int otherWindowsKept = 1;
     // How many threads parse and expand at once (1: the calling thread alone).
     void setThreads(int threads);
@@ -147,7 +151,7 @@ private:
         QDateTime from;
         QDateTime to;
         quint64 lastUse = 0;
-        bool main = false; // made for the main window
+        bool main = false; // made for a main window
         QHash<QString, std::shared_ptr<const Expansion>> byPath;
         // By the calendar ids asked, sorted and joined (and the range, for a part of the window).
         QHash<QString, Answer> answers;
@@ -188,6 +192,8 @@ private:
     [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
     // Whether a main window has been named.
     [[nodiscard]] bool mainNamed() const;
+    // The main windows as last named.
+    [[nodiscard]] QList<Range> mainWindows() const;
     [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
     [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
                                              const QStringList &calendarIDs);
@@ -208,11 +214,10 @@ private:
     // Entries kept from before a full rescan: reused when their stamp still holds.
     QHash<QString, std::shared_ptr<const Indexed>> m_suspects;
     QList<Window> m_windows;
-    // The main window as last named, under a lock of its own: naming it (the main thread, as a page
-    // turns) never waits for a read that holds the index.
+    // The main windows as last named, under a lock of their own: naming them (the main thread, as a
+    // page turns) never waits for a read that holds the index.
     mutable QMutex m_mainLock;
-    QDateTime m_mainFrom;
-    QDateTime m_mainTo;
+    QList<Range> m_mains;
     quint64 m_generation = 1;
     quint64 m_useCount = 0;
     int m_parseCount = 0;

@@ -161,9 +161,9 @@ void EventStore::rescanRoots()
     m_index->invalidate();
 }
 
-void EventStore::setMainWindow(const QDateTime &from, const QDateTime &to)
+void EventStore::setMainWindows(const QList<std::pair<QDateTime, QDateTime>> &ranges)
 {
-    m_index->setMainWindow(from, to);
+    m_index->setMainWindows(ranges);
 }
 
 void EventStore::setThreads(int threads)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessel::calendar {
 
@@ -126,9 +127,10 @@ public:
     [[nodiscard]] qint64 expandedInstanceCount() const;
     // Calendar files that exist but cannot be read (each logged once).
     [[nodiscard]] int unreadableCount() const;
-    // Names the range read as the calendar's own window (see `EventIndex::setMainWindow`): kept whole
-    // in place of the one named before, while other ranges keep at most one window besides.
-    void setMainWindow(const QDateTime &from, const QDateTime &to);
+    // Names the ranges read as the calendar's own windows (see `EventIndex::setMainWindows`): each kept
+    // whole in place of those named before, while other ranges keep at most one window besides.
+    void setMainWindows(const QList<std::pair<QDateTime, QDateTime>> &ranges);
+    void setMainWindow(const QDateTime &from, const QDateTime &to) { setMainWindows({{from, to}}); }
     // How many threads read and expand files at once; 1 keeps it on the calling thread, 0 (the
     // default) uses one per core.
     void setThreads(int threads);

@@ -21,11 +21,11 @@ QDateTime windowDayPlus(const QDateTime &date, int days)
 
 } // namespace
 
-LoadingWindow::Range LoadingWindow::toward(const Range &window, const QDateTime &date) const
+LoadingWindow::Range LoadingWindow::toward(const Range &window, const QDateTime &date)
 {
     const double t = dateT(date);
     if (t < dateT(window.first) - farSeconds || t > dateT(window.second) + farSeconds)
-        return covering(Range{windowDayPlus(date, -30), windowDayPlus(date, 75)});
+        return Range{windowDayPlus(date, -30), windowDayPlus(date, 75)};
     Range out = window;
     if (t < dateT(window.first) + nearStartSeconds) out.first = windowDayPlus(date, -45);
     if (t > dateT(window.second) - nearEndSeconds) out.second = windowDayPlus(date, 75);
@@ -34,27 +34,27 @@ LoadingWindow::Range LoadingWindow::toward(const Range &window, const QDateTime 
     // it. Paging on keeps about four months loaded, not every day passed; the 45 days between where an
     // edge is cut and where it is put keep a page turning back and forth from reloading for it. A call
     // that moves an edge out cuts nothing, so two views asking for both ends (the agenda's first and
-    // last days) never undo each other; and no cut reaches a held day.
+    // last days) never undo each other. Held days stay loaded whatever is cut: they are spans of
+    // their own.
     if (out == window) {
         if (t - dateT(out.first) > keptBehindSeconds) out.first = windowDayPlus(date, -45);
         if (dateT(out.second) - t > keptAheadSeconds) out.second = windowDayPlus(date, 75);
     }
-    return covering(out);
+    return out;
 }
 
-LoadingWindow::Range LoadingWindow::covering(const Range &window) const
+DaySpans LoadingWindow::spans(const Range &window) const
 {
-    const std::optional<Range> days = held();
-    if (!days) return window;
-    Range out = window;
-    // Held days are taken in exactly, to the start of the first and the end of the last: a margin
-    // around them is the asking view's to want.
-    const QDateTime first = windowDayPlus(days->first, 0);
-    if (first < out.first) out.first = first;
-    QDateTime end = windowDayPlus(days->second, 0);
-    if (end < days->second) end = windowDayPlus(days->second, 1);
-    if (end > out.second) out.second = end;
-    return out;
+    QList<Range> ranges{window};
+    for (const Range &days : m_holds) {
+        if (!days.first.isValid() || !days.second.isValid() || !(days.first < days.second)) continue;
+        // Held days are taken in exactly, from the start of the first to the end of the last: a
+        // margin around them is the asking view's to want.
+        QDateTime end = windowDayPlus(days.second, 0);
+        if (end < days.second) end = windowDayPlus(days.second, 1);
+        ranges.append(Range{windowDayPlus(days.first, 0), end});
+    }
+    return DaySpans::of(ranges);
 }
 
 void LoadingWindow::hold(const void *holder, const Range &days)

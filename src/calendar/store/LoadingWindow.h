@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/store/DaySpans.h"
+
 #include <QDateTime>
 #include <QHash>
 
@@ -8,21 +10,24 @@
 
 namespace tessel::calendar {
 
-// Where the calendar store's loading window goes. A view that moves to a date asks for that date: the
-// window widens toward it with margin, jumps there when the date lies far off, and lets go of days far
-// behind or ahead of it. What is on screen holds its days (a view its pages, the sidebar today and the
-// coming fortnight): a window always takes in every held day, whatever was asked for, so letting days
-// go for memory only ever drops days nothing shows. Both ends stay starts of days. Plain value owned by
-// a `CalendarStore`; main thread.
+// Where the calendar store's loading window goes, and which days it loads. A view that moves to a
+// date asks for that date: the window widens toward it with margin, jumps there when the date lies far
+// off, and lets go of days far behind or ahead of it. What is on screen holds its days (a view its
+// pages, the sidebar and the home view today and the days after it that they read): the days loaded
+// are the window and every held range, each a span of its own unless they meet, so a page years away
+// loads that page and today's days but not the days between, and letting days go for memory only
+// ever drops days nothing shows. Window ends and spans are starts of days. Plain value owned by a
+// `CalendarStore`; main thread.
 class LoadingWindow
 {
 public:
     using Range = std::pair<QDateTime, QDateTime>;
 
-    // The window after a view asked for `date`, from `window`, covering every held day.
-    [[nodiscard]] Range toward(const Range &window, const QDateTime &date) const;
-    // `window` widened to take in every held day.
-    [[nodiscard]] Range covering(const Range &window) const;
+    // The window after a view asked for `date`, from `window`.
+    [[nodiscard]] static Range toward(const Range &window, const QDateTime &date);
+    // The days to load with `window`: it and every held range, each taken to whole days, joined where
+    // they overlap or meet.
+    [[nodiscard]] DaySpans spans(const Range &window) const;
 
     // Keeps [days.first, days.second) for `holder` in place of what it held before.
     void hold(const void *holder, const Range &days);

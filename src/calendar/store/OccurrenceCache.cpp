@@ -2,15 +2,15 @@
 
 namespace tessel::calendar {
 
-void OccurrenceCache::remember(const OccurrenceList &list, const QStringList &ids, const Range &range)
+void OccurrenceCache::remember(const OccurrenceList &list, const QStringList &ids, const DaySpans &spans)
 {
     // The same fetch again (the loader shares an unchanged answer): nothing to file.
-    if (m_range == range && m_lastIDs == ids && m_lastList.sameAs(list)) return;
+    if (m_spans == spans && m_lastIDs == ids && m_lastList.sameAs(list)) return;
     m_lastList = list;
     m_lastIDs = ids;
-    if (m_range != range) {
+    if (m_spans != spans) {
         m_byCalendar.clear();
-        m_range = range;
+        m_spans = spans;
     }
     // Filing shares the list: a reload files ten thousand occurrences often and reads them rarely.
     for (const QString &id : ids)
@@ -31,10 +31,10 @@ std::optional<QList<Occurrence>> OccurrenceCache::of(const QStringList &ids) con
     return list;
 }
 
-bool OccurrenceCache::firstWarmingOf(const Range &range)
+bool OccurrenceCache::firstWarmingOf(const DaySpans &spans)
 {
-    if (m_warmed == range) return false;
-    m_warmed = range;
+    if (m_warmed == spans) return false;
+    m_warmed = spans;
     return true;
 }
 

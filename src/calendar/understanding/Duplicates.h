@@ -89,7 +89,8 @@ public:
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;
-    static constexpr double windowSeconds = 3888000; // 45 days
+    static constexpr int windowDays = 45;
+    static constexpr double windowSeconds = windowDays * 86400.0;
     static constexpr double startSpread = 900;
     static constexpr const char *showingPrefix = "Showing ";
     static constexpr const char *showingSuffix = " once";

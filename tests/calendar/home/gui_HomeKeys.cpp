@@ -223,8 +223,7 @@ void gui_HomeKeys::keysRestBehindASheet()
     const QString view = state.wideView();
     const bool sidebar = state.sidebarShown();
     // The days the grid moved to are loaded before the keys are counted.
-    const CalendarStore::Range window{store.windowStart(), store.windowEnd()};
-    QTRY_VERIFY_WITH_TIMEOUT(store.loadedRange() == window, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.loadedSpans() == store.spans(), 20000);
     const qint64 loads = store.loadCount();
     const qsizetype applied = world.counted().count(QStringLiteral("sets.apply"));
     for (const char *keys :

@@ -95,6 +95,7 @@ private slots:
     void narrowedMainWindowLetsTheWiderOneGo_data();
     void narrowedMainWindowLetsTheWiderOneGo();
     void otherWindowsMakeRoomForEachOther();
+    void mainWindowsStayKeptSideBySide();
     void patchedAnswerEqualsFreshRead_data();
     void patchedAnswerEqualsFreshRead();
     void parallelColdLoadEqualsOneThread();
@@ -459,6 +460,43 @@ void tst_EventStoreIndex::otherWindowsMakeRoomForEachOther()
     (void)store.events(mainFrom, mainTo);
     QCOMPARE(store.events(indexBerlin(3, 2), indexBerlin(3, 9)).size(),
              indexFreshRead(indexBerlin(3, 2), indexBerlin(3, 9)).size());
+    QCOMPARE(store.expandedInstanceCount(), before);
+}
+
+void tst_EventStoreIndex::mainWindowsStayKeptSideBySide()
+{
+    QVERIFY(indexWriteDaily(m_work + QStringLiteral("standup.ics")));
+    EventStore store;
+    // The calendar store's spans: today's days, and a page apart from them.
+    const QDateTime todayFrom = indexBerlin(1, 5), todayTo = indexBerlin(2, 20);
+    const QDateTime pageFrom = indexBerlin(4, 1), pageTo = indexBerlin(5, 15);
+    store.setMainWindows({{todayFrom, todayTo}, {pageFrom, pageTo}});
+    (void)store.events(todayFrom, todayTo);
+    (void)store.events(pageFrom, pageTo);
+    // Other ranges come and go between the loads (a grid's marks, a search): both spans stay expanded.
+    (void)store.events(indexBerlin(2, 25), indexBerlin(3, 20));
+    (void)store.events(indexBerlin(7, 1), indexBerlin(7, 15));
+    qint64 before = store.expandedInstanceCount();
+    QCOMPARE(store.events(todayFrom, todayTo).size(), indexFreshRead(todayFrom, todayTo).size());
+    QCOMPARE(store.events(pageFrom, pageTo).size(), indexFreshRead(pageFrom, pageTo).size());
+    QCOMPARE(store.expandedInstanceCount(), before);
+
+    // The view pages on: once the spans named now are read, the old page's days are let go, and asked
+    // for again they are expanded again, all of them.
+    const QDateTime nextFrom = indexBerlin(5, 15), nextTo = indexBerlin(7, 1);
+    store.setMainWindows({{todayFrom, todayTo}, {nextFrom, nextTo}});
+    (void)store.events(todayFrom, todayTo);
+    (void)store.events(nextFrom, nextTo);
+    before = store.expandedInstanceCount();
+    QStringList again;
+    for (const EventRecord &r : store.events(pageFrom, pageTo))
+        again.append(indexDescribe(r));
+    QCOMPARE(again, indexFreshRead(pageFrom, pageTo));
+    QVERIFY(!again.isEmpty());
+    QCOMPARE(store.expandedInstanceCount() - before, qint64(again.size()));
+    // Today's span stayed through it all.
+    before = store.expandedInstanceCount();
+    QCOMPARE(store.events(todayFrom, todayTo).size(), indexFreshRead(todayFrom, todayTo).size());
     QCOMPARE(store.expandedInstanceCount(), before);
 }
 
