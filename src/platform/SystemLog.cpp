@@ -12,26 +12,28 @@ namespace tessel::SystemLog {
 namespace {
 constexpr const char *systemLogProgramIdent = "tessel-calendar";
 
+// The log's state is made once and never destroyed: the settings' last flush runs among the exit
+// handlers, after function statics made earlier are gone, and it may still have a line to write.
 QMutex &systemLogMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto *mutex = new QMutex;
+    return *mutex;
 }
 Guarded<std::function<void(const QString &)>> &systemLogTap()
 {
-    static Guarded<std::function<void(const QString &)>> tap;
-    return tap;
+    static auto *tap = new Guarded<std::function<void(const QString &)>>;
+    return *tap;
 }
 Capture &systemLogCapture()
 {
-    static Capture capture;
-    return capture;
+    static auto *capture = new Capture;
+    return *capture;
 }
 // openlog keeps the pointer it is given, so the ident lives here for the process.
 QByteArray &systemLogIdent()
 {
-    static QByteArray ident;
-    return ident;
+    static auto *ident = new QByteArray;
+    return *ident;
 }
 
 // Callers hold systemLogMutex().

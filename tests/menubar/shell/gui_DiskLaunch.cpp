@@ -79,7 +79,11 @@ bool gui_DiskLaunch::start(const QStringList &args)
 {
     m_app.setProgram(QStringLiteral(TESSEL_APP_BINARY));
     m_app.setArguments(args);
-    m_app.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Freed memory is filled, so a use after free at the quit (the settings' last flush runs among
+    // the exit handlers) ends the run with a crash rather than passing unseen.
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+    m_app.setProcessEnvironment(env);
     m_app.start();
     return m_app.waitForStarted();
 }
@@ -105,8 +109,12 @@ bool gui_DiskLaunch::quit()
     m_app.terminate();
     // A quit that waits on nothing ends in well under a second; the bound only allows for a busy
     // machine, while a quit held up by a stuck read would never end.
-    return m_app.waitForFinished(20000) && m_app.exitStatus() == QProcess::NormalExit &&
-           m_app.exitCode() == 0;
+    const bool ended = m_app.waitForFinished(20000);
+    const bool clean = ended && m_app.exitStatus() == QProcess::NormalExit && m_app.exitCode() == 0;
+    if (!clean)
+        qWarning("quit: %s, status %d, code %d; its output:\n%s", ended ? "ended" : "still running",
+                 int(m_app.exitStatus()), m_app.exitCode(), m_app.readAllStandardError().constData());
+    return clean;
 }
 
 void gui_DiskLaunch::launchOnAFullDiskLeavesEveryFileAsItWas()
