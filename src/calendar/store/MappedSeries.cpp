@@ -15,9 +15,11 @@
 namespace tessel::calendar {
 
 namespace {
-// Fetches a series or an instance may go unasked before its memory is let go: the window's, the
-// grid's and a search year all stay while the user pages back and forth.
-constexpr quint64 mappedKeptFetches = 16;
+// Fetches a series or an instance may go unasked before its memory is let go. Every fetch of the
+// window asks for the page shown and today's days, so those stay; a page the user left a few
+// pages behind is mapped again if they come back to it (on the loader's pool, not the main
+// thread), rather than every page of a long paging staying in memory.
+constexpr quint64 mappedKeptFetches = 4;
 // The copy keys' hashes are kept with their instances, so one seed for all of them.
 constexpr size_t mappedCopySeed = 0x7e55e1;
 // Records one task of the pool maps: enough that handing a chunk over costs little beside it.
