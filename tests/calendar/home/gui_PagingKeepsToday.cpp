@@ -38,11 +38,13 @@ void keepKeys(const QString &keys)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
-// A daily event from four years before today to four years after it, 14:00 to 15:00 Berlin: every day
-// shown anywhere has exactly one, and today's is still to come at 10:30. And on days 20, 30 and 40 from
-// today, one meeting written twice under two spellings of its title: a pair the duplicates card offers.
-void writeDaily(const HomeWorld &world)
+// Today is 14 December 2026, 10:30 in Berlin. A daily event from four years before today to four years
+// after it, 14:00 to 15:00 Berlin: every day shown anywhere has exactly one, and today's is still to
+// come. And on days 20, 30 and 40 from today, one meeting written twice under two spellings of its
+// title: a pair the duplicates card offers.
+void writeDaily(HomeWorld &world)
 {
+    world.now = berlin(2026, 12, 14, 10, 30);
     const QDate from = world.now.date().addYears(-4);
     world.write(test::HomeEvent(QStringLiteral("daily-review"), QString::fromLatin1(keepTitle),
                                 berlin(from.year(), from.month(), from.day(), 14),
@@ -74,6 +76,13 @@ struct KeepWindow
         window.resize(width, 900);
         window.show();
         window.activateWindow();
+    }
+    // Whether the window came to the front; the keys then go to the home view.
+    [[nodiscard]] bool active()
+    {
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        home->setFocus();
+        return true;
     }
     ~KeepWindow()
     {
@@ -300,11 +309,9 @@ private slots:
 void gui_PagingKeepsToday::quarterThenWeek()
 {
     HomeWorld world;
-    world.now = berlin(2026, 12, 14, 10, 30);
     writeDaily(world);
     KeepWindow w(world.makeStore(), keepWideWidth);
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.home->setFocus();
+    QVERIFY(w.active());
     WideMain *main = w.home->wideLayout()->main();
     const QDate today = world.now.date();
     KeepWatch watch(*w.home, today);
@@ -348,11 +355,9 @@ void gui_PagingKeepsToday::pagingKeepsEveryShownDay()
     QFETCH(int, pages);
     QFETCH(int, width);
     HomeWorld world;
-    world.now = berlin(2026, 12, 14, 10, 30);
     writeDaily(world);
     KeepWindow w(world.makeStore(), width);
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.home->setFocus();
+    QVERIFY(w.active());
     HomeState &state = w.home->state();
     const QDate today = world.now.date();
     const bool narrow = width < 900;
@@ -415,11 +420,9 @@ void gui_PagingKeepsToday::duplicatesStayOnTheCardAfterPagingBack()
     QFETCH(QString, scope);
     QFETCH(int, pages);
     HomeWorld world;
-    world.now = berlin(2026, 12, 14, 10, 30);
     writeDaily(world);
     KeepWindow w(world.makeStore(), keepWideWidth);
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    w.home->setFocus();
+    QVERIFY(w.active());
     keepKeys(keys);
     QTRY_COMPARE(w.home->wideLayout()->main()->scope(), scope);
     const DuplicatesCard *card = w.home->wideLayout()->sidebar()->duplicatesCard();

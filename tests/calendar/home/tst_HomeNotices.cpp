@@ -1,11 +1,8 @@
 #include "calendar/alerts/HandledSync.h"
-#include "calendar/grids/DayColumn.h"
-#include "calendar/grids/LandscapeGrid.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWindow.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
-#include "calendar/home/WideMain.h"
 #include "calendar/invites/InviteSheet.h"
 #include "calendar/invites/NotificationsView.h"
 #include "calendar/sheets/AddEventSheet.h"
@@ -24,8 +21,6 @@
 #include "support/FakeBrowser.h"
 #include "support/ShotFolder.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QTest>
 
 using namespace tessel;
@@ -95,27 +90,14 @@ void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
     ShellDelay::Timeline time;
     HomeWindow w(world.makeStore(), QSize(1400, 900));
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.home->state().setWideView(QStringLiteral("week"));
-    LandscapeGrid *grid = w.home->wideLayout()->main()->grid();
-    QVERIFY(grid);
-    grid->prepareNow();
-    const QDate day = grid->page().firstDay.addDays(2);
-    DayColumn *column = grid->column(day);
-    QVERIFY(column && column->height() > 0);
-    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
-    QCoreApplication::sendEvent(column, &event);
-    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(menu);
-    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
-    menu->actions().at(0)->trigger();
-    menu->close();
+    const std::optional<QDateTime> opened = w.newEventAtTenPastThree();
+    QVERIFY(opened);
+    const QDateTime slot = *opened;
     NewEventSheet *sheet = nullptr;
     QTRY_VERIFY((sheet = qobject_cast<NewEventSheet *>(w.host->top())));
     QTest::mouseClick(sheet->moreButton(), Qt::LeftButton, {}, sheet->moreButton()->rect().center());
     QTRY_VERIFY(sheet->moreSheet() && sheet->moreSheet()->seeded());
     AddEventSheet *more = sheet->moreSheet();
-    const QDateTime slot(day, QTime(15, 0), grid->zone());
     QCOMPARE(more->start(), slot);
     more->titleField()->setFocus();
     QTest::keyClicks(more->titleField(), QStringLiteral("Lunch with Sam"));

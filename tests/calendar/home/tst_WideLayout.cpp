@@ -1,6 +1,4 @@
 #include "calendar/entry/QuickEntryPanel.h"
-#include "calendar/grids/DayColumn.h"
-#include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthBoard.h"
 #include "calendar/grids/MonthBoardHeader.h"
 #include "calendar/grids/YearMonth.h"
@@ -38,9 +36,7 @@
 #include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 
 using namespace tessel;
@@ -360,23 +356,10 @@ void tst_WideLayout::emptySlotAddsAtItsTime()
     HomeWorld world;
     WideWindow w(world.makeStore(), QSize(1400, 900));
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.state().setWideView(QStringLiteral("week"));
-    LandscapeGrid *grid = w.wide().main()->grid();
-    QVERIFY(grid);
-    grid->prepareNow();
-    const QDate day = grid->page().firstDay.addDays(2);
-    DayColumn *column = grid->column(day);
-    QVERIFY(column && column->height() > 0);
     // A right click at ten past three on an empty day, then "New Event".
-    const QPoint at(column->width() / 2, int((15 + 10.0 / 60) * column->height() / 24));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
-    QCoreApplication::sendEvent(column, &event);
-    auto *menu = column->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(menu);
-    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("New Event"));
-    menu->actions().at(0)->trigger();
-    menu->close();
-    const QDateTime slot(day, QTime(15, 0), grid->zone());
+    const std::optional<QDateTime> opened = w.newEventAtTenPastThree();
+    QVERIFY(opened);
+    const QDateTime slot = *opened;
     QVERIFY(w.state().adding());
     QCOMPARE(w.state().adding()->day, slot);
     // The typed entry opens for that half hour, and "Show More" offers the form at it, an hour long.
