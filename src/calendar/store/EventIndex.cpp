@@ -22,9 +22,6 @@ namespace tessel::calendar {
 namespace {
 const QString indexExtraRootsKey = QStringLiteral("calendar.extraRoots");
 const QString indexMyAddressesKey = QStringLiteral("calendar.myAddresses");
-// Windows remembered at once when no main window is named: the calendar window's, its grid's, a
-// search year and one more.
-constexpr int indexWindowsKept = 4;
 // Changed files an answer names to its caller; past that it counts as made afresh.
 constexpr qsizetype indexPatchedFilesMax = 64;
 // Answers for parts of a window remembered at once (each only its generation and changed files).
@@ -132,27 +129,6 @@ void EventIndex::setThreads(int threads)
 {
     QMutexLocker lock(&m_lock);
     m_threads = threads;
-}
-
-void EventIndex::setMainWindows(const QList<Range> &ranges)
-{
-    QList<Range> valid;
-    for (const Range &r : ranges)
-        if (r.first.isValid() && r.second.isValid()) valid.append(r);
-    QMutexLocker lock(&m_mainLock);
-    m_mains = valid;
-}
-
-bool EventIndex::mainNamed() const
-{
-    QMutexLocker lock(&m_mainLock);
-    return !m_mains.isEmpty();
-}
-
-QList<EventIndex::Range> EventIndex::mainWindows() const
-{
-    QMutexLocker lock(&m_mainLock);
-    return m_mains;
 }
 
 void EventIndex::invalidate()
@@ -323,7 +299,7 @@ void EventIndex::syncLocked()
 
 void EventIndex::noteChangesLocked(const QSet<QString> *files)
 {
-    for (Window &w : m_windows) {
+    for (Window &w : m_windows.all()) {
         for (Answer &a : w.answers) {
             if (!files || !a.changed) {
                 a.changed.reset();
@@ -446,108 +422,13 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generati
     }
 }
 
-EventIndex::Window *EventIndex::findWindowLocked(const QDateTime &from, const QDateTime &to)
-{
-    // The window itself, else the narrowest kept window around it: its expansions hold every
-    // instance of this one, so nothing is expanded again for a part of a window already read.
-    Window *around = nullptr;
-    for (Window &w : m_windows) {
-        if (w.from == from && w.to == to) return &w;
-        if (w.from <= from && to <= w.to &&
-            (!around || around->from.msecsTo(around->to) > w.from.msecsTo(w.to)))
-            around = &w;
-    }
-    return around;
-}
-
-QString EventIndex::answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
-                                const QStringList &calendarIDs)
-{
-    QStringList key = calendarIDs;
-    key.sort();
-    QString out = key.join(QLatin1Char(','));
-    if (w.from != from || w.to != to)
-        out += QLatin1Char('|') + QString::number(from.toMSecsSinceEpoch()) + QLatin1Char('-') +
-               QString::number(to.toMSecsSinceEpoch());
-    return out;
-}
-
-EventIndex::Window &EventIndex::windowLocked(const QDateTime &from, const QDateTime &to)
-{
-    ++m_useCount;
-    const QList<Range> mains = mainWindows();
-    const auto named = [&mains](const QDateTime &f, const QDateTime &t) {
-        return mains.contains(Range{f, t});
-    };
-    const bool main = named(from, to);
-    // Main windows no longer named go once a named one is read: the days a span left are let go.
-    const auto dropUnnamed = [&] {
-        m_windows.removeIf([&](const Window &old) { return old.main && !named(old.from, old.to); });
-    };
-    Window *found = findWindowLocked(from, to);
-    // A main window is never a part of another: a window that narrowed takes only the days it keeps,
-    // and the wider one goes.
-    if (found && main && (found->from != from || found->to != to)) found = nullptr;
-    if (found) {
-        found->lastUse = m_useCount;
-        if (!main) return *found;
-        found->main = true;
-        dropUnnamed();
-        return *findWindowLocked(from, to);
-    }
-    // A new window starts from the instances of the kept window it shares the most days with: only
-    // the days outside those are expanded (a window widened, narrowed or moved on as the user pages,
-    // the month around the shown week). A wider window takes the place of those it covers.
-    Window w;
-    Window *most = nullptr;
-    for (Window &kept : m_windows) {
-        const QDateTime shareFrom = std::max(from, kept.from);
-        const QDateTime shareTo = std::min(to, kept.to);
-        if (shareFrom >= shareTo || kept.byPath.isEmpty()) continue;
-        if (!most || w.seedFrom.msecsTo(w.seedTo) < shareFrom.msecsTo(shareTo)) {
-            most = &kept;
-            w.seedFrom = shareFrom;
-            w.seedTo = shareTo;
-        }
-    }
-    if (most) w.seed = most->byPath;
-    // A named main window stays until it is named no more, also inside a wider other window.
-    m_windows.removeIf([&](const Window &covered) {
-        return from <= covered.from && covered.to <= to && (main || !covered.main);
-    });
-    // The main windows named before go (the instances the new one needs of them are in its seed until
-    // its files are read).
-    if (main) dropUnnamed();
-    const bool anyNamed = !mains.isEmpty();
-    const auto othersKept = [&] {
-        return std::count_if(m_windows.cbegin(), m_windows.cend(), [](const Window &k) { return !k.main; });
-    };
-    // Other windows come and go (a grid's months, a search year): the least used ones make room.
-    const qsizetype othersMax = anyNamed ? otherWindowsKept : indexWindowsKept;
-    while (!main && othersKept() >= othersMax) {
-        const auto oldest =
-            std::min_element(m_windows.begin(), m_windows.end(), [](const Window &a, const Window &b) {
-                if (a.main != b.main) return b.main; // never a main window
-                return a.lastUse < b.lastUse;
-            });
-        if (oldest->main) break;
-        m_windows.erase(oldest);
-    }
-    w.from = from;
-    w.to = to;
-    w.lastUse = m_useCount;
-    w.main = main;
-    m_windows.append(std::move(w));
-    return m_windows.last();
-}
-
 quint64 EventIndex::currentAnswer(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs)
 {
     QMutexLocker lock(&m_lock);
     syncLocked();
-    const Window *w = findWindowLocked(from, to);
+    const Window *w = m_windows.find(from, to);
     if (!w) return 0;
-    const auto answer = w->answers.constFind(answerKeyOf(*w, from, to, calendarIDs));
+    const auto answer = w->answers.constFind(KeptWindows::answerKey(*w, from, to, calendarIDs));
     return answer != w->answers.cend() && answer->generation == m_generation ? m_generation : 0;
 }
 
@@ -592,17 +473,17 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     QDateTime spanTo;
     QString answerKey;
     {
-        const Window &w = windowLocked(from, to);
+        const Window &w = m_windows.take(from, to);
         spanFrom = w.from;
         spanTo = w.to;
-        answerKey = answerKeyOf(w, from, to, calendarIDs);
+        answerKey = KeptWindows::answerKey(w, from, to, calendarIDs);
     }
     // How this answer stands to the last one given for the same question: the same, the same but for
     // a few files (named for the caller, which then redoes only their part), or made afresh.
     const bool part = spanFrom != from || spanTo != to;
     Delta made;
     {
-        const Answer &last = windowLocked(from, to).answers[answerKey];
+        const Answer &last = m_windows.take(from, to).answers[answerKey];
         if (last.generation == generation) {
             made.since = generation;
             if (last.held) {
@@ -684,7 +565,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     QDateTime seedFromUtc;
     QDateTime seedToUtc;
     {
-        const Window &w = windowLocked(from, to);
+        const Window &w = m_windows.take(from, to);
         seedFromUtc = w.seedFrom.toUTC();
         seedToUtc = w.seedTo.toUTC();
         for (size_t i = 0; i < picked.size(); ++i) {
@@ -725,7 +606,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     m_expandCount += int(toExpand.size());
     for (const size_t i : toExpand)
         m_expandedInstances += picked[i].expansion->made;
-    Window &w = windowLocked(from, to);
+    Window &w = m_windows.take(from, to);
     if (w.from == spanFrom && w.to == spanTo) {
         for (size_t k = 0; k < toExpand.size(); ++k) {
             const Slot &s = picked[toExpand[k]];
@@ -789,7 +670,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // window keeps no records: it is merged again from the window's expansions when asked.
     if (generation == m_generation) {
         // Nor does another window once a main window is named: the caller keeps what it made of it.
-        const bool held = !part && (w.main || !mainNamed());
+        const bool held = !part && (w.main || !m_windows.mainNamed());
         answer = Answer{held ? out : QList<EventRecord>(), generation, QSet<QString>(), held};
         // The parts asked for while paging come and go: past a few, those not asked for now go.
         if (part && w.answers.size() > indexPartsKept)

@@ -5,6 +5,7 @@
 #include "calendar/store/CalendarFolderDisk.h"
 #include "calendar/store/FileExpansion.h"
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/KeptWindows.h"
 #include "calendar/store/LateFileReads.h"
 
 #include <QDateTime>
@@ -102,10 +103,10 @@ public:
     // windows named before, so a span that narrows or goes lets the days it left go (once a named one
     // is read next). Other ranges share the windows kept for them with at most `otherWindowsKept`
     // others.
-    using Range = std::pair<QDateTime, QDateTime>;
-    void setMainWindows(const QList<Range> &ranges);
+    using Range = KeptWindows::Range;
+    void setMainWindows(const QList<Range> &ranges) { m_windows.setMains(ranges); }
     void setMainWindow(const QDateTime &from, const QDateTime &to) { setMainWindows({Range{from, to}}); }
-    static constexpr int otherWindowsKept = 1;
+    static constexpr int otherWindowsKept = KeptWindows::otherKept;
     // How many threads parse and expand at once (1: the calling thread alone).
     void setThreads(int threads);
     // Looks at every folder and file again at the next read (the roots changed).
@@ -134,34 +135,8 @@ private:
         bool listed = false;
     };
     using Expansion = FileExpansion;
-    // What was last answered for one range and set of calendar ids. The records are kept for the
-    // window's own range (once a main window is named, for its range alone); a part of the window, or
-    // another window, is merged from its expansions at each read instead.
-    struct Answer
-    {
-        QList<EventRecord> records;
-        quint64 generation = 0; // the index generation last answered at; 0: none yet
-        // The calendar files changed since, while few enough for a caller to redo only their part;
-        // none when the next answer counts as made afresh (folders or settings changed, too many files).
-        std::optional<QSet<QString>> changed;
-        bool held = false; // `records` is the answer itself
-    };
-    struct Window
-    {
-        QDateTime from;
-        QDateTime to;
-        quint64 lastUse = 0;
-        bool main = false; // made for a main window
-        QHash<QString, std::shared_ptr<const Expansion>> byPath;
-        // By the calendar ids asked, sorted and joined (and the range, for a part of the window).
-        QHash<QString, Answer> answers;
-        // The expansions of the kept window that shares the most days with this one, until its files
-        // are expanded here, and the days shared: a file's instances there are taken over, and only
-        // the days outside them are expanded.
-        QDateTime seedFrom;
-        QDateTime seedTo;
-        QHash<QString, std::shared_ptr<const Expansion>> seed;
-    };
+    using Answer = KeptWindows::Answer;
+    using Window = KeptWindows::Window;
     struct ParseJob
     {
         QString path;
@@ -186,17 +161,6 @@ private:
                                                                  const std::atomic<bool> *cancel);
     // Puts the files read beside the reads since the last call into the index.
     void takeLateLocked();
-    // The kept window for [from, to): the same range, else (not for the main window) the narrowest
-    // kept one around it, else a new one (in place of the kept windows it covers, and of the last
-    // main window or the least used other window).
-    [[nodiscard]] Window &windowLocked(const QDateTime &from, const QDateTime &to);
-    // Whether a main window has been named.
-    [[nodiscard]] bool mainNamed() const;
-    // The main windows as last named.
-    [[nodiscard]] QList<Range> mainWindows() const;
-    [[nodiscard]] Window *findWindowLocked(const QDateTime &from, const QDateTime &to);
-    [[nodiscard]] static QString answerKeyOf(const Window &w, const QDateTime &from, const QDateTime &to,
-                                             const QStringList &calendarIDs);
     void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
     [[nodiscard]] QString settingsKey() const;
 
@@ -213,13 +177,9 @@ private:
     QHash<QString, std::shared_ptr<const Indexed>> m_index;
     // Entries kept from before a full rescan: reused when their stamp still holds.
     QHash<QString, std::shared_ptr<const Indexed>> m_suspects;
-    QList<Window> m_windows;
-    // The main windows as last named, under a lock of their own: naming them (the main thread, as a
-    // page turns) never waits for a read that holds the index.
-    mutable QMutex m_mainLock;
-    QList<Range> m_mains;
+    // Under `m_lock`, but for the naming of main windows.
+    KeptWindows m_windows;
     quint64 m_generation = 1;
-    quint64 m_useCount = 0;
     int m_parseCount = 0;
     int m_expandCount = 0;
     qint64 m_expandedInstances = 0;
