@@ -24,7 +24,7 @@ QDateTime IcsTime::instant() const
     case Kind::date:
         return date.startOfDay();
     case Kind::floating:
-        return QDateTime(date, time);
+        return ZonedWallClock::localInstant(date, time);
     case Kind::utc:
         return QDateTime(date, time, QTimeZone::utc());
     case Kind::zoned:
@@ -129,7 +129,8 @@ static QDateTime icsUntil(const icaltimetype &until)
     const QDate date(until.year, until.month, until.day);
     if (until.is_date) return date.startOfDay();
     const QTime time(until.hour, until.minute, until.second);
-    return icaltime_is_utc(until) ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
+    return icaltime_is_utc(until) ? QDateTime(date, time, QTimeZone::utc())
+                                  : ZonedWallClock::localInstant(date, time);
 }
 
 static std::optional<EventRecord::Recurrence> icsRecurrence(const icalrecurrencetype &rule)

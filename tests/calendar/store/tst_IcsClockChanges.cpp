@@ -63,6 +63,13 @@ QStringList clockSpans(const QDateTime &from, const QDateTime &to)
     return out;
 }
 
+// Where the reader is: floating times read on this zone's wall clock.
+void clockReaderIn(const char *zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
 // The file's text with folded lines joined.
 QByteArray clockUnfolded(const QByteArray &text)
 {
@@ -74,8 +81,8 @@ QByteArray clockUnfolded(const QByteArray &text)
 
 // Times written on a zone's wall clock on the days its offset changes: a wall clock that shows twice
 // is its first pass, one that never shows reads with the offset before the change, a DURATION's hours
-// are exact time and its days the same wall clock a day later. What the store reads and what it
-// writes back.
+// are exact time and its days the same wall clock a day later. Floating times (no zone) follow the
+// same rules on the reader's own wall clock. What the store reads and what it writes back.
 class tst_IcsClockChanges : public QObject
 {
     Q_OBJECT
@@ -87,6 +94,8 @@ private slots:
     void oneEventReadsItsExactTimes();
     void seriesKeepsEachInstanceLength_data();
     void seriesKeepsEachInstanceLength();
+    void floatingTimesReadOnTheLocalClock_data();
+    void floatingTimesReadOnTheLocalClock();
     void editKeepsTheLengthOnDisk_data();
     void editKeepsTheLengthOnDisk();
     void moveOntoAChangeKeepsTheLength_data();
@@ -101,8 +110,7 @@ void tst_IcsClockChanges::initTestCase()
 {
     // Not the events' zone: nothing may lean on the reader's own wall clock. New York changes a week
     // after Berlin in autumn, which the all-day rows need.
-    qputenv("TZ", "America/New_York");
-    tzset();
+    clockReaderIn("America/New_York");
 }
 
 void tst_IcsClockChanges::init()
@@ -116,6 +124,7 @@ void tst_IcsClockChanges::cleanup()
 {
     CalendarWriter::setLaunchArguments(std::nullopt);
     m_home.reset();
+    clockReaderIn("America/New_York");
 }
 
 QString tst_IcsClockChanges::path() const
@@ -207,6 +216,39 @@ void tst_IcsClockChanges::seriesKeepsEachInstanceLength()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, spans);
+    QVERIFY(VdirFixture::write(path(), text));
+    QCOMPARE(clockSpans(clockUtc(3, 1, 0), clockUtc(12, 1, 0)), spans);
+}
+
+void tst_IcsClockChanges::floatingTimesReadOnTheLocalClock_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("spans");
+    const auto row = [](const char *name, const QByteArray &lines, const QStringList &spans) {
+        QTest::addRow("%s", name) << clockFile(lines, false) << spans;
+    };
+    row("a start the change forward skips, an hour long", "DTSTART:20260329T023000\r\nDURATION:PT1H\r\n",
+        {"2026-03-29T01:30:00Z/2026-03-29T02:30:00Z"});
+    row("daily at a wall clock the change forward skips keeps that day",
+        "DTSTART:20260328T023000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n",
+        {"2026-03-28T01:30:00Z/2026-03-28T02:30:00Z", "2026-03-29T01:30:00Z/2026-03-29T02:30:00Z",
+         "2026-03-30T00:30:00Z/2026-03-30T01:30:00Z"});
+    row("an end the change forward skips reads with the offset before it",
+        "DTSTART:20260329T013000\r\nDTEND:20260329T023000\r\n",
+        {"2026-03-29T00:30:00Z/2026-03-29T01:30:00Z"});
+    row("a start in the repeated hour is its first pass", "DTSTART:20261025T023000\r\nDURATION:PT1H\r\n",
+        {"2026-10-25T00:30:00Z/2026-10-25T01:30:00Z"});
+    row("an end in the repeated hour is its first pass",
+        "DTSTART:20261025T013000\r\nDTEND:20261025T023000\r\n",
+        {"2026-10-24T23:30:00Z/2026-10-25T00:30:00Z"});
+}
+
+// Floating times, read where Berlin's clock changes: the reader's wall clock by the zone rules.
+void tst_IcsClockChanges::floatingTimesReadOnTheLocalClock()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, spans);
+    clockReaderIn("Europe/Berlin");
     QVERIFY(VdirFixture::write(path(), text));
     QCOMPARE(clockSpans(clockUtc(3, 1, 0), clockUtc(12, 1, 0)), spans);
 }
