@@ -130,6 +130,19 @@ void icsEnsureZone(icalcomponent *vcal, const QString &tzid)
     icalcomponent_add_component(vcal, vtz);
 }
 
+// `at` in the form `like` writes, when that form reads back as `at`. A wall clock that a change back
+// shows twice names its first pass (whether in a zone or floating), so an instant in the second pass
+// is written in UTC, which says it exactly; the other time of the event keeps its zone.
+IcsTime icsExactTime(const IcsTime &like, const QDateTime &at)
+{
+    const IcsTime t = IcsCodec::sameKindAs(like, at);
+    if (t.kind != IcsTime::Kind::zoned && t.kind != IcsTime::Kind::floating) return t;
+    if (t.instant() == at) return t;
+    IcsTime utc;
+    utc.kind = IcsTime::Kind::utc;
+    return IcsCodec::sameKindAs(utc, at);
+}
+
 // The start and exclusive end the record asks for, written as its time zone says. A zone the
 // component already names keeps the TZID it is written with (a file's own VTIMEZONE, a Windows name).
 std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
@@ -160,18 +173,8 @@ std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
         // A floating time written with a TZID that names no zone keeps it.
         if (!e.timeZoneID && was.kind == IcsTime::Kind::floating) start.tzid = was.tzid;
     }
-    end = start;
-    start = IcsCodec::sameKindAs(start, e.start);
     const QDateTime endAt = e.end < e.start ? e.start : e.end;
-    end = IcsCodec::sameKindAs(end, endAt);
-    // A wall clock that a change back shows twice names its first pass: an end in the second pass
-    // is written in UTC, which says it exactly (the start keeps the zone the event shows in).
-    if (end.kind == IcsTime::Kind::zoned && end.instant() != endAt) {
-        IcsTime utc;
-        utc.kind = IcsTime::Kind::utc;
-        end = IcsCodec::sameKindAs(utc, endAt);
-    }
-    return {start, end};
+    return {icsExactTime(start, e.start), icsExactTime(start, endAt)};
 }
 
 void icsSetPartstat(icalproperty *p, Participant::Status status)
@@ -346,7 +349,9 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     if (!keepDuration) icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
     icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
     if (!keepDuration) icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
+    // Either time may be the one written in UTC: the zone goes in for the one that names it.
     if (start.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, start.tzid);
+    if (!keepDuration && end.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, end.tzid);
     for (const Participant &me : e.attendees) {
         if (!me.isCurrentUser) continue;
         for (icalproperty *a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a;

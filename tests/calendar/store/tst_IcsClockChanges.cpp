@@ -320,23 +320,42 @@ void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QByteArray>("reader");
     const QByteArray hour = "DTSTART;TZID=@TZ:20261020T100000\r\nDTEND;TZID=@TZ:20261020T110000\r\n";
+    const QByteArray newYork = "America/New_York";
     clockRows("to the repeated hour's first pass, ending in its second", hour, clockUtc(10, 25, 0, 30),
-              clockUtc(10, 25, 1, 30));
-    clockRows("to end where the repeated hour begins again", hour, clockUtc(10, 25, 0), clockUtc(10, 25, 1));
-    clockRows("over the change forward", hour, clockUtc(3, 29, 0, 30), clockUtc(3, 29, 1, 30));
+              clockUtc(10, 25, 1, 30), newYork);
+    clockRows("to end where the repeated hour begins again", hour, clockUtc(10, 25, 0), clockUtc(10, 25, 1),
+              newYork);
+    clockRows("over the change forward", hour, clockUtc(3, 29, 0, 30), clockUtc(3, 29, 1, 30), newYork);
     clockRows("from DURATION to two hours over the change back",
               "DTSTART;TZID=@TZ:20261020T100000\r\nDURATION:PT1H\r\n", clockUtc(10, 25, 0),
-              clockUtc(10, 25, 2));
+              clockUtc(10, 25, 2), newYork);
+    // The zone's wall clock of such a start names the first pass, an hour earlier.
+    clockRows("to start in the repeated hour's second pass", hour, clockUtc(10, 25, 1, 30),
+              clockUtc(10, 25, 2, 30), newYork);
+    clockRows("into the repeated hour's second pass", hour, clockUtc(10, 25, 1), clockUtc(10, 25, 1, 45),
+              newYork);
+    // A floating event where the reader's clock repeats the hour.
+    const QByteArray floatingHour = "DTSTART:20261020T100000\r\nDTEND:20261020T110000\r\n";
+    const QByteArray berlin = "Europe/Berlin";
+    QTest::addRow("floating, to start in the repeated hour's second pass")
+        << clockFile(floatingHour, false) << clockUtc(10, 25, 1, 30) << clockUtc(10, 25, 2, 30) << berlin;
+    QTest::addRow("floating, to end in the repeated hour's second pass")
+        << clockFile(floatingHour, false) << clockUtc(10, 25, 0, 30) << clockUtc(10, 25, 1, 30) << berlin;
+    QTest::addRow("floating, over the change forward")
+        << clockFile(floatingHour, false) << clockUtc(3, 29, 0, 30) << clockUtc(3, 29, 1, 30) << berlin;
 }
 
-// The window's move (drag or typed) to new instants near a change: the file reads back with exactly
-// those instants.
+// The window's move (drag or typed) to new instants near a change: a save that reports success
+// leaves a file that reads back with exactly those instants.
 void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
 {
     QFETCH(QByteArray, text);
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
+    QFETCH(QByteArray, reader);
+    clockReaderIn(reader.constData());
     QVERIFY(VdirFixture::write(path(), text));
     EventStore store;
     const QList<EventRecord> found = store.events(clockUtc(10, 20, 0), clockUtc(10, 21, 0));
@@ -346,6 +365,9 @@ void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
                                    Reschedule::Scope::thisEvent, store);
     QVERIFY2(out.ok(), qPrintable(out.text()));
     QCOMPARE(clockSpans(start.addDays(-1), end.addDays(1)), QStringList{clockSpan(start, end)});
+    // Other programs read the file too: a zone it names, it defines.
+    const QByteArray after = clockUnfolded(VdirFixture::read(path()));
+    QVERIFY2(!after.contains(";TZID=") || after.contains("BEGIN:VTIMEZONE"), after.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_IcsClockChanges)
