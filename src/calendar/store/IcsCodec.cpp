@@ -127,11 +127,18 @@ Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones)
     } else if (icalproperty *dur = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(dur);
         const qint64 days = qint64(d.days) + 7 * qint64(d.weeks);
+        const qint64 secs = qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
+        // A file writes its years in four digits, so a length that ends past the last day it can name
+        // is no length a file means (libical hands a longer number back wrapped round): none, and the
+        // event ends at its start.
+        static const QDate lastNamedDay(9999, 12, 31);
+        const qint64 room = start.date.daysTo(lastNamedDay);
+        const bool fits = days + secs / 86400 < room;
         if (allDay) {
-            out.days = std::max<qint64>(1, days);
-        } else if (!d.is_neg) {
+            out.days = fits ? std::max<qint64>(1, days) : 1;
+        } else if (!d.is_neg && fits) {
             out.days = days;
-            out.secs = qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
+            out.secs = secs;
         }
     } else if (allDay) {
         out.days = 1;

@@ -26,7 +26,8 @@ namespace IcsCodec {
 // An event's length from its start, as its DTEND or DURATION says. A DTEND is exact time, and so are
 // the hours, minutes and seconds of a DURATION; a DURATION's days and weeks are nominal: the same wall
 // clock a number of days later, however long those days are where the start's zone changes its offset
-// (so a series keeps the wall clock of its ends). An all-day event counts whole days, at least one.
+// (so a series keeps the wall clock of its ends). An all-day event counts whole days, at least one. A
+// DURATION that would end past the year 9999 is read as none.
 struct Length
 {
     qint64 days = 0;

@@ -167,6 +167,14 @@ void tst_IcsClockChanges::oneEventReadsItsExactTimes_data()
     clockRows("a day and then an hour, from a wall clock the next day skips",
               "DTSTART;TZID=@TZ:20260328T023000\r\nDURATION:P1DT1H\r\n", clockUtc(3, 28, 1, 30),
               clockUtc(3, 29, 2, 30));
+    // libical hands the number back wrapped round, still millions of years: no date a file can write
+    // names such an end, so the event has none and ends where it starts.
+    clockRows("a DURATION too large for any calendar ends at the start",
+              "DTSTART;TZID=@TZ:20260310T090000\r\nDURATION:P999999999999999999W\r\n", clockUtc(3, 10, 8),
+              clockUtc(3, 10, 8));
+    QTest::addRow("an all-day event with a DURATION too large for any calendar is one day")
+        << clockFile("DTSTART;VALUE=DATE:20260310\r\nDURATION:P999999999999999999D\r\n", false)
+        << clockUtc(3, 10, 4) << clockUtc(3, 11, 3, 59, 59);
     // New York's own change back is on 1 November: the day has 25 hours and the event all of them.
     QTest::addRow("an all-day event over the reader's own change keeps its day")
         << clockFile("DTSTART;VALUE=DATE:20261101\r\nDURATION:P1D\r\n", false) << clockUtc(11, 1, 4)
@@ -241,6 +249,12 @@ void tst_IcsClockChanges::floatingTimesReadOnTheLocalClock_data()
     row("an end in the repeated hour is its first pass",
         "DTSTART:20261025T013000\r\nDTEND:20261025T023000\r\n",
         {"2026-10-24T23:30:00Z/2026-10-25T00:30:00Z"});
+    row("a DURATION too large for any calendar ends at the start",
+        "DTSTART:20260310T090000\r\nDURATION:P999999999999999999W\r\n",
+        {"2026-03-10T08:00:00Z/2026-03-10T08:00:00Z"});
+    row("a daily series with a DURATION too large for any calendar",
+        "DTSTART:20260310T090000\r\nDURATION:P999999999999999999W\r\nRRULE:FREQ=DAILY;COUNT=2\r\n",
+        {"2026-03-10T08:00:00Z/2026-03-10T08:00:00Z", "2026-03-11T08:00:00Z/2026-03-11T08:00:00Z"});
 }
 
 // Floating times, read where Berlin's clock changes: the reader's wall clock by the zone rules.
