@@ -3,14 +3,17 @@
 #include "platform/Guarded.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/SecretItemLabel.h"
+#include "platform/SecretUnlock.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QSemaphore>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -30,13 +33,15 @@ Guarded<std::shared_ptr<KeychainBackend>> &keychainBackendSlot()
 
 #ifdef TESSEL_HAVE_KEYCHAIN
 
-// Each call may wait this long for the secret service before it reads as absent.
-constexpr int keychainBudgetMs = 5000;
+constexpr int keychainBudgetMs = Keychain::budgetMs;
 constexpr int keychainNotAvailable = -25291; // errSecNotAvailable
 
 // QtKeychain over the Secret Service. Its jobs are asynchronous and need an event loop, so they all run
-// on one worker thread; the caller blocks on a semaphore for at most the time budget. The service has
-// no access groups: items are found by service and account, and reads give no group.
+// on one worker thread; the caller blocks for at most the time budget. Before each job the worker makes
+// sure the job meets no prompt of its own (`SecretUnlock`): a prompt the service needs is shown from
+// there, and while it is open the caller waits for the person's answer instead of the budget, unless
+// the caller is the GUI thread, which keeps its bound. The service has no access groups: items are found
+// by service and account, and reads give no group.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
@@ -86,10 +91,42 @@ private:
         QKeychain::Error error = QKeychain::OtherError;
         QByteArray data;
     };
+    // One call, shared by the caller that waits and the worker that answers.
     struct Pending
     {
-        QSemaphore done;
+        QMutex mutex;
+        QWaitCondition changed;
+        bool finished = false;
+        // When the caller stops waiting; forever while a prompt is open.
+        QDeadlineTimer deadline{keychainBudgetMs};
         Outcome outcome;
+
+        void prompting(bool open)
+        {
+            QMutexLocker lock(&mutex);
+            deadline = open ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(keychainBudgetMs);
+            changed.wakeAll();
+        }
+        void finish(Outcome answer)
+        {
+            QMutexLocker lock(&mutex);
+            if (finished) return;
+            outcome = std::move(answer);
+            finished = true;
+            changed.wakeAll();
+        }
+        // The outcome, or a timeout once the deadline (or, for the GUI thread, the plain budget) passed.
+        Outcome wait(bool guiThread)
+        {
+            const QDeadlineTimer guiBound(keychainBudgetMs);
+            QMutexLocker lock(&mutex);
+            for (;;) {
+                if (finished) return outcome;
+                const QDeadlineTimer until = guiThread ? guiBound : deadline;
+                if (until.hasExpired()) return {QKeychain::OtherError, {}};
+                changed.wait(&mutex, until);
+            }
+        }
     };
 
     static int statusOf(QKeychain::Error error)
@@ -111,29 +148,54 @@ private:
     {
         auto pending = std::make_shared<Pending>();
         QMetaObject::invokeMethod(keychainWorker(), [pending, op, item, data] {
-            QKeychain::Job *job = nullptr;
-            if (op == Op::Read) {
-                job = new QKeychain::ReadPasswordJob(item.service);
-            } else if (op == Op::Write) {
-                auto *write = new QKeychain::WritePasswordJob(item.service);
-                write->setBinaryData(data);
-                job = write;
-            } else {
-                job = new QKeychain::DeletePasswordJob(item.service);
-            }
-            job->setAutoDelete(true);
-            job->setInsecureFallback(false);
-            job->setKey(item.account);
-            QObject::connect(job, &QKeychain::Job::finished, job, [pending, op](QKeychain::Job *finished) {
-                pending->outcome.error = finished->error();
-                if (op == Op::Read && finished->error() == QKeychain::NoError)
-                    pending->outcome.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
-                pending->done.release();
-            });
-            job->start();
+            SecretUnlock::Hooks hooks;
+            hooks.prompting = [pending](bool open) { pending->prompting(open); };
+            hooks.done = [pending, op, item, data](SecretUnlock::Outcome outcome) {
+                switch (outcome) {
+                case SecretUnlock::Outcome::goOn:
+                    startJob(pending, op, item, data);
+                    return;
+                case SecretUnlock::Outcome::dismissed:
+                    pending->finish({QKeychain::AccessDeniedByUser, {}});
+                    return;
+                case SecretUnlock::Outcome::refused:
+                case SecretUnlock::Outcome::gone:
+                    pending->finish({QKeychain::OtherError, {}});
+                    return;
+                }
+            };
+            SecretUnlock::start(op == Op::Write ? SecretUnlock::Need::defaultKeyring
+                                                : SecretUnlock::Need::items,
+                                item.service, item.account, keychainBudgetMs, std::move(hooks));
         });
-        if (!pending->done.tryAcquire(1, keychainBudgetMs)) return {QKeychain::OtherError, {}};
-        return pending->outcome;
+        QCoreApplication *app = QCoreApplication::instance();
+        return pending->wait(app && QThread::currentThread() == app->thread());
+    }
+
+    // On the worker thread.
+    static void startJob(const std::shared_ptr<Pending> &pending, Op op, const KeychainItem &item,
+                         const QByteArray &data)
+    {
+        QKeychain::Job *job = nullptr;
+        if (op == Op::Read) {
+            job = new QKeychain::ReadPasswordJob(item.service);
+        } else if (op == Op::Write) {
+            auto *write = new QKeychain::WritePasswordJob(item.service);
+            write->setBinaryData(data);
+            job = write;
+        } else {
+            job = new QKeychain::DeletePasswordJob(item.service);
+        }
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(item.account);
+        QObject::connect(job, &QKeychain::Job::finished, job, [pending, op](QKeychain::Job *finished) {
+            Outcome outcome{finished->error(), {}};
+            if (op == Op::Read && finished->error() == QKeychain::NoError)
+                outcome.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
+            pending->finish(std::move(outcome));
+        });
+        job->start();
     }
 
     // QtKeychain keeps one job queue for the process, bound to the thread of its first job, so every

@@ -49,7 +49,10 @@ public:
 // The process's keychain: generic-password items over the Secret Service (QtKeychain) when it is
 // built in and a service answers, else an in-memory store that lives as long as the process.
 // Every call is synchronous and safe from any thread; the Secret Service backend does its work on
-// one worker thread with a time budget while the caller waits (no nested event loop). The GUI thread
+// one worker thread with a time budget while the caller waits (no nested event loop). When the service
+// must ask the person first (a keyring to unlock or to create), the call shows the service's prompt and
+// waits for the answer, however long it takes; a dismissed prompt fails the call, and so does a service
+// that refuses the prompt or leaves the bus. Only the GUI thread never waits past the budget. The GUI thread
 // never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer
 // back as a queued call. A blocking call made on the GUI thread anyway is a fault: it is counted,
 // logged once, and asserted in debug builds.
@@ -58,6 +61,9 @@ inline constexpr int success = 0;
 inline constexpr int itemNotFound = -25300;          // errSecItemNotFound
 inline constexpr int duplicateItem = -25299;         // errSecDuplicateItem
 inline constexpr int interactionNotAllowed = -25308; // errSecInteractionNotAllowed
+// How long one call may wait for the secret service before it reads as absent. The time a prompt of the
+// service is on screen does not count: the budget starts again once the person answered.
+inline constexpr int budgetMs = 5000;
 
 KeychainResult read(const KeychainItem &item);
 KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label = {});

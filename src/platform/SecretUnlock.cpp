@@ -1,0 +1,188 @@
+#include "platform/SecretUnlock.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QMap>
+
+namespace tessel {
+
+namespace {
+const QString secretUnlockName = QStringLiteral("org.freedesktop.secrets");
+const QString secretUnlockServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString secretUnlockServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString secretUnlockCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+const QString secretUnlockPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString secretUnlockNoObject = QStringLiteral("/");
+
+// The keychain library files its items under these attributes: "server" is the service, "user" the
+// account.
+QMap<QString, QString> secretUnlockAttributes(const QString &service, const QString &account)
+{
+    return {{QStringLiteral("server"), service}, {QStringLiteral("user"), account}};
+}
+
+QList<QDBusObjectPath> secretUnlockPaths(const QVariant &value)
+{
+    return qdbus_cast<QList<QDBusObjectPath>>(value);
+}
+} // namespace
+
+SecretUnlock::SecretUnlock(int callTimeoutMs, Hooks hooks)
+    : m_callTimeoutMs(callTimeoutMs), m_hooks(std::move(hooks))
+{
+}
+
+void SecretUnlock::start(Need need, const QString &service, const QString &account, int callTimeoutMs,
+                         Hooks hooks)
+{
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributesType);
+    auto *unlock = new SecretUnlock(callTimeoutMs, std::move(hooks));
+    if (need == Need::items)
+        unlock->searchItems(service, account);
+    else
+        unlock->readDefaultAlias();
+}
+
+void SecretUnlock::ask(const QString &path, const QString &interface, const QString &method,
+                       const QList<QVariant> &arguments,
+                       std::function<void(const QList<QVariant> &reply)> then)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, path, interface, method);
+    call.setArguments(arguments);
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, m_callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, then = std::move(then)](QDBusPendingCallWatcher *answered) {
+                answered->deleteLater();
+                const QDBusMessage reply = answered->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage) {
+                    finish(Outcome::goOn);
+                    return;
+                }
+                then(reply.arguments());
+            });
+}
+
+void SecretUnlock::searchItems(const QString &service, const QString &account)
+{
+    ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("SearchItems"),
+        {QVariant::fromValue(secretUnlockAttributes(service, account))},
+        [this](const QList<QVariant> &reply) {
+            if (reply.size() < 2) return finish(Outcome::goOn);
+            const QList<QDBusObjectPath> locked = secretUnlockPaths(reply.at(1));
+            // An unlocked copy is what the job reads; only locked copies alone need the person.
+            if (!secretUnlockPaths(reply.at(0)).isEmpty() || locked.isEmpty()) return finish(Outcome::goOn);
+            unlock(locked);
+        });
+}
+
+void SecretUnlock::readDefaultAlias()
+{
+    ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("ReadAlias"),
+        {QStringLiteral("default")}, [this](const QList<QVariant> &reply) {
+            if (reply.isEmpty()) return finish(Outcome::goOn);
+            const QString collection = reply.constFirst().value<QDBusObjectPath>().path();
+            if (collection.isEmpty() || collection == secretUnlockNoObject)
+                createDefaultKeyring();
+            else
+                askLocked(collection);
+        });
+}
+
+void SecretUnlock::askLocked(const QString &collection)
+{
+    ask(collection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {secretUnlockCollectionInterface, QStringLiteral("Locked")},
+        [this, collection](const QList<QVariant> &reply) {
+            if (reply.isEmpty() || !reply.constFirst().value<QDBusVariant>().variant().toBool())
+                return finish(Outcome::goOn);
+            unlock({QDBusObjectPath(collection)});
+        });
+}
+
+void SecretUnlock::createDefaultKeyring()
+{
+    // The name the keychain library gives the keyring it would create itself.
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("Default keyring")}};
+    ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("CreateCollection"),
+        {properties, QStringLiteral("default")}, [this](const QList<QVariant> &reply) {
+            if (reply.size() < 2) return finish(Outcome::goOn);
+            promptOrGoOn(reply.at(1).value<QDBusObjectPath>());
+        });
+}
+
+void SecretUnlock::unlock(const QList<QDBusObjectPath> &objects)
+{
+    ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("Unlock"),
+        {QVariant::fromValue(objects)}, [this](const QList<QVariant> &reply) {
+            if (reply.size() < 2) return finish(Outcome::goOn);
+            promptOrGoOn(reply.at(1).value<QDBusObjectPath>());
+        });
+}
+
+void SecretUnlock::promptOrGoOn(const QDBusObjectPath &prompt)
+{
+    if (prompt.path().isEmpty() || prompt.path() == secretUnlockNoObject) return finish(Outcome::goOn);
+    show(prompt.path());
+}
+
+void SecretUnlock::show(const QString &prompt)
+{
+    m_prompt = prompt;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Listen before asking, so that an answer given at once is not missed; and watch the service, whose
+    // prompt ends with it.
+    // Without the answer to listen for, the prompt is left to the job, which shows it itself.
+    if (!bus.connect(secretUnlockName, prompt, secretUnlockPromptInterface, QStringLiteral("Completed"), this,
+                     SLOT(completed(bool, QDBusVariant)))) {
+        m_prompt.clear();
+        return finish(Outcome::goOn);
+    }
+    m_owner = new QDBusServiceWatcher(secretUnlockName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { finish(Outcome::gone); });
+
+    // No window of ours to put the prompt over: the service shows it on its own.
+    QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
+                                                       QStringLiteral("Prompt"));
+    call.setArguments({QString()});
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
+        answered->deleteLater();
+        if (m_finished) return;
+        if (answered->reply().type() != QDBusMessage::ReplyMessage) return finish(Outcome::refused);
+        m_open = true;
+        if (m_hooks.prompting) m_hooks.prompting(true);
+    });
+}
+
+void SecretUnlock::completed(bool dismissed, const QDBusVariant &result)
+{
+    Q_UNUSED(result);
+    if (m_finished) return;
+    if (m_open && m_hooks.prompting) m_hooks.prompting(false);
+    m_open = false;
+    finish(dismissed ? Outcome::dismissed : Outcome::goOn);
+}
+
+void SecretUnlock::finish(Outcome outcome)
+{
+    if (m_finished) return;
+    m_finished = true;
+    if (!m_prompt.isEmpty())
+        QDBusConnection::sessionBus().disconnect(secretUnlockName, m_prompt, secretUnlockPromptInterface,
+                                                 QStringLiteral("Completed"), this,
+                                                 SLOT(completed(bool, QDBusVariant)));
+    if (m_owner) m_owner->disconnect(this);
+    if (m_hooks.done) m_hooks.done(outcome);
+    deleteLater();
+}
+
+} // namespace tessel

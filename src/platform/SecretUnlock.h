@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QDBusObjectPath;
+class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
+class QDBusVariant;
+
+namespace tessel {
+
+// Readies the Secret Service for one keychain job, so that the job meets no prompt of its own: before a
+// read or a delete it unlocks the locked items the job will look for; before a write it creates or
+// unlocks the default keyring the write goes to. When the service answers with a prompt (the keyring's
+// password, a new keyring's password), this shows it and waits for the person's answer for as long as
+// it takes; the answer, the service refusing to show it, or the service leaving the bus ends the wait.
+// Every question before the prompt is bounded by `callTimeoutMs`; one that fails or times out leaves the
+// job to find out for itself, as it would without this step.
+//
+// Lives on the keychain's worker thread, whose event loop carries the replies and the prompt's signal:
+// `start` is called there, the hooks run there, and the object deletes itself after its one `done`.
+class SecretUnlock : public QObject
+{
+    Q_OBJECT
+public:
+    // What the job is about to touch.
+    enum class Need { items, defaultKeyring };
+    enum class Outcome {
+        goOn,      // nothing to ask, the person allowed it, or the service could not say: run the job
+        dismissed, // the person dismissed the prompt
+        refused,   // the service would not show its prompt
+        gone,      // the service left the bus while its prompt was open
+    };
+    struct Hooks
+    {
+        // True once the prompt is on screen, false when the person answered it.
+        std::function<void(bool open)> prompting;
+        std::function<void(Outcome outcome)> done;
+    };
+
+    // `service` and `account` name the item for `Need::items`.
+    static void start(Need need, const QString &service, const QString &account, int callTimeoutMs,
+                      Hooks hooks);
+
+private slots:
+    void completed(bool dismissed, const QDBusVariant &result);
+
+private:
+    SecretUnlock(int callTimeoutMs, Hooks hooks);
+
+    void searchItems(const QString &service, const QString &account);
+    void readDefaultAlias();
+    void askLocked(const QString &collection);
+    void createDefaultKeyring();
+    void unlock(const QList<QDBusObjectPath> &objects);
+    // Takes the prompt path a method answered with: "/" needs nothing, any other is shown.
+    void promptOrGoOn(const QDBusObjectPath &prompt);
+    void show(const QString &prompt);
+    void finish(Outcome outcome);
+    // Sends a call to the service and hands its reply to `then`; an error or a timeout goes on without
+    // calling it.
+    void ask(const QString &path, const QString &interface, const QString &method,
+             const QList<QVariant> &arguments, std::function<void(const QList<QVariant> &reply)> then);
+
+    int m_callTimeoutMs;
+    Hooks m_hooks;
+    QString m_prompt;
+    bool m_open = false;
+    bool m_finished = false;
+    QDBusServiceWatcher *m_owner = nullptr;
+};
+
+} // namespace tessel

@@ -1,0 +1,89 @@
+#include "menubar/feed/SessionVault.h"
+#include "platform/Keychain.h"
+#include "support/FakeServer.h"
+#include "support/PromptingKeyring.h"
+#include "support/TempHome.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace tessel;
+using tessel::test::FakeReply;
+
+namespace {
+// The keyring's password dialog stays open longer than a keychain call's budget.
+constexpr int personTakesMs = Keychain::budgetMs + 1500;
+} // namespace
+
+// The program launched on a desktop whose keyring is locked (tests/support/prompt-secrets, in this test's
+// private D-Bus session): the session it kept from the last run is read once the person has unlocked
+// the keyring at its prompt, and the feed pulls with it; it does not read as absent while the prompt
+// is still open.
+class gui_FeedKeyringPrompt : public QObject
+{
+    Q_OBJECT
+private slots:
+    void launchReadsWaitForTheKeyringToOpen();
+    void cleanup();
+
+private:
+    // The test seeds the service from its own thread, the GUI thread, on purpose.
+    const Keychain::GuiThreadAllowance m_directCalls;
+    test::TempHome m_home;
+    QProcess m_app;
+};
+
+void gui_FeedKeyringPrompt::launchReadsWaitForTheKeyringToOpen()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked"),
+                                    QStringLiteral("--hold"), QString::number(personTakesMs),
+                                    QStringLiteral("--answer"), QStringLiteral("approve")});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    // The last run's web session, then the keyring locks, as it does when the person logs in again.
+    const KeychainItem vault{QString::fromLatin1(menubar::SessionVault::service),
+                             QString::fromLatin1(menubar::SessionVault::account), std::nullopt};
+    QVERIFY(Keychain::add(vault, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    keyring.send("lock");
+    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), 10000).isEmpty());
+
+    test::FakeServer hub;
+    test::FakeServer web;
+    web.on("GET", QStringLiteral("/api/calendar/prefs"),
+           FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
+    web.on("GET", QStringLiteral("/api/calendar/events"),
+           FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
+    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
+    env.remove(QStringLiteral("TC_DEMO"));
+    m_app.setProcessEnvironment(env);
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(m_app.waitForStarted());
+
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), 30000).isEmpty());
+    auto pulledWithTheKeptSession = [&] {
+        for (const auto &request : web.requestsTo(QStringLiteral("/api/calendar/prefs")))
+            if (request.headers.value("authorization") == "Bearer sess-kept") return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(pulledWithTheKeptSession, personTakesMs + 30000));
+    QVERIFY(!keyring.takeLine(QStringLiteral("approved "), 5000).isEmpty());
+    // The kept session served: no trade of the shared keyring was needed.
+    QVERIFY(hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty());
+}
+
+void gui_FeedKeyringPrompt::cleanup()
+{
+    if (m_app.state() != QProcess::NotRunning) {
+        m_app.terminate();
+        if (!m_app.waitForFinished(10000)) m_app.kill();
+    }
+}
+
+QTEST_MAIN(gui_FeedKeyringPrompt)
+#include "gui_FeedKeyringPrompt.moc"

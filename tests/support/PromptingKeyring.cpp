@@ -1,0 +1,75 @@
+#include "support/PromptingKeyring.h"
+
+#include <QTest>
+
+namespace tessel::test {
+
+PromptingKeyring::PromptingKeyring(const QString &program, const QStringList &arguments)
+{
+    m_process.setProgram(program);
+    m_process.setArguments(arguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+}
+
+PromptingKeyring::~PromptingKeyring()
+{
+    kill();
+}
+
+bool PromptingKeyring::start()
+{
+    m_process.start();
+    if (!m_process.waitForStarted(10000)) return false;
+    return !takeLine(QStringLiteral("ready"), 20000).isEmpty();
+}
+
+void PromptingKeyring::readLines()
+{
+    m_partial += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines << QString::fromUtf8(m_partial.left(end));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+QString PromptingKeyring::takeLine(const QString &prefix, int timeoutMs)
+{
+    QString found;
+    (void)QTest::qWaitFor(
+        [&] {
+            readLines();
+            for (qsizetype i = m_taken; i < m_lines.size(); ++i) {
+                if (m_lines.at(i).startsWith(prefix)) {
+                    found = m_lines.at(i);
+                    m_taken = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+QStringList PromptingKeyring::lines()
+{
+    readLines();
+    return m_lines;
+}
+
+void PromptingKeyring::send(const QByteArray &command)
+{
+    m_process.write(command + '\n');
+    m_process.waitForBytesWritten(5000);
+}
+
+void PromptingKeyring::kill()
+{
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+} // namespace tessel::test
