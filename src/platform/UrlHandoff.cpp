@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
@@ -304,7 +303,7 @@ bool UrlHandoff::listen(const QString &name)
                     socket->deleteLater();
                     continue;
                 }
-                take(socket);
+                admit(socket);
             }
         });
     }
@@ -319,70 +318,113 @@ bool UrlHandoff::listen(const QString &name)
     return true;
 }
 
-void UrlHandoff::take(QLocalSocket *socket)
+void UrlHandoff::admit(QLocalSocket *socket)
 {
-    // The message so far, and how far it has been searched for its empty line.
-    struct Message
-    {
-        QByteArray bytes;
-        qsizetype searched = 0;
-        bool done = false;
+    if (m_pending.size() >= maxPendingLaunches) {
+        SystemLog::write(QStringLiteral("hand-off: more than %1 launches at once; the one waiting longest "
+                                        "was cut")
+                             .arg(maxPendingLaunches));
+        cut(m_pending.first().socket);
+    }
+    m_pending.append({socket, {}, 0});
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+}
+
+void UrlHandoff::read(QLocalSocket *socket)
+{
+    const auto find = [this, socket] {
+        return std::find_if(m_pending.begin(), m_pending.end(),
+                            [socket](const Pending &pending) { return pending.socket == socket; });
     };
-    auto message = std::make_shared<Message>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] {
-        if (message->done) {
-            socket->readAll();
-            return;
-        }
-        message->bytes += socket->read(maxMessageBytes + 1 - message->bytes.size());
-        // The message ends with an empty line: at its start, or after another line's end.
-        qsizetype end = -1;
-        if (message->bytes.startsWith('\n')) {
-            end = 0;
-        } else {
-            const qsizetype at =
-                message->bytes.indexOf("\n\n", std::max<qsizetype>(0, message->searched - 1));
-            if (at >= 0) end = at + 1;
-        }
-        message->searched = message->bytes.size();
-        const bool big = message->bytes.size() >= urlHandoffBigMessageBytes;
-        if (end < 0 && message->bytes.size() <= maxMessageBytes) return;
-        message->done = true;
-        if (end < 0 || end + 1 > maxMessageBytes) {
-            // No launch sends this much: none of it is told, and its memory goes back to the system.
-            SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
-                                            "carry; it was cut and nothing of it was taken")
-                                 .arg(maxMessageBytes));
-            message->bytes = QByteArray();
-            socket->abort();
-            socket->deleteLater();
-            if (big) HeapTuning::release();
-            return;
-        }
-        QList<QUrl> urls;
-        std::optional<bool> reopen;
-        for (const QByteArray &raw : QByteArray::fromRawData(message->bytes.constData(), end).split('\n')) {
-            const QByteArray line = raw.trimmed();
-            if (line.isEmpty()) continue;
-            if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
-                reopen = line == urlHandoffReopenAtLoginLine;
-            else
-                urls << QUrl::fromEncoded(line, QUrl::StrictMode);
-        }
-        message->bytes = QByteArray();
-        if (big) HeapTuning::release();
-        for (const QUrl &url : urls) {
-            if (url.isValid()) emit urlReceived(url);
-        }
-        if (reopen) emit reopenRequested(*reopen);
-        socket->write("ok\n");
-        socket->disconnectFromServer();
-    });
+    if (find() == m_pending.end()) {
+        // Told or cut: anything more it sends is no message.
+        socket->readAll();
+        return;
+    }
+    // Only what is there, up to one byte past the longest message: asking for more would make a buffer of
+    // that size for each read.
+    const qint64 wanted =
+        std::min(socket->bytesAvailable(), maxMessageBytes + 1 - qint64(find()->bytes.size()));
+    makeRoom(socket, wanted);
+    Pending &pending = *find();
+    const QByteArray chunk = socket->read(wanted);
+    pending.bytes += chunk;
+    m_pendingBytes += chunk.size();
+    // The message ends with an empty line: at its start, or after another line's end.
+    qsizetype end = -1;
+    if (pending.bytes.startsWith('\n')) {
+        end = 0;
+    } else {
+        const qsizetype at = pending.bytes.indexOf("\n\n", std::max<qsizetype>(0, pending.searched - 1));
+        if (at >= 0) end = at + 1;
+    }
+    pending.searched = pending.bytes.size();
+    if (end < 0 && pending.bytes.size() <= maxMessageBytes) return;
+    if (end < 0 || end + 1 > maxMessageBytes) {
+        // No launch sends this much: none of it is told, and its memory goes back to the system.
+        SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
+                                        "carry; it was cut and nothing of it was taken")
+                             .arg(maxMessageBytes));
+        cut(socket);
+        return;
+    }
+    QList<QUrl> urls;
+    std::optional<bool> reopen;
+    for (const QByteArray &raw : QByteArray::fromRawData(pending.bytes.constData(), end).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
+            reopen = line == urlHandoffReopenAtLoginLine;
+        else
+            urls << QUrl::fromEncoded(line, QUrl::StrictMode);
+    }
+    forget(socket);
+    for (const QUrl &url : urls) {
+        if (url.isValid()) emit urlReceived(url);
+    }
+    if (reopen) emit reopenRequested(*reopen);
+    socket->write("ok\n");
+    socket->disconnectFromServer();
+}
+
+void UrlHandoff::forget(QLocalSocket *socket)
+{
+    const auto at = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [socket](const Pending &pending) { return pending.socket == socket; });
+    if (at == m_pending.end()) return;
+    const qsizetype held = at->bytes.size();
+    m_pendingBytes -= held;
+    m_pending.erase(at);
+    // The heap keeps freed memory for reuse (HeapTuning); a launch's message is no reload's list.
+    if (held >= urlHandoffBigMessageBytes) HeapTuning::release();
+}
+
+void UrlHandoff::cut(QLocalSocket *socket)
+{
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void UrlHandoff::makeRoom(const QLocalSocket *keep, qint64 bytes)
+{
+    while (m_pendingBytes + bytes > maxPendingBytes) {
+        const auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
+                                         [keep](const Pending &pending) { return pending.socket != keep; });
+        if (oldest == m_pending.end()) return;
+        SystemLog::write(QStringLiteral("hand-off: launches at once hold more than %1 bytes; the one waiting "
+                                        "longest was cut")
+                             .arg(maxPendingBytes));
+        cut(oldest->socket);
+    }
 }
 
 void UrlHandoff::close()
 {
     if (m_server) m_server->close();
+    while (!m_pending.isEmpty())
+        cut(m_pending.first().socket);
     UrlHandoffClaim &claim = urlHandoffClaim();
     const std::lock_guard<std::mutex> guard(claim.mutex);
     claim.lock.reset();

@@ -32,7 +32,11 @@ namespace tessel {
 // A launch may carry URLs of any length the system lets it be given (one argument up to 128 KiB, all of
 // them together up to 6 MiB on Linux): they are handed over whole. A message longer than a launch can
 // carry is no launch's: the launch refuses to send it, and the listener cuts a connection that sends
-// more, tells none of it, and gives the memory it held back to the system.
+// more, tells none of it, and gives the memory it held back to the system. The listener reads at most
+// `maxPendingLaunches` unfinished messages at once, holding at most `maxPendingBytes` among them; a
+// connection past either bound makes room by cutting the one that has waited longest (a launch that
+// is cut while the instance lives tries again), and what a closed or cut connection held goes back to
+// the system.
 //
 // A launch that finds the running instance never becomes a second one. It waits for the instance, busy
 // as it may be, for as long as the instance lives (its end lets go of the claim, and the launch then
@@ -53,6 +57,10 @@ public:
     // The most one later launch may send: its URLs, each with its line's end, then the empty line. No
     // more than all a launch's arguments can hold (each with the byte that ends it).
     static constexpr qint64 maxMessageBytes = 6 * 1024 * 1024;
+    // The most unfinished messages read at once, and the most bytes they hold together: room for the
+    // longest launch beside another.
+    static constexpr int maxPendingLaunches = 8;
+    static constexpr qint64 maxPendingBytes = 2 * maxMessageBytes;
 
     // What became of a launch's URLs.
     enum class Sent {
@@ -108,11 +116,28 @@ signals:
 
 private:
     UrlHandoff() = default;
+    // A later launch's message being read, oldest first.
+    struct Pending
+    {
+        QLocalSocket *socket = nullptr;
+        QByteArray bytes;
+        qsizetype searched = 0; // how far `bytes` has been searched for the empty line
+    };
     static Sent send(const QByteArray &lines, const QString &name, int limitMs);
-    // Reads one later launch's message from `socket` (a peer of this user), tells it when it is whole and
-    // answers; cuts the connection when it grows past `maxMessageBytes`.
-    void take(QLocalSocket *socket);
+    // Starts reading a later launch's connection (a peer of this user), making room for it.
+    void admit(QLocalSocket *socket);
+    // Reads what came of `socket`'s message, tells it when it is whole and answers; cuts the connection
+    // when it grows past `maxMessageBytes`.
+    void read(QLocalSocket *socket);
+    // Stops reading `socket`'s message; what it held goes back to the system.
+    void forget(QLocalSocket *socket);
+    // Closes `socket` unanswered, none of its message told.
+    void cut(QLocalSocket *socket);
+    // Cuts the message waiting longest, but for `keep`, until `bytes` more fit within the bound.
+    void makeRoom(const QLocalSocket *keep, qint64 bytes);
     QLocalServer *m_server = nullptr;
+    QList<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
 };
 
 } // namespace tessel
