@@ -11,14 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tessel {
 
@@ -38,6 +40,30 @@ constexpr QUrl::FormattingOptions urlHandoffLineForm =
     QUrl::FormattingOptions(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved);
 // A message past this size makes the listener give its freed memory back to the system at once.
 constexpr qsizetype urlHandoffBigMessageBytes = 1024 * 1024;
+// How often a launch looks again for the socket of a running instance that holds the claim but does not
+// listen yet (it is starting), or that cut the launch to make room.
+constexpr std::chrono::milliseconds urlHandoffRetry{20};
+
+// The process's claim on being the running instance, and the lock that guards it: a launch's hand-off
+// may run on any thread.
+struct UrlHandoffClaim
+{
+    std::mutex mutex;
+    std::optional<InstanceLock> lock;
+};
+UrlHandoffClaim &urlHandoffClaim()
+{
+    static UrlHandoffClaim claim;
+    return claim;
+}
+
+// How one try to hand a launch's request over ended.
+enum class UrlHandoffTry {
+    taken,      // the running instance answered
+    tooLong,    // the request is longer than it takes (logged)
+    timedOut,   // it lives and has not taken the request within the limit
+    noInstance, // nobody of ours listens, or the connection closed unanswered
+};
 
 // Empty when `path` is a real folder (not a link) owned by `uid` with mode 0700, else the reason.
 QString urlHandoffFolderProblem(const QString &path, uint uid)
@@ -151,9 +177,77 @@ UrlHandoff::Sent UrlHandoff::forwardReopen(bool atLogin, const QString &name, in
                 limitMs);
 }
 
+namespace {
+// Hands `message` to the instance listening at `name`, if one of this user does, within `deadline`.
+// `strangerSeen` keeps a listener of another user to one log line however often it is met.
+UrlHandoffTry urlHandoffTry(const QByteArray &message, const QString &name, const QDeadlineTimer &deadline,
+                            bool &strangerSeen)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    // A socket nobody listens on is refused at once. A running instance whose queue of connections is
+    // full leaves the attempt pending: it is there, and is waited for like one slow to read.
+    if (!socket.waitForConnected(urlHandoffLeft(deadline)))
+        return socket.state() == QLocalSocket::ConnectingState ? UrlHandoffTry::timedOut
+                                                               : UrlHandoffTry::noInstance;
+    // A listener of another user would take sign-in returns and end every launch.
+    const std::optional<uint> peer = UrlHandoff::peerUser(socket.socketDescriptor());
+    if (!peer || *peer != uint(::geteuid())) {
+        if (!std::exchange(strangerSeen, true))
+            urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance");
+        return UrlHandoffTry::noInstance;
+    }
+    if (message.size() > UrlHandoff::maxMessageBytes) {
+        // Cut short it would be another URL; going on beside the running instance would be a second one.
+        urlHandoffEnding(QStringLiteral("hand-off: this launch's URLs take %1 bytes, more than the %2 the "
+                                        "running instance takes; nothing was handed over and this launch "
+                                        "ends")
+                             .arg(message.size())
+                             .arg(UrlHandoff::maxMessageBytes));
+        return UrlHandoffTry::tooLong;
+    }
+    // A long message goes out in many writes, each as the running instance reads, and the instance
+    // answers from its main loop: a busy machine may hold either up for seconds. The instance is waited
+    // for as long as it lives (its end closes the connection), up to the limit.
+    socket.write(message);
+    while (socket.bytesToWrite() > 0) {
+        if (socket.state() != QLocalSocket::ConnectedState) return UrlHandoffTry::noInstance;
+        if (deadline.hasExpired()) return UrlHandoffTry::timedOut;
+        socket.waitForBytesWritten(urlHandoffLeft(deadline));
+    }
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < 16 && socket.state() == QLocalSocket::ConnectedState) {
+        if (deadline.hasExpired()) return UrlHandoffTry::timedOut;
+        if (socket.waitForReadyRead(urlHandoffLeft(deadline))) answer += socket.read(16);
+    }
+    if (socket.bytesAvailable() > 0 && answer.size() < 16) answer += socket.read(16 - answer.size());
+    return answer.startsWith("ok\n") ? UrlHandoffTry::taken : UrlHandoffTry::noInstance;
+}
+} // namespace
+
+QString UrlHandoff::lockName(const QString &name)
+{
+    return name + QStringLiteral(".lock");
+}
+
+InstanceLock::Taken UrlHandoff::claim(const QString &name)
+{
+    if (name.isEmpty()) return InstanceLock::Taken::failed;
+    UrlHandoffClaim &claim = urlHandoffClaim();
+    const std::lock_guard<std::mutex> guard(claim.mutex);
+    const QString path = lockName(name);
+    if (!claim.lock || claim.lock->path() != path) claim.lock.emplace(path);
+    const InstanceLock::Taken taken = claim.lock->take();
+    if (taken == InstanceLock::Taken::failed)
+        SystemLog::write(QStringLiteral("hand-off: no claim on the running instance: ") +
+                         claim.lock->failure() + QStringLiteral("; this launch runs on its own"));
+    return taken;
+}
+
 UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, int limitMs)
 {
     if (name.isEmpty()) return Sent::notTaken;
+    const QByteArray message = lines + '\n';
     const QDeadlineTimer deadline(limitMs);
     const auto waited = [&] {
         urlHandoffEnding(QStringLiteral("hand-off: the running instance has not taken this launch's request "
@@ -161,138 +255,179 @@ UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, 
                              .arg(limitMs / 1000.0));
         return Sent::refused;
     };
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    // A socket nobody listens on is refused at once. A running instance whose queue of connections is
-    // full leaves the attempt pending: it is there, and is waited for like one slow to read.
-    if (!socket.waitForConnected(urlHandoffLeft(deadline)))
-        return socket.state() == QLocalSocket::ConnectingState ? waited() : Sent::notTaken;
-    // A listener of another user would take sign-in returns and end every launch.
-    if (!urlHandoffPeerIsUs(socket.socketDescriptor(), "the running instance")) return Sent::notTaken;
-    const QByteArray message = lines + '\n';
-    if (message.size() > maxMessageBytes) {
-        // Cut short it would be another URL; going on beside the running instance would be a second one.
-        urlHandoffEnding(QStringLiteral("hand-off: this launch's URLs take %1 bytes, more than the %2 the "
-                                        "running instance takes; nothing was handed over and this launch "
-                                        "ends")
-                             .arg(message.size())
-                             .arg(maxMessageBytes));
-        return Sent::refused;
-    }
-    // A long message goes out in many writes, each as the running instance reads, and the instance
-    // answers from its main loop: a busy machine may hold either up for seconds. The instance is waited
-    // for as long as it lives (its end closes the connection), up to the limit.
-    socket.write(message);
-    while (socket.bytesToWrite() > 0) {
-        if (socket.state() != QLocalSocket::ConnectedState) return Sent::notTaken;
+    bool strangerSeen = false;
+    for (;;) {
+        switch (urlHandoffTry(message, name, deadline, strangerSeen)) {
+        case UrlHandoffTry::taken:
+            return Sent::taken;
+        case UrlHandoffTry::tooLong:
+            return Sent::refused;
+        case UrlHandoffTry::timedOut:
+            return waited();
+        case UrlHandoffTry::noInstance:
+            break;
+        }
+        // Nobody took the request. When no instance lives, this launch takes the claim and is the one. A
+        // holder that lives is starting (it does not listen yet, and may find a crash's socket in its
+        // place) or cut this launch to make room: it is tried again while it lives.
+        if (claim(name) != InstanceLock::Taken::heldElsewhere) return Sent::notTaken;
         if (deadline.hasExpired()) return waited();
-        socket.waitForBytesWritten(urlHandoffLeft(deadline));
+        std::this_thread::sleep_for(urlHandoffRetry);
     }
-    QByteArray answer;
-    while (!answer.contains('\n') && answer.size() < 16 && socket.state() == QLocalSocket::ConnectedState) {
-        if (deadline.hasExpired()) return waited();
-        if (socket.waitForReadyRead(urlHandoffLeft(deadline))) answer += socket.read(16);
-    }
-    if (socket.bytesAvailable() > 0 && answer.size() < 16) answer += socket.read(16 - answer.size());
-    return answer.startsWith("ok\n") ? Sent::taken : Sent::notTaken;
 }
 
 bool UrlHandoff::listen(const QString &name)
 {
     if (m_server && m_server->isListening()) return true;
     if (name.isEmpty()) return false;
-    // A live instance answers a connection, or leaves it pending while its queue is full; a socket file
-    // nobody answers is left from a crash.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500) || probe.state() == QLocalSocket::ConnectingState) {
-        if (probe.state() == QLocalSocket::ConnectedState)
-            urlHandoffPeerIsUs(probe.socketDescriptor(), "a listener");
-        probe.abort();
+    // Only the holder of the claim listens, so whatever it finds at the socket's path is no live
+    // instance's: a crash left it.
+    switch (claim(name)) {
+    case InstanceLock::Taken::taken:
+        break;
+    case InstanceLock::Taken::heldElsewhere:
+        SystemLog::write(QStringLiteral("hand-off: another instance holds %1; this one does not listen")
+                             .arg(lockName(name)));
+        return false;
+    case InstanceLock::Taken::failed:
         return false;
     }
     QLocalServer::removeServer(name);
-    if (!m_server) m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) return false;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!urlHandoffPeerIsUs(socket->socketDescriptor(), "a launch")) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        connect(m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                if (!urlHandoffPeerIsUs(socket->socketDescriptor(), "a launch")) {
+                    socket->abort();
+                    socket->deleteLater();
+                    continue;
+                }
+                admit(socket);
             }
-            take(socket);
-        }
-    });
+        });
+    }
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(name)) {
+        // The claim stays: later launches wait for this instance and end, rather than run beside it.
+        SystemLog::write(QStringLiteral("hand-off: cannot listen at %1 (%2); later launches cannot reach "
+                                        "this instance")
+                             .arg(name, m_server->errorString()));
+        return false;
+    }
     return true;
 }
 
-void UrlHandoff::take(QLocalSocket *socket)
+void UrlHandoff::admit(QLocalSocket *socket)
 {
-    // The message so far, and how far it has been searched for its empty line.
-    struct Message
-    {
-        QByteArray bytes;
-        qsizetype searched = 0;
-        bool done = false;
+    if (m_pending.size() >= maxPendingLaunches) {
+        SystemLog::write(QStringLiteral("hand-off: more than %1 launches at once; the one waiting longest "
+                                        "was cut")
+                             .arg(maxPendingLaunches));
+        cut(m_pending.first().socket);
+    }
+    m_pending.append({socket, {}, 0});
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
+}
+
+void UrlHandoff::read(QLocalSocket *socket)
+{
+    const auto find = [this, socket] {
+        return std::find_if(m_pending.begin(), m_pending.end(),
+                            [socket](const Pending &pending) { return pending.socket == socket; });
     };
-    auto message = std::make_shared<Message>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] {
-        if (message->done) {
-            socket->readAll();
-            return;
-        }
-        message->bytes += socket->read(maxMessageBytes + 1 - message->bytes.size());
-        // The message ends with an empty line: at its start, or after another line's end.
-        qsizetype end = -1;
-        if (message->bytes.startsWith('\n')) {
-            end = 0;
-        } else {
-            const qsizetype at =
-                message->bytes.indexOf("\n\n", std::max<qsizetype>(0, message->searched - 1));
-            if (at >= 0) end = at + 1;
-        }
-        message->searched = message->bytes.size();
-        const bool big = message->bytes.size() >= urlHandoffBigMessageBytes;
-        if (end < 0 && message->bytes.size() <= maxMessageBytes) return;
-        message->done = true;
-        if (end < 0 || end + 1 > maxMessageBytes) {
-            // No launch sends this much: none of it is told, and its memory goes back to the system.
-            SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
-                                            "carry; it was cut and nothing of it was taken")
-                                 .arg(maxMessageBytes));
-            message->bytes = QByteArray();
-            socket->abort();
-            socket->deleteLater();
-            if (big) HeapTuning::release();
-            return;
-        }
-        QList<QUrl> urls;
-        std::optional<bool> reopen;
-        for (const QByteArray &raw : QByteArray::fromRawData(message->bytes.constData(), end).split('\n')) {
-            const QByteArray line = raw.trimmed();
-            if (line.isEmpty()) continue;
-            if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
-                reopen = line == urlHandoffReopenAtLoginLine;
-            else
-                urls << QUrl::fromEncoded(line, QUrl::StrictMode);
-        }
-        message->bytes = QByteArray();
-        if (big) HeapTuning::release();
-        for (const QUrl &url : urls) {
-            if (url.isValid()) emit urlReceived(url);
-        }
-        if (reopen) emit reopenRequested(*reopen);
-        socket->write("ok\n");
-        socket->disconnectFromServer();
-    });
+    if (find() == m_pending.end()) {
+        // Told or cut: anything more it sends is no message.
+        socket->readAll();
+        return;
+    }
+    // Only what is there, up to one byte past the longest message: asking for more would make a buffer of
+    // that size for each read.
+    const qint64 wanted =
+        std::min(socket->bytesAvailable(), maxMessageBytes + 1 - qint64(find()->bytes.size()));
+    makeRoom(socket, wanted);
+    Pending &pending = *find();
+    const QByteArray chunk = socket->read(wanted);
+    pending.bytes += chunk;
+    m_pendingBytes += chunk.size();
+    // The message ends with an empty line: at its start, or after another line's end.
+    qsizetype end = -1;
+    if (pending.bytes.startsWith('\n')) {
+        end = 0;
+    } else {
+        const qsizetype at = pending.bytes.indexOf("\n\n", std::max<qsizetype>(0, pending.searched - 1));
+        if (at >= 0) end = at + 1;
+    }
+    pending.searched = pending.bytes.size();
+    if (end < 0 && pending.bytes.size() <= maxMessageBytes) return;
+    if (end < 0 || end + 1 > maxMessageBytes) {
+        // No launch sends this much: none of it is told, and its memory goes back to the system.
+        SystemLog::write(QStringLiteral("hand-off: a connection sent more than the %1 bytes a launch can "
+                                        "carry; it was cut and nothing of it was taken")
+                             .arg(maxMessageBytes));
+        cut(socket);
+        return;
+    }
+    QList<QUrl> urls;
+    std::optional<bool> reopen;
+    for (const QByteArray &raw : QByteArray::fromRawData(pending.bytes.constData(), end).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (line == urlHandoffReopenLine || line == urlHandoffReopenAtLoginLine)
+            reopen = line == urlHandoffReopenAtLoginLine;
+        else
+            urls << QUrl::fromEncoded(line, QUrl::StrictMode);
+    }
+    forget(socket);
+    for (const QUrl &url : urls) {
+        if (url.isValid()) emit urlReceived(url);
+    }
+    if (reopen) emit reopenRequested(*reopen);
+    socket->write("ok\n");
+    socket->disconnectFromServer();
+}
+
+void UrlHandoff::forget(QLocalSocket *socket)
+{
+    const auto at = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [socket](const Pending &pending) { return pending.socket == socket; });
+    if (at == m_pending.end()) return;
+    const qsizetype held = at->bytes.size();
+    m_pendingBytes -= held;
+    m_pending.erase(at);
+    // The heap keeps freed memory for reuse (HeapTuning); a launch's message is no reload's list.
+    if (held >= urlHandoffBigMessageBytes) HeapTuning::release();
+}
+
+void UrlHandoff::cut(QLocalSocket *socket)
+{
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void UrlHandoff::makeRoom(const QLocalSocket *keep, qint64 bytes)
+{
+    while (m_pendingBytes + bytes > maxPendingBytes) {
+        const auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
+                                         [keep](const Pending &pending) { return pending.socket != keep; });
+        if (oldest == m_pending.end()) return;
+        SystemLog::write(QStringLiteral("hand-off: launches at once hold more than %1 bytes; the one waiting "
+                                        "longest was cut")
+                             .arg(maxPendingBytes));
+        cut(oldest->socket);
+    }
 }
 
 void UrlHandoff::close()
 {
     if (m_server) m_server->close();
+    while (!m_pending.isEmpty())
+        cut(m_pending.first().socket);
+    UrlHandoffClaim &claim = urlHandoffClaim();
+    const std::lock_guard<std::mutex> guard(claim.mutex);
+    claim.lock.reset();
 }
 
 bool UrlHandoff::isListening() const

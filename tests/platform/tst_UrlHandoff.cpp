@@ -1,4 +1,5 @@
 #include "platform/HeapTuning.h"
+#include "platform/InstanceLock.h"
 #include "platform/SystemLog.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
@@ -215,9 +216,14 @@ private slots:
     void secondListenerIsRefusedWhileTheFirstLives()
     {
         const QString name = m_home.path() + QStringLiteral("/taken.sock");
-        QLocalServer running; // the instance that launched first
+        // The instance that launched first: it holds the claim and listens.
+        InstanceLock claim(UrlHandoff::lockName(name));
+        QCOMPARE(claim.take(), InstanceLock::Taken::taken);
+        QLocalServer running;
         QVERIFY(running.listen(name));
+        HandoffLog log;
         QVERIFY(!UrlHandoff::shared().listen(name));
+        QCOMPARE(log.lines.size(), 1);
         QVERIFY(!UrlHandoff::shared().isListening());
         // The first listener keeps its socket: a later launch still reaches it.
         QLocalSocket later;

@@ -141,11 +141,17 @@ int main(int argc, char **argv)
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
     // return) or, with none, a reopen, and ends. A running instance that cannot take them whole, or
     // does not take them in time, ends the launch too (the log says so): it never runs beside the
-    // running one.
+    // running one. A launch that goes on holds the instance's claim, so another launch, even one made
+    // at the same moment, is a later one.
     const QList<QUrl> launchUrls = UrlHandoff::urlsIn(arguments, AppInfo::urlSchemes());
     const UrlHandoff::Sent sent =
         launchUrls.isEmpty() ? UrlHandoff::forwardReopen(atLogin) : UrlHandoff::forward(launchUrls);
     if (sent != UrlHandoff::Sent::notTaken) return sent == UrlHandoff::Sent::taken ? 0 : 1;
+    // Later launches wait for this socket while the claim is held: it is made before anything else. The
+    // delegate takes their URLs and reopens once the loop runs, and this launch's own URLs once it has
+    // launched. Should it fail (logged), the claim stays: later launches end rather than run beside this
+    // one.
+    UrlHandoff::shared().listen();
 
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
     // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a
@@ -162,9 +168,6 @@ int main(int argc, char **argv)
     AlertEngine::runErrorSink = [](const QString &line) { Diag::note(line); };
     AccountDoor::configure();
     AccountDoor::open(AppDelegate::demoRequested(arguments, qgetenv("TC_DEMO")));
-    // Later launches reach this instance; the delegate takes their URLs and reopens, and this
-    // launch's own URLs once it has launched.
-    UrlHandoff::shared().listen();
     // The one instance from here on: what a killed write of an earlier run left can go.
     removeWriteLeftovers();
 
@@ -174,7 +177,7 @@ int main(int argc, char **argv)
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     application.exec();
-    // Later launches find no socket and start afresh.
+    // Later launches find no socket and no claim, and start afresh.
     UrlHandoff::shared().close();
     delegate.reset();
     storedApp() = nullptr;

@@ -1,6 +1,10 @@
+#include "platform/InstanceLock.h"
 #include "platform/UrlHandoff.h"
 #include "support/TempHome.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -75,6 +80,33 @@ private:
     std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
+
+// Waits for an open of `name` in the folder that `watch` (an inotify descriptor) watches for opens.
+bool launchOpened(int watch, const QString &name)
+{
+    const QDeadlineTimer deadline(60000);
+    alignas(inotify_event) char buffer[4096];
+    while (!deadline.hasExpired()) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 1))) <= 0) return false;
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && QString::fromLocal8Bit(event->name) == name) return true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+// Ends `launch` when it has not ended by itself within a while; whether it had.
+bool launchEnded(QProcess &launch)
+{
+    if (launch.waitForFinished(20000)) return true;
+    launch.kill();
+    launch.waitForFinished(5000);
+    return false;
+}
 } // namespace
 
 // A later launch of the real program meeting a running copy that is slow to take its request.
@@ -83,6 +115,7 @@ class tst_LaunchHandoff : public QObject
     Q_OBJECT
 private slots:
     void aHeldRunningCopyIsWaitedFor();
+    void aCopyStillStartingIsWaitedFor();
 };
 
 void tst_LaunchHandoff::aHeldRunningCopyIsWaitedFor()
@@ -116,6 +149,40 @@ void tst_LaunchHandoff::aHeldRunningCopyIsWaitedFor()
     QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launch.exitCode(), 0);
     QCOMPARE(held.message(), urls.join(QLatin1Char('\n')).toUtf8() + "\n\n");
+}
+
+void tst_LaunchHandoff::aCopyStillStartingIsWaitedFor()
+{
+    // The running copy has claimed the session and does not listen yet, as a copy launched a moment
+    // earlier stands: the launch hands its sign-in return over once the socket is there, and ends.
+    test::TempHome home;
+    QTemporaryDir runtime; // made 0700
+    QVERIFY(runtime.isValid());
+    const QString socket = runtime.filePath(QLatin1String(UrlHandoff::socketName));
+    InstanceLock starting(UrlHandoff::lockName(socket));
+    QCOMPARE(starting.take(), InstanceLock::Taken::taken);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(runtime.path()).constData(), IN_OPEN) >= 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QString url = QStringLiteral("tesselcalendar://auth?state=S&code=c");
+    QProcess launch;
+    launch.setProcessEnvironment(environment);
+    launch.start(QStringLiteral(TESSEL_APP_BINARY), {url});
+    QVERIFY(launch.waitForStarted());
+    // The launch has found the claim held once it opened the claim's file; only then does the socket come.
+    const bool looked = launchOpened(watch, QFileInfo(starting.path()).fileName());
+    ::close(watch);
+    if (!looked) launchEnded(launch);
+    QVERIFY2(looked, "the launch never looked for the running copy's claim");
+    HeldCopy held(socket, 0);
+    QVERIFY(held.listening());
+    QVERIFY(QTest::qWaitFor([&] { return held.done(); }, 60000));
+    QVERIFY2(launchEnded(launch), "the launch runs beside the running copy");
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+    QCOMPARE(held.message(), url.toUtf8() + "\n\n");
 }
 
 QTEST_MAIN(tst_LaunchHandoff)

@@ -1,0 +1,216 @@
+#include "platform/InstanceLock.h"
+#include "platform/UrlHandoff.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace tessel;
+
+namespace {
+// How long a launch may take to say its next line on a busy machine.
+constexpr int claimLineMs = 20000;
+
+// The next line `launch` says, once it is whole; empty when none comes (it ended, or took too long).
+QString claimLine(QProcess &launch)
+{
+    const QDeadlineTimer deadline(claimLineMs);
+    while (!launch.canReadLine() && !deadline.hasExpired()) {
+        if (!launch.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)))) break;
+    }
+    return launch.canReadLine() ? QString::fromUtf8(launch.readLine()).trimmed() : QString();
+}
+
+// A pipe whose read end the launches started next inherit and wait on; closing `open` lets every one of
+// them go at once.
+struct ClaimBarrier
+{
+    ClaimBarrier()
+    {
+        if (::pipe2(ends, O_CLOEXEC) == 0) ::fcntl(ends[0], F_SETFD, 0);
+    }
+    ~ClaimBarrier()
+    {
+        shut();
+        open();
+    }
+    ClaimBarrier(const ClaimBarrier &) = delete;
+    ClaimBarrier &operator=(const ClaimBarrier &) = delete;
+    [[nodiscard]] QString argument() const { return QString::number(ends[0]); }
+    // Once the launches are started: the test keeps no reader.
+    void shut()
+    {
+        if (ends[0] >= 0) ::close(std::exchange(ends[0], -1));
+    }
+    void open()
+    {
+        if (ends[1] >= 0) ::close(std::exchange(ends[1], -1));
+    }
+    int ends[2] = {-1, -1};
+};
+
+// Starts the hand-off helper in `environment`, waiting at `barrier`.
+void claimStart(QProcess &launch, const QProcessEnvironment &environment, const ClaimBarrier &barrier)
+{
+    launch.setProcessEnvironment(environment);
+    launch.start(QStringLiteral(TESSEL_HANDOFF_LAUNCH), {barrier.argument()});
+}
+
+// Ends `launch` however it stands.
+void claimEnd(QProcess &launch)
+{
+    if (launch.state() == QProcess::NotRunning) return;
+    launch.kill();
+    launch.waitForFinished(claimLineMs);
+}
+
+// Waits for an open of `name` in the folder `watch` (an inotify descriptor watching it for opens) reports.
+bool claimOpened(int watch, const QString &name)
+{
+    const QDeadlineTimer deadline(claimLineMs);
+    alignas(inotify_event) char buffer[4096];
+    while (!deadline.hasExpired()) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 1))) <= 0) return false;
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && QString::fromLocal8Bit(event->name) == name) return true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+} // namespace
+
+// Launches of the program that meet: of launches made at the same moment exactly one runs, and the
+// others hand over to it and end, however near together they come.
+class tst_UrlHandoffClaim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void launchesAtOnceLeaveOneRunning();
+    void aLaunchWaitsWhileTheClaimIsHeld_data();
+    void aLaunchWaitsWhileTheClaimIsHeld();
+};
+
+void tst_UrlHandoffClaim::launchesAtOnceLeaveOneRunning()
+{
+    // Two launches wait at one barrier and go at the same moment, thirty times over, in one session. The
+    // one that runs ends as a quit ends it, or, every other time, as a crash does: its socket stays for
+    // the next two to find.
+    constexpr int pairs = 30;
+    QTemporaryDir runtime; // made 0700
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QStringList faults;
+    for (int pair = 0; pair < pairs; ++pair) {
+        ClaimBarrier barrier;
+        QVERIFY(barrier.ends[0] >= 0);
+        std::array<QProcess, 2> launches;
+        for (QProcess &launch : launches)
+            claimStart(launch, environment, barrier);
+        barrier.shut();
+        for (QProcess &launch : launches)
+            QCOMPARE(claimLine(launch), QStringLiteral("ready"));
+        barrier.open();
+        const std::array<QString, 2> said{claimLine(launches[0]), claimLine(launches[1])};
+        const int runner = said[0].startsWith(QLatin1String("running")) ? 0 : 1;
+        QProcess &running = launches[size_t(runner)];
+        QProcess &later = launches[size_t(1 - runner)];
+        QString fault;
+        if (said[size_t(runner)] != QLatin1String("running") ||
+            said[size_t(1 - runner)] != QLatin1String("handed over")) {
+            fault = QStringLiteral("the launches said \"%1\" and \"%2\"").arg(said[0], said[1]);
+        } else if (!later.waitForFinished(claimLineMs) || later.exitCode() != 0) {
+            fault = QStringLiteral("the launch that handed over did not end with status 0");
+        } else if (claimLine(running) != QLatin1String("reopen")) {
+            fault = QStringLiteral("the running launch was handed no reopen");
+        } else if (pair % 2 == 0) {
+            running.closeWriteChannel();
+            if (!running.waitForFinished(claimLineMs) || running.exitCode() != 0)
+                fault = QStringLiteral("the running launch did not quit");
+        }
+        for (QProcess &launch : launches)
+            claimEnd(launch);
+        if (!fault.isEmpty()) faults << QStringLiteral("pair %1: %2").arg(pair + 1).arg(fault);
+    }
+    qInfo("%d pairs of launches at once, %lld with a fault", pairs, qlonglong(faults.size()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_UrlHandoffClaim::aLaunchWaitsWhileTheClaimIsHeld_data()
+{
+    QTest::addColumn<bool>("listens");
+    // The running copy took the claim and is still starting: its socket is not there yet.
+    QTest::addRow("the holder comes to listen: the launch hands over") << true;
+    QTest::addRow("the holder ends first: the launch runs") << false;
+}
+
+void tst_UrlHandoffClaim::aLaunchWaitsWhileTheClaimIsHeld()
+{
+    QFETCH(bool, listens);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString socket = runtime.filePath(QLatin1String(UrlHandoff::socketName));
+    InstanceLock holder(UrlHandoff::lockName(socket));
+    QCOMPARE(holder.take(), InstanceLock::Taken::taken);
+    // The launch has looked for the claim once it opened the claim's file.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(runtime.path()).constData(), IN_OPEN) >= 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    ClaimBarrier barrier;
+    QProcess launch;
+    claimStart(launch, environment, barrier);
+    barrier.shut();
+    QCOMPARE(claimLine(launch), QStringLiteral("ready"));
+    barrier.open();
+    const bool looked = claimOpened(watch, QFileInfo(holder.path()).fileName());
+    ::close(watch);
+    if (!looked) claimEnd(launch);
+    QVERIFY2(looked, "the launch never looked for the claim");
+    if (!listens) {
+        holder.release();
+        const QString said = claimLine(launch);
+        launch.closeWriteChannel();
+        QVERIFY(launch.waitForFinished(claimLineMs));
+        QCOMPARE(said, QStringLiteral("running"));
+        return;
+    }
+    QLocalServer running;
+    QVERIFY(running.listen(socket));
+    QByteArray message;
+    if (running.waitForNewConnection(claimLineMs)) {
+        QLocalSocket *peer = running.nextPendingConnection();
+        while (!message.endsWith("\n\n") && peer->waitForReadyRead(claimLineMs))
+            message += peer->readAll();
+        peer->write("ok\n");
+        peer->waitForBytesWritten(claimLineMs);
+    }
+    const QString said = claimLine(launch);
+    const bool ended = launch.waitForFinished(claimLineMs);
+    claimEnd(launch);
+    QCOMPARE(message, QByteArray("!reopen\n\n"));
+    QCOMPARE(said, QStringLiteral("handed over"));
+    QVERIFY(ended);
+    QCOMPARE(launch.exitCode(), 0);
+}
+
+QTEST_MAIN(tst_UrlHandoffClaim)
+#include "tst_UrlHandoffClaim.moc"
