@@ -241,10 +241,30 @@ void DuplicatesCard::rebuild(bool animate)
     }
     updateGeometry();
     placeContent();
+    chainControls();
     // Given back once the content stands where it is drawn, so the list scrolls to the control.
     if (headerFocused && m_header) m_header->setFocus(reason);
     if (moreFocused && m_more) m_more->setFocus(reason);
     if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
+}
+
+void DuplicatesCard::chainControls()
+{
+    // Controls made now join the window's chain at its end, after whatever the host made since the
+    // card (its list of days, say): they go back after the last control that comes before the card.
+    QWidget *before = previousInFocusChain();
+    while (before != this && (isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (before == this) return;
+    QList<QWidget *> controls{m_header};
+    for (DuplicateRow *row : std::as_const(m_rows))
+        controls << row->showOnceButton() << row->keepBothButton();
+    controls << m_more;
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control) continue;
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
 }
 
 int DuplicatesCard::headerHeight(int width) const

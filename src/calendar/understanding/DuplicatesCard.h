@@ -104,6 +104,8 @@ private:
     void rebuild(bool animate);
     void clearContent();
     void buildHeader(qsizetype count);
+    // Puts the controls in the order of Tab where the card stands in its host, top to bottom.
+    void chainControls();
     void placeContent();
     [[nodiscard]] int padV() const { return shown() ? padShown : padClosed; }
     [[nodiscard]] int headerHeight(int width) const;

@@ -1,6 +1,8 @@
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
+#include "calendar/shell/ChromeButton.h"
+#include "calendar/shell/MonthHeader.h"
 #include "calendar/shell/SidebarDayHeader.h"
 #include "calendar/shell/SidebarRow.h"
 #include "calendar/shell/UpNextList.h"
@@ -110,8 +112,7 @@ struct DupeWindow
                              window.frameGeometry().bottom() - window.geometry().bottom());
         window.resize(m_room.size().shrunkBy(frame));
         window.move(m_room.topLeft());
-        return QTest::qWaitFor([this, frame] { return window.frameGeometry().size() == m_room.size(); },
-                               5000);
+        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 5000);
     }
     [[nodiscard]] WideSidebar *sidebar() const
     {
@@ -234,8 +235,11 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     QTRY_COMPARE(todayCut(side), QString());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("2-open.png"))));
 
-    // Tab from the header walks the two pairs to "Show 17 more", each control whole in view.
-    card.foldingHeader()->setFocus(Qt::TabFocusReason);
+    // Tab from the month header's plus comes to the card's header, then walks the two pairs to
+    // "Show 17 more", each control whole in view.
+    side.header()->addButton()->setFocus(Qt::TabFocusReason);
+    dupeKey(QStringLiteral("Tab"));
+    QTRY_VERIFY(card.foldingHeader()->hasFocus());
     QSet<const QWidget *> reached{card.foldingHeader()};
     for (int step = 0; QApplication::focusWidget() != card.moreButton(); ++step) {
         QVERIFY2(step < 8, "Tab does not reach the more button");
