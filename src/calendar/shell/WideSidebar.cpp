@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel::calendar {
 
@@ -106,11 +107,17 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     tourAnchor(m_briefSlot, QStringLiteral("brief"));
     m_column->addWidget(m_briefSlot);
 
-    m_duplicates = new DuplicatesCard(true, this);
+    // The card and the list share the height left; the card's bound follows the room as it changes.
+    m_shared = new QWidget(this);
+    auto *shared = new QVBoxLayout(m_shared);
+    shared->setContentsMargins(0, 0, 0, 0);
+    shared->setSpacing(0);
+    m_shared->installEventFilter(this);
+    m_duplicates = new DuplicatesCard(true, m_shared);
     tourAnchor(m_duplicates, QStringLiteral("duplicates"));
-    m_column->addWidget(m_duplicates);
+    shared->addWidget(m_duplicates);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea(m_shared);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,7 +129,8 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_scroll->setWidget(m_upNext);
     // The scroll area fills its widget with the window's ground; the column's own colour shows instead.
     m_upNext->setAutoFillBackground(false);
-    m_column->addWidget(m_scroll, 1);
+    shared->addWidget(m_scroll, 1);
+    m_column->addWidget(m_shared, 1);
 
     m_lineBottom = new QWidget(this);
     m_lineBottom->setFixedHeight(1);
@@ -429,6 +437,19 @@ void WideSidebar::holdComing()
     constexpr int heldDays = std::max(UpNext::days, Duplicates::windowDays) + 1;
     m_store.hold(this, today, m_cal.addDays(today, heldDays).value_or(today.addDays(heldDays)));
     m_heldDay = todayKey();
+}
+
+int WideSidebar::cardBound(int room)
+{
+    const int keeps = std::max(upNextKeeps, int(std::lround(room * (1 - cardShare))));
+    return std::max(room - keeps, room / 2);
+}
+
+bool WideSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_shared && event->type() == QEvent::Resize)
+        m_duplicates->setMaximumHeight(cardBound(m_shared->height()));
+    return QWidget::eventFilter(watched, event);
 }
 
 void WideSidebar::paintEvent(QPaintEvent *)

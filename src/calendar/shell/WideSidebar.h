@@ -34,8 +34,10 @@ class WeekdayRow;
 // The calendar window's left column in its wide layout, top to bottom: the quick-entry panel while
 // it is open, the month header and the paging mini month, a hairline, the note while accounts lag
 // behind, the morning brief, the duplicates card, the up-next list of fourteen days (scrolling, taking
-// the height left), a hairline and the bottom bar. Its look follows "theme.sidebar": "flat" on the
-// window's ground, "dark" in the dark palette whatever the window's scheme, else ("shaded") raised.
+// the height left), a hairline and the bottom bar. The card and the list share the room under the
+// brief: the card is bounded there so that the list keeps today's first rows in view, and the card's
+// pairs scroll inside it. Its look follows "theme.sidebar": "flat" on the window's ground, "dark" in
+// the dark palette whatever the window's scheme, else ("shaded") raised.
 // While it is on screen it keeps the day marks of the three month grids around the shown month
 // loaded, holds today and the days its list and duplicate scan read (45) loaded in the store wherever
 // the views page, scans for duplicates after every load of the store (and reloads the store when a
@@ -60,6 +62,13 @@ public:
     static constexpr const char *noteDismissedKey = "cloudfill.noteDismissed";
     static constexpr const char *briefPutAwayKey = "brief.putAway";
     static constexpr int tickMs = 60000;
+    // What the duplicates card leaves the up-next list of the room the two share: at least this many
+    // pixels (today's header and three rows), and at least two fifths of the room, but never more than
+    // half of it.
+    static constexpr int upNextKeeps = 160;
+    static constexpr double cardShare = 0.6;
+    // The duplicates card's bound in a room of that height shared with the up-next list.
+    [[nodiscard]] static int cardBound(int room);
 
     WideSidebar(CalendarStore &store, const QDateTime &focus, const HomeCalendar &cal, Actions actions,
                 bool entryOpen = false, QWidget *setPicker = nullptr, QWidget *parent = nullptr);
@@ -105,6 +114,7 @@ signals:
     void entryOpenChanged(bool open);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -164,6 +174,7 @@ private:
     CloudNote *m_note;
     QWidget *m_briefSlot;
     QPointer<MorningBriefCard> m_briefCard;
+    QWidget *m_shared; // the duplicates card over the up-next list
     DuplicatesCard *m_duplicates;
     QScrollArea *m_scroll;
     UpNextList *m_upNext;

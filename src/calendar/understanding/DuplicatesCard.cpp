@@ -6,6 +6,7 @@
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesButton.h"
 #include "calendar/understanding/DuplicatesHeader.h"
+#include "calendar/understanding/DuplicatesList.h"
 #include "calendar/understanding/DuplicatesMark.h"
 #include "calendar/understanding/DuplicatesPaint.h"
 #include "platform/LocaleDates.h"
@@ -18,7 +19,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace tessel::calendar {
 
@@ -30,6 +33,12 @@ const QMargins plainHostMargins(0, 4, 0, 4);
 QString duplicatesCount(qsizetype count)
 {
     return QLocale().toString(qint64(count));
+}
+
+int heightAt(const QWidget *widget, int width)
+{
+    return width > 0 && widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                                    : widget->sizeHint().height();
 }
 } // namespace
 
@@ -47,12 +56,14 @@ DuplicatesCard::DuplicatesCard(bool folds, Duplicates &finder, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // The content is placed by hand at the card's full height; the viewport clips it while the card
+    // moves.
     m_viewport = new QWidget(this);
     m_content = new QWidget(m_viewport);
-    auto *column = new QVBoxLayout(m_content);
-    column->setSpacing(spacing);
-    // The content is sized by hand to its full height; the viewport clips it while the card moves.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
+    m_list = new DuplicatesList(m_content);
+    m_list->hide();
+    // The focus ring drawn around a control moves with the list.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&finder, &Duplicates::pairsChanged, this, [this] { rebuild(true); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if ((from && isAncestorOf(from)) || (to && isAncestorOf(to))) update();
@@ -115,6 +126,8 @@ void DuplicatesCard::toggleOpen()
 {
     if (!m_folds) return;
     m_open = !m_open;
+    // Opened again, the list starts at its first pair.
+    m_list->verticalScrollBar()->setValue(0);
     rebuild(true);
 }
 
@@ -126,14 +139,12 @@ void DuplicatesCard::toggleExpanded()
 
 void DuplicatesCard::clearContent()
 {
-    QLayout *column = m_content->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // A row may be the sender of the click that changed the pairs: it goes after the click.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    // A row may be the sender of the click that changed the pairs: it goes after the click.
+    m_list->clear();
+    if (m_headerLine) {
+        m_headerLine->hide();
+        m_headerLine->deleteLater();
+        m_headerLine = nullptr;
     }
     m_header = nullptr;
     m_plainTitle = nullptr;
@@ -143,13 +154,12 @@ void DuplicatesCard::clearContent()
 
 void DuplicatesCard::buildHeader(qsizetype count)
 {
-    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
     if (m_folds) {
         m_header = new DuplicatesHeader(m_content);
         m_header->set(title(count, !m_open), m_open ? 2 : 1, m_open);
         m_header->setAccessibleName(headerLabel(count, m_open));
         connect(m_header, &QAbstractButton::clicked, this, &DuplicatesCard::toggleOpen);
-        column->addWidget(m_header);
+        m_headerLine = m_header;
         return;
     }
     auto *header = new QWidget(m_content);
@@ -162,7 +172,7 @@ void DuplicatesCard::buildHeader(qsizetype count)
     m_plainTitle = DuplicatesPaint::label(
         title(count, false), DuplicatesPaint::font(titleSize, QFont::DemiBold), Theme::ink(), true, header);
     line->addWidget(m_plainTitle, 1, Qt::AlignVCenter);
-    column->addWidget(header);
+    m_headerLine = header;
 }
 
 void DuplicatesCard::rebuild(bool animate)
@@ -185,38 +195,30 @@ void DuplicatesCard::rebuild(bool animate)
         return;
     }
     const qsizetype count = pairs.size();
-    const int padV = shown() ? padShown : padClosed;
-    m_content->layout()->setContentsMargins(padX, padV, padX, padV);
     buildHeader(count);
-    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
     if (shown()) {
         const qsizetype listed = m_expanded || count < 3 ? count : rowsBeforeMore;
         for (qsizetype i = 0; i < listed; ++i) {
-            auto *row = new DuplicateRow(pairs[i], *m_finder, m_content);
+            auto *row = new DuplicateRow(pairs[i], *m_finder, m_list->body());
             m_rows << row;
-            column->addWidget(row);
+            m_list->add(row);
         }
         if (count >= 3) {
-            m_more =
-                new DuplicatesButton(DuplicatesButton::Kind::text, moreTitle(count, m_expanded), m_content);
+            m_more = new DuplicatesButton(DuplicatesButton::Kind::text, moreTitle(count, m_expanded),
+                                          m_list->body());
             connect(m_more, &QAbstractButton::clicked, this, &DuplicatesCard::toggleExpanded);
-            column->addWidget(m_more, 0, Qt::AlignLeft);
+            m_list->add(m_more, Qt::AlignLeft);
         }
     }
     // Shown now, not at the next turn of the event loop, so the height below counts them.
-    for (int i = 0; i < column->count(); ++i) {
-        if (QWidget *widget = column->itemAt(i)->widget()) widget->show();
-    }
+    m_headerLine->show();
+    m_list->setVisible(shown());
     DuplicatesPaint::retint(this);
-    if (headerFocused && m_header) m_header->setFocus(reason);
-    if (moreFocused && m_more) m_more->setFocus(reason);
-    if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
 
     const bool wasShown = isVisible() && m_placedHeight > 0;
     // A card without a host is shown by whoever made it, never as a window of its own.
     if (parentWidget()) show();
-    m_content->layout()->invalidate();
-    const int target = contentHeight(cardRect().width());
+    const int target = fittedHeight(cardRect().width());
     if (animate && wasShown && !MotionPreference::reduceMotion() && target != m_placedHeight) {
         const double from = m_animating ? m_height : double(m_placedHeight);
         m_animating = true;
@@ -239,14 +241,53 @@ void DuplicatesCard::rebuild(bool animate)
     }
     updateGeometry();
     placeContent();
+    chainControls();
+    // Given back once the content stands where it is drawn, so the list scrolls to the control.
+    if (headerFocused && m_header) m_header->setFocus(reason);
+    if (moreFocused && m_more) m_more->setFocus(reason);
+    if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
+}
+
+void DuplicatesCard::chainControls()
+{
+    // Controls made now join the window's chain at its end, after whatever the host made since the
+    // card (its list of days, say): they go back after the last control that comes before the card.
+    QWidget *before = previousInFocusChain();
+    while (before != this && (isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (before == this) return;
+    QList<QWidget *> controls{m_header};
+    for (DuplicateRow *row : std::as_const(m_rows))
+        controls << row->showOnceButton() << row->keepBothButton();
+    controls << m_more;
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control) continue;
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
+}
+
+int DuplicatesCard::headerHeight(int width) const
+{
+    return m_headerLine ? heightAt(m_headerLine, width) : 0;
 }
 
 int DuplicatesCard::contentHeight(int width) const
 {
-    QLayout *column = m_content->layout();
-    if (width <= 0) return column->totalSizeHint().height();
-    return column->hasHeightForWidth() ? column->totalHeightForWidth(width)
-                                       : column->totalSizeHint().height();
+    const int inner = width - 2 * padX;
+    int height = 2 * padV() + headerHeight(inner);
+    if (shown()) height += spacing + m_list->fullHeight(inner);
+    return height;
+}
+
+int DuplicatesCard::fittedHeight(int width) const
+{
+    const int full = contentHeight(width);
+    if (maximumHeight() >= QWIDGETSIZE_MAX) return full;
+    // The header stays whole whatever the bound; the list takes what is left under it.
+    const int bound = maximumHeight() - hostMargins().top() - hostMargins().bottom();
+    const int header = 2 * padV() + headerHeight(width - 2 * padX);
+    return std::clamp(bound, header, std::max(full, header));
 }
 
 int DuplicatesCard::heightForWidth(int width) const
@@ -254,7 +295,7 @@ int DuplicatesCard::heightForWidth(int width) const
     if (!m_header && !m_plainTitle) return 0;
     const QMargins margins = hostMargins();
     const int inner = width - margins.left() - margins.right();
-    const int body = m_animating ? int(std::lround(m_height)) : contentHeight(inner);
+    const int body = m_animating ? int(std::lround(m_height)) : fittedHeight(inner);
     return margins.top() + body + margins.bottom();
 }
 
@@ -273,8 +314,17 @@ void DuplicatesCard::placeContent()
 {
     const QRect card = cardRect();
     m_viewport->setGeometry(card);
-    const int full = contentHeight(card.width());
+    const int full = fittedHeight(card.width());
     m_content->setGeometry(0, 0, card.width(), full);
+    if (m_headerLine) {
+        const int inner = card.width() - 2 * padX;
+        const int header = headerHeight(inner);
+        m_headerLine->setGeometry(padX, padV(), inner, header);
+        if (shown()) {
+            const int top = padV() + header + spacing;
+            m_list->place(QRect(padX, top, inner, std::max(0, full - top - padV())));
+        }
+    }
     m_placedHeight = m_animating ? int(std::lround(m_height)) : full;
     update();
 }
@@ -312,6 +362,12 @@ void DuplicatesCard::paintEvent(QPaintEvent *)
     if (auto *control = qobject_cast<DuplicatesControl *>(QApplication::focusWidget());
         control && isAncestorOf(control) && control->keyboardFocused()) {
         const QRectF ring = control->ringFrame().translated(control->mapTo(this, QPoint(0, 0)));
+        // A control of the list that is scrolled partly out of view has its ring cut where it is.
+        if (m_list->isAncestorOf(control)) {
+            const QRect view(m_list->viewport()->mapTo(this, QPoint(0, 0)), m_list->viewport()->size());
+            const int room = DuplicatesList::ringRoom;
+            painter.setClipRect(view.adjusted(-room, -room, room, room));
+        }
         DuplicatesPaint::drawFocusRing(painter, ring, control->ringRadius(),
                                        Theme::accent().resolve(palette()));
     }

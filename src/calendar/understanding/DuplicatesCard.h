@@ -16,6 +16,7 @@ class Duplicates;
 class DuplicateRow;
 class DuplicatesButton;
 class DuplicatesHeader;
+class DuplicatesList;
 
 // The card that offers to fold the duplicate finder's pairs: a header, one row per pair (the first
 // two until the person asks for more) and a more-or-fewer button from three pairs on. The plain card
@@ -26,7 +27,9 @@ class DuplicatesHeader;
 //
 // The card rebuilds its rows whenever the pairs change and its height follows with a spring (response
 // 0.5 s, damping fraction 0.85; no motion when the person asked for less). `expanded` and `open`
-// belong to the card and survive changes of the pairs. Made by its host; main thread.
+// belong to the card and survive changes of the pairs. A host that bounds the card's height (its
+// maximum height) gets a card no taller: the header stays and the rows and the more-or-fewer button
+// scroll in the room under it, following the keyboard. Made by its host; main thread.
 class DuplicatesCard : public QWidget
 {
     Q_OBJECT
@@ -79,6 +82,8 @@ public:
     [[nodiscard]] QList<DuplicateRow *> rows() const { return m_rows; }
     [[nodiscard]] DuplicatesButton *moreButton() const { return m_more; }
     [[nodiscard]] QString headerText() const;
+    // Whether the card's height is on its way to a new one.
+    [[nodiscard]] bool moving() const { return m_animating; }
     // Opens or closes the foldable card; shows all rows or the first two.
     void toggleOpen();
     void toggleExpanded();
@@ -99,8 +104,14 @@ private:
     void rebuild(bool animate);
     void clearContent();
     void buildHeader(qsizetype count);
+    // Puts the controls in the order of Tab where the card stands in its host, top to bottom.
+    void chainControls();
     void placeContent();
+    [[nodiscard]] int padV() const { return shown() ? padShown : padClosed; }
+    [[nodiscard]] int headerHeight(int width) const;
+    // The card's height (less the host's padding) with every row whole, and within the host's bound.
     [[nodiscard]] int contentHeight(int width) const;
+    [[nodiscard]] int fittedHeight(int width) const;
     [[nodiscard]] QRect headerReachRect() const;
 
     QPointer<Duplicates> m_finder;
@@ -109,8 +120,10 @@ private:
     bool m_expanded = false;
     QWidget *m_viewport = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_headerLine = nullptr; // the folding header, or the plain card's mark and title
     DuplicatesHeader *m_header = nullptr;
     QLabel *m_plainTitle = nullptr;
+    DuplicatesList *m_list = nullptr;
     DuplicatesButton *m_more = nullptr;
     QList<DuplicateRow *> m_rows;
     Spring m_spring;

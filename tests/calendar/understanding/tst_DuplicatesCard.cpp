@@ -15,11 +15,13 @@
 #include "support/TempHome.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -139,6 +141,7 @@ private slots:
     void headerTapAreaReachesElevenPoints_data();
     void headerTapAreaReachesElevenPoints();
     void heightFollowsWithASpring();
+    void boundedCardScrollsItsPairs();
     void pictures();
 
 private:
@@ -424,6 +427,65 @@ void tst_DuplicatesCard::heightFollowsWithASpring()
              qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(during).arg(after)));
     host.settle();
     QCOMPARE(host.card->height(), after);
+}
+
+// A host that bounds the card gets a card no taller, its header whole: the pairs and the more-or-fewer
+// button scroll under it, and Tab brings each control, with its pair where the pair fits, into view.
+void tst_DuplicatesCard::boundedCardScrollsItsPairs()
+{
+    constexpr int bound = 220;
+    Duplicates finder;
+    finder.scan(test::lookAlikePairs(5), test::scanTime());
+    Host host(true, finder, 300);
+    DuplicatesCard *card = host.card;
+    card->setMaximumHeight(bound);
+    host.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    click(card->foldingHeader());
+    host.settle();
+    click(card->moreButton());
+    host.settle();
+    QCOMPARE(card->rows().size(), 5);
+    QCOMPARE(card->height(), bound);
+    QCOMPARE(host.below->y(), bound);
+    // Whole within each of its ancestors up to the card (the list's view among them).
+    const auto inView = [card](const QWidget *widget) {
+        for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+            const QRect there(widget->mapTo(above, QPoint(0, 0)), widget->size());
+            if (!above->rect().contains(there)) return false;
+            if (above == card) return card->cardRect().contains(there);
+        }
+        return false;
+    };
+    QVERIFY(inView(card->foldingHeader()));
+    QList<QWidget *> controls;
+    for (DuplicateRow *row : card->rows())
+        controls << row->showOnceButton() << row->keepBothButton();
+    controls << card->moreButton();
+    card->foldingHeader()->setFocus(Qt::TabFocusReason);
+    for (QWidget *control : controls) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY2(inView(control), qPrintable(static_cast<QAbstractButton *>(control)->text()));
+        // The pair the button acts on shows whole with it.
+        if (auto *row = qobject_cast<DuplicateRow *>(control->parentWidget())) QVERIFY(inView(row));
+    }
+    // Back up with Shift+Tab to the first pair.
+    for (int i = int(controls.size()) - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), controls[i]);
+        QVERIFY(inView(controls[i]));
+    }
+
+    QVERIFY(!std::all_of(controls.cbegin(), controls.cend(), inView));
+
+    // Without a bound the card takes its whole height again and shows every control at once.
+    card->setMaximumHeight(QWIDGETSIZE_MAX);
+    host.settle();
+    QVERIFY(card->height() > bound);
+    QVERIFY(std::all_of(controls.cbegin(), controls.cend(), inView));
+    QCOMPARE(host.below->y(), card->height());
+    checkNothingCut(&host.window);
 }
 
 void tst_DuplicatesCard::pictures()

@@ -1,0 +1,308 @@
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/shell/ChromeButton.h"
+#include "calendar/shell/MonthHeader.h"
+#include "calendar/shell/SidebarDayHeader.h"
+#include "calendar/shell/SidebarRow.h"
+#include "calendar/shell/UpNextList.h"
+#include "calendar/shell/WideSidebar.h"
+#include "calendar/understanding/DuplicateRow.h"
+#include "calendar/understanding/Duplicates.h"
+#include "calendar/understanding/DuplicatesButton.h"
+#include "calendar/understanding/DuplicatesCard.h"
+#include "calendar/understanding/DuplicatesHeader.h"
+#include "platform/Defaults.h"
+#include "support/ShotFolder.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tessel;
+using namespace tessel::calendar;
+using test::berlin;
+using test::HomeWorld;
+
+namespace {
+// Look-alike pairs on each of the days after today: the card offers "Show 17 more".
+constexpr int dupePairs = 19;
+// Today's list keeps at least its header and this many of today's rows in view.
+constexpr int todayRowsKept = 3;
+
+void dupeXdo(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+}
+
+void dupeKey(const QString &keys)
+{
+    dupeXdo({QStringLiteral("key"), keys});
+}
+
+void dupeClick(const QWidget *widget)
+{
+    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    dupeXdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    dupeXdo({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Today is Wednesday 11 March 2026, 10:30 in Berlin: four meetings still to come today, and on each
+// of the next days one meeting written twice under two spellings of its title.
+void writeDupes(const HomeWorld &world)
+{
+    const QDate today = world.now.date();
+    const QStringList titles{QStringLiteral("Standup"), QStringLiteral("Design review"),
+                             QStringLiteral("Lunch with Ann"), QStringLiteral("Write the tests")};
+    for (int i = 0; i < titles.size(); ++i) {
+        const QDateTime start = berlin(today.year(), today.month(), today.day(), 11 + 2 * i);
+        world.write(
+            test::HomeEvent(QStringLiteral("today-%1").arg(i), titles[i], start, start.addSecs(3600)));
+    }
+    for (int day = 1; day <= dupePairs; ++day) {
+        const QDate on = today.addDays(day);
+        const QDateTime start = berlin(on.year(), on.month(), on.day(), 9);
+        world.write(test::HomeEvent(QStringLiteral("atlas-%1").arg(day), QStringLiteral("Atlas review"),
+                                    start, start.addSecs(3600)));
+        world.write(test::HomeEvent(QStringLiteral("atlas-copy-%1").arg(day), QStringLiteral("Atlas-Review!"),
+                                    start, start.addSecs(3600)));
+    }
+}
+
+// The calendar window over a screen of the given size: the home view fills a window that takes the
+// screen less the tray host's strip and the window manager's frame, as a maximized window would.
+struct DupeWindow
+{
+    DupeWindow(CalendarStore &store, QSize screen)
+    {
+        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
+        Defaults::standard().setValue(QString::fromLatin1(HomeState::sidebarKey), true);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        home = new HomeView(store, &window);
+        column->addWidget(home);
+        window.setWindowTitle(QStringLiteral("Duplicates in the sidebar"));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect whole = QGuiApplication::primaryScreen()->geometry();
+        m_room = QRect(available.topLeft(), screen - (whole.size() - available.size()));
+        window.resize(m_room.size());
+        window.move(m_room.topLeft());
+        window.show();
+        window.activateWindow();
+    }
+    ~DupeWindow()
+    {
+        HomeView::setLaunchArgumentsForTests(std::nullopt);
+        for (const char *key : {HomeState::wideViewKey, HomeState::sidebarKey})
+            Defaults::standard().remove(QString::fromLatin1(key));
+    }
+    // Shown and active, its frame (title bar and borders) inside the room the screen gives.
+    [[nodiscard]] bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                             window.geometry().top() - window.frameGeometry().top(),
+                             window.frameGeometry().right() - window.geometry().right(),
+                             window.frameGeometry().bottom() - window.geometry().bottom());
+        window.resize(m_room.size().shrunkBy(frame));
+        window.move(m_room.topLeft());
+        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 5000);
+    }
+    [[nodiscard]] WideSidebar *sidebar() const
+    {
+        return home->wideLayout() ? home->wideLayout()->sidebar() : nullptr;
+    }
+    QWidget window;
+    HomeView *home;
+
+private:
+    QRect m_room;
+};
+
+// Where a widget is cut off: by which of its ancestors up to the window (a scroll view's viewport
+// among them). Empty when the whole widget shows.
+QString cutBy(const QWidget *widget)
+{
+    const QRect own = widget->rect();
+    for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+        const QRect there(widget->mapTo(above, own.topLeft()), own.size());
+        if (!above->rect().contains(there))
+            return QStringLiteral("%1 (%2) cut by %3 %4 at %5,%6 %7x%8")
+                .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                     QString::fromLatin1(above->metaObject()->className()), above->objectName())
+                .arg(there.x())
+                .arg(there.y())
+                .arg(above->width())
+                .arg(above->height());
+        if (above->isWindow()) break;
+    }
+    return {};
+}
+
+// What today's list fails to show: its header and its first rows, whole. Empty when all shows.
+QString todayCut(const WideSidebar &side)
+{
+    const UpNextList *list = side.upNext();
+    if (list->headers().isEmpty()) return QStringLiteral("no day headers");
+    if (QString cut = cutBy(list->headers().first()); !cut.isEmpty()) return QStringLiteral("today: ") + cut;
+    const QDate today = side.now().toLocalTime().date();
+    int kept = 0;
+    for (const SidebarRow *row : list->rows()) {
+        if (kept == todayRowsKept) break;
+        if (row->occurrence().start.toLocalTime().date() != today) break;
+        if (QString cut = cutBy(row); !cut.isEmpty())
+            return QStringLiteral("today's row %1: ").arg(kept + 1) + cut;
+        ++kept;
+    }
+    return kept == todayRowsKept ? QString() : QStringLiteral("today lists %1 rows").arg(kept);
+}
+
+// The card's controls now: the header, each pair's Show once and Keep both, the more-or-fewer button.
+QList<QWidget *> cardControls(const DuplicatesCard &card)
+{
+    QList<QWidget *> out{card.foldingHeader()};
+    for (const DuplicateRow *row : card.rows())
+        out << row->showOnceButton() << row->keepBothButton();
+    if (card.moreButton()) out << card.moreButton();
+    return out;
+}
+
+QString controlName(const DuplicatesCard &card, const QWidget *control)
+{
+    if (control == card.foldingHeader()) return QStringLiteral("the header");
+    if (control == card.moreButton()) return static_cast<const DuplicatesButton *>(control)->text();
+    for (int i = 0; i < card.rows().size(); ++i) {
+        if (control == card.rows()[i]->showOnceButton())
+            return QStringLiteral("Show once of pair %1").arg(i + 1);
+        if (control == card.rows()[i]->keepBothButton())
+            return QStringLiteral("Keep both of pair %1").arg(i + 1);
+    }
+    return QStringLiteral("a control outside the card");
+}
+} // namespace
+
+// The sidebar's duplicates card opened on many look-alike pairs, in the calendar window on screens of
+// the sizes people have: the keyboard walks every pair's Show once and Keep both and the more-or-fewer
+// button, each shown whole where it stands when the keyboard reaches it; the mouse wheel brings
+// "Show fewer" into view and a click folds the list again; and today's list keeps its first rows in
+// view all along.
+class gui_SidebarDuplicates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { HomeWorld::setUpProcess(); }
+    void openedCardIsReachable_data();
+    void openedCardIsReachable();
+};
+
+void gui_SidebarDuplicates::openedCardIsReachable_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addRow("1366x768") << QSize(1366, 768);
+    QTest::addRow("1600x1000") << QSize(1600, 1000);
+}
+
+void gui_SidebarDuplicates::openedCardIsReachable()
+{
+    QFETCH(QSize, screen);
+    const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    test::ShotFolder shots(QStringLiteral("gui_SidebarDuplicates-") + size);
+    HomeWorld world;
+    writeDupes(world);
+    DupeWindow w(world.makeStore(), screen);
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    WideSidebar &side = *w.sidebar();
+    DuplicatesCard &card = *side.duplicatesCard();
+    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
+                             15000);
+    QTRY_VERIFY(!side.upNext()->building() && todayCut(side).isEmpty());
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("1-closed.png"))));
+
+    // Opened with the mouse: two pairs and "Show 17 more".
+    dupeClick(card.foldingHeader());
+    QTRY_COMPARE(card.rows().size(), 2);
+    QTRY_VERIFY(!card.moving());
+    QCOMPARE(cutBy(card.foldingHeader()), QString());
+    QVERIFY(card.moreButton());
+    QCOMPARE(card.moreButton()->text(), DuplicatesCard::moreTitle(dupePairs, false));
+    QTRY_COMPARE(todayCut(side), QString());
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("2-open.png"))));
+
+    // Tab from the month header's plus comes to the card's header, then walks the two pairs to
+    // "Show 17 more", each control whole in view.
+    side.header()->addButton()->setFocus(Qt::TabFocusReason);
+    dupeKey(QStringLiteral("Tab"));
+    QTRY_VERIFY(card.foldingHeader()->hasFocus());
+    QSet<const QWidget *> reached{card.foldingHeader()};
+    for (int step = 0; QApplication::focusWidget() != card.moreButton(); ++step) {
+        QVERIFY2(step < 8, "Tab does not reach the more button");
+        const QWidget *before = QApplication::focusWidget();
+        dupeKey(QStringLiteral("Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+        QWidget *control = QApplication::focusWidget();
+        QVERIFY2(cardControls(card).contains(control), qPrintable(controlName(card, control)));
+        QTRY_COMPARE(cutBy(control), QString());
+        reached.insert(control);
+    }
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("3-more-focused.png"))));
+
+    // Space lists every pair; the focus stays on the button, now "Show fewer", in view.
+    dupeKey(QStringLiteral("space"));
+    QTRY_COMPARE(card.rows().size(), dupePairs);
+    QTRY_VERIFY(!card.moving());
+    QTRY_VERIFY(card.moreButton() && card.moreButton()->hasFocus());
+    QCOMPARE(card.moreButton()->text(), QLatin1String(DuplicatesCard::showFewer));
+    QTRY_COMPARE(cutBy(card.moreButton()), QString());
+    QTRY_COMPARE(todayCut(side), QString());
+    reached.insert(card.moreButton());
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("4-fewer-focused.png"))));
+
+    // Shift+Tab walks back through every pair to the header, each control whole in view when reached.
+    for (int step = 0; QApplication::focusWidget() != card.foldingHeader(); ++step) {
+        QVERIFY2(step < 2 * dupePairs + 4, "Shift+Tab does not come back to the header");
+        const QWidget *before = QApplication::focusWidget();
+        dupeKey(QStringLiteral("shift+Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+        QWidget *control = QApplication::focusWidget();
+        QVERIFY2(cardControls(card).contains(control), qPrintable(controlName(card, control)));
+        QTRY_VERIFY2(cutBy(control).isEmpty(),
+                     qPrintable(controlName(card, control) + QStringLiteral(": ") + cutBy(control)));
+        QCOMPARE(todayCut(side), QString());
+        reached.insert(control);
+        if (control == card.rows()[dupePairs / 2]->keepBothButton())
+            QVERIFY(w.window.grab().save(shots.file(QStringLiteral("5-middle-focused.png"))));
+    }
+    for (QWidget *control : cardControls(card))
+        QVERIFY2(reached.contains(control),
+                 qPrintable(controlName(card, control) + QStringLiteral(" never reached")));
+
+    // The mouse wheel over the pairs brings "Show fewer" into view; a click folds the list to two pairs.
+    DuplicatesButton *fewer = card.moreButton();
+    const QPoint over = card.rows().first()->mapToGlobal(card.rows().first()->rect().center());
+    dupeXdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (int turns = 0; !cutBy(fewer).isEmpty(); ++turns) {
+        QVERIFY2(turns < 100,
+                 qPrintable(QStringLiteral("the wheel never shows Show fewer: ") + cutBy(fewer)));
+        const QPoint before = fewer->mapTo(&w.window, QPoint(0, 0));
+        dupeXdo({QStringLiteral("click"), QStringLiteral("5")});
+        QTRY_VERIFY2(fewer->mapTo(&w.window, QPoint(0, 0)) != before,
+                     qPrintable(QStringLiteral("the wheel does not move Show fewer: ") + cutBy(fewer)));
+    }
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("6-fewer-by-wheel.png"))));
+    dupeClick(fewer);
+    QTRY_COMPARE(card.rows().size(), 2);
+    QTRY_VERIFY(!card.moving());
+    QCOMPARE(card.moreButton()->text(), DuplicatesCard::moreTitle(dupePairs, false));
+    QTRY_COMPARE(todayCut(side), QString());
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("7-folded-again.png"))));
+}
+
+QTEST_MAIN(gui_SidebarDuplicates)
+#include "gui_SidebarDuplicates.moc"
