@@ -15,7 +15,7 @@ using test::berlin;
 using test::HomeWorld;
 
 namespace {
-const QTimeZone berlinZone("Europe/Berlin");
+const QTimeZone stripBerlinZone("Europe/Berlin");
 
 Occurrence timed(const QDateTime &start, const QDateTime &end, quint32 colour = 0x112233)
 {
@@ -30,8 +30,8 @@ Occurrence timed(const QDateTime &start, const QDateTime &end, quint32 colour = 
 
 Occurrence allDay(const QDate &first, int days, quint32 colour)
 {
-    Occurrence o =
-        timed(first.startOfDay(berlinZone), first.addDays(days).startOfDay(berlinZone).addSecs(-1), colour);
+    Occurrence o = timed(first.startOfDay(stripBerlinZone),
+                         first.addDays(days).startOfDay(stripBerlinZone).addSecs(-1), colour);
     o.isAllDay = true;
     return o;
 }
@@ -97,7 +97,7 @@ void tst_DayStrip::marks()
 {
     QFETCH(QList<Occurrence>, events);
     QFETCH(QStringList, marks);
-    const QHash<QString, Ticks::Day> days = Ticks::build(events, berlinZone, false);
+    const QHash<QString, Ticks::Day> days = Ticks::build(events, stripBerlinZone, false);
     QCOMPARE(marksOf(days, QStringLiteral("20260311")), marks);
     QCOMPARE(days.value(QStringLiteral("20260311")).count, marks.size());
     QVERIFY(days.value(QStringLiteral("20260311")).bars.isEmpty());
@@ -106,22 +106,23 @@ void tst_DayStrip::marks()
 void tst_DayStrip::barsAndCounts()
 {
     // A timed event over midnight is a bar on each day it touches.
-    QHash<QString, Ticks::Day> days =
-        Ticks::build({timed(berlin(2026, 3, 11, 22), berlin(2026, 3, 12, 2), 0xAA0000)}, berlinZone, false);
+    QHash<QString, Ticks::Day> days = Ticks::build(
+        {timed(berlin(2026, 3, 11, 22), berlin(2026, 3, 12, 2), 0xAA0000)}, stripBerlinZone, false);
     QCOMPARE(days.value("20260311").bars, QList<quint32>{0xAA0000});
     QCOMPARE(days.value("20260312").bars, QList<quint32>{0xAA0000});
     QVERIFY(days.value("20260311").marks.isEmpty());
     // A zero-length event at midnight adds nothing anywhere.
-    QVERIFY(Ticks::build({timed(berlin(2026, 3, 12), berlin(2026, 3, 12))}, berlinZone, false).isEmpty());
+    QVERIFY(
+        Ticks::build({timed(berlin(2026, 3, 12), berlin(2026, 3, 12))}, stripBerlinZone, false).isEmpty());
     // Four all-day events: three bars, a count of four.
     QList<Occurrence> four;
     for (quint32 c : {1u, 2u, 3u, 4u})
         four << allDay(QDate(2026, 3, 11), 1, c);
-    days = Ticks::build(four, berlinZone, false);
+    days = Ticks::build(four, stripBerlinZone, false);
     QCOMPARE(days.value("20260311").bars, (QList<quint32>{1, 2, 3}));
     QCOMPARE(days.value("20260311").count, 4);
     // A hundred days long: its first 62 days only.
-    days = Ticks::build({allDay(QDate(2026, 1, 1), 100, 9)}, berlinZone, false);
+    days = Ticks::build({allDay(QDate(2026, 1, 1), 100, 9)}, stripBerlinZone, false);
     QCOMPARE(days.size(), 62);
     QVERIFY(days.contains("20260303"));
     QVERIFY(!days.contains("20260304"));
@@ -136,8 +137,8 @@ void tst_DayStrip::answersCount()
     Occurrence maybe = timed(berlin(2026, 3, 11, 13), berlin(2026, 3, 11, 14));
     maybe.tentative = true;
     const QList<Occurrence> all{canceled, declined, maybe};
-    QCOMPARE(Ticks::build(all, berlinZone, false).value("20260311").count, 1);
-    const Ticks::Day shown = Ticks::build(all, berlinZone, true).value("20260311");
+    QCOMPARE(Ticks::build(all, stripBerlinZone, false).value("20260311").count, 1);
+    const Ticks::Day shown = Ticks::build(all, stripBerlinZone, true).value("20260311");
     QCOMPARE(shown.count, 2);
     QCOMPARE(shown.marks.at(1).tentative, true);
     QCOMPARE(shown.marks.at(0).tentative, false);
