@@ -189,6 +189,7 @@ void QuickEntryPanel::read()
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         m_parsed.reset();
+        m_target.reset();
         refresh();
         return;
     }
@@ -196,6 +197,7 @@ void QuickEntryPanel::read()
     const QDateTime now = Clock::now();
     const std::optional<ParsedEvent> local = QuickParse::parse(trimmed, now, cal);
     m_parsed = local ? std::optional(EntryStore::onPickedDay(*local, m_day, cal, now)) : std::nullopt;
+    m_target = m_parsed ? pickTarget() : std::nullopt;
     refresh();
 }
 
@@ -210,6 +212,11 @@ std::optional<CalendarRef> QuickEntryPanel::templateCalendar(const EventTemplate
 }
 
 std::optional<CalendarRef> QuickEntryPanel::target() const
+{
+    return m_parsed ? m_target : pickTarget();
+}
+
+std::optional<CalendarRef> QuickEntryPanel::pickTarget() const
 {
     if (m_parsedTemplate)
         if (const std::optional<CalendarRef> cal = templateCalendar(*m_parsedTemplate, true)) return cal;
@@ -242,6 +249,8 @@ void QuickEntryPanel::rebuildTemplates()
 
 void QuickEntryPanel::refresh()
 {
+    // A reading made while there was no calendar to add to takes the first one that comes.
+    if (m_parsed && !m_target) m_target = pickTarget();
     const bool reading = m_parsed && !m_field->text().isEmpty();
     m_readBack->setVisible(reading);
     if (reading) {
@@ -299,6 +308,7 @@ void QuickEntryPanel::add()
     });
     if (m_notice) m_notice(outcome.sentence, undo);
     m_parsed.reset();
+    m_target.reset();
     m_pinned.reset();
     m_field->clear();
     refresh();
@@ -313,6 +323,7 @@ void QuickEntryPanel::pickTemplate(const EventTemplate &t)
     m_pinned = t.title;
     m_field->setText(t.title);
     m_parsed = EntryStore::event(t, m_day, QTimeZone::systemTimeZone());
+    m_target = pickTarget();
     refresh();
     m_field->setFocus(Qt::OtherFocusReason);
 }

@@ -53,7 +53,7 @@ public:
     [[nodiscard]] std::optional<QString> failure() const { return m_failure; }
     [[nodiscard]] QList<EventTemplate> templates() const { return m_templates; }
     [[nodiscard]] QList<EntryTemplateRow *> templateRows() const { return m_rows; }
-    // The calendar an add writes to now.
+    // The calendar an add writes to now: while a reading is shown, the one its read-back names.
     [[nodiscard]] std::optional<CalendarRef> target() const;
     // What is on show under the field: the read-back's lines (empty without one), whether the hint and
     // templates show, and the read-back dot's colour.
@@ -79,6 +79,8 @@ private:
     void read();
     void refresh();
     void rebuildTemplates();
+    // The calendar for a new reading: the picked template's, else the store's preferred one.
+    [[nodiscard]] std::optional<CalendarRef> pickTarget() const;
     [[nodiscard]] std::optional<CalendarRef> templateCalendar(const EventTemplate &t,
                                                               bool writableOnly) const;
 
@@ -93,6 +95,9 @@ private:
     QList<EventTemplate> m_templates;
     std::optional<QString> m_failure;
     std::optional<EventTemplate> m_parsedTemplate;
+    // Picked with the reading and named in its read-back; kept until the next reading, so a change
+    // of the store's calendars meanwhile never sends the add somewhere the read-back did not say.
+    std::optional<CalendarRef> m_target;
 
     QVBoxLayout *m_column = nullptr;
     QLineEdit *m_field = nullptr;

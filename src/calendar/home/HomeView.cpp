@@ -322,6 +322,10 @@ QWidget *HomeView::portrait()
         followGrid();
     }
     m_agenda = new AgendaList(*m_state, column);
+    // The agenda takes what the header, the sign-in card and the month leave it, down to nothing: a
+    // short window (a 1000-pixel screen at twice the scale, with the card up at launch) never
+    // squeezes the month, whose last row would then lie under the agenda.
+    m_agenda->setSizePolicy(m_agenda->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     layout->addWidget(m_agenda, 1);
     return column;
 }

@@ -23,6 +23,7 @@
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tessel::calendar {
@@ -343,8 +344,15 @@ void AddEventSheet::save()
         return;
     }
     Feedback::succeeded(RecordFeature::save);
-    // Like every change the window makes, the new event ends with its sentence at the window's foot.
-    Notice::shared().show(CalendarWriter::addedSentence(e.title, e.start, e.isAllDay), {});
+    // Like every change the window makes, the new event ends with its sentence at the window's foot,
+    // and like a typed add its Undo takes the event away again. The sheet is gone by then: the Undo
+    // holds the store alone.
+    const QPointer<EventStore> store(&m_store);
+    Notice::shared().show(CalendarWriter::addedSentence(e.title, e.start, e.isAllDay),
+                          [store, eventID = result.eventID, title = e.title] {
+                              if (!store) return;
+                              Notice::shared().show(CalendarWriter::removeAdded(eventID, title, *store), {});
+                          });
     if (m_onSaved) m_onSaved();
     if (m_onDone) m_onDone();
 }

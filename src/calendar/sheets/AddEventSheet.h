@@ -30,8 +30,9 @@ class TesselMenu;
 // mark today, 09:00 on other days), a copy of an event (`templ`, "Duplicate event"), or typed text
 // read by the entry (`prefill`). "Add" writes it through the event store at once (new timed events
 // in the system zone), reports the attempt and its outcome to the feedback records and says "Added:
-// …" in the window's notice; a refusal stays in the sheet as its problem line. The sheet does not look at the
-// writer's dry run: its callers decide before they open it.
+// …" in the window's notice, whose Undo removes the event again; a refusal stays in the sheet as its
+// problem line. The sheet does not look at the writer's dry run: its callers decide before they open
+// it.
 //
 // Content of the window's `SheetHost`, exactly 520 wide; Cancel, Escape and Ctrl+W call `onDone`,
 // and the caller closes the sheet there. It fills itself once, the first time it shows; shown again

@@ -24,7 +24,10 @@ const QList<SearchScope> &barScopeOrder()
 
 BarSearchField::BarSearchField(SearchScope scope, QWidget *parent) : QWidget(parent), m_scope(scope)
 {
-    setFixedSize(fieldSize);
+    // As wide as the bar lets it be, up to its full width: the bar narrows it when the picker shares
+    // its row, and the clear button then moves in with the field's trailing edge.
+    setFixedHeight(fieldSize.height());
+    setMaximumWidth(fieldSize.width());
     setToolTip(QStringLiteral("Search (Ctrl+F)"));
     setAccessibleName(QStringLiteral("Search"));
     auto *row = new QHBoxLayout(this);

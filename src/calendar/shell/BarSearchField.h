@@ -11,11 +11,11 @@ namespace tessel::calendar {
 class ChromeButton;
 class TesselMenu;
 
-// The top bar's search field, 250 by 30: the scope menu (a magnifying glass and a chevron, tinted with
-// the accent unless the scope is All), the text field ("Search", or "Search title", "Search place",
-// "Search people") and, while it holds text, a clear button that keeps the focus. The capsule's edge
-// takes the accent while the field has the keyboard focus. Return and Escape are handed to the bar.
-// Owned by the top bar; main thread.
+// The top bar's search field, 250 by 30 (narrower where the bar has less room): the scope menu (a magnifying
+// glass and a chevron, tinted with the accent unless the scope is All), the text field ("Search", or "Search
+// title", "Search place", "Search people") and, while it holds text, a clear button that keeps the focus. The
+// capsule's edge takes the accent while the field has the keyboard focus. Return and Escape are handed to the
+// bar. Owned by the top bar; main thread.
 class BarSearchField : public QWidget
 {
     Q_OBJECT

@@ -384,13 +384,15 @@ void WideBar::relayout()
             x = place(m_segmented, x);
         m_segmented->show();
     }
-    // Text wider than the measures assume must not run the picker under the field: the field gives way.
+    // Text wider than the measures assume must not run the picker under the field: the field gives way
+    // from its leading edge. Its trailing edge stays, so its clear button never slips under the
+    // assistant button.
     const int taken =
         std::max(x, !m_segmented->isHidden() ? m_segmented->geometry().right() + 1 + spacing : 0);
     if (!m_field->isHidden() && taken > m_field->x()) {
         const QRect field = m_field->geometry();
-        m_field->setGeometry(taken, field.y(), std::max(minFieldWidth, field.right() + 1 - taken),
-                             field.height());
+        const int width = std::max(minFieldWidth, field.right() + 1 - taken);
+        m_field->setGeometry(field.right() + 1 - width, field.y(), width, field.height());
     }
     updateResults();
     update();

@@ -6,7 +6,9 @@
 #include "calendar/look/CalendarColors.h"
 #include "calendar/look/Theme.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tessel;
@@ -61,6 +63,7 @@ private slots:
     void templateGoesToItsCalendarUntilEdited();
     void hiddenTemplateCalendarColoursTheRowOnly();
     void noCalendarShowsTheRefusalAndKeepsTheText();
+    void goneCalendarIsRefusedAndKeepsTheText();
     void dryRunAddsNothing();
     void deletingATemplateStoresTheRest();
     void escapeClosesAndIsConsumed();
@@ -219,6 +222,45 @@ void tst_QuickEntryPanel::noCalendarShowsTheRefusalAndKeepsTheText()
     QVERIFY(panel->parsed());
     QVERIFY(world.shown.isEmpty());
     QVERIFY(calls.order.isEmpty());
+}
+
+// The read-back names a calendar; its folder is deleted before Return and the store hears of it. The
+// add is refused with the store's sentence, nothing is written in any other calendar, and what the
+// person typed stays to be added again.
+void tst_QuickEntryPanel::goneCalendarIsRefusedAndKeepsTheText()
+{
+    EntryWorld world;
+    QVERIFY(world.ok);
+    PanelCalls calls;
+    auto panel = openPanel(world, calls);
+    const std::optional<CalendarRef> shown = world.store->preferredNewEventCalendar();
+    QVERIFY(shown);
+    typeInto(*panel, QStringLiteral("Dentist friday at 9"));
+    QCOMPARE(panel->readBackLines().last(), shown->title + QString::fromUtf8(QuickEntryPanel::keysTail));
+
+    QSignalSpy calendars(world.store.get(), &CalendarStore::calendarsChanged);
+    QVERIFY(QDir(world.store->eventStore().folderOf(shown->id)).removeRecursively());
+    QVERIFY(calendars.wait(10000));
+    const std::optional<CalendarRef> other = world.store->preferredNewEventCalendar();
+    QVERIFY(other && other->id != shown->id);
+    const QSet<QString> before = world.files();
+
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    QCOMPARE(panel->failure(), std::optional<QString>(QStringLiteral("The event's calendar is gone.")));
+    QCOMPARE(world.files(), before);
+    QCOMPARE(panel->field()->text(), QStringLiteral("Dentist friday at 9"));
+    QVERIFY(panel->parsed());
+    QVERIFY(world.shown.isEmpty());
+    QVERIFY(calls.order.isEmpty());
+
+    // Typed again, the reading names the calendar that is there now, and Return adds it there.
+    typeInto(*panel, QStringLiteral("Dentist friday at 10"));
+    QCOMPARE(panel->readBackLines().last(), other->title + QString::fromUtf8(QuickEntryPanel::keysTail));
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    QVERIFY(!panel->failure());
+    const QSet<QString> added = world.files() - before;
+    QCOMPARE(added.size(), 1);
+    QVERIFY(added.begin()->startsWith(world.store->eventStore().folderOf(other->id) + QLatin1Char('/')));
 }
 
 void tst_QuickEntryPanel::dryRunAddsNothing()

@@ -21,6 +21,7 @@
 #include "support/FakeBrowser.h"
 #include "support/ShotFolder.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace tessel;
@@ -83,7 +84,8 @@ void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
 }
 
 // Right-click an empty slot, New Event, Show More, a title, Add: the event is written, both sheets go,
-// and the window says what was added, as a typed Add does.
+// and the window says what was added with an Undo, as a typed Add does; the toast's Undo takes the
+// event away again.
 void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
 {
     HomeWorld world;
@@ -107,18 +109,28 @@ void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
     const QString sentence =
         QStringLiteral("Added: Lunch with Sam, ") + CalendarWriter::whenText(slot, false);
     QCOMPARE(Notice::shared().text(), std::optional<QString>(sentence));
-    QVERIFY(!Notice::shared().hasUndo());
+    QVERIFY(Notice::shared().hasUndo());
     const QList<NoticeToast *> shown = w.shownToasts();
     QCOMPARE(shown.size(), 1);
     QVERIFY(w.home->isAncestorOf(shown.first()));
     QCOMPARE(shown.first()->lines().join(QLatin1Char(' ')), sentence);
-    // And the event is there, at its slot.
+    // And the event is there, at its slot, in a file of its own.
     const auto written = [&world, &slot] {
         for (const Occurrence &o : world.store->occurrences())
-            if (o.title == QLatin1String("Lunch with Sam") && o.start == slot) return true;
-        return false;
+            if (o.title == QLatin1String("Lunch with Sam") && o.start == slot) return o.eventID;
+        return QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty(), 10000);
+    const QString file = world.store->eventStore().folderOf(written().section(QLatin1Char(':'), 0, 0)) +
+                         QLatin1Char('/') + written().section(QLatin1Char(':'), 1);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+
+    // Undo, as a person clicks it: the file goes, the window says so and the event leaves the view.
+    QVERIFY(!shown.first()->undoRect().isEmpty());
+    QTest::mouseClick(shown.first(), Qt::LeftButton, {}, shown.first()->undoRect().center());
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(Notice::shared().text(), std::optional<QString>(QStringLiteral("Removed: Lunch with Sam")));
+    QTRY_VERIFY_WITH_TIMEOUT(written().isEmpty(), 10000);
     time.advance(Notice::plainShownMs);
     QVERIFY(w.shownToasts().isEmpty());
 }

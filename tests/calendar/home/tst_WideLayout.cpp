@@ -30,6 +30,7 @@
 #include "calendar/shell/SidebarRow.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "calendar/shell/UpNextList.h"
+#include "calendar/shell/ViewPicker.h"
 #include "calendar/shell/WideBar.h"
 #include "calendar/shell/WideBarShot.h"
 #include "calendar/shell/WideSidebar.h"
@@ -68,6 +69,8 @@ private slots:
     void boardDayShowsThatDay();
     void yearPickShowsItsWeek();
     void barSearchOpensTheSheet();
+    void searchFieldStaysClearOfItsNeighbours_data();
+    void searchFieldStaysClearOfItsNeighbours();
     void barPickFocusesAndOpens();
     void sidebarEventAndAdd();
     void emptySlotAddsAtItsTime();
@@ -296,6 +299,48 @@ void tst_WideLayout::barSearchOpensTheSheet()
     // A pick there closes the sheet and opens the event's detail.
     w.host->dismissTop();
     QTRY_VERIFY(!w.state().sheet());
+}
+
+void tst_WideLayout::searchFieldStaysClearOfItsNeighbours_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("sidebar");
+    // The window as it first opens, on either screen, and filling a 1600x1000 and a 1366x768 screen
+    // under a window manager's title bar.
+    QTest::addRow("first size with the sidebar") << QSize(1180, 820) << true;
+    QTest::addRow("first size without the sidebar") << QSize(1180, 820) << false;
+    QTest::addRow("1600x1000 with the sidebar") << QSize(1600, 974) << true;
+    QTest::addRow("1600x1000 without the sidebar") << QSize(1600, 974) << false;
+    QTest::addRow("1366x768 with the sidebar") << QSize(1366, 742) << true;
+    QTest::addRow("1366x768 without the sidebar") << QSize(1366, 742) << false;
+}
+
+// With text in the bar's search field, the whole field, its clear button included, lies between the
+// view picker and the assistant button, at the window sizes people meet.
+void tst_WideLayout::searchFieldStaysClearOfItsNeighbours()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, sidebar);
+    HomeWorld world;
+    WideWindow w(world.makeStore(), size);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
+    w.state().setSidebarShown(sidebar);
+    WideBar *bar = w.wide().bar();
+    BarSearchField *field = bar->searchField();
+    QVERIFY(field->isVisible());
+    QVERIFY(bar->tiverisButton() && bar->tiverisButton()->isVisible());
+    field->edit()->setFocus();
+    QTest::keyClicks(field->edit(), QStringLiteral("lunch"));
+    QVERIFY(field->clearButton()->isVisible());
+    const QRect clear(field->clearButton()->mapTo(bar, QPoint(0, 0)), field->clearButton()->size());
+    const QRect tiveris = bar->tiverisButton()->geometry();
+    QVERIFY(!clear.intersects(tiveris));
+    QVERIFY(!field->geometry().intersects(tiveris));
+    QVERIFY(field->geometry().right() < tiveris.left());
+    QVERIFY(bar->segmented()->geometry().right() < field->x());
+    // The field keeps room for what is typed: its text box is not squeezed away.
+    QVERIFY(field->edit()->width() > 0);
 }
 
 void tst_WideLayout::barPickFocusesAndOpens()

@@ -6,6 +6,8 @@
 #include "calendar/sheets/SheetField.h"
 #include "calendar/sheets/SheetSwitch.h"
 #include "calendar/sheets/SheetWorld.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/ShellDelay.h"
 #include "calendar/store/EventStore.h"
 #include "kits/feedback/Feedback.h"
 #include "platform/Clock.h"
@@ -81,6 +83,8 @@ private slots:
     void saves();
     void calendarsInPlainOrder();
     void refusedThenSaved();
+    void addedEventTakesUndo_data();
+    void addedEventTakesUndo();
     void keys();
     void seedsOnceAndKeepsEdits();
 };
@@ -314,6 +318,49 @@ void tst_AddEventSheet::refusedThenSaved()
     QCOMPARE(calls.order, (QStringList{"saved", "done"}));
     QCOMPARE(test::SheetWorld::eventTitled(store, QStringLiteral("Orphan")).calendar.title,
              QStringLiteral("Mine"));
+}
+
+void tst_AddEventSheet::addedEventTakesUndo_data()
+{
+    QTest::addColumn<bool>("duplicate");
+    QTest::addRow("a new event") << false;
+    QTest::addRow("a duplicate") << true;
+}
+
+// As a typed add does, the sheet's "Added: …" offers Undo, and Undo takes the new event off the disk
+// again after the sheet has gone; a duplicate's Undo takes the copy, never the event it copied.
+void tst_AddEventSheet::addedEventTakesUndo()
+{
+    QFETCH(bool, duplicate);
+    test::SheetWorld world;
+    QVERIFY(world.ok);
+    ShellDelay::Timeline time;
+    EventStore store;
+    std::optional<EventRecord> copied;
+    if (duplicate) {
+        copied = test::SheetWorld::eventTitled(store, QStringLiteral("Dentist"));
+        QVERIFY(!copied->eventID.isEmpty());
+    }
+    const QString title = duplicate ? QStringLiteral("Dentist") : QStringLiteral("Planning");
+    const QMap<QString, QByteArray> before = world.digest();
+    {
+        AddCalls calls;
+        const auto sheet = addSheet(store, QDate(2026, 3, 20), calls, std::nullopt, copied);
+        if (!duplicate) QTest::keyClicks(sheet->titleField(), title);
+        sheet->save();
+        QCOMPARE(calls.order, (QStringList{"saved", "done"}));
+    }
+    const QMap<QString, QByteArray> added = world.digest();
+    QCOMPARE(added.size(), before.size() + 1);
+    QCOMPARE(Notice::shared().text().value_or(QString()).section(QLatin1Char(','), 0, 0),
+             QStringLiteral("Added: ") + title);
+    QVERIFY(Notice::shared().hasUndo());
+
+    Notice::shared().runUndo();
+    QCOMPARE(world.digest(), before);
+    QCOMPARE(Notice::shared().text(), std::optional<QString>(QStringLiteral("Removed: ") + title));
+    QVERIFY(!Notice::shared().hasUndo());
+    if (duplicate) QCOMPARE(test::SheetWorld::eventTitled(store, title).eventID, copied->eventID);
 }
 
 void tst_AddEventSheet::keys()

@@ -68,7 +68,7 @@ public:
             answered = true;
             answer = t;
         });
-        QTest::qWaitFor([&] { return answered; }, 8000);
+        if (!QTest::qWaitFor([&] { return answered; }, 8000)) return std::nullopt;
         return answer;
     }
 

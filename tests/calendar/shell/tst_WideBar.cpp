@@ -69,6 +69,8 @@ private slots:
     void cleanup() { WideBarShot::query.reset(); }
     void compaction_data();
     void compaction();
+    void fieldGivesWayFromItsLeadingEdge_data();
+    void fieldGivesWayFromItsLeadingEdge();
     void unmeasuredBarIsFull();
     void unitAndUnknownViews_data();
     void unitAndUnknownViews();
@@ -142,6 +144,40 @@ void tst_WideBar::compaction()
     } else if (!narrow) {
         // In the row, right after the navigation capsule.
         QCOMPARE(bar->segmented()->x(), bar->nav()->geometry().right() + 1 + WideBar::spacing);
+    }
+}
+
+void tst_WideBar::fieldGivesWayFromItsLeadingEdge_data()
+{
+    QTest::addColumn<int>("badge");
+    QTest::addRow("no invitations") << 0;
+    QTest::addRow("three invitations waiting") << 3;
+}
+
+// At every width where the segmented picker shares the row with the search field, the field gives way
+// from its leading edge: with text in it, the field and its clear button lie between the picker and
+// the assistant button, the clear button at the field's trailing end.
+void tst_WideBar::fieldGivesWayFromItsLeadingEdge()
+{
+    QFETCH(int, badge);
+    HomeWorld world;
+    world.makeStore();
+    BarWindow shot(world, int(WideBar::tightRoom), 0, 0, true, QStringLiteral("week"), badge);
+    WideBar *bar = shot.bar;
+    BarSearchField *field = bar->searchField();
+    field->edit()->setText(QStringLiteral("lunch"));
+    for (int width = int(WideBar::buttonRoom); width < int(WideBar::tightRoom); ++width) {
+        bar->resize(width, WideBar::barHeight);
+        const QString at = QStringLiteral("at a width of %1").arg(width);
+        QVERIFY2(bar->tight() && !bar->searchAsButton(), qPrintable(at));
+        QVERIFY2(field->isVisible() && field->clearButton()->isVisible(), qPrintable(at));
+        const QRect clear(field->clearButton()->mapTo(bar, QPoint(0, 0)), field->clearButton()->size());
+        const QRect tiveris = bar->tiverisButton()->geometry();
+        QVERIFY2(!clear.intersects(tiveris), qPrintable(at));
+        QVERIFY2(field->geometry().right() < tiveris.left(), qPrintable(at));
+        QVERIFY2(field->geometry().contains(clear), qPrintable(at));
+        QVERIFY2(bar->segmented()->geometry().right() < field->x(), qPrintable(at));
+        QVERIFY2(field->width() >= WideBar::minFieldWidth, qPrintable(at));
     }
 }
 
