@@ -1,15 +1,17 @@
 #include "platform/Appearance.h"
 
 #include "platform/DynamicColor.h"
+#include "platform/WorkerPool.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QThread>
 #include <QWidget>
+
+#include <atomic>
 
 namespace tessel {
 
@@ -19,6 +21,9 @@ constexpr const char *appearancePortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char *appearancePortalInterface = "org.freedesktop.portal.Settings";
 constexpr const char *appearanceGroup = "org.freedesktop.appearance";
 constexpr const char *appearanceKey = "color-scheme";
+// The portal's answer, on the worker that waits for it.
+constexpr int appearancePortalReadMs = 2000;
+std::atomic<int> appearanceMainThreadBusReaches{0};
 
 // The portal's colour scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) has no preference.
 std::optional<bool> appearanceSchemeOf(const QVariant &value)
@@ -48,21 +53,41 @@ Appearance::Appearance()
 
 void Appearance::askPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    bus.connect(QString::fromLatin1(appearancePortalService), QString::fromLatin1(appearancePortalPath),
-                QString::fromLatin1(appearancePortalInterface), QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(
-        QString::fromLatin1(appearancePortalService), QString::fromLatin1(appearancePortalPath),
-        QString::fromLatin1(appearancePortalInterface), QStringLiteral("Read"));
-    read << QString::fromLatin1(appearanceGroup) << QString::fromLatin1(appearanceKey);
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (!reply.isError()) setPortalScheme(appearanceSchemeOf(QVariant::fromValue(reply.value())));
-        w->deleteLater();
+    // The first themed paint makes this object. Reaching the session bus waits on it (the first
+    // connection, the portal's answer), and a bus that stopped answering would hold that paint up: a
+    // worker asks, and the answer comes back to this thread. Until then the palette decides.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return;
+    WorkerPool::outside().start([this, app] {
+        if (QThread::currentThread() == app->thread()) ++appearanceMainThreadBusReaches;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        QDBusMessage read = QDBusMessage::createMethodCall(
+            QString::fromLatin1(appearancePortalService), QString::fromLatin1(appearancePortalPath),
+            QString::fromLatin1(appearancePortalInterface), QStringLiteral("Read"));
+        read << QString::fromLatin1(appearanceGroup) << QString::fromLatin1(appearanceKey);
+        const QDBusMessage reply = bus.call(read, QDBus::Block, appearancePortalReadMs);
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        std::optional<bool> dark;
+        if (answered) dark = appearanceSchemeOf(reply.arguments().constFirst());
+        QMetaObject::invokeMethod(
+            this,
+            [this, answered, dark] {
+                // The worker connected the bus, so listening waits for nothing here. No sender is
+                // named: naming one has the bus daemon asked who owns it, and that question waits.
+                QDBusConnection::sessionBus().connect(
+                    QString(), QString::fromLatin1(appearancePortalPath),
+                    QString::fromLatin1(appearancePortalInterface), QStringLiteral("SettingChanged"), this,
+                    SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                if (answered) setPortalScheme(dark);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+int Appearance::mainThreadBusReaches()
+{
+    return appearanceMainThreadBusReaches.load();
 }
 
 void Appearance::onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)

@@ -16,8 +16,9 @@ namespace tessel {
 // colour. An override (screenshots, tests) wins over both while it is set.
 //
 // One shared instance on the main thread, made on first use and kept for the process. It asks the
-// portal once, without blocking, and follows the portal's change signal; `changed` is emitted only
-// when the answer of `isDark()` really changes through the portal or the override.
+// portal once, on a worker (the main thread never waits on the session bus), and follows the portal's
+// change signal; `changed` is emitted only when the answer of `isDark()` really changes through the
+// portal or the override.
 class Appearance : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,10 @@ public:
     // The primary text colour of the appearance: the palette's window text when it suits the
     // appearance, else opaque black (light) or white (dark).
     [[nodiscard]] QColor labelColor() const;
+
+    // How many times the session bus was reached for the desktop's scheme on the main thread in this
+    // process.
+    [[nodiscard]] static int mainThreadBusReaches();
 
     void setOverride(std::optional<bool> dark);
     [[nodiscard]] std::optional<bool> override() const { return m_override; }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -366,13 +367,24 @@ bool Defaults::sync()
     return write(onApplicationThread() ? 1 : patientLockMs / lockPauseMs) == Outcome::written;
 }
 
+bool Defaults::syncPatiently()
+{
+    return write(patientLockMs / lockPauseMs, true) == Outcome::written;
+}
+
 bool Defaults::hasUnsavedChanges() const
 {
     QMutexLocker lock(&m_mutex);
     return m_dirty;
 }
 
-Defaults::Outcome Defaults::write(int lockAttempts)
+bool Defaults::hasUnsavedChange(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_touched.contains(key);
+}
+
+Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
 {
     QString path;
     {
@@ -386,12 +398,21 @@ Defaults::Outcome Defaults::write(int lockAttempts)
     QDir().mkpath(folder);
     // Another process may hold the folder for as long as it likes: the loop's thread only tries it.
     // (On a file system without locks, or a folder we cannot open, the write goes on without it.)
-    std::optional<FolderLock> folderLock(std::in_place, folder, lockAttempts);
-    // Another thread of ours writing holds the folder's lock too, but for its write alone.
+    std::optional<FolderLock> folderLock(std::in_place, folder, sayWait ? 1 : lockAttempts);
+    if (sayWait && !folderLock->mayWrite() && lockAttempts > 1) {
+        // Seconds of a quit or a crash go by here: the log says what they waited for.
+        SystemLog::write(QStringLiteral("settings: another process holds the folder of %1; waiting up to "
+                                        "%2 s to save it")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(patientLockMs / 1000));
+        folderLock.emplace(folder, lockAttempts);
+    }
+    // Another thread of ours writing holds the folder's lock too, but for its write alone. A wait for
+    // it is bounded as well: a crash inside a write of this thread's must still end.
     std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
     if (folderLock->mayWrite()) {
         if (lockAttempts > 1)
-            writing.lock();
+            (void)writing.try_lock_for(std::chrono::milliseconds(patientLockMs));
         else
             (void)writing.try_lock();
     }
@@ -486,6 +507,7 @@ Defaults::Outcome Defaults::write(int lockAttempts)
     }
     if (landed) {
         keepWatching();
+        if (QCoreApplication::instance()) emit saved();
         return Outcome::written;
     }
     if (fresh)

@@ -40,8 +40,9 @@ namespace tessel {
 // The lock may be held by a process that does not let go (a copy stopped in a debugger, a backup
 // tool): the application's thread only tries it and never waits. Its changes then stay in memory,
 // pending, and are tried again shortly on that thread's loop until the lock is free. Other threads,
-// and the flush when the process ends, wait for it a few seconds at most; what the end could not
-// write is named in the system log.
+// the flush when the process ends and a patient sync (a quit's or a crash's, with no later turn to
+// try again) wait for it a few seconds at most; what the end could not write is named in the system
+// log.
 //
 // A write that fails keeps the changes in memory for the run and is tried again now and then (so
 // room made on a full disk saves them with nothing more done; the next change and the exit try too);
@@ -106,8 +107,15 @@ public:
     // lets go). On the application's thread it never waits for that lock; on other threads, and
     // before the application object exists, it waits `patientLockMs` at most.
     bool sync();
+    // Writes pending changes now, waiting `patientLockMs` at most for another process's lock on the
+    // folder on any thread, the application's too: for a process's last moments (its quit, a crash),
+    // after which no turn of the loop tries again. A wait is named in the system log as it begins.
+    // Answers as `sync` does.
+    bool syncPatiently();
     // True while changes made here are not in the file yet.
     [[nodiscard]] bool hasUnsavedChanges() const;
+    // True while a change made here to `key` is not in the file yet.
+    [[nodiscard]] bool hasUnsavedChange(const QString &key) const;
 
     // True while the suite keeps its settings in memory only (its file could not be read or moved).
     [[nodiscard]] bool inMemoryOnly() const;
@@ -137,6 +145,9 @@ public:
 
 signals:
     void changed(const QString &key);
+    // Changes made here reached the file. Emitted on the thread that wrote, while an application
+    // object exists.
+    void saved();
     // A run of failed writes began (a new cause), or one that began before the application object
     // existed failed again: `sentence` is for the person (`settingsNotSaved`). Emitted on the thread
     // that wrote.
@@ -148,8 +159,9 @@ private:
     explicit Defaults(const QString &suite);
     ~Defaults() override;
     void load();
-    // Writes pending changes, trying the folder's lock `lockAttempts` times (about 10 ms apart).
-    Outcome write(int lockAttempts);
+    // Writes pending changes, trying the folder's lock `lockAttempts` times (about 10 ms apart); with
+    // `sayWait`, a lock found busy at the first try is named in the system log before the wait.
+    Outcome write(int lockAttempts, bool sayWait = false);
     // The flush when the process ends: what could not be written is named in the system log.
     void flushAtEnd();
     // Tries the pending changes again in `ms`, on the owning thread's loop.

@@ -20,7 +20,11 @@ QByteArray chosen(bool commandLineRun)
 
 bool waylandSession(const Variable &variable)
 {
-    return !variable("WAYLAND_DISPLAY").isEmpty() || variable("XDG_SESSION_TYPE") == "wayland";
+    // The session's own word wins: a WAYLAND_DISPLAY left over in an X11 session (inherited from a
+    // terminal of an earlier session, say) does not make it a Wayland one.
+    const QByteArray type = variable("XDG_SESSION_TYPE");
+    if (!type.isEmpty()) return type == "wayland";
+    return !variable("WAYLAND_DISPLAY").isEmpty();
 }
 
 } // namespace tessel::DisplayPlatform

@@ -20,7 +20,8 @@ using Variable = std::function<QByteArray(const char *)>;
 // What `choose` answers from this process's environment.
 [[nodiscard]] QByteArray chosen(bool commandLineRun);
 // Whether the person's session is a Wayland one, also where it offers an X display (XWayland) that
-// this program then draws on: WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE says "wayland".
+// this program then draws on: XDG_SESSION_TYPE says "wayland", or, only where it is not set,
+// WAYLAND_DISPLAY is.
 [[nodiscard]] bool waylandSession(const Variable &variable);
 } // namespace DisplayPlatform
 

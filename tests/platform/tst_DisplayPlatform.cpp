@@ -12,6 +12,8 @@ class tst_DisplayPlatform : public QObject
 private slots:
     void choose_data();
     void choose();
+    void waylandSession_data();
+    void waylandSession();
 };
 
 void tst_DisplayPlatform::choose_data()
@@ -53,6 +55,35 @@ void tst_DisplayPlatform::choose()
     QCOMPARE(DisplayPlatform::choose(commandLineRun,
                                      [&environment](const char *name) { return environment.value(name); }),
              chosen);
+}
+
+void tst_DisplayPlatform::waylandSession_data()
+{
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<bool>("expected");
+    QTest::addRow("an X11 session") << QByteArray("x11") << QByteArray() << false;
+    QTest::addRow("an X11 session with a Wayland display left over")
+        << QByteArray("x11") << QByteArray("wayland-0") << false;
+    QTest::addRow("a Wayland session") << QByteArray("wayland") << QByteArray("wayland-0") << true;
+    QTest::addRow("a Wayland session naming no display") << QByteArray("wayland") << QByteArray() << true;
+    QTest::addRow("a text console with a Wayland display left over")
+        << QByteArray("tty") << QByteArray("wayland-0") << false;
+    QTest::addRow("no session type, a Wayland display") << QByteArray() << QByteArray("wayland-0") << true;
+    QTest::addRow("no session type, no Wayland display") << QByteArray() << QByteArray() << false;
+}
+
+// The session's own type decides; the Wayland display only where no type is set.
+void tst_DisplayPlatform::waylandSession()
+{
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, wayland);
+    QFETCH(bool, expected);
+    const QHash<QByteArray, QByteArray> environment{{"XDG_SESSION_TYPE", sessionType},
+                                                    {"WAYLAND_DISPLAY", wayland}};
+    QCOMPARE(
+        DisplayPlatform::waylandSession([&environment](const char *name) { return environment.value(name); }),
+        expected);
 }
 
 QTEST_MAIN(tst_DisplayPlatform)

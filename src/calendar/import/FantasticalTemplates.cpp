@@ -103,18 +103,18 @@ std::optional<EventTemplate> FantasticalTemplates::fromICS(const QString &text)
     t.title = unescaped(*summary);
     if (t.title.isEmpty()) return std::nullopt;
 
+    // A property that is absent reads as empty, which has no time either.
     const QString startValue = values.value(QStringLiteral("DTSTART"));
-    const std::optional<std::pair<int, int>> start =
-        values.contains(QStringLiteral("DTSTART")) ? clock(startValue) : std::nullopt;
-    const std::optional<std::pair<int, int>> end = values.contains(QStringLiteral("DTEND"))
-                                                       ? clock(values.value(QStringLiteral("DTEND")))
-                                                       : std::nullopt;
-    t.hour = start ? start->first : 9;
-    t.minute = start ? start->second : 0;
+    const std::optional<std::pair<int, int>> start = clock(startValue);
+    const std::optional<std::pair<int, int>> end = clock(values.value(QStringLiteral("DTEND")));
+    t.hour = 9;
+    t.minute = 0;
     t.minutes = 30;
-    if (start && end) {
-        const int length = (end->first * 60 + end->second) - (start->first * 60 + start->second);
-        t.minutes = std::max(length, 5);
+    if (start) {
+        t.hour = start->first;
+        t.minute = start->second;
+        if (end)
+            t.minutes = std::max((end->first * 60 + end->second) - (start->first * 60 + start->second), 5);
     }
     t.allDay = values.contains(QStringLiteral("DTSTART")) && startValue.size() == 8;
     if (t.allDay) t.days = 1;

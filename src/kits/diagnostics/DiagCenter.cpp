@@ -57,7 +57,7 @@ QString centerDemangle(const char *name)
     return text;
 }
 
-void centerStoreTerminateRecord()
+bool centerStoreTerminateRecord()
 {
     QString type = QStringLiteral("std::terminate");
     QString reason;
@@ -79,7 +79,7 @@ void centerStoreTerminateRecord()
             symbols.append(QString::fromUtf8(names[i]));
         std::free(names);
     }
-    DiagCenter::storeExceptionRecord(type, reason, symbols, DiagLog::shared().snapshotIfFree());
+    return DiagCenter::storeExceptionRecord(type, reason, symbols, DiagLog::shared().snapshotIfFree());
 }
 
 [[noreturn]] void centerTerminateHandler()
@@ -88,9 +88,10 @@ void centerStoreTerminateRecord()
     // A second call, from a record that could not be made, ends at once with the signal report.
     if (entered.exchange(true)) std::abort();
     try {
-        centerStoreTerminateRecord();
-        // The abort that follows must not write a signal report over this fuller record.
-        CrashSignals::suppressReport();
+        // The abort that follows must not write a signal report over this fuller record, but it does
+        // write one when the record could not reach the settings file (another process held their
+        // folder past the wait): the crash always leaves a trace.
+        if (centerStoreTerminateRecord()) CrashSignals::suppressReport();
     } catch (...) {
         // No memory left for the record (the exception may well be std::bad_alloc): the signal
         // handler's report, which needs none, is written by the abort instead.
@@ -282,7 +283,7 @@ std::optional<QString> DiagCenter::lastAutoCode() const
     return m_lastAutoCode;
 }
 
-void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason, const QStringList &frames,
+bool DiagCenter::storeExceptionRecord(const QString &type, const QString &reason, const QStringList &frames,
                                       const QStringList &log)
 {
     Defaults &defaults = Defaults::standard();
@@ -295,8 +296,9 @@ void DiagCenter::storeExceptionRecord(const QString &type, const QString &reason
         centerKey(centerKeyLog),
         DiagRedact::scrub(
             log.mid(std::max<qsizetype>(0, log.size() - crashLogLines)).join(QLatin1Char('\n'))));
-    // The process is about to end: the record must be on disk now.
-    defaults.sync();
+    // The process is about to end and no later turn writes what waits: the record must be on disk now,
+    // even on the main thread, which otherwise never waits for another process's lock.
+    return defaults.syncPatiently();
 }
 
 QString DiagCenter::signalReportText(const QString &report)

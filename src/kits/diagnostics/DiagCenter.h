@@ -58,8 +58,10 @@ public:
     [[nodiscard]] static QString crashReportPath();
 
     // Stores an exception record as the terminate handler does: the text is the type, ": ", the
-    // reason, a line break and the first 60 frames; the log keeps its last 80 lines.
-    static void storeExceptionRecord(const QString &type, const QString &reason, const QStringList &frames,
+    // reason, a line break and the first 60 frames; the log keeps its last 80 lines. The settings are
+    // written at once, waiting a few seconds at most for another process's lock on their folder;
+    // answers whether the record reached the file.
+    static bool storeExceptionRecord(const QString &type, const QString &reason, const QStringList &frames,
                                      const QStringList &log);
     // The record text of a signal report: its first line, a line break, and its backtrace cut to
     // 12000 characters.

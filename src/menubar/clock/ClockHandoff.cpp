@@ -30,6 +30,12 @@ std::optional<bool> &clockHandoffSoonClaim()
     static std::optional<bool> claim;
     return claim;
 }
+// A claim in the defaults that has not reached their file yet: its signal is owed.
+bool &clockHandoffOwed()
+{
+    static bool owed = false;
+    return owed;
+}
 std::atomic<int> clockHandoffMainThreadReads{0};
 
 void clockHandoffCountRead()
@@ -65,21 +71,64 @@ bool ClockHandoff::brimwellShowsClock()
     return enabled.toBool();
 }
 
+namespace {
+void clockHandoffAnnounce()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(ClockHandoff::signalPath),
+                                                     QString::fromLatin1(ClockHandoff::signalInterface),
+                                                     QString::fromLatin1(ClockHandoff::signalName));
+    signal << AppBundle::identifier();
+    bus.send(signal);
+}
+
+// Brimwell reads the claim from our defaults file when it hears the signal, so the signal never goes
+// ahead of the file: a claim the flush could not write is announced after the write that lands it.
+void clockHandoffAnnounceOnceSaved()
+{
+    Defaults &defaults = Defaults::standard();
+    const QString key = QString::fromLatin1(ClockHandoff::ownerKey);
+    clockHandoffOwed() = defaults.hasUnsavedChange(key);
+    if (!clockHandoffOwed()) {
+        clockHandoffAnnounce();
+        return;
+    }
+    static bool listening = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (listening || !app) return;
+    listening = true;
+    QObject::connect(&defaults, &Defaults::saved, app, [key] {
+        if (!clockHandoffOwed() || Defaults::standard().hasUnsavedChange(key)) return;
+        clockHandoffOwed() = false;
+        clockHandoffAnnounce();
+    });
+}
+} // namespace
+
 void ClockHandoff::publish(bool owner, bool force)
 {
     clockHandoffSoonClaim().reset();
     auto &last = clockHandoffLastClaim();
     if (!force && last && *last == owner) return;
     last = owner;
-    Defaults::standard().setValue(QString::fromLatin1(ownerKey), owner);
-    Defaults::standard().sync();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QString::fromLatin1(signalPath), QString::fromLatin1(signalInterface),
-                                   QString::fromLatin1(signalName));
-    signal << AppBundle::identifier();
-    bus.send(signal);
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QString::fromLatin1(ownerKey), owner);
+    // A write landing meanwhile tells nobody: the claim is announced here.
+    clockHandoffOwed() = false;
+    defaults.sync();
+    clockHandoffAnnounceOnceSaved();
+}
+
+void ClockHandoff::handBack()
+{
+    clockHandoffSoonClaim().reset();
+    clockHandoffLastClaim() = false;
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QString::fromLatin1(ownerKey), false);
+    clockHandoffOwed() = false;
+    defaults.syncPatiently();
+    clockHandoffAnnounceOnceSaved();
 }
 
 void ClockHandoff::publishSoon(bool owner)
@@ -118,6 +167,7 @@ void ClockHandoff::forgetLastClaim()
 {
     clockHandoffLastClaim().reset();
     clockHandoffSoonClaim().reset();
+    clockHandoffOwed() = false;
 }
 
 } // namespace tessel::menubar

@@ -30,8 +30,13 @@ public:
     [[nodiscard]] static bool brimwellShowsClock();
 
     // Announces whether we show the clock: unless forced, a claim equal to the last published one is
-    // dropped. The defaults are written and flushed before the signal goes out.
+    // dropped. The defaults are written and flushed before the signal goes out; while the claim cannot
+    // reach the file (another process holds the settings folder, a full disk) the signal waits, and
+    // goes out once a later write brings it there.
     static void publish(bool owner, bool force);
+    // The quit's claim: publish(false, true), but the flush waits for another process's lock on the
+    // settings folder as the exit flush does, since no later turn of the loop would announce it.
+    static void handBack();
     // The same claim, kept in the defaults at once but flushed and announced on the event loop's next
     // turn (the tray icon's first face does not wait for the disk). A publish before that turn takes
     // its place; a claim equal to the last published one is dropped.

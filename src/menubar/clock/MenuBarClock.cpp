@@ -211,7 +211,7 @@ void MenuBarClock::startTitleTimer()
 
 void MenuBarClock::handBack()
 {
-    ClockHandoff::publish(false, true);
+    ClockHandoff::handBack();
 }
 
 void MenuBarClock::arm()

@@ -72,6 +72,10 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     Defaults &defaults = Defaults::standard();
     m_quickKey = defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
                                    QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
+    // No keys are shown for a shortcut this session cannot have.
+    if (TesselQuickEntryModel::unavailable(
+            defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::statusKey), {})))
+        m_quickKey.clear();
     m_monthLayout = PanelModel::isMonthLayout(
         defaults.stringOr(QString::fromLatin1(PanelModel::layoutKey), QStringLiteral("timeline")));
     m_now = Clock::now();

@@ -120,7 +120,7 @@ bool AppPresence::eventFilter(QObject *watched, QEvent *event)
 
 void AppPresence::customEvent(QEvent *event)
 {
-    if (event->type() == presenceMenuEvent()) mainMenu();
+    if (event->type() == presenceMenuEvent()) buildWantedMainMenu();
 }
 
 void AppPresence::didFinishLaunching()
@@ -230,8 +230,13 @@ void AppPresence::showWindowNow()
 
 QMenuBar *AppPresence::mainMenu()
 {
-    if (m_menuWanted && (!m_mainMenu || m_mainMenu->actions().isEmpty())) installMainMenu();
+    buildWantedMainMenu();
     return m_mainMenu;
+}
+
+void AppPresence::buildWantedMainMenu()
+{
+    if (m_menuWanted && (!m_mainMenu || m_mainMenu->actions().isEmpty())) installMainMenu();
 }
 
 void AppPresence::installMainMenu()

@@ -101,6 +101,8 @@ protected:
 private:
     AppPresence();
     void activateApp();
+    // Builds the menu bar once launch() wanted it and while it holds no menus.
+    void buildWantedMainMenu();
     // The menu item whose key the window's registry holds for `keys`, or null.
     [[nodiscard]] QAction *claimedAction(const QKeySequence &keys) const;
 

@@ -26,6 +26,11 @@ QString TesselQuickEntryModel::symbols(const QString &choice)
     return {};
 }
 
+bool TesselQuickEntryModel::unavailable(const QString &status)
+{
+    return status.startsWith(QLatin1String("unavailable"));
+}
+
 void TesselQuickEntryModel::setOpens(int opens)
 {
     if (m_opens == opens) return;

@@ -22,6 +22,8 @@ public:
     // Where the shortcut's registration writes its outcome: "ready", "off", a text beginning "taken",
     // or "unavailable: …" without an X11 session.
     static constexpr const char *statusKey = "quickEntry.status";
+    // Whether a registration status says this session has no global shortcuts at all.
+    [[nodiscard]] static bool unavailable(const QString &status);
 
     static TesselQuickEntryModel &shared();
 

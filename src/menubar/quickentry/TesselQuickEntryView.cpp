@@ -149,9 +149,14 @@ void TesselQuickEntryView::restyle()
     ink(findChild<QLabel *>(QStringLiteral("QuickEntryHeading")), Theme::ink());
     ink(m_glyphs, Theme::muted());
     ink(m_access, Theme::ink2());
-    m_glyphs->setText(TesselQuickEntryModel::symbols(
-        Defaults::standard().stringOr(QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
-                                      QString::fromLatin1(TesselQuickEntryModel::defaultHotkey))));
+    const Defaults &defaults = Defaults::standard();
+    // No keys are shown for a shortcut this session cannot have.
+    const bool unavailable = TesselQuickEntryModel::unavailable(
+        defaults.stringOr(QString::fromLatin1(TesselQuickEntryModel::statusKey), QString()));
+    m_glyphs->setText(unavailable ? QString()
+                                  : TesselQuickEntryModel::symbols(defaults.stringOr(
+                                        QString::fromLatin1(TesselQuickEntryModel::hotkeyKey),
+                                        QString::fromLatin1(TesselQuickEntryModel::defaultHotkey))));
     update();
 }
 

@@ -183,12 +183,16 @@ void GeneralSettings::addNewEvents(QWidget *content, QVBoxLayout *column)
         shortcuts.append({value, label});
     const QString hotkey = generalText(TesselQuickEntryModel::hotkeyKey,
                                        QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
+    const QString status = generalText(TesselQuickEntryModel::statusKey);
     QString quickDetail = QStringLiteral("Type an event in your own words from any app; Return adds it.");
     if (hotkey == QLatin1String("off"))
         quickDetail = QStringLiteral("Off. Ctrl+N in the window still opens quick entry.");
-    else if (generalText(TesselQuickEntryModel::statusKey).startsWith(QLatin1String("taken")))
+    else if (status.startsWith(QLatin1String("taken")))
         quickDetail =
             QStringLiteral("Another app already uses this shortcut. Pick another, or change it there.");
+    else if (TesselQuickEntryModel::unavailable(status))
+        quickDetail = QStringLiteral("Not available in this session: global shortcuts need an X11 session. "
+                                     "Ctrl+N in the window still opens quick entry.");
     card->addContent(new Row(QStringLiteral("Quick entry from any app"), quickDetail, false,
                              generalChoice(TesselQuickEntryModel::hotkeyKey, shortcuts, hotkey)));
 

@@ -326,7 +326,7 @@ void AppDelegate::handBackClock()
 {
     // The tray clock gives the clock up so the maker's other tray application shows its own.
     CallLog::note(QStringLiteral("ClockHandoff.publish owner=false force=true"));
-    ClockHandoff::publish(false, true);
+    ClockHandoff::handBack();
 }
 
 void AppDelegate::applicationWillTerminate()

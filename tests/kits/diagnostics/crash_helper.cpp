@@ -2,15 +2,18 @@
 // first argument says: "throw" (an uncaught std::runtime_error 100 calls deep), "throw-int" (an
 // uncaught int, which has no reason text), "segv" (a write through a null pointer) or "out-of-memory"
 // (a worker thread takes every byte it may have and ends on an uncaught std::bad_alloc, the memory
-// still held).
+// still held). Its settings lines of the system log go to its output, so a test sees it wait for the
+// settings folder's lock.
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
 #include "menubar/shell/DiagConfig.h"
+#include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -55,6 +58,11 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
 
+    tessel::SystemLog::setTap([](const QString &line) {
+        if (!line.startsWith(QLatin1String("settings:"))) return;
+        std::fputs(line.toUtf8().append('\n').constData(), stdout);
+        std::fflush(stdout);
+    });
     QCoreApplication app(argc, argv);
     tessel::menubar::DiagConfig::install();
     tessel::DiagCenter::setCrashUploadDelay(3600);

@@ -14,8 +14,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tessel;
 
@@ -97,6 +100,76 @@ private slots:
         QVERIFY(log.first().endsWith(QStringLiteral("  helper line 220")));
         // The terminate record is the whole story: the abort after it writes no signal report.
         QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+    }
+
+    void uncaughtExceptionWithTheSettingsLockedElsewhere_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::addRow("let go while the handler waits") << true;
+        QTest::addRow("held past the wait") << false;
+    }
+    // Another process holds the settings folder's lock as the main thread throws: the handler waits
+    // for it as the exit flush does. Let go in time, the record is stored and the abort writes no
+    // signal report; held past the wait, there is no record, so the signal report is written instead.
+    void uncaughtExceptionWithTheSettingsLockedElsewhere()
+    {
+        QFETCH(bool, released);
+        Defaults &defaults = Defaults::standard();
+        defaults.setValue(QStringLiteral("kept"), 1);
+        QVERIFY(defaults.sync());
+        const QString folder = QFileInfo(defaults.filePath()).absolutePath();
+        // The lock is this test process's; the helper is another process.
+        int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        const auto letGo = [&held] {
+            if (held >= 0) ::close(held);
+            held = -1;
+        };
+
+        QProcess helper;
+        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("throw")});
+        QByteArray said;
+        // The helper says when its handler begins to wait for the folder.
+        const bool waiting = QTest::qWaitFor(
+            [&] {
+                said += helper.readAllStandardOutput();
+                return said.contains("waiting") || helper.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (released) letGo();
+        const bool ended = helper.waitForFinished(20000);
+        letGo();
+        QVERIFY(waiting);
+        QVERIFY2(
+            said.contains("settings: another process holds the folder of defaults.json; waiting up to 3 s"),
+            said.constData());
+        QVERIFY(ended);
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+        Defaults::reopenAll();
+        if (released) {
+            QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+            QCOMPARE(defaults.intValue(QStringLiteral("diag_crash_attempts")), std::optional<qint64>(0));
+            const QString text = defaults.stringOr(QStringLiteral("diag_crash_text"), QString());
+            QCOMPARE(text.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("std::runtime_error: boom in the helper"));
+            QCOMPARE(frameLinesOf(text).size(), DiagCenter::crashFrameCap);
+            const QStringList log =
+                defaults.stringOr(QStringLiteral("diag_crash_log"), QString()).split(QLatin1Char('\n'));
+            QCOMPARE(log.size(), DiagCenter::crashLogLines);
+            QVERIFY(log.last().endsWith(QStringLiteral("  helper line 299")));
+            QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+            return;
+        }
+        for (const QString &key : recordKeys)
+            QVERIFY2(!defaults.contains(key), qPrintable(key));
+        QCOMPARE(defaults.intValue(QStringLiteral("kept")), std::optional<qint64>(1));
+        QFile report(DiagCenter::crashReportPath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray written = report.readAll();
+        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
+        QVERIFY(written.count('\n') > 3);
     }
 
     void fatalSignalLeavesAReportTheNextStartTurnsIntoARecord()

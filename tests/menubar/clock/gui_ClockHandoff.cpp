@@ -5,13 +5,16 @@
 #include "platform/AppBundle.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/SystemLog.h"
 #include "support/BrimwellStandIn.h"
 #include "support/ClockWorld.h"
 #include "support/RecordingStatusButton.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -81,7 +84,88 @@ QStringList handoffOurs(int n)
 {
     return QStringList(n, ours);
 }
+
+// The claim as the defaults file holds it now.
+QVariant handoffClaimOnDisk()
+{
+    QFile file(Defaults::standard().filePath());
+    if (!file.open(QIODevice::ReadOnly)) return QVariant();
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("clock.owner")).toVariant();
+}
+
+// Another process holding the settings folder's lock, as a copy stopped mid-write does, until its input
+// is closed.
+class HandoffFolderHolder
+{
+public:
+    bool start()
+    {
+        const QString folder = QFileInfo(Defaults::standard().filePath()).absolutePath();
+        m_process.start(QStringLiteral("flock"), {folder, QStringLiteral("sh"), QStringLiteral("-c"),
+                                                  QStringLiteral("echo held; read go")});
+        if (!m_process.waitForStarted(10000)) return false;
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(20000)) return false;
+        return m_process.readLine().trimmed() == "held";
+    }
+    // Needs no turn of the event loop: usable while the thread waits for the lock.
+    void letGo() { m_process.closeWriteChannel(); }
+    bool ended() { return m_process.waitForFinished(20000); }
+    ~HandoffFolderHolder()
+    {
+        letGo();
+        if (!m_process.waitForFinished(20000)) m_process.kill();
+    }
+
+private:
+    QProcess m_process;
+};
 } // namespace
+
+// Hears ownerChanged on a bus connection of its own and reads the claim from the defaults file the
+// moment each arrives. A marker the test sends on the publishing connection arrives after every signal
+// sent before it, so once a marker is heard, whatever was announced before it has been heard too.
+class HandoffListener : public QObject
+{
+    Q_OBJECT
+public:
+    HandoffListener() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName()))
+    {
+        m_bus.connect(QString(), QString::fromLatin1(ClockHandoff::signalPath),
+                      QString::fromLatin1(ClockHandoff::signalInterface),
+                      QString::fromLatin1(ClockHandoff::signalName), this, SLOT(heard(QString)));
+        m_bus.connect(QString(), markerPath(), markerInterface(), QStringLiteral("marker"), this,
+                      SLOT(marked()));
+    }
+    ~HandoffListener() override { QDBusConnection::disconnectFromBus(connectionName()); }
+    [[nodiscard]] bool connected() const { return m_bus.isConnected(); }
+    // Sends a marker on the connection the hand-off posts on and waits until it is heard.
+    bool mark()
+    {
+        const int before = m_markers;
+        QDBusConnection::sessionBus().send(
+            QDBusMessage::createSignal(markerPath(), markerInterface(), QStringLiteral("marker")));
+        return QTest::qWaitFor([this, before] { return m_markers > before; }, 20000);
+    }
+    // What the file held for each announcement as it arrived.
+    QVariantList claimsOnDisk;
+    QStringList senders;
+
+public slots:
+    void heard(const QString &sender)
+    {
+        senders.append(sender);
+        claimsOnDisk.append(handoffClaimOnDisk());
+    }
+    void marked() { ++m_markers; }
+
+private:
+    static QString connectionName() { return QStringLiteral("handoff-listener"); }
+    static QString markerPath() { return QStringLiteral("/com/kestrano/tessel/test"); }
+    static QString markerInterface() { return QStringLiteral("com.kestrano.tessel.test"); }
+    QDBusConnection m_bus;
+    int m_markers = 0;
+};
 
 // The clock hand-off on a real session bus, seen through dbus-monitor, with a Brimwell stand-in.
 class gui_ClockHandoff : public QObject
@@ -103,6 +187,8 @@ private slots:
     void cleanup() { m_home.reset(); }
     void publishPostsOnChangeOrForce();
     void ownerIsStoredBeforeTheSignal();
+    void claimWaitsForTheFolderLockedElsewhere();
+    void handBackWaitsForTheFolderLockedElsewhere();
     void modeChangesPostOnce();
     void brimwellAnnouncementsRedraw();
     void dateShowsMarkWhileBrimwellShowsItsClock_data();
@@ -150,6 +236,61 @@ void gui_ClockHandoff::ownerIsStoredBeforeTheSignal()
     ClockHandoff::publish(false, false);
     QCOMPARE(onDisk(), QVariant(false));
     QTRY_COMPARE(monitor.senders(), handoffOurs(2));
+}
+
+// Another process holds the settings folder: the claim stays in memory, and its announcement with it,
+// until the lock goes and the claim reaches the file; then it is announced once.
+void gui_ClockHandoff::claimWaitsForTheFolderLockedElsewhere()
+{
+    Defaults::standard().setValue(QStringLiteral("kept"), 1);
+    QVERIFY(Defaults::standard().sync());
+    HandoffListener listener;
+    // A marker heard means the listener's match rules are in place.
+    QVERIFY(listener.connected() && listener.mark());
+    HandoffFolderHolder holder;
+    QVERIFY(holder.start());
+
+    ClockHandoff::publish(true, false);
+    QVERIFY(listener.mark());
+    QCOMPARE(listener.claimsOnDisk, QVariantList());
+    QCOMPARE(handoffClaimOnDisk(), QVariant());
+
+    holder.letGo();
+    QVERIFY(holder.ended());
+    QTRY_COMPARE_WITH_TIMEOUT(listener.senders, handoffOurs(1), 20000);
+    QCOMPARE(listener.claimsOnDisk, QVariantList{QVariant(true)});
+    // Once, not again with a later write.
+    Defaults::standard().setValue(QStringLiteral("kept"), 2);
+    QVERIFY(Defaults::standard().sync());
+    QVERIFY(listener.mark());
+    QCOMPARE(listener.senders, handoffOurs(1));
+}
+
+// The quit hands the clock back with no later turn to announce it: it waits for the lock another
+// process holds, as the exit flush does, and the claim is in the file when the announcement comes.
+void gui_ClockHandoff::handBackWaitsForTheFolderLockedElsewhere()
+{
+    ClockHandoff::publish(true, false);
+    HandoffListener listener;
+    // A marker heard means the listener's match rules are in place.
+    QVERIFY(listener.connected() && listener.mark());
+    HandoffFolderHolder holder;
+    QVERIFY(holder.start());
+    // The holder lets go once the hand-back has said it waits.
+    QStringList said;
+    SystemLog::setTap([&said, &holder](const QString &line) {
+        if (!line.startsWith(QLatin1String("settings:"))) return;
+        said.append(line);
+        holder.letGo();
+    });
+    ClockHandoff::handBack();
+    SystemLog::setTap({});
+    QCOMPARE(handoffClaimOnDisk(), QVariant(false));
+    QVERIFY(listener.mark());
+    QCOMPARE(listener.senders, handoffOurs(1));
+    QCOMPARE(listener.claimsOnDisk, QVariantList{QVariant(false)});
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QLatin1String("waiting up to 3 s")), qPrintable(said.first()));
 }
 
 void gui_ClockHandoff::modeChangesPostOnce()

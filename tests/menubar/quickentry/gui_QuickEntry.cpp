@@ -2,10 +2,18 @@
 #include "calendar/store/CalendarWriter.h"
 #include "calendar/store/EventStore.h"
 #include "kits/diagnostics/Stats.h"
+#include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Row.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/panel/QuickAddRow.h"
+#include "menubar/presence/AppState.h"
 #include "menubar/quickentry/QuickEntry.h"
 #include "menubar/quickentry/QuickEntryHotkey.h"
 #include "menubar/quickentry/QuickEntryWindow.h"
 #include "menubar/quickentry/TesselQuickEntryModel.h"
+#include "menubar/quickentry/TesselQuickEntryView.h"
+#include "menubar/settings/GeneralSettings.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 #include "support/ShotFolder.h"
@@ -70,6 +78,54 @@ void quickChoose(const QString &choice)
     QuickEntryHotkey::shared().apply();
 }
 
+// The detail line of the General page's quick-entry row.
+QString quickSettingsDetail(GeneralSettings &page)
+{
+    QCoreApplication::sendPostedEvents(); // a scheduled rebuild
+    QApplication::processEvents();
+    for (Row *r : page.findChildren<Row *>())
+        if (r->isVisibleTo(&page) && r->labelWidget()->text() == QLatin1String("Quick entry from any app"))
+            return r->detailWidget()->text();
+    return QStringLiteral("<no row>");
+}
+
+// Sets (or, given nothing, unsets) the session's variables for the life of the object.
+class QuickSessionVariables
+{
+public:
+    QuickSessionVariables(const QByteArray &type, const QByteArray &wayland)
+    {
+        for (const auto &[name, value] :
+             {std::pair{"XDG_SESSION_TYPE", type}, std::pair{"WAYLAND_DISPLAY", wayland}}) {
+            m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~QuickSessionVariables()
+    {
+        for (const Saved &saved : std::as_const(m_saved)) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    QuickSessionVariables(const QuickSessionVariables &) = delete;
+    QuickSessionVariables &operator=(const QuickSessionVariables &) = delete;
+
+private:
+    struct Saved
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
+
 // Another X client holding Ctrl+Alt+N on the root window, as another application would.
 class ChordHolder
 {
@@ -121,6 +177,8 @@ private slots:
     void pressToggles();
     void opensOnThePointersMonitorAndGrowsDownward();
     void escapeAndAnotherWindowHide();
+    void shortcutShownAsTheSessionAllows_data();
+    void shortcutShownAsTheSessionAllows();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -271,6 +329,59 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
                        QStringLiteral("click"), QStringLiteral("1")}),
              0);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
+}
+
+void gui_QuickEntry::shortcutShownAsTheSessionAllows_data()
+{
+    // Each with the X server of this session in DISPLAY.
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<bool>("available");
+    QTest::addRow("an X11 session") << QByteArray("x11") << QByteArray() << true;
+    QTest::addRow("an X11 session with a Wayland display left over")
+        << QByteArray("x11") << QByteArray("wayland-0") << true;
+    QTest::addRow("a Wayland session") << QByteArray("wayland") << QByteArray("wayland-0") << false;
+    QTest::addRow("a Wayland session naming no display") << QByteArray("wayland") << QByteArray() << false;
+    QTest::addRow("no session type, a Wayland display") << QByteArray() << QByteArray("wayland-0") << false;
+    QTest::addRow("no session type, no Wayland display") << QByteArray() << QByteArray() << true;
+}
+
+// Where a session can have no global shortcut, the settings say so and no view shows keys for it.
+void gui_QuickEntry::shortcutShownAsTheSessionAllows()
+{
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(bool, available);
+    {
+        test::FeedWorld world;
+        world.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+        const std::unique_ptr<AppState> state = AppState::makeForTesting();
+        {
+            const QuickSessionVariables session(sessionType, waylandDisplay);
+            quickChoose(QStringLiteral("off"));
+            quickChoose(QStringLiteral("ctrl-opt-space"));
+        }
+        QCOMPARE(quickStatus(),
+                 available ? QStringLiteral("ready") : QString::fromLatin1(QuickEntryHotkey::unavailable));
+
+        GeneralSettings page(*state);
+        page.resize(576, 1200);
+        page.show();
+        QCOMPARE(quickSettingsDetail(page),
+                 available ? QStringLiteral("Type an event in your own words from any app; Return adds it.")
+                           : QStringLiteral("Not available in this session: global shortcuts need an X11 "
+                                            "session. Ctrl+N in the window still opens quick entry."));
+
+        PanelView panel(world.feed, *state, [] {});
+        const auto *row = qobject_cast<QuickAddRow *>(panel.section(QStringLiteral("QuickAddRow")));
+        QVERIFY(row);
+        QCOMPARE(row->shortcut(), available ? QStringLiteral("Ctrl+Alt+Space") : QString());
+
+        const TesselQuickEntryView header;
+        QCOMPARE(header.glyphs(), available ? QStringLiteral("Ctrl+Alt+Space") : QString());
+    }
+    // The chord goes, so the next test takes it afresh.
+    quickChoose(QStringLiteral("off"));
 }
 
 QTEST_MAIN(gui_QuickEntry)

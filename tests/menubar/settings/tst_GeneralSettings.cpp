@@ -380,6 +380,12 @@ void tst_GeneralSettings::quickEntryDetail_data()
                            << "ready"
                            << "Type an event in your own words from any app; Return adds it."
                            << "Ctrl+Alt+Space";
+    QTest::addRow("no global shortcuts in this session")
+        << ""
+        << "unavailable: global shortcuts need an X11 session"
+        << "Not available in this session: global shortcuts need an X11 session. Ctrl+N in the window "
+           "still opens quick entry."
+        << "Ctrl+Alt+Space";
     QTest::addRow("a status that merely mentions taken")
         << "ctrl-opt-cmd-space"
         << "not taken"
