@@ -193,8 +193,12 @@ void GeneralSettings::addNewEvents(QWidget *content, QVBoxLayout *column)
     else if (TesselQuickEntryModel::unavailable(status))
         quickDetail = QStringLiteral("Not available in this session: global shortcuts need an X11 session. "
                                      "Ctrl+N in the window still opens quick entry.");
-    card->addContent(new Row(QStringLiteral("Quick entry from any app"), quickDetail, false,
-                             generalChoice(TesselQuickEntryModel::hotkeyKey, shortcuts, hotkey)));
+    // Where the session cannot grab keys there is no key to show: the stored choice waits, untouched,
+    // for an X11 session.
+    QWidget *picker = TesselQuickEntryModel::unavailable(status)
+                          ? nullptr
+                          : generalChoice(TesselQuickEntryModel::hotkeyKey, shortcuts, hotkey);
+    card->addContent(new Row(QStringLiteral("Quick entry from any app"), quickDetail, false, picker));
 
     const QString stored = generalText(Prefs::defaultCalendar);
     QList<ChoiceOption> calendars{

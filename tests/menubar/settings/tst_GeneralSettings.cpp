@@ -385,7 +385,7 @@ void tst_GeneralSettings::quickEntryDetail_data()
         << "unavailable: global shortcuts need an X11 session"
         << "Not available in this session: global shortcuts need an X11 session. Ctrl+N in the window "
            "still opens quick entry."
-        << "Ctrl+Alt+Space";
+        << ""; // no picker, so no key
     QTest::addRow("a status that merely mentions taken")
         << "ctrl-opt-cmd-space"
         << "not taken"
@@ -404,6 +404,10 @@ void tst_GeneralSettings::quickEntryDetail()
     // The status arrives after the page is drawn, as the registration writes it.
     Defaults::standard().setValue(QStringLiteral("quickEntry.status"), status);
     QCOMPARE(row("Quick entry from any app")->detailWidget()->text(), detail);
+    if (label.isEmpty()) {
+        QCOMPARE(row("Quick entry from any app")->trailing(), nullptr);
+        return;
+    }
     QCOMPARE(choice("Quick entry from any app")->label(), label);
     QCOMPARE(optionLabels(choice("Quick entry from any app")),
              (QStringList{"Ctrl+Alt+Space", "Ctrl+Alt+Shift+Space", "Ctrl+Alt+N", "Off"}));
