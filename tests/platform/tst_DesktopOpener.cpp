@@ -44,21 +44,25 @@ void tst_DesktopOpener::answersByHowTheLauncherEnds_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<bool>("opened");
-    QTest::addRow("a handler took it") << QByteArray("exit 0") << true;
-    QTest::addRow("nothing opens such things") << QByteArray("exit 3") << false;
-    QTest::addRow("the launcher is missing") << QByteArray() << false;
-    QTest::addRow("the launcher crashes") << QByteArray("kill -SEGV $$") << false;
-    QTest::addRow("the application runs in the foreground") << QByteArray("exec sleep 5") << true;
+    QTest::addColumn<int>("settleMs");
+    // A launcher that ends is given far longer than any start takes, however busy the machine; one
+    // that runs on in the foreground is taken for opened at a settle time it cannot end within.
+    QTest::addRow("a handler took it") << QByteArray("exit 0") << true << 20000;
+    QTest::addRow("nothing opens such things") << QByteArray("exit 3") << false << 20000;
+    QTest::addRow("the launcher is missing") << QByteArray() << false << 20000;
+    QTest::addRow("the launcher crashes") << QByteArray("kill -SEGV $$") << false << 20000;
+    QTest::addRow("the application runs in the foreground") << QByteArray("exec sleep 5") << true << 300;
 }
 
 void tst_DesktopOpener::answersByHowTheLauncherEnds()
 {
     QFETCH(QByteArray, script);
     QFETCH(bool, opened);
+    QFETCH(int, settleMs);
     const test::TempHome home;
     DesktopOpener &opener = DesktopOpener::shared();
     opener.setProgramForTesting(openerScript(home, script));
-    opener.setSettleMsForTesting(300);
+    opener.setSettleMsForTesting(settleMs);
     QObject receiver;
     std::optional<bool> answer;
     int answers = 0;

@@ -33,21 +33,28 @@ private slots:
         QVERIFY(!overlapped);
     }
 
+    // Work handed in now runs before work handed in earlier for later, and that waits out its delay.
     void delayedWorkWaitsItsTurn()
     {
         SerialQueue queue(QStringLiteral("test.delay"));
         QStringList seen;
+        QSemaphore opened;
+        QSemaphore lateRan;
+        // The queue is held until both are in: however long handing them in takes (the delayed work
+        // may well be due by then), the order is the queue's alone.
+        queue.async([&opened] { opened.acquire(); });
         QElapsedTimer timer;
         timer.start();
         qint64 ranAfter = 0;
         queue.asyncAfter(std::chrono::milliseconds(150), [&] {
             seen.append(QStringLiteral("late"));
             ranAfter = timer.elapsed();
+            lateRan.release();
         });
         queue.async([&] { seen.append(QStringLiteral("now")); });
-        queue.sync([] {});
-        QCOMPARE(seen, QStringList{QStringLiteral("now")});
-        QTRY_COMPARE(seen.size(), 2);
+        opened.release();
+        QVERIFY(lateRan.tryAcquire(1, 20000));
+        QCOMPARE(seen, (QStringList{QStringLiteral("now"), QStringLiteral("late")}));
         QVERIFY(ranAfter >= 140);
     }
 

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -177,23 +178,22 @@ void tst_MeetingAlerts::aBurstOfChangesRefreshesOnce()
     PlannerWorld w;
     MeetingAlerts alerts(w.centre);
     QSignalSpy refreshed(&alerts, &MeetingAlerts::refreshed);
-    QElapsedTimer gap;
-    qint64 longest = 0;
+    // Five changes over longer than the debounce, with the loop still between them: its timer cannot
+    // fire before the last is in, however slow the machine, and one that each change did not start
+    // again would be long due by then.
     for (int lead = 1; lead <= 5; ++lead) {
-        if (lead > 1) {
-            QTest::qWait(100);
-            longest = std::max(longest, gap.elapsed());
-        }
+        if (lead > 1) QThread::msleep(200);
         alerts.setLead(lead);
-        gap.start();
-        QCOMPARE(refreshed.size(), 0);
     }
-    // A timer as long as the debounce, started after the last change, ends after the refresh.
-    bool waited = false;
-    QTimer::singleShot(MeetingAlerts::debounceMs, [&] { waited = true; });
-    QVERIFY(QTest::qWaitFor([&] { return waited && refreshed.size() >= 1; }, 8000));
-    QTest::qWait(50);
-    if (longest >= 500) QSKIP("the machine stalled between two changes; the burst was not one");
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QCOMPARE(refreshed.size(), 0);
+    QVERIFY(refreshed.wait(8000));
+    // The debounce after the last change, less the moment between its start and this timer's.
+    QVERIFY2(sinceLast.elapsed() >= MeetingAlerts::debounceMs - 10,
+             qPrintable(QString::number(sinceLast.elapsed())));
+    // No second refresh follows within another debounce.
+    QTest::qWait(MeetingAlerts::debounceMs);
     QCOMPARE(refreshed.size(), 1);
     QCOMPARE(Defaults::standard().intValue(QStringLiteral("alerts.lead")), std::optional<qint64>(5));
 }

@@ -19,6 +19,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <ctime>
 #include <unistd.h>
@@ -247,15 +248,19 @@ void tst_CalendarStore::noticesDebounced()
     QTRY_VERIFY(store->loaded());
     QSignalSpy finished(store.get(), &CalendarStore::loadFinished);
     QSignalSpy syncs(store.get(), &CalendarStore::syncCountChanged);
+    // Ten notices over a second, far longer than the debounce, with the loop still between them: its
+    // timer cannot fire before the last is in, however slow the machine, and one that each notice did
+    // not start again would be long due by then.
     for (int i = 0; i < 10; ++i) {
+        if (i > 0) QThread::msleep(100);
         emit store->eventStore().changed();
-        QTest::qWait(100);
-        QCOMPARE(store->syncCount(), 0);
     }
     QElapsedTimer sinceLast;
     sinceLast.start();
     QTRY_COMPARE(store->syncCount(), 1);
-    QVERIFY(sinceLast.elapsed() >= 240); // 350 ms after the last notice, less the last wait's slack
+    // The debounce after the last notice, less the moment between its start and this timer's.
+    QVERIFY2(sinceLast.elapsed() >= CalendarStore::debounceMs - 10,
+             qPrintable(QString::number(sinceLast.elapsed())));
     QTRY_COMPARE(finished.count(), 1);
     QTest::qWait(400);
     QCOMPARE(store->syncCount(), 1);

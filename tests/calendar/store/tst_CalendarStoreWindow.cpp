@@ -82,9 +82,14 @@ void tst_CalendarStoreWindow::ensureWindow()
     QCOMPARE(store->windowStart(), start);
     QCOMPARE(store->windowEnd(), end);
     const bool moved = start != inBerlin(2025, 3, 1) || end != inBerlin(2025, 5, 29);
+    // A moved window is loaded, however long the worker takes; no second load follows, nor one for a
+    // window that stayed.
+    if (moved) {
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
+    }
     QTest::qWait(150);
     QCOMPARE(finished.count(), moved ? 1 : 0);
-    if (moved) QCOMPARE(store->loadedRange(), std::optional(CalendarStore::Range{start, end}));
 }
 
 void tst_CalendarStoreWindow::windowLetsFarDaysGo_data()

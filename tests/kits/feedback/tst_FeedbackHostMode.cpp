@@ -1,4 +1,5 @@
 #include "ComposerTestKit.h"
+#include "kits/feedback/FeedbackExternalHost.h"
 #include "platform/UrlHandoff.h"
 
 #include <QDir>
@@ -54,12 +55,13 @@ public:
     // Waits until standard error holds `line`.
     bool saysOnError(const QString &line, int timeoutMs = 8000)
     {
-        return QTest::qWaitFor(
-            [&] {
-                errors += QString::fromUtf8(process.readAllStandardError());
-                return errors.split(QLatin1Char('\n')).contains(line);
-            },
-            timeoutMs);
+        return QTest::qWaitFor([&] { return hasSaidOnError(line); }, timeoutMs);
+    }
+    // Whether standard error, as far as it has come in, holds `line`.
+    bool hasSaidOnError(const QString &line)
+    {
+        errors += QString::fromUtf8(process.readAllStandardError());
+        return errors.split(QLatin1Char('\n')).contains(line);
     }
     [[nodiscard]] int composersOpened()
     {
@@ -161,11 +163,23 @@ void tst_FeedbackHostMode::composeAsksForASnapshotAndOpensWithIt()
 
 void tst_FeedbackHostMode::anUnansweredRequestOpensWithoutAPictureAfterThreeSeconds()
 {
+    const QString opened = QStringLiteral("composer idea none");
     Host host;
+    // Timed from before the ask goes out, so from before the harness starts its wait: a line read
+    // before `quietMs` had passed was written before then, however late this test comes to look.
+    // (A coarse timer may fire up to a twentieth early.)
+    constexpr qint64 quietMs = FeedbackExternalHost::snapshotTimeoutMs * 9 / 10;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     host.send(compose);
     QCOMPARE(host.next(), want(1));
-    QVERIFY(!host.saysOnError(QStringLiteral("composer idea none"), 2000));
-    QVERIFY(host.saysOnError(QStringLiteral("composer idea none"), 4000));
+    for (;;) {
+        const bool early = host.hasSaidOnError(opened);
+        if (sinceAsked.elapsed() >= quietMs) break;
+        QVERIFY2(!early, "the composer opened while the picture could still come");
+        QTest::qWait(20);
+    }
+    QVERIFY(host.saysOnError(opened));
     // A late answer is ignored.
     host.send(answer(1, test::composerJpeg()));
     QTest::qWait(300);

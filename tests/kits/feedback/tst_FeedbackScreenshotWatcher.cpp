@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -18,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -37,7 +37,8 @@ bool fakeProcess(const QTemporaryDir &proc, const QString &pid, const QByteArray
 }
 
 // A screenshot folder in a fresh home with a started watcher on it, the clock running `offset` ms ahead
-// of the real one (files are stamped by the real one), the log lines and screenshot calls collected.
+// of the real one (files are stamped by the real one) or standing at `stopped`, the log lines and
+// screenshot calls collected.
 class WatcherWorld
 {
 public:
@@ -45,7 +46,8 @@ public:
     // screenshot folder set for the test, made before the start; `{}`: the desktop's own, not made.
     explicit WatcherWorld(bool active = true, bool helperAtStart = false, const QString &procRoot = {},
                           const std::optional<QString> &shots = QStringLiteral("Pictures/Screenshots"))
-        : clock([this] { return QDateTime::currentDateTime().addMSecs(offset); }), helper(helperAtStart)
+        : clock([this] { return stopped ? *stopped : QDateTime::currentDateTime().addMSecs(offset); }),
+          helper(helperAtStart)
     {
         if (shots) {
             folder = QDir(home.path()).filePath(*shots);
@@ -83,12 +85,20 @@ public:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes.isEmpty() ? test::encoded(test::gradientImage(40, 30), "png") : bytes);
     }
+    // When the file was made, as the watcher reads it.
+    [[nodiscard]] QDateTime made(const QString &relative) const
+    {
+        const QFileInfo file(QDir(folder).filePath(relative));
+        const QDateTime born = file.birthTime();
+        return born.isValid() ? born : file.lastModified();
+    }
     // Waits out a batch and more.
     static void settle() { QTest::qWait(Watcher::batchMs * 3); }
 
     test::FeedbackWorld feedback;
     test::TempHome &home = feedback.home;
     qint64 offset = 0;
+    std::optional<QDateTime> stopped;
     Clock::Override clock;
     QString folder;
     bool helper;
@@ -301,13 +311,16 @@ void tst_FeedbackScreenshotWatcher::screenshotsCloseTogetherCountOnce()
     QFETCH(qint64, apartMs);
     QFETCH(int, calls);
     WatcherWorld world;
-    QElapsedTimer real;
-    real.start();
+    // The clock stands still, set from the first picture's stamp: the two are judged `apartMs` apart
+    // whatever the real time between them, and the second a second short of the end of the fresh
+    // window after the first was made, so it is fresh too, however long it is in coming.
+    const qint64 secondAtMs = qint64(Watcher::freshFileSeconds - 1) * 1000;
     world.write(QStringLiteral("first.png"));
+    world.stopped = world.made(QStringLiteral("first.png")).addMSecs(secondAtMs - apartMs);
     QTRY_COMPARE(world.calls, 1);
-    // The clock moves on by the gap while the files keep the real time: the second stays fresh.
-    world.offset = apartMs - real.elapsed();
+    world.stopped = world.stopped->addMSecs(apartMs);
     world.write(QStringLiteral("second.png"));
+    if (calls > 1) QTRY_COMPARE(world.calls, calls);
     WatcherWorld::settle();
     QCOMPARE(world.calls, calls);
 }
@@ -345,17 +358,22 @@ void tst_FeedbackScreenshotWatcher::whileAToolRunsTheActivityAtItsAppearanceDeci
     QFETCH(int, quitMsBeforeCapture);
     QFETCH(int, calls);
     auto world = std::make_unique<WatcherWorld>(true, toolAtStart);
+    // The picture is written first, so that the clock can stand still at times set from its stamp; the
+    // watcher looks at it only when the loop next turns, once the tool has come and gone below.
+    world->write(QStringLiteral("a.png"));
+    const QDateTime capture = world->made(QStringLiteral("a.png"));
     if (!toolAtStart) {
         world->helper = true;
         world->watcher.helperMaybeChanged();
         world->active = false;
     }
     if (quitMsBeforeCapture >= 0) {
+        world->stopped = capture.addMSecs(-quitMsBeforeCapture);
         world->helper = false;
         world->watcher.helperMaybeChanged();
-        world->offset = quitMsBeforeCapture;
     }
-    world->write(QStringLiteral("a.png"));
+    world->stopped = capture;
+    if (calls > 0) QTRY_COMPARE(world->calls, calls);
     WatcherWorld::settle();
     QCOMPARE(world->calls, calls);
 }

@@ -3,10 +3,14 @@
 #include "platform/WakeWatcher.h"
 #include "support/SlowKeychain.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
-#include <algorithm>
+#include <atomic>
+#include <memory>
 
 using namespace tessel;
 using namespace tessel::menubar;
@@ -24,6 +28,70 @@ QJsonObject meeting(const QString &id, const QString &start)
             {QStringLiteral("title"), QStringLiteral("Meeting ") + id},
             {QStringLiteral("start"), start}};
 }
+
+// A secret service as slow as one that takes its time, which also watches the main thread: every call
+// off it lasts `slowMs` and, however long that takes on a busy machine, until the main thread's loop has
+// turned twice more since the call came in (`turns`, counted by a timer there). A main thread that
+// waited for a call would never turn: the call then gives up after `stuckMs`, counted in `stuck`, so the
+// test fails rather than hangs. A call on the main thread itself counts in `Keychain::guiThreadCalls()`.
+class LoopWatchingKeychain : public KeychainBackend
+{
+public:
+    static constexpr int slowMs = 2000;
+    static constexpr int stuckMs = 10000;
+
+    LoopWatchingKeychain(std::shared_ptr<MemoryKeychain> store, std::shared_ptr<std::atomic<int>> turns)
+        : m_store(std::move(store)), m_turns(std::move(turns))
+    {
+    }
+    KeychainResult read(const KeychainItem &item) override
+    {
+        wait();
+        return m_store->read(item);
+    }
+    KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label) override
+    {
+        wait();
+        return m_store->add(item, data, label);
+    }
+    int update(const KeychainItem &item, const QByteArray &data) override
+    {
+        wait();
+        return m_store->update(item, data);
+    }
+    int remove(const KeychainItem &item) override
+    {
+        wait();
+        return m_store->remove(item);
+    }
+    [[nodiscard]] bool persistent() const override { return true; }
+    [[nodiscard]] QString name() const override { return QStringLiteral("loop-watching-test"); }
+    [[nodiscard]] int stuck() const { return m_stuck; }
+    [[nodiscard]] int calls() const { return m_calls; }
+
+private:
+    void wait()
+    {
+        ++m_calls;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) return;
+        const int since = m_turns->load();
+        QElapsedTimer slow;
+        slow.start();
+        const QDeadlineTimer stuck(stuckMs);
+        while (m_turns->load() < since + 2 || slow.elapsed() < slowMs) {
+            if (stuck.hasExpired()) {
+                ++m_stuck;
+                return;
+            }
+            QThread::msleep(5);
+        }
+    }
+
+    std::shared_ptr<MemoryKeychain> m_store;
+    std::shared_ptr<std::atomic<int>> m_turns;
+    std::atomic<int> m_stuck{0};
+    std::atomic<int> m_calls{0};
+};
 } // namespace
 
 // The refresh cycle: trading, pulling, the failure table, 401s, expiry, triggers, sign-in and sign-out.
@@ -101,20 +169,16 @@ void tst_CalendarFeedCycle::slowKeychainNeverHoldsTheMainThread()
     world.goodTrade(QStringLiteral("sess-1"), QStringLiteral("a@b.example"));
     world.prefsAnswer({{QStringLiteral("lead"), 5}});
     world.eventsAnswer({meeting(QStringLiteral("m1"), QStringLiteral("2025-03-14T11:00:00Z"))});
-    // A keychain that takes two seconds over every call, as a slow secret service does.
-    Keychain::setBackend(std::make_shared<test::SlowKeychain>(world.keychain, 2000));
-    const int guiCallsBefore = Keychain::guiThreadCalls();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
+    // A keychain that takes two seconds over every call, as a slow secret service does, and that sees
+    // the main thread's loop turn while each call is on its way.
+    auto turns = std::make_shared<std::atomic<int>>(0);
     QTimer pulse;
     pulse.setInterval(10);
-    connect(&pulse, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    connect(&pulse, &QTimer::timeout, [turns] { ++*turns; });
     pulse.start();
+    const auto slow = std::make_shared<LoopWatchingKeychain>(world.keychain, turns);
+    Keychain::setBackend(slow);
+    const int guiCallsBefore = Keychain::guiThreadCalls();
 
     QVERIFY(world.cycle(60000));
     // The trade, the vault and the pulls all happened, and the main thread never stood still for them.
@@ -124,7 +188,8 @@ void tst_CalendarFeedCycle::slowKeychainNeverHoldsTheMainThread()
     QCOMPARE(world.keychain->find(QString::fromLatin1(SessionVault::service), QStringLiteral("session"))
                  .has_value(),
              true);
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QVERIFY(slow->calls() > 0);
+    QCOMPARE(slow->stuck(), 0);
     QCOMPARE(Keychain::guiThreadCalls(), guiCallsBefore);
     Keychain::setBackend(world.keychain);
 }
