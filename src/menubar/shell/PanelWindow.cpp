@@ -1,7 +1,5 @@
 #include "menubar/shell/PanelWindow.h"
 
-#include "calendar/shell/Notice.h"
-#include "calendar/shell/NoticeToast.h"
 #include "menubar/alerts/SoftShadow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelView.h"
@@ -34,9 +32,6 @@ PanelWindow::PanelWindow(bool composited)
     m_scroll->setWidgetResizable(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll);
-    // The shared notice shows at the foot of the panel too, over whatever part of the view is there:
-    // a launch with the tray icon alone has no other place to say a setting was not saved.
-    new calendar::NoticeToast(calendar::Notice::shared(), m_scroll);
 }
 
 void PanelWindow::setView(PanelView *view)
