@@ -15,6 +15,11 @@
 
 namespace tessel::menubar {
 
+namespace {
+// The windows keep their frames in the settings ("frame.TesselCalendarMain"), also when they open.
+constexpr const char *settingsNoticeFramePrefix = "frame.";
+} // namespace
+
 SettingsSaveNotice::SettingsSaveNotice() : m_place(new ChangePlace(this)) {}
 
 void SettingsSaveNotice::install()
@@ -50,7 +55,9 @@ calendar::Notice *SettingsSaveNotice::noticeOf(const QWidget *window)
 void SettingsSaveNotice::changed(const QString &key)
 {
     if (QThread::currentThread() != thread()) return;
-    if (QWidget *window = m_place->now())
+    // A window's frame is no setting the person changed, even when a key press opened that window.
+    QWidget *window = key.startsWith(QLatin1String(settingsNoticeFramePrefix)) ? nullptr : m_place->now();
+    if (window)
         m_changedIn.insert(key, window);
     else
         m_changedIn.remove(key);

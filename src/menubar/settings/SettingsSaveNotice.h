@@ -22,7 +22,9 @@ class ChangePlace;
 // suite cannot be written is said at the foot of the window it was made in (the calendar window and
 // its sheets, the Settings window, the tray panel), every time, in the notice that window draws: the
 // calendar window's shared notice, or the Settings window's and the panel's own, which carry this
-// sentence alone. A retry of the same changes says nothing, and a write that went through ends it.
+// sentence alone. A retry of the same changes says nothing, and a write that went through ends it. The
+// frames the windows keep in the settings are no change the person made, even when their key press
+// opened the window.
 //
 // A failure of changes nobody made there (a launch at login, with the tray icon alone) is said once
 // for a run of failures, in the window the person is in, or held until a window that draws a notice

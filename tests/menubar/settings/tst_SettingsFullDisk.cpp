@@ -1,5 +1,6 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeView.h"
+#include "calendar/settings/LaunchClock.h"
 #include "calendar/settings/SettingsToggle.h"
 #include "calendar/sheets/SettingsColumn.h"
 #include "calendar/sheets/SettingsView.h"
@@ -157,6 +158,7 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     test::FullDisk disk(home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     Defaults::reopenAll();
+    calendar::ShellDelay::Timeline timeline;
     SettingsSaveNotice::install(); // as the application does at launch
     QStringList said;
     calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
@@ -201,6 +203,9 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 3, 20000);
     QCOMPARE(said.last(), sentence);
+    // Its time over, the notice goes.
+    timeline.advance(calendar::Notice::plainShownMs);
+    QCOMPARE(fullDiskToasts(window, sentence), 0);
     window->hide();
     calendar::Notice::setAnnouncer({});
 }
@@ -215,7 +220,8 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade_data()
 // The calendar window and the settings window open side by side on a full disk, after the run's first
 // failure was said: each change the person makes is said at the foot of the window it was made in (in
 // the calendar window above its settings sheet), and not in the other; again when the first notice has
-// gone; a change the program makes meanwhile says nothing more.
+// gone. A change the program makes meanwhile, or the frame a window keeps as the person opens it, says
+// nothing more.
 void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
 {
     QFETCH(QString, where);
@@ -234,30 +240,22 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
     const std::function<bool()> personWas = PersonGate::isActive();
     PersonGate::isActive() = [] { return false; };
+    calendar::LaunchClock::_resetForTests();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->pointer = [] { return QPoint(500, 300); };
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
 
-    // Both windows open, the calendar window with its settings sheet.
+    // The calendar window opens; the disk fills, and a change the program makes (on a worker, where no
+    // person acts) begins the run of failures, said once.
     delegate->showMainWindow();
     QWidget *calendarWindow = delegate->window();
     QVERIFY(calendarWindow);
     QVERIFY(QTest::qWaitForWindowExposed(calendarWindow));
     QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::HomeView *>(), 20000);
-    calendarWindow->findChild<calendar::HomeView *>()->state().setSheet(calendar::HomeState::Sheet::settings);
-    QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::SettingsView *>(), 20000);
-    auto *sheet = calendarWindow->findChild<calendar::SettingsView *>();
-    QTRY_VERIFY(sheet->isVisible());
-    SettingsWindow::shared().show(SettingsTab::general);
-    QWidget *settingsWindow = SettingsWindow::shared().window();
-    QVERIFY(QTest::qWaitForWindowExposed(settingsWindow));
-    const QString shade = QStringLiteral("Shade weekends");
-    QVERIFY(fullDiskRow(settingsWindow, shade));
+    // Its launch done: the time it took is kept before any key is pressed.
+    QTRY_VERIFY_WITH_TIMEOUT(defaults.contains(QLatin1String(calendar::LaunchClock::key)), 20000);
     QVERIFY(defaults.sync());
-
-    // The disk fills; a change the program makes (on a worker, where no person acts) begins the run of
-    // failures, said once.
     QVERIFY(disk.fill());
     const QString sentence = QString::fromLatin1(fullDiskSentence);
     const QString programKey = QStringLiteral("test.written.by.the.program");
@@ -269,6 +267,33 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
     timeline.advance(calendar::Notice::plainShownMs);
     QVERIFY(!fullDiskSaidIn(calendarWindow, sentence));
+
+    // The person opens the Settings window from the calendar window's keys: the frame it keeps in the
+    // settings could not be saved either, but it is no setting they changed, and nothing is said.
+    calendarWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(calendarWindow));
+    QTest::keyClick(calendarWindow, Qt::Key_Comma, Qt::ControlModifier);
+    QWidget *settingsWindow = SettingsWindow::shared().window();
+    QVERIFY(settingsWindow && settingsWindow->isVisible());
+    // The window manager places it while what the key set going has not all run yet.
+    QVERIFY(!defaults.contains(QLatin1String(SettingsWindow::frameKey)));
+    settingsWindow->move(settingsWindow->pos() + QPoint(16, 16));
+    QVERIFY(defaults.contains(QLatin1String(SettingsWindow::frameKey)));
+    QVERIFY(QTest::qWaitForWindowExposed(settingsWindow));
+    QVERIFY(!defaults.sync());
+    QCoreApplication::processEvents();
+    QCOMPARE(said.size(), 1);
+    SettingsWindow::shared().show(SettingsTab::general);
+    const QString shade = QStringLiteral("Shade weekends");
+    QVERIFY(fullDiskRow(settingsWindow, shade));
+    // And the calendar window's settings sheet.
+    calendarWindow->findChild<calendar::HomeView *>()->state().setSheet(calendar::HomeState::Sheet::settings);
+    QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::SettingsView *>(), 20000);
+    auto *sheet = calendarWindow->findChild<calendar::SettingsView *>();
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY(!defaults.sync());
+    QCoreApplication::processEvents();
+    QCOMPARE(said.size(), 1);
     QVERIFY(!fullDiskSaidIn(settingsWindow, sentence));
 
     QWidget *here = where == QLatin1String("calendar window") ? calendarWindow : settingsWindow;
