@@ -1,5 +1,6 @@
 #include "menubar/shell/PanelWindow.h"
 
+#include "calendar/shell/Notice.h"
 #include "menubar/alerts/SoftShadow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelView.h"
@@ -45,6 +46,12 @@ void PanelWindow::setView(PanelView *view)
     if (!view) return;
     m_scroll->setWidget(view);
     m_scroll->verticalScrollBar()->setValue(0);
+    // The view has grown by its notice's row (and the window with it, as far as the screen lets it):
+    // where it must scroll, its foot comes into sight, with the notice and the footer under it.
+    connect(&view->notice(), &calendar::Notice::changed, this, [this] {
+        if (m_view && m_view->notice().text() && scrolls())
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+    });
     // The window's edge and scroll bar take the view's light or dark scheme.
     Theme::markOwnScheme(*this);
     setPalette(view->palette());

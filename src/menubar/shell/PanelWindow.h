@@ -16,7 +16,8 @@ class PanelView;
 // soft shadow `shadowMargin` wide; where none runs it is opaque to its edges and has the border alone
 // (a translucent window would show black there). Tells when it hides and when its view changed height.
 // Its edge and scroll bar take the light or dark scheme of the view in it. The view draws its own
-// notice.
+// notice above its footer; while the notice shows in a panel that scrolls (a small screen), the panel
+// shows its foot, so the notice and the footer are both in sight.
 class PanelWindow : public QWidget
 {
     Q_OBJECT

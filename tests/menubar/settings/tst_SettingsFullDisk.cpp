@@ -33,6 +33,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <thread>
@@ -54,6 +56,7 @@ private slots:
     void theWindowSaysSoAtEachChange();
     void aChangeIsSaidWhereItWasMade_data();
     void aChangeIsSaidWhereItWasMade();
+    void thePanelSaysSoAboveItsFooter_data();
     void thePanelSaysSoAboveItsFooter();
     void aFailureAtLaunchIsSaidWhenThePersonLooks_data();
     void aFailureAtLaunchIsSaidWhenThePersonLooks();
@@ -329,10 +332,19 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     calendar::Notice::setAnnouncer({});
 }
 
+void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter_data()
+{
+    QTest::addColumn<int>("screenHeight");
+    QTest::addRow("room to grow") << 4000;
+    QTest::addRow("a small screen: the panel scrolls, at its foot") << 480;
+}
+
 // The tray panel on a full disk: alerts turned on from its footer cannot be saved, and the panel says
-// so in a row of its own above the footer, over none of its controls, the panel growing by it.
+// so in a row of its own above the footer, over none of its controls. With room it grows by the row;
+// on a small screen, where it scrolls, the notice and the footer are both in sight.
 void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
 {
+    QFETCH(int, screenHeight);
     test::resetPanelTest();
     test::FeedWorld world;
     Defaults &defaults = Defaults::standard();
@@ -351,18 +363,21 @@ void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
     QStringList said;
     calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
 
-    // The panel as the application places it: as tall as its view, growing with it.
+    // The panel as the application places it: as tall as its view, as far as the screen lets it.
     PanelWindow window(false);
     auto *view = new PanelView(world.feed, *state, [] {});
     window.setView(view);
-    window.onViewResized = [&window] { window.resize(window.panelSize(4000)); };
-    window.resize(window.panelSize(4000));
+    window.onViewResized = [&window, screenHeight] { window.resize(window.panelSize(screenHeight)); };
+    window.resize(window.panelSize(screenHeight));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.scrolls(), screenHeight < 4000);
+    QScrollBar *bar = window.scrollArea()->verticalScrollBar();
+    // On the small screen the person scrolls down to the footer.
+    bar->setValue(bar->maximum());
     QVERIFY(view->footer()->showsNotice());
     PanelButton *turnOn = view->footer()->button(QStringLiteral("Turn on"));
     QVERIFY(turnOn);
-    const int heightBefore = window.height();
 
     QVERIFY(disk.fill());
     test::click(turnOn);
@@ -374,26 +389,32 @@ void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
     for (calendar::NoticeToast *t : window.findChildren<calendar::NoticeToast *>())
         if (t->isVisible()) toast = t;
     QVERIFY(toast);
-    const QRect shown(toast->mapTo(&window, QPoint(0, 0)), toast->size());
-    // In the window, whole, and over none of the panel's controls: the footer's buttons least of all.
-    QVERIFY(window.rect().contains(shown));
-    QList<QWidget *> controls = view->focusOrder();
+    const auto inWindow = [&window](const QWidget *widget) {
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    const QRect shown = inWindow(toast);
+    const QRect sight = inWindow(window.scrollArea()->viewport());
+    // In sight, whole, and over none of the panel's controls: the footer's buttons least of all, which
+    // are in sight below it.
+    QVERIFY(sight.contains(shown));
+    const QList<QWidget *> controls = view->focusOrder();
     QVERIFY(controls.contains(view->footer()->button(QStringLiteral("Open Tessel Calendar"))));
     QVERIFY(controls.contains(view->footer()->button(QStringLiteral("gear"))));
-    for (QWidget *control : std::as_const(controls)) {
-        const QRect at(control->mapTo(&window, QPoint(0, 0)), control->size());
+    for (QWidget *control : controls) {
+        const QRect at = inWindow(control);
         QVERIFY2(!at.intersects(shown),
                  qPrintable(control->objectName() + QLatin1Char(' ') + control->accessibleName() +
                             QStringLiteral(" lies under it")));
-        // Nothing pushed out of the panel either.
-        QVERIFY2(window.rect().contains(at), qPrintable(control->accessibleName()));
+        // With room, nothing is pushed out of the panel; scrolling, the footer stays in sight.
+        if (!window.scrolls() || view->footer()->isAncestorOf(control))
+            QVERIFY2(sight.contains(at), qPrintable(control->accessibleName()));
     }
-    QVERIFY(window.height() > heightBefore - 1);
+    QCOMPARE(window.scrolls(), screenHeight < 4000);
     // It goes after its time, and the panel takes its height back.
-    const int heightWith = window.height();
+    const int viewWith = view->height();
     timeline.advance(calendar::Notice::plainShownMs);
     QCOMPARE(fullDiskToasts(&window, sentence), 0);
-    QTRY_VERIFY(window.height() < heightWith);
+    QTRY_VERIFY(view->height() < viewWith);
     window.hide();
     calendar::Notice::setAnnouncer({});
 }
