@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -471,6 +472,7 @@ Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
         return Outcome::busy;
     }
     QStringList adopted;
+    QStringList untold;
     bool tell = false;
     bool fresh = false;
     {
@@ -495,6 +497,17 @@ Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
             if (fresh) m_failureTold = false;
             tell = !m_failureTold && QCoreApplication::instance() != nullptr;
             if (tell) m_failureTold = true;
+            // Each change is told once, with its key, at the first failure that carried it: the person
+            // hears of every change that could not be saved, and of no retry.
+            if (QCoreApplication::instance()) {
+                quint64 latest = m_toldRevision;
+                for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
+                    if (it.value() > m_toldRevision) untold.append(it.key());
+                    latest = std::max(latest, it.value());
+                }
+                m_toldRevision = latest;
+                untold.sort();
+            }
         }
     }
     // Whoever hears of the outcome may write again.
@@ -513,7 +526,7 @@ Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
     if (fresh)
         SystemLog::write(
             QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
-    if (tell) emit writeFailed(settingsNotSaved(error));
+    if (tell || !untold.isEmpty()) emit writeFailed(settingsNotSaved(error), untold, tell);
     // A file half edited is written once it reads again (its folder's watch says when).
     if (error != 0) retryIn(failedRetryMs);
     return Outcome::failed;

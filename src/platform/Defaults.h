@@ -46,10 +46,12 @@ namespace tessel {
 //
 // A write that fails keeps the changes in memory for the run and is tried again now and then (so
 // room made on a full disk saves them with nothing more done; the next change and the exit try too);
-// one system-log line gives its sentence ("The disk is full: defaults.json was not saved.") and
-// `writeFailed` tells the person's sentence ("The disk is full: your settings were not saved."),
-// once per run of failures with the same cause (a run that began before the application object
-// existed is told at the first failure after). A file that no longer reads as settings when a write
+// one system-log line gives its sentence ("The disk is full: defaults.json was not saved."), once per
+// run of failures with the same cause. `writeFailed` tells the person's sentence ("The disk is full:
+// your settings were not saved.") at the run's first failure (a run that began before the application
+// object existed is told at the first failure after), and again at each failed write that carries a
+// change no failed write had carried: each change made while the file cannot be written is told once
+// with its key, a retry of the same changes never. A file that no longer reads as settings when a write
 // comes (a hand edit half done) is not written over: the write fails and waits for the file to read
 // again.
 //
@@ -148,10 +150,11 @@ signals:
     // Changes made here reached the file. Emitted on the thread that wrote, while an application
     // object exists.
     void saved();
-    // A run of failed writes began (a new cause), or one that began before the application object
-    // existed failed again: `sentence` is for the person (`settingsNotSaved`). Emitted on the thread
-    // that wrote.
-    void writeFailed(const QString &sentence);
+    // A write failed that is news: `runBegan` when a run of failed writes began (a new cause), or one
+    // that began before the application object existed failed again; `keys` are the keys of the changes
+    // it carried that no earlier failure was told with (empty at a retry that only began the run's
+    // telling). `sentence` is for the person (`settingsNotSaved`). Emitted on the thread that wrote.
+    void writeFailed(const QString &sentence, const QStringList &keys, bool runBegan);
 
 private:
     enum class Outcome { written, busy, failed };
@@ -193,6 +196,7 @@ private:
     bool m_waitingForFile = false; // the last write found the file not reading as settings
     bool m_rereadScheduled = false;
     bool m_failureTold = false;            // `writeFailed` was emitted for the current run of failures
+    quint64 m_toldRevision = 0;            // the latest change a `writeFailed` was told with
     QFileSystemWatcher *m_watch = nullptr; // owning thread only
     QTimer *m_retry = nullptr;             // owning thread only
 };

@@ -43,6 +43,7 @@ private slots:
     void handEditIsTakenWhileRunning_data();
     void handEditIsTakenWhileRunning();
     void halfDoneHandEditIsNotWrittenOver();
+    void eachChangeNotSavedIsToldOnce();
     void handEditSurvivesAQuit();
 };
 
@@ -412,6 +413,46 @@ void tst_Defaults::halfDoneHandEditIsNotWrittenOver()
     QCOMPARE(fileValues(d.filePath()), expected);
     QCOMPARE(d.stringValue(QStringLiteral("theme")), std::optional<QString>(QStringLiteral("dark")));
     QVERIFY(d.lastWriteError().isEmpty());
+}
+
+// While the file cannot be written, each change is told once, with its key, at the first failed write
+// that carried it; the retries of the same changes tell nothing, and the log has one line for the run.
+void tst_Defaults::eachChangeNotSavedIsToldOnce()
+{
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("theme"), QStringLiteral("light"));
+    QVERIFY(d.sync());
+    QCoreApplication::processEvents();
+    const QByteArray halfDone(R"({"theme": "dark", )");
+    writeFile(d.filePath(), halfDone);
+    SettingsLog log;
+    QSignalSpy failed(&d, &Defaults::writeFailed);
+    const auto told = [&failed](qsizetype i) {
+        const QList<QVariant> signal = failed.at(i);
+        return std::make_pair(signal.value(1).toStringList(), signal.value(2).toBool());
+    };
+
+    // The first failure begins the run, with the change it carried.
+    d.setValue(QStringLiteral("alerts.sound"), true);
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(told(0), std::make_pair(QStringList{QStringLiteral("alerts.sound")}, true));
+    QCOMPARE(failed.at(0).value(0).toString(), Defaults::settingsNotSaved(0));
+    // A retry of the same change tells nothing.
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 1);
+    // Two more changes, one of a key already told: both are told, as changes, not as a new run.
+    d.setValue(QStringLiteral("week.start"), 2);
+    d.setValue(QStringLiteral("alerts.sound"), false);
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(told(1), std::make_pair(
+                          QStringList{QStringLiteral("alerts.sound"), QStringLiteral("week.start")}, false));
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(log.lines.size(), 1);
+    QCOMPARE(readFile(d.filePath()), halfDone);
 }
 
 void tst_Defaults::handEditSurvivesAQuit()

@@ -4,6 +4,8 @@
 #include "calendar/settings/CalendarsView.h"
 #include "calendar/settings/YourUsePage.h"
 #include "calendar/sheets/SettingsColumn.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/ViewHelpers.h"
 #include "calendar/store/CalendarStore.h"
@@ -64,6 +66,9 @@ SettingsView::SettingsView(CalendarStore &store, std::function<void()> dismiss, 
     actions.feedback = [this](FeedbackIntent intent) { m_feedbackIntent->setItem(intent); };
     m_column = new SettingsColumn(store, weather, std::move(actions), m_stack);
     m_stack->addWidget(m_column);
+    // The window's notice at the sheet's foot: the one at the window's own foot lies under the sheet
+    // (a setting changed here that could not be saved is said here).
+    new NoticeToast(Notice::shared(), this);
 }
 
 QWidget *SettingsView::currentPage() const

@@ -27,8 +27,8 @@ class WeatherStore;
 // the access previews and the weather primer open as sheets over this one (a cover over the window
 // where it has no sheet host),
 // and the feedback rows set the intent of the feedback composer's sheet (`feedbackIntent`), which
-// opens over this one once the hub has its snapshot. Everything it
-// shows is read from where it is kept; the sheet keeps only where it is. Main thread.
+// opens over this one once the hub has its snapshot. The window's shared notice shows at its foot.
+// Everything it shows is read from where it is kept; the sheet keeps only where it is. Main thread.
 class SettingsView : public QWidget
 {
     Q_OBJECT

@@ -100,11 +100,13 @@ protected:
         const bool soon = m_row->soon();
         QPainterPath capsule;
         const QRectF area(rect());
-        capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+        // Filled in the accent when the meeting is soon: with the focus it draws inside the ring.
+        const QRectF face = FocusRing::faceInside(*this, area);
+        capsule.addRoundedRect(face, face.height() / 2, face.height() / 2);
         painter.fillPath(capsule, soon ? Theme::accent() : Theme::accentSoft());
         painter.setPen(soon ? Theme::onAccent() : Theme::accentInk());
         painter.setFont(font());
-        painter.drawText(area, Qt::AlignCenter, text());
+        painter.drawText(face, Qt::AlignCenter, text());
         FocusRing::paint(painter, *this, area, area.height() / 2);
     }
 

@@ -21,4 +21,11 @@ void paint(QPainter &painter, const QWidget &widget, const QRectF &shape, qreal 
     painter.restore();
 }
 
+QRectF faceInside(const QWidget &widget, const QRectF &shape)
+{
+    if (!widget.hasFocus()) return shape;
+    const qreal inset = width + gap;
+    return shape.adjusted(inset, inset, -inset, -inset);
+}
+
 } // namespace tessel::menubar::FocusRing

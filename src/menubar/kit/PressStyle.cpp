@@ -50,12 +50,14 @@ void PressStyle::paintEvent(QPaintEvent *)
     p.scale(scale, scale);
     p.translate(-r.center());
 
+    // A filled capsule would hide the ring: with the focus it draws inside it.
+    const QRectF face = FocusRing::faceInside(*this, r);
     QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    capsule.addRoundedRect(face, face.height() / 2, face.height() / 2);
     p.fillPath(capsule, m_look.fill);
     p.setFont(m_look.font);
     p.setPen(m_look.text);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+    p.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text());
     if (amount > 0) {
         // Lower the brightness of everything drawn, inside the capsule only.
         QColor shade(0, 0, 0);

@@ -12,7 +12,7 @@ namespace tessel::menubar {
 // The join buttons of the alert card and banner: a filled capsule with its label. While pressed
 // the whole shrinks to 0.97 about its centre and darkens by 0.05, easing out over 0.12 s each way.
 // The alerts never give it the keyboard focus (their keys belong to the alert's panel); where a
-// view does (the tray panel), it shows the focus ring.
+// view does (the tray panel), it shows the focus ring, the capsule drawn inside it.
 class PressStyle : public QAbstractButton
 {
     Q_OBJECT

@@ -29,7 +29,7 @@ void DayCellPainter::paint(QPainter &painter, const QRectF &rect, const Cell &ce
         PanelPaint::line(painter, rect, cell.number,
                          PanelPaint::font(12.5, cell.today ? QFont::Bold : QFont::Normal), ink,
                          Qt::AlignCenter);
-        paintDots(painter, rect, cell, rect.height() - dayCellGridDotsFromBottom - dayCellGridDot,
+        paintDots(painter, rect, cell, rect.bottom() - dayCellGridDotsFromBottom - dayCellGridDot,
                   dayCellGridDot);
         return;
     }
@@ -38,10 +38,10 @@ void DayCellPainter::paint(QPainter &painter, const QRectF &rect, const Cell &ce
     const qreal lh = PanelPaint::lineHeight(letterFont);
     const qreal nh = PanelPaint::lineHeight(numberFont);
     const qreal gap = dayCellTileLineGap;
-    const qreal top = (rect.height() - (lh + gap + nh + gap + dayCellTileDot)) / 2;
-    PanelPaint::line(painter, QRectF(0, top, rect.width(), lh), cell.letter, letterFont,
+    const qreal top = rect.top() + (rect.height() - (lh + gap + nh + gap + dayCellTileDot)) / 2;
+    PanelPaint::line(painter, QRectF(rect.left(), top, rect.width(), lh), cell.letter, letterFont,
                      cell.today ? PanelPaint::withAlpha(white, 0.9) : Theme::ink2(), Qt::AlignCenter);
-    PanelPaint::line(painter, QRectF(0, top + lh + gap, rect.width(), nh), cell.number, numberFont,
+    PanelPaint::line(painter, QRectF(rect.left(), top + lh + gap, rect.width(), nh), cell.number, numberFont,
                      cell.today ? white : Theme::ink(), Qt::AlignCenter);
     paintDots(painter, rect, cell, top + lh + gap + nh + gap, dayCellTileDot);
 }
@@ -64,7 +64,7 @@ void DayCellPainter::paintDots(QPainter &painter, const QRectF &rect, const Cell
     if (cell.dots.isEmpty()) return;
     const qsizetype count = cell.dots.size();
     const qreal total = count * side + std::max<qsizetype>(0, count - 1) * dayCellDotGap;
-    qreal x = (rect.width() - total) / 2;
+    qreal x = rect.left() + (rect.width() - total) / 2;
     painter.setPen(Qt::NoPen);
     for (const QString &dot : cell.dots) {
         // On today's fill the dots turn white, whatever their calendar's colour.

@@ -1,6 +1,7 @@
 #include "menubar/panel/MonthCard.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -153,7 +154,7 @@ PanelButton *MonthCard::cell(int index)
     auto *button = new PanelButton(
         QSize(40, 32),
         [this, index](QPainter &p, const PanelButton &b) {
-            DayCellPainter::paint(p, QRectF(b.rect()), m_looks.value(index));
+            DayCellPainter::paint(p, FocusRing::faceInside(b, QRectF(b.rect())), m_looks.value(index));
         },
         [this, index] {
             // The day the cell shows at the click.

@@ -33,7 +33,12 @@ void PanelButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (m_painter) m_painter(painter, *this);
+    if (m_painter) {
+        // A face may clip or fade what it draws (a past meeting's block): the ring keeps its strength.
+        painter.save();
+        m_painter(painter, *this);
+        painter.restore();
+    }
     FocusRing::paint(painter, *this, QRectF(rect()), focusRadius);
 }
 

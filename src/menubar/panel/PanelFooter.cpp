@@ -1,6 +1,7 @@
 #include "menubar/panel/PanelFooter.h"
 
 #include "kits/feedback/TesselCalendarFeedback.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/Mark.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
@@ -99,9 +100,9 @@ PanelFooter::PanelFooter(std::function<void()> close, bool alertsOff, std::funct
         auto *button = new PanelButton(
             QSize(int(std::ceil(PanelPaint::textWidth(word, font))) + 24, 26),
             [word, font](QPainter &p, const PanelButton &b) {
-                PanelPaint::roundRect(p, QRectF(b.rect()), 8,
-                                      b.isDown() ? Theme::accent().darker(108) : Theme::accent());
-                PanelPaint::line(p, QRectF(b.rect()), word, font, Theme::onAccent(), Qt::AlignCenter);
+                const QRectF face = FocusRing::faceInside(b, QRectF(b.rect()));
+                PanelPaint::roundRect(p, face, 8, b.isDown() ? Theme::accent().darker(108) : Theme::accent());
+                PanelPaint::line(p, face, word, font, Theme::onAccent(), Qt::AlignCenter);
             },
             std::move(turnOn), m_notice);
         button->setObjectName(word);

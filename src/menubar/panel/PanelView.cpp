@@ -16,6 +16,7 @@
 #include "menubar/panel/NextRow.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelFooter.h"
+#include "menubar/panel/PanelNoticeRow.h"
 #include "menubar/panel/QuickAddRow.h"
 #include "menubar/panel/TimelineCard.h"
 #include "menubar/panel/WeekStrip.h"
@@ -89,6 +90,10 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     m_sections->setContentsMargins(14, 14, 14, 14);
     m_sections->setSpacing(12);
     m_root->addLayout(m_sections);
+    // Between the sections and the footer, which is always added after it.
+    m_noticeRow = new PanelNoticeRow(m_notice, this);
+    m_noticeRow->onResized = [this] { fitHeight(); };
+    m_root->addWidget(m_noticeRow);
 
     m_tick = new QTimer(this);
     m_tick->setInterval(tickMs);
@@ -458,6 +463,11 @@ void PanelView::rebuild()
         const QList<QWidget *> after = focusOrder();
         if (!after.isEmpty()) after.at(std::min(focused, after.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
+    fitHeight();
+}
+
+void PanelView::fitHeight()
+{
     m_root->invalidate();
     const int height = m_root->hasHeightForWidth() ? m_root->totalHeightForWidth(panelWidth)
                                                    : m_root->totalSizeHint().height();

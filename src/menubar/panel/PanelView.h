@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/shell/Notice.h"
 #include "menubar/feed/DayEvent.h"
 #include "menubar/panel/PanelModel.h"
 
@@ -18,12 +19,15 @@ namespace tessel::menubar {
 class AppState;
 class CalendarFeed;
 class PanelFooter;
+class PanelNoticeRow;
 
 // The dropdown under the tray icon, built fresh at every opening over the account feed and the app
 // state. Two layouts, chosen by "menubar.panel": "timeline" (week strip, the next meeting as a slim
 // row, the picked day's timeline, quick add) and "month" (the next meeting card, quick add, the month
 // card and the picked day's agenda); both end with the world clocks and the footer. Signed out, an
-// account block with the sign-in button replaces the meeting sections.
+// account block with the sign-in button replaces the meeting sections. The panel's own notice (a
+// setting changed here that could not be saved; never the calendar window's notices) takes a row of
+// its own above the footer while it shows, and the panel grows by it.
 //
 // Its own state is the shown month, the picked day, the events loaded for the month's grid and its
 // current time, refreshed every 30 seconds; everything else is derived again on each refresh, which
@@ -76,6 +80,9 @@ public:
     [[nodiscard]] QStringList sections() const;
     [[nodiscard]] QWidget *section(const QString &name) const;
     [[nodiscard]] PanelFooter *footer() const { return m_footer; }
+    // The notice the panel draws, and the row it shows in.
+    [[nodiscard]] calendar::Notice &notice() { return m_notice; }
+    [[nodiscard]] PanelNoticeRow *noticeRow() const { return m_noticeRow; }
     // Whether the panel draws dark.
     [[nodiscard]] bool dark() const { return m_dark; }
 
@@ -91,6 +98,8 @@ private:
     void rebuild();
     // Makes every section anew (a new colour scheme).
     void remake();
+    // Takes the height its sections, notice and footer need.
+    void fitHeight();
     QWidget *accountBlock();
     // The signed-out block's texts and button state in place; false when the button must come or go.
     bool refreshAccountBlock(QWidget *block);
@@ -98,6 +107,7 @@ private:
     // Arrows and Return, from the view or any of its controls; true when the key was used.
     bool panelKey(QKeyEvent *event);
 
+    calendar::Notice m_notice; // before the row that draws it
     CalendarFeed &m_feed;
     AppState &m_state;
     std::function<void()> m_close;
@@ -113,6 +123,7 @@ private:
     QVBoxLayout *m_root = nullptr;
     QList<QPointer<QWidget>> m_shown;
     PanelFooter *m_footer = nullptr;
+    PanelNoticeRow *m_noticeRow = nullptr;
     bool m_dark = false;
 };
 

@@ -1,6 +1,7 @@
 #include "menubar/panel/TimelineCard.h"
 
 #include "calendar/shell/TesselCalendarPrefs.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelActions.h"
@@ -219,7 +220,10 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 p.setClipPath(shape);
                 p.fillPath(shape, PanelPaint::withAlpha(c, 0.16));
                 p.fillRect(QRectF(0, 0, 3, r.height()), c);
-                if (g.near) PanelPaint::roundRect(p, r, 6, Qt::transparent, Theme::accent(), 1.5);
+                // The near meeting's outline stands inside the focus ring, not under it.
+                if (g.near)
+                    PanelPaint::roundRect(p, FocusRing::faceInside(b, r), 6, Qt::transparent, Theme::accent(),
+                                          1.5);
                 const qreal trailing = g.showJoin ? (g.wide ? 58 : 28) : 6;
                 const qreal pad = g.compact ? 1 : 4;
                 const qreal w = std::max<qreal>(0, r.width() - 9 - trailing);

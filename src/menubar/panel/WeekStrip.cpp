@@ -1,6 +1,7 @@
 #include "menubar/panel/WeekStrip.h"
 
 #include "kits/diagnostics/Stats.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayCellPainter.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -91,7 +92,7 @@ PanelButton *WeekStrip::cell(int index)
     auto *button = new PanelButton(
         QSize(36, 48),
         [this, index](QPainter &p, const PanelButton &b) {
-            DayCellPainter::paint(p, QRectF(b.rect()), m_looks.value(index));
+            DayCellPainter::paint(p, FocusRing::faceInside(b, QRectF(b.rect())), m_looks.value(index));
         },
         [this, index] {
             // The day the tile shows at the click.

@@ -133,8 +133,11 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     centred->addStretch(0);
     m_scroll->setWidget(ground);
     stack->addWidget(m_scroll, 1);
-    // What the calendar window says of a change (a setting that could not be saved) shows here too.
-    new calendar::NoticeToast(calendar::Notice::shared(), this);
+    // A setting changed here that could not be saved is said here; what the calendar window says of its
+    // own changes, with their Undo, stays in that window.
+    m_notice = new calendar::Notice;
+    m_notice->setParent(this);
+    new calendar::NoticeToast(*m_notice, this);
 
     // A control reached by the keyboard from outside the page (Tab from the tab bar, a focus given
     // back after a rebuild) scrolls into view, as one reached from inside it does.

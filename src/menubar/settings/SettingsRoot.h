@@ -9,6 +9,10 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace tessel::calendar {
+class Notice;
+}
+
 namespace tessel::menubar {
 
 class SettingsModel;
@@ -20,8 +24,9 @@ class SettingsTabButton;
 // scheme, anything else follows the desktop) to itself alone, through its palette, and builds the
 // page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
 // the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
-// the Alerts tab's turn-on card is judged when the page is built. The shared notice (a setting that
-// could not be saved) shows at its foot. Main thread; owned by its window (or a test).
+// the Alerts tab's turn-on card is judged when the page is built. A notice of its own shows at its
+// foot: that a setting could not be saved, and none of the calendar window's notices. Main thread;
+// owned by its window (or a test).
 class SettingsRoot : public QWidget
 {
     Q_OBJECT
@@ -47,6 +52,8 @@ public:
         return m_buttons.value(SettingsTabs::position(tab) - 1);
     }
     [[nodiscard]] QScrollArea *scroller() const { return m_scroll; }
+    // The notice drawn at its foot.
+    [[nodiscard]] calendar::Notice &notice() const { return *m_notice; }
     // The scheme the content shows: dark or not.
     [[nodiscard]] bool dark() const { return m_dark; }
     // How many times a page was built.
@@ -71,6 +78,7 @@ private:
     void selectTab(SettingsTab tab);
 
     SettingsModel &m_model;
+    calendar::Notice *m_notice = nullptr; // a child, made before the toast that draws it
     QWidget *m_bar = nullptr;
     QList<SettingsTabButton *> m_buttons; // in bar order
     QScrollArea *m_scroll = nullptr;

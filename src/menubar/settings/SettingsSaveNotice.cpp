@@ -2,31 +2,89 @@
 
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
+#include "menubar/settings/ChangePlace.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 #include <utility>
 
 namespace tessel::menubar {
 
-SettingsSaveNotice::SettingsSaveNotice() = default;
+namespace {
+// The windows keep their frames in the settings ("frame.TesselCalendarMain"), also when they open.
+constexpr const char *settingsNoticeFramePrefix = "frame.";
+} // namespace
+
+SettingsSaveNotice::SettingsSaveNotice() : m_place(new ChangePlace(this)) {}
 
 void SettingsSaveNotice::install()
 {
     static SettingsSaveNotice *installed = nullptr;
     if (installed) return;
     installed = new SettingsSaveNotice;
+    Defaults &settings = Defaults::standard();
+    // Where a change came from is known only while it is made: the signal comes on the thread that
+    // changed the value, and only the main thread's changes can be a person's.
+    QObject::connect(
+        &settings, &Defaults::changed, installed, [](const QString &key) { installed->changed(key); },
+        Qt::DirectConnection);
     // A write may fail on the thread that made it; the notice is told on its own thread.
-    QObject::connect(&Defaults::standard(), &Defaults::writeFailed, installed,
-                     [](const QString &sentence) { installed->failed(sentence); });
+    QObject::connect(&settings, &Defaults::writeFailed, installed,
+                     [](const QString &sentence, const QStringList &keys, bool runBegan) {
+                         installed->failed(sentence, keys, runBegan);
+                     });
 }
 
-void SettingsSaveNotice::failed(const QString &sentence)
+calendar::Notice *SettingsSaveNotice::noticeOf(const QWidget *window)
 {
+    if (!window) return nullptr;
+    calendar::Notice *notice = nullptr;
+    for (const calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>()) {
+        const QWidget *host = toast->parentWidget();
+        if (host && host->isVisible()) return &toast->notice();
+        if (!notice) notice = &toast->notice();
+    }
+    return notice;
+}
+
+void SettingsSaveNotice::changed(const QString &key)
+{
+    if (QThread::currentThread() != thread()) return;
+    // A window's frame is no setting the person changed, even when a key press opened that window.
+    QWidget *window = key.startsWith(QLatin1String(settingsNoticeFramePrefix)) ? nullptr : m_place->now();
+    if (window)
+        m_changedIn.insert(key, window);
+    else
+        m_changedIn.remove(key);
+}
+
+void SettingsSaveNotice::failed(const QString &sentence, const QStringList &keys, bool runBegan)
+{
+    // Each change the person made is said where they made it, once for each window.
+    QList<calendar::Notice *> told;
+    bool theirs = false;
+    for (const QString &key : keys) {
+        const QPointer<QWidget> window = m_changedIn.take(key);
+        if (!window) continue;
+        theirs = true;
+        calendar::Notice *notice = onScreen(window) ? noticeOf(window) : nullptr;
+        if (!notice || told.contains(notice)) continue;
+        told.append(notice);
+        notice->show(sentence, {});
+    }
+    if (!told.isEmpty()) {
+        // The person has heard it: nothing more to hold for this failure.
+        m_held.reset();
+        stopWatching();
+        return;
+    }
+    // A change nobody made in a window, or made in one gone since: once for a run of failures.
+    if (!runBegan && !theirs) return;
     m_held = sentence;
     sayWhenSeen();
     if (!m_held || m_watching) return;
@@ -62,10 +120,11 @@ void SettingsSaveNotice::sayWhenSeen()
         stopWatching();
         return;
     }
-    if (!noticeOnScreen()) return;
+    QWidget *window = windowOnScreen();
+    if (!window) return;
     const QString sentence = *std::exchange(m_held, std::nullopt);
     stopWatching();
-    calendar::Notice::shared().show(sentence, {});
+    noticeOf(window)->show(sentence, {});
 }
 
 void SettingsSaveNotice::stopWatching()
@@ -75,16 +134,25 @@ void SettingsSaveNotice::stopWatching()
     qApp->removeEventFilter(this);
 }
 
-bool SettingsSaveNotice::noticeOnScreen()
+bool SettingsSaveNotice::onScreen(const QWidget *window)
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->isMinimized()) continue;
-        for (const calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>()) {
-            const QWidget *host = toast->parentWidget();
-            if (&toast->notice() == &calendar::Notice::shared() && host && host->isVisible()) return true;
-        }
+    if (!window || !window->isVisible() || window->isMinimized()) return false;
+    for (const calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>()) {
+        const QWidget *host = toast->parentWidget();
+        if (host && host->isVisible()) return true;
     }
     return false;
+}
+
+QWidget *SettingsSaveNotice::windowOnScreen()
+{
+    for (QWidget *active : {QApplication::activePopupWidget(), QApplication::activeWindow()}) {
+        QWidget *window = ChangePlace::noticeWindow(active);
+        if (onScreen(window)) return window;
+    }
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (onScreen(window)) return window;
+    return nullptr;
 }
 
 } // namespace tessel::menubar

@@ -1,7 +1,6 @@
 #include "menubar/shell/PanelWindow.h"
 
 #include "calendar/shell/Notice.h"
-#include "calendar/shell/NoticeToast.h"
 #include "menubar/alerts/SoftShadow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelView.h"
@@ -34,9 +33,6 @@ PanelWindow::PanelWindow(bool composited)
     m_scroll->setWidgetResizable(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll);
-    // The shared notice shows at the foot of the panel too, over whatever part of the view is there:
-    // a launch with the tray icon alone has no other place to say a setting was not saved.
-    new calendar::NoticeToast(calendar::Notice::shared(), m_scroll);
 }
 
 void PanelWindow::setView(PanelView *view)
@@ -50,6 +46,12 @@ void PanelWindow::setView(PanelView *view)
     if (!view) return;
     m_scroll->setWidget(view);
     m_scroll->verticalScrollBar()->setValue(0);
+    // The view has grown by its notice's row (and the window with it, as far as the screen lets it):
+    // where it must scroll, its foot comes into sight, with the notice and the footer under it.
+    connect(&view->notice(), &calendar::Notice::changed, this, [this] {
+        if (m_view && m_view->notice().text() && scrolls())
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+    });
     // The window's edge and scroll bar take the view's light or dark scheme.
     Theme::markOwnScheme(*this);
     setPalette(view->palette());

@@ -15,8 +15,9 @@ class PanelView;
 // at a time in a scroll area inside a thin border. Where a compositor runs it is translucent around a
 // soft shadow `shadowMargin` wide; where none runs it is opaque to its edges and has the border alone
 // (a translucent window would show black there). Tells when it hides and when its view changed height.
-// Its edge and scroll bar take the light or dark scheme of the view in it. The shared notice shows at
-// its foot, as in every window.
+// Its edge and scroll bar take the light or dark scheme of the view in it. The view draws its own
+// notice above its footer; while the notice shows in a panel that scrolls (a small screen), the panel
+// shows its foot, so the notice and the footer are both in sight.
 class PanelWindow : public QWidget
 {
     Q_OBJECT

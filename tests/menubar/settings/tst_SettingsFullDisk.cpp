@@ -1,11 +1,21 @@
+#include "calendar/home/HomeState.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/settings/LaunchClock.h"
+#include "calendar/settings/SettingsToggle.h"
+#include "calendar/sheets/SettingsColumn.h"
+#include "calendar/sheets/SettingsView.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/ShellDelay.h"
 #include "calendar/store/EventStore.h"
 #include "menubar/clock/MenuBarClock.h"
+#include "menubar/feed/FeedTestWorld.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
+#include "menubar/panel/PanelButton.h"
+#include "menubar/panel/PanelFooter.h"
+#include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppState.h"
 #include "menubar/presence/PersonGate.h"
 #include "menubar/settings/AppearanceSettings.h"
@@ -13,15 +23,21 @@
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/AppDelegate.h"
 #include "menubar/shell/MainWindow.h"
+#include "menubar/shell/PanelWindow.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
 #include "support/FullDisk.h"
+#include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <thread>
 
 TESSEL_PRIVATE_MOUNTS()
 
@@ -30,13 +46,18 @@ using namespace tessel::menubar;
 
 // A setting changed in the settings window while the disk is full: the switch and the program keep
 // the new value for the run, the settings file stays byte for byte, and one log line gives the
-// sentence; once there is room again the next change writes it.
+// sentence; once there is room again the next change writes it. The person is told at each change, in
+// the window or panel it was made in.
 class tst_SettingsFullDisk : public QObject
 {
     Q_OBJECT
 private slots:
     void changeStaysInMemoryAndTheFileAsItWas();
-    void theWindowSaysSoOncePerRunOfFailures();
+    void theWindowSaysSoAtEachChange();
+    void aChangeIsSaidWhereItWasMade_data();
+    void aChangeIsSaidWhereItWasMade();
+    void thePanelSaysSoAboveItsFooter_data();
+    void thePanelSaysSoAboveItsFooter();
     void aFailureAtLaunchIsSaidWhenThePersonLooks_data();
     void aFailureAtLaunchIsSaidWhenThePersonLooks();
 };
@@ -49,6 +70,29 @@ Row *fullDiskRow(QWidget *page, const QString &label)
         if (r->isVisibleTo(page) && r->labelWidget()->text() == label) return r;
     return nullptr;
 }
+
+// Whether `window` shows `sentence` in a toast the person can see: no sheet or other part of the
+// window lies over its middle.
+bool fullDiskSaidIn(QWidget *window, const QString &sentence)
+{
+    if (!window || !window->isVisible()) return false;
+    for (calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>()) {
+        if (!toast->isVisible() || toast->lines().join(QLatin1Char(' ')) != sentence) continue;
+        if (window->childAt(toast->mapTo(window, toast->rect().center())) == toast) return true;
+    }
+    return false;
+}
+
+// Every visible toast of `window` that shows `sentence`.
+int fullDiskToasts(QWidget *window, const QString &sentence)
+{
+    int shown = 0;
+    for (calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>())
+        if (toast->isVisible() && toast->lines().join(QLatin1Char(' ')) == sentence) ++shown;
+    return shown;
+}
+
+constexpr const char *fullDiskSentence = "The disk is full: your settings were not saved.";
 } // namespace
 
 void tst_SettingsFullDisk::changeStaysInMemoryAndTheFileAsItWas()
@@ -106,9 +150,9 @@ void tst_SettingsFullDisk::changeStaysInMemoryAndTheFileAsItWas()
 }
 
 // The settings window on a full disk: a change that cannot be saved is said at the window's foot, as a
-// refused event save is in the calendar window, once for a run of failures; a change saved ends the
-// run, and the next failure is said again.
-void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
+// refused event save is in the calendar window, at each change; the retries of the same changes say
+// nothing. A change saved ends the run, and the next failure is said again.
+void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
 {
     test::TempHome home;
     Defaults &defaults = Defaults::standard();
@@ -117,6 +161,7 @@ void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
     test::FullDisk disk(home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     Defaults::reopenAll();
+    calendar::ShellDelay::Timeline timeline;
     SettingsSaveNotice::install(); // as the application does at launch
     QStringList said;
     calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
@@ -140,23 +185,237 @@ void tst_SettingsFullDisk::theWindowSaysSoOncePerRunOfFailures()
     QCOMPARE(said, QStringList{sentence});
     QCOMPARE(disk.files(), before);
 
-    // A second change on the full disk, and the retry the quit makes: nothing more is said.
+    // A second change on the full disk is said again; the retries the quit makes say nothing more.
     QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 20000);
+    QCOMPARE(said.last(), sentence);
     QVERIFY(!defaults.sync());
     QVERIFY(!defaults.sync());
     QCoreApplication::processEvents();
-    QCOMPARE(said, QStringList{sentence});
+    QCOMPARE(said.size(), 2);
+    QCOMPARE(disk.files(), before);
 
     // Room again: the next change is saved, and a later failure is a new run, said again.
     disk.makeRoom();
     QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
     QVERIFY(defaults.sync());
     QVERIFY(defaults.lastWriteError().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(said.size(), 2);
     QVERIFY(disk.fill());
     QTest::mouseClick(fullDiskRow(window, label)->trailing(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 3, 20000);
     QCOMPARE(said.last(), sentence);
+    // Its time over, the notice goes.
+    timeline.advance(calendar::Notice::plainShownMs);
+    QCOMPARE(fullDiskToasts(window, sentence), 0);
     window->hide();
+    calendar::Notice::setAnnouncer({});
+}
+
+void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addRow("the calendar window's settings sheet") << "calendar window";
+    QTest::addRow("the settings window") << "settings window";
+}
+
+// The calendar window and the settings window open side by side on a full disk, after the run's first
+// failure was said: each change the person makes is said at the foot of the window it was made in (in
+// the calendar window above its settings sheet), and not in the other; again when the first notice has
+// gone. A change the program makes meanwhile, or the frame a window keeps as the person opens it, says
+// nothing more.
+void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
+{
+    QFETCH(QString, where);
+    test::TempHome home;
+    QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("clock.owner"), true);
+    QVERIFY(defaults.sync());
+    test::FullDisk disk(home.home(), 4 * 1024 * 1024);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    Defaults::reopenAll();
+    // A notice of an earlier case has had its time.
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
+    calendar::ShellDelay::Timeline timeline;
+    QStringList said;
+    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    const std::function<bool()> personWas = PersonGate::isActive();
+    PersonGate::isActive() = [] { return false; };
+    calendar::LaunchClock::_resetForTests();
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->pointer = [] { return QPoint(500, 300); };
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+
+    // The calendar window opens; the disk fills, and a change the program makes (on a worker, where no
+    // person acts) begins the run of failures, said once.
+    delegate->showMainWindow();
+    QWidget *calendarWindow = delegate->window();
+    QVERIFY(calendarWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(calendarWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::HomeView *>(), 20000);
+    // Its launch done: the time it took is kept before any key is pressed.
+    QTRY_VERIFY_WITH_TIMEOUT(defaults.contains(QLatin1String(calendar::LaunchClock::key)), 20000);
+    QVERIFY(defaults.sync());
+    QVERIFY(disk.fill());
+    const QString sentence = QString::fromLatin1(fullDiskSentence);
+    const QString programKey = QStringLiteral("test.written.by.the.program");
+    const auto programChange = [&defaults, &programKey](int value) {
+        std::thread([&defaults, &programKey, value] { defaults.setValue(programKey, value); }).join();
+    };
+    programChange(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
+    timeline.advance(calendar::Notice::plainShownMs);
+    QVERIFY(!fullDiskSaidIn(calendarWindow, sentence));
+
+    // The person opens the Settings window from the calendar window's keys: the frame it keeps in the
+    // settings could not be saved either, but it is no setting they changed, and nothing is said.
+    calendarWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(calendarWindow));
+    QTest::keyClick(calendarWindow, Qt::Key_Comma, Qt::ControlModifier);
+    QWidget *settingsWindow = SettingsWindow::shared().window();
+    QVERIFY(settingsWindow && settingsWindow->isVisible());
+    // The window manager places it while what the key set going has not all run yet.
+    QVERIFY(!defaults.contains(QLatin1String(SettingsWindow::frameKey)));
+    settingsWindow->move(settingsWindow->pos() + QPoint(16, 16));
+    QVERIFY(defaults.contains(QLatin1String(SettingsWindow::frameKey)));
+    QVERIFY(QTest::qWaitForWindowExposed(settingsWindow));
+    QVERIFY(!defaults.sync());
+    QCoreApplication::processEvents();
+    QCOMPARE(said.size(), 1);
+    SettingsWindow::shared().show(SettingsTab::general);
+    const QString shade = QStringLiteral("Shade weekends");
+    QVERIFY(fullDiskRow(settingsWindow, shade));
+    // And the calendar window's settings sheet.
+    calendarWindow->findChild<calendar::HomeView *>()->state().setSheet(calendar::HomeState::Sheet::settings);
+    QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::SettingsView *>(), 20000);
+    auto *sheet = calendarWindow->findChild<calendar::SettingsView *>();
+    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY(!defaults.sync());
+    QCoreApplication::processEvents();
+    QCOMPARE(said.size(), 1);
+    QVERIFY(!fullDiskSaidIn(settingsWindow, sentence));
+
+    QWidget *here = where == QLatin1String("calendar window") ? calendarWindow : settingsWindow;
+    QWidget *there = here == calendarWindow ? settingsWindow : calendarWindow;
+    const auto change = [&] {
+        if (here == calendarWindow)
+            QTest::mouseClick(sheet->column()->expandedToggle(), Qt::LeftButton, {},
+                              sheet->column()->expandedToggle()->rect().center());
+        else
+            QTest::mouseClick(fullDiskRow(settingsWindow, shade)->trailing(), Qt::LeftButton);
+    };
+    for (int round = 1; round <= 2; ++round) {
+        // The person changes a setting: said where it was made, and there alone.
+        change();
+        QTRY_VERIFY_WITH_TIMEOUT(fullDiskSaidIn(here, sentence), 20000);
+        QCOMPARE(said.size(), 1 + round);
+        QCOMPARE(said.last(), sentence);
+        QCOMPARE(fullDiskToasts(there, sentence), 0);
+        // The program's own change, and a retry, while the disk is still full: nothing more is said.
+        programChange(round);
+        QVERIFY(!defaults.sync());
+        QCoreApplication::processEvents();
+        QCOMPARE(said.size(), 1 + round);
+        // The notice has its time and goes.
+        timeline.advance(calendar::Notice::plainShownMs);
+        QVERIFY(!fullDiskSaidIn(here, sentence));
+    }
+
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->hide();
+    delegate.reset();
+    PersonGate::isActive() = personWas;
+    calendar::Notice::setAnnouncer({});
+}
+
+void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter_data()
+{
+    QTest::addColumn<int>("screenHeight");
+    QTest::addRow("room to grow") << 4000;
+    QTest::addRow("a small screen: the panel scrolls, at its foot") << 480;
+}
+
+// The tray panel on a full disk: alerts turned on from its footer cannot be saved, and the panel says
+// so in a row of its own above the footer, over none of its controls. With room it grows by the row;
+// on a small screen, where it scrolls, the notice and the footer are both in sight.
+void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
+{
+    QFETCH(int, screenHeight);
+    test::resetPanelTest();
+    test::FeedWorld world;
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("menubar.panel"), QStringLiteral("month"));
+    world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
+    world.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    state->setMacOn(false);
+    QVERIFY(defaults.sync());
+    test::FullDisk disk(world.home.home(), 4 * 1024 * 1024);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    Defaults::reopenAll();
+    SettingsSaveNotice::install(); // as the application does at launch
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
+    calendar::ShellDelay::Timeline timeline;
+    QStringList said;
+    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+
+    // The panel as the application places it: as tall as its view, as far as the screen lets it.
+    PanelWindow window(false);
+    auto *view = new PanelView(world.feed, *state, [] {});
+    window.setView(view);
+    window.onViewResized = [&window, screenHeight] { window.resize(window.panelSize(screenHeight)); };
+    window.resize(window.panelSize(screenHeight));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.scrolls(), screenHeight < 4000);
+    QScrollBar *bar = window.scrollArea()->verticalScrollBar();
+    // On the small screen the person scrolls down to the footer.
+    bar->setValue(bar->maximum());
+    QVERIFY(view->footer()->showsNotice());
+    PanelButton *turnOn = view->footer()->button(QStringLiteral("Turn on"));
+    QVERIFY(turnOn);
+
+    QVERIFY(disk.fill());
+    test::click(turnOn);
+    const QString sentence = QString::fromLatin1(fullDiskSentence);
+    QTRY_VERIFY_WITH_TIMEOUT(fullDiskToasts(&window, sentence) == 1, 20000);
+    QCOMPARE(said, QStringList{sentence});
+    QVERIFY(!view->footer()->showsNotice());
+    calendar::NoticeToast *toast = nullptr;
+    for (calendar::NoticeToast *t : window.findChildren<calendar::NoticeToast *>())
+        if (t->isVisible()) toast = t;
+    QVERIFY(toast);
+    const auto inWindow = [&window](const QWidget *widget) {
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    const QRect shown = inWindow(toast);
+    const QRect sight = inWindow(window.scrollArea()->viewport());
+    // In sight, whole, and over none of the panel's controls: the footer's buttons least of all, which
+    // are in sight below it.
+    QVERIFY(sight.contains(shown));
+    const QList<QWidget *> controls = view->focusOrder();
+    QVERIFY(controls.contains(view->footer()->button(QStringLiteral("Open Tessel Calendar"))));
+    QVERIFY(controls.contains(view->footer()->button(QStringLiteral("gear"))));
+    for (QWidget *control : controls) {
+        const QRect at = inWindow(control);
+        QVERIFY2(!at.intersects(shown),
+                 qPrintable(control->objectName() + QLatin1Char(' ') + control->accessibleName() +
+                            QStringLiteral(" lies under it")));
+        // With room, nothing is pushed out of the panel; scrolling, the footer stays in sight.
+        if (!window.scrolls() || view->footer()->isAncestorOf(control))
+            QVERIFY2(sight.contains(at), qPrintable(control->accessibleName()));
+    }
+    QCOMPARE(window.scrolls(), screenHeight < 4000);
+    // It goes after its time, and the panel takes its height back.
+    const int viewWith = view->height();
+    timeline.advance(calendar::Notice::plainShownMs);
+    QCOMPARE(fullDiskToasts(&window, sentence), 0);
+    QTRY_VERIFY(view->height() < viewWith);
+    window.hide();
     calendar::Notice::setAnnouncer({});
 }
 
