@@ -1,5 +1,6 @@
 #include "calendar/shell/WideSidebar.h"
 
+#include "calendar/entry/EntryTemplateRow.h"
 #include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
@@ -248,6 +249,11 @@ void WideSidebar::setEntryOpen(bool open)
             Notice::shared().show(text, std::move(undo));
         });
         m_entrySlot->layout()->addWidget(m_entry);
+        // Made after the window, it joined its Tab order at the end: it goes back to the column's top.
+        QList<QWidget *> controls{m_entry->field()};
+        for (EntryTemplateRow *row : m_entry->templateRows())
+            controls << row;
+        TabChain::place(m_entrySlot, controls);
     } else if (!open && m_entry) {
         m_entry->hide();
         m_entry->deleteLater();

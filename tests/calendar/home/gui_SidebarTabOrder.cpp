@@ -1,3 +1,6 @@
+#include "calendar/entry/EntryStore.h"
+#include "calendar/entry/EntryTemplateRow.h"
+#include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/home/DupeWorld.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/shell/ChromeButton.h"
@@ -20,6 +23,7 @@
 #include "support/ShotFolder.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -210,7 +214,7 @@ bool tabSettled(const HomeWorld &world, const WideSidebar &side)
 // plus through the brief, the duplicates card and every row of the up-next list to "Ask AI", and
 // Shift+Tab walks it back, whichever of them were made last; the list's scroll view is never the
 // focus and brings each row Tab comes to into view. So it stays after the store reloads and after the
-// person pages.
+// person pages. Quick entry, opened, leads the column.
 class gui_SidebarTabOrder : public QObject
 {
     Q_OBJECT
@@ -223,6 +227,7 @@ private slots:
     void cleanupTestCase() { MorningBrief::setAnyHourForTests(std::nullopt); }
     void tabWalksTheColumn_data();
     void tabWalksTheColumn();
+    void quickEntryLeadsTheColumn();
 };
 
 void gui_SidebarTabOrder::tabWalksTheColumn_data()
@@ -297,6 +302,50 @@ void gui_SidebarTabOrder::tabWalksTheColumn()
     tabWalkBothWays(side);
     if (QTest::currentTestFailed()) return;
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("5-walked-again.png"))));
+}
+
+void gui_SidebarTabOrder::quickEntryLeadsTheColumn()
+{
+    test::ShotFolder shots(QStringLiteral("gui_SidebarTabOrder-entry"));
+    HomeWorld world;
+    writeDupes(world);
+    EventTemplate standup;
+    standup.title = QStringLiteral("Standup");
+    EventTemplate lunch;
+    lunch.title = QStringLiteral("Lunch");
+    lunch.hour = 12;
+    EntryStore::setTemplates({standup, lunch});
+    DupeWindow w(world.makeStore(), QSize(1366, 768));
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    WideSidebar &side = *w.sidebar();
+    QTRY_VERIFY(side.briefCard());
+    QTRY_VERIFY(tabSettled(world, side));
+
+    // The plus opens quick entry at the column's top with the keys in its field.
+    dupeClick(side.header()->addButton());
+    QTRY_VERIFY(side.quickEntry());
+    QuickEntryPanel &entry = *side.quickEntry();
+    QTRY_VERIFY(entry.field()->hasFocus());
+    QTRY_COMPARE(entry.templateRows().size(), 2);
+    QTRY_VERIFY(entry.templateRows().constLast()->isVisible());
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("1-entry.png"))));
+
+    // Tab walks the field, the two templates, then the month header; Shift+Tab walks back.
+    const QList<TabStop> column{{entry.templateRows()[0], QStringLiteral("template Standup")},
+                                {entry.templateRows()[1], QStringLiteral("template Lunch")},
+                                {side.header()->titleButton(), QStringLiteral("the month's title")}};
+    const QList<TabStop> forth =
+        tabWalk(side, entry.field(), side.header()->titleButton(), QStringLiteral("Tab"), column);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(tabNames(forth), tabNames(column));
+    const QList<TabStop> backward{{entry.templateRows()[1], QStringLiteral("template Lunch")},
+                                  {entry.templateRows()[0], QStringLiteral("template Standup")},
+                                  {entry.field(), QStringLiteral("the entry's field")}};
+    const QList<TabStop> back =
+        tabWalk(side, side.header()->titleButton(), entry.field(), QStringLiteral("shift+Tab"), backward);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(tabNames(back), tabNames(backward));
 }
 
 QTEST_MAIN(gui_SidebarTabOrder)
