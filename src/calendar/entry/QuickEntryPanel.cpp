@@ -14,6 +14,7 @@
 #include "calendar/store/CalendarWriter.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Clock.h"
+#include "platform/TabChain.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -245,6 +246,8 @@ void QuickEntryPanel::rebuildTemplates()
         m_templatesColumn->addWidget(row);
         m_rows.append(row);
     }
+    // Made after the field, at the end of the window's Tab order: they come right after it.
+    TabChain::follow(m_field, {m_rows.cbegin(), m_rows.cend()});
 }
 
 void QuickEntryPanel::refresh()

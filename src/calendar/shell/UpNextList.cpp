@@ -9,6 +9,7 @@
 #include "calendar/shell/SidebarRow.h"
 #include "calendar/weather/WeatherStore.h"
 #include "platform/Clock.h"
+#include "platform/TabChain.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +60,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     m_headers.clear();
     m_pills.clear();
     m_rows.clear();
+    m_controls.clear();
     m_empty = nullptr;
     m_pending.clear();
     ++m_generation;
@@ -84,6 +86,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
                     connect(pill, &QAbstractButton::clicked, this, opener(occurrence));
                     flow->addWidget(pill);
                     m_pills.append(pill);
+                    m_controls.append(pill);
                 }
                 QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
                 policy.setHeightForWidth(true);
@@ -101,6 +104,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
                 connect(row, &QAbstractButton::clicked, this, opener(occurrence));
                 column->insertWidget(place(), row);
                 m_rows.append(row);
+                m_controls.append(row);
                 return 1;
             });
         }
@@ -131,6 +135,8 @@ void UpNextList::buildBatch()
     int made = 0;
     while (!m_pending.isEmpty() && made < batchRows)
         made += m_pending.takeFirst()();
+    // Made after the window, they joined its Tab order at the end.
+    if (made > 0) TabChain::place(this, m_controls);
     if (m_pending.isEmpty()) return;
     QTimer::singleShot(0, this, [this, generation = m_generation] {
         if (generation == m_generation) buildBatch();

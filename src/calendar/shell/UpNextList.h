@@ -21,8 +21,8 @@ class SidebarRow;
 // only which rows run at `now` differs, those rows redraw in place, and a minute that changes none of
 // them keeps every row untouched. Fourteen
 // busy days hold hundreds of rows: the first screenful is made at once and the rest a batch per turn
-// of the event loop, so a load never holds the window up. Owned by the sidebar's scroll view; main
-// thread.
+// of the event loop, so a load never holds the window up. However late they are made, Tab reaches the
+// pills and rows where the list stands, in its order. Owned by the sidebar's scroll view; main thread.
 class UpNextList : public QWidget
 {
     Q_OBJECT
@@ -50,6 +50,7 @@ private:
     QList<SidebarDayHeader *> m_headers;
     QList<SidebarPill *> m_pills;
     QList<SidebarRow *> m_rows;
+    QList<QWidget *> m_controls; // the pills and rows in the list's order, for the Tab order
     ChromeText *m_empty = nullptr;
     // The pieces of the list not made yet, in order; each adds one header, pill row or row.
     QList<std::function<int()>> m_pending;

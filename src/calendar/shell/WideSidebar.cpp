@@ -1,5 +1,6 @@
 #include "calendar/shell/WideSidebar.h"
 
+#include "calendar/entry/EntryTemplateRow.h"
 #include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
@@ -22,6 +23,7 @@
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/understanding/EventKindStore.h"
+#include "calendar/understanding/MorningBriefButton.h"
 #include "calendar/understanding/MorningBriefCard.h"
 #include "calendar/understanding/TravelMode.h"
 #include "calendar/weather/WeatherFormat.h"
@@ -29,7 +31,9 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/MotionPreference.h"
+#include "platform/TabChain.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -123,6 +127,9 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The rows take the keyboard, not the view around them; the view follows the row Tab comes to,
+    // from within the list or from outside it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_upNext = new UpNextList([this](const Occurrence &occurrence) {
         if (m_actions.onOpen) m_actions.onOpen(occurrence);
     });
@@ -169,6 +176,9 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
         if (isVisible()) m_store.reload(false);
     });
     connect(&CloudFill::shared(), &CloudFill::behindChanged, this, &WideSidebar::refreshNote);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *to) {
+        if (to && m_upNext->isAncestorOf(to)) m_scroll->ensureWidgetVisible(to);
+    });
     connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
         if (key == QLatin1String(TesselTheme::sidebarKey)) applyStyle();
     });
@@ -239,6 +249,11 @@ void WideSidebar::setEntryOpen(bool open)
             Notice::shared().show(text, std::move(undo));
         });
         m_entrySlot->layout()->addWidget(m_entry);
+        // Made after the window, it joined its Tab order at the end: it goes back to the column's top.
+        QList<QWidget *> controls{m_entry->field()};
+        for (EntryTemplateRow *row : m_entry->templateRows())
+            controls << row;
+        TabChain::place(m_entrySlot, controls);
     } else if (!open && m_entry) {
         m_entry->hide();
         m_entry->deleteLater();
@@ -343,6 +358,10 @@ void WideSidebar::refreshBrief()
             },
             m_briefSlot);
         m_briefSlot->layout()->addWidget(m_briefCard);
+        // Made after the window, its buttons joined its Tab order at the end: they go back where the
+        // brief stands.
+        TabChain::place(m_briefSlot,
+                        {m_briefCard->foldButton(), m_briefCard->dismissButton(), m_briefCard->askButton()});
     }
     m_briefSlot->setVisible(brief.has_value());
 }

@@ -36,8 +36,10 @@ class WeekdayRow;
 // behind, the morning brief, the duplicates card, the up-next list of fourteen days (scrolling, taking
 // the height left), a hairline and the bottom bar. The card and the list share the room under the
 // brief: the card is bounded there so that the list keeps today's first rows in view, and the card's
-// pairs scroll inside it. Its look follows "theme.sidebar": "flat" on the window's ground, "dark" in
-// the dark palette whatever the window's scheme, else ("shaded") raised.
+// pairs scroll inside it. Tab walks the column top to bottom, whenever its sections make their controls
+// (the brief and the list after loads, quick entry when it opens); the list's scroll view takes no Tab
+// stop of its own and scrolls to the row Tab comes to. Its look follows "theme.sidebar": "flat" on the
+// window's ground, "dark" in the dark palette whatever the window's scheme, else ("shaded") raised.
 // While it is on screen it keeps the day marks of the three month grids around the shown month
 // loaded, holds today and the days its list and duplicate scan read (45) loaded in the store wherever
 // the views page, scans for duplicates after every load of the store (and reloads the store when a

@@ -11,6 +11,7 @@
 #include "calendar/understanding/DuplicatesPaint.h"
 #include "platform/LocaleDates.h"
 #include "platform/MotionPreference.h"
+#include "platform/TabChain.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -251,20 +252,12 @@ void DuplicatesCard::rebuild(bool animate)
 void DuplicatesCard::chainControls()
 {
     // Controls made now join the window's chain at its end, after whatever the host made since the
-    // card (its list of days, say): they go back after the last control that comes before the card.
-    QWidget *before = previousInFocusChain();
-    while (before != this && (isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
-        before = before->previousInFocusChain();
-    if (before == this) return;
+    // card (its list of days, say): they go back where the card stands.
     QList<QWidget *> controls{m_header};
     for (DuplicateRow *row : std::as_const(m_rows))
         controls << row->showOnceButton() << row->keepBothButton();
     controls << m_more;
-    for (QWidget *control : std::as_const(controls)) {
-        if (!control) continue;
-        QWidget::setTabOrder(before, control);
-        before = control;
-    }
+    TabChain::place(this, controls);
 }
 
 int DuplicatesCard::headerHeight(int width) const

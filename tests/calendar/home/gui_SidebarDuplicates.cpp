@@ -1,3 +1,4 @@
+#include "calendar/home/DupeWorld.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
@@ -12,6 +13,8 @@
 #include "calendar/understanding/DuplicatesButton.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/understanding/DuplicatesHeader.h"
+#include "calendar/understanding/MorningBriefButton.h"
+#include "calendar/understanding/MorningBriefCard.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
@@ -25,125 +28,18 @@
 
 using namespace tessel;
 using namespace tessel::calendar;
-using test::berlin;
+using test::cutBy;
+using test::dupeClick;
+using test::dupeKey;
+using test::dupePairs;
+using test::DupeWindow;
+using test::dupeXdo;
 using test::HomeWorld;
+using test::writeDupes;
 
 namespace {
-// Look-alike pairs on each of the days after today: the card offers "Show 17 more".
-constexpr int dupePairs = 19;
 // Today's list keeps at least its header and this many of today's rows in view.
 constexpr int todayRowsKept = 3;
-
-void dupeXdo(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
-}
-
-void dupeKey(const QString &keys)
-{
-    dupeXdo({QStringLiteral("key"), keys});
-}
-
-void dupeClick(const QWidget *widget)
-{
-    const QPoint global = widget->mapToGlobal(widget->rect().center());
-    dupeXdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    dupeXdo({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Today is Wednesday 11 March 2026, 10:30 in Berlin: four meetings still to come today, and on each
-// of the next days one meeting written twice under two spellings of its title.
-void writeDupes(const HomeWorld &world)
-{
-    const QDate today = world.now.date();
-    const QStringList titles{QStringLiteral("Standup"), QStringLiteral("Design review"),
-                             QStringLiteral("Lunch with Ann"), QStringLiteral("Write the tests")};
-    for (int i = 0; i < titles.size(); ++i) {
-        const QDateTime start = berlin(today.year(), today.month(), today.day(), 11 + 2 * i);
-        world.write(
-            test::HomeEvent(QStringLiteral("today-%1").arg(i), titles[i], start, start.addSecs(3600)));
-    }
-    for (int day = 1; day <= dupePairs; ++day) {
-        const QDate on = today.addDays(day);
-        const QDateTime start = berlin(on.year(), on.month(), on.day(), 9);
-        world.write(test::HomeEvent(QStringLiteral("atlas-%1").arg(day), QStringLiteral("Atlas review"),
-                                    start, start.addSecs(3600)));
-        world.write(test::HomeEvent(QStringLiteral("atlas-copy-%1").arg(day), QStringLiteral("Atlas-Review!"),
-                                    start, start.addSecs(3600)));
-    }
-}
-
-// The calendar window over a screen of the given size: the home view fills a window that takes the
-// screen less the tray host's strip and the window manager's frame, as a maximized window would.
-struct DupeWindow
-{
-    DupeWindow(CalendarStore &store, QSize screen)
-    {
-        HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
-        Defaults::standard().setValue(QString::fromLatin1(HomeState::sidebarKey), true);
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        home = new HomeView(store, &window);
-        column->addWidget(home);
-        window.setWindowTitle(QStringLiteral("Duplicates in the sidebar"));
-        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect whole = QGuiApplication::primaryScreen()->geometry();
-        m_room = QRect(available.topLeft(), screen - (whole.size() - available.size()));
-        window.resize(m_room.size());
-        window.move(m_room.topLeft());
-        window.show();
-        window.activateWindow();
-    }
-    ~DupeWindow()
-    {
-        HomeView::setLaunchArgumentsForTests(std::nullopt);
-        for (const char *key : {HomeState::wideViewKey, HomeState::sidebarKey})
-            Defaults::standard().remove(QString::fromLatin1(key));
-    }
-    // Shown and active, its frame (title bar and borders) inside the room the screen gives.
-    [[nodiscard]] bool ready()
-    {
-        if (!QTest::qWaitForWindowActive(&window)) return false;
-        const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
-                             window.geometry().top() - window.frameGeometry().top(),
-                             window.frameGeometry().right() - window.geometry().right(),
-                             window.frameGeometry().bottom() - window.geometry().bottom());
-        window.resize(m_room.size().shrunkBy(frame));
-        window.move(m_room.topLeft());
-        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 5000);
-    }
-    [[nodiscard]] WideSidebar *sidebar() const
-    {
-        return home->wideLayout() ? home->wideLayout()->sidebar() : nullptr;
-    }
-    QWidget window;
-    HomeView *home;
-
-private:
-    QRect m_room;
-};
-
-// Where a widget is cut off: by which of its ancestors up to the window (a scroll view's viewport
-// among them). Empty when the whole widget shows.
-QString cutBy(const QWidget *widget)
-{
-    const QRect own = widget->rect();
-    for (const QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
-        const QRect there(widget->mapTo(above, own.topLeft()), own.size());
-        if (!above->rect().contains(there))
-            return QStringLiteral("%1 (%2) cut by %3 %4 at %5,%6 %7x%8")
-                .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
-                     QString::fromLatin1(above->metaObject()->className()), above->objectName())
-                .arg(there.x())
-                .arg(there.y())
-                .arg(above->width())
-                .arg(above->height());
-        if (above->isWindow()) break;
-    }
-    return {};
-}
 
 // What today's list fails to show: its header and its first rows, whole. Empty when all shows.
 QString todayCut(const WideSidebar &side)
@@ -235,9 +131,15 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     QTRY_COMPARE(todayCut(side), QString());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("2-open.png"))));
 
-    // Tab from the month header's plus comes to the card's header, then walks the two pairs to
-    // "Show 17 more", each control whole in view.
+    // Tab from the month header's plus comes, past the morning brief's two buttons, to the card's
+    // header, then walks the two pairs to "Show 17 more", each control whole in view.
     side.header()->addButton()->setFocus(Qt::TabFocusReason);
+    QVERIFY(side.briefCard());
+    for (QWidget *control : {static_cast<QWidget *>(side.briefCard()->foldButton()),
+                             static_cast<QWidget *>(side.briefCard()->dismissButton())}) {
+        dupeKey(QStringLiteral("Tab"));
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+    }
     dupeKey(QStringLiteral("Tab"));
     QTRY_VERIFY(card.foldingHeader()->hasFocus());
     QSet<const QWidget *> reached{card.foldingHeader()};
