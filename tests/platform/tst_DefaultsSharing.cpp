@@ -46,7 +46,7 @@ namespace {
 // How long a holder keeps the settings folder locked when nobody tells it to let go: far past anything
 // the test asks of it, and short of the test's own end, so a write that waited for the lock ends and the
 // test says so.
-constexpr int holdMs = 120000;
+constexpr int holdMs = 45000;
 // A holder's exit code when it let go by itself, untold.
 constexpr int holderLetGoUntold = 2;
 

@@ -553,7 +553,7 @@ private slots:
                 ++finished;
             });
         }
-        const bool over = QTest::qWaitFor([&] { return finished == connections; }, 120000);
+        const bool over = QTest::qWaitFor([&] { return finished == connections; }, 90000);
         for (std::thread &sender : senders)
             sender.join();
         QVERIFY(over);
