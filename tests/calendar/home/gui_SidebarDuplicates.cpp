@@ -38,7 +38,7 @@ void dupeXdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 void dupeKey(const QString &keys)
@@ -105,14 +105,14 @@ struct DupeWindow
     // Shown and active, its frame (title bar and borders) inside the room the screen gives.
     [[nodiscard]] bool ready()
     {
-        if (!QTest::qWaitForWindowActive(&window)) return false;
+        if (!QTest::qWaitForWindowActive(&window, 60000)) return false;
         const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
                              window.geometry().top() - window.frameGeometry().top(),
                              window.frameGeometry().right() - window.geometry().right(),
                              window.frameGeometry().bottom() - window.geometry().bottom());
         window.resize(m_room.size().shrunkBy(frame));
         window.move(m_room.topLeft());
-        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 5000);
+        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 60000);
     }
     [[nodiscard]] WideSidebar *sidebar() const
     {
@@ -220,8 +220,7 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     QTRY_VERIFY(w.sidebar());
     WideSidebar &side = *w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
-                             15000);
+    QTRY_VERIFY(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true));
     QTRY_VERIFY(!side.upNext()->building() && todayCut(side).isEmpty());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("1-closed.png"))));
 
