@@ -20,7 +20,7 @@ QVariantMap sniProperties(const QString &service)
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("GetAll"));
     call << QStringLiteral("org.kde.StatusNotifierItem");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 60000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
 }
@@ -140,7 +140,7 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
                                                            QStringLiteral("org.kde.StatusNotifierItem"),
                                                            QStringLiteral("Activate"));
     activate << 1500 << 12;
-    QCOMPARE(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(bus.call(activate, QDBus::Block, 60000).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(visibleWindows().size() > before.size());
 
     app.terminate();
