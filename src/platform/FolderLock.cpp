@@ -33,12 +33,19 @@ FolderLock::FolderLock(const QString &folder, int attempts)
         }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return; // no locks on this file system
+        if (busyForTests()) busyForTests()(folder);
         if (attempt + 1 >= attempts) {
             m_state = State::busy;
             return;
         }
         lockPause();
     }
+}
+
+std::function<void(const QString &folder)> &FolderLock::busyForTests()
+{
+    static std::function<void(const QString &folder)> hook;
+    return hook;
 }
 
 FolderLock::~FolderLock()

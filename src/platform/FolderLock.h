@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessel {
 
 // An exclusive lock on a folder, between this program's own writers (other processes and other
@@ -30,6 +32,10 @@ public:
     [[nodiscard]] State state() const { return m_state; }
     // Held, or nothing to hold on this file system: the write may go on.
     [[nodiscard]] bool mayWrite() const { return m_state != State::busy; }
+
+    // Runs each time a try finds the folder held elsewhere, before the pause or the answer `busy`
+    // (tests count the tries, or let the holder go there).
+    static std::function<void(const QString &folder)> &busyForTests();
 
 private:
     int m_fd = -1;

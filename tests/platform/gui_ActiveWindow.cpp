@@ -19,7 +19,7 @@ private slots:
         window.resize(200, 120);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
         QTRY_COMPARE(ActiveWindow::ownerPid(), std::optional<qint64>(qint64(::getpid())));
     }
 

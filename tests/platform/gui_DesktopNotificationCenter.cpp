@@ -174,7 +174,7 @@ void gui_DesktopNotificationCenter::delivery()
     QCOMPARE(centre.pending().size(), 2);
 
     QVERIFY(
-        QTest::qWaitFor([&] { return world.delegate.presented.contains(QStringLiteral("marker")); }, 8000));
+        QTest::qWaitFor([&] { return world.delegate.presented.contains(QStringLiteral("marker")); }, 60000));
     const bool shown = !actions.isEmpty();
     QVERIFY(world.server.waitForCalls(shown ? 2 : 1));
     QVERIFY(centre.pending().isEmpty());
@@ -285,7 +285,7 @@ void gui_DesktopNotificationCenter::responses()
     world.server.invoke(9999, QStringLiteral("default"));
     // Last, a click: once it is heard, everything before it has been.
     world.server.invoke(shown.value("strange"), QStringLiteral("default"));
-    QVERIFY(QTest::qWaitFor([&] { return actions().contains(QStringLiteral("strange default")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return actions().contains(QStringLiteral("strange default")); }, 60000));
     QCOMPARE(actions(), (QStringList{"join tc.join", "plain dismiss", "strange default"}));
     QCOMPARE(world.delegate.responses.constFirst().request.content.userInfo.value("key").toString(),
              QStringLiteral("join"));

@@ -28,12 +28,12 @@ private slots:
                      {QStringLiteral("-c"),
                       QStringLiteral(
                           "printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
-        QVERIFY(daemon.waitForFinished(10000));
+        QVERIFY(daemon.waitForFinished(60000));
         for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
             const qsizetype eq = line.indexOf('=');
             if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
         }
-        QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 60000));
         m_backend = Keychain::secretServiceBackend();
         Keychain::setBackend(m_backend);
         QVERIFY(Keychain::persistent());

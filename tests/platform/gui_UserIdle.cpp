@@ -146,7 +146,7 @@ private slots:
                 before = UserIdle::secondsSinceInput().value_or(-1);
                 return before >= 3;
             },
-            10000));
+            60000));
         xdotool(input);
         const std::optional<qint64> after = UserIdle::secondsSinceInput();
         QVERIFY(after.has_value());

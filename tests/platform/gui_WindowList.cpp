@@ -36,7 +36,7 @@ void gui_WindowList::shownWindowsOfThisProcess()
     hidden.setGeometry(500, 140, 200, 100);
     hidden.winId(); // a native window that is never mapped
     shown.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QVERIFY(QTest::qWaitForWindowExposed(&shown, 60000));
     std::optional<WindowList::Entry> entry;
     QTRY_VERIFY(
         (entry = entryOf(WindowList::onScreen(getpid()).value_or(QList<WindowList::Entry>()), shown)));

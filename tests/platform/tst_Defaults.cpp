@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/DefaultsFiles.h"
+#include "platform/FileSave.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
@@ -14,8 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +36,7 @@ private slots:
     void typesRoundTrip();
     void typedReadsRefuseOtherTypes();
     void oneChangedSignalPerChange();
+    void killDuringWriteKeepsOldFile_data();
     void killDuringWriteKeepsOldFile();
     void badFileMovedAsideAndFreshFileStarted_data();
     void badFileMovedAsideAndFreshFileStarted();
@@ -49,6 +53,8 @@ private slots:
 
 namespace {
 constexpr qint64 badFileSeconds = 1767225600; // 2026-01-01T00:00:00Z
+// Where a killed writer's text is cut: far past the old suite, half of the new one.
+constexpr qint64 writerCutBytes = 64 * 1024;
 
 mode_t modeOf(const QString &path)
 {
@@ -170,30 +176,55 @@ void tst_Defaults::oneChangedSignalPerChange()
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("a"));
 }
 
+void tst_Defaults::killDuringWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("signal");
+    QTest::addRow("killed half way through writing the new text")
+        << QStringLiteral("mid-text") << int(SIGXFSZ);
+    QTest::addRow("killed with the new text written, before it takes the old file's place")
+        << QStringLiteral("before-rename") << int(SIGKILL);
+}
+
+// Another copy of the program writes a large suite and is killed at a chosen point of the write: the
+// file keeps its old text, whole, and the new text is left aside.
 void tst_Defaults::killDuringWriteKeepsOldFile()
 {
+    QFETCH(QString, where);
+    QFETCH(int, signal);
     test::TempHome home;
     auto &d = Defaults::standard();
     d.setValue(QStringLiteral("kept"), QStringLiteral("old"));
     QVERIFY(d.sync());
     const QString path = d.filePath();
+    const QByteArray before = readFile(path);
 
-    // A child process writes a large suite in a loop; kill it mid-write, many times.
-    for (int round = 0; round < 5; ++round) {
-        QProcess child;
-        child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer")});
-        QVERIFY(child.waitForStarted());
-        QTest::qWait(30 + round * 17);
-        child.kill();
-        child.waitForFinished();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QVERIFY(doc.object().contains(QStringLiteral("kept")));
+    QProcess writer;
+    writer.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), where});
+    QVERIFY(writer.waitForStarted(60000));
+    if (where == QLatin1String("before-rename")) {
+        // It says when its new text is written and synced, and waits there to be killed.
+        while (!writer.canReadLine() && writer.waitForReadyRead(-1)) {
+        }
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("written"));
+        writer.kill();
     }
+    QVERIFY(writer.waitForFinished(-1));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(writer.exitCode(), signal);
+
+    QCOMPARE(readFile(path), before);
+    // The new text lies beside it under a hidden name, cut short or whole, as the kill left it (the next
+    // start clears it away).
+    const QFileInfoList aside =
+        QDir(QFileInfo(path).absolutePath())
+            .entryInfoList({QStringLiteral(".defaults.json.tmp-*")}, QDir::Hidden | QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    if (where == QLatin1String("mid-text"))
+        QCOMPARE(aside.first().size(), writerCutBytes);
+    else
+        QVERIFY(aside.first().size() > writerCutBytes);
 }
 
 void tst_Defaults::badFileMovedAsideAndFreshFileStarted_data()
@@ -495,19 +526,33 @@ static int quitAfterEditMain(int argc, char **argv)
     return 0;
 }
 
-static int writerMain()
+// Another copy of the program that writes a suite twice `writerCutBytes` long and dies at `where`.
+static int writerMain(const QByteArray &where)
 {
-    auto &d = Defaults::standard();
-    QString big(200000, QLatin1Char('x'));
-    for (qint64 i = 0;; ++i) {
-        d.setValue(QStringLiteral("big"), big + QString::number(i));
-        d.sync();
+    const QString path = standardFile();
+    if (where == "mid-text") {
+        // The write that takes the file past its limit ends the process (SIGXFSZ), with no core left.
+        const rlimit noCore{0, 0};
+        const rlimit cut{rlim_t(writerCutBytes), rlim_t(writerCutBytes)};
+        if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &cut) != 0) return 3;
+    } else {
+        FileSave::beforeRenameForTests() = [path](const QString &target) {
+            if (target != path) return;
+            std::fputs("written\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        };
     }
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("big"), QString(int(2 * writerCutBytes), QLatin1Char('x')));
+    d.sync();
+    return 4; // the write went by the point where it was to die
 }
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--writer") == 0) return writerMain();
+    if (argc > 2 && qstrcmp(argv[1], "--writer") == 0) return writerMain(argv[2]);
     if (argc > 1 && qstrcmp(argv[1], "--quit-after-edit") == 0) return quitAfterEditMain(argc, argv);
     QCoreApplication app(argc, argv);
     tst_Defaults t;

@@ -1,13 +1,13 @@
 #include "platform/Defaults.h"
 #include "platform/DefaultsFiles.h"
 #include "platform/FileSave.h"
+#include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -43,11 +43,12 @@ private slots:
 };
 
 namespace {
-// A write that waited for another process's lock would take the holder's seconds; the bound allows
-// for a busy machine and nothing more.
-constexpr qint64 turnBoundMs = 2000;
-// How long a holder keeps the settings folder locked unless told to let go sooner.
-constexpr int holdMs = 8000;
+// How long a holder keeps the settings folder locked when nobody tells it to let go: far past anything
+// the test asks of it, and short of the test's own end, so a write that waited for the lock ends and the
+// test says so.
+constexpr int holdMs = 45000;
+// A holder's exit code when it let go by itself, untold.
+constexpr int holderLetGoUntold = 2;
 
 // An exclusive lock on a folder, as another copy of the program (or anything else) takes it, for as long
 // as this lives.
@@ -130,29 +131,44 @@ void tst_DefaultsSharing::lockHeldElsewhereHoldsNoTurnUp()
     auto &d = Defaults::standard();
     d.setValue(QStringLiteral("kept"), 1);
     QVERIFY(d.sync());
+    // The write that change put on the loop has nothing left to do: it goes now, not beside the next.
+    QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall);
     const QString path = d.filePath();
     QProcess *holder = startCopy({QStringLiteral("--hold-lock")});
     QVERIFY(holder->waitForReadyRead(60000));
     QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
-
-    QElapsedTimer turn;
-    turn.start();
+    int holderEnded = -1;
+    const auto letGo = [&] {
+        holder->write("go\n");
+        holder->waitForBytesWritten(60000);
+        holderEnded = copyEnded(holder);
+        holder = nullptr;
+    };
+    // The holder lets go as the first try finds the folder held: a write that paused to try again, or
+    // waited for the lock, goes through then, within the call.
+    int busyTries = 0;
+    const QString folder = QFileInfo(path).absolutePath();
+    FolderLock::busyForTests() = [&](const QString &tried) {
+        if (tried != folder || ++busyTries > 1 || !holder) return;
+        letGo();
+    };
     d.setValue(QStringLiteral("while.held"), 2);
-    const bool written = atOnce ? d.sync() : (QCoreApplication::processEvents(), true);
-    const qint64 took = turn.elapsed();
+    // The write due on the next turn of the loop is that turn's only work here: no later try comes in.
+    const bool written = atOnce ? d.sync() : (QCoreApplication::sendPostedEvents(&d, QEvent::MetaCall), true);
+    FolderLock::busyForTests() = {};
     const QVariantMap meanwhile = fileValues(path);
-    // A write that waited for the lock finds the holder gone by itself.
-    holder->write("go\n");
-    holder->waitForBytesWritten(60000);
-    QCOMPARE(copyEnded(holder), 0);
-    QVERIFY2(took < turnBoundMs, qPrintable(QStringLiteral("the write held the thread %1 ms").arg(took)));
-    // Not in the file while the lock was held; the program goes on with it meanwhile.
+    if (holder) letGo();
+    QVERIFY2(holderEnded != holderLetGoUntold,
+             "the write waited for the lock until its holder let go by itself");
+    QCOMPARE(holderEnded, 0);
+    QCOMPARE(busyTries, 1);
+    // Not in the file after its one try; the program goes on with it meanwhile.
     if (atOnce) QVERIFY(!written);
     QVERIFY(!meanwhile.contains(QStringLiteral("while.held")));
     QCOMPARE(d.intValue(QStringLiteral("while.held")), std::optional<qint64>(2));
     // Written once the lock is free, with nothing more asked of the store.
     QTRY_COMPARE_WITH_TIMEOUT(fileValues(path).value(QStringLiteral("while.held")), QVariant(qint64(2)),
-                              20000);
+                              60000);
     QCOMPARE(fileValues(path).value(QStringLiteral("kept")), QVariant(qint64(1)));
     QVERIFY(d.lastWriteError().isEmpty());
 }
@@ -305,7 +321,8 @@ static int copyMain(int argc, char **argv)
 }
 
 // Another process that locks the settings folder (as a copy of the program stopped mid-write does)
-// until told to let go, or for `holdMs` at most.
+// until told to let go, or until the test is gone, or for `holdMs` at most (then it exits with
+// `holderLetGoUntold`).
 static int holdLockMain()
 {
     const QString folder = Paths::configHome() + QStringLiteral("/tessel-calendar");
@@ -315,9 +332,10 @@ static int holdLockMain()
     std::fputs("held\n", stdout);
     std::fflush(stdout);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (::poll(&input, 1, holdMs) < 0 && errno == EINTR) {
+    int ready = 0;
+    while ((ready = ::poll(&input, 1, holdMs)) < 0 && errno == EINTR) {
     }
-    return 0;
+    return ready == 0 ? holderLetGoUntold : 0;
 }
 
 // A copy that quits with changes not yet written while the test holds the settings folder: its

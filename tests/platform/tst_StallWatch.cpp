@@ -156,26 +156,32 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("stalls.log"));
-        QElapsedTimer wall;
+        double wallMs = 0;
         {
             StallWatch watch(path, 50);
             QObject receiver;
             QEvent event(QEvent::User);
             SharedProcessor shared;
+            QElapsedTimer wall;
             wall.start();
             watch.enter(&receiver, &event);
             watchBusy(150);
             watch.leave();
+            wallMs = double(wall.nsecsElapsed()) / 1e6;
         }
-        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const QList<QPair<double, QString>> turns = watchTurns(path);
         QCOMPARE(turns.size(), 1);
         const QString &line = turns.first().second;
         // The processor was shared with a thread that never rests: the turn stood ready for part of it.
-        QVERIFY2(line.contains(QStringLiteral("ms ready for a processor")), qPrintable(line));
-        QVERIFY2(turns.first().first >= 149, qPrintable(line));
+        const QRegularExpression readyPart(QStringLiteral("; and ([0-9.]+) ms ready for a processor$"));
+        const QRegularExpressionMatch ready = readyPart.match(line);
+        QVERIFY2(ready.hasMatch(), qPrintable(line));
+        const double turnMs = turns.first().first;
+        QVERIFY2(turnMs >= 149, qPrintable(line));
         qInfo("%s (%.1f ms in all)", qPrintable(line), wallMs);
-        QVERIFY2(turns.first().first < wallMs - 20,
+        // The time it stood ready is given beside the turn, not in it: together they are the turn's
+        // time, inside what this thread measured around it (each figure is rounded to a tenth).
+        QVERIFY2(turnMs + ready.captured(1).toDouble() <= wallMs + 0.1,
                  qPrintable(line + QStringLiteral(" of %1 ms").arg(wallMs)));
     }
 };

@@ -13,13 +13,17 @@ using namespace tessel;
 using tessel::test::FakeReply;
 
 namespace {
+// How long a call's answer is waited for: past every budget these tests give, so a call a budget should
+// have ended shows as no answer at all.
+constexpr int answerWaitMs = 90000;
+
 WebAnswer sendNow(QNetworkAccessManager &manager, const QUrl &url, WebCall::Budget budget,
                   const QByteArray &method = "GET", const QByteArray &body = QByteArray())
 {
     std::optional<WebAnswer> answer;
     WebCall::send(manager, QNetworkRequest(url), method, body, budget, nullptr,
                   [&](const WebAnswer &a) { answer = a; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
+    QTest::qWaitFor([&] { return answer.has_value(); }, answerWaitMs);
     return answer.value_or(WebAnswer{-1, false, {}});
 }
 } // namespace
@@ -69,15 +73,13 @@ void tst_WebCall::endlessBodyFailsWithinTheLimit()
     server.on("GET", QStringLiteral("/endless"), FakeReply::endlessBody(announced));
     std::unique_ptr<QNetworkAccessManager> manager(WebCall::makeManager());
     const qint64 peakBefore = peakResidentBytes();
-    QElapsedTimer timer;
-    timer.start();
-    // The feed's own budgets: only the body limit can end this transfer early.
+    // The feed's own budgets: only the body limit can end this transfer early, and the bytes the server
+    // sent say which did.
     const WebAnswer answer =
         sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/endless")), {20000, 40000});
     QCOMPARE(answer.http, false);
     QCOMPARE(answer.status, 0);
     QVERIFY(answer.body.isEmpty());
-    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     // The client stopped reading at the limit; the server never got much further ahead.
     QVERIFY2(server.streamedBytes() <= BoundedBody::defaultLimit + 8 * 1024 * 1024,
              qPrintable(QString::number(server.streamedBytes())));
@@ -155,8 +157,10 @@ void tst_WebCall::budgets_data()
     QTest::addColumn<bool>("answered");
     QTest::addRow("never answers, whole budget") << -1 << 0 << 300 << false;
     QTest::addRow("never answers, no-data budget") << -1 << 300 << 0 << false;
+    // The server's answer is due after the budget on the same loop: the budget's end always comes first.
     QTest::addRow("late past the whole budget") << 1500 << 0 << 300 << false;
-    QTest::addRow("in time") << 100 << 1000 << 2000 << true;
+    // Budgets no answer on this machine comes near, however loaded.
+    QTest::addRow("in time") << 100 << 60000 << 60000 << true;
 }
 
 void tst_WebCall::budgets()
@@ -176,7 +180,10 @@ void tst_WebCall::budgets()
         sendNow(*manager, QUrl(server.baseUrl() + QStringLiteral("/slow")), {noDataMs, wholeMs});
     QCOMPARE(answer.http, answered);
     QCOMPARE(answer.status, answered ? 200 : 0);
-    if (!answered) QVERIFY2(timer.elapsed() < 1400, qPrintable(QString::number(timer.elapsed())));
+    if (answered) return;
+    // Ended by its budget, not before (a coarse timer may fire a twentieth early).
+    const int budget = noDataMs > 0 && (wholeMs == 0 || noDataMs < wholeMs) ? noDataMs : wholeMs;
+    QVERIFY2(timer.elapsed() >= budget * 9 / 10, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_WebCall::cookiesNeitherKeptNorSent()

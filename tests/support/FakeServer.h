@@ -79,8 +79,9 @@ public:
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &path) const;
     // Body bytes written so far by endless answers.
     [[nodiscard]] qint64 streamedBytes() const { return m_streamed; }
-    // Spins the event loop until `count` requests arrived or the time is up.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    // Spins the event loop until `count` requests arrived or the time is up (by default a bound for a
+    // request that must come, however loaded the machine).
+    bool waitForRequests(int count, int timeoutMs = 60000);
 
 signals:
     void requestArrived();

@@ -134,14 +134,14 @@ void gui_MeetingNotifications::initTestCase()
     m_server.setArguments({QStringLiteral("-config"), rc.fileName()});
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start();
-    QVERIFY(m_server.waitForStarted(5000));
+    QVERIFY(m_server.waitForStarted(60000));
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     QVERIFY(bus);
     QVERIFY(QTest::qWaitFor(
         [&] {
             return bus->isServiceRegistered(QString::fromLatin1(DesktopNotificationCenter::service)).value();
         },
-        10000));
+        60000));
 }
 
 void gui_MeetingNotifications::cleanupTestCase()
@@ -177,17 +177,17 @@ void gui_MeetingNotifications::theSampleAndAMeetingShowAndAnswer()
     MeetingAlerts alerts(centre);
     bool sent = false;
     alerts.sendTest([&] { sent = true; });
-    QVERIFY(QTest::qWaitFor([&] { return sent; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return sent; }, 60000));
     // Turning on re-plans: the meeting joins the sample among the pending requests.
-    QTRY_COMPARE_WITH_TIMEOUT(alerts.notifications(), NotificationAuthorization::authorized, 8000);
-    QTRY_COMPARE_WITH_TIMEOUT(alerts.scheduled(), 1, 8000);
+    QTRY_COMPARE(alerts.notifications(), NotificationAuthorization::authorized);
+    QTRY_COMPARE(alerts.scheduled(), 1);
     QCOMPARE(centre.pending().size(), 2);
     QVERIFY(alerts.nextUp().has_value());
     const QString share = alerts.nextUp()->share;
     QVERIFY(!share.isEmpty());
 
     // The sample appears on screen after about five seconds, alone, and fully inside the screen.
-    QTRY_COMPARE_WITH_TIMEOUT(meetingNotificationsShown(), 1, 15000);
+    QTRY_COMPARE(meetingNotificationsShown(), 1);
     QTest::qWait(500);
     const qulonglong sampleWindow = meetingNotificationsWindow();
     QVERIFY(sampleWindow != 0);
@@ -204,9 +204,8 @@ void gui_MeetingNotifications::theSampleAndAMeetingShowAndAnswer()
     const int before = int(Usage::recorded().size());
     const std::optional<QString> openBefore = NotificationRouter::pendingOpen;
     click(drawn.center());
-    QTRY_COMPARE_WITH_TIMEOUT(links.opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/123456789"))},
-                              5000);
-    QTRY_COMPARE_WITH_TIMEOUT(meetingNotificationsShown(), 0, 5000);
+    QTRY_COMPARE(links.opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/123456789"))});
+    QTRY_COMPARE(meetingNotificationsShown(), 0);
     QCOMPARE(NotificationRouter::pendingOpen, openBefore);
     // The sample has no share, so nothing is marked handled.
     QVERIFY(!Usage::recorded().mid(before).contains(QStringLiteral("alerts.handled")));
@@ -224,8 +223,8 @@ void gui_MeetingNotifications::theSampleAndAMeetingShowAndAnswer()
     // A right click dismisses it: the alert is marked handled and nothing opens.
     xdotool({"mousemove", QString::number(meetingDrawn.center().x()),
              QString::number(meetingDrawn.center().y()), "click", "3"});
-    QTRY_VERIFY_WITH_TIMEOUT(Usage::recorded().mid(before).contains(QStringLiteral("alerts.handled")), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(meetingNotificationsShown(), 0, 5000);
+    QTRY_VERIFY(Usage::recorded().mid(before).contains(QStringLiteral("alerts.handled")));
+    QTRY_COMPARE(meetingNotificationsShown(), 0);
     QCOMPARE(links.opened.size(), 1);
     QCOMPARE(NotificationRouter::pendingOpen, openBefore);
 

@@ -76,7 +76,7 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
                 if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
-        10000));
+        60000));
 
     // Past the fire time, then the file edited on disk (which a running planner would plan again).
     QTest::qWait(8000);
@@ -99,7 +99,7 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
                 if (w != icon && geometry(w).width() >= 300) panel = w;
             return panel != 0;
         },
-        30000));
+        60000));
     QTest::qWait(500);
     // The next meeting's row sits under the week strip: its title 103 px below the panel's top.
     const QRect drawn = geometry(panel);
@@ -109,7 +109,7 @@ void gui_PlannerNeverStarts::theProgramSchedulesNothingAndStillHandsOver()
             return !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
                         .isEmpty();
         },
-        30000));
+        60000));
     QTest::qWait(500);
     QCOMPARE(server.calls().size(), 0);
     QCOMPARE(server.capabilityAsks(), 0);

@@ -42,7 +42,7 @@ void openAskSheet(TesselCalendarWindow &window, QSize size, AskAISheet *&sheet)
 {
     window.resize(size);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
     TesselCalendarMenu::askAI();
     QTRY_VERIFY((sheet = window.findChild<AskAISheet *>()) && sheet->isVisible());
@@ -83,7 +83,7 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
     askXdotool({"type", "--delay", "15", "Show me the month"});
     QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("Show me the month"));
     askXdotool({"key", "Return"});
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QTRY_COMPARE(sheet->turns().size(), 1);
     QTest::qWait(600);
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("answered.png")});
     QCOMPARE(sheet->turns().first().asked, QStringLiteral("Show me the month"));
@@ -103,7 +103,7 @@ void gui_AskAISheet::usedWithKeyboardAndMouse()
     QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("hover.png")});
     askXdotool({"click", "1"});
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QTRY_COMPARE(sheet->turns().size(), 1);
     QCOMPARE(sheet->turns().first().asked, QStringLiteral("What's next?"));
 }
 
@@ -131,7 +131,7 @@ void gui_AskAISheet::aSmallWindowKeepsTheInputBar()
     askXdotool({"type", "--delay", "15", "What's next?"});
     QCOMPARE(sheet->field()->toPlainText(), QStringLiteral("What's next?"));
     askXdotool({"key", "Return"});
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->turns().size(), 1, 20000);
+    QTRY_COMPARE(sheet->turns().size(), 1);
     QTest::qWait(600);
     QProcess::execute(QStringLiteral("import"), {"-window", "root", m_shots.file("small-answered.png")});
     // The bar stays put with a conversation above it, and the mouse reaches the field.

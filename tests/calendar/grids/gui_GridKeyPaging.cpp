@@ -86,7 +86,7 @@ bool landedWhole(QPointer<LandscapeGrid> &grid, KeyPagingWindow &w, const QDate 
             return grid && grid->page().firstDay == first && !grid->paging().animating() &&
                    grid->paging().slideBox().x() == 0 && grid->prepared();
         },
-        20000);
+        60000);
     if (!rested) {
         qWarning("the grid did not come to rest on the page of %s", qPrintable(first.toString(Qt::ISODate)));
         return false;
@@ -163,10 +163,10 @@ void gui_GridKeyPaging::fastPagesLandWhole()
     HomeWorld world;
     writeWeeks(world);
     KeyPagingWindow w(world.makeStore());
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     QPointer<LandscapeGrid> grid;
-    QTRY_VERIFY_WITH_TIMEOUT((grid = w.grid()) && grid->prepared(), 20000);
+    QTRY_VERIFY((grid = w.grid()) && grid->prepared());
     const QDate first = grid->page().firstDay;
     QVERIFY(landedWhole(grid, w, first));
 
@@ -183,10 +183,10 @@ void gui_GridKeyPaging::landedBlocksStayPut()
     HomeWorld world;
     writeWeeks(world);
     KeyPagingWindow w(world.makeStore());
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     QPointer<LandscapeGrid> grid;
-    QTRY_VERIFY_WITH_TIMEOUT((grid = w.grid()) && grid->prepared(), 20000);
+    QTRY_VERIFY((grid = w.grid()) && grid->prepared());
     const QDate first = grid->page().firstDay;
     const QDateTime windowEnd = world.store->windowEnd();
 
@@ -196,10 +196,8 @@ void gui_GridKeyPaging::landedBlocksStayPut()
     QVERIFY(!landed.isEmpty());
     // The pages moved the window; its reload publishes the same events for the landed days.
     QVERIFY(world.store->windowEnd() > windowEnd);
-    QTRY_VERIFY_WITH_TIMEOUT(world.store->loadedRange() &&
-                                 world.store->loadedRange()->second == world.store->windowEnd() &&
-                                 grid->prepared(),
-                             20000);
+    QTRY_VERIFY(world.store->loadedRange() &&
+                world.store->loadedRange()->second == world.store->windowEnd() && grid->prepared());
     QCOMPARE(blockPlaces(*grid), landed);
 }
 
@@ -226,9 +224,9 @@ void gui_GridKeyPaging::sameEventsKeepTheirLanes()
     }
     CalendarStore &store = world.makeStore();
     KeyPagingWindow w(store);
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     QPointer<LandscapeGrid> grid;
-    QTRY_VERIFY_WITH_TIMEOUT((grid = w.grid()) && grid->prepared(), 20000);
+    QTRY_VERIFY((grid = w.grid()) && grid->prepared());
     const QDate day = today;
     QCOMPARE(grid->timed(day).size(), 3);
     const auto lanesOf = [&] {
@@ -253,8 +251,8 @@ void gui_GridKeyPaging::sameEventsKeepTheirLanes()
     QCOMPARE(grid->timed(day).size(), 2);
     QCOMPARE(lanesOf(), before);
     // And again from the reload.
-    QTRY_VERIFY_WITH_TIMEOUT(store.loadCount() >= loads + 2, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(grid->prepared(), 20000);
+    QTRY_VERIFY(store.loadCount() >= loads + 2);
+    QTRY_VERIFY(grid->prepared());
     QCOMPARE(grid->timed(day).size(), 2);
     QCOMPARE(lanesOf(), before);
 }

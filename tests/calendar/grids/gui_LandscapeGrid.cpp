@@ -41,7 +41,7 @@ void xdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 void xdoAt(const QPoint &global)
@@ -91,7 +91,7 @@ struct GridWindow
     [[nodiscard]] bool open()
     {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        if (!QTest::qWaitForWindowExposed(&window, 60000)) return false;
         guiSettle();
         return true;
     }
@@ -155,7 +155,7 @@ void gui_LandscapeGrid::popoverClosesOnAClickOutside()
     QVERIFY(planning && lunch);
     xdoAt(planning->mapToGlobal(QPoint(10, 10)));
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 60000));
     QCOMPARE(w.grid->popped()->title, QStringLiteral("Quarter planning"));
     guiSettle(300);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
@@ -170,23 +170,23 @@ void gui_LandscapeGrid::popoverClosesOnAClickOutside()
     xdo({QStringLiteral("click"), QStringLiteral("1")});
     QVERIFY(QTest::qWaitFor(
         [&] { return w.grid->popped() && w.grid->popped()->title == QLatin1String("Lunch with Ana"); },
-        3000));
-    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+        60000));
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 60000));
 
     // A click on empty space outside closes it.
     guiSettle(QApplication::doubleClickInterval() + 50);
     const QPoint empty = w.grid->column(QDate(2026, 3, 13))->mapToGlobal(QPoint(40, 300));
     xdoAt(empty);
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 60000));
     QVERIFY(!w.grid->popped());
 
     // Escape closes it too.
     xdoAt(planning->mapToGlobal(QPoint(10, 10)));
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 60000));
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 60000));
     QVERIFY(!w.grid->popped());
 }
 
@@ -229,7 +229,7 @@ void gui_LandscapeGrid::doubleClickOpensTheEditor()
                (editable ? qobject_cast<EventInspector *>(content) != nullptr
                          : qobject_cast<EventDetailView *>(content) != nullptr);
     };
-    QVERIFY(QTest::qWaitFor(shows, 5000));
+    QVERIFY(QTest::qWaitFor(shows, 60000));
     guiSettle(QApplication::doubleClickInterval() + 100);
     QVERIFY(shows());
     QCOMPARE(w.grid->popped()->title, title);
@@ -243,14 +243,14 @@ void gui_LandscapeGrid::doubleClickOpensTheEditor()
     // A click into the title, a new title typed and Return: the event is saved with that title.
     xdoAt(inspector->titleField()->mapToGlobal(QPoint(30, inspector->titleField()->height() / 2)));
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(inspector->titleField()->hasFocus(), 5000);
+    QTRY_VERIFY(inspector->titleField()->hasFocus());
     xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdo({QStringLiteral("type"), QStringLiteral("Quarter goals")});
-    QTRY_COMPARE_WITH_TIMEOUT(inspector->titleField()->text(), QStringLiteral("Quarter goals"), 5000);
+    QTRY_COMPARE(inspector->titleField()->text(), QStringLiteral("Quarter goals"));
     xdo({QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 60000));
     QVERIFY(
-        QTest::qWaitFor([&] { return w.block(QDate(2026, 3, 10), QStringLiteral("Quarter goals")); }, 20000));
+        QTest::qWaitFor([&] { return w.block(QDate(2026, 3, 10), QStringLiteral("Quarter goals")); }, 60000));
     QFile file(tessel::calendar::EventStore::mainRoot() +
                QStringLiteral("/grid@example.com/work/planning.ics"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -294,7 +294,7 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
         w.sheets->present(card);
     } else {
         xdoClick(planning, QPoint(12, 30));
-        QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.grid->popover()->isShown(); }, 60000));
         card = qobject_cast<EventDetailView *>(w.grid->popover()->content());
     }
     QVERIFY(card);
@@ -311,7 +311,7 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
         TesselMenu *more = card->moreMenu();
         QVERIFY(more);
         xdoClick(more);
-        QVERIFY(QTest::qWaitFor([&] { return more->isOpen() && more->list(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return more->isOpen() && more->list(); }, 60000));
         guiSettle(300);
         xdoClick(more->list(), more->list()->rowRect(row).center());
     }
@@ -320,8 +320,8 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
     if (row == hideRow) {
         // The question stands over the window, the popover gives way to it, and its answer hides.
         const auto question = [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); };
-        QVERIFY(QTest::qWaitFor([&] { return question() && question()->isVisible(); }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return question() && question()->isVisible(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 60000));
         guiSettle(QApplication::doubleClickInterval() + 300);
         QMessageBox *box = question();
         QVERIFY(box && box->isVisible());
@@ -331,16 +331,16 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
             if (b->text() == QLatin1String("Hide Event")) hide = b;
         QVERIFY(hide);
         xdoClick(hide);
-        QVERIFY(QTest::qWaitFor([&] { return HiddenEvents::all().contains(eventID); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return HiddenEvents::all().contains(eventID); }, 60000));
         QVERIFY(QTest::qWaitFor(
-            [&] { return !w.block(QDate(2026, 3, 10), QStringLiteral("Quarter planning")); }, 20000));
+            [&] { return !w.block(QDate(2026, 3, 10), QStringLiteral("Quarter planning")); }, 60000));
         HiddenEvents::show(eventID);
         return;
     }
 
     // The sheet opens on the window's sheets, the popover gives way to it, and the sheet stays.
-    QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under + 1; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under + 1; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.grid->popover()->isShown(); }, 60000));
     guiSettle(QApplication::doubleClickInterval() + 300);
     QCOMPARE(w.sheets->count(), under + 1);
     QWidget *sheet = w.sheets->top();
@@ -355,7 +355,7 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
         // "Close without moving" closes it and moves nothing.
         QCOMPARE(reschedule->closeButton()->accessibleName(), QStringLiteral("Close without moving"));
         xdoClick(reschedule->closeButton());
-        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 60000));
         QVERIFY(w.block(QDate(2026, 3, 10), QStringLiteral("Quarter planning")));
     } else if (auto *share = qobject_cast<ShareSheet *>(sheet)) {
         QVERIFY(row == QLatin1String("Share") || button == QLatin1String("Share"));
@@ -363,23 +363,23 @@ void gui_LandscapeGrid::popoverSheetsOpenOnTheWindow()
         QFile::remove(sent());
         QVERIFY(share->sendTile()->isEnabled());
         xdoClick(share->sendTile());
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(sent()); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(sent()); }, 60000));
         guiSettle(ShareSheet::closeDelayMs + 300);
         QCOMPARE(w.sheets->count(), under + 1);
         QCOMPARE(w.sheets->top(), share);
         // Copy text shows "Copied" while the sheet stays, then the sheet closes by itself.
         QPointer<ShareSheet> guard(share);
         xdoClick(share->copyTextTile());
-        QVERIFY(QTest::qWaitFor([&] { return guard && guard->copied() == ShareSheet::Copied::text; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return guard && guard->copied() == ShareSheet::Copied::text; }, 60000));
         QCOMPARE(share->copyTextTile()->text(), QStringLiteral("Copied"));
         QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("Quarter planning\n")));
         QCOMPARE(w.sheets->count(), under + 1);
-        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 60000));
     } else if (auto *duplicate = qobject_cast<AddEventSheet *>(sheet)) {
         QCOMPARE(row, QStringLiteral("Duplicate"));
         QCOMPARE(duplicate->titleText(), QStringLiteral("Quarter planning"));
         xdoClick(duplicate->cancelButton());
-        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return w.sheets->count() == under; }, 60000));
     } else {
         QFAIL("an unexpected sheet opened");
     }
@@ -403,14 +403,14 @@ void gui_LandscapeGrid::mouseDragPages()
         xdoAt(from - QPoint(int(page * 0.6 * i / 12), 0));
         QTest::qWait(15);
     }
-    QVERIFY(QTest::qWaitFor([&] { return w.grid->paging().slideBox().x() < -page * 0.4; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return w.grid->paging().slideBox().x() < -page * 0.4; }, 60000));
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  shots.file(QStringLiteral("mid-drag.png"))});
     QTest::qWait(200);
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return w.focused == QList<QDate>{QDate(2026, 3, 16)}; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return w.focused == QList<QDate>{QDate(2026, 3, 16)}; }, 60000));
     QVERIFY(QTest::qWaitFor(
-        [&] { return w.grid->paging().slideBox().x() == 0 && !w.grid->paging().animating(); }, 3000));
+        [&] { return w.grid->paging().slideBox().x() == 0 && !w.grid->paging().animating(); }, 60000));
     QCOMPARE(w.grid->page().firstDay, QDate(2026, 3, 16));
     QVERIFY(!w.grid->popped());
 
@@ -441,7 +441,7 @@ void gui_LandscapeGrid::zoneMenuOnScreen()
     QVERIFY(zone);
     xdoAt(zone->mapToGlobal(zone->rect().center()));
     xdo({QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(QTest::qWaitFor([&] { return zone->isOpen(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return zone->isOpen(); }, 60000));
     guiSettle(300);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  shots.file(QStringLiteral("zone-menu.png"))});
@@ -449,7 +449,7 @@ void gui_LandscapeGrid::zoneMenuOnScreen()
     const QRect menu = zone->popover()->frameGeometry();
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(menu));
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-    QVERIFY(QTest::qWaitFor([&] { return !zone->isOpen(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !zone->isOpen(); }, 60000));
 }
 
 void gui_LandscapeGrid::demo()

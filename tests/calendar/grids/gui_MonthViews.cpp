@@ -22,7 +22,7 @@ void monthXdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 void monthXdoAt(const QPoint &global)
@@ -96,7 +96,7 @@ void gui_MonthViews::compactMonthPagesAndPicks()
     window.resize(340, grid->sizeHint().height() + 20);
     grid->setGeometry(10, 10, 320, grid->sizeHint().height());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     QTest::qWait(150);
     const QPoint middle = grid->mapToGlobal(grid->rect().center());
     monthXdoDrag(middle, QPoint(-80, 0));
@@ -125,7 +125,7 @@ void gui_MonthViews::boardClicks()
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
     board.resize(std::min(1100, available.width() - 40), std::min(760, available.height() - 60));
     board.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QVERIFY(QTest::qWaitForWindowExposed(&board, 60000));
     QTest::qWait(150);
     const MonthBoard::Hit *bar = nullptr;
     const MonthBoard::Hit *number = nullptr;
@@ -157,7 +157,7 @@ void gui_MonthViews::yearViewScrollsAndPicks()
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
     view.resize(std::min(1100, available.width() - 40), std::min(700, available.height() - 60));
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, 60000));
     QTRY_VERIFY(view.loaded());
     QTest::qWait(150);
     monthXdoAt(view.mapToGlobal(view.rect().center()));

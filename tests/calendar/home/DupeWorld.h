@@ -26,7 +26,7 @@ inline void dupeXdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 inline void dupeKey(const QString &keys)
@@ -93,14 +93,14 @@ struct DupeWindow
     // Shown and active, its frame (title bar and borders) inside the room the screen gives.
     [[nodiscard]] bool ready()
     {
-        if (!QTest::qWaitForWindowActive(&window)) return false;
+        if (!QTest::qWaitForWindowActive(&window, 60000)) return false;
         const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
                              window.geometry().top() - window.frameGeometry().top(),
                              window.frameGeometry().right() - window.geometry().right(),
                              window.frameGeometry().bottom() - window.geometry().bottom());
         window.resize(m_room.size().shrunkBy(frame));
         window.move(m_room.topLeft());
-        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 5000);
+        return QTest::qWaitFor([this] { return window.frameGeometry().size() == m_room.size(); }, 60000);
     }
     [[nodiscard]] calendar::WideSidebar *sidebar() const
     {

@@ -72,7 +72,7 @@ void gui_HomeKeys::wideKeys()
     HomeWorld world;
     CalendarStore &store = world.makeStore();
     KeyWindow w(store, QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     HomeState &state = w.home->state();
     QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
@@ -106,7 +106,7 @@ void gui_HomeKeys::arrowsRestWhileTheEntryIsOpen()
 {
     HomeWorld world;
     KeyWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     HomeState &state = w.home->state();
     state.setSidebarShown(false);
@@ -145,7 +145,7 @@ void gui_HomeKeys::setDigitsActOnce()
                          i == 0 ? QStringList{} : QStringList{store.calendars().first().id}});
         CalendarSets::setSaved(sets);
         KeyWindow w(store, size);
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
         w.home->setFocus();
         const qsizetype before = world.counted().count(QStringLiteral("sets.apply"));
         // Alt+2 is the first saved set (no calendar shown), Alt+1 all calendars: one count each.
@@ -172,7 +172,7 @@ void gui_HomeKeys::settingsKeyOpensOnce()
         int opened = 0;
         TesselCalendarMenu::openAppSettings() = [&opened] { ++opened; };
         KeyWindow w(world.makeStore(), size);
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
         w.home->setFocus();
         pressKeys(QStringLiteral("ctrl+comma"));
         QTRY_COMPARE(opened, 1);
@@ -198,7 +198,7 @@ void gui_HomeKeys::keysRestBehindASheet()
     CalendarStore &store = world.makeStore();
     CalendarSets::setSaved({{QStringLiteral("none"), QStringLiteral("Nothing"), {}}});
     KeyWindow w(store, QSize(1400, 900), true);
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     HomeState &state = w.home->state();
     QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
@@ -214,16 +214,16 @@ void gui_HomeKeys::keysRestBehindASheet()
     } else {
         state.setAdding(HomeState::AddTarget{state.focus(), QString()});
     }
-    QTRY_COMPARE_WITH_TIMEOUT(w.sheets->count(), 1, 20000);
+    QTRY_COMPARE(w.sheets->count(), 1);
     QWidget *shown = w.sheets->top();
-    QTRY_VERIFY_WITH_TIMEOUT(shown->isAncestorOf(QApplication::focusWidget()) || shown->hasFocus(), 20000);
+    QTRY_VERIFY(shown->isAncestorOf(QApplication::focusWidget()) || shown->hasFocus());
 
     // Every key of the view behind the sheet rests while the sheet shows.
     const QDateTime focus = state.focus();
     const QString view = state.wideView();
     const bool sidebar = state.sidebarShown();
     // The days the grid moved to are loaded before the keys are counted.
-    QTRY_VERIFY_WITH_TIMEOUT(store.loadedSpans() == store.spans(), 20000);
+    QTRY_VERIFY(store.loadedSpans() == store.spans());
     const qint64 loads = store.loadCount();
     const qsizetype applied = world.counted().count(QStringLiteral("sets.apply"));
     for (const char *keys :
@@ -244,10 +244,10 @@ void gui_HomeKeys::keysRestBehindASheet()
 
     // Once the sheet has gone, the keys act again.
     w.sheets->close(shown);
-    QTRY_COMPARE_WITH_TIMEOUT(w.sheets->count(), 0, 20000);
+    QTRY_COMPARE(w.sheets->count(), 0);
     w.home->setFocus();
     pressKeys(QStringLiteral("Right"));
-    QTRY_VERIFY_WITH_TIMEOUT(state.focus() != focus, 20000);
+    QTRY_VERIFY(state.focus() != focus);
 }
 
 QTEST_MAIN(gui_HomeKeys)

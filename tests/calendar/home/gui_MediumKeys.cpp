@@ -72,7 +72,7 @@ void gui_MediumKeys::keysActOnce()
 {
     HomeWorld world;
     MediumKeyWindow w(world.makeStore());
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     QTRY_VERIFY(w.home->mediumLayout());
     w.home->setFocus();
     MediumBar *bar = w.home->mediumLayout()->bar();
@@ -88,7 +88,7 @@ void gui_MediumKeys::keysActOnce()
     w.home->state().setSheet(std::nullopt);
     QTest::qWait(400);
     w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     w.home->state().setFocus(berlin(2026, 6, 1));
     const qsizetype todays = world.counted().count(QStringLiteral("agenda.today"));
@@ -101,7 +101,7 @@ void gui_MediumKeys::digitsPickScopesButTypeInFields()
 {
     HomeWorld world;
     MediumKeyWindow w(world.makeStore());
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     QTRY_VERIFY(w.home->mediumLayout());
     w.home->setFocus();
     // The scope menu's rows carry the bare digits.

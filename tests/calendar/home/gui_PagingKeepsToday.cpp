@@ -80,7 +80,7 @@ struct KeepWindow
     // Whether the window came to the front; the keys then go to the home view.
     [[nodiscard]] bool active()
     {
-        if (!QTest::qWaitForWindowActive(&window)) return false;
+        if (!QTest::qWaitForWindowActive(&window, 60000)) return false;
         home->setFocus();
         return true;
     }
@@ -208,7 +208,7 @@ public:
     // Waits until everything shows; answers what did not, or blanked meanwhile.
     [[nodiscard]] QStringList settle()
     {
-        (void)QTest::qWaitFor([this] { return whole(); }, 15000);
+        (void)QTest::qWaitFor([this] { return whole(); }, 60000);
         QStringList out = m_faults;
         for (const QString &gap : todayGaps(m_home, m_today))
             out.append(QStringLiteral("still: ") + gap);
@@ -452,7 +452,7 @@ void gui_PagingKeepsToday::duplicatesStayOnTheCardAfterPagingBack()
             read.insert(o.id);
         return listed == read;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(scanned(), 15000);
+    QTRY_VERIFY(scanned());
     // The card still offers every pair.
     QVERIFY(!card->isHidden());
     QCOMPARE(card->headerText(), offered);

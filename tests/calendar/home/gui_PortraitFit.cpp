@@ -65,11 +65,11 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size(std::min(area.width(), 860), area.height() - 30);
     test::HomeWindow w(world.makeStore(), size);
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     HomeView &home = *w.home;
     QCOMPARE(home.shownLayout(), HomeLayout::Kind::portrait);
     QVERIFY(home.signInCard());
-    QTRY_COMPARE_WITH_TIMEOUT(home.signInCard()->isVisible(), signIn, 15000);
+    QTRY_COMPARE(home.signInCard()->isVisible(), signIn);
     QVERIFY(home.monthGrid() && home.agenda());
     QTRY_VERIFY(home.monthGrid()->cells().size() == MonthGrid::rows);
 

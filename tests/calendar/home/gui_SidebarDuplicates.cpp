@@ -116,8 +116,7 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     QTRY_VERIFY(w.sidebar());
     WideSidebar &side = *w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
-                             15000);
+    QTRY_VERIFY(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true));
     QTRY_VERIFY(!side.upNext()->building() && todayCut(side).isEmpty());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("1-closed.png"))));
 

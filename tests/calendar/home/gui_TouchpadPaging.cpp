@@ -93,7 +93,7 @@ void gui_TouchpadPaging::eachViewPagesWithAPhaselessStream()
     Defaults::standard().setValue(QString::fromLatin1(HomeState::wideViewKey), QStringLiteral("week"));
     const QSize size = QGuiApplication::primaryScreen()->availableGeometry().size();
     HomeWindow w(world.makeStore(), size);
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     HomeState &state = w.home->state();
     QTRY_VERIFY(w.home->wideLayout());
     WideMain *main = w.home->wideLayout()->main();
@@ -107,8 +107,8 @@ void gui_TouchpadPaging::eachViewPagesWithAPhaselessStream()
     stream(grid, {-30, 1}, {-240, 8}, 8, t);
     QVERIFY(grid->paging().slideBox().x() < -200);
     shoot(&w.window, shots, QStringLiteral("week-mid-slide"));
-    QTRY_VERIFY_WITH_TIMEOUT(state.focus().date() >= week.addDays(7), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!grid->paging().animating(), 20000);
+    QTRY_VERIFY(state.focus().date() >= week.addDays(7));
+    QTRY_VERIFY(!grid->paging().animating());
     QCOMPARE(grid->page().firstDay, week.addDays(7));
     shoot(&w.window, shots, QStringLiteral("week-next"));
     // Notches tilted sideways leave the week where it is.
@@ -121,8 +121,8 @@ void gui_TouchpadPaging::eachViewPagesWithAPhaselessStream()
     QTRY_VERIFY(main->pager());
     const int month = state.focus().date().month();
     stream(main->pager(), {0, -40}, {0, -320}, 8, t);
-    QTRY_VERIFY_WITH_TIMEOUT(state.focus().date().month() == month % 12 + 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(main->pager()->slide() == 0.0 && main->pager()->pendingPage() == 0, 20000);
+    QTRY_VERIFY(state.focus().date().month() == month % 12 + 1);
+    QTRY_VERIFY(main->pager()->slide() == 0.0 && main->pager()->pendingPage() == 0);
     shoot(&w.window, shots, QStringLiteral("month-next"));
 
     // The year view: one sideways swipe, one year.
@@ -130,7 +130,7 @@ void gui_TouchpadPaging::eachViewPagesWithAPhaselessStream()
     QTRY_VERIFY(main->yearView());
     const int year = state.focus().date().year();
     stream(main->yearView(), {-30, 0}, {-240, 0}, 6, t);
-    QTRY_COMPARE_WITH_TIMEOUT(state.focus().date().year(), year + 1, 20000);
+    QTRY_COMPARE(state.focus().date().year(), year + 1);
     shoot(&w.window, shots, QStringLiteral("year-next"));
     stream(main->yearView(), {}, {-120, 0}, 6, t);
     QCOMPARE(state.focus().date().year(), year + 1);

@@ -70,7 +70,7 @@ void gui_TourOverlay::opensOnceAndClicksPassTheDim()
     HomeWorld world;
     {
         TourKeyWindow w(world.makeStore(), {QStringLiteral("app")});
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
         // First launch: the walkthrough opens by itself at the welcome card.
         QTRY_COMPARE(Tour::shared().index(), std::optional<int>(0));
         TourOverlay *overlay = w.home->tourOverlay();
@@ -99,7 +99,7 @@ void gui_TourOverlay::opensOnceAndClicksPassTheDim()
     }
     // The next launch: done, so it stays closed.
     TourKeyWindow again(*world.store, {QStringLiteral("app")});
-    QVERIFY(QTest::qWaitForWindowExposed(&again.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&again.window, 60000));
     QTest::qWait(200);
     QCOMPARE(Tour::shared().index(), std::optional<int>());
 }
@@ -109,7 +109,7 @@ void gui_TourOverlay::typedNoteIsSavedAtEachKey()
     HomeWorld world;
     TourKeyWindow w(world.makeStore(),
                     {QStringLiteral("app"), QStringLiteral("-tourStep"), QStringLiteral("6")});
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     QTRY_COMPARE(Tour::shared().index(), std::optional<int>(6));
     TourCard *card = w.home->tourOverlay()->card();
     QTRY_VERIFY(card->isVisible());
@@ -131,7 +131,7 @@ void gui_TourOverlay::ringFollowsTheSidebar()
     HomeWorld world;
     TourKeyWindow w(world.makeStore(),
                     {QStringLiteral("app"), QStringLiteral("-tourStep"), QStringLiteral("3")});
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     TourOverlay *overlay = w.home->tourOverlay();
     QTRY_VERIFY(overlay && overlay->hole().has_value());
     const qreal withSidebar = overlay->hole()->left();

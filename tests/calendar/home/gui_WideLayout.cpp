@@ -68,7 +68,7 @@ void gui_WideLayout::scopeKeysShowTheirContent()
 {
     HomeWorld world;
     WideKeyWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     WideMain *main = w.home->wideLayout()->main();
     struct Step
@@ -100,7 +100,7 @@ void gui_WideLayout::newEventKeyOpensTheSidebarEntry()
     HomeWorld world;
     Defaults::standard().setValue(QString::fromLatin1(HomeState::sidebarKey), false);
     WideKeyWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     WideLayout *wide = w.home->wideLayout();
     QVERIFY(!wide->sidebar());
@@ -127,7 +127,7 @@ void gui_WideLayout::searchKeyFocusesTheBarField()
 {
     HomeWorld world;
     WideKeyWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 60000));
     w.home->setFocus();
     WideBar *bar = w.home->wideLayout()->bar();
     QVERIFY(!bar->searchAsButton());

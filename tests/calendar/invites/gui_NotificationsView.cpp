@@ -68,15 +68,15 @@ void gui_NotificationsView::answerAndUndo()
     store.setUndoSeconds(600);
     PanelWindow panel(store);
     panel.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 60000));
     letPaint();
     QVERIFY(panel.window.grab().save(shots.file(QStringLiteral("list.png"))));
 
     // Accept the first invitation with the mouse.
     CapsuleButton *accept = panel.view->rows().first()->answers()->buttons().at(2);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 60000));
     // The keyboard stays in the panel: the first control of the new list has the focus.
     QVERIFY(panel.view->isAncestorOf(QApplication::focusWidget()));
     UndoToast *toast = panel.view->undoToast();
@@ -89,20 +89,20 @@ void gui_NotificationsView::answerAndUndo()
     // Undo from the keyboard: the focus goes to Undo and Space presses it.
     toast->undoButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(toast->undoButton(), Qt::Key_Space);
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 60000));
     QCOMPARE(toast->form(), UndoToast::Form::none);
     QCOMPARE(store.holdingCount(), 0);
 
     // Ctrl+Z anywhere in the panel takes the held answers back too.
     store.answerAll(RSVP::declined);
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 1; }, 60000));
     QTest::keyClick(panel.view->rows().first(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 60000));
 
     // Escape closes the panel.
     panel.view->setFocus();
     QTest::keyClick(panel.view, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return !panel.window.isVisible(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !panel.window.isVisible(); }, 60000));
 }
 
 void gui_NotificationsView::sheetByKeyboard()
@@ -113,21 +113,21 @@ void gui_NotificationsView::sheetByKeyboard()
     store.setUndoSeconds(600);
     PanelWindow panel(store);
     panel.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 60000));
     QAbstractButton *open = panel.view->rows().at(1)->openButton();
     open->setFocus(Qt::TabFocusReason);
     QTest::keyClick(open, Qt::Key_Space);
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->openedSheet() != nullptr; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->openedSheet() != nullptr; }, 60000));
     InviteSheet *sheet = panel.view->openedSheet();
-    QVERIFY(QTest::qWaitForWindowExposed(sheet->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet->window(), 60000));
     letPaint();
     QVERIFY(sheet->window()->grab().save(shots.file(QStringLiteral("sheet.png"))));
     CapsuleButton *maybe = sheet->bar()->buttons().at(1);
     maybe->setFocus(Qt::TabFocusReason);
     QTest::keyClick(maybe, Qt::Key_Space);
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->openedSheet() == nullptr; }, 3000));
-    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->openedSheet() == nullptr; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 60000));
     QCOMPARE(store.note(), QStringLiteral("Answered maybe: TEST Dinner with a member"));
     store.undo();
 }

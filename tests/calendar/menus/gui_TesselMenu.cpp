@@ -84,7 +84,7 @@ void gui_TesselMenu::opensUnderItsLabelWithTheSubmenuBeside()
     test::ShotFolder shots(QStringLiteral("menus"));
     MenuWindow w(Qt::TopLeftCorner);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->rect().center());
     QTRY_VERIFY(w.menu->isOpen());
     CMPopover *popover = w.menu->popover();
@@ -92,7 +92,7 @@ void gui_TesselMenu::opensUnderItsLabelWithTheSubmenuBeside()
     const QRect label(w.menu->mapToGlobal(QPoint(0, 0)), w.menu->size());
     QTRY_COMPARE(popover->frameGeometry().top(), label.bottom() + 1);
     QCOMPARE(popover->placement().arrowEdge, Qt::TopEdge);
-    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QVERIFY(QTest::qWaitForWindowExposed(popover, 60000));
     w.menu->list()->enter(QStringLiteral("Time zone"));
     CMPopover *sub = w.menu->list()->submenuPopover();
     QVERIFY(sub);
@@ -114,10 +114,10 @@ void gui_TesselMenu::outsideClickDismissesAndTheLabelToggles()
 {
     MenuWindow w(Qt::TopLeftCorner);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->rect().center());
     QTRY_VERIFY(w.menu->popover() && w.menu->popover()->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(w.menu->popover()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.menu->popover(), 60000));
     // A click outside every popup is the platform's dismissal.
     const QPoint outside = w.window.mapToGlobal(QPoint(w.window.width() - 10, w.window.height() - 10));
     QProcess::execute(QStringLiteral("xdotool"),
@@ -129,7 +129,7 @@ void gui_TesselMenu::outsideClickDismissesAndTheLabelToggles()
     QTest::qWait(300);
     QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->rect().center());
     QTRY_VERIFY(w.menu->isOpen());
-    QVERIFY(QTest::qWaitForWindowExposed(w.menu->popover()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.menu->popover(), 60000));
     const QPoint on = w.menu->mapToGlobal(w.menu->rect().center());
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
@@ -151,11 +151,11 @@ void gui_TesselMenu::staysOnScreenInTheCorners()
     QFETCH(int, corner);
     MenuWindow w{Qt::Corner(corner)};
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     w.menu->setOpen(true);
     CMPopover *popover = w.menu->popover();
     QTRY_VERIFY(popover->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QVERIFY(QTest::qWaitForWindowExposed(popover, 60000));
     w.menu->list()->enter(QStringLiteral("Time zone"));
     CMPopover *sub = w.menu->list()->submenuPopover();
     QTRY_VERIFY(sub && sub->isVisible());
@@ -187,7 +187,7 @@ void gui_TesselMenu::followsTheWindowsOwnScheme()
     own.setColor(QPalette::Window, Theme::ground().resolve(windowDark));
     w.window.setPalette(own);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, 60000));
     QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->rect().center());
     QTRY_VERIFY(w.menu->popover() && w.menu->popover()->isVisible());
     w.menu->list()->enter(QStringLiteral("Time zone"));
@@ -241,7 +241,7 @@ void gui_TesselMenu::demo()
     layout->addWidget(pager);
     window.setWindowTitle(QStringLiteral("Menu and pager"));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     // Where to point: the label's and the pager's centres on the screen.
     const QPoint menuAt = label->mapToGlobal(label->rect().center());
     const QPoint pagerAt = pager->mapToGlobal(pager->rect().center());

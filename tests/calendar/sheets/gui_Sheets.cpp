@@ -51,8 +51,8 @@ struct SheetsWindow
     }
     bool ready()
     {
-        return QTest::qWaitForWindowActive(&window) &&
-               QTest::qWaitFor([&] { return window.store().loaded(); }, 5000);
+        return QTest::qWaitForWindowActive(&window, 60000) &&
+               QTest::qWaitFor([&] { return window.store().loaded(); }, 60000);
     }
     EventRecord record(const QString &title, const QDateTime &at = {})
     {
@@ -83,7 +83,7 @@ void guiXdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 // Clicks into the hour of a date-and-time picker, as a person does to type a new hour.

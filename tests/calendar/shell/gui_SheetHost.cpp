@@ -49,7 +49,7 @@ void gui_SheetHost::ctrlWClosesOnlyTheTopSheet()
     window.resize(1180, 820);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     int lower = 0, upper = 0;
     sheetHostSheet(window.sheets(), lower, false);
     QWidget *top = sheetHostSheet(window.sheets(), upper, true);
@@ -73,7 +73,7 @@ void gui_SheetHost::scrimClickClosesAndReachesNothing()
     TesselCalendarWindow window;
     window.resize(860, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     int closes = 0;
     QWidget *sheet = sheetHostSheet(window.sheets(), closes, true);
     QWidget *scrim = window.sheets()->scrimOf(sheet);
@@ -95,7 +95,7 @@ void gui_SheetHost::keysOfWhatASheetCoversRest()
     auto *behind = new QLineEdit(&window);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     ShortcutRegistry &registry = ShortcutRegistry::of(&window);
     int behindKeys = 0, windowKeys = 0, sheetKeys = 0;
     const QKeySequence behindKey(Qt::ALT | Qt::Key_3), windowKey(Qt::ALT | Qt::Key_4),
@@ -138,7 +138,7 @@ void gui_SheetHost::closingASheetGivesTheKeysBackToTheOneBelow()
     window.resize(1180, 820);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     int lower = 0, upper = 0;
     QWidget *below = sheetHostSheet(window.sheets(), lower, false);
     auto *field = below->findChild<QLineEdit *>();

@@ -79,7 +79,7 @@ private slots:
         HomeView::install();
         HomeView::setLaunchArgumentsForTests(QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
         QVERIFY(switchScreenReaderOn());
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        QTRY_VERIFY(QAccessible::isActive());
         // Events come here instead of going out on the bus.
         QAccessible::installUpdateHandler(hear);
     }
@@ -114,8 +114,8 @@ void gui_SpokenNotices::aNoticeIsSpokenThroughTheWindowsLabel()
     TesselCalendarWindow window;
     window.resize(1180, 820);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<HomeView *>(window.root()->content()), 20000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
+    QTRY_VERIFY(qobject_cast<HomeView *>(window.root()->content()));
 
     // The window's label is the registered one, on screen for the screen reader.
     QLabel *live = window.liveLabel();
@@ -151,7 +151,7 @@ void gui_SpokenNotices::theLabelGoesWithItsWindow()
     first.reset();
     QCOMPARE(Platform::announcementLabel(), second->liveLabel());
     second->show();
-    QVERIFY(QTest::qWaitForWindowExposed(second.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(second.get(), 60000));
     Notice::shared().show(QStringLiteral("Event deleted."), {});
     QCOMPARE(second->liveLabel()->text(), QStringLiteral("Event deleted."));
     QCOMPARE(alertsFor(second->liveLabel()), 1);

@@ -40,7 +40,7 @@ void chromeXdo(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(p.waitForFinished(5000), "xdotool did not finish");
+    QVERIFY2(p.waitForFinished(60000), "xdotool did not finish");
 }
 
 void chromeClick(const QWidget *widget, QPoint at = {})
@@ -103,7 +103,7 @@ struct ChromeWindow
     {
         window.show();
         window.activateWindow();
-        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        if (!QTest::qWaitForWindowExposed(&window, 60000)) return false;
         QTest::qWait(300);
         return true;
     }

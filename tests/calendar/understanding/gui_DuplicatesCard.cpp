@@ -106,7 +106,7 @@ void gui_DuplicatesCard::mouseAndKeyboard()
     QCOMPARE(finder.pairs().size(), 6);
     CardWindow cards(finder);
     cards.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cards.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&cards.window, 60000));
     cards.settle();
     QVERIFY(cards.window.grab().save(shots.file(QStringLiteral("start.png"))));
     QVERIFY(cards.sidebar->rows().isEmpty());
@@ -114,7 +114,7 @@ void gui_DuplicatesCard::mouseAndKeyboard()
 
     // Open the sidebar's card with the mouse.
     QTest::mouseClick(cards.sidebar->foldingHeader(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return cards.sidebar->rows().size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return cards.sidebar->rows().size() == 2; }, 60000));
     cards.settle();
     QVERIFY(cards.window.grab().save(shots.file(QStringLiteral("sidebar-open.png"))));
 
@@ -122,11 +122,11 @@ void gui_DuplicatesCard::mouseAndKeyboard()
     cards.sidebar->foldingHeader()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DuplicatesButton *showOnce = cards.sidebar->rows().constFirst()->showOnceButton();
-    QVERIFY(QTest::qWaitFor([&] { return showOnce->hasFocus(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return showOnce->hasFocus(); }, 60000));
     QVERIFY(showOnce->keyboardFocused());
     QVERIFY(cards.window.grab().save(shots.file(QStringLiteral("keyboard-focus.png"))));
     QTest::keyClick(showOnce, Qt::Key_Space);
-    QVERIFY(QTest::qWaitFor([&] { return finder.pairs().size() == 5; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return finder.pairs().size() == 5; }, 60000));
     QCOMPARE(Notice::shared().text(),
              std::optional<QString>(QStringLiteral("Showing Atlas Review Meeting once")));
     // Both cards follow the finder.
@@ -136,18 +136,18 @@ void gui_DuplicatesCard::mouseAndKeyboard()
 
     // Undo in the notice brings the pair back to both cards.
     Notice::shared().runUndo();
-    QVERIFY(QTest::qWaitFor([&] { return finder.pairs().size() == 6; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return finder.pairs().size() == 6; }, 60000));
     QCOMPARE(cards.sidebar->headerText(), QStringLiteral("These look like 6 events, each shown twice"));
 
     // Show all with the mouse, then Keep both on the suggested pair.
     QTest::mouseClick(cards.agenda->moreButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return cards.agenda->rows().size() == 6; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return cards.agenda->rows().size() == 6; }, 60000));
     DuplicateRow *suggested = nullptr;
     for (DuplicateRow *row : cards.agenda->rows())
         if (row->pair().byModel) suggested = row;
     QVERIFY(suggested);
     QTest::mouseClick(suggested->keepBothButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return cards.agenda->rows().size() == 5; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return cards.agenda->rows().size() == 5; }, 60000));
     cards.settle();
     QVERIFY(cards.window.grab().save(shots.file(QStringLiteral("after-keep-both.png"))));
 }

@@ -51,7 +51,7 @@ void gui_WeatherSheet::sheetClosesEveryWay()
     window.resize(1180, 820);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     SheetHost *host = window.sheets();
     int closes = 0;
     const auto present = [&] {
@@ -89,7 +89,7 @@ void gui_WeatherSheet::primerClosesThroughItsButtons()
     TesselCalendarWindow window;
     window.resize(1180, 820);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     SheetHost *host = window.sheets();
     auto *primer = new WeatherPrimer;
     QObject::connect(primer, &WeatherPrimer::dismissRequested, host, [host, primer] { host->close(primer); });

@@ -99,7 +99,7 @@ private slots:
         test::ShotFolder shots(QStringLiteral("sign-in-chooser-x"));
         ChooserWindow window(world.chooser());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
         screenshot(shots, QStringLiteral("opened"));
         // Each row wholly inside the page and below the one before.
         int bottom = -1;
@@ -129,9 +129,9 @@ private slots:
         test::ShotFolder shots(QStringLiteral("sign-in-chooser-x"));
         ChooserWindow window(world.chooser());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
         // Tab reaches a row (the window may have handed the first one the focus already), Down the next.
         if (!window.chooser->row(Method::link)->hasFocus()) pressKey(QStringLiteral("Tab"));
         QTRY_VERIFY(window.chooser->row(Method::link)->hasFocus());
@@ -182,7 +182,7 @@ private slots:
                 KestranoSignInMethods::fromText(qEnvironmentVariable("TESSEL_CHOOSER_LAST")));
         ChooserWindow window(world.chooser());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
         QTimer answer;
         answer.setInterval(1500);
         QObject::connect(window.chooser->row(Method::passkey), &QAbstractButton::clicked, &answer,

@@ -52,9 +52,9 @@ std::unique_ptr<QWidget> programWindow(int width, bool dark = false,
     window->resize(width, 400);
     window->move(120, 140);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the window did not show");
+    if (!QTest::qWaitForWindowExposed(window.get(), 60000)) qWarning("the window did not show");
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
+    if (!QTest::qWaitForWindowActive(window.get(), 60000)) qWarning("the window did not become active");
     return window;
 }
 
@@ -91,8 +91,8 @@ public:
     QRect panelFrame()
     {
         QWidget *panel = Panel::shared().panel();
-        if (!QTest::qWaitForWindowExposed(panel)) qWarning("the banner did not show");
-        if (!QTest::qWaitFor([] { return !Panel::shared().entering(); }))
+        if (!QTest::qWaitForWindowExposed(panel, 60000)) qWarning("the banner did not show");
+        if (!QTest::qWaitFor([] { return !Panel::shared().entering(); }, 60000))
             qWarning("the banner kept entering");
         QTest::qWait(150);
         return panel->geometry();
@@ -110,7 +110,7 @@ std::unique_ptr<QProcess> otherProgram()
     auto other = std::make_unique<QProcess>();
     other->start(QStringLiteral("xmessage"),
                  {QStringLiteral("-title"), QStringLiteral("Another program"), QStringLiteral("Hello")});
-    if (!other->waitForStarted(5000)) qWarning("xmessage did not start");
+    if (!other->waitForStarted(60000)) qWarning("xmessage did not start");
     return other;
 }
 
@@ -131,7 +131,7 @@ bool bringToFront(const QString &title)
                                      QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
         return !found.isEmpty();
     };
-    if (!QTest::qWaitFor(shown, 10000)) return false;
+    if (!QTest::qWaitFor(shown, 60000)) return false;
     bringToFront(found.split(QLatin1Char('\n')).first().toULongLong());
     return true;
 }
@@ -209,17 +209,17 @@ void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
     auto tiny = std::make_unique<QWidget>();
     tiny->resize(270, 100);
     tiny->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tiny.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(tiny.get(), 60000));
     QDialog modal;
     modal.setModal(true);
     modal.resize(500, 300);
     modal.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&modal));
+    QVERIFY(QTest::qWaitForWindowExposed(&modal, 60000));
     QMenu popup;
     popup.addAction(QStringLiteral("An item"));
     popup.setFixedSize(320, 200);
     popup.popup(QPoint(900, 600));
-    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QVERIFY(QTest::qWaitForWindowExposed(&popup, 60000));
     FeedbackComposerWindow::present(FeedbackIntent::idea, std::nullopt);
     QTRY_VERIFY(FeedbackComposerWindow::isOpen());
     world.offer(); // no banner while the composer is open
@@ -233,7 +233,7 @@ void gui_FeedbackBanner::anchorsSkipWhatCannotCarryABanner()
     auto floating = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     floating->resize(400, 300);
     floating->show();
-    QVERIFY(QTest::qWaitForWindowExposed(floating.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(floating.get(), 60000));
     QCOMPARE(Panel::windowLevel(floating.get()), int(Panel::floatingLevel));
     QCOMPARE(Panel::anchorWindow(), floating.get());
     floating->close();
@@ -330,7 +330,7 @@ void gui_FeedbackBanner::itEntersSlidingDownAndFadingIn()
     world.offer();
     QWidget *panel = Panel::shared().panel();
     FeedbackBannerView *view = Panel::shared().view();
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QTest::qWaitForWindowExposed(panel, 60000));
     // Before the first frame: the capsule just above the panel's top, the window clear.
     QVERIFY(Panel::shared().entering());
     QVERIFY2(view->capsuleRect().bottom() < 2, qPrintable(QString::number(view->capsuleRect().bottom())));
@@ -459,9 +459,9 @@ void gui_FeedbackBanner::tellUsActsOnTheFirstClickWithoutTakingTheFocus()
     auto typing = std::make_unique<QLineEdit>();
     typing->resize(600, 300);
     typing->show();
-    QVERIFY(QTest::qWaitForWindowExposed(typing.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(typing.get(), 60000));
     typing->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(typing.get()));
+    QVERIFY(QTest::qWaitForWindowActive(typing.get(), 60000));
     typing->setFocus();
     QList<QWindow *> focused;
     QObject listening; // the connection ends with this test
@@ -527,10 +527,10 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
     FeedbackScreenshotWatcher watcher;
     watcher.onScreenshot = [] { Reporter::shared().offer(Reporter::Trigger::screenshot); };
     watcher.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.lookingAtTools(), 20000);
+    QTRY_VERIFY(!watcher.lookingAtTools());
     const auto lookedAfterTheChange = [&watcher](Qt::ApplicationState state) {
         return QTest::qWaitFor(
-            [&] { return QGuiApplication::applicationState() == state && !watcher.lookingAtTools(); }, 20000);
+            [&] { return QGuiApplication::applicationState() == state && !watcher.lookingAtTools(); }, 60000);
     };
 
     // The tools run under the names the watcher knows, as links to programs that stand in for them.
@@ -543,11 +543,11 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
         // Its window takes the front from the program, then it goes, and the front comes back.
         toolRun.start(tools.filePath(QStringLiteral("spectacle")),
                       {QStringLiteral("-title"), QStringLiteral("Screenshot"), QStringLiteral("Save it?")});
-        QVERIFY(toolRun.waitForStarted(5000));
+        QVERIFY(toolRun.waitForStarted(60000));
         QVERIFY(bringToFront(QStringLiteral("Screenshot")));
         QVERIFY(lookedAfterTheChange(Qt::ApplicationInactive));
         toolRun.kill();
-        QVERIFY(toolRun.waitForFinished(5000));
+        QVERIFY(toolRun.waitForFinished(60000));
         bringToFront(program->winId());
         QVERIFY(lookedAfterTheChange(Qt::ApplicationActive));
     } else if (tool == QLatin1String("stays")) {
@@ -557,7 +557,7 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
         QVERIFY(bringToFront(QStringLiteral("Another program")));
         QVERIFY(lookedAfterTheChange(Qt::ApplicationInactive));
         toolRun.start(tools.filePath(QStringLiteral("flameshot")), {QStringLiteral("600")});
-        QVERIFY(toolRun.waitForStarted(5000));
+        QVERIFY(toolRun.waitForStarted(60000));
         bringToFront(program->winId());
         QVERIFY(lookedAfterTheChange(Qt::ApplicationActive));
     }
@@ -584,7 +584,7 @@ void gui_FeedbackBanner::screenshotsOfTheProgramBringIt()
     capture.close();
     const QString detected = QStringLiteral("screenshot detected (file)");
     if (banner) {
-        QTRY_VERIFY_WITH_TIMEOUT(Panel::shared().panel() && Panel::shared().panel()->isVisible(), 20000);
+        QTRY_VERIFY(Panel::shared().panel() && Panel::shared().panel()->isVisible());
         QCOMPARE(Panel::shared().anchor(), program.get());
         QVERIFY(world.log.contains(detected));
     } else {

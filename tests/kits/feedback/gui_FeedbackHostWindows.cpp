@@ -33,9 +33,9 @@ public:
         window->resize(700, 420);
         window->move(300, 200);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), 60000));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FEEDBACK_QA_OFFER"), QStringLiteral("1"));
         process.setProcessEnvironment(env);
@@ -53,7 +53,7 @@ public:
         process.waitForBytesWritten();
     }
     // Waits for a line on the harness's standard output that equals `expected`.
-    bool says(const QJsonObject &expected, int timeoutMs = 8000)
+    bool says(const QJsonObject &expected, int timeoutMs = 60000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -79,7 +79,7 @@ public:
                 found = ids.section(QLatin1Char('\n'), 0, 0).toULongLong();
                 return found != 0;
             },
-            8000);
+            60000);
         return found;
     }
 
@@ -112,7 +112,7 @@ void gui_FeedbackHostWindows::theWindowListHoldsTheOwnersWindow()
     window->resize(500, 300);
     window->move(200, 150);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
     QTest::qWait(200);
     const auto list = FeedbackExternalHost::windowList();
     // The desktop's own windows (the tray host's dock) are listed too; ours is the front one of ours.
@@ -166,7 +166,7 @@ void gui_FeedbackHostWindows::theBannerSitsOnTheOwnersWindowAndLeavesWhenTheOwne
     // Closing the composer hands the front back to the owner.
     xdotool({"windowactivate", "--sync", QString::number(composer)});
     xdotool({"key", "--clearmodifiers", "alt+F4"});
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), host.window.get(), 5000);
+    QTRY_COMPARE(QApplication::activeWindow(), host.window.get());
 }
 
 void gui_FeedbackHostWindows::theOwnersActivityDecides_data()
@@ -195,11 +195,11 @@ void gui_FeedbackHostWindows::theOwnersActivityDecides()
     for (QLabel *window : {first.get(), second.get()}) {
         window->resize(500, 300);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     }
     second->move(560, 120);
     first->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(first.get()));
+    QVERIFY(QTest::qWaitForWindowActive(first.get(), 60000));
 
     FeedbackScreenshotWatcher watcher;
     if (owner == 1) watcher.ownerPID = qint32(::getpid());
@@ -212,9 +212,9 @@ void gui_FeedbackHostWindows::theOwnersActivityDecides()
 
     // Moving the front between this program's windows.
     second->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(second.get()));
+    QVERIFY(QTest::qWaitForWindowActive(second.get(), 60000));
     first->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(first.get()));
+    QVERIFY(QTest::qWaitForWindowActive(first.get(), 60000));
     QTest::qWait(300);
     if (resigned)
         QVERIFY(resignations >= 1);

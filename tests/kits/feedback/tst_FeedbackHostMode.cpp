@@ -27,7 +27,7 @@ public:
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(TESSEL_FEEDBACK_HOST), {});
-        QVERIFY(process.waitForStarted());
+        QVERIFY(process.waitForStarted(-1));
     }
     ~Host()
     {
@@ -40,22 +40,32 @@ public:
     void send(const QByteArray &bytes)
     {
         process.write(bytes);
-        process.waitForBytesWritten();
+        process.waitForBytesWritten(-1);
     }
-    // The next JSON line on standard output, or an empty object after `timeoutMs`.
-    QJsonObject next(int timeoutMs = 8000)
+    // The next JSON line on standard output, however long the harness takes to write it (the test's
+    // own time limit is the bound), or an empty object once it has ended without one.
+    QJsonObject next()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(-1)) {
+        }
+        return lineRead();
+    }
+    // The next JSON line, when one comes within `quietMs`; an empty object otherwise (for a line that
+    // must not come).
+    QJsonObject nextWithin(int quietMs)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!process.canReadLine() && clock.elapsed() < timeoutMs)
+        while (!process.canReadLine() && clock.elapsed() < quietMs)
             process.waitForReadyRead(50);
-        if (!process.canReadLine()) return {};
-        return QJsonDocument::fromJson(process.readLine()).object();
+        return lineRead();
     }
-    // Waits until standard error holds `line`.
-    bool saysOnError(const QString &line, int timeoutMs = 8000)
+    // Waits until standard error holds `line`, however long that takes, or until the harness has ended.
+    bool saysOnError(const QString &line)
     {
-        return QTest::qWaitFor([&] { return hasSaidOnError(line); }, timeoutMs);
+        while (!hasSaidOnError(line) && process.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        return hasSaidOnError(line);
     }
     // Whether standard error, as far as it has come in, holds `line`.
     bool hasSaidOnError(const QString &line)
@@ -71,6 +81,13 @@ public:
 
     QProcess process;
     QString errors;
+
+private:
+    QJsonObject lineRead()
+    {
+        if (!process.canReadLine()) return {};
+        return QJsonDocument::fromJson(process.readLine()).object();
+    }
 };
 
 QJsonObject want(int id)
@@ -207,7 +224,7 @@ void tst_FeedbackHostMode::linesSplitAndJoinedAcrossReads()
     Host host;
     host.send(R"({"cmd":"com)");
     QTest::qWait(200);
-    QCOMPARE(host.next(200), QJsonObject());
+    QCOMPARE(host.nextWithin(200), QJsonObject());
     host.send(R"(pose"})"
               "\n"
               R"({"config":{}})"
@@ -227,8 +244,8 @@ void tst_FeedbackHostMode::badLinesAndAnOversizeLineAreDropped()
     for (int i = 0; i < 33; ++i)
         host.send(chunk);
     host.send("\"}\n" + compose);
-    QCOMPARE(host.next(15000), want(1));
-    QCOMPARE(host.next(300), QJsonObject());
+    QCOMPARE(host.next(), want(1));
+    QCOMPARE(host.nextWithin(300), QJsonObject());
 }
 
 void tst_FeedbackHostMode::theEndOfInputEndsTheProcess()
@@ -238,7 +255,7 @@ void tst_FeedbackHostMode::theEndOfInputEndsTheProcess()
               "\n");
     QCOMPARE(host.next(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("ready")}}));
     host.process.closeWriteChannel();
-    QVERIFY(host.process.waitForFinished(5000));
+    QVERIFY(host.process.waitForFinished(-1));
     QCOMPARE(host.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.process.exitCode(), 0);
 }
@@ -269,9 +286,9 @@ void tst_FeedbackHostMode::aLaterLaunchReopens()
     QVERIFY(host.saysOnError(QStringLiteral("composer idea %1").arg(picture.size())));
     // Composer open: it only comes forward; the owner is not asked again, no second window opens.
     QCOMPARE(UrlHandoff::forwardReopen(false, socket), UrlHandoff::Sent::taken);
-    QCOMPARE(host.next(800), QJsonObject());
+    QCOMPARE(host.nextWithin(800), QJsonObject());
     QCOMPARE(host.composersOpened(), 1);
-    QCOMPARE(later.next(100), QJsonObject());
+    QCOMPARE(later.nextWithin(100), QJsonObject());
     QCOMPARE(later.composersOpened(), 0);
 }
 

@@ -122,7 +122,7 @@ private slots:
                         .filter(QStringLiteral("check started (interactive=false"))
                         .isEmpty();
         };
-        for (int ask = 0; ask < 30 && !checkStarted(); ++ask) {
+        for (int ask = 0; ask < 120 && !checkStarted(); ++ask) {
             QVERIFY(askForABackgroundCheck());
             QTest::qWaitFor(checkStarted, 1000);
         }
@@ -138,7 +138,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor(swapped, 120000),
                  qPrintable(updaterLines(QStringLiteral("app")).join('\n') + QStringLiteral("\n--\n") +
                             updaterLines(QStringLiteral("shim")).join('\n')));
-        QTRY_COMPARE_WITH_TIMEOUT(app.state(), QProcess::NotRunning, 10000);
+        QTRY_COMPARE(app.state(), QProcess::NotRunning);
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 

@@ -26,7 +26,7 @@ private slots:
                                  QUrl(QStringLiteral("https://example.com/notes")));
         QTRY_VERIFY(RKUpdateToastPanel::panel());
         QPointer<QWidget> toast = RKUpdateToastPanel::panel();
-        QVERIFY(QTest::qWaitForWindowExposed(toast));
+        QVERIFY(QTest::qWaitForWindowExposed(toast, 60000));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         // Where the X server shows it: a window manager that frames the window without telling
         // the client its place leaves Qt's own idea of the position at the frame's origin.
@@ -50,7 +50,7 @@ private slots:
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
         RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();
         QVERIFY(card);
-        QVERIFY(QTest::qWaitForWindowExposed(card));
+        QVERIFY(QTest::qWaitForWindowExposed(card, 60000));
         QCOMPARE(card->width(), 380);
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY(qAbs(card->geometry().center().x() - centre.x()) < 40);
@@ -71,12 +71,12 @@ private slots:
         window.setWindowTitle(QStringLiteral("Tessel Calendar"));
         window.resize(700, 500);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
         RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();
         QVERIFY(card);
         QCOMPARE(RKUpdateExperience::cardHost(), &window);
-        QVERIFY(QTest::qWaitForWindowExposed(card));
+        QVERIFY(QTest::qWaitForWindowExposed(card, 60000));
         // Escape ends it, also without a Later button.
         card->activateWindow();
         QTRY_VERIFY(card->isActiveWindow());

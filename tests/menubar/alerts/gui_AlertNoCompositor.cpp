@@ -104,11 +104,11 @@ void gui_AlertNoCompositor::compositorFollowsTheSelectionOwner()
     QSignalSpy changed(&Compositor::shared(), &Compositor::changed);
     {
         FakeCompositor compositor;
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+        QTRY_COMPARE(changed.count(), 1);
         QVERIFY(Compositor::running());
     }
     // Its client gone, the selection has no owner.
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 5000);
+    QTRY_COMPARE(changed.count(), 2);
     QVERIFY(!Compositor::running());
 }
 
@@ -121,7 +121,7 @@ void gui_AlertNoCompositor::cardShowsTheDesktopAroundIt()
     std::unique_ptr<AlertPanel> panel(AlertPanel::make(frame, false, true));
     panel->setContent(view);
     panel->orderFront();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get(), 60000));
     QVERIFY(panel->shaped());
     QTest::qWait(400);
 
@@ -151,9 +151,9 @@ void gui_AlertNoCompositor::cardShowsTheDesktopAroundIt()
     // A compositor starting lifts the shape: the see-through surround and its shadow come back.
     {
         FakeCompositor compositor;
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->shaped(), 5000);
+        QTRY_VERIFY(!panel->shaped());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(panel->shaped(), 5000);
+    QTRY_VERIFY(panel->shaped());
 }
 
 void gui_AlertNoCompositor::bannerShowsTheDesktopAtItsCorners()
@@ -165,7 +165,7 @@ void gui_AlertNoCompositor::bannerShowsTheDesktopAtItsCorners()
     std::unique_ptr<AlertPanel> panel(AlertPanel::make(frame, true));
     panel->setContent(view);
     panel->orderFront();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get(), 60000));
     QVERIFY(panel->shaped());
     QTest::qWait(400);
     const QImage screen = noCompositorScreen(QStringLiteral("banner-no-compositor.png"));

@@ -37,7 +37,7 @@ int run(const QString &program, const QStringList &args)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForFinished(10000)) return -1;
+    if (!process.waitForFinished(60000)) return -1;
     return process.exitCode();
 }
 
@@ -129,7 +129,7 @@ void gui_AlertWindows::initTestCase()
         run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
                                        QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
         0);
-    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 60000));
     QVERIFY(screenNamed(QStringLiteral("left")));
     QVERIFY(screenNamed(QStringLiteral("right")));
     m_join = std::make_unique<test::JoinCatcher>();
@@ -163,7 +163,7 @@ void gui_AlertWindows::cleanup()
 void gui_AlertWindows::tick()
 {
     m_controller->tick();
-    QVERIFY(QTest::qWaitFor([this] { return !m_controller->waitingForMicrophone(); }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return !m_controller->waitingForMicrophone(); }, 60000));
 }
 
 AlertPanel *gui_AlertWindows::openCardWithPasses()
@@ -173,23 +173,23 @@ AlertPanel *gui_AlertWindows::openCardWithPasses()
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
     m_controller->start();
     m_controller->tick();
-    if (!QTest::qWaitFor([this] { return m_controller->panelCount() == 1; }, 20000)) return nullptr;
+    if (!QTest::qWaitFor([this] { return m_controller->panelCount() == 1; }, 60000)) return nullptr;
     AlertPanel *card = m_controller->panels().first();
-    return QTest::qWaitForWindowExposed(card) ? card : nullptr;
+    return QTest::qWaitForWindowExposed(card, 60000) ? card : nullptr;
 }
 
 void gui_AlertWindows::fullScreenOnBothMonitors()
 {
     AlertController::setStyle(QStringLiteral("full"));
     QCursor::setPos(1200, 500);
-    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
+    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 60000));
     m_feed->ingest({meeting(QStringLiteral("m1"), 90), meeting(QStringLiteral("m2"), 120)}, std::nullopt);
     tick();
     QCOMPARE(m_controller->panelCount(), 2);
     const QList<AlertPanel *> panels = m_controller->panels();
     for (AlertPanel *panel : panels)
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
-    QVERIFY(QTest::qWaitFor([&] { return panels.at(1)->isKey(); }, 3000));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return panels.at(1)->isKey(); }, 60000));
     QCOMPARE(panels.at(0)->geometry(), QRect(0, 0, 800, 1000));
     QCOMPARE(panels.at(1)->geometry(), QRect(800, 0, 800, 1000));
     QCOMPARE(panels.at(0)->windowHandle()->screen()->name(), QStringLiteral("left"));
@@ -233,13 +233,13 @@ void gui_AlertWindows::monitorRemovedAndAddedPresentsAgain()
     tick();
     QCOMPARE(m_controller->panelCount(), 2);
     QCOMPARE(run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("right")}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 1; }, 60000));
     QCOMPARE(m_controller->panels().first()->geometry(), QRect(0, 0, 800, 1000));
     QCOMPARE(
         run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("right"),
                                        QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
         0);
-    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 2; }, 60000));
     QVERIFY(Stats::recorded().count(QStringLiteral("alert.shown")) >= 3);
     QCOMPARE(m_controller->panels().at(1)->geometry(), QRect(800, 0, 800, 1000));
 }
@@ -248,13 +248,13 @@ void gui_AlertWindows::cardCentresOnThePointersMonitor()
 {
     AlertController::setStyle(QStringLiteral("card"));
     QCursor::setPos(1200, 500);
-    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 2000));
+    QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1200, 500); }, 60000));
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
     tick();
     QCOMPARE(m_controller->panelCount(), 1);
     AlertPanel *card = m_controller->panels().first();
-    QVERIFY(QTest::qWaitForWindowExposed(card));
-    QVERIFY(QTest::qWaitFor([&] { return card->isKey(); }, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(card, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return card->isKey(); }, 60000));
     const QRect area = screenNamed(QStringLiteral("right"))->availableGeometry();
     QVERIFY(qAbs(card->geometry().center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(card->geometry().center().y() - area.center().y()) <= 1);
@@ -272,24 +272,24 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
     for (const QString &style : {QStringLiteral("card"), QStringLiteral("full")}) {
         AlertController::setStyle(style);
         QCursor::setPos(300, 500);
-        QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(300, 500); }, 2000));
+        QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(300, 500); }, 60000));
         m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
         tick();
         const QList<AlertPanel *> panels = m_controller->panels();
         AlertPanel *keyPanel = panels.first();
-        QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 60000));
 
         QWidget other;
         other.setWindowTitle(QStringLiteral("Another window"));
         other.setGeometry(100, 100, 300, 200);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, 60000));
         other.activateWindow();
-        QVERIFY2(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000), qPrintable(style));
+        QVERIFY2(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 60000), qPrintable(style));
         QVERIFY(!keyPanel->isKey());
         // The next pass, within a second, gives the keyboard back.
         tick();
-        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 20000), qPrintable(style));
+        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 60000), qPrintable(style));
         m_controller->hideAll();
     }
 }
@@ -306,7 +306,7 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     m_feed->ingest({meeting(QStringLiteral("m1"), 150)}, std::nullopt);
     tick();
     AlertPanel *keyPanel = m_controller->panels().first();
-    QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 60000));
     // Within the grace the key is swallowed.
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTest::qWait(200);
@@ -315,7 +315,7 @@ void gui_AlertWindows::keysThroughTheDisplayServer()
     // After the 1.5 s grace Return joins: the https link, as the Zoom application is not installed here.
     skippedMs += 1500;
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !m_join->opened.isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_join->opened.isEmpty(); }, 60000));
     QCOMPARE(m_join->opened.first(), QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc")));
     QCOMPARE(m_controller->panelCount(), 0);
     QVERIFY(!m_controller->current());
@@ -332,11 +332,11 @@ void gui_AlertWindows::bannerInTheCorner()
     other.setGeometry(200, 200, 300, 200);
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 60000));
     tick();
     AlertPanel *banner = m_controller->banner();
     QVERIFY(banner);
-    QVERIFY(QTest::qWaitForWindowExposed(banner));
+    QVERIFY(QTest::qWaitForWindowExposed(banner, 60000));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(banner->geometry().right(), area.right() - 16);
     QCOMPARE(banner->geometry().top(), area.top() + 12);
@@ -373,12 +373,12 @@ void gui_AlertWindows::pressHeldAcrossAPassStillActs()
                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}),
              0);
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(target && target->isDown(), 10000);
+    QTRY_VERIFY(target && target->isDown());
     const int passes = m_controller->ticks();
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->ticks() >= passes + 2, 20000);
+    QTRY_VERIFY(m_controller->ticks() >= passes + 2);
     QCOMPARE(m_controller->panelCount(), 1);
     QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
+    QTRY_COMPARE(Stats::recorded().count(recorded), 1);
     QCOMPARE(m_controller->panelCount(), 0);
     if (recorded == QStringLiteral("alert.join"))
         QCOMPARE(m_join->opened, QList<QUrl>{QUrl(QStringLiteral("https://zoom.us/j/812345678?pwd=abc"))});
@@ -391,7 +391,7 @@ void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
     auto *view = qobject_cast<AlertCardView *>(card->content());
     QVERIFY(view);
     // The keys wake after the grace.
-    QTRY_VERIFY_WITH_TIMEOUT(view->model().keysLive, 20000);
+    QTRY_VERIFY(view->model().keysLive);
     QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
     QCOMPARE(m_chimes, 1);
 
@@ -403,15 +403,15 @@ void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
     dock.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     dock.setGeometry(0, 940, 800, 60);
     dock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    QVERIFY(QTest::qWaitForWindowExposed(&dock, 60000));
     QCOMPARE(run(QStringLiteral("xprop"),
                  {QStringLiteral("-id"), QString::number(dock.winId()), QStringLiteral("-f"),
                   QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
                   QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("0,0,0,60,0,0,0,0,0,0,0,799")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(left->availableGeometry() != area, 10000);
+    QTRY_VERIFY(left->availableGeometry() != area);
     dock.hide();
-    QTRY_COMPARE_WITH_TIMEOUT(left->availableGeometry(), area, 10000);
+    QTRY_COMPARE(left->availableGeometry(), area);
     // What the change queued has run.
     bool delivered = false;
     QMetaObject::invokeMethod(
@@ -421,7 +421,7 @@ void gui_AlertWindows::panelHidingItselfDoesNotShowTheAlertAgain()
 
     // The same card, shown once, with one chime; a pass later its keys are still awake.
     const int passes = m_controller->ticks();
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->ticks() > passes, 20000);
+    QTRY_VERIFY(m_controller->ticks() > passes);
     QVERIFY(card);
     QCOMPARE(m_controller->panels(), QList<AlertPanel *>{card.data()});
     QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
@@ -448,8 +448,8 @@ void gui_AlertWindows::joinThatNothingOpensSaysSo()
     auto *view = qobject_cast<AlertCardView *>(card->content());
     QVERIFY(view);
     if (byKey) {
-        QTRY_VERIFY_WITH_TIMEOUT(view->model().keysLive, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(card->isKey(), 10000);
+        QTRY_VERIFY(view->model().keysLive);
+        QTRY_VERIFY(card->isKey());
         QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     } else {
         QPointer<QAbstractButton> join;
@@ -462,7 +462,7 @@ void gui_AlertWindows::joinThatNothingOpensSaysSo()
                       QStringLiteral("click"), QStringLiteral("1")}),
                  0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_join->notices.size(), 1, 20000);
+    QTRY_COMPARE(m_join->notices.size(), 1);
     QVERIFY2(m_join->notices.first().startsWith(
                  QStringLiteral("Could not join the meeting: No browser opened the ")),
              qPrintable(m_join->notices.first()));

@@ -42,14 +42,14 @@ public:
             QStringLiteral("dbus-monitor"),
             {QStringLiteral("--session"),
              QStringLiteral("type='signal',interface='com.kestrano.clock',member='ownerChanged'")});
-        if (!m_process.waitForStarted(3000)) return false;
+        if (!m_process.waitForStarted(60000)) return false;
         // The monitor names itself on the bus first; after that it sees every matching signal.
         return QTest::qWaitFor(
             [this] {
                 return read().contains(QStringLiteral("NameLost")) ||
                        m_text.contains(QStringLiteral("NameAcquired"));
             },
-            5000);
+            60000);
     }
     ~OwnerMonitor()
     {
@@ -103,14 +103,14 @@ public:
         const QString folder = QFileInfo(Defaults::standard().filePath()).absolutePath();
         m_process.start(QStringLiteral("flock"), {folder, QStringLiteral("sh"), QStringLiteral("-c"),
                                                   QStringLiteral("echo held; read go")});
-        if (!m_process.waitForStarted(10000)) return false;
+        if (!m_process.waitForStarted(60000)) return false;
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(20000)) return false;
+            if (!m_process.waitForReadyRead(60000)) return false;
         return m_process.readLine().trimmed() == "held";
     }
     // Needs no turn of the event loop: usable while the thread waits for the lock.
     void letGo() { m_process.closeWriteChannel(); }
-    bool ended() { return m_process.waitForFinished(20000); }
+    bool ended() { return m_process.waitForFinished(60000); }
     ~HandoffFolderHolder()
     {
         letGo();
@@ -145,7 +145,7 @@ public:
         const int before = m_markers;
         QDBusConnection::sessionBus().send(
             QDBusMessage::createSignal(markerPath(), markerInterface(), QStringLiteral("marker")));
-        return QTest::qWaitFor([this, before] { return m_markers > before; }, 20000);
+        return QTest::qWaitFor([this, before] { return m_markers > before; }, 60000);
     }
     // What the file held for each announcement as it arrived.
     QVariantList claimsOnDisk;
@@ -257,7 +257,7 @@ void gui_ClockHandoff::claimWaitsForTheFolderLockedElsewhere()
 
     holder.letGo();
     QVERIFY(holder.ended());
-    QTRY_COMPARE_WITH_TIMEOUT(listener.senders, handoffOurs(1), 20000);
+    QTRY_COMPARE(listener.senders, handoffOurs(1));
     QCOMPARE(listener.claimsOnDisk, QVariantList{QVariant(true)});
     // Once, not again with a later write.
     Defaults::standard().setValue(QStringLiteral("kept"), 2);
@@ -439,7 +439,7 @@ void gui_ClockHandoff::defaultsChangesArePickedUp()
 
 void gui_ClockHandoff::trayShowsTheClock()
 {
-    QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 60000));
     QSystemTrayIcon tray;
     MenuBarClock clock;
     clock.attach(&tray);

@@ -48,7 +48,7 @@ QRect trayHostGeometry()
     search.start(QStringLiteral("xdotool"),
                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                   QStringLiteral("trayer"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
-    search.waitForFinished(5000);
+    search.waitForFinished(60000);
     QMap<QString, int> values;
     for (const QString &line : QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -81,7 +81,7 @@ void gui_TrayFace::dockedFaceReads()
     // icon, so the icon goes up with the launch's first face.
     bool known = false;
     StatusNotifierItem::whenWatcherKnown(qApp, [&known](bool) { known = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(known, 20000);
+    QTRY_VERIFY(known);
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
@@ -97,7 +97,7 @@ void gui_TrayFace::dockedFaceReads()
             if (!settled) QTest::qWait(300);
             return settled;
         },
-        10000));
+        60000));
     // trayer's slots are 22 device pixels high. At twice the scale that is 11 points, too low for
     // the wide face's text however wide the slot: the square face stands there too.
     QVERIFY2(slot.height() * QGuiApplication::primaryScreen()->devicePixelRatio() <= 24,

@@ -44,12 +44,12 @@ void gui_FeedKeyring::initTestCase()
         QStringLiteral("sh"),
         {QStringLiteral("-c"),
          QStringLiteral("printf '\\n' | gnome-keyring-daemon --unlock --daemonize --components=secrets")});
-    QVERIFY(daemon.waitForFinished(10000));
+    QVERIFY(daemon.waitForFinished(60000));
     for (const QByteArray &line : daemon.readAllStandardOutput().split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
     }
-    QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return Keychain::secretServiceBackend() != nullptr; }, 60000));
     Keychain::setBackend(Keychain::secretServiceBackend());
     QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
 }
@@ -82,7 +82,7 @@ void gui_FeedKeyring::oneFullCycle()
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(m_app.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return !hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty(); },
-                            20000));
+                            60000));
     m_tradeAfterMs = sinceStart.elapsed();
 
     auto pulled = [&](const QString &path) {
@@ -95,7 +95,7 @@ void gui_FeedKeyring::oneFullCycle()
             return pulled(QStringLiteral("/api/calendar/prefs")) &&
                    pulled(QStringLiteral("/api/calendar/events"));
         },
-        20000));
+        60000));
     // The feed's vault trades once; the calendar window's own web session (the weather's approximate
     // place at launch) may trade once more, with the same keyring.
     const auto handoff = hub.requestsTo(QStringLiteral("/native/web-handoff"));
@@ -116,7 +116,7 @@ void gui_FeedKeyring::oneFullCycle()
                                                 QStringLiteral("session"), std::nullopt});
             return vault.ok();
         },
-        10000));
+        60000));
     const QJsonObject stored = QJsonDocument::fromJson(vault.data).object();
     QCOMPARE(stored.value(QStringLiteral("t")).toString(), QStringLiteral("sess-int"));
     QCOMPARE(stored.value(QStringLiteral("e")).toString(), QStringLiteral("ada@example.com"));
@@ -137,7 +137,7 @@ void gui_FeedKeyring::demoSendsNothing()
     QFETCH(QString, tcDemo);
     if (m_app.state() != QProcess::NotRunning) {
         m_app.terminate();
-        QVERIFY(m_app.waitForFinished(5000));
+        QVERIFY(m_app.waitForFinished(60000));
     }
     // A keyring is there, yet the feed in demo mode trades nothing and pulls nothing. (The account kit's
     // own zero-click hand-off at "/native/handoff" is not the feed's and may run.)

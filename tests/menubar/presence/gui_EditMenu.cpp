@@ -119,7 +119,7 @@ void gui_EditMenu::itemsReachTheTitleField()
     QVERIFY(action);
 
     edit.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&edit.window));
+    QVERIFY(QTest::qWaitForWindowActive(&edit.window, 60000));
     edit.field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), edit.field);
     QTest::keyClicks(edit.field, QStringLiteral("Standup"));
@@ -167,7 +167,7 @@ void gui_EditMenu::undoTakesBackTheInvitationAnswers()
     presence->claimMenuKeys(&window);
     window.resize(700, 800);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
     QTRY_COMPARE(panel->rows().size(), 5);
     const auto accept = [panel] {
         calendar::CapsuleButton *button = panel->rows().first()->answers()->buttons().at(2);

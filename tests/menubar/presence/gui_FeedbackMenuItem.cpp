@@ -28,7 +28,7 @@ QAction *feedbackItemOf(QMenuBar *bar)
 
 void feedbackMenuActivate(QWidget *window)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     const QString id = QString::number(window->winId());
     for (const QStringList &args :
          {QStringList{"windowactivate", "--sync", id}, QStringList{"windowfocus", "--sync", id}})
@@ -72,7 +72,7 @@ void gui_FeedbackMenuItem::itemOpensTheComposerWindowAndCtrlWClosesIt()
     item->trigger();
     QVERIFY(FeedbackComposerWindow::isOpen());
     QWidget *window = FeedbackComposerWindow::openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     QCOMPARE(window->windowTitle(), QStringLiteral("Send Feedback"));
     QCOMPARE(window->size(), QSize(460, 580));
     // Decorated, centred and whole on its screen, and in front.

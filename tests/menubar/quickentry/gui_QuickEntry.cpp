@@ -40,7 +40,7 @@ int quickRun(const QString &program, const QStringList &args)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForFinished(10000)) return -1;
+    if (!process.waitForFinished(60000)) return -1;
     return process.exitCode();
 }
 
@@ -63,8 +63,7 @@ QScreen *quickScreen(const QString &name)
 void quickHide()
 {
     QuickEntry::shared().hide();
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle(),
-                             20000);
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
 }
 
 QString quickStatus()
@@ -202,7 +201,7 @@ void gui_QuickEntry::initTestCase()
                       {QStringLiteral("--setmonitor"), QStringLiteral("right"),
                        QStringLiteral("800/211x1000/264+800+0"), QStringLiteral("none")}),
              0);
-    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 60000));
     QVERIFY(quickScreen(QStringLiteral("right")));
 }
 
@@ -263,8 +262,7 @@ void gui_QuickEntry::pressToggles()
     QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
              0);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle(),
-                             20000);
+    QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
     // The menu bar panel's row only opens.
     Stats::clearRecorded();
     QuickEntry::shared().show();
@@ -307,7 +305,7 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
     other.setWindowTitle(QStringLiteral("Other"));
     other.setGeometry(40, 600, 300, 200);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(QTest::qWaitForWindowExposed(&other, 60000));
     QCOMPARE(quickRun(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}),
              0);

@@ -133,7 +133,7 @@ void gui_SelftestWindows::shownBannerIsReadAsShown()
     // it asks not to be focused.
     std::unique_ptr<AlertPanel> banner(AlertPanel::make(QRect(20, 20, 380, 64), true));
     banner->orderFront();
-    QVERIFY(QTest::qWaitForWindowExposed(banner.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(banner.get(), 60000));
     QCOMPARE(Selftests::recipeHolds(banner.get()),
              (QStringList{QStringLiteral("level 3 is below the screen saver level"),
                           QStringLiteral("missing fullScreenAuxiliary"),

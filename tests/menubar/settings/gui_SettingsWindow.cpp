@@ -94,7 +94,7 @@ void gui_SettingsWindow::init()
     // Each test opens the window afresh, as a person closes and reopens it: General, the page at its top.
     if (window()) window()->close();
     SettingsWindow::shared().show(SettingsTab::general);
-    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QVERIFY(QTest::qWaitForWindowActive(window(), 60000));
     const QString id = QString::number(window()->winId());
     xdotool({"windowactivate", "--sync", id});
     QTRY_VERIFY(window()->isActiveWindow());

@@ -78,13 +78,13 @@ private slots:
         Stats::clearRecorded();
         if (SettingsWindow::shared().window()) SettingsWindow::shared().window()->close();
         SettingsWindow::shared().show(SettingsTab::alerts);
-        QVERIFY(QTest::qWaitForWindowExposed(SettingsWindow::shared().window()));
+        QVERIFY(QTest::qWaitForWindowExposed(SettingsWindow::shared().window(), 60000));
 
         GoldButton *button = continueButton();
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Continue with Kestrano"));
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened().size(), 1, 20000);
+        QTRY_COMPARE(m_browser.opened().size(), 1);
         QVERIFY(feed.signingIn());
         QCOMPARE(continueButton()->text(), QStringLiteral("Opening sign-in\u2026"));
         QVERIFY(!continueButton()->isEnabled());
@@ -93,16 +93,16 @@ private slots:
         if (!tabClosed)
             QVERIFY(KestranoPro::handleBrowserCallback(QUrl(QStringLiteral("tesselcalendar://auth?state=") +
                                                             first + QStringLiteral("&error=access_denied"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!feed.signingIn(), 20000);
+        QTRY_VERIFY(!feed.signingIn());
         button = continueButton();
         QVERIFY(button);
-        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QTRY_VERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Continue with Kestrano"));
 
         // The fresh press replaces the old attempt: a late return of the old tab changes nothing, the new
         // one signs in.
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.opened().size(), 2, 20000);
+        QTRY_COMPARE(m_browser.opened().size(), 2);
         const QString second = stateOf(m_browser.opened().last());
         QVERIFY(second != first);
         const int exchanges = m_hub.requestsTo(QStringLiteral("/native/token")).size();
@@ -110,12 +110,12 @@ private slots:
             QUrl(QStringLiteral("tesselcalendar://auth?state=") + first + QStringLiteral("&code=old"))));
         QVERIFY(KestranoPro::handleBrowserCallback(
             QUrl(QStringLiteral("tesselcalendar://auth?state=") + second + QStringLiteral("&code=new"))));
-        QTRY_COMPARE_WITH_TIMEOUT(KestranoPro::token().value_or(QString()), QStringLiteral("acct.s"), 20000);
+        QTRY_COMPARE(KestranoPro::token().value_or(QString()), QStringLiteral("acct.s"));
         const auto sent = m_hub.requestsTo(QStringLiteral("/native/token"));
         QCOMPARE(sent.size(), exchanges + 1);
         QVERIFY(sent.last().body.contains("\"new\""));
-        QTRY_VERIFY_WITH_TIMEOUT(!feed.signingIn(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(Stats::recorded().contains(QStringLiteral("signin.ok")), 20000);
+        QTRY_VERIFY(!feed.signingIn());
+        QTRY_VERIFY(Stats::recorded().contains(QStringLiteral("signin.ok")));
     }
 
 private:

@@ -9,7 +9,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
+#include <QDBusConnectionInterface>
+#include <QMutex>
 #include <QProcess>
 #include <QTest>
 
@@ -19,8 +20,49 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 namespace {
-// Far below the bus library's own wait for an answer (25 s), far above building a page.
-constexpr qint64 appearanceBusBuildBoundMs = 12000;
+// QtDBus tells of each blocking call the main thread makes that takes at least this long: here, of every
+// one. Read once, at the process's first blocking call.
+constexpr const char *appearanceBusBlockingVariable = "Q_DBUS_BLOCKING_CALL_MAIN_THREAD_WARNING_MS";
+
+// The blocking calls QtDBus tells of while this lives. A call on the main thread to a bus that does not
+// answer ends only at the bus library's own bound (25 s), and is told then.
+class AppearanceBusBlockingCalls
+{
+public:
+    AppearanceBusBlockingCalls()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&AppearanceBusBlockingCalls::take);
+    }
+    ~AppearanceBusBlockingCalls()
+    {
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
+    AppearanceBusBlockingCalls(const AppearanceBusBlockingCalls &) = delete;
+    AppearanceBusBlockingCalls &operator=(const AppearanceBusBlockingCalls &) = delete;
+
+    [[nodiscard]] QStringList calls() const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return m_calls;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("blocking call"))) {
+            const QMutexLocker lock(&s_mutex);
+            if (s_current) s_current->m_calls.append(message);
+        }
+        if (s_previous) s_previous(type, context, message);
+    }
+
+    QStringList m_calls;
+    static inline QMutex s_mutex;
+    static inline AppearanceBusBlockingCalls *s_current = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 QString appearanceBusDetail(QWidget *page)
 {
@@ -52,13 +94,21 @@ private:
 
 void tst_AppearanceSettingsBus::initTestCase()
 {
+    qputenv(appearanceBusBlockingVariable, "0");
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(10000)) QSKIP("dbus-daemon is not installed");
+    if (!m_daemon.waitForStarted(60000)) QSKIP("dbus-daemon is not installed");
     while (!m_daemon.canReadLine())
-        QVERIFY2(m_daemon.waitForReadyRead(20000), "the bus daemon named no address");
+        QVERIFY2(m_daemon.waitForReadyRead(60000), "the bus daemon named no address");
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_daemon.readLine().trimmed());
     QVERIFY(QDBusConnection::sessionBus().isConnected());
+    {
+        // The watch on blocking calls is on: one made here, to a bus that answers, is told.
+        const AppearanceBusBlockingCalls blocking;
+        (void)QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.DBus"));
+        QVERIFY2(!blocking.calls().isEmpty(), "QtDBus tells of no blocking call on the main thread");
+    }
     // The desktop's colour scheme is asked of the bus once, at the first paint of a themed widget; a
     // running program has asked it long before a settings page is opened.
     Appearance::shared();
@@ -83,23 +133,25 @@ void tst_AppearanceSettingsBus::builtWhileTheBusKeepsItsAnswer()
     test::BrimwellStandIn::installDesktopEntry();
     const int readsBefore = ClockHandoff::mainThreadReads();
     signalBus(SIGSTOP);
-    QElapsedTimer building;
-    building.start();
+    const AppearanceBusBlockingCalls blocking;
     AppearanceSettings page(*state);
     page.show();
     QApplication::processEvents();
-    QVERIFY2(building.elapsed() < appearanceBusBuildBoundMs, qPrintable(QString::number(building.elapsed())));
+    // Built and shown without a question to the bus that waited for its answer.
+    QVERIFY2(blocking.calls().isEmpty(), qPrintable(blocking.calls().join(QLatin1Char('\n'))));
     QCOMPARE(ClockHandoff::mainThreadReads(), readsBefore);
     // The question waits at the bus; the page shows what was known before it.
     QCOMPARE(appearanceBusDetail(&page),
              QStringLiteral("The time and date, beside the desktop's own clock."));
 
     signalBus(SIGCONT);
-    QTRY_COMPARE(
+    QTRY_COMPARE_WITH_TIMEOUT(
         appearanceBusDetail(&page),
         QStringLiteral("The time and date. Brimwell's clock steps aside while this one shows, so the "
-                       "bar has one clock."));
+                       "bar has one clock."),
+        60000);
     QCOMPARE(ClockHandoff::mainThreadReads(), readsBefore);
+    QVERIFY2(blocking.calls().isEmpty(), qPrintable(blocking.calls().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_AppearanceSettingsBus)

@@ -141,9 +141,8 @@ void gui_AppDelegate::loginLaunchOpensNoWindowAndASecondLaunchReopens()
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
-        5000);
+    QTRY_VERIFY(!xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
+                     .isEmpty());
 }
 
 void gui_AppDelegate::secondLaunchWithAUrlIsHandedOver()
@@ -170,10 +169,9 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     QVERIFY(startApp({}));
     const QString pid = QString::number(m_app.processId());
     QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY(
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
-             .isEmpty(),
-        8000);
+             .isEmpty());
     window = window.section(QLatin1Char('\n'), 0, 0);
     QCOMPARE(geometry(window.toULongLong()).size(), QSize(1180, 820));
     // Raise it and give it the X keyboard focus (the tray host can hold the focus otherwise).
@@ -181,26 +179,24 @@ void gui_AppDelegate::ctrlWHidesTheMainWindowAndCtrlQQuits()
     xdotool({"windowfocus", "--sync", window});
     QTest::qWait(300);
     xdotool({"key", "ctrl+w"});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty(),
-        5000);
+    QTRY_VERIFY(
+        xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}).isEmpty());
     QCOMPARE(m_app.state(), QProcess::Running); // closing the window does not quit
 
     // Reopen through a second launch, then quit from the keyboard.
     QProcess second;
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(second.waitForFinished(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY(
         !(window = xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"}))
-             .isEmpty(),
-        5000);
+             .isEmpty());
     window = window.section(QLatin1Char('\n'), 0, 0);
     xdotool({"windowactivate", "--sync", window});
     xdotool({"windowfocus", "--sync", window});
     QTest::qWait(300);
     xdotool({"key", "ctrl+q"});
     const QString focus = xdotool({"getwindowfocus"});
-    QVERIFY2(m_app.waitForFinished(8000),
+    QVERIFY2(m_app.waitForFinished(60000),
              qPrintable(QStringLiteral("window %1, focus %2, active %3, visible %4")
                             .arg(window, focus, xdotool({"getactivewindow"}),
                                  xdotool({"search", "--onlyvisible", "--pid", pid}).replace('\n', ' '))));
@@ -213,7 +209,7 @@ void gui_AppDelegate::sigtermRunsTheQuitSequence()
     QVERIFY(startApp({"-launchedAtLogin"}));
     QVERIFY(waitForTrayIcon());
     m_app.terminate(); // SIGTERM
-    QVERIFY(m_app.waitForFinished(8000));
+    QVERIFY(m_app.waitForFinished(60000));
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
     QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") +

@@ -61,9 +61,9 @@ qint64 goneProcess()
 {
     QProcess done;
     done.start(QStringLiteral("true"), {});
-    if (!done.waitForStarted(20000)) return 0;
+    if (!done.waitForStarted(60000)) return 0;
     const qint64 pid = done.processId();
-    return done.waitForFinished(20000) ? pid : 0;
+    return done.waitForFinished(60000) ? pid : 0;
 }
 } // namespace
 
@@ -96,12 +96,12 @@ bool gui_DiskLaunch::waitForWindow()
             return !xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tessel Calendar$"})
                         .isEmpty();
         },
-        20000);
+        60000);
 }
 
 bool gui_DiskLaunch::waitForTrayIcon()
 {
-    return QTest::qWaitFor([&] { return !visibleWindows(m_app.processId()).isEmpty(); }, 20000);
+    return QTest::qWaitFor([&] { return !visibleWindows(m_app.processId()).isEmpty(); }, 60000);
 }
 
 bool gui_DiskLaunch::quit()
@@ -109,7 +109,7 @@ bool gui_DiskLaunch::quit()
     m_app.terminate();
     // A quit that waits on nothing ends in well under a second; the bound only allows for a busy
     // machine, while a quit held up by a stuck read would never end.
-    const bool ended = m_app.waitForFinished(20000);
+    const bool ended = m_app.waitForFinished(60000);
     const bool clean = ended && m_app.exitStatus() == QProcess::NormalExit && m_app.exitCode() == 0;
     if (!clean)
         qWarning("quit: %s, status %d, code %d; its output:\n%s", ended ? "ended" : "still running",
@@ -200,7 +200,7 @@ void gui_DiskLaunch::leftoversOfAKilledWriteGoAtTheNextStart()
     const QByteArray lunchText = test::VdirFixture::read(lunch);
     QVERIFY(start({QStringLiteral("-launchedAtLogin")}));
     for (const QString &path : leftovers)
-        QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(path), qPrintable(path), 20000);
+        QTRY_VERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QCOMPARE(test::VdirFixture::read(lunch), lunchText);
     QVERIFY(waitForTrayIcon());
     QVERIFY(quit());

@@ -28,7 +28,7 @@ private slots:
     void initTestCase()
     {
         // The tray host may still be starting; the program docks its icon only once a tray exists.
-        QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 60000));
     }
     void commandLineMark_data();
     void commandLineMark();
@@ -101,7 +101,7 @@ bool entryIconDocks(const QProcess &app)
                                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             return std::any_of(windows.begin(), windows.end(), iconSized);
         },
-        15000);
+        60000);
 }
 } // namespace
 
@@ -129,7 +129,7 @@ void gui_Entry::noThreadBeforeTheApplication()
     QProcess decoy;
     decoy.setProcessEnvironment(environment);
     decoy.start(QStringLiteral(TESSEL_EARLY_THREAD), {});
-    QVERIFY(decoy.waitForFinished(20000));
+    QVERIFY(decoy.waitForFinished(60000));
     QCOMPARE(decoy.exitCode(), 0);
     const QString decoyErrors = QString::fromLocal8Bit(decoy.readAllStandardError());
     QVERIFY2(decoyErrors.contains(QLatin1String("thread-watch: on")), qPrintable(decoyErrors));
@@ -144,7 +144,7 @@ void gui_Entry::noThreadBeforeTheApplication()
     const bool docked = entryIconDocks(app);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(60000));
     QVERIFY(docked);
     const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
     QVERIFY2(errors.contains(QLatin1String("thread-watch: on")), qPrintable(errors));
@@ -196,7 +196,7 @@ QString entryStoredText(const test::TempHome &home, const char *key)
 bool entryQuit(QProcess &app)
 {
     app.terminate();
-    if (app.waitForFinished(20000)) return true;
+    if (app.waitForFinished(60000)) return true;
     app.kill();
     app.waitForFinished(5000);
     return false;

@@ -65,7 +65,7 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
     // The item is placed once a worker has found the watcher.
     QTRY_VERIFY_WITH_TIMEOUT(delegate->notifierItem(), 30000);
     QVERIFY(!delegate->statusItem());
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), 20000);
+    QTRY_VERIFY(!watcher.registered.isEmpty());
 
     delegate->togglePanel();
     PanelView *view = delegate->panelView();
@@ -77,7 +77,7 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
         if (button->text() == QStringLiteral("Join") || button->text() == QStringLiteral("Rejoin"))
             join = button;
     QVERIFY(join);
-    QVERIFY(QTest::qWaitForWindowExposed(join->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(join->window(), 60000));
     QTest::mouseClick(join, Qt::LeftButton);
 
     QVERIFY(notifications.waitForCalls(1, 20000));

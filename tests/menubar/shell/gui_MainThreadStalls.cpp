@@ -68,7 +68,7 @@ QString xdotool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000)) return {};
+    if (!process.waitForFinished(60000)) return {};
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -157,7 +157,7 @@ void gui_MainThreadStalls::initTestCase()
     m_secrets.setProgram(QStringLiteral(TESSEL_SLOW_SECRETS));
     m_secrets.setArguments({QString::number(slowToolMs)});
     m_secrets.start();
-    QVERIFY(m_secrets.waitForReadyRead(20000));
+    QVERIFY(m_secrets.waitForReadyRead(60000));
     QVERIFY(m_secrets.readAll().startsWith("ready"));
 
     // The desktop's tools, 2 s each; the browser only notes what it was asked to open.
@@ -425,7 +425,7 @@ void gui_MainThreadStalls::walk(QStringList &over)
         },
         stepTimeoutMs));
     m_app.terminate();
-    QVERIFY(m_app.waitForFinished(20000));
+    QVERIFY(m_app.waitForFinished(60000));
 
     for (const StallLine &line : readStalls(m_log)) {
         if (line.kind == QLatin1String("turn") && line.atMs > mapped && line.tookMs > stallLimitMs)

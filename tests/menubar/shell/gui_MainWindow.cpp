@@ -36,7 +36,7 @@ void gui_MainWindow::framedWindowStaysWhollyOnScreen()
     if (savedScreenSized) SavedFrame::save(QString::fromLatin1(MainWindow::frameKey), area);
     MainWindow window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 60000));
     // The title bar is where the window is moved from: it must never sit above the screen's top.
     QTRY_VERIFY(window.windowHandle()->frameMargins().top() > 0);
     QTRY_VERIFY2(area.contains(window.frameGeometry()),

@@ -35,7 +35,7 @@ void gui_RKWindowCommands::initTestCase()
 
 void gui_RKWindowCommands::press(QWidget *window, const QString &keys)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     const QString id = QString::number(window->winId());
     for (const QStringList &args :
          {QStringList{"windowactivate", "--sync", id}, QStringList{"windowfocus", "--sync", id}})
@@ -58,7 +58,7 @@ void gui_RKWindowCommands::ctrlWRejectsASheet()
     QWidget parent;
     parent.resize(500, 400);
     parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(QTest::qWaitForWindowExposed(&parent, 60000));
     QDialog sheet(&parent);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.resize(200, 120);

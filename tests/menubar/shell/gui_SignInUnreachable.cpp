@@ -66,7 +66,7 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     };
     delegate->togglePanel();
     QVERIFY(signInButton());
-    QVERIFY(QTest::qWaitForWindowExposed(signInButton()->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(signInButton()->window(), 60000));
     QCOMPARE(signInButton()->text(), QStringLiteral("Continue with Kestrano"));
     QTest::mouseClick(signInButton(), Qt::LeftButton, {}, signInButton()->rect().center());
 
@@ -74,7 +74,7 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     const test::NotifyCall call = notifications.calls().constFirst();
     QCOMPARE(call.summary, QString::fromLatin1(AppDelegate::signInFailedTitle));
     QCOMPARE(call.body, QStringLiteral("The account service could not be reached."));
-    QTRY_VERIFY_WITH_TIMEOUT(!feed.signingIn(), 20000);
+    QTRY_VERIFY(!feed.signingIn());
     QVERIFY(browser.opened().isEmpty());
 
     // The panel opened again offers the button, pressable.

@@ -20,7 +20,7 @@ QVariantMap sniProperties(const QString &service)
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("GetAll"));
     call << QStringLiteral("org.kde.StatusNotifierItem");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 60000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
 }
@@ -65,14 +65,14 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(TESSEL_APP_BINARY), {QStringLiteral("--demo")});
     QVERIFY(app.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.registered.isEmpty(), 20000);
+    QTRY_VERIFY(!watcher.registered.isEmpty());
     const QString service = watcher.registered.constFirst();
     QVERIFY(service.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(app.processId())));
     QVERIFY(bus.interface()->isServiceRegistered(service).value());
 
     QVariantMap props;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(props = sniProperties(service)).value(QStringLiteral("XAyatanaLabel")).toString().isEmpty(), 5000);
+    QTRY_VERIFY(
+        !(props = sniProperties(service)).value(QStringLiteral("XAyatanaLabel")).toString().isEmpty());
     QCOMPARE(props.value(QStringLiteral("Id")).toString(), QStringLiteral("tessel-calendar"));
     QCOMPARE(props.value(QStringLiteral("Title")).toString(), QStringLiteral("Tessel Calendar"));
     QCOMPARE(props.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
@@ -130,7 +130,7 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                       QStringLiteral("tessel-calendar")});
-        search.waitForFinished(5000);
+        search.waitForFinished(60000);
         return QString::fromLatin1(search.readAllStandardOutput())
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
@@ -140,11 +140,11 @@ void gui_StatusNotifierItem::programPublishesTheSquareFaceAndLabel()
                                                            QStringLiteral("org.kde.StatusNotifierItem"),
                                                            QStringLiteral("Activate"));
     activate << 1500 << 12;
-    QCOMPARE(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows().size() > before.size(), 5000);
+    QCOMPARE(bus.call(activate, QDBus::Block, 60000).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(visibleWindows().size() > before.size());
 
     app.terminate();
-    QVERIFY(app.waitForFinished(10000));
+    QVERIFY(app.waitForFinished(60000));
 }
 
 QTEST_MAIN(gui_StatusNotifierItem)

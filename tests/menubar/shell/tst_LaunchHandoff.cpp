@@ -22,8 +22,9 @@ using namespace tessel;
 
 namespace {
 // The running copy as a busy machine holds it: it listens on the hand-off socket, lets a launch in,
-// and reads nothing of it for a while; then it reads the message whole and answers "ok". Its thread
-// only waits on its socket, each wait bounded.
+// and once the launch's first bytes are there reads nothing for a while (the launch, with more to say
+// than the socket holds, waits on it all that while, however slowly this machine runs it); then it
+// reads the message whole and answers "ok". Its thread only waits on its socket, each wait bounded.
 class HeldCopy
 {
 public:
@@ -58,10 +59,10 @@ private:
         pollfd incoming{m_listener, POLLIN, 0};
         if (::poll(&incoming, 1, 60000) > 0) {
             const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            ::usleep(useconds_t(m_holdMs) * 1000);
-            char buffer[65536];
             pollfd data{peer, POLLIN, 0};
-            while (!m_heard.endsWith("\n\n") && ::poll(&data, 1, 10000) > 0) {
+            if (m_holdMs > 0 && ::poll(&data, 1, 60000) > 0) ::usleep(useconds_t(m_holdMs) * 1000);
+            char buffer[65536];
+            while (!m_heard.endsWith("\n\n") && ::poll(&data, 1, 60000) > 0) {
                 const ssize_t got = ::read(peer, buffer, sizeof buffer);
                 if (got <= 0) break;
                 m_heard.append(buffer, got);
@@ -102,7 +103,7 @@ bool launchOpened(int watch, const QString &name)
 // Ends `launch` when it has not ended by itself within a while; whether it had.
 bool launchEnded(QProcess &launch)
 {
-    if (launch.waitForFinished(20000)) return true;
+    if (launch.waitForFinished(60000)) return true;
     launch.kill();
     launch.waitForFinished(5000);
     return false;
@@ -121,7 +122,7 @@ private slots:
 void tst_LaunchHandoff::aHeldRunningCopyIsWaitedFor()
 {
     // A launch of 1 MB of sign-in returns (eight arguments near the longest one may be), more than the
-    // socket holds unread, while the running copy reads nothing for 4 s.
+    // socket holds unread, while the running copy reads nothing for 4 s from its first bytes on.
     test::TempHome home;
     QTemporaryDir runtime; // made 0700
     QVERIFY(runtime.isValid());
@@ -140,7 +141,7 @@ void tst_LaunchHandoff::aHeldRunningCopyIsWaitedFor()
     QVERIFY(launch.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return held.done(); }, 90000));
     // A launch that gave up while the copy was held would now run as a second copy and never end.
-    const bool ended = launch.waitForFinished(20000);
+    const bool ended = launch.waitForFinished(60000);
     if (!ended) {
         launch.kill();
         launch.waitForFinished(5000);

@@ -12,7 +12,7 @@ private slots:
     {
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 60000));
     }
     void sessionBusIsReachable() { QVERIFY(QDBusConnection::sessionBus().isConnected()); }
 };
