@@ -249,8 +249,7 @@ void gui_SidebarTabOrder::tabWalksTheColumn()
     QTRY_VERIFY(w.sidebar());
     WideSidebar &side = *w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !card.isHidden() && card.headerText() == DuplicatesCard::title(test::dupePairs, true), 15000);
+    QTRY_VERIFY(!card.isHidden() && card.headerText() == DuplicatesCard::title(test::dupePairs, true));
     QTRY_VERIFY(side.briefCard());
     QTRY_VERIFY(tabSettled(world, side));
 
@@ -279,7 +278,7 @@ void gui_SidebarTabOrder::tabWalksTheColumn()
             return row->occurrence().title == QLatin1String("Call with Bo");
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(listsCall(), 10000);
+    QTRY_VERIFY(listsCall());
     QTRY_VERIFY(side.briefCard() && side.briefCard()->brief() != brief);
     QTRY_VERIFY(tabSettled(world, side));
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("3-reloaded.png"))));

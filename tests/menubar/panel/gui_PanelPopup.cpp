@@ -89,7 +89,7 @@ void gui_PanelPopup::popupUnderTheTrayClosesOnOutsideClick()
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(outside.x()),
                        QString::number(outside.y()), QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
+    QTRY_VERIFY(!popup->isVisible());
     qunsetenv("TC_DEMO");
 }
 

@@ -150,14 +150,14 @@ void gui_PanelRefresh::pressHeldAcrossARefreshStillClicks()
     const QPoint at = button->mapToGlobal(button->rect().center());
     QCOMPARE(refreshXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}),
              0);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::widgetAt(at), button.data(), 10000);
+    QTRY_COMPARE(QApplication::widgetAt(at), button.data());
     QCOMPARE(refreshXdotool({QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
     // A case that fails before its release lets go all the same, so the next case's press is its own.
     bool held = true;
     const auto letGo = qScopeGuard([&held] {
         if (held) refreshXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     });
-    QTRY_VERIFY_WITH_TIMEOUT(button && button->isDown(), 10000);
+    QTRY_VERIFY(button && button->isDown());
 
     if (refresh == QStringLiteral("tick")) {
         // The panel's 30-second tick, at the time the shared clock then reads.
@@ -192,7 +192,7 @@ void gui_PanelRefresh::pressHeldAcrossARefreshStillClicks()
 
     held = false;
     QCOMPARE(refreshXdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Stats::recorded().count(recorded), 1, 10000);
+    QTRY_COMPARE(Stats::recorded().count(recorded), 1);
     if (recorded == QStringLiteral("panel.join"))
         QCOMPARE(opened, QStringList{QStringLiteral("https://meet.example.com/m1")});
     if (recorded != QStringLiteral("panel.day")) QCOMPARE(closes, 1);

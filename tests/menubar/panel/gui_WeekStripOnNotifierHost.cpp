@@ -75,7 +75,7 @@ void gui_WeekStripOnNotifierHost::aClickOnTheWeekStripPicksTheDay()
                          {QStringLiteral("mousemove"), QString::number(centre.x()),
                           QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}),
                  0);
-        QTRY_COMPARE_WITH_TIMEOUT(view->picked(), day, 5000);
+        QTRY_COMPARE(view->picked(), day);
         QVERIFY(popup->isVisible());
         // Another day has no next-meeting row: the panel takes the new day's height, its top where
         // it was.
