@@ -5,6 +5,7 @@
 #include "calendar/understanding/DuplicateRow.h"
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesButton.h"
+#include "calendar/understanding/DuplicatesControl.h"
 #include "calendar/understanding/DuplicatesHeader.h"
 #include "calendar/understanding/DuplicatesList.h"
 #include "calendar/understanding/DuplicatesMark.h"
@@ -178,13 +179,22 @@ void DuplicatesCard::buildHeader(qsizetype count)
 void DuplicatesCard::rebuild(bool animate)
 {
     const QList<Duplicates::Pair> pairs = m_finder ? m_finder->pairs() : QList<Duplicates::Pair>();
-    // The header and the more button are made again: a focus they had goes to the new ones, with
-    // its ring when it came from the keyboard.
+    // Every control is made again: a focus one had goes to its new twin, with its ring when it came
+    // from the keyboard. A pair answered from the keyboard is gone; its button's focus goes to the same
+    // button of the pair that now stands in its place (or of the last pair), so the person stays there.
     const QWidget *focused = focusWidget();
     const bool headerFocused = m_header && focused == m_header;
     const bool moreFocused = m_more && focused == m_more;
-    const bool ring =
-        (headerFocused && m_header->keyboardFocused()) || (moreFocused && m_more->keyboardFocused());
+    qsizetype rowFocused = -1;
+    bool keepBothFocused = false;
+    for (qsizetype i = 0; i < m_rows.size() && rowFocused < 0; ++i) {
+        if (focused == m_rows[i]->showOnceButton() || focused == m_rows[i]->keepBothButton()) {
+            rowFocused = i;
+            keepBothFocused = focused == m_rows[i]->keepBothButton();
+        }
+    }
+    const auto *control = qobject_cast<const DuplicatesControl *>(focused);
+    const bool ring = control && isAncestorOf(control) && control->keyboardFocused();
     const Qt::FocusReason reason = ring ? Qt::TabFocusReason : Qt::OtherFocusReason;
     clearContent();
     if (pairs.isEmpty()) {
@@ -246,6 +256,18 @@ void DuplicatesCard::rebuild(bool animate)
     if (headerFocused && m_header) m_header->setFocus(reason);
     if (moreFocused && m_more) m_more->setFocus(reason);
     if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
+    if (rowFocused >= 0) {
+        if (!m_rows.isEmpty()) {
+            const DuplicateRow *row = m_rows[std::min(rowFocused, m_rows.size() - 1)];
+            QWidget *same = keepBothFocused ? static_cast<QWidget *>(row->keepBothButton())
+                                            : static_cast<QWidget *>(row->showOnceButton());
+            same->setFocus(reason);
+        } else if (m_more) {
+            m_more->setFocus(reason);
+        } else if (m_header) {
+            m_header->setFocus(reason);
+        }
+    }
 }
 
 void DuplicatesCard::chainControls()
