@@ -182,7 +182,10 @@ void DuplicatesCard::rebuild(bool animate)
     // Every control is made again: a focus one had goes to its new twin, with its ring when it came
     // from the keyboard. A pair answered from the keyboard is gone; its button's focus goes to the same
     // button of the pair that now stands in its place (or of the last pair), so the person stays there.
-    const QWidget *focused = focusWidget();
+    // Only a focus the card holds now counts: the card's own last focused child outlives the focus
+    // moving on out of it.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) focused = nullptr;
     const bool headerFocused = m_header && focused == m_header;
     const bool moreFocused = m_more && focused == m_more;
     qsizetype rowFocused = -1;
@@ -194,7 +197,7 @@ void DuplicatesCard::rebuild(bool animate)
         }
     }
     const auto *control = qobject_cast<const DuplicatesControl *>(focused);
-    const bool ring = control && isAncestorOf(control) && control->keyboardFocused();
+    const bool ring = control && control->keyboardFocused();
     const Qt::FocusReason reason = ring ? Qt::TabFocusReason : Qt::OtherFocusReason;
     clearContent();
     if (pairs.isEmpty()) {

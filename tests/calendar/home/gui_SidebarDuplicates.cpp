@@ -201,6 +201,8 @@ private slots:
     void openedCardIsReachable();
     void answerFromTheKeyboardKeepsItsPlace_data();
     void answerFromTheKeyboardKeepsItsPlace();
+    void focusElsewhereStaysWhenThePairsChange_data();
+    void focusElsewhereStaysWhenThePairsChange();
 };
 
 void gui_SidebarDuplicates::openedCardIsReachable_data()
@@ -368,6 +370,60 @@ void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
     QVERIFY(static_cast<DuplicatesButton *>(focused)->keyboardFocused());
     QTRY_COMPARE(cutBy(focused), QString());
     QCOMPARE(todayCut(side), QString());
+}
+
+void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange_data()
+{
+    QTest::addColumn<QString>("lastInCard");
+    QTest::addRow("the header") << QStringLiteral("header");
+    QTest::addRow("a pair's Show once") << QStringLiteral("pair");
+    QTest::addRow("the more button") << QStringLiteral("more");
+}
+
+// The keyboard walks through the opened card and on into today's list; then the pairs change (one is
+// answered with the mouse, which takes no focus). The focus stays on today's row: the card gives the
+// focus back to its new controls only when one of its own had it.
+void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange()
+{
+    QFETCH(QString, lastInCard);
+    HomeWorld world;
+    writeDupes(world);
+    DupeWindow w(world.makeStore(), QSize(1600, 1000));
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    WideSidebar &side = *w.sidebar();
+    DuplicatesCard &card = *side.duplicatesCard();
+    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
+                             15000);
+    dupeClick(card.foldingHeader());
+    QTRY_VERIFY(card.moreButton());
+    QTRY_VERIFY(!card.moving());
+    QTRY_VERIFY(!side.upNext()->building() && !side.upNext()->rows().isEmpty());
+
+    QWidget *last = lastInCard == QLatin1String("header") ? static_cast<QWidget *>(card.foldingHeader())
+                    : lastInCard == QLatin1String("pair")
+                        ? static_cast<QWidget *>(card.rows()[1]->showOnceButton())
+                        : static_cast<QWidget *>(card.moreButton());
+    last->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(last->hasFocus());
+    SidebarRow *row = side.upNext()->rows().first();
+    for (int step = 0; QApplication::focusWidget() != row; ++step) {
+        QVERIFY2(step < 12, "Tab does not come from the card to today's first row");
+        const QWidget *before = QApplication::focusWidget();
+        dupeKey(QStringLiteral("Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+    }
+
+    card.rows().first()->keepBothButton()->click();
+    QTRY_COMPARE(card.headerText(), DuplicatesCard::title(dupePairs - 1, false));
+    QTRY_VERIFY(!card.moving());
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(
+        focused == row,
+        qPrintable(QStringLiteral("the focus went to %1 %2 \"%3\"")
+                       .arg(controlName(card, focused),
+                            QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
+                            focused ? focused->accessibleName() : QString())));
 }
 
 QTEST_MAIN(gui_SidebarDuplicates)
