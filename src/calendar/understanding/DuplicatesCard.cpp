@@ -199,6 +199,9 @@ void DuplicatesCard::rebuild(bool animate)
     const auto *control = qobject_cast<const DuplicatesControl *>(focused);
     const bool ring = control && control->keyboardFocused();
     const Qt::FocusReason reason = ring ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    // Held by the card meanwhile, so the controls going do not hand the focus on through the others
+    // (and the list beside the card) before it comes back.
+    if (focused) setFocus(Qt::OtherFocusReason);
     clearContent();
     if (pairs.isEmpty()) {
         m_spring.stop();

@@ -353,6 +353,12 @@ void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
         QTRY_VERIFY(QApplication::focusWidget() != before);
     }
     const QString answered = card.rows()[pair]->pair().id;
+    // Every control the focus comes to on its way, by name.
+    QStringList passed;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&card, &passed](QWidget *, QWidget *to) {
+            if (to && to != &card) passed << controlName(card, to);
+        });
     dupeKey(QStringLiteral("space"));
     QTRY_COMPARE(card.rows().size(), dupePairs - 1);
     QTRY_VERIFY(!card.moving());
@@ -360,6 +366,11 @@ void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
         QVERIFY(row->pair().id != answered);
 
     const DuplicateRow *inPlace = card.rows()[std::min<int>(pair, int(card.rows().size()) - 1)];
+    QTRY_VERIFY(QApplication::focusWidget() == button(inPlace));
+    disconnect(watch);
+    // Straight there: the focus passed by no other control (whose name a screen reader would say),
+    // neither of the card nor of the list beside it.
+    QCOMPARE(passed, QStringList{controlName(card, button(inPlace))});
     QWidget *focused = QApplication::focusWidget();
     QVERIFY2(
         focused == button(inPlace),
