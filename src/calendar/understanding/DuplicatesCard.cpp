@@ -5,6 +5,7 @@
 #include "calendar/understanding/DuplicateRow.h"
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesButton.h"
+#include "calendar/understanding/DuplicatesControl.h"
 #include "calendar/understanding/DuplicatesHeader.h"
 #include "calendar/understanding/DuplicatesList.h"
 #include "calendar/understanding/DuplicatesMark.h"
@@ -179,14 +180,29 @@ void DuplicatesCard::buildHeader(qsizetype count)
 void DuplicatesCard::rebuild(bool animate)
 {
     const QList<Duplicates::Pair> pairs = m_finder ? m_finder->pairs() : QList<Duplicates::Pair>();
-    // The header and the more button are made again: a focus they had goes to the new ones, with
-    // its ring when it came from the keyboard.
-    const QWidget *focused = focusWidget();
+    // Every control is made again: a focus one had goes to its new twin, with its ring when it came
+    // from the keyboard. A pair answered from the keyboard is gone; its button's focus goes to the same
+    // button of the pair that now stands in its place (or of the last pair), so the person stays there.
+    // Only a focus the card holds now counts: the card's own last focused child outlives the focus
+    // moving on out of it.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) focused = nullptr;
     const bool headerFocused = m_header && focused == m_header;
     const bool moreFocused = m_more && focused == m_more;
-    const bool ring =
-        (headerFocused && m_header->keyboardFocused()) || (moreFocused && m_more->keyboardFocused());
+    qsizetype rowFocused = -1;
+    bool keepBothFocused = false;
+    for (qsizetype i = 0; i < m_rows.size() && rowFocused < 0; ++i) {
+        if (focused == m_rows[i]->showOnceButton() || focused == m_rows[i]->keepBothButton()) {
+            rowFocused = i;
+            keepBothFocused = focused == m_rows[i]->keepBothButton();
+        }
+    }
+    const auto *control = qobject_cast<const DuplicatesControl *>(focused);
+    const bool ring = control && control->keyboardFocused();
     const Qt::FocusReason reason = ring ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    // Held by the card meanwhile, so the controls going do not hand the focus on through the others
+    // (and the list beside the card) before it comes back.
+    if (focused) setFocus(Qt::OtherFocusReason);
     clearContent();
     if (pairs.isEmpty()) {
         m_spring.stop();
@@ -247,6 +263,18 @@ void DuplicatesCard::rebuild(bool animate)
     if (headerFocused && m_header) m_header->setFocus(reason);
     if (moreFocused && m_more) m_more->setFocus(reason);
     if (moreFocused && !m_more && m_header) m_header->setFocus(reason);
+    if (rowFocused >= 0) {
+        if (!m_rows.isEmpty()) {
+            const DuplicateRow *row = m_rows[std::min(rowFocused, m_rows.size() - 1)];
+            QWidget *same = keepBothFocused ? static_cast<QWidget *>(row->keepBothButton())
+                                            : static_cast<QWidget *>(row->showOnceButton());
+            same->setFocus(reason);
+        } else if (m_more) {
+            m_more->setFocus(reason);
+        } else if (m_header) {
+            m_header->setFocus(reason);
+        }
+    }
 }
 
 void DuplicatesCard::chainControls()

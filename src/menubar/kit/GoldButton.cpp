@@ -55,11 +55,13 @@ void GoldButton::paintEvent(QPaintEvent *)
     }
     QPainterPath capsule;
     const QRectF area(rect());
-    capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    // A capsule filled in the accent would hide the ring: with the focus it draws inside it.
+    const QRectF face = FocusRing::faceInside(*this, area);
+    capsule.addRoundedRect(face, face.height() / 2, face.height() / 2);
     painter.fillPath(capsule, fill);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(area, Qt::AlignCenter, text());
+    painter.drawText(face, Qt::AlignCenter, text());
     FocusRing::paint(painter, *this, area, area.height() / 2);
 }
 

@@ -95,6 +95,10 @@ private slots:
     void initTestCase() { HomeWorld::setUpProcess(); }
     void openedCardIsReachable_data();
     void openedCardIsReachable();
+    void answerFromTheKeyboardKeepsItsPlace_data();
+    void answerFromTheKeyboardKeepsItsPlace();
+    void focusElsewhereStaysWhenThePairsChange_data();
+    void focusElsewhereStaysWhenThePairsChange();
 };
 
 void gui_SidebarDuplicates::openedCardIsReachable_data()
@@ -203,6 +207,135 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     QCOMPARE(card.moreButton()->text(), DuplicatesCard::moreTitle(dupePairs, false));
     QTRY_COMPARE(todayCut(side), QString());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("7-folded-again.png"))));
+}
+
+void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace_data()
+{
+    QTest::addColumn<bool>("keepBoth");
+    QTest::addColumn<int>("pair");
+    QTest::addRow("Show once on the third pair") << false << 2;
+    QTest::addRow("Keep both on the third pair") << true << 2;
+    QTest::addRow("Show once on the last pair") << false << dupePairs - 1;
+    QTest::addRow("Keep both on the last pair") << true << dupePairs - 1;
+}
+
+// A pair answered from the keyboard goes from the opened card, and the focus stays where the person
+// was: on the same button of the pair that takes its place (of the pair before it, for the last),
+// in view with its ring, so Tab goes on through the card from there.
+void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
+{
+    QFETCH(bool, keepBoth);
+    QFETCH(int, pair);
+    HomeWorld world;
+    writeDupes(world);
+    DupeWindow w(world.makeStore(), QSize(1366, 768));
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    WideSidebar &side = *w.sidebar();
+    DuplicatesCard &card = *side.duplicatesCard();
+    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
+                             15000);
+    dupeClick(card.foldingHeader());
+    QTRY_VERIFY(card.moreButton());
+    QTRY_VERIFY(!card.moving());
+    card.moreButton()->setFocus(Qt::TabFocusReason);
+    dupeKey(QStringLiteral("space"));
+    QTRY_COMPARE(card.rows().size(), dupePairs);
+    QTRY_VERIFY(!card.moving());
+
+    const auto button = [keepBoth](const DuplicateRow *row) -> QWidget * {
+        return keepBoth ? static_cast<QWidget *>(row->keepBothButton()) : row->showOnceButton();
+    };
+    QWidget *answer = button(card.rows()[pair]);
+    for (int step = 0; QApplication::focusWidget() != answer; ++step) {
+        QVERIFY2(step < 2 * dupePairs + 4, "Shift+Tab does not come to the answer");
+        const QWidget *before = QApplication::focusWidget();
+        dupeKey(QStringLiteral("shift+Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+    }
+    const QString answered = card.rows()[pair]->pair().id;
+    // Every control the focus comes to on its way, by name.
+    QStringList passed;
+    const QMetaObject::Connection watch =
+        connect(qApp, &QApplication::focusChanged, this, [&card, &passed](QWidget *, QWidget *to) {
+            if (to && to != &card) passed << controlName(card, to);
+        });
+    dupeKey(QStringLiteral("space"));
+    QTRY_COMPARE(card.rows().size(), dupePairs - 1);
+    QTRY_VERIFY(!card.moving());
+    for (const DuplicateRow *row : card.rows())
+        QVERIFY(row->pair().id != answered);
+
+    const DuplicateRow *inPlace = card.rows()[std::min<int>(pair, int(card.rows().size()) - 1)];
+    QTRY_VERIFY(QApplication::focusWidget() == button(inPlace));
+    disconnect(watch);
+    // Straight there: the focus passed by no other control (whose name a screen reader would say),
+    // neither of the card nor of the list beside it.
+    QCOMPARE(passed, QStringList{controlName(card, button(inPlace))});
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(
+        focused == button(inPlace),
+        qPrintable(QStringLiteral("the focus is on %1 %2 \"%3\"")
+                       .arg(controlName(card, focused),
+                            QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
+                            focused ? focused->accessibleName() : QString())));
+    QVERIFY(static_cast<DuplicatesButton *>(focused)->keyboardFocused());
+    QTRY_COMPARE(cutBy(focused), QString());
+    QCOMPARE(todayCut(side), QString());
+}
+
+void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange_data()
+{
+    QTest::addColumn<QString>("lastInCard");
+    QTest::addRow("the header") << QStringLiteral("header");
+    QTest::addRow("a pair's Show once") << QStringLiteral("pair");
+    QTest::addRow("the more button") << QStringLiteral("more");
+}
+
+// The keyboard walks through the opened card and on into today's list; then the pairs change (one is
+// answered with the mouse, which takes no focus). The focus stays on today's row: the card gives the
+// focus back to its new controls only when one of its own had it.
+void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange()
+{
+    QFETCH(QString, lastInCard);
+    HomeWorld world;
+    writeDupes(world);
+    DupeWindow w(world.makeStore(), QSize(1600, 1000));
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    WideSidebar &side = *w.sidebar();
+    DuplicatesCard &card = *side.duplicatesCard();
+    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
+                             15000);
+    dupeClick(card.foldingHeader());
+    QTRY_VERIFY(card.moreButton());
+    QTRY_VERIFY(!card.moving());
+    QTRY_VERIFY(!side.upNext()->building() && !side.upNext()->rows().isEmpty());
+
+    QWidget *last = lastInCard == QLatin1String("header") ? static_cast<QWidget *>(card.foldingHeader())
+                    : lastInCard == QLatin1String("pair")
+                        ? static_cast<QWidget *>(card.rows()[1]->showOnceButton())
+                        : static_cast<QWidget *>(card.moreButton());
+    last->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(last->hasFocus());
+    SidebarRow *row = side.upNext()->rows().first();
+    for (int step = 0; QApplication::focusWidget() != row; ++step) {
+        QVERIFY2(step < 12, "Tab does not come from the card to today's first row");
+        const QWidget *before = QApplication::focusWidget();
+        dupeKey(QStringLiteral("Tab"));
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+    }
+
+    card.rows().first()->keepBothButton()->click();
+    QTRY_COMPARE(card.headerText(), DuplicatesCard::title(dupePairs - 1, false));
+    QTRY_VERIFY(!card.moving());
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(
+        focused == row,
+        qPrintable(QStringLiteral("the focus went to %1 %2 \"%3\"")
+                       .arg(controlName(card, focused),
+                            QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
+                            focused ? focused->accessibleName() : QString())));
 }
 
 QTEST_MAIN(gui_SidebarDuplicates)

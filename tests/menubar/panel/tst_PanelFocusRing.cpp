@@ -1,5 +1,6 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/GoldButton.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthCard.h"
 #include "menubar/panel/MonthGridModel.h"
@@ -24,8 +25,8 @@ using namespace tessel;
 using namespace tessel::menubar;
 
 // The keyboard's walk through the tray panel: every control Tab reaches shows the focus ring, seen
-// apart from its face: on the Join capsules filled in the accent, on today's filled day and on the
-// picked day's accent outline as on any other control.
+// apart from its face: on the Join capsules and the sign-in button filled in the accent, on today's
+// filled day and on the picked day's accent outline as on any other control.
 class tst_PanelFocusRing : public QObject
 {
     Q_OBJECT
@@ -65,23 +66,29 @@ void tst_PanelFocusRing::everyControlTabReachesShowsTheRing_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("pickedDay");
+    QTest::addColumn<bool>("signedIn");
     // Today is the 10th: filled; the picked day, when another, outlined in the accent.
-    QTest::addRow("month layout, today picked") << "month" << 10;
-    QTest::addRow("month layout, the 20th picked") << "month" << 20;
-    QTest::addRow("timeline layout, today picked") << "timeline" << 10;
-    QTest::addRow("timeline layout, the 11th picked") << "timeline" << 11;
+    QTest::addRow("month layout, today picked") << "month" << 10 << true;
+    QTest::addRow("month layout, the 20th picked") << "month" << 20 << true;
+    QTest::addRow("timeline layout, today picked") << "timeline" << 10 << true;
+    QTest::addRow("timeline layout, the 11th picked") << "timeline" << 11 << true;
+    // The keyring refused the session: the panel asks for a sign-in with a button filled in the accent.
+    QTest::addRow("signed out, month layout") << "month" << 10 << false;
+    QTest::addRow("signed out, timeline layout") << "timeline" << 11 << false;
 }
 
 void tst_PanelFocusRing::everyControlTabReachesShowsTheRing()
 {
     QFETCH(QString, layout);
     QFETCH(int, pickedDay);
+    QFETCH(bool, signedIn);
     test::FeedWorld world;
     const QDateTime now = test::at(2026, 12, 10, 9, 0);
     world.now = now;
     Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
-    world.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+    world.feed.setSignIn(signedIn ? SignIn::signedIn(QStringLiteral("ada@example.com"))
+                                  : SignIn::refused(QStringLiteral("The keyring is locked.")));
     // The next meeting soon, with a link (its Join filled in the accent), and one later today.
     DayEvent next = test::ev(QStringLiteral("Review"), now.addSecs(300), now.addSecs(2100));
     next.join = JoinLink{QStringLiteral("https://meet.example.com/review"), QStringLiteral("Meet")};
@@ -98,12 +105,14 @@ void tst_PanelFocusRing::everyControlTabReachesShowsTheRing()
     view.show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(view.footer()->showsNotice());
+    // Signed out, the alerts say nothing yet: the footer has no notice.
+    QCOMPARE(view.footer()->showsNotice(), signedIn);
 
     // The controls the brief of this walk is about are among those Tab reaches.
     const QList<QWidget *> order = view.focusOrder();
     QList<QWidget *> named;
-    if (layout == QLatin1String("month")) {
+    if (!signedIn) named << view.findChild<GoldButton *>(QStringLiteral("signInButton"));
+    if (layout == QLatin1String("month") && signedIn) {
         auto *card = qobject_cast<NextMeetingCard *>(view.section(QStringLiteral("NextMeetingCard")));
         QVERIFY(card && card->joinButton());
         named << card->joinButton();
@@ -111,18 +120,22 @@ void tst_PanelFocusRing::everyControlTabReachesShowsTheRing()
         QVERIFY(month);
         named << focusRingDay(month->cells(), month->cellDays(), picked)
               << focusRingDay(month->cells(), month->cellDays(), now.date());
+    } else if (layout == QLatin1String("month")) {
+        auto *month = qobject_cast<MonthCard *>(view.section(QStringLiteral("MonthCard")));
+        QVERIFY(month);
+        named << focusRingDay(month->cells(), month->cellDays(), now.date());
     } else {
         auto *strip = qobject_cast<WeekStrip *>(view.section(QStringLiteral("WeekStrip")));
         QVERIFY(strip);
         named << focusRingDay(strip->cells(), strip->cellDays(), picked)
               << focusRingDay(strip->cells(), strip->cellDays(), now.date());
-        if (pickedDay == now.date().day()) {
+        if (signedIn && pickedDay == now.date().day()) {
             auto *row = qobject_cast<NextRow *>(view.section(QStringLiteral("NextRow")));
             QVERIFY(row && row->joinButton());
             named << row->joinButton();
         }
     }
-    named << view.footer()->button(QStringLiteral("Turn on"));
+    if (signedIn) named << view.footer()->button(QStringLiteral("Turn on"));
     for (QWidget *control : std::as_const(named)) {
         QVERIFY(control);
         QVERIFY2(order.contains(control), qPrintable(control->accessibleName()));
