@@ -64,7 +64,7 @@ void tst_PanelShots::shots_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("signIn"); // 0 signed in, 1 needs sign-in, 2 signing in, 3 offline
     QTest::addColumn<bool>("alertsOn");
-    for (const QString layout : {QStringLiteral("timeline"), QStringLiteral("month")})
+    for (const QString &layout : {QStringLiteral("timeline"), QStringLiteral("month")})
         for (const bool dark : {false, true}) {
             QTest::addRow("%s %s signed in", qPrintable(layout), dark ? "dark" : "light")
                 << layout << dark << 0 << false;
