@@ -1,8 +1,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/UrlHandoff.h"
+#include "support/OpenWatch.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 #include <utility>
 
@@ -77,23 +75,6 @@ void claimEnd(QProcess &launch)
     launch.waitForFinished(claimLineMs);
 }
 
-// Waits for an open of `name` in the folder `watch` (an inotify descriptor watching it for opens) reports.
-bool claimOpened(int watch, const QString &name)
-{
-    const QDeadlineTimer deadline(claimLineMs);
-    alignas(inotify_event) char buffer[4096];
-    while (!deadline.hasExpired()) {
-        pollfd ready{watch, POLLIN, 0};
-        if (::poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 1))) <= 0) return false;
-        const ssize_t got = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len > 0 && QString::fromLocal8Bit(event->name) == name) return true;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return false;
-}
 } // namespace
 
 // Launches of the program that meet: of launches made at the same moment exactly one runs, and the
@@ -170,9 +151,8 @@ void tst_UrlHandoffClaim::aLaunchWaitsWhileTheClaimIsHeld()
     InstanceLock holder(UrlHandoff::lockName(socket));
     QCOMPARE(holder.take(), InstanceLock::Taken::taken);
     // The launch has looked for the claim once it opened the claim's file.
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(runtime.path()).constData(), IN_OPEN) >= 0);
+    test::OpenWatch opens(runtime.path());
+    QVERIFY(opens.watching());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     ClaimBarrier barrier;
@@ -181,8 +161,7 @@ void tst_UrlHandoffClaim::aLaunchWaitsWhileTheClaimIsHeld()
     barrier.shut();
     QCOMPARE(claimLine(launch), QStringLiteral("ready"));
     barrier.open();
-    const bool looked = claimOpened(watch, QFileInfo(holder.path()).fileName());
-    ::close(watch);
+    const bool looked = opens.waitForOpen(QFileInfo(holder.path()).fileName(), claimLineMs);
     if (!looked) claimEnd(launch);
     QVERIFY2(looked, "the launch never looked for the claim");
     if (!listens) {

@@ -2,12 +2,16 @@
 
 // The calendar window of the sidebar's tests over a world of look-alike events: today's meetings and,
 // on each of the days after, one meeting written twice; the window as large as a screen of a given
-// size leaves it; xdotool to drive it as a person does (inside tests/support/x-session).
+// size leaves it, on the screens people have; the card shown and opened, as its tests start; xdotool to
+// drive it as a person does (inside tests/support/x-session).
 
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/WideLayout.h"
+#include "calendar/shell/WideSidebar.h"
+#include "calendar/understanding/DuplicatesCard.h"
+#include "calendar/understanding/DuplicatesHeader.h"
 #include "platform/Defaults.h"
 
 #include <QGuiApplication>
@@ -111,6 +115,53 @@ struct DupeWindow
 
 private:
     QRect m_room;
+};
+
+// The screens of the sizes people have, as the rows of a test's "screen" column.
+inline void addDupeScreens()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addRow("1366x768") << QSize(1366, 768);
+    QTest::addRow("1600x1000") << QSize(1600, 1000);
+}
+
+// Waits for `w` to be shown in its room with its sidebar made and the duplicates card there, folded,
+// offering every pair: where the card's tests start. A check that fails is the running test's.
+inline void waitForDupeCard(DupeWindow &w)
+{
+    QVERIFY(w.ready());
+    QTRY_VERIFY(w.sidebar());
+    const calendar::DuplicatesCard &card = *w.sidebar()->duplicatesCard();
+    QTRY_VERIFY(!card.isHidden() && card.headerText() == calendar::DuplicatesCard::title(dupePairs, true));
+}
+
+// Waits for the card as `waitForDupeCard` does, then opens it with the mouse and waits for it to stand
+// still, its more button shown. A check that fails is the running test's.
+inline void openDupeCard(DupeWindow &w)
+{
+    waitForDupeCard(w);
+    if (QTest::currentTestFailed()) return;
+    calendar::DuplicatesCard &card = *w.sidebar()->duplicatesCard();
+    dupeClick(card.foldingHeader());
+    QTRY_VERIFY(card.moreButton());
+    QTRY_VERIFY(!card.moving());
+}
+
+// The calendar window over a world of its own, written with the look-alike pairs, on a screen of the
+// given size.
+struct DupeScene
+{
+    explicit DupeScene(QSize screen) : w(dupeStore(world), screen) {}
+
+    HomeWorld world;
+    DupeWindow w;
+
+private:
+    static calendar::CalendarStore &dupeStore(HomeWorld &world)
+    {
+        writeDupes(world);
+        return world.makeStore();
+    }
 };
 
 // Where a widget is cut off: by which of its ancestors up to the window (a scroll view's viewport

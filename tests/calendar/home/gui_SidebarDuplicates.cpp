@@ -35,6 +35,8 @@ using test::dupePairs;
 using test::DupeWindow;
 using test::dupeXdo;
 using test::HomeWorld;
+using test::openDupeCard;
+using test::waitForDupeCard;
 using test::writeDupes;
 
 namespace {
@@ -81,6 +83,16 @@ QString controlName(const DuplicatesCard &card, const QWidget *control)
     }
     return QStringLiteral("a control outside the card");
 }
+
+// The control that has the focus as a person would hear it: its name in the card, its type, its
+// accessible name.
+QString focusName(const DuplicatesCard &card, const QWidget *focused)
+{
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(controlName(card, focused),
+             QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
+             focused ? focused->accessibleName() : QString());
+}
 } // namespace
 
 // The sidebar's duplicates card opened on many look-alike pairs, in the calendar window on screens of
@@ -103,9 +115,7 @@ private slots:
 
 void gui_SidebarDuplicates::openedCardIsReachable_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::addRow("1366x768") << QSize(1366, 768);
-    QTest::addRow("1600x1000") << QSize(1600, 1000);
+    test::addDupeScreens();
 }
 
 void gui_SidebarDuplicates::openedCardIsReachable()
@@ -116,11 +126,10 @@ void gui_SidebarDuplicates::openedCardIsReachable()
     HomeWorld world;
     writeDupes(world);
     DupeWindow w(world.makeStore(), screen);
-    QVERIFY(w.ready());
-    QTRY_VERIFY(w.sidebar());
+    waitForDupeCard(w);
+    if (QTest::currentTestFailed()) return;
     WideSidebar &side = *w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true));
     QTRY_VERIFY(!side.upNext()->building() && todayCut(side).isEmpty());
     QVERIFY(w.window.grab().save(shots.file(QStringLiteral("1-closed.png"))));
 
@@ -226,18 +235,11 @@ void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
 {
     QFETCH(bool, keepBoth);
     QFETCH(int, pair);
-    HomeWorld world;
-    writeDupes(world);
-    DupeWindow w(world.makeStore(), QSize(1366, 768));
-    QVERIFY(w.ready());
-    QTRY_VERIFY(w.sidebar());
-    WideSidebar &side = *w.sidebar();
+    test::DupeScene scene(QSize(1366, 768));
+    openDupeCard(scene.w);
+    if (QTest::currentTestFailed()) return;
+    WideSidebar &side = *scene.w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
-                             15000);
-    dupeClick(card.foldingHeader());
-    QTRY_VERIFY(card.moreButton());
-    QTRY_VERIFY(!card.moving());
     card.moreButton()->setFocus(Qt::TabFocusReason);
     dupeKey(QStringLiteral("space"));
     QTRY_COMPARE(card.rows().size(), dupePairs);
@@ -273,12 +275,8 @@ void gui_SidebarDuplicates::answerFromTheKeyboardKeepsItsPlace()
     // neither of the card nor of the list beside it.
     QCOMPARE(passed, QStringList{controlName(card, button(inPlace))});
     QWidget *focused = QApplication::focusWidget();
-    QVERIFY2(
-        focused == button(inPlace),
-        qPrintable(QStringLiteral("the focus is on %1 %2 \"%3\"")
-                       .arg(controlName(card, focused),
-                            QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
-                            focused ? focused->accessibleName() : QString())));
+    QVERIFY2(focused == button(inPlace),
+             qPrintable(QStringLiteral("the focus is on ") + focusName(card, focused)));
     QVERIFY(static_cast<DuplicatesButton *>(focused)->keyboardFocused());
     QTRY_COMPARE(cutBy(focused), QString());
     QCOMPARE(todayCut(side), QString());
@@ -298,18 +296,11 @@ void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange_data()
 void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange()
 {
     QFETCH(QString, lastInCard);
-    HomeWorld world;
-    writeDupes(world);
-    DupeWindow w(world.makeStore(), QSize(1600, 1000));
-    QVERIFY(w.ready());
-    QTRY_VERIFY(w.sidebar());
-    WideSidebar &side = *w.sidebar();
+    test::DupeScene scene(QSize(1600, 1000));
+    openDupeCard(scene.w);
+    if (QTest::currentTestFailed()) return;
+    WideSidebar &side = *scene.w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY_WITH_TIMEOUT(!card.isHidden() && card.headerText() == DuplicatesCard::title(dupePairs, true),
-                             15000);
-    dupeClick(card.foldingHeader());
-    QTRY_VERIFY(card.moreButton());
-    QTRY_VERIFY(!card.moving());
     QTRY_VERIFY(!side.upNext()->building() && !side.upNext()->rows().isEmpty());
 
     QWidget *last = lastInCard == QLatin1String("header") ? static_cast<QWidget *>(card.foldingHeader())
@@ -330,12 +321,7 @@ void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange()
     QTRY_COMPARE(card.headerText(), DuplicatesCard::title(dupePairs - 1, false));
     QTRY_VERIFY(!card.moving());
     QWidget *focused = QApplication::focusWidget();
-    QVERIFY2(
-        focused == row,
-        qPrintable(QStringLiteral("the focus went to %1 %2 \"%3\"")
-                       .arg(controlName(card, focused),
-                            QString::fromLatin1(focused ? focused->metaObject()->className() : "nothing"),
-                            focused ? focused->accessibleName() : QString())));
+    QVERIFY2(focused == row, qPrintable(QStringLiteral("the focus went to ") + focusName(card, focused)));
 }
 
 QTEST_MAIN(gui_SidebarDuplicates)

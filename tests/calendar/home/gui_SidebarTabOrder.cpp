@@ -232,9 +232,7 @@ private slots:
 
 void gui_SidebarTabOrder::tabWalksTheColumn_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::addRow("1366x768") << QSize(1366, 768);
-    QTest::addRow("1600x1000") << QSize(1600, 1000);
+    test::addDupeScreens();
 }
 
 void gui_SidebarTabOrder::tabWalksTheColumn()
@@ -245,11 +243,10 @@ void gui_SidebarTabOrder::tabWalksTheColumn()
     HomeWorld world;
     writeDupes(world);
     DupeWindow w(world.makeStore(), screen);
-    QVERIFY(w.ready());
-    QTRY_VERIFY(w.sidebar());
+    test::waitForDupeCard(w);
+    if (QTest::currentTestFailed()) return;
     WideSidebar &side = *w.sidebar();
     DuplicatesCard &card = *side.duplicatesCard();
-    QTRY_VERIFY(!card.isHidden() && card.headerText() == DuplicatesCard::title(test::dupePairs, true));
     QTRY_VERIFY(side.briefCard());
     QTRY_VERIFY(tabSettled(world, side));
 

@@ -2,6 +2,7 @@
 
 // The world of the feed's tests: a temporary home, an in-memory keychain, the hub and the web service
 // as two fake servers on 127.0.0.1, an open account gate, an allowed session vault and a fixed clock.
+// For the tests that launch the program itself: its environment and the account the web service holds.
 
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
@@ -19,6 +20,7 @@
 #include "support/TempHome.h"
 
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +71,24 @@ inline QStringList handledOutbox()
 inline QByteArray jsonText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The environment of a program launched against `web` and `hub`, out of demo mode.
+inline QProcessEnvironment feedLaunchEnvironment(const FakeServer &web, const FakeServer &hub)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
+    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
+    env.remove(QStringLiteral("TC_DEMO"));
+    return env;
+}
+
+// The account a launched program pulls once it has a session: its alerts' settings and one event.
+inline void serveFeedAccount(FakeServer &web)
+{
+    web.on("GET", prefsPath, FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
+    web.on("GET", eventsPath,
+           FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
 }
 
 // 2025-03-14 10:00 UTC unless a test moves it.

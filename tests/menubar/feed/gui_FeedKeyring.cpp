@@ -1,3 +1,4 @@
+#include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Keychain.h"
 #include "support/FakeServer.h"
@@ -66,16 +67,9 @@ void gui_FeedKeyring::oneFullCycle()
     hub.on("POST", QStringLiteral("/native/web-handoff"), FakeReply::json(R"({"sso_token":"sso-int"})"));
     web.on("POST", QStringLiteral("/auth/kestrano/keyring"),
            FakeReply::json(R"({"sess":"sess-int","email":"ada@example.com","exp":0})"));
-    web.on("GET", QStringLiteral("/api/calendar/prefs"),
-           FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
-    web.on("GET", QStringLiteral("/api/calendar/events"),
-           FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
+    test::serveFeedAccount(web);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
-    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
-    env.remove(QStringLiteral("TC_DEMO"));
-    m_app.setProcessEnvironment(env);
+    m_app.setProcessEnvironment(test::feedLaunchEnvironment(web, hub));
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -148,13 +142,8 @@ void gui_FeedKeyring::demoSendsNothing()
     test::FakeServer hub;
     test::FakeServer web;
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
-    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
-    if (tcDemo.isEmpty())
-        env.remove(QStringLiteral("TC_DEMO"));
-    else
-        env.insert(QStringLiteral("TC_DEMO"), tcDemo);
+    QProcessEnvironment env = test::feedLaunchEnvironment(web, hub);
+    if (!tcDemo.isEmpty()) env.insert(QStringLiteral("TC_DEMO"), tcDemo);
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(TESSEL_APP_BINARY), args);
     QVERIFY(app.waitForStarted());

@@ -1,3 +1,4 @@
+#include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Keychain.h"
 #include "support/FakeServer.h"
@@ -8,7 +9,6 @@
 #include <QTest>
 
 using namespace tessel;
-using tessel::test::FakeReply;
 
 namespace {
 // The keyring's password dialog stays open longer than a keychain call's budget.
@@ -52,15 +52,8 @@ void gui_FeedKeyringPrompt::launchReadsWaitForTheKeyringToOpen()
 
     test::FakeServer hub;
     test::FakeServer web;
-    web.on("GET", QStringLiteral("/api/calendar/prefs"),
-           FakeReply::json(R"({"prefs":{"alerts":{"lead":2}}})"));
-    web.on("GET", QStringLiteral("/api/calendar/events"),
-           FakeReply::json(R"({"events":[{"id":"e1","title":"Standup","start":"2030-01-01T09:00:00Z"}]})"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_WEB_URL"), web.baseUrl());
-    env.insert(QStringLiteral("TESSEL_HUB_URL"), hub.baseUrl());
-    env.remove(QStringLiteral("TC_DEMO"));
-    m_app.setProcessEnvironment(env);
+    test::serveFeedAccount(web);
+    m_app.setProcessEnvironment(test::feedLaunchEnvironment(web, hub));
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(m_app.waitForStarted());

@@ -1,5 +1,6 @@
 #include "menubar/kit/Card.h"
 #include "platform/Appearance.h"
+#include "support/SessionBusDaemon.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,7 +8,6 @@
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QTest>
 
 using namespace tessel;
@@ -56,23 +56,19 @@ private slots:
     void firstPaintLeavesThePortalToAWorker();
 
 private:
-    QProcess m_daemon;
+    test::SessionBusDaemon m_bus;
 };
 
 void tst_ThemeFirstPaint::initTestCase()
 {
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(10000)) QSKIP("dbus-daemon is not installed");
-    while (!m_daemon.canReadLine())
-        QVERIFY2(m_daemon.waitForReadyRead(20000), "the bus daemon named no address");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_daemon.readLine().trimmed());
+    const test::SessionBusDaemon::Started started = m_bus.start();
+    if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+    QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
 }
 
 void tst_ThemeFirstPaint::cleanupTestCase()
 {
-    m_daemon.kill();
-    m_daemon.waitForFinished(5000);
+    m_bus.stop();
 }
 
 void tst_ThemeFirstPaint::firstPaintLeavesThePortalToAWorker()

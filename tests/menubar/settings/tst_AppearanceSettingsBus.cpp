@@ -5,13 +5,13 @@
 #include "menubar/settings/AppearanceSettings.h"
 #include "platform/Appearance.h"
 #include "support/BrimwellStandIn.h"
+#include "support/SessionBusDaemon.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMutex>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -89,18 +89,15 @@ private slots:
 private:
     void signalBus(int signal);
 
-    QProcess m_daemon;
+    test::SessionBusDaemon m_bus;
 };
 
 void tst_AppearanceSettingsBus::initTestCase()
 {
     qputenv(appearanceBusBlockingVariable, "0");
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(60000)) QSKIP("dbus-daemon is not installed");
-    while (!m_daemon.canReadLine())
-        QVERIFY2(m_daemon.waitForReadyRead(60000), "the bus daemon named no address");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_daemon.readLine().trimmed());
+    const test::SessionBusDaemon::Started started = m_bus.start();
+    if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+    QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
     QVERIFY(QDBusConnection::sessionBus().isConnected());
     {
         // The watch on blocking calls is on: one made here, to a bus that answers, is told.
@@ -117,13 +114,12 @@ void tst_AppearanceSettingsBus::initTestCase()
 void tst_AppearanceSettingsBus::cleanupTestCase()
 {
     signalBus(SIGCONT);
-    m_daemon.kill();
-    m_daemon.waitForFinished(5000);
+    m_bus.stop();
 }
 
 void tst_AppearanceSettingsBus::signalBus(int signal)
 {
-    if (m_daemon.processId() > 0) ::kill(pid_t(m_daemon.processId()), signal);
+    if (m_bus.processId() > 0) ::kill(pid_t(m_bus.processId()), signal);
 }
 
 void tst_AppearanceSettingsBus::builtWhileTheBusKeepsItsAnswer()

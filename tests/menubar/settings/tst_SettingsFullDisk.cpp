@@ -93,6 +93,73 @@ int fullDiskToasts(QWidget *window, const QString &sentence)
 }
 
 constexpr const char *fullDiskSentence = "The disk is full: your settings were not saved.";
+
+// Keeps every sentence the notices say in `said` while it lives.
+class NoticeListener
+{
+public:
+    explicit NoticeListener(QStringList &said)
+    {
+        calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    }
+    ~NoticeListener() { calendar::Notice::setAnnouncer({}); }
+    NoticeListener(const NoticeListener &) = delete;
+    NoticeListener &operator=(const NoticeListener &) = delete;
+};
+
+// What a launch on a full disk starts from: a home holding the calendar's folders and the settings
+// ("clock.owner" on) written while there was room, then a small disk of its own mounted over it with
+// them and the settings read again from there; the notices' time run by the test once any notice of an
+// earlier case has gone, and every sentence said kept. `launch` starts the application as at login,
+// with nobody at the keys; what it showed is put away, and the person's gate given back, when the
+// world goes.
+class FullDiskLaunch
+{
+public:
+    FullDiskLaunch() = default;
+    ~FullDiskLaunch()
+    {
+        if (!m_delegate) return;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->hide();
+        m_delegate.reset();
+        PersonGate::isActive() = m_personWas;
+    }
+    FullDiskLaunch(const FullDiskLaunch &) = delete;
+    FullDiskLaunch &operator=(const FullDiskLaunch &) = delete;
+
+    AppDelegate &launch()
+    {
+        m_personWas = PersonGate::isActive();
+        PersonGate::isActive() = [] { return false; };
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->pointer = [] { return QPoint(500, 300); };
+        m_delegate->applicationWillFinishLaunching();
+        m_delegate->applicationDidFinishLaunching();
+        return *m_delegate;
+    }
+
+    test::TempHome home;
+    const bool calendarsInstalled = test::VdirFixture::install(calendar::EventStore::mainRoot());
+    const bool settingsWritten = [] {
+        Defaults::standard().setValue(QStringLiteral("clock.owner"), true);
+        return Defaults::standard().sync();
+    }();
+    test::FullDisk disk{home.home(), 4 * 1024 * 1024};
+    const bool settingsOnTheDisk = disk.mounted() && [] {
+        Defaults::reopenAll();
+        return true;
+    }();
+    const bool earlierNoticeGone =
+        settingsOnTheDisk && QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, 20000);
+    calendar::ShellDelay::Timeline timeline;
+    QStringList said;
+
+private:
+    NoticeListener m_listening{said};
+    std::function<bool()> m_personWas;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
 } // namespace
 
 void tst_SettingsFullDisk::changeStaysInMemoryAndTheFileAsItWas()
@@ -164,7 +231,7 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     calendar::ShellDelay::Timeline timeline;
     SettingsSaveNotice::install(); // as the application does at launch
     QStringList said;
-    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    const NoticeListener listening(said);
     SettingsWindow::shared().show(SettingsTab::appearance);
     QWidget *window = SettingsWindow::shared().window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -210,7 +277,6 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     timeline.advance(calendar::Notice::plainShownMs);
     QCOMPARE(fullDiskToasts(window, sentence), 0);
     window->hide();
-    calendar::Notice::setAnnouncer({});
 }
 
 void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade_data()
@@ -228,38 +294,27 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade_data()
 void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
 {
     QFETCH(QString, where);
-    test::TempHome home;
-    QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
+    FullDiskLaunch world;
+    QVERIFY(world.calendarsInstalled);
+    QVERIFY(world.settingsWritten);
+    if (!world.disk.mounted()) QSKIP(qPrintable(world.disk.error()));
+    QVERIFY2(world.earlierNoticeGone, "a notice of an earlier case is still shown");
     Defaults &defaults = Defaults::standard();
-    defaults.setValue(QStringLiteral("clock.owner"), true);
-    QVERIFY(defaults.sync());
-    test::FullDisk disk(home.home(), 4 * 1024 * 1024);
-    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
-    Defaults::reopenAll();
-    // A notice of an earlier case has had its time.
-    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
-    calendar::ShellDelay::Timeline timeline;
-    QStringList said;
-    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
-    const std::function<bool()> personWas = PersonGate::isActive();
-    PersonGate::isActive() = [] { return false; };
+    const QStringList &said = world.said;
     calendar::LaunchClock::_resetForTests();
-    auto delegate = std::make_unique<AppDelegate>();
-    delegate->pointer = [] { return QPoint(500, 300); };
-    delegate->applicationWillFinishLaunching();
-    delegate->applicationDidFinishLaunching();
+    AppDelegate &delegate = world.launch();
 
     // The calendar window opens; the disk fills, and a change the program makes (on a worker, where no
     // person acts) begins the run of failures, said once.
-    delegate->showMainWindow();
-    QWidget *calendarWindow = delegate->window();
+    delegate.showMainWindow();
+    QWidget *calendarWindow = delegate.window();
     QVERIFY(calendarWindow);
     QVERIFY(QTest::qWaitForWindowExposed(calendarWindow));
     QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::HomeView *>(), 20000);
     // Its launch done: the time it took is kept before any key is pressed.
     QTRY_VERIFY_WITH_TIMEOUT(defaults.contains(QLatin1String(calendar::LaunchClock::key)), 20000);
     QVERIFY(defaults.sync());
-    QVERIFY(disk.fill());
+    QVERIFY(world.disk.fill());
     const QString sentence = QString::fromLatin1(fullDiskSentence);
     const QString programKey = QStringLiteral("test.written.by.the.program");
     const auto programChange = [&defaults, &programKey](int value) {
@@ -268,7 +323,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     programChange(0);
     QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
-    timeline.advance(calendar::Notice::plainShownMs);
+    world.timeline.advance(calendar::Notice::plainShownMs);
     QVERIFY(!fullDiskSaidIn(calendarWindow, sentence));
 
     // The person opens the Settings window from the calendar window's keys: the frame it keeps in the
@@ -321,15 +376,9 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
         QCoreApplication::processEvents();
         QCOMPARE(said.size(), 1 + round);
         // The notice has its time and goes.
-        timeline.advance(calendar::Notice::plainShownMs);
+        world.timeline.advance(calendar::Notice::plainShownMs);
         QVERIFY(!fullDiskSaidIn(here, sentence));
     }
-
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->hide();
-    delegate.reset();
-    PersonGate::isActive() = personWas;
-    calendar::Notice::setAnnouncer({});
 }
 
 void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter_data()
@@ -361,7 +410,7 @@ void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
     QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
     calendar::ShellDelay::Timeline timeline;
     QStringList said;
-    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
+    const NoticeListener listening(said);
 
     // The panel as the application places it: as tall as its view, as far as the screen lets it.
     PanelWindow window(false);
@@ -416,7 +465,6 @@ void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
     QCOMPARE(fullDiskToasts(&window, sentence), 0);
     QTRY_VERIFY(view->height() < viewWith);
     window.hide();
-    calendar::Notice::setAnnouncer({});
 }
 
 void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks_data()
@@ -433,44 +481,33 @@ void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks_data()
 void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
 {
     QFETCH(QString, where);
-    test::TempHome home;
-    QVERIFY(test::VdirFixture::install(calendar::EventStore::mainRoot()));
+    FullDiskLaunch world;
+    QVERIFY(world.calendarsInstalled);
+    QVERIFY(world.settingsWritten);
+    if (!world.disk.mounted()) QSKIP(qPrintable(world.disk.error()));
+    QVERIFY(world.disk.fill());
+    QVERIFY2(world.earlierNoticeGone, "a notice of an earlier case is still shown");
     Defaults &defaults = Defaults::standard();
-    defaults.setValue(QStringLiteral("clock.owner"), true);
-    QVERIFY(defaults.sync());
     const QString file = defaults.filePath();
-    test::FullDisk disk(home.home(), 4 * 1024 * 1024);
-    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
-    Defaults::reopenAll();
-    QVERIFY(disk.fill());
-    // A notice of an earlier case has had its time.
-    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), 20000);
-    calendar::ShellDelay::Timeline timeline;
-    QStringList said;
-    calendar::Notice::setAnnouncer([&said](const QString &sentence) { said.append(sentence); });
-    const std::function<bool()> personWas = PersonGate::isActive();
-    PersonGate::isActive() = [] { return false; };
-    auto delegate = std::make_unique<AppDelegate>();
-    delegate->pointer = [] { return QPoint(500, 300); };
-    delegate->applicationWillFinishLaunching();
-    delegate->applicationDidFinishLaunching();
+    const QStringList &said = world.said;
+    AppDelegate &delegate = world.launch();
 
     // A setting the launch changes, due on the loop's next turn: the disk refuses it.
     defaults.setValue(QStringLiteral("weather.on"), true);
     QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
     // Long past the time any notice shows; no window was there to show one.
-    timeline.advance(2 * calendar::Notice::undoShownMs);
-    QVERIFY(!delegate->window() || !delegate->window()->isVisible());
+    world.timeline.advance(2 * calendar::Notice::undoShownMs);
+    QVERIFY(!delegate.window() || !delegate.window()->isVisible());
     QVERIFY(said.isEmpty());
 
     // The person looks.
     QWidget *looked = nullptr;
     if (where == QLatin1String("panel")) {
-        delegate->togglePanel();
-        looked = delegate->panel();
+        delegate.togglePanel();
+        looked = delegate.panel();
     } else if (where == QLatin1String("calendar window")) {
-        delegate->showMainWindow();
-        looked = delegate->window();
+        delegate.showMainWindow();
+        looked = delegate.window();
     } else {
         SettingsWindow::shared().show(SettingsTab::appearance);
         looked = SettingsWindow::shared().window();
@@ -486,7 +523,7 @@ void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
     QCOMPARE(said, QStringList{sentence});
 
     // Room again: what the launch changed is saved without another change.
-    disk.makeRoom();
+    world.disk.makeRoom();
     const auto saved = [&] {
         QFile f(file);
         const std::optional<QVariantMap> values =
@@ -496,14 +533,8 @@ void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
     QTRY_VERIFY_WITH_TIMEOUT(saved(), 20000);
     QVERIFY(defaults.lastWriteError().isEmpty());
     QCOMPARE(said, QStringList{sentence});
-    timeline.advance(calendar::Notice::plainShownMs);
+    world.timeline.advance(calendar::Notice::plainShownMs);
     QVERIFY(!calendar::Notice::shared().text());
-
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        widget->hide();
-    delegate.reset();
-    PersonGate::isActive() = personWas;
-    calendar::Notice::setAnnouncer({});
 }
 
 QTEST_MAIN(tst_SettingsFullDisk)

@@ -1,9 +1,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/UrlHandoff.h"
+#include "support/OpenWatch.h"
 #include "support/TempHome.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -82,24 +80,6 @@ private:
     std::thread m_thread;
 };
 
-// Waits for an open of `name` in the folder that `watch` (an inotify descriptor) watches for opens.
-bool launchOpened(int watch, const QString &name)
-{
-    const QDeadlineTimer deadline(60000);
-    alignas(inotify_event) char buffer[4096];
-    while (!deadline.hasExpired()) {
-        pollfd ready{watch, POLLIN, 0};
-        if (::poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 1))) <= 0) return false;
-        const ssize_t got = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len > 0 && QString::fromLocal8Bit(event->name) == name) return true;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    return false;
-}
-
 // Ends `launch` when it has not ended by itself within a while; whether it had.
 bool launchEnded(QProcess &launch)
 {
@@ -141,12 +121,7 @@ void tst_LaunchHandoff::aHeldRunningCopyIsWaitedFor()
     QVERIFY(launch.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return held.done(); }, 90000));
     // A launch that gave up while the copy was held would now run as a second copy and never end.
-    const bool ended = launch.waitForFinished(60000);
-    if (!ended) {
-        launch.kill();
-        launch.waitForFinished(5000);
-    }
-    QVERIFY2(ended, "the launch runs beside the running copy");
+    QVERIFY2(launchEnded(launch), "the launch runs beside the running copy");
     QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launch.exitCode(), 0);
     QCOMPARE(held.message(), urls.join(QLatin1Char('\n')).toUtf8() + "\n\n");
@@ -162,9 +137,8 @@ void tst_LaunchHandoff::aCopyStillStartingIsWaitedFor()
     const QString socket = runtime.filePath(QLatin1String(UrlHandoff::socketName));
     InstanceLock starting(UrlHandoff::lockName(socket));
     QCOMPARE(starting.take(), InstanceLock::Taken::taken);
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(runtime.path()).constData(), IN_OPEN) >= 0);
+    test::OpenWatch opens(runtime.path());
+    QVERIFY(opens.watching());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     const QString url = QStringLiteral("tesselcalendar://auth?state=S&code=c");
@@ -173,8 +147,7 @@ void tst_LaunchHandoff::aCopyStillStartingIsWaitedFor()
     launch.start(QStringLiteral(TESSEL_APP_BINARY), {url});
     QVERIFY(launch.waitForStarted());
     // The launch has found the claim held once it opened the claim's file; only then does the socket come.
-    const bool looked = launchOpened(watch, QFileInfo(starting.path()).fileName());
-    ::close(watch);
+    const bool looked = opens.waitForOpen(QFileInfo(starting.path()).fileName(), 60000);
     if (!looked) launchEnded(launch);
     QVERIFY2(looked, "the launch never looked for the running copy's claim");
     HeldCopy held(socket, 0);
