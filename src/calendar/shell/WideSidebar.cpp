@@ -4,6 +4,7 @@
 #include "calendar/entry/QuickEntryPanel.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
+#include "calendar/look/ThemedShape.h"
 #include "calendar/rules/Agenda.h"
 #include "calendar/shell/ChromePaint.h"
 #include "calendar/shell/CloudNote.h"
@@ -12,6 +13,7 @@
 #include "calendar/shell/MonthPage.h"
 #include "calendar/shell/MonthPager.h"
 #include "calendar/shell/Notice.h"
+#include "calendar/shell/SectionColumn.h"
 #include "calendar/shell/SidebarBottomBar.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TourAnchor.h"
@@ -64,10 +66,25 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 
-    m_entrySlot = sidebarSlot(this, QMargins(12, 10, 12, 0));
-    m_column->addWidget(m_entrySlot);
+    // The sections above the bottom bar stand in a view of their own that scrolls only when the column
+    // is shorter than they are with the up-next list and the duplicates card given way to their least:
+    // each section keeps its own height (the mini month's fixed grid among them), and none is cut.
+    m_body = new QScrollArea(this);
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_body->viewport()->setAutoFillBackground(false);
+    m_body->setFocusPolicy(Qt::NoFocus);
+    auto *sections = new QWidget;
+    auto *stack = new SectionColumn(sections);
+    m_body->setWidget(sections);
+    sections->setAutoFillBackground(false);
+    m_column->addWidget(m_body, 1);
 
-    m_headerSlot = sidebarSlot(this, QMargins(18, 14, 18, 0));
+    m_entrySlot = sidebarSlot(sections, QMargins(12, 10, 12, 0));
+
+    m_headerSlot = sidebarSlot(sections, QMargins(18, 14, 18, 0));
     m_header = new MonthHeader({[this] {
                                     m_pager->follow();
                                     if (m_actions.onPick) m_actions.onPick(Clock::now());
@@ -78,9 +95,8 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
                                 }},
                                m_headerSlot);
     m_headerSlot->layout()->addWidget(m_header);
-    m_column->addWidget(m_headerSlot);
 
-    auto *pagerSlot = sidebarSlot(this, QMargins(0, 6, 0, 0));
+    auto *pagerSlot = sidebarSlot(sections, QMargins(0, 6, 0, 0));
     m_weekdays = new WeekdayRow(*m_pager, pagerSlot);
     auto *weekdayRow = new QHBoxLayout;
     weekdayRow->setContentsMargins(10, 0, 10, 0);
@@ -89,14 +105,11 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_strip =
         new MiniMonthStrip([this](int page, QWidget *parent) { return makePage(page, parent); }, pagerSlot);
     pagerSlot->layout()->addWidget(m_strip);
-    m_column->addWidget(pagerSlot);
 
-    m_column->addSpacing(8);
-    m_lineTop = new QWidget(this);
+    m_lineTop = new ThemedShape([] { return Theme::line(); }, sections);
     m_lineTop->setFixedHeight(1);
-    m_column->addWidget(m_lineTop);
 
-    m_noteSlot = sidebarSlot(this, QMargins(12, 10, 12, 0));
+    m_noteSlot = sidebarSlot(sections, QMargins(12, 10, 12, 0));
     m_note = new CloudNote(
         [this] {
             Defaults::standard().setValue(QLatin1String(noteDismissedKey),
@@ -105,21 +118,18 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
         },
         m_noteSlot);
     m_noteSlot->layout()->addWidget(m_note);
-    m_column->addWidget(m_noteSlot);
 
-    m_briefSlot = sidebarSlot(this, QMargins(12, 8, 12, 0));
+    m_briefSlot = sidebarSlot(sections, QMargins(12, 8, 12, 0));
     tourAnchor(m_briefSlot, QStringLiteral("brief"));
-    m_column->addWidget(m_briefSlot);
 
-    // The card and the list share the height left; the card's bound follows the room as it changes.
-    m_shared = new QWidget(this);
-    auto *shared = new QVBoxLayout(m_shared);
-    shared->setContentsMargins(0, 0, 0, 0);
-    shared->setSpacing(0);
+    // The card and the list share the height left, placed by hand: the room asks the column for no
+    // more than the card's header and the list's least, and the card's bound follows the room as it
+    // changes.
+    m_shared = new QWidget(sections);
     m_shared->installEventFilter(this);
     m_duplicates = new DuplicatesCard(true, m_shared);
+    m_duplicates->installEventFilter(this);
     tourAnchor(m_duplicates, QStringLiteral("duplicates"));
-    shared->addWidget(m_duplicates);
 
     m_scroll = new QScrollArea(m_shared);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -136,10 +146,14 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_scroll->setWidget(m_upNext);
     // The scroll area fills its widget with the window's ground; the column's own colour shows instead.
     m_upNext->setAutoFillBackground(false);
-    shared->addWidget(m_scroll, 1);
-    m_column->addWidget(m_shared, 1);
+    placeShared();
+    for (QWidget *section : {m_entrySlot, m_headerSlot, pagerSlot})
+        stack->addSection(section);
+    stack->addSection(m_lineTop, 8);
+    for (QWidget *section : {m_noteSlot, m_briefSlot, m_shared})
+        stack->addSection(section);
 
-    m_lineBottom = new QWidget(this);
+    m_lineBottom = new ThemedShape([] { return Theme::line(); }, this);
     m_lineBottom->setFixedHeight(1);
     m_column->addWidget(m_lineBottom);
     m_bottom = new SidebarBottomBar(
@@ -177,7 +191,10 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     });
     connect(&CloudFill::shared(), &CloudFill::behindChanged, this, &WideSidebar::refreshNote);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *to) {
-        if (to && m_upNext->isAncestorOf(to)) m_scroll->ensureWidgetVisible(to);
+        if (!to || !m_body->widget()->isAncestorOf(to)) return;
+        // The list brings the row into its view first, then the column brings it into its own.
+        if (m_upNext->isAncestorOf(to)) m_scroll->ensureWidgetVisible(to);
+        m_body->ensureWidgetVisible(to, 0, 0);
     });
     connect(&Defaults::standard(), &Defaults::changed, this, [this](const QString &key) {
         if (key == QLatin1String(TesselTheme::sidebarKey)) applyStyle();
@@ -461,13 +478,30 @@ void WideSidebar::holdComing()
 int WideSidebar::cardBound(int room)
 {
     const int keeps = std::max(upNextKeeps, int(std::lround(room * (1 - cardShare))));
-    return std::max(room - keeps, room / 2);
+    return std::min(std::max(room - keeps, room / 2), room - upNextLeast);
+}
+
+void WideSidebar::placeShared()
+{
+    const int width = m_shared->width();
+    const int room = m_shared->height();
+    const int cardLeast = m_duplicates->isHidden() ? 0 : m_duplicates->leastHeight(width);
+    m_shared->setMinimumHeight(cardLeast + upNextLeast);
+    // The card's header and first pair whole come before the list's rows past its least.
+    const int bound = std::max({0, cardBound(room), std::min(cardLeast, room - upNextLeast)});
+    m_duplicates->setMaximumHeight(bound);
+    const int cardHeight = cardLeast > 0 ? std::clamp(m_duplicates->heightForWidth(width), 0, bound) : 0;
+    m_duplicates->setGeometry(0, 0, width, cardHeight);
+    m_scroll->setGeometry(0, cardHeight, width, std::max(0, room - cardHeight));
 }
 
 bool WideSidebar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_shared && event->type() == QEvent::Resize)
-        m_duplicates->setMaximumHeight(cardBound(m_shared->height()));
+    const QEvent::Type type = event->type();
+    if (watched == m_shared && (type == QEvent::Resize || type == QEvent::LayoutRequest))
+        placeShared();
+    else if (watched == m_duplicates && (type == QEvent::Show || type == QEvent::Hide))
+        placeShared();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -476,9 +510,6 @@ void WideSidebar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), ChromePaint::color(
                                  m_style == QLatin1String("flat") ? Theme::ground() : Theme::raised(), this));
-    const QColor line = ChromePaint::color(Theme::line(), this);
-    painter.fillRect(m_lineTop->geometry(), line);
-    painter.fillRect(m_lineBottom->geometry(), line);
 }
 
 } // namespace tessel::calendar

@@ -36,19 +36,21 @@ class WeekdayRow;
 // behind, the morning brief, the duplicates card, the up-next list of fourteen days (scrolling, taking
 // the height left), a hairline and the bottom bar. The card and the list share the room under the
 // brief: the card is bounded there so that the list keeps today's first rows in view, and the card's
-// pairs scroll inside it. Tab walks the column top to bottom, whenever its sections make their controls
-// (the brief and the list after loads, quick entry when it opens); the list's scroll view takes no Tab
-// stop of its own and scrolls to the row Tab comes to. Its look follows "theme.sidebar": "flat" on the
-// window's ground, "dark" in the dark palette whatever the window's scheme, else ("shaded") raised.
-// While it is on screen it keeps the day marks of the three month grids around the shown month
-// loaded, holds today and the days its list and duplicate scan read (45) loaded in the store wherever
-// the views page, scans for duplicates after every load of the store (and reloads the store when a
-// duplicate is folded or unfolded) and refreshes its clock every 60 seconds. A minute's tick redoes only what
-// the minute changed: the up-next days are worked out again from the store when its occurrences, the calendar
-// or the day changed or one of today's rows ended, the brief reads only today's occurrences (picked once a
-// day and load), and the month pages and weekday row redraw only when the day turned. "Got it" keeps the note
-// away for the same lagging accounts ("cloudfill.noteDismissed"), the brief's put-away keeps it away for the
-// day ("brief.putAway"). Built by the home view; main thread.
+// pairs scroll inside it. They give way first when the column is short, the list down to today's
+// header and first row and the card to its header and first pair; a column shorter still scrolls whole above
+// the bottom bar, so that no section, least of all the mini month's fixed grid, is ever cut. Tab walks the
+// column top to bottom, whenever its sections make their controls (the brief and the list after loads, quick
+// entry when it opens); the list's scroll view takes no Tab stop of its own and scrolls to the row Tab comes
+// to. Its look follows "theme.sidebar": "flat" on the window's ground, "dark" in the dark palette whatever
+// the window's scheme, else ("shaded") raised. While it is on screen it keeps the day marks of the three
+// month grids around the shown month loaded, holds today and the days its list and duplicate scan read (45)
+// loaded in the store wherever the views page, scans for duplicates after every load of the store (and
+// reloads the store when a duplicate is folded or unfolded) and refreshes its clock every 60 seconds. A
+// minute's tick redoes only what the minute changed: the up-next days are worked out again from the store
+// when its occurrences, the calendar or the day changed or one of today's rows ended, the brief reads only
+// today's occurrences (picked once a day and load), and the month pages and weekday row redraw only when the
+// day turned. "Got it" keeps the note away for the same lagging accounts ("cloudfill.noteDismissed"), the
+// brief's put-away keeps it away for the day ("brief.putAway"). Built by the home view; main thread.
 class WideSidebar : public QWidget
 {
     Q_OBJECT
@@ -66,9 +68,11 @@ public:
     static constexpr int tickMs = 60000;
     // What the duplicates card leaves the up-next list of the room the two share: at least this many
     // pixels (today's header and three rows), and at least two fifths of the room, but never more than
-    // half of it.
+    // half of it; but the card keeps its header and first pair whole before the list keeps more than its
+    // least (today's header and its first row), which is all the list keeps when the column is short.
     static constexpr int upNextKeeps = 160;
     static constexpr double cardShare = 0.6;
+    static constexpr int upNextLeast = 64;
     // The duplicates card's bound in a room of that height shared with the up-next list.
     [[nodiscard]] static int cardBound(int room);
 
@@ -136,6 +140,9 @@ private:
     // Holds today and the days its list, brief and duplicate scan read in the store.
     void holdComing();
     [[nodiscard]] QWidget *makePage(int page, QWidget *parent);
+    // Places the duplicates card over the up-next list in their room, and asks the column for the
+    // room's least.
+    void placeShared();
 
     CalendarStore &m_store;
     HomeCalendar m_cal;
@@ -165,6 +172,7 @@ private:
     QString m_heldDay;  // the day key the held days start at
 
     QVBoxLayout *m_column;
+    QScrollArea *m_body; // the sections above the bottom bar, scrolling when the column is short
     QWidget *m_entrySlot;
     QPointer<QuickEntryPanel> m_entry;
     QWidget *m_headerSlot;

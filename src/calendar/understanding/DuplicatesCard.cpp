@@ -311,6 +311,18 @@ int DuplicatesCard::fittedHeight(int width) const
     return std::clamp(bound, header, std::max(full, header));
 }
 
+int DuplicatesCard::leastHeight(int width) const
+{
+    if (!m_header && !m_plainTitle) return 0;
+    const QMargins margins = hostMargins();
+    const int inner = width - margins.left() - margins.right() - 2 * padX;
+    int least = 2 * padV() + headerHeight(inner);
+    // The first pair whole, at the width the list leaves its rows once it scrolls.
+    if (shown() && !m_rows.isEmpty())
+        least += spacing + heightAt(m_rows.first(), inner - m_list->verticalScrollBar()->sizeHint().width());
+    return margins.top() + least + margins.bottom();
+}
+
 int DuplicatesCard::heightForWidth(int width) const
 {
     if (!m_header && !m_plainTitle) return 0;

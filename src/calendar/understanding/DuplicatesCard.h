@@ -88,6 +88,11 @@ public:
     void toggleOpen();
     void toggleExpanded();
 
+    // The least height a host that bounds the card can give it at `width`: the header whole and, while
+    // the pairs show, the first of them, with the card's padding and the host's; the rest then scroll
+    // under it.
+    [[nodiscard]] int leastHeight(int width) const;
+
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;

@@ -38,10 +38,17 @@ inline void dupeKey(const QString &keys)
     dupeXdo({QStringLiteral("key"), keys});
 }
 
+// Moves the pointer over a point of a widget: xdotool counts the display's pixels, the widget its
+// points, which are larger under QT_SCALE_FACTOR.
+inline void dupeMoveTo(const QWidget *widget, QPoint at)
+{
+    const QPoint pixels = (QPointF(widget->mapToGlobal(at)) * widget->devicePixelRatioF()).toPoint();
+    dupeXdo({QStringLiteral("mousemove"), QString::number(pixels.x()), QString::number(pixels.y())});
+}
+
 inline void dupeClick(const QWidget *widget)
 {
-    const QPoint global = widget->mapToGlobal(widget->rect().center());
-    dupeXdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    dupeMoveTo(widget, widget->rect().center());
     dupeXdo({QStringLiteral("click"), QStringLiteral("1")});
 }
 
