@@ -106,7 +106,9 @@ void gui_DuplicatesCard::mouseAndKeyboard()
     QCOMPARE(finder.pairs().size(), 6);
     CardWindow cards(finder);
     cards.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cards.window, 60000));
+    // Keys reach the window the window manager made active: wait for that, not only for it to show.
+    cards.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&cards.window, 60000));
     cards.settle();
     QVERIFY(cards.window.grab().save(shots.file(QStringLiteral("start.png"))));
     QVERIFY(cards.sidebar->rows().isEmpty());
@@ -120,6 +122,7 @@ void gui_DuplicatesCard::mouseAndKeyboard()
 
     // Tab from the header reaches the first row's Show once; Space presses it.
     cards.sidebar->foldingHeader()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(cards.sidebar->foldingHeader()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     DuplicatesButton *showOnce = cards.sidebar->rows().constFirst()->showOnceButton();
     QVERIFY(QTest::qWaitFor([&] { return showOnce->hasFocus(); }, 60000));
