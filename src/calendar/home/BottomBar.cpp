@@ -3,11 +3,13 @@
 #include "calendar/home/ActionPill.h"
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeState.h"
+#include "calendar/home/PillButton.h"
 #include "calendar/home/SetPicker.h"
 #include "calendar/home/ViewMenu.h"
 #include "calendar/look/Theme.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Spring.h"
+#include "platform/TabChain.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -96,6 +98,11 @@ void BottomBar::makeMenus()
     if (!m_view) m_view = new ViewMenu(m_state, true, this);
     m_sets = new SetPicker(m_state, true, this);
     m_sets->show();
+    m_view->setKeyboardReachable(true);
+    m_sets->setKeyboardReachable(true);
+    // Tab walks the bar as it reads, left to right; the menus and a new picker are made after the
+    // capsule and the pill, and a new picker would otherwise come last in the window.
+    TabChain::place(this, {m_view, m_sets, m_now, m_pill->button(0), m_pill->button(1), m_pill->button(2)});
     relayout();
 }
 
