@@ -42,7 +42,7 @@ protected:
         QColor mostly = ground;
         mostly.setAlphaF(0.94);
         fade.setColorAt(0, clear);
-        fade.setColorAt(0.3, mostly);
+        fade.setColorAt(BottomBar::fadeClearShare, mostly);
         fade.setColorAt(0.4, ground);
         fade.setColorAt(1, ground);
         painter.fillRect(rect(), fade);
@@ -176,6 +176,16 @@ void BottomBar::relayout()
                        static_cast<QWidget *>(m_pill), static_cast<QWidget *>(m_now)})
         if (w && w->isVisibleTo(this)) region += w->geometry();
     setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+}
+
+int BottomBar::coverTop() const
+{
+    const int fade = m_state.isShort() ? shortFadeHeight : fadeHeight;
+    int top = y() + height() - fade + int(std::lround(fade * fadeClearShare));
+    for (const QWidget *w : {static_cast<const QWidget *>(m_view), static_cast<const QWidget *>(m_sets),
+                             static_cast<const QWidget *>(m_pill), static_cast<const QWidget *>(m_now)})
+        if (w && w->isVisibleTo(this)) top = std::min(top, y() + w->y());
+    return top;
 }
 
 void BottomBar::resizeEvent(QResizeEvent *)
