@@ -15,7 +15,7 @@ class BottomBar;
 // controls of the rows wholly in sight (inside the list's view and above what the bottom bar
 // covers), in the rows' order, before it moves on to the bar; the rows further away are reached by
 // scrolling the list with its keys, which brings them into sight. The list makes its rows only near
-// its view and as the days grow without end, so a walk through every row would never reach the bar.
+// its view, and its days grow without end: a walk through every row would never reach the bar.
 // A control that takes the focus out of sight all the same (a click on a row half under the bar)
 // is scrolled into sight. Made by the home view with the bar; a child of the list; main thread.
 class AgendaFocus : public QObject

@@ -2,6 +2,7 @@
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
 #include "calendar/home/DupeWorld.h"
+#include "calendar/home/EventRow.h"
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWindow.h"
@@ -78,8 +79,8 @@ int walkChanged(const QImage &off, const QImage &on, qreal clear)
 // card of look-alike events), the floating bar below. Every control Tab reaches shows (wholly inside
 // whatever clips it, and, in the agenda, above what the bar covers) and draws the focus ring; every
 // control of the bar is reached, in the bar's order; the list's keys bring the rows further down into
-// sight, where Tab reaches them. Also at twice the scale, where a 1600 by 1000
-// screen is 800 by 500.
+// sight, where Tab reaches them; a row under the bar that takes the focus comes up. Also at twice the scale,
+// where a 1600 by 1000 screen is 800 by 500.
 class gui_PortraitTabWalk : public QObject
 {
     Q_OBJECT
@@ -212,6 +213,20 @@ void gui_PortraitTabWalk::everyStopShowsWithItsRing()
     QVERIFY2(row->mapTo(&home, QPoint(0, row->height() - 1)).y() < walkBarTop(*bar, home),
              qPrintable(walkName(row)));
     QVERIFY(w.window.grab().save(shots.file(prefix + QStringLiteral("after-page-down.png"))));
+
+    // A row under the bar, or made a little below the view, that takes the focus all the same (as a
+    // card gives it back after it changed) comes up into sight.
+    EventRow *under = nullptr;
+    for (EventRow *candidate : agenda->viewport()->findChildren<EventRow *>())
+        if (!under && candidate->isVisible() &&
+            candidate->mapTo(&home, QPoint(0, 0)).y() >= walkBarTop(*bar, home))
+            under = candidate;
+    QVERIFY(under);
+    under->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), under);
+    QVERIFY(!walkClippedBy(under));
+    QVERIFY(under->mapTo(&home, QPoint(0, under->height() - 1)).y() < walkBarTop(*bar, home));
+    QVERIFY(w.window.grab().save(shots.file(prefix + QStringLiteral("focus-under-the-bar.png"))));
 }
 
 void gui_PortraitTabWalk::everyStopShowsWithItsRingAtTwiceTheScale()
