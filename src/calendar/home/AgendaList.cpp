@@ -386,6 +386,7 @@ void AgendaList::layoutRows()
     }
     m_refresh->setGeometry(0, 4, width, 24);
     m_laying = false;
+    emit rowsLaidOut();
     report();
 }
 

@@ -88,6 +88,10 @@ public:
     // The height the rows take, spacer included.
     [[nodiscard]] int contentHeight() const;
 
+signals:
+    // The row widgets were made, dropped or moved: a scroll, a rebuild, a new size.
+    void rowsLaidOut();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -3,11 +3,13 @@
 #include "calendar/home/ActionPill.h"
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeState.h"
+#include "calendar/home/PillButton.h"
 #include "calendar/home/SetPicker.h"
 #include "calendar/home/ViewMenu.h"
 #include "calendar/look/Theme.h"
 #include "kits/diagnostics/Usage.h"
 #include "platform/Spring.h"
+#include "platform/TabChain.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -40,7 +42,7 @@ protected:
         QColor mostly = ground;
         mostly.setAlphaF(0.94);
         fade.setColorAt(0, clear);
-        fade.setColorAt(0.3, mostly);
+        fade.setColorAt(BottomBar::fadeClearShare, mostly);
         fade.setColorAt(0.4, ground);
         fade.setColorAt(1, ground);
         painter.fillRect(rect(), fade);
@@ -96,6 +98,11 @@ void BottomBar::makeMenus()
     if (!m_view) m_view = new ViewMenu(m_state, true, this);
     m_sets = new SetPicker(m_state, true, this);
     m_sets->show();
+    m_view->setKeyboardReachable(true);
+    m_sets->setKeyboardReachable(true);
+    // Tab walks the bar as it reads, left to right; the menus and a new picker are made after the
+    // capsule and the pill, and a new picker would otherwise come last in the window.
+    TabChain::place(this, {m_view, m_sets, m_now, m_pill->button(0), m_pill->button(1), m_pill->button(2)});
     relayout();
 }
 
@@ -169,6 +176,16 @@ void BottomBar::relayout()
                        static_cast<QWidget *>(m_pill), static_cast<QWidget *>(m_now)})
         if (w && w->isVisibleTo(this)) region += w->geometry();
     setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+}
+
+int BottomBar::coverTop() const
+{
+    const int fade = m_state.isShort() ? shortFadeHeight : fadeHeight;
+    int top = y() + height() - fade + int(std::lround(fade * fadeClearShare));
+    for (const QWidget *w : {static_cast<const QWidget *>(m_view), static_cast<const QWidget *>(m_sets),
+                             static_cast<const QWidget *>(m_pill), static_cast<const QWidget *>(m_now)})
+        if (w && w->isVisibleTo(this)) top = std::min(top, y() + w->y());
+    return top;
 }
 
 void BottomBar::resizeEvent(QResizeEvent *)

@@ -33,6 +33,8 @@ public:
     static constexpr int bottomPadding = 6;
     static constexpr int spacing = 10;
     static constexpr const char *nowLabel = "Back to now";
+    // The share of the fade's height, from its top, that still lets the list beneath show.
+    static constexpr double fadeClearShare = 0.3;
 
     explicit BottomBar(HomeState &state, QWidget *parent = nullptr);
     ~BottomBar() override;
@@ -45,6 +47,9 @@ public:
     [[nodiscard]] ViewMenu *viewMenu() const { return m_view; }
     // The fade beneath the bar (a sibling: the bar's mask would clip it).
     [[nodiscard]] QWidget *fade() const { return m_fade; }
+    // Where, in the parent's coordinates, the bar starts to hide what lies under it: the fade's solid
+    // part, or the top of the row or of the capsule where that is higher.
+    [[nodiscard]] int coverTop() const;
 
 protected:
     void moveEvent(QMoveEvent *event) override;

@@ -239,6 +239,13 @@ void EventRow::paintEvent(QPaintEvent *)
         painter.setBrush(Theme::card().resolve(pal));
         painter.drawRoundedRect(card, cardRadius, cardRadius);
     }
+    if (hasFocus()) {
+        // The keyboard's ring round the row's card, inside the padding the text keeps clear of.
+        const QRectF ring = QRectF(outerPad, 0, width() - 2 * outerPad, height()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(Theme::accent().resolve(pal), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, cardRadius, cardRadius);
+    }
 
     const qreal top = innerPadY;
     const qreal left = outerPad + innerPadX;

@@ -4,6 +4,7 @@
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/grids/YearView.h"
+#include "calendar/home/AgendaFocus.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
 #include "calendar/home/DayStrip.h"
@@ -269,6 +270,7 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         m_bar->show();
         if (m_bar->fade()) m_bar->fade()->show();
         placeBar();
+        if (m_agenda) new AgendaFocus(*m_agenda, *m_bar);
     }
     placeToasts();
     update();

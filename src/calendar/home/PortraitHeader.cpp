@@ -18,9 +18,28 @@ namespace tessel::calendar {
 
 namespace {
 
+constexpr qreal headerRingWidth = 2;
+// The ring's gap from a face that reaches the ring's place in a colour like the accent's.
+constexpr qreal headerRingGap = 2;
+constexpr qreal headerTitleRingPad = 6;
+
 QFont headerTitleFont()
 {
     return Theme::display(PortraitHeader::titleSize, Theme::TextStyle::largeTitle);
+}
+
+// The keyboard's ring: a 2-point line in the accent just inside `shape`, while `button` has the focus.
+void paintHeaderRing(QPainter &painter, const QWidget &button, const QRectF &shape, qreal radius)
+{
+    if (!button.hasFocus()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::accent().resolve(button.palette()), headerRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = shape.adjusted(1, 1, -1, -1);
+    const qreal r = std::min(radius, std::min(ring.width(), ring.height()) / 2);
+    painter.drawRoundedRect(ring, r, r);
+    painter.restore();
 }
 
 // The title: two runs on one line, shrinking to 0.7 of its size before it is cut.
@@ -69,6 +88,9 @@ protected:
         painter.drawText(QPointF(0, baseline), first);
         painter.setPen(Theme::accent().resolve(palette()));
         painter.drawText(QPointF(metrics.horizontalAdvance(first), baseline), second);
+        const qreal runs = metrics.horizontalAdvance(first + second) + headerTitleRingPad;
+        paintHeaderRing(painter, *this, QRectF(0, 0, std::min<qreal>(runs, width()), height()),
+                        height() / 4.0);
     }
 
 private:
@@ -139,6 +161,7 @@ protected:
         painter.drawRoundedRect(badge.adjusted(0, 0, -2, 0), 9, 9);
         painter.setPen(Theme::onAccent().resolve(palette()));
         FixedDigits::draw(painter, count, badge.adjusted(0, 0, -2, 0), font, Qt::AlignCenter);
+        paintHeaderRing(painter, *this, QRectF(rect()), height() / 2.0);
     }
 
 private:
@@ -169,7 +192,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal inset = (PortraitHeader::buttonFrame - PortraitHeader::todayDisc) / 2.0;
+        // The disc is near the accent's colour and fills to the ring's place: while the ring shows, the
+        // disc draws inside it, apart by a gap.
+        const qreal inset = hasFocus() ? headerRingWidth + headerRingGap
+                                       : (PortraitHeader::buttonFrame - PortraitHeader::todayDisc) / 2.0;
         const QRectF disc = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::today().resolve(palette()));
@@ -178,6 +204,7 @@ protected:
         const QFont font = TesselType::apply(TesselType::Design::rounded,
                                              Theme::font(Theme::TextStyle::headline, QFont::Bold));
         FixedDigits::draw(painter, QString::number(Clock::now().date().day()), disc, font, Qt::AlignCenter);
+        paintHeaderRing(painter, *this, QRectF(rect()), height() / 2.0);
     }
 };
 

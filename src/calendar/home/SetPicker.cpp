@@ -66,6 +66,13 @@ protected:
         painter.setBrush(fill);
         painter.setPen(QPen(Theme::line().resolve(palette()), 1));
         painter.drawRoundedRect(shape, radius, radius);
+        // The picker beneath the face takes the keyboard; the face shows it.
+        if (parentWidget() && parentWidget()->hasFocus()) {
+            const QRectF ring = m_touch ? shape.adjusted(-2, -2, 2, 2) : shape.adjusted(1, 1, -1, -1);
+            painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+        }
         painter.setFont(font());
         painter.setPen(Theme::ink().resolve(palette()));
         if (m_touch) {

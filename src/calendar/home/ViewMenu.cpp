@@ -44,6 +44,12 @@ protected:
         painter.drawEllipse(shape);
         SymbolImage::draw(painter, QStringLiteral("line.3.horizontal"), circle, m_touch ? 18 : 15,
                           Theme::ink().resolve(palette()));
+        // The menu beneath the face takes the keyboard; the face shows it.
+        if (parentWidget() && parentWidget()->hasFocus()) {
+            painter.setPen(QPen(Theme::accent().resolve(palette()), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(m_touch ? shape.adjusted(-2, -2, 2, 2) : shape.adjusted(1, 1, -1, -1));
+        }
     }
 
 private:
