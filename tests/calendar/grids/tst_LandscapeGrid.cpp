@@ -713,7 +713,7 @@ void tst_LandscapeGrid::aMinuteRepaintsOnlyTheNowLine()
 {
     addScene(*m_world);
     GridOwner owner(m_world->store(), 7, true, false);
-    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get(), tessel::test::mustComeMs));
     GridNowLine *line = owner.grid->nowLine();
     QVERIFY(line->geometry().shown);
     QWidget *hours = line->parentWidget();

@@ -155,7 +155,7 @@ void tst_YearView::shadingAndOutOfMonthDays()
     view.setPalette(GridStoreWorld::palette(false));
     view.resize(420, 900);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QVERIFY(yearLoaded(view));
     QCOMPARE(view.minutes().value("20250402"), 360);
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
@@ -254,7 +254,7 @@ void tst_YearView::blocksBuildAsTheyComeIntoView()
     YearView view(m_world->store(), Qt::Sunday, QDate(2025, 1, 1), true, {});
     view.resize(1100, 500);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QTest::qWait(20);
     QVERIFY(view.blocks().first()->built());
     QVERIFY(!view.blocks().last()->built());
@@ -270,7 +270,7 @@ void tst_YearView::clickPicksDay()
                   [&](const QDate &d) { picked.append(d); });
     view.resize(420, 900);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
     QTRY_VERIFY(march->height() >= march->sizeHint().height()); // laid out
     QTest::mouseClick(march, Qt::LeftButton, {}, march->dayRect(QDate(2025, 3, 18)).center());

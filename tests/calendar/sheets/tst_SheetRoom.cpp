@@ -96,7 +96,7 @@ void tst_SheetRoom::aSheetFitsItsWindow()
     TesselCalendarWindow window;
     window.resize(windowSize);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
     QWidget *sheet = roomSheet(kind, window.store());
     window.sheets()->present(sheet);

@@ -239,7 +239,7 @@ private slots:
         RKUpdate::setLiveWorkRetryInterval(3600);
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
         // The card offers the update already staged.
         const QUrl staged = stagedIn(world);
         QVERIFY(
