@@ -143,7 +143,7 @@ void tst_UrlHandoffPending::unfinishedLaunchesAreBounded()
         sent = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
     });
     launch->start();
-    QVERIFY(QTest::qWaitFor([&] { return launch->isFinished(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return launch->isFinished(); }, tessel::test::mustComeMs));
     delete launch;
 
     for (const Unfinished &connection : connections)

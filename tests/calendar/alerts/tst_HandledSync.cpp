@@ -118,7 +118,7 @@ void tst_HandledSync::concurrentCallersShareOneTrade()
     for (int i = 0; i < callers; ++i)
         HandledSync::sessionToken(
             [&](std::optional<QString> token) { answers << token.value_or(QStringLiteral("none")); });
-    QVERIFY(QTest::qWaitFor([&] { return answers.size() == callers; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return answers.size() == callers; }, tessel::test::mustComeMs));
     QCOMPARE(answers, QStringList(callers, QStringLiteral("shared-sess")));
     QCOMPARE(world.hub.requestsTo(handoffPath).size(), 1);
     QCOMPARE(world.web.requestsTo(keyringPath).size(), 1);
@@ -440,7 +440,7 @@ void tst_HandledSync::slowKeychainStaysOffTheGuiThread()
     });
     // The call came back before the keychain answered: the read runs on the keychain's worker.
     QVERIFY(!answered);
-    QVERIFY(QTest::qWaitFor([&] { return answered; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs));
     QCOMPARE(token, QStringLiteral("win-sess"));
     QVERIFY(test::waitUntilKeychainIdle());
     // The traded session was stored, and the next caller finds it without a second trade.
@@ -459,7 +459,7 @@ void tst_HandledSync::slowKeychainStaysOffTheGuiThread()
         token = t;
     });
     QVERIFY(!accountAnswered);
-    QVERIFY(QTest::qWaitFor([&] { return accountAnswered; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return accountAnswered; }, tessel::test::mustComeMs));
     QCOMPARE(token, QStringLiteral("acct-1"));
     HandledSync::clearSession();
     QVERIFY(test::waitUntilKeychainIdle());

@@ -240,7 +240,7 @@ void tst_QuickEntryPanel::goneCalendarIsRefusedAndKeepsTheText()
 
     QSignalSpy calendars(world.store.get(), &CalendarStore::calendarsChanged);
     QVERIFY(QDir(world.store->eventStore().folderOf(shown->id)).removeRecursively());
-    QVERIFY(calendars.wait(10000));
+    QVERIFY(calendars.wait(tessel::test::mustComeMs));
     const std::optional<CalendarRef> other = world.store->preferredNewEventCalendar();
     QVERIFY(other && other->id != shown->id);
     const QSet<QString> before = world.files();

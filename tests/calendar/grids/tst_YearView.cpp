@@ -227,7 +227,7 @@ void tst_YearView::supersededLoadNeverLands()
         return Busyness::minutes(list, from, to, zone);
     });
     view.show();
-    QVERIFY(QTest::qWaitFor([&] { return calls.load() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return calls.load() == 1; }, tessel::test::mustComeMs));
     const QString firstKey = view.taskKey();
     m_world->reload();
     QVERIFY(view.taskKey() != firstKey);
@@ -238,9 +238,9 @@ void tst_YearView::supersededLoadNeverLands()
         if (view.minutes().value("20250318") == 999) oldShown = true;
         return view.loaded() && view.minutes().value("20250318") == 120;
     };
-    if (WorkerPool::compute().maxThreads() > 1) QVERIFY(QTest::qWaitFor(newLanded, 10000));
+    if (WorkerPool::compute().maxThreads() > 1) QVERIFY(QTest::qWaitFor(newLanded, tessel::test::mustComeMs));
     gate.release();
-    QVERIFY(QTest::qWaitFor(newLanded, 10000));
+    QVERIFY(QTest::qWaitFor(newLanded, tessel::test::mustComeMs));
     WorkerPool::compute().waitForDone();
     QTest::qWait(50); // the first result reaches the main thread and is dropped there
     QVERIFY(!oldShown);

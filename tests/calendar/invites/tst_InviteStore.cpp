@@ -218,7 +218,7 @@ void tst_InviteStore::olderLoadFinishingLaterChangesNothing()
     store.load([&] { firstDone = true; });
     QVERIFY(world.web.waitForRequests(2));
     store.load([&] { secondDone = true; });
-    QVERIFY(QTest::qWaitFor([&] { return firstDone && secondDone; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return firstDone && secondDone; }, tessel::test::mustComeMs));
     QCOMPARE(titles(store.invites()), QStringList{"New"});
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
 }

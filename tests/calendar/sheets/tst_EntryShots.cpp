@@ -119,7 +119,7 @@ void tst_EntryShots::newEventSheet()
         TesselCalendarWindow window;
         window.resize(1180, 860);
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
         auto *sheet =
             new NewEventSheet(window.store(), entryDay(11), window.store().preferredNewEventCalendar(), {});
         window.sheets()->present(sheet);
@@ -152,7 +152,7 @@ void tst_EntryShots::sheetFailureAndTestRun()
         TesselCalendarWindow window;
         window.resize(1180, 860);
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
         CalendarRef team =
             test::SheetWorld::calendarTitled(window.store().eventStore(), QStringLiteral("Team"));
         auto *sheet = new NewEventSheet(window.store(), entryDay(11), team, {});

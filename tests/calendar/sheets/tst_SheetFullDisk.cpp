@@ -103,7 +103,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
     test::FullDisk disk(world.home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const EventRecord lunch = test::SheetWorld::eventTitled(store.eventStore(), QStringLiteral("Lunch"));
     QVERIFY(!lunch.eventID.isEmpty());
     QVERIFY(disk.fill());

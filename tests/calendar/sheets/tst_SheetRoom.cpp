@@ -97,7 +97,7 @@ void tst_SheetRoom::aSheetFitsItsWindow()
     window.resize(windowSize);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
-    QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
     QWidget *sheet = roomSheet(kind, window.store());
     window.sheets()->present(sheet);
     roomSettle();

@@ -403,7 +403,7 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     });
     const int parsedBefore = store->eventStore().parseCount();
     store->reload(false);
-    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, tessel::test::mustComeMs),
              "the reload never read the new file");
     const std::optional<EventRecord> one = store->event(*lunch);
     const std::optional<EventRecord> instance = store->event(*weekly);
@@ -457,7 +457,7 @@ void tst_CalendarStore::aBurstOfPagesReadsOnlyTheLastWindow()
         (void)release.tryAcquire(1, 20000);
     });
     store->reload(false);
-    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, tessel::test::mustComeMs),
              "the reload never read the new file");
     const int readsBefore = store->loader().readCount();
     QDateTime page = berlin(2026, 3, 4, 9);

@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, firstLine);
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {mode});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
         Defaults::reopenAll();
@@ -176,7 +176,7 @@ private slots:
     {
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
         QFile report(DiagCenter::crashReportPath());
         QVERIFY(report.open(QIODevice::ReadOnly));
@@ -213,7 +213,7 @@ private slots:
     {
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("out-of-memory")});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
         QFile report(DiagCenter::crashReportPath());
         QVERIFY(report.open(QIODevice::ReadOnly));
