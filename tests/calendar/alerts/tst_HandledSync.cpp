@@ -30,7 +30,8 @@ QSet<QString> pullNow()
 {
     std::optional<QSet<QString>> keys;
     HandledSync::pull([&](QSet<QString> answer) { keys = answer; });
-    QTest::qWaitFor([&] { return keys.has_value(); }, 8000);
+    if (!QTest::qWaitFor([&] { return keys.has_value(); }, tessel::test::mustComeMs))
+        QTest::qFail("the pull never answered", __FILE__, __LINE__);
     return keys.value_or(QSet<QString>{QStringLiteral("test: no answer")});
 }
 
@@ -38,7 +39,7 @@ void recordNow(const QString &key)
 {
     bool done = false;
     HandledSync::record(key, [&] { done = true; });
-    QTest::qWaitFor([&] { return done; }, 8000);
+    QVERIFY2(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs), "the record never ended");
 }
 } // namespace
 
@@ -295,7 +296,8 @@ void tst_HandledSync::accountTokenRespectsARefusedKeyring()
             answered = true;
             token = t;
         });
-        QTest::qWaitFor([&] { return answered; }, 8000);
+        if (!QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs))
+            QTest::qFail("the account token never answered", __FILE__, __LINE__);
         return token;
     };
     const QString handoff = QStringLiteral("/native/handoff");

@@ -39,7 +39,8 @@ struct AnswerWorld
         if (session || store.fixtures()) {
             bool done = false;
             store.load([&] { done = true; });
-            (void)QTest::qWaitFor([&] { return done; }, 10000);
+            if (!QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs))
+                QTest::qFail("the invites never loaded", __FILE__, __LINE__);
         }
     }
     [[nodiscard]] Invite invite(const QString &id) const
@@ -51,7 +52,8 @@ struct AnswerWorld
     [[nodiscard]] QList<RecordedRequest> posts() const { return world.web.requestsTo(rsvpPath); }
     bool settled()
     {
-        return QTest::qWaitFor([&] { return store.holding().isEmpty() && store.sending().isEmpty(); }, 10000);
+        return QTest::qWaitFor([&] { return store.holding().isEmpty() && store.sending().isEmpty(); },
+                               tessel::test::mustComeMs);
     }
     [[nodiscard]] QStringList logTexts() const
     {

@@ -51,10 +51,12 @@ startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
         owner->address = address;
         owner->ready = true;
     });
-    const bool reported = QTest::qWaitFor([&] {
-        QMutexLocker l(&owner->lock);
-        return owner->ready;
-    });
+    const bool reported = QTest::qWaitFor(
+        [&] {
+            QMutexLocker l(&owner->lock);
+            return owner->ready;
+        },
+        tessel::test::mustComeMs);
     if (!reported || !owner->address) qFatal("the loopback listener did not report an address");
     return listener;
 }
@@ -318,7 +320,7 @@ private slots:
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         QVERIFY(socket.waitForConnected(tessel::test::mustComeMs));
         socket.write(head);
-        socket.waitForBytesWritten(2000);
+        QVERIFY(socket.waitForBytesWritten(tessel::test::mustComeMs));
         QTest::qWait(200);
         socket.write("\r\n\r\n");
         test::RawReply got;

@@ -292,7 +292,8 @@ void tst_CalendarFeedSync::monthCache()
     auto ask = [&](const QDateTime &f, const QDateTime &t) {
         std::optional<std::optional<QList<DayEvent>>> answer;
         world.feed.monthEvents(f, t, [&](std::optional<QList<DayEvent>> events) { answer = events; });
-        QTest::qWaitFor([&] { return answer.has_value(); }, 5000);
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, tessel::test::mustComeMs))
+            QTest::qFail("the month's events never answered", __FILE__, __LINE__);
         return answer.value_or(std::nullopt);
     };
     const auto first = ask(from, to);
