@@ -25,7 +25,7 @@ namespace {
 // Waits, a step at a time, for the view's first count to land.
 bool yearLoaded(const YearView &view)
 {
-    return QTest::qWaitFor([&] { return view.loaded(); }, 10000);
+    return QTest::qWaitFor([&] { return view.loaded(); }, tessel::test::mustComeMs);
 }
 
 YearMonth *yearBlock(const YearView &view, const QDate &month)

@@ -459,7 +459,9 @@ void tst_WideLayout::viewMenuFollowsTheScope()
     QVERIFY(menu && menu->isVisible());
     const auto open = [menu]() -> CMList * {
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, 20000) ? menu->list() : nullptr;
+        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, tessel::test::mustComeMs)
+                   ? menu->list()
+                   : nullptr;
     };
     CMList *list = open();
     QVERIFY(list);

@@ -49,7 +49,7 @@ bool loadStore(InviteStore &store)
 {
     bool done = false;
     store.load([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 15000);
+    return QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs);
 }
 
 Invite inviteOf(const QString &id, const QString &calendar, const QString &title, bool reply = true)

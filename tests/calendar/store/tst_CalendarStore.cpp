@@ -399,7 +399,7 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     RegularFile::setReadHookForTests([&](const QString &path) {
         if (path != added || heldOnce.exchange(true)) return;
         entered.release();
-        if (!release.tryAcquire(1, 20000)) ranOut = true;
+        if (!release.tryAcquire(1, tessel::test::mustComeMs)) ranOut = true;
     });
     const int parsedBefore = store->eventStore().parseCount();
     store->reload(false);

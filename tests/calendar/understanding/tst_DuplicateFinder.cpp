@@ -88,7 +88,7 @@ struct FinderWorld
     [[nodiscard]] QList<RecordedRequest> asks() const { return world.web.requestsTo(verdictPath); }
     bool settled(Duplicates &finder) const
     {
-        return QTest::qWaitFor([&] { return !finder.asking(); }, 10000);
+        return QTest::qWaitFor([&] { return !finder.asking(); }, tessel::test::mustComeMs);
     }
     test::WindowWorld world;
 };

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] int starts() const { return int(test::readAll(m_record).count("started")); }
     bool waitForStarts(int count) const
     {
-        return QTest::qWaitFor([&] { return starts() >= count; }, 10000);
+        return QTest::qWaitFor([&] { return starts() >= count; }, tessel::test::mustComeMs);
     }
 
 private:

@@ -144,7 +144,7 @@ void tst_AlertController::tickNeverWaitsForTheMicrophone()
     std::atomic<bool> finished{false};
     AlertWorld world;
     world.controller->setMicrophoneProbe([&release, &finished] {
-        const bool released = release.tryAcquire(1, 20000);
+        const bool released = release.tryAcquire(1, tessel::test::mustComeMs);
         finished = true;
         return !released; // a reading let go reads as a silent microphone
     });
@@ -658,7 +658,7 @@ bool runToNextPass(AlertWorld &world)
     world.now = world.controller->nextPass();
     const int before = world.controller->ticks();
     world.controller->findChild<BootTimer *>()->start(0);
-    return QTest::qWaitFor([&] { return world.controller->ticks() > before; }, 20000) &&
+    return QTest::qWaitFor([&] { return world.controller->ticks() > before; }, tessel::test::mustComeMs) &&
            world.settleMicrophone();
 }
 } // namespace

@@ -151,7 +151,8 @@ public:
         return true;
     }();
     const bool earlierNoticeGone =
-        settingsOnTheDisk && QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, 20000);
+        settingsOnTheDisk &&
+        QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, tessel::test::mustComeMs);
     calendar::ShellDelay::Timeline timeline;
     QStringList said;
 
