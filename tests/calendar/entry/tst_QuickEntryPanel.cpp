@@ -291,7 +291,7 @@ void tst_QuickEntryPanel::deletingATemplateStoresTheRest()
     EntryWorld world;
     QVERIFY(world.ok);
     const EventTemplate gym = gymTemplate(QStringLiteral("Work"));
-    const EventTemplate swim{.title = QStringLiteral("Swim"), .allDay = true};
+    const EventTemplate swim{.title = QStringLiteral("Swim"), .place = {}, .allDay = true};
     EntryStore::setTemplates({gym, swim});
     PanelCalls calls;
     auto panel = openPanel(world, calls);

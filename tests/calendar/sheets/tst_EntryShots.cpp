@@ -90,7 +90,7 @@ const QList<EventTemplate> entryTemplates{
                   .place = QStringLiteral("Room 4"),
                   .hour = 9,
                   .minute = 0},
-    EventTemplate{.title = QStringLiteral("Holiday"), .allDay = true}};
+    EventTemplate{.title = QStringLiteral("Holiday"), .place = {}, .allDay = true}};
 } // namespace
 
 // Pictures of the typed-entry views in the light and the dark look, for a person to look at
