@@ -65,10 +65,10 @@ private slots:
         QVERIFY(Keychain::add(promptItem, "stored before the lock").ok());
         QCOMPARE(Keychain::read(promptItem).data, QByteArray("stored before the lock"));
         keyring.send("lock");
-        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), 10000).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
 
         KeychainCall read([] { return Keychain::read(promptItem); });
-        const QString prompt = keyring.takeLine(QStringLiteral("prompt "), 20000);
+        const QString prompt = keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs);
         QVERIFY(!prompt.isEmpty());
         QVERIFY(read.waitDone(pastTheBudgetMs + 20000));
         QCOMPARE(read.result().status, Keychain::success);
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(keyring.start());
         QVERIFY(useTheService());
         KeychainCall add([] { return Keychain::add(promptItem, "into a new keyring"); });
-        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), 20000).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         QVERIFY(add.waitDone(pastTheBudgetMs + 20000));
         QCOMPARE(add.result().status, Keychain::success);
         QCOMPARE(Keychain::read(promptItem).data, QByteArray("into a new keyring"));
@@ -96,10 +96,10 @@ private slots:
         QVERIFY(keyring.start());
         QVERIFY(useTheService());
         KeychainCall add([] { return Keychain::add(promptItem, "never kept"); });
-        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), 20000).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         // The prompt is never answered: the service goes away with it open.
         keyring.kill();
-        QVERIFY(add.waitDone(20000));
+        QVERIFY(add.waitDone(tessel::test::mustComeMs));
         QVERIFY(!add.result().ok());
     }
 
@@ -112,10 +112,10 @@ private slots:
         // The prompt stays open until this test answers it, which it does only after the call returned:
         // a call that waited for the person here would never return.
         const KeychainResult added = Keychain::add(promptItem, "from the GUI thread");
-        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), 20000).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         QVERIFY(!added.ok());
         keyring.send("approve");
-        QVERIFY(!keyring.takeLine(QStringLiteral("approved "), 20000).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("approved "), tessel::test::mustComeMs).isEmpty());
     }
 
 private:

@@ -105,7 +105,7 @@ private slots:
             Keychain::remove(item);
         });
         worker->start();
-        QVERIFY(worker->wait(20000));
+        QVERIFY(worker->wait(tessel::test::mustComeMs));
         delete worker;
         QCOMPARE(status, Keychain::success);
         QCOMPARE(data, QByteArray("from a worker"));

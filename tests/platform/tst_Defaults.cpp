@@ -399,7 +399,8 @@ void tst_Defaults::handEditIsTakenWhileRunning()
         QVERIFY(QFile::rename(d.filePath(), d.filePath() + QStringLiteral("~")));
         QVERIFY(QFile::rename(beside, d.filePath()));
     }
-    QVERIFY(QTest::qWaitFor([&] { return d.contains(QStringLiteral("hand.added")); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return d.contains(QStringLiteral("hand.added")); }, tessel::test::mustComeMs));
     QTest::qWait(50); // a burst of notices from one save is taken once
     QCOMPARE(d.stringValue(QStringLiteral("theme")),
              std::optional<QString>(changedHere ? QStringLiteral("blue") : QStringLiteral("dark")));
@@ -437,7 +438,7 @@ void tst_Defaults::halfDoneHandEditIsNotWrittenOver()
     // The person finishes the edit: it is taken, and the change that waited is written beside it.
     writeFile(d.filePath(), R"({"theme": "dark", "hand.added": 3})");
     QVERIFY(QTest::qWaitFor([&] { return fileValues(d.filePath()).contains(QStringLiteral("alerts.sound")); },
-                            20000));
+                            tessel::test::mustComeMs));
     const QVariantMap expected{{QStringLiteral("theme"), QStringLiteral("dark")},
                                {QStringLiteral("hand.added"), qint64(3)},
                                {QStringLiteral("alerts.sound"), true}};

@@ -160,18 +160,19 @@ private slots:
         const test::ShotFolder shots(QStringLiteral("tst_FidoPasskeyProvider"));
         QVERIFY(dialog->grab().save(shots.file(QStringLiteral("touch-dialog.png"))));
         std::shared_ptr<HeldKey> key = m_keys.first();
-        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }));
+        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }, tessel::test::mustComeMs));
         QCOMPARE(key->rpId(), QStringLiteral("hub.test"));
         QCOMPARE(key->hash(), QCryptographicHash::hash(FidoPasskeyProvider::clientData("hub.test", "chal"),
                                                        QCryptographicHash::Sha256));
         key->answer({PasskeyProvider::Assertion{"id", {}, "auth", "sig", "user"}, false, {}});
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QVERIFY(m_answers->last.assertion);
         QCOMPARE(m_answers->last.assertion->signature, QByteArray("sig"));
         // The client data the key signed travels with the assertion.
         QCOMPARE(m_answers->last.assertion->clientDataJSON,
                  FidoPasskeyProvider::clientData("hub.test", "chal"));
-        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); }));
+        QVERIFY(
+            QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); }, tessel::test::mustComeMs));
         QVERIFY(!m_provider->dialog());
     }
 
@@ -182,9 +183,9 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         std::shared_ptr<HeldKey> key = m_keys.first();
-        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }));
+        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }, tessel::test::mustComeMs));
         dialog->findChild<QDialogButtonBox *>()->buttons().first()->click();
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QVERIFY(m_answers->last.dismissed);
         QVERIFY(!m_answers->last.assertion);
         QVERIFY(key->cancelled());
@@ -196,10 +197,10 @@ private slots:
     {
         start(nullptr);
         std::shared_ptr<HeldKey> key = m_keys.first();
-        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }));
+        QVERIFY(QTest::qWaitFor([&key] { return key->waiting(); }, tessel::test::mustComeMs));
         key->answer(
             {std::nullopt, false, QStringLiteral("This security key holds no passkey for this account.")});
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QCOMPARE(m_answers->last.error,
                  QStringLiteral("This security key holds no passkey for this account."));
         QVERIFY(!m_answers->last.dismissed);
@@ -210,18 +211,18 @@ private slots:
         start(nullptr);
         QPointer<QDialog> first = m_provider->dialog();
         std::shared_ptr<HeldKey> firstKey = m_keys.first();
-        QVERIFY(QTest::qWaitFor([&firstKey] { return firstKey->waiting(); }));
+        QVERIFY(QTest::qWaitFor([&firstKey] { return firstKey->waiting(); }, tessel::test::mustComeMs));
         m_provider->cancel();
         QVERIFY(firstKey->cancelled());
-        QVERIFY(QTest::qWaitFor([first] { return !first || !first->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([first] { return !first || !first->isVisible(); }, tessel::test::mustComeMs));
         QTest::qWait(100);
         QCOMPARE(m_answers->count, 0);
         // A new ceremony runs on its own key.
         start(nullptr);
         QCOMPARE(m_keys.size(), 2);
-        QVERIFY(QTest::qWaitFor([this] { return m_keys.last()->waiting(); }));
+        QVERIFY(QTest::qWaitFor([this] { return m_keys.last()->waiting(); }, tessel::test::mustComeMs));
         m_keys.last()->answer({PasskeyProvider::Assertion{"id", {}, "auth", "sig", {}}, false, {}});
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QVERIFY(m_answers->last.assertion);
     }
 
@@ -230,7 +231,7 @@ private slots:
         m_connected = false;
         start(nullptr);
         QVERIFY(!m_provider->dialog());
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QCOMPARE(m_answers->last.error, QStringLiteral("No security key is connected."));
     }
 
@@ -254,7 +255,7 @@ private slots:
             why.startsWith(QStringLiteral("Passkeys need FIDO2 security key support, which is not available: "
                                           "The system library libtessel-absent.so.0 could not be loaded (")),
             qPrintable(why));
-        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_answers->count == 1; }, tessel::test::mustComeMs));
         QCOMPARE(m_answers->last.error, why);
         QVERIFY(!m_answers->last.assertion);
         QVERIFY(!m_answers->last.dismissed);

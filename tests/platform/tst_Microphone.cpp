@@ -56,14 +56,15 @@ void tst_Microphone::captureOnTheServer()
 
     {
         Recorder recording(QStringLiteral("mic"));
-        QVERIFY(QTest::qWaitFor([] { return Microphone::inUse(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return Microphone::inUse(); }, tessel::test::mustComeMs));
     }
-    QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, tessel::test::mustComeMs));
 
     // Recording what an output plays is not a microphone: once the server lists the monitor's
     // capture stream, it still reads as no microphone in use.
     Recorder monitor(QStringLiteral("spk.monitor"));
-    QVERIFY(QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, tessel::test::mustComeMs));
     QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
     // Nor when that monitor is the default input.
     QVERIFY(server.setDefaultSource(QStringLiteral("spk.monitor")));
@@ -80,15 +81,16 @@ void tst_Microphone::onlyTheDefaultInputCounts()
 
     // Another program records from the second input: the default one ("mic") is not in use.
     Recorder other(QStringLiteral("mic2"));
-    QVERIFY(QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([] { return !SoundServer::captureStreams().isEmpty(); }, tessel::test::mustComeMs));
     QCOMPARE(Microphone::serverCaptureRunning(), std::optional<bool>(false));
     QVERIFY(!Microphone::inUse());
 
     // The same recording counts once its input is the default.
     QVERIFY(server.setDefaultSource(QStringLiteral("mic2")));
-    QVERIFY(QTest::qWaitFor([] { return Microphone::inUse(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return Microphone::inUse(); }, tessel::test::mustComeMs));
     other.stop();
-    QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !Microphone::inUse(); }, tessel::test::mustComeMs));
 }
 
 void tst_Microphone::alsaSubstreams_data()

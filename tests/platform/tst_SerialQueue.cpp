@@ -53,7 +53,7 @@ private slots:
         });
         queue.async([&] { seen.append(QStringLiteral("now")); });
         opened.release();
-        QVERIFY(lateRan.tryAcquire(1, 20000));
+        QVERIFY(lateRan.tryAcquire(1, tessel::test::mustComeMs));
         QCOMPARE(seen, (QStringList{QStringLiteral("now"), QStringLiteral("late")}));
         QVERIFY(ranAfter >= 140);
     }

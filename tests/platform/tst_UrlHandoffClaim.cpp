@@ -20,7 +20,7 @@ using namespace tessel;
 
 namespace {
 // How long a launch may take to say its next line on a busy machine.
-constexpr int claimLineMs = 20000;
+constexpr int claimLineMs = tessel::test::mustComeMs;
 
 // The next line `launch` says, once it is whole; empty when none comes (it ended, or took too long).
 QString claimLine(QProcess &launch)

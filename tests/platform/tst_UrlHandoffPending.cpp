@@ -143,14 +143,14 @@ void tst_UrlHandoffPending::unfinishedLaunchesAreBounded()
         sent = UrlHandoff::forward({QUrl(QStringLiteral("tesselcalendar://auth?state=S&code=c"))}, name);
     });
     launch->start();
-    QVERIFY(QTest::qWaitFor([&] { return launch->isFinished(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return launch->isFinished(); }, tessel::test::mustComeMs));
     delete launch;
 
     for (const Unfinished &connection : connections)
         ::close(connection.fd);
     // What the listener held for them goes back once it has seen them close.
-    const bool givenBack =
-        QTest::qWaitFor([&] { return pendingResident() - before < 4 * 1024 * 1024; }, 20000);
+    const bool givenBack = QTest::qWaitFor([&] { return pendingResident() - before < 4 * 1024 * 1024; },
+                                           tessel::test::mustComeMs);
     const qint64 after = pendingResident();
     handoff.close();
     qInfo("%d connections of %lld bytes: %d kept, %d cut; resident %.1f MiB before, %.1f MiB while they "

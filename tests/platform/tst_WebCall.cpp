@@ -23,7 +23,8 @@ WebAnswer sendNow(QNetworkAccessManager &manager, const QUrl &url, WebCall::Budg
     std::optional<WebAnswer> answer;
     WebCall::send(manager, QNetworkRequest(url), method, body, budget, nullptr,
                   [&](const WebAnswer &a) { answer = a; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, answerWaitMs);
+    // No answer by then is itself the result the callers check (-1 below).
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, answerWaitMs);
     return answer.value_or(WebAnswer{-1, false, {}});
 }
 } // namespace

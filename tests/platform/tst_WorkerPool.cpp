@@ -62,7 +62,7 @@ void tst_WorkerPool::aWaitOnTheOutsideWorldLeavesQtsPoolFree()
     const bool stillWaiting = tools.running(tool);
     QVERIFY(tools.release(tool));
     QTRY_VERIFY_WITH_TIMEOUT(!tools.running(tool), 20000);
-    QVERIFY(WorkerPool::outside().waitForDone(std::chrono::milliseconds(20000)));
+    QVERIFY(WorkerPool::outside().waitForDone(std::chrono::milliseconds(tessel::test::mustComeMs)));
     qtPool.waitForDone();
     qtPool.setMaxThreadCount(qtThreads);
     QVERIFY(stillWaiting);
@@ -111,7 +111,7 @@ void tst_WorkerPool::drainingDropsWaitingWorkAndLetsStuckWorkGo()
         left.release();
     });
     pool->start([] { waitingRan = true; });
-    QVERIFY(entered.tryAcquire(1, 20000));
+    QVERIFY(entered.tryAcquire(1, tessel::test::mustComeMs));
     QVERIFY(!pool->drain(std::chrono::milliseconds(50)));
     pool->start([] { lateRan = true; });
     QFuture<int> late = pool->run([] { return 1; });
@@ -120,7 +120,7 @@ void tst_WorkerPool::drainingDropsWaitingWorkAndLetsStuckWorkGo()
     QVERIFY(pool->waitForDone(std::chrono::milliseconds(0)));
     delete pool;
     gate.release();
-    QVERIFY(left.tryAcquire(1, 20000));
+    QVERIFY(left.tryAcquire(1, tessel::test::mustComeMs));
     QVERIFY(!waitingRan);
     QVERIFY(!lateRan);
 
@@ -132,7 +132,7 @@ void tst_WorkerPool::drainingDropsWaitingWorkAndLetsStuckWorkGo()
             QThread::msleep(20);
             ++ran;
         });
-    QVERIFY(quick.drain(std::chrono::milliseconds(20000)));
+    QVERIFY(quick.drain(std::chrono::milliseconds(tessel::test::mustComeMs)));
     QCOMPARE(ran.load(), 2);
 }
 

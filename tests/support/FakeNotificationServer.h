@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestWaits.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -47,7 +49,7 @@ public:
     // GetCapabilities and GetServerInformation calls.
     [[nodiscard]] int capabilityAsks() const { return m_asks; }
     // Spins the event loop until `count` Notify calls arrived or the time is up.
-    bool waitForCalls(int count, int timeoutMs = 8000);
+    bool waitForCalls(int count, int timeoutMs = tessel::test::mustComeMs);
 
     // The person clicked the notification ("default") or one of its buttons.
     void invoke(uint id, const QString &actionKey);

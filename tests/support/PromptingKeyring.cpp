@@ -1,5 +1,7 @@
 #include "support/PromptingKeyring.h"
 
+#include "support/TestWaits.h"
+
 #include <QTest>
 
 namespace tessel::test {
@@ -20,7 +22,7 @@ PromptingKeyring::~PromptingKeyring()
 bool PromptingKeyring::start()
 {
     m_process.start();
-    if (!m_process.waitForStarted(10000)) return false;
+    if (!m_process.waitForStarted(tessel::test::mustComeMs)) return false;
     return !takeLine(QStringLiteral("ready"), 20000).isEmpty();
 }
 
@@ -62,7 +64,7 @@ QStringList PromptingKeyring::lines()
 void PromptingKeyring::send(const QByteArray &command)
 {
     m_process.write(command + '\n');
-    m_process.waitForBytesWritten(5000);
+    m_process.waitForBytesWritten(tessel::test::mustComeMs);
 }
 
 void PromptingKeyring::kill()

@@ -1,5 +1,7 @@
 #include "support/SoundServer.h"
 
+#include "support/TestWaits.h"
+
 #include <QStandardPaths>
 #include <QTest>
 
@@ -13,7 +15,7 @@ int soundRunQuietly(const QString &program, const QStringList &args)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, args);
-    if (!process.waitForFinished(10000)) return -1;
+    if (!process.waitForFinished(tessel::test::mustComeMs)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -57,7 +59,7 @@ bool SoundServer::start()
                                         QStringLiteral("--load=module-null-source source_name=mic2"),
                                         QStringLiteral("--load=module-null-sink sink_name=spk")});
     m_started = status == 0;
-    return m_started && QTest::qWaitFor([] { return soundServerAnswers(); }, 5000) &&
+    return m_started && QTest::qWaitFor([] { return soundServerAnswers(); }, tessel::test::mustComeMs) &&
            setDefaultSource(QStringLiteral("mic"));
 }
 
@@ -71,7 +73,7 @@ QByteArray SoundServer::captureStreams()
     QProcess process;
     process.start(QStringLiteral("pactl"),
                   {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
-    if (!process.waitForFinished(10000)) return {};
+    if (!process.waitForFinished(tessel::test::mustComeMs)) return {};
     return process.readAllStandardOutput().trimmed();
 }
 

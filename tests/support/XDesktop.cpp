@@ -1,5 +1,7 @@
 #include "support/XDesktop.h"
 
+#include "support/TestWaits.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QProcess>
@@ -11,7 +13,7 @@ QString xdotool(const QStringList &args)
 {
     QProcess run;
     run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
+    run.waitForFinished(tessel::test::mustComeMs);
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 

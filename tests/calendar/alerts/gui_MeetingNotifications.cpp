@@ -66,7 +66,7 @@ int meetingNotificationsShown()
 {
     QProcess ctl;
     ctl.start(QStringLiteral("dunstctl"), {QStringLiteral("count"), QStringLiteral("displayed")});
-    if (!ctl.waitForFinished(5000) || ctl.exitCode() != 0) return -1;
+    if (!ctl.waitForFinished(tessel::test::mustComeMs) || ctl.exitCode() != 0) return -1;
     bool ok = false;
     const int count = QString::fromUtf8(ctl.readAllStandardOutput()).trimmed().toInt(&ok);
     return ok ? count : -1;

@@ -30,7 +30,8 @@ QSet<QString> pullNow()
 {
     std::optional<QSet<QString>> keys;
     HandledSync::pull([&](QSet<QString> answer) { keys = answer; });
-    QTest::qWaitFor([&] { return keys.has_value(); }, 8000);
+    if (!QTest::qWaitFor([&] { return keys.has_value(); }, tessel::test::mustComeMs))
+        QTest::qFail("the pull never answered", __FILE__, __LINE__);
     return keys.value_or(QSet<QString>{QStringLiteral("test: no answer")});
 }
 
@@ -38,7 +39,7 @@ void recordNow(const QString &key)
 {
     bool done = false;
     HandledSync::record(key, [&] { done = true; });
-    QTest::qWaitFor([&] { return done; }, 8000);
+    QVERIFY2(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs), "the record never ended");
 }
 } // namespace
 
@@ -118,7 +119,7 @@ void tst_HandledSync::concurrentCallersShareOneTrade()
     for (int i = 0; i < callers; ++i)
         HandledSync::sessionToken(
             [&](std::optional<QString> token) { answers << token.value_or(QStringLiteral("none")); });
-    QVERIFY(QTest::qWaitFor([&] { return answers.size() == callers; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return answers.size() == callers; }, tessel::test::mustComeMs));
     QCOMPARE(answers, QStringList(callers, QStringLiteral("shared-sess")));
     QCOMPARE(world.hub.requestsTo(handoffPath).size(), 1);
     QCOMPARE(world.web.requestsTo(keyringPath).size(), 1);
@@ -295,7 +296,8 @@ void tst_HandledSync::accountTokenRespectsARefusedKeyring()
             answered = true;
             token = t;
         });
-        QTest::qWaitFor([&] { return answered; }, 8000);
+        if (!QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs))
+            QTest::qFail("the account token never answered", __FILE__, __LINE__);
         return token;
     };
     const QString handoff = QStringLiteral("/native/handoff");
@@ -440,7 +442,7 @@ void tst_HandledSync::slowKeychainStaysOffTheGuiThread()
     });
     // The call came back before the keychain answered: the read runs on the keychain's worker.
     QVERIFY(!answered);
-    QVERIFY(QTest::qWaitFor([&] { return answered; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs));
     QCOMPARE(token, QStringLiteral("win-sess"));
     QVERIFY(test::waitUntilKeychainIdle());
     // The traded session was stored, and the next caller finds it without a second trade.
@@ -459,7 +461,7 @@ void tst_HandledSync::slowKeychainStaysOffTheGuiThread()
         token = t;
     });
     QVERIFY(!accountAnswered);
-    QVERIFY(QTest::qWaitFor([&] { return accountAnswered; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return accountAnswered; }, tessel::test::mustComeMs));
     QCOMPARE(token, QStringLiteral("acct-1"));
     HandledSync::clearSession();
     QVERIFY(test::waitUntilKeychainIdle());

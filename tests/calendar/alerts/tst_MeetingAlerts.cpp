@@ -79,7 +79,7 @@ void alertsRefreshNow(MeetingAlerts &alerts)
 {
     bool done = false;
     alerts.refresh([&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
 }
 
 // A world with a fixed clock at `alertsNow()`, the web service faked, and the planner's defaults on.
@@ -168,7 +168,7 @@ void tst_MeetingAlerts::settingsWriteCountAndRefresh()
     // The refresh waits out the debounce.
     QCOMPARE(refreshed.size(), 0);
     QVERIFY(!alerts.lastRefresh());
-    QVERIFY(refreshed.wait(5000));
+    QVERIFY(refreshed.wait(tessel::test::mustComeMs));
     QCOMPARE(refreshed.size(), 1);
     QCOMPARE(alerts.lastRefresh(), std::optional<QDateTime>(alertsNow()));
 }
@@ -188,7 +188,7 @@ void tst_MeetingAlerts::aBurstOfChangesRefreshesOnce()
     QElapsedTimer sinceLast;
     sinceLast.start();
     QCOMPARE(refreshed.size(), 0);
-    QVERIFY(refreshed.wait(8000));
+    QVERIFY(refreshed.wait(tessel::test::mustComeMs));
     // The debounce after the last change, less the moment between its start and this timer's.
     QVERIFY2(sinceLast.elapsed() >= MeetingAlerts::debounceMs - 10,
              qPrintable(QString::number(sinceLast.elapsed())));
@@ -290,7 +290,7 @@ void tst_MeetingAlerts::everyCalendarHiddenReadsNothing()
     MeetingAlerts::read(alerts.store(), every, alertsNow(), alertsNow().addDays(1), &alerts,
                         [&](const QByteArray &data) { answer = data; });
     QVERIFY(answer.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !answer.isEmpty(); }, tessel::test::mustComeMs));
     QCOMPARE(QJsonDocument::fromJson(answer).array().size(), 1);
 
     Defaults::standard().setValue(QStringLiteral("calendars.hidden"), QVariant(every));
@@ -516,7 +516,7 @@ void tst_MeetingAlerts::anEditedFileReplans()
     QVERIFY(
         test::writeAlertsEvent(QStringLiteral("work"), QStringLiteral("Work"), QStringLiteral("a.ics"),
                                alertsMeetingLines("a", "Design review, moved", alertsNow().addSecs(5400))));
-    QVERIFY(refreshed.wait(8000));
+    QVERIFY(refreshed.wait(tessel::test::mustComeMs));
     QCOMPARE(w.centre.pending().size(), 1);
     QVERIFY(w.centre.pendingIDs().constFirst() != before);
     QCOMPARE(w.centre.pending().constFirst().content.title, QStringLiteral("Design review, moved"));
@@ -547,13 +547,14 @@ void tst_MeetingAlerts::anOlderRefreshAppliesNothing()
     bool olderDone = false;
     bool newerDone = false;
     alerts.refresh([&] { olderDone = true; });
-    QVERIFY(QTest::qWaitFor([&] { return w.world.web.requestsTo(alertsHandledPath).size() == 1; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return w.world.web.requestsTo(alertsHandledPath).size() == 1; },
+                            tessel::test::mustComeMs));
     alerts.refresh([&] { newerDone = true; });
-    QVERIFY(QTest::qWaitFor([&] { return newerDone; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return newerDone; }, tessel::test::mustComeMs));
     QVERIFY(!olderDone);
     QCOMPARE(w.centre.pending().size(), 1);
 
-    QVERIFY(QTest::qWaitFor([&] { return olderDone; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return olderDone; }, tessel::test::mustComeMs));
     QCOMPARE(w.centre.pending().size(), 1);
     QCOMPARE(w.centre.removals.size(), 0);
     QCOMPARE(w.centre.added.size(), 1);
@@ -569,7 +570,7 @@ void tst_MeetingAlerts::sendTestSchedulesTheSample()
     const int before = int(Usage::recorded().size());
     bool done = false;
     alerts.sendTest([&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
     // The defaults ask for permission and turn the planner on first.
     QCOMPARE(w.centre.authorizationRequests, 1);
     QCOMPARE(alerts.on(), true);
@@ -596,7 +597,7 @@ void tst_MeetingAlerts::sendTestSchedulesTheSample()
 
     // The sample survives the refresh that turning on started.
     QSignalSpy refreshed(&alerts, &MeetingAlerts::refreshed);
-    QVERIFY(refreshed.wait(5000));
+    QVERIFY(refreshed.wait(tessel::test::mustComeMs));
     QCOMPARE(w.centre.pendingIDs(), QStringList{sample.identifier});
 }
 

@@ -173,7 +173,7 @@ void tst_NotificationRouter::responses()
 
     bool done = false;
     NotificationRouter::shared().didReceive(routerResponse(action, info), [&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
 
     QCOMPARE(links.opened, opened);
     QCOMPARE(NotificationRouter::pendingOpen,
@@ -202,10 +202,11 @@ void tst_NotificationRouter::theLinkOpensWithoutWaitingForTheMark()
     QCOMPARE(links.opened, QStringList{zoom});
     QVERIFY(HandledSync::cached().contains(QStringLiteral("held")));
     QCOMPARE(Usage::recorded().constLast(), QStringLiteral("alerts.handled"));
-    QVERIFY(QTest::qWaitFor([&] { return !world.web.requestsTo(routerHandledPath).isEmpty(); }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return !world.web.requestsTo(routerHandledPath).isEmpty(); },
+                            tessel::test::mustComeMs));
     QVERIFY(!done);
     // The response ends once the send has ended.
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
 }
 
 QTEST_MAIN(tst_NotificationRouter)

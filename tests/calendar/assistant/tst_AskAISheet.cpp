@@ -96,7 +96,7 @@ void tst_AskAISheet::init()
     m_sheet->setDismiss([this] { ++m_dismissed; });
     m_sheet->show();
     m_sheet->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get(), tessel::test::mustComeMs));
 }
 
 void tst_AskAISheet::cleanup()
@@ -352,7 +352,7 @@ void tst_AskAISheet::itFitsItsWindow()
     auto *host = new SheetHost(&window);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     int dismissed = 0;
     auto *sheet = new AskAISheet({}, {});
     sheet->setDismiss([&dismissed] { ++dismissed; });

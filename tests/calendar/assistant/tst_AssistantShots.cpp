@@ -77,7 +77,7 @@ void tst_AssistantShots::sheet()
         AskAISheet sheet([](const QString &) {}, [](const QString &) {});
         sheet.setPalette(TesselCalendarWindow::themePalette(look.dark));
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet, tessel::test::mustComeMs));
         const QString prefix = QString::fromLatin1(look.name) + QLatin1Char('-');
 
         sheet.closeButton()->setFocus();
@@ -173,7 +173,7 @@ void tst_AssistantShots::row()
             column->addWidget(row);
             host.resize(c.width, column->totalHeightForWidth(c.width));
             host.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QVERIFY(QTest::qWaitForWindowExposed(&host, tessel::test::mustComeMs));
             QVERIFY(shotGrab(&host).save(m_shots.file(prefix + QString::fromLatin1(c.name) + ".png")));
             for (const TiverisButton *b : row->buttons())
                 QVERIFY2(shotInside(b, &host), c.name);

@@ -131,7 +131,7 @@ void tst_AddressUse::useAndUndoKeepTheRestOfTheFile()
     QVERIFY(test::VdirFixture::write(world.plansFile(QStringLiteral("custom.ics")),
                                      addressPlaced(test::SheetWorld::custom, "Casa Verde")));
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const QString path = world.plansFile(file);
     const AddressRead before = addressRead(world.read(path));
     const EventRecord record = test::SheetWorld::eventTitled(store.eventStore(), title);
@@ -184,7 +184,7 @@ void tst_AddressUse::aRefusedWriteIsShownAndChangesNothing()
     test::SheetWorld world;
     QVERIFY(world.ok);
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const auto files = world.digest();
     const EventRecord record = test::SheetWorld::eventTitled(store.eventStore(), QStringLiteral("Dentist"));
     const Occurrence occurrence = CalendarStore::occurrence(record);
@@ -202,7 +202,7 @@ void tst_AddressUse::nothingToUseOrUndo()
 {
     test::SheetWorld world;
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const auto files = world.digest();
     // No place: nothing is written; nothing applied: the undo does nothing.
     const EventRecord lima =

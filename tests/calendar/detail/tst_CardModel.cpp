@@ -50,7 +50,7 @@ void tst_CardModel::initials()
 {
     QFETCH(QString, name);
     QFETCH(QString, initials);
-    QCOMPARE(CardGuest{name}.initials(), initials);
+    QCOMPARE((CardGuest{name, std::nullopt}.initials()), initials);
 }
 
 void tst_CardModel::statusWords_data()
@@ -178,7 +178,7 @@ void tst_CardModel::guestsCompareAndHashByEveryField()
     other = base;
     other.status = CardGuest::Status::maybe;
     QVERIFY(!set.contains(other));
-    const CardGuest defaults{QStringLiteral("Bo")};
+    const CardGuest defaults{QStringLiteral("Bo"), std::nullopt};
     QVERIFY(!defaults.sub);
     QCOMPARE(defaults.status, CardGuest::Status::unknown);
     QVERIFY(!defaults.organizer && !defaults.me);

@@ -270,7 +270,7 @@ void tst_CardPictures::factsTableWrapsAndCopies()
     QCOMPARE(wide % 1, 0);
     table.resize(260, narrow);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, tessel::test::mustComeMs));
     // A double click on the first value selects it whole; the copy shortcut puts it on the clipboard.
     const QFontMetrics metrics(Theme::font(Theme::TextStyle::subheadline));
     const int valueX = metrics.horizontalAdvance(QStringLiteral("visibility")) + 20;

@@ -368,11 +368,11 @@ void tst_EventDetailView::timeZonesBringsTheCardBack()
                          viewOccurrence(QStringLiteral("Standup"), viewAt(12, 9)));
     QVERIFY(!view.content()->zones());
     viewRow(view.moreSections(), QStringLiteral("Time Zones"))->action();
-    QVERIFY(QTest::qWaitFor([&] { return view.content()->zones() != nullptr; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return view.content()->zones() != nullptr; }, tessel::test::mustComeMs));
     QCOMPARE(Defaults::standard().boolOr(Zones::hiddenKey(), true), false);
     // "Hide Time Zones" hides it again, for every card.
     view.content()->zones()->hideButton()->click();
-    QVERIFY(QTest::qWaitFor([&] { return view.content()->zones() == nullptr; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return view.content()->zones() == nullptr; }, tessel::test::mustComeMs));
     QCOMPARE(Defaults::standard().boolOr(Zones::hiddenKey(), false), true);
 }
 
@@ -421,7 +421,7 @@ void tst_EventDetailView::hideAndUndo()
     QMessageBox *box = view.hideConfirmation();
     for (QAbstractButton *b : box->buttons())
         if (b->text() == QLatin1String("Hide Event")) b->click();
-    QVERIFY(QTest::qWaitFor([&] { return dismissed == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return dismissed == 1; }, tessel::test::mustComeMs));
     QVERIFY(HiddenEvents::all().contains(o.eventID));
     QCOMPARE(Notice::shared().text().value_or(QString()), QStringLiteral("Hidden: Standup"));
     QVERIFY(Notice::shared().hasUndo());
@@ -442,7 +442,8 @@ void tst_EventDetailView::compactGuestsFold()
     QCOMPARE(view.content()->guestsToggle()->text(), QStringLiteral("Show all 7"));
     QVERIFY(view.content()->headings().contains(QStringLiteral("Guests")));
     view.content()->guestsToggle()->click();
-    QVERIFY(QTest::qWaitFor([&] { return view.content()->guestNames().size() == 7; }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view.content()->guestNames().size() == 7; }, tessel::test::mustComeMs));
     QCOMPARE(view.content()->guestsToggle()->text(), QStringLiteral("Show fewer"));
 
     preview.guests = viewGuests(6);
@@ -471,14 +472,16 @@ void tst_EventDetailView::notesFold()
     EventRecord event;
     event.notes = QStringLiteral("\n\n  ") + QString(length, QLatin1Char('a')) + QStringLiteral("  \n");
     view.model().setEvent(event);
-    QVERIFY(QTest::qWaitFor([&] { return view.content()->notesLabel() != nullptr; }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view.content()->notesLabel() != nullptr; }, tessel::test::mustComeMs));
     QCOMPARE(view.content()->notesLabel()->text().size(), length);
     QCOMPARE(view.content()->notesToggle() != nullptr, fold);
     if (!fold) return;
     QCOMPARE(view.content()->notesToggle()->text(), QStringLiteral("Show all"));
     view.content()->notesToggle()->click();
-    QVERIFY(QTest::qWaitFor(
-        [&] { return view.content()->notesToggle()->text() == QLatin1String("Show less"); }, 2000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view.content()->notesToggle()->text() == QLatin1String("Show less"); },
+                        tessel::test::mustComeMs));
 }
 
 void tst_EventDetailView::compactFacts_data()

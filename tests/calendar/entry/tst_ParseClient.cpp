@@ -27,14 +27,14 @@ struct Asked
     std::optional<ParsedEvent> reading;
 };
 
-Asked ask(const QString &text, const QObject *context, int waitMs = 8000)
+Asked ask(const QString &text, const QObject *context, int waitMs = tessel::test::mustComeMs)
 {
     auto asked = std::make_shared<Asked>();
     ParseClient::parse(text, context, [asked](std::optional<ParsedEvent> reading) {
         asked->answered = true;
         asked->reading = reading;
     });
-    QTest::qWaitFor([&] { return asked->answered; }, waitMs);
+    (void)QTest::qWaitFor([&] { return asked->answered; }, waitMs); // the callers check `answered`
     return *asked;
 }
 
@@ -272,7 +272,7 @@ void tst_ParseClient::silentServerGivesNothingAfter4Seconds()
     world.web.on("POST", parsePath, FakeReply::noAnswer());
     QElapsedTimer waited;
     waited.start();
-    const Asked asked = ask(QStringLiteral("lunch"), &world.web, 15000);
+    const Asked asked = ask(QStringLiteral("lunch"), &world.web);
     QVERIFY(asked.answered);
     QCOMPARE(asked.reading, std::nullopt);
     // Not before the 4-second budget is spent.

@@ -240,7 +240,7 @@ void tst_QuickEntryPanel::goneCalendarIsRefusedAndKeepsTheText()
 
     QSignalSpy calendars(world.store.get(), &CalendarStore::calendarsChanged);
     QVERIFY(QDir(world.store->eventStore().folderOf(shown->id)).removeRecursively());
-    QVERIFY(calendars.wait(10000));
+    QVERIFY(calendars.wait(tessel::test::mustComeMs));
     const std::optional<CalendarRef> other = world.store->preferredNewEventCalendar();
     QVERIFY(other && other->id != shown->id);
     const QSet<QString> before = world.files();
@@ -291,7 +291,7 @@ void tst_QuickEntryPanel::deletingATemplateStoresTheRest()
     EntryWorld world;
     QVERIFY(world.ok);
     const EventTemplate gym = gymTemplate(QStringLiteral("Work"));
-    const EventTemplate swim{.title = QStringLiteral("Swim"), .allDay = true};
+    const EventTemplate swim{.title = QStringLiteral("Swim"), .place = {}, .allDay = true};
     EntryStore::setTemplates({gym, swim});
     PanelCalls calls;
     auto panel = openPanel(world, calls);

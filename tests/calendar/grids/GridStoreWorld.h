@@ -110,7 +110,7 @@ public:
         setup.window = tessel::calendar::CalendarStore::Range{m_now.addDays(-60), m_now.addDays(90)};
         m_store = std::make_unique<tessel::calendar::CalendarStore>(setup);
         path->setParent(m_store.get());
-        if (!QTest::qWaitFor([this] { return m_store->loaded(); }, 10000))
+        if (!QTest::qWaitFor([this] { return m_store->loaded(); }, tessel::test::mustComeMs))
             QTest::qFail("the calendar store did not load", __FILE__, __LINE__);
         return *m_store;
     }
@@ -120,7 +120,7 @@ public:
     {
         const qint64 before = store().loadCount();
         m_store->reload();
-        if (!QTest::qWaitFor([&] { return m_store->loadCount() > before; }, 10000))
+        if (!QTest::qWaitFor([&] { return m_store->loadCount() > before; }, tessel::test::mustComeMs))
             QTest::qFail("the calendar store did not load again", __FILE__, __LINE__);
     }
 

@@ -19,9 +19,12 @@ struct PagingOwner
 
     PagingOwner()
     {
-        paging = std::make_unique<GridPaging>(GridPaging::Hooks{
-            [this](const QDate &d) { covered.append(d); }, [this](const QDate &d) { focused.append(d); },
-            [this] { return reduce; }, [this] { ++layouts; }, 2});
+        paging = std::make_unique<GridPaging>(GridPaging::Hooks{[this](const QDate &d) { covered.append(d); },
+                                                                [this](const QDate &d) { focused.append(d); },
+                                                                [this] { return reduce; },
+                                                                [this] { ++layouts; },
+                                                                2,
+                                                                {}});
         // A week page from Monday 9 March 2026, 700 points wide.
         paging->laidOut(QDate(2026, 3, 9), 7, 700);
     }
@@ -246,7 +249,7 @@ void tst_GridPaging::jumpWhileSettlingDropsTheSettle()
 void tst_GridPaging::noSlideBeforeTheFirstLayout()
 {
     Spring::Stepped stepped;
-    GridPaging paging(GridPaging::Hooks{{}, {}, [] { return false; }, {}, 2});
+    GridPaging paging(GridPaging::Hooks{{}, {}, [] { return false; }, {}, 2, {}});
     paging.focusChanged(QDate(2026, 3, 11), QDate(2026, 3, 18));
     QCOMPARE(paging.slideBox().x(), 0.0);
     QVERIFY(!paging.animating());

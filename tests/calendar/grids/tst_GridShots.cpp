@@ -140,7 +140,7 @@ void tst_GridShots::pictures()
     for (int i = 0; i < 7; ++i)
         forecast.days.append(WeatherDay{dateT(QDate(2026, 3, 11).addDays(i).startOfDay()), 14.0 + i, 4.0 + i,
                                         i % 2 ? QStringLiteral("cloud.fill") : QStringLiteral("sun.max.fill"),
-                                        0.1 * i});
+                                        0.1 * i, std::nullopt, std::nullopt});
     WeatherStore::shared().setForecast(forecast);
     addScene(*m_world);
     CalendarStore &store = m_world->store();

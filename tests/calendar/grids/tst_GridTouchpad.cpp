@@ -90,7 +90,7 @@ void tst_GridTouchpad::phaselessStreamPages()
         7, 2, false, true);
     grid->resize(1280, 800);
     grid->show();
-    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get(), tessel::test::mustComeMs));
     const double page = grid->page().pageWidth;
     QVERIFY(page > 0);
 

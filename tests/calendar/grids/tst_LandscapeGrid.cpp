@@ -676,7 +676,7 @@ void tst_LandscapeGrid::weatherInTheHeader()
     forecast.fetched = dateT(sceneNow());
     for (int i = -1; i < 6; ++i)
         forecast.days.append(WeatherDay{dateT(QDate(2026, 3, 11).addDays(i).startOfDay()), 20, 10,
-                                        QStringLiteral("sun.max.fill"), 0.35});
+                                        QStringLiteral("sun.max.fill"), 0.35, std::nullopt, std::nullopt});
     WeatherStore::shared().setForecast(forecast);
     GridOwner owner(m_world->store(), 7, true, false);
     HeaderWeather *today = owner.grid->headerCell(QDate(2026, 3, 11))->weather();
@@ -713,7 +713,7 @@ void tst_LandscapeGrid::aMinuteRepaintsOnlyTheNowLine()
 {
     addScene(*m_world);
     GridOwner owner(m_world->store(), 7, true, false);
-    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get(), tessel::test::mustComeMs));
     GridNowLine *line = owner.grid->nowLine();
     QVERIFY(line->geometry().shown);
     QWidget *hours = line->parentWidget();

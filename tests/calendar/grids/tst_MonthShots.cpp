@@ -155,7 +155,7 @@ void tst_MonthShots::pictures()
     widget->resize(size);
     widget->show();
     if (auto *year = qobject_cast<YearView *>(widget.get()))
-        QVERIFY(QTest::qWaitFor([&] { return year->loaded(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return year->loaded(); }, tessel::test::mustComeMs));
     QTest::qWait(20);
     const QImage image = widget->grab().toImage();
     const QString name = QString::fromLatin1(QTest::currentDataTag());

@@ -25,7 +25,7 @@ namespace {
 // Waits, a step at a time, for the view's first count to land.
 bool yearLoaded(const YearView &view)
 {
-    return QTest::qWaitFor([&] { return view.loaded(); }, 10000);
+    return QTest::qWaitFor([&] { return view.loaded(); }, tessel::test::mustComeMs);
 }
 
 YearMonth *yearBlock(const YearView &view, const QDate &month)
@@ -155,7 +155,7 @@ void tst_YearView::shadingAndOutOfMonthDays()
     view.setPalette(GridStoreWorld::palette(false));
     view.resize(420, 900);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QVERIFY(yearLoaded(view));
     QCOMPARE(view.minutes().value("20250402"), 360);
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
@@ -227,7 +227,7 @@ void tst_YearView::supersededLoadNeverLands()
         return Busyness::minutes(list, from, to, zone);
     });
     view.show();
-    QVERIFY(QTest::qWaitFor([&] { return calls.load() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return calls.load() == 1; }, tessel::test::mustComeMs));
     const QString firstKey = view.taskKey();
     m_world->reload();
     QVERIFY(view.taskKey() != firstKey);
@@ -238,9 +238,9 @@ void tst_YearView::supersededLoadNeverLands()
         if (view.minutes().value("20250318") == 999) oldShown = true;
         return view.loaded() && view.minutes().value("20250318") == 120;
     };
-    if (WorkerPool::compute().maxThreads() > 1) QVERIFY(QTest::qWaitFor(newLanded, 10000));
+    if (WorkerPool::compute().maxThreads() > 1) QVERIFY(QTest::qWaitFor(newLanded, tessel::test::mustComeMs));
     gate.release();
-    QVERIFY(QTest::qWaitFor(newLanded, 10000));
+    QVERIFY(QTest::qWaitFor(newLanded, tessel::test::mustComeMs));
     WorkerPool::compute().waitForDone();
     QTest::qWait(50); // the first result reaches the main thread and is dropped there
     QVERIFY(!oldShown);
@@ -254,7 +254,7 @@ void tst_YearView::blocksBuildAsTheyComeIntoView()
     YearView view(m_world->store(), Qt::Sunday, QDate(2025, 1, 1), true, {});
     view.resize(1100, 500);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QTest::qWait(20);
     QVERIFY(view.blocks().first()->built());
     QVERIFY(!view.blocks().last()->built());
@@ -270,7 +270,7 @@ void tst_YearView::clickPicksDay()
                   [&](const QDate &d) { picked.append(d); });
     view.resize(420, 900);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     YearMonth *march = yearBlock(view, QDate(2025, 3, 1));
     QTRY_VERIFY(march->height() >= march->sizeHint().height()); // laid out
     QTest::mouseClick(march, Qt::LeftButton, {}, march->dayRect(QDate(2025, 3, 18)).center());

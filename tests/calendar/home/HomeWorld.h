@@ -112,7 +112,8 @@ public:
     bool waitForLoad(std::optional<qint64> after = std::nullopt)
     {
         const qint64 before = after.value_or(-1);
-        return QTest::qWaitFor([&] { return store->loaded() && store->loadCount() > before; }, 10000);
+        return QTest::qWaitFor([&] { return store->loaded() && store->loadCount() > before; },
+                               tessel::test::mustComeMs);
     }
 
     // The features counted since the world began, by raw value.

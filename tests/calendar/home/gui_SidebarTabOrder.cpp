@@ -129,7 +129,7 @@ QList<TabStop> tabWalk(const WideSidebar &side, QWidget *from, QWidget *to, cons
     };
     QList<TabStop> reached;
     from->setFocus(Qt::TabFocusReason);
-    if (!QTest::qWaitFor([from] { return QApplication::focusWidget() == from; })) {
+    if (!QTest::qWaitFor([from] { return QApplication::focusWidget() == from; }, tessel::test::mustComeMs)) {
         QTest::qFail("the walk's first control does not take the focus", __FILE__, __LINE__);
         return reached;
     }
@@ -144,7 +144,8 @@ QList<TabStop> tabWalk(const WideSidebar &side, QWidget *from, QWidget *to, cons
         }
         QWidget *before = QApplication::focusWidget();
         dupeKey(key);
-        if (!QTest::qWaitFor([before] { return QApplication::focusWidget() != before; })) {
+        if (!QTest::qWaitFor([before] { return QApplication::focusWidget() != before; },
+                             tessel::test::mustComeMs)) {
             QTest::qFail(qPrintable(key + QStringLiteral(" does not move the focus from ") + nameOf(before)),
                          __FILE__, __LINE__);
             return reached;
@@ -156,7 +157,7 @@ QList<TabStop> tabWalk(const WideSidebar &side, QWidget *from, QWidget *to, cons
             continue;
         }
         reached.append({focused, nameOf(focused)});
-        if (!QTest::qWaitFor([focused] { return cutBy(focused).isEmpty(); })) {
+        if (!QTest::qWaitFor([focused] { return cutBy(focused).isEmpty(); }, tessel::test::mustComeMs)) {
             QTest::qFail(qPrintable(nameOf(focused) + QStringLiteral(" is not in view: ") + cutBy(focused)),
                          __FILE__, __LINE__);
             return reached;

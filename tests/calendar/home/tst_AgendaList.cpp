@@ -39,7 +39,7 @@ struct ShownList
     {
         list.resize(width, height);
         list.show();
-        exposed = QTest::qWaitForWindowExposed(&list);
+        exposed = QTest::qWaitForWindowExposed(&list, tessel::test::mustComeMs);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

@@ -191,7 +191,7 @@ void tst_DayStrip::centresAndReportsEdges()
         DayStrip::Pick([&](const QDateTime &d) { edges << d; }));
     strip.resize(420, strip.sizeHint().height());
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QVERIFY(QTest::qWaitForWindowExposed(&strip, tessel::test::mustComeMs));
     QCOMPARE(DayStrip::cellWidth(), 50.0);
     QCOMPARE(DayStrip::markHeight(), 46.0);
     QVERIFY(!strip.landed());
@@ -239,7 +239,7 @@ void tst_DayStrip::focusOnTheSameDayDoesNotScroll()
         month, {}, world.now, cal, [](const QDateTime &) {}, std::nullopt);
     strip.resize(420, strip.sizeHint().height());
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QVERIFY(QTest::qWaitForWindowExposed(&strip, tessel::test::mustComeMs));
     QCoreApplication::processEvents();
     const int centred = strip.horizontalScrollBar()->value();
     QVERIFY(centred > 0);

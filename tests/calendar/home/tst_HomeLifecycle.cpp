@@ -407,7 +407,7 @@ void tst_HomeLifecycle::invitationsPanelNoticesAndCloses()
     window.resize(1000, 700);
     view->resize(window.size());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     HomeSheets sheets(state, view);
     state.setSheet(HomeState::Sheet::notifications);
     auto *panel = qobject_cast<NotificationsView *>(sheets.shown(HomeSheets::Slot::sheet));

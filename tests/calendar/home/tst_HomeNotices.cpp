@@ -52,7 +52,7 @@ void tst_HomeNotices::reconnectWithoutABrowserSaysSoOnce()
                test::FakeReply::json(R"({"extra":[{"account":"ann.lee@gmail.com","needsReconnect":true}]})"));
     test::FakeBrowser browser(test::FakeBrowser::Ending::failsAtOnce);
     HomeWindow w(world.makeStore(), QSize(1200, 700));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     QVERIFY(w.home->wideLayout());
 
     // The bar's badge opens the invitations; the account's Reconnect finds no browser.
@@ -91,7 +91,7 @@ void tst_HomeNotices::addFromShowMoreEndsWithItsSentence()
     HomeWorld world;
     ShellDelay::Timeline time;
     HomeWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     const std::optional<QDateTime> opened = w.newEventAtTenPastThree();
     QVERIFY(opened);
     const QDateTime slot = *opened;

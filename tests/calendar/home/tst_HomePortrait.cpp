@@ -38,7 +38,7 @@ struct ShownHome
         view = std::make_unique<HomeView>(store);
         view->resize(size);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), tessel::test::mustComeMs));
     }
     ~ShownHome()
     {

@@ -77,7 +77,7 @@ void tst_HomeView::layoutsBySize()
     HomeView view(world.makeStore());
     view.resize(size);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QCOMPARE(view.shownLayout(), kind);
     QCOMPARE(view.placeholder(), placeholder);
     QCOMPARE(view.agenda() != nullptr, kind == Kind::portrait);
@@ -105,7 +105,7 @@ void tst_HomeView::sidewaysPhoneShowsTheGridAlone()
     HomeView view(world.makeStore());
     view.resize(844, 390);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QCOMPARE(view.shownLayout(), Kind::sidewaysPhone);
     QPointer<LandscapeGrid> grid = qobject_cast<LandscapeGrid *>(view.layoutWidget());
     QVERIFY(grid);
@@ -126,7 +126,7 @@ void tst_HomeView::portraitByMode()
     HomeView view(world.makeStore());
     view.resize(420, 800);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     QVERIFY(view.agenda());
     QVERIFY(!view.strip());
     view.state().setMode(QStringLiteral("duzeradez"));
@@ -163,7 +163,7 @@ void tst_HomeView::toastsSitAboveTheBars()
     HomeView view(world.makeStore());
     view.resize(420, 800);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     Notice::shared().show(QStringLiteral("Added Lunch"), {});
     QCoreApplication::processEvents();
     NoticeToast *toast = view.noticeToast();

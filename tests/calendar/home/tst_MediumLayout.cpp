@@ -47,7 +47,7 @@ struct MediumHome
         view = std::make_unique<HomeView>(store);
         view->resize(size);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), tessel::test::mustComeMs));
     }
     ~MediumHome()
     {

@@ -40,7 +40,7 @@ struct TourWindow
         tourAnchor(today, QStringLiteral("today"));
         overlay = new TourOverlay(tour, &window, &window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     }
     TourCard *card() const { return overlay->card(); }
     // The notes file as its JSON object.

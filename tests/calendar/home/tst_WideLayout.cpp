@@ -94,7 +94,7 @@ void tst_WideLayout::sidebarWidthAndBarInset()
     QFETCH(int, sidebar);
     HomeWorld world;
     WideWindow w(world.makeStore(), QSize(width, 800));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
     WideLayout &wide = w.wide();
     QVERIFY(wide.sidebar() && wide.sidebar()->isVisible());
@@ -119,7 +119,7 @@ void tst_WideLayout::sidebarComesAndGoes()
 {
     HomeWorld world;
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideLayout &wide = w.wide();
     QPointer<WideSidebar> first = wide.sidebar();
     QVERIFY(first);
@@ -169,7 +169,7 @@ void tst_WideLayout::scopeContent()
     QFETCH(int, weeks);
     HomeWorld world;
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     w.state().setWideView(view);
     WideMain &main = *w.wide().main();
     QCOMPARE(main.scope(), scope);
@@ -205,7 +205,7 @@ void tst_WideLayout::quarterPagesThreeMonths()
     Defaults::standard().setValue(QString::fromLatin1(HomeState::weekStartKey), 2);
     setScope("quarter");
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideMain &main = *w.wide().main();
     QCOMPARE(main.pager()->contentId().toString(), QStringLiteral("3|2"));
     QCOMPARE(main.pager()->key(), QDate(2026, 3, 1));
@@ -230,7 +230,7 @@ void tst_WideLayout::boardDayShowsThatDay()
     HomeWorld world;
     setScope("month");
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     MonthBoard *board = w.wide().main()->board();
     QTRY_VERIFY(board && board->isVisible() && !board->hits().isEmpty());
     const MonthBoard::Hit *number = nullptr;
@@ -249,7 +249,7 @@ void tst_WideLayout::yearPickShowsItsWeek()
     HomeWorld world;
     setScope("year");
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     YearView *year = w.wide().main()->yearView();
     QTRY_VERIFY(year && year->blocks().size() == 12);
     YearMonth *may = year->blocks().at(4);
@@ -270,7 +270,7 @@ void tst_WideLayout::barSearchOpensTheSheet()
     world.write({"a", "Plan review", berlin(2026, 3, 12, 9), berlin(2026, 3, 12, 10)});
     // Beside a 300-point sidebar the bar has no room for its field: a button opens the sheet empty.
     WideWindow w(world.makeStore(), QSize(1000, 800));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideBar *bar = w.wide().bar();
     QVERIFY(bar->searchAsButton());
     w.state().setSearchSeed(QStringLiteral("old"));
@@ -323,7 +323,7 @@ void tst_WideLayout::searchFieldStaysClearOfItsNeighbours()
     QFETCH(bool, sidebar);
     HomeWorld world;
     WideWindow w(world.makeStore(), size);
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     QCOMPARE(w.home->shownLayout(), HomeLayout::Kind::wide);
     w.state().setSidebarShown(sidebar);
     WideBar *bar = w.wide().bar();
@@ -348,7 +348,7 @@ void tst_WideLayout::barPickFocusesAndOpens()
     HomeWorld world;
     world.write({"a", "Plan review", berlin(2026, 4, 2, 9), berlin(2026, 4, 2, 10)});
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideBar *bar = w.wide().bar();
     bar->setQuery(QStringLiteral("plan"));
     QTRY_COMPARE(bar->matches().size(), 1);
@@ -372,7 +372,7 @@ void tst_WideLayout::sidebarEventAndAdd()
     HomeWorld world;
     world.write({"a", "Standup", berlin(2026, 3, 11, 14), berlin(2026, 3, 11, 15)});
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideSidebar *sidebar = w.wide().sidebar();
     QVERIFY(sidebar);
     // An event of the up-next list opens its detail.
@@ -400,7 +400,7 @@ void tst_WideLayout::emptySlotAddsAtItsTime()
 {
     HomeWorld world;
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     // A right click at ten past three on an empty day, then "New Event".
     const std::optional<QDateTime> opened = w.newEventAtTenPastThree();
     QVERIFY(opened);
@@ -421,7 +421,7 @@ void tst_WideLayout::shotPresetPagesAsTheBarShows()
     HomeWorld world;
     WideBarShot::weekStep = 2;
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     WideBarShot::weekStep.reset();
     // Two weeks on from the week of Wednesday 11 March, which starts on Sunday the 8th.
     QCOMPARE(w.state().focus().date(), QDate(2026, 3, 22));
@@ -453,13 +453,15 @@ void tst_WideLayout::viewMenuFollowsTheScope()
     HomeWorld world;
     TesselCalendarMenu::openAppSettings() = [] {};
     WideWindow w(world.makeStore(), QSize(1400, 900));
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window, tessel::test::mustComeMs));
     w.state().setWideView(scope);
     auto *menu = w.window.findChild<ViewMenu *>();
     QVERIFY(menu && menu->isVisible());
     const auto open = [menu]() -> CMList * {
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, 20000) ? menu->list() : nullptr;
+        return QTest::qWaitFor([menu] { return menu->list() != nullptr; }, tessel::test::mustComeMs)
+                   ? menu->list()
+                   : nullptr;
     };
     CMList *list = open();
     QVERIFY(list);

@@ -21,7 +21,7 @@ inline bool loadNow(tessel::calendar::InviteStore &store)
 {
     bool done = false;
     store.load([&] { done = true; });
-    const bool finished = QTest::qWaitFor([&] { return done; }, 15000);
+    const bool finished = QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs);
     settle();
     return finished;
 }

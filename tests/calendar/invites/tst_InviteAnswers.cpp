@@ -39,7 +39,8 @@ struct AnswerWorld
         if (session || store.fixtures()) {
             bool done = false;
             store.load([&] { done = true; });
-            (void)QTest::qWaitFor([&] { return done; }, 10000);
+            if (!QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs))
+                QTest::qFail("the invites never loaded", __FILE__, __LINE__);
         }
     }
     [[nodiscard]] Invite invite(const QString &id) const
@@ -51,7 +52,8 @@ struct AnswerWorld
     [[nodiscard]] QList<RecordedRequest> posts() const { return world.web.requestsTo(rsvpPath); }
     bool settled()
     {
-        return QTest::qWaitFor([&] { return store.holding().isEmpty() && store.sending().isEmpty(); }, 10000);
+        return QTest::qWaitFor([&] { return store.holding().isEmpty() && store.sending().isEmpty(); },
+                               tessel::test::mustComeMs);
     }
     [[nodiscard]] QStringList logTexts() const
     {
@@ -197,7 +199,7 @@ void tst_InviteAnswers::sendHeldNowSendsInOrderOnce()
     w.store.answer(w.invite("1"), RSVP::declined);
     bool done = false;
     w.store.sendHeldNow([&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
     const auto posts = w.posts();
     QCOMPARE(posts.size(), 2);
     QCOMPARE(QJsonDocument::fromJson(posts.at(0).body).object().value("id").toString(), QStringLiteral("1"));
@@ -280,7 +282,7 @@ void tst_InviteAnswers::secondAnswerWhileSendingIsIgnored()
     w.world.web.on("POST", rsvpPath, slow);
     const Invite one = w.invite("1");
     w.store.answer(one, RSVP::accepted);
-    QVERIFY(QTest::qWaitFor([&] { return w.store.sending().contains(one.key()); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.store.sending().contains(one.key()); }, tessel::test::mustComeMs));
     w.store.answer(one, RSVP::declined);
     QCOMPARE(w.store.holdingCount(), 0);
     QVERIFY(w.settled());

@@ -28,7 +28,8 @@ InviteWire::Result getNow(const QString &path, const QString &token)
 {
     std::optional<InviteWire::Result> result;
     InviteWire::get(path, token, [&](const InviteWire::Result &r) { result = r; });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, 20000);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, tessel::test::mustComeMs))
+        QTest::qFail("the get never answered", __FILE__, __LINE__);
     return result.value_or(InviteWire::Result{std::nullopt, -1});
 }
 

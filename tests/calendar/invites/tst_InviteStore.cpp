@@ -49,7 +49,7 @@ bool loadStore(InviteStore &store)
 {
     bool done = false;
     store.load([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 15000);
+    return QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs);
 }
 
 Invite inviteOf(const QString &id, const QString &calendar, const QString &title, bool reply = true)
@@ -218,7 +218,7 @@ void tst_InviteStore::olderLoadFinishingLaterChangesNothing()
     store.load([&] { firstDone = true; });
     QVERIFY(world.web.waitForRequests(2));
     store.load([&] { secondDone = true; });
-    QVERIFY(QTest::qWaitFor([&] { return firstDone && secondDone; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return firstDone && secondDone; }, tessel::test::mustComeMs));
     QCOMPARE(titles(store.invites()), QStringList{"New"});
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
 }

@@ -68,7 +68,8 @@ void tst_InviteToast::toastFollowsTheStore()
     store.answer(store.invites().at(1), RSVP::declined);
     settle();
     QCOMPARE(toast->form(), UndoToast::Form::undo);
-    QVERIFY(QTest::qWaitFor([&] { return toast->form() == UndoToast::Form::none; }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return toast->form() == UndoToast::Form::none; }, tessel::test::mustComeMs));
     QCOMPARE(InviteStore::held(), 1);
     // Held answers without a note show nothing.
     store.setUndoSeconds(600);

@@ -347,14 +347,16 @@ void tst_NotificationsView::pullLoadsAgainOnceAndWheelNotchesNever()
     turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
     QCOMPARE(store.status().kind, InviteStore::Status::ready);
     turn(QPoint(0, 30), QPoint(0, 30), Qt::ScrollUpdate);
-    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 1; }, tessel::test::mustComeMs));
     turn(QPoint(0, 200), QPoint(0, 200), Qt::ScrollUpdate);
-    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; },
+                            tessel::test::mustComeMs));
     QCOMPARE(loads(), before + 1);
     // The next pull loads again.
     turn(QPoint(0, 70), QPoint(0, 70), Qt::ScrollBegin);
-    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 2; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return loads() == before + 2; }, tessel::test::mustComeMs));
+    QVERIFY(QTest::qWaitFor([&] { return store.status().kind == InviteStore::Status::ready; },
+                            tessel::test::mustComeMs));
 }
 
 void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
@@ -375,14 +377,14 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     buttons.at(0)->click();
     buttons.at(1)->click();
     QVERIFY(view.reconnecting());
-    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, tessel::test::mustComeMs));
     QCOMPARE(browser.opened().size(), 1);
     QCOMPARE(browser.opened().first().path(), QStringLiteral("/native/open"));
     QCOMPARE(world.web.requestsTo(QStringLiteral("/api/native/handoff")).size(), 1);
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("https://elsewhere.example/?accounts=added"))));
     const int suitesBefore = int(world.web.requestsTo(viewSuitePath).size());
     QVERIFY(ReconnectReturn::offer(QUrl(QStringLiteral("tesselcalendar://reconnect?accounts=added"))));
-    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, tessel::test::mustComeMs));
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(),
              QStringLiteral("Account connected. Your calendars are catching up."));
@@ -390,7 +392,7 @@ void tst_NotificationsView::reconnectRunsOneFlowAndReloads()
     QVERIFY(!ReconnectReturn::offer(QUrl(QStringLiteral("tesselcalendar://reconnect?accounts=added"))));
     // Reconnect works again.
     view.reconnectButtons().first()->click();
-    QVERIFY(QTest::qWaitFor([&] { return browser.opened().size() == 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return browser.opened().size() == 2; }, tessel::test::mustComeMs));
 }
 
 void tst_NotificationsView::reconnectTimesOutSilently()
@@ -407,17 +409,17 @@ void tst_NotificationsView::reconnectTimesOutSilently()
     QSignalSpy loads(&store, &InviteStore::statusChanged);
     view.reconnect();
     // The fixture's test-run page, opened without asking the service.
-    QVERIFY(QTest::qWaitFor([&] { return !browser.opened().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !browser.opened().isEmpty(); }, tessel::test::mustComeMs));
     QCOMPARE(browser.opened().first().query(), QStringLiteral("to=reconnect"));
     QVERIFY(world.web.requests().isEmpty());
     // The browser never comes back: the wait ends like a cancelled sign-in.
-    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, tessel::test::mustComeMs));
     QCOMPARE(notices.size(), 0);
     QVERIFY(!ReconnectReturn::waiting());
     // Closing the panel ends a waiting flow the same way.
     ReconnectReturn::setWaitLimitForTesting(0);
     view.reconnect();
-    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, tessel::test::mustComeMs));
     QVERIFY(view.reconnecting());
     view.hide();
     QVERIFY(!view.reconnecting());
@@ -450,11 +452,11 @@ void tst_NotificationsView::reconnectEndsWhenNoBrowserOpens()
     QVERIFY(view.reconnecting());
     if (ending == test::FakeBrowser::Ending::failsLate) {
         // Taken for opened at first: the flow waits for the browser's return.
-        QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, tessel::test::mustComeMs));
         QVERIFY(view.reconnecting());
         QCOMPARE(notices.size(), 0);
     }
-    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.reconnecting(); }, tessel::test::mustComeMs));
     QCOMPARE(browser.opened().size(), 1);
     QCOMPARE(browser.opened().first().query(), QStringLiteral("to=reconnect"));
     QCOMPARE(notices.size(), 1);
@@ -464,7 +466,7 @@ void tst_NotificationsView::reconnectEndsWhenNoBrowserOpens()
     // Reconnect can be pressed again, and opens again.
     browser.setEnding(test::FakeBrowser::Ending::opens);
     view.reconnect();
-    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return ReconnectReturn::waiting(); }, tessel::test::mustComeMs));
     QCOMPARE(browser.opened().size(), 2);
     view.hide();
     QVERIFY(!view.reconnecting());
@@ -503,20 +505,22 @@ void tst_NotificationsView::rowsAndSheet()
     QVERIFY(sheet);
     QVERIFY(sheet->linkButton());
     QVERIFY(!sheet->bar());
-    QVERIFY(QTest::qWaitFor([&] { return sheet->linkButton()->height() == InviteSheet::linkHeight; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return sheet->linkButton()->height() == InviteSheet::linkHeight; },
+                            tessel::test::mustComeMs));
     QCOMPARE(sheet->lines(), (QStringList{"TEST Outlook review", InviteSheet::when(store.invites().at(4))}));
     QTest::keyClick(sheet, Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, tessel::test::mustComeMs));
 
     // A reply invitation's sheet has the bar and no link; Escape closes it.
     QTest::mouseClick(board->openButton(), Qt::LeftButton);
     settle();
     sheet = view.openedSheet();
     QVERIFY(sheet && sheet->bar() && !sheet->linkButton());
-    QVERIFY(QTest::qWaitFor(
-        [&] { return sheet->bar()->buttons().first()->height() == RSVPButtons::fullHeight; }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return sheet->bar()->buttons().first()->height() == RSVPButtons::fullHeight; },
+                        tessel::test::mustComeMs));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, tessel::test::mustComeMs));
     QCOMPARE(store.holdingCount(), 0);
 
     // A panel taller than the screen opens a sheet that still fits it, its answer bar in reach.
@@ -535,7 +539,7 @@ void tst_NotificationsView::rowsAndSheet()
     const QRect bar(sheet->bar()->mapToGlobal(QPoint(0, 0)), sheet->bar()->size());
     QVERIFY(room.contains(bar));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, tessel::test::mustComeMs));
 }
 
 void tst_NotificationsView::sheetAnswerClosesItAndTheRowLeaves()
@@ -553,7 +557,7 @@ void tst_NotificationsView::sheetAnswerClosesItAndTheRowLeaves()
     InviteSheet *sheet = view.openedSheet();
     QVERIFY(sheet && sheet->bar());
     QTest::mouseClick(sheet->bar()->buttons().at(2), Qt::LeftButton); // Accept
-    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.openedSheet(); }, tessel::test::mustComeMs));
     settle();
     QCOMPARE(store.holding().value(store.invites().at(1).key()).answer, RSVP(RSVP::accepted));
     QCOMPARE(view.rows().size(), 4);

@@ -13,7 +13,8 @@ QUrl startNow(bool testRun)
 {
     std::optional<QUrl> answer;
     Reconnect::startURL(testRun, [&](const QUrl &url) { answer = url; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, 8000);
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, tessel::test::mustComeMs))
+        QTest::qFail("the reconnect address never came", __FILE__, __LINE__);
     return answer.value_or(QUrl(QStringLiteral("test:no-answer")));
 }
 } // namespace

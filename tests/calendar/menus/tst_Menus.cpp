@@ -136,7 +136,7 @@ void tst_Menus::liveShortcutFiresWithThePanelClosedAndLeavesItClosed()
                                 new QLabel(QStringLiteral("Menu")));
     layout->addWidget(menu);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(ran, 1);
     QVERIFY(!menu->isOpen());
@@ -161,7 +161,7 @@ void tst_Menus::disabledRowsShortcutIsNotLive()
                                 new QLabel(QStringLiteral("Menu")));
     layout->addWidget(menu);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(ran, 0);
     QVERIFY(menu->claimed().isEmpty());
@@ -184,7 +184,7 @@ void tst_Menus::submenuKeysAreNotLive()
     auto *menu = new TesselMenu({{parent}}, new QLabel(QStringLiteral("Menu")));
     layout->addWidget(menu);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(inner, 0);
     // A keyed row with children still runs its own action, without opening anything.
@@ -210,7 +210,7 @@ void tst_Menus::secondClaimInOneWindowIsRefused()
     layout->addWidget(a);
     layout->addWidget(b);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QCOMPARE(a->claimed().size(), 1);
     QVERIFY(b->claimed().isEmpty());
     QVERIFY(Diag::lines().last().contains(QStringLiteral("Ctrl+T is already claimed")));
@@ -258,7 +258,7 @@ void tst_Menus::menuBarSettingsKeyClaimsThroughTheRegistry()
     layout->addWidget(menu);
     window.setCentralWidget(central);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QVERIFY(menu->claimed().isEmpty());
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(settings, 1);
@@ -546,7 +546,7 @@ void tst_Menus::popoverFollowsItsGrowingContent()
     CMPopover popover(content);
     const QRect anchor(screen.left() + 100, screen.bottom() - 60, 80, 24);
     popover.popUp(anchor, beside);
-    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    QVERIFY(QTest::qWaitForWindowExposed(&popover, tessel::test::mustComeMs));
     QVERIFY(screen.contains(popover.geometry()));
 
     content->setFixedSize(240, 360);

@@ -179,7 +179,7 @@ void tst_SlidePager::cancelledSlideSettlesBack()
 {
     PagerOwner owner(Qt::Horizontal);
     owner.pager->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(owner.pager.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(owner.pager.get(), tessel::test::mustComeMs));
     const auto wheel = [&](Qt::ScrollPhase phase, QPoint d, ulong ms) {
         QWheelEvent e({150, 100}, owner.pager->mapToGlobal(QPoint(150, 100)), d, d, Qt::NoButton,
                       Qt::NoModifier, phase, false);
@@ -217,7 +217,7 @@ void tst_SlidePager::phaselessTouchpadStreamSteps()
     QFETCH(QPoint, angle);
     QFETCH(QList<int>, steps);
     PagerOwner owner(Qt::Vertical, {600, 400});
-    QVERIFY(QTest::qWaitForWindowExposed(owner.pager.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(owner.pager.get(), tessel::test::mustComeMs));
     auto *bridge = owner.pager->findChild<TrackpadSlide *>();
     QVERIFY(bridge);
     // Qt's X11 backend: no phases, and nothing when the fingers lift.

@@ -222,7 +222,7 @@ void tst_Trackpad::swipeStepsOnceAndTheNextSwipeAgain()
     QList<int> pages;
     TrackpadPager pager(&window, [&](int s) { pages.append(s); });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QPoint mid(150, 100);
     send(&window, Qt::ScrollBegin, mid, {-30, 10}, 1000);
     for (int i = 0; i < 6; ++i)
@@ -265,7 +265,7 @@ void tst_Trackpad::wheelNotchesNeverPageNorAreSwallowed()
     slide.onChanged = [&](double) { ++slides; };
     TrackpadPager pager(&window, [&](int) { ++pages; });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     // A tilted wheel's notches, quick and far: angle deltas only.
     for (int i = 0; i < 5; ++i)
         sendPhaseless(&window, {150, 100}, {}, {-120, 0}, 100 + i);
@@ -285,7 +285,7 @@ void tst_Trackpad::claimedGestureAndItsMomentumAreSwallowed()
     slide.onChanged = [&](double o) { changes.append(o); };
     slide.onEnded = [&](double o, double s, bool c) { end = std::make_tuple(o, s, c); };
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QVERIFY(slide.watching());
     const QPoint mid(150, 100);
     send(&window, Qt::ScrollBegin, mid, {3, 0}, 1000);
@@ -317,7 +317,7 @@ void tst_Trackpad::gestureStartingOutsideTheAreaIsNotSeen()
     TrackpadSlide slide(area, Qt::Horizontal);
     slide.onBegan = [&] { ++began; };
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     send(&window, Qt::ScrollBegin, {250, 150}, {20, 0}, 10);
     send(&window, Qt::ScrollUpdate, {50, 50}, {20, 0}, 20);
     QCOMPARE(began, 0);
@@ -337,7 +337,7 @@ void tst_Trackpad::benchRecordsOnlyWhenSwitchedOn()
     window.resize(300, 200);
     TrackpadSlide slide(&window, Qt::Vertical);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QPoint mid(150, 100);
     const auto seen = meter.seen();
     send(&window, Qt::ScrollBegin, mid, {0, -8}, 10);
@@ -376,7 +376,7 @@ void tst_Trackpad::phaselessTouchpadStreamSlidesAndEndsWhenQuiet()
     slide.onChanged = [&](double o) { changes.append(o); };
     slide.onEnded = [&](double o, double s, bool c) { end = std::make_tuple(o, s, c); };
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QPoint mid(150, 100);
     // Two fingers to the left, an event every 10 ms, without a phase.
     sendPhaseless(&window, mid, {-4, 0}, {-32, 0}, 5000);
@@ -406,7 +406,7 @@ void tst_Trackpad::pauseInTheStreamEndsOneGestureAndBeginsTheNext()
     slide.onBegan = [&] { heard.append(QStringLiteral("began")); };
     slide.onEnded = [&](double o, double, bool) { heard.append(QStringLiteral("ended %1").arg(o)); };
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QPoint mid(150, 100);
     for (int i = 0; i < 3; ++i)
         sendPhaseless(&window, mid, {30, 0}, {240, 0}, 8000 + 10 * i);
@@ -427,7 +427,7 @@ void tst_Trackpad::phaselessStreamSwipesOncePerStream()
     QList<int> pages;
     TrackpadPager pager(&window, [&](int s) { pages.append(s); });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QPoint mid(150, 100);
     for (int i = 0; i < 8; ++i)
         sendPhaseless(&window, mid, {-25, 2}, {-200, 16}, 1000 + 10 * i);

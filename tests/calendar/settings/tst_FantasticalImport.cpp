@@ -273,7 +273,7 @@ void tst_FantasticalImport::secondZoneOffRemovesTheKey()
     Defaults::standard().setValue(QStringLiteral("grid.secondZone"), QStringLiteral("Europe/Paris"));
     FantasticalSeed list;
     list.setZones(false, {QStringLiteral("Asia/Tokyo")});
-    run(list);
+    QVERIFY(run(list) != QStringLiteral("not written"));
     QCOMPARE(Defaults::standard().stringValue(QStringLiteral("grid.secondZone")), std::nullopt);
 }
 
@@ -283,7 +283,7 @@ void tst_FantasticalImport::setsReplaceAndSort()
     FantasticalSeed list;
     list.addSet(QStringLiteral("Work"), QStringLiteral("W"), {{"k1", "Work"}});
     list.addSet(QStringLiteral("Birthdays"), QStringLiteral("B"), {});
-    run(list);
+    QVERIFY(run(list) != QStringLiteral("not written"));
     QCOMPARE(
         CalendarSets::saved(),
         (QList<CalendarSet>{
@@ -310,7 +310,7 @@ void tst_FantasticalImport::selectedSet()
     list.addSet(QStringLiteral("Chosen"), QStringLiteral("C"), entries);
     list.addSet(QStringLiteral("Other"), QStringLiteral("O"), {{"k", "Work"}});
     list.setText("SelectedCalendarSet", QStringLiteral("C"));
-    run(list);
+    QVERIFY(run(list) != QStringLiteral("not written"));
     QCOMPARE(m_store->hidden(), shown.isEmpty() ? QSet<QString>{idOf("Work")} : idsBut(shown));
     // The set is saved either way.
     QCOMPARE(CalendarSets::saved().first().name, QStringLiteral("Chosen"));

@@ -68,7 +68,7 @@ QStringList tst_YourUsePage::shownRows(YourUsePage &page)
 void tst_YourUsePage::waitForRows(YourUsePage &page)
 {
     QSignalSpy spy(&page, &YourUsePage::rowsChanged);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(tessel::test::mustComeMs));
 }
 
 void tst_YourUsePage::nothingCountedYet()
@@ -151,7 +151,7 @@ void tst_YourUsePage::lateAnswerForAnOldPeriodIsDropped()
     // Week then Year before either answer: only the Year's counts land.
     page.setRange(YourUsePage::year);
     QSignalSpy spy(&page, &YourUsePage::rowsChanged);
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.wait(tessel::test::mustComeMs));
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(shownRows(page), QStringList{"Opened Settings = 1"});

@@ -90,7 +90,7 @@ const QList<EventTemplate> entryTemplates{
                   .place = QStringLiteral("Room 4"),
                   .hour = 9,
                   .minute = 0},
-    EventTemplate{.title = QStringLiteral("Holiday"), .allDay = true}};
+    EventTemplate{.title = QStringLiteral("Holiday"), .place = {}, .allDay = true}};
 } // namespace
 
 // Pictures of the typed-entry views in the light and the dark look, for a person to look at
@@ -119,7 +119,7 @@ void tst_EntryShots::newEventSheet()
         TesselCalendarWindow window;
         window.resize(1180, 860);
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
         auto *sheet =
             new NewEventSheet(window.store(), entryDay(11), window.store().preferredNewEventCalendar(), {});
         window.sheets()->present(sheet);
@@ -152,7 +152,7 @@ void tst_EntryShots::sheetFailureAndTestRun()
         TesselCalendarWindow window;
         window.resize(1180, 860);
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
         CalendarRef team =
             test::SheetWorld::calendarTitled(window.store().eventStore(), QStringLiteral("Team"));
         auto *sheet = new NewEventSheet(window.store(), entryDay(11), team, {});

@@ -37,7 +37,7 @@ struct InspectWorld
 
     bool ready()
     {
-        return QTest::qWaitFor([&] { return store.loaded(); }, 5000);
+        return QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs);
     }
     EventRecord record(const QString &title, const QDateTime &at = {})
     {

@@ -48,7 +48,7 @@ void tst_GrowingText::growsWithoutScrolling()
                                   1, maxLines, bordered, &window);
     field->setGeometry(0, 0, 320, field->height());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QStringList text;
     for (int i = 0; i < words; ++i)
         text.append(QStringLiteral("review%1").arg(i));

@@ -448,7 +448,7 @@ void tst_NewEventSheet::templatesPinUntilEdited()
                             .place = QStringLiteral("Club"),
                             .hour = 18,
                             .minute = 30};
-    const EventTemplate padded{.title = QStringLiteral(" Swim "), .allDay = true};
+    const EventTemplate padded{.title = QStringLiteral(" Swim "), .place = {}, .allDay = true};
     EntryStore::setTemplates({gym, padded});
     auto sheet = world.open();
     QVERIFY(sheet->lists()->templatesShown());

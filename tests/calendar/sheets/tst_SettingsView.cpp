@@ -544,7 +544,7 @@ void tst_SettingsView::versionLineLongPress()
     QFETCH(bool, copies);
     const auto sheet = makeSheet();
     sheet->show();
-    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get(), tessel::test::mustComeMs));
     SettingsVersionLine *line = sheet->column()->versionLine();
     sheet->column()->ensureWidgetVisible(line);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -687,7 +687,7 @@ void tst_SettingsView::longTitlesEndInAnEllipsis()
     const auto sheet = makeSheet();
     sheet->resize(380, 700);
     sheet->show();
-    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get(), tessel::test::mustComeMs));
     SettingsText *shown = nullptr;
     for (SettingsText *text : sheet->column()->card("Hidden events")->findChildren<SettingsText *>())
         if (text->text() == title) shown = text;
@@ -720,7 +720,7 @@ void tst_SettingsView::pictures()
     sheet->setPalette(TesselCalendarWindow::themePalette(dark));
     sheet->resize(width, 700);
     sheet->show();
-    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get(), tessel::test::mustComeMs));
     const test::ShotFolder shots(QStringLiteral("tst_SettingsView"));
     // The column fits the sheet: nothing is cut at the right, whatever the width.
     QWidget *page = sheet->column()->widget();

@@ -103,7 +103,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
     test::FullDisk disk(world.home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const EventRecord lunch = test::SheetWorld::eventTitled(store.eventStore(), QStringLiteral("Lunch"));
     QVERIFY(!lunch.eventID.isEmpty());
     QVERIFY(disk.fill());
@@ -136,7 +136,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         popover.show(CalendarStore::occurrence(lunch), true,
                      QRect(screen.left() + 40, screen.bottom() - 60, 120, 50), nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(popover.popup()));
+        QVERIFY(QTest::qWaitForWindowExposed(popover.popup(), tessel::test::mustComeMs));
         auto *inspector = qobject_cast<EventInspector *>(popover.content());
         QVERIFY(inspector);
         QVERIFY(wholeInSight(inspector->doneButton()));
@@ -163,7 +163,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
         // Shorter than its content: the sentence lies below the fold until the sheet shows it.
         typed.resize(560, 200);
         typed.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&typed));
+        QVERIFY(QTest::qWaitForWindowExposed(&typed, tessel::test::mustComeMs));
         typed.field()->setFocus();
         QTest::keyClicks(typed.field(), QStringLiteral("Tea with Ada at 4pm"));
         QVERIFY(typed.parsed());
@@ -180,7 +180,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
             [&saved] { ++saved; }, [] {});
         add.resize(520, 260);
         add.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&add));
+        QVERIFY(QTest::qWaitForWindowExposed(&add, tessel::test::mustComeMs));
         add.titleField()->setFocus();
         QTest::keyClicks(add.titleField(), QStringLiteral("Dentist"));
         QTest::mouseClick(add.addButton(), Qt::LeftButton);
@@ -194,7 +194,7 @@ void tst_SheetFullDisk::refusedWithTheSentence()
                                    [&done](const QString &, RescheduleSheet::Undo) { ++done; });
         reschedule.resize(560, 300);
         reschedule.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reschedule));
+        QVERIFY(QTest::qWaitForWindowExposed(&reschedule, tessel::test::mustComeMs));
         reschedule.step(1);
         QTest::mouseClick(reschedule.rescheduleButton(), Qt::LeftButton);
         QCOMPARE(reschedule.failure(), std::optional<QString>(sentence));

@@ -96,8 +96,8 @@ void tst_SheetRoom::aSheetFitsItsWindow()
     TesselCalendarWindow window;
     window.resize(windowSize);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
+    QVERIFY(QTest::qWaitFor([&] { return window.store().loaded(); }, tessel::test::mustComeMs));
     QWidget *sheet = roomSheet(kind, window.store());
     window.sheets()->present(sheet);
     roomSettle();

@@ -95,7 +95,7 @@ void tst_SheetSaves::keepsWhatItDidNotTouch()
     QFETCH(QString, file);
     test::SheetWorld world;
     CalendarStore store;
-    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store.loaded(); }, tessel::test::mustComeMs));
     const QString path = world.root + file;
     const SavesRead before = savesRead(world.read(path));
     const EventRecord record = test::SheetWorld::eventTitled(store.eventStore(), title, at);

@@ -99,7 +99,7 @@ struct ShotWindow
     }
     bool ready()
     {
-        return QTest::qWaitFor([&] { return window->store().loaded(); }, 5000);
+        return QTest::qWaitFor([&] { return window->store().loaded(); }, tessel::test::mustComeMs);
     }
     CalendarStore &store() { return window->store(); }
     Occurrence occurrence(const QString &title, const QDateTime &at = {})

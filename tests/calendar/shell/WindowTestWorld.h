@@ -68,7 +68,7 @@ public:
             answered = true;
             answer = t;
         });
-        if (!QTest::qWaitFor([&] { return answered; }, 8000)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs)) return std::nullopt;
         return answer;
     }
 

@@ -302,7 +302,7 @@ void tst_AccessView::folderShowsWhereItIs()
     AccessView view(state, false, &store);
     view.resize(1180, 820);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     auto *path = view.findChild<QLineEdit *>(QStringLiteral("AccessFolderPath"));
     QCOMPARE(path != nullptr, shown);
     if (!shown) return;
@@ -362,7 +362,7 @@ void tst_AccessView::openFolderSaysWhenNothingOpenedIt()
     AccessView view(state, false, &store);
     view.resize(1180, 820);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     const QStringList before = view.shownTexts();
     QTest::mouseClick(view.button(), Qt::LeftButton);
     const QString sentence = QStringLiteral(

@@ -111,7 +111,7 @@ void tst_ChromeShots::topBar()
                 new WideBar(*world.store, QStringLiteral("week"), 3, actions, 0, 0, nullptr, host.get());
             bar->setGeometry(0, 0, width, WideBar::barHeight);
             host->show();
-            QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
             QVERIFY2(clipped(bar).isEmpty(), qPrintable(clipped(bar).join(", ")));
             QVERIFY(host->grab().save(
                 m_shots.file(QStringLiteral("bar-%1-%2.png").arg(QLatin1String(look.name)).arg(width))));
@@ -132,7 +132,7 @@ void tst_ChromeShots::topBarWithInlineResults()
         auto *bar = new WideBar(*world.store, QStringLiteral("week"), 0, actions, 0, 0, nullptr, host.get());
         bar->setGeometry(0, 0, 1200, WideBar::barHeight);
         host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
         QTest::qWait(200);
         QVERIFY(host->grab().save(
             m_shots.file(QStringLiteral("bar-query-%1.png").arg(QLatin1String(look.name)))));
@@ -159,7 +159,7 @@ void tst_ChromeShots::searchSheet()
             auto *view = new SearchView(*world.store, QString::fromLatin1(c.query), {}, host.get());
             view->setGeometry(QRect(QPoint(), SearchView::preferredSize));
             host->show();
-            QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
             if (c.scope) view->state().pickScope(*c.scope);
             QTRY_VERIFY(view->showing() != QStringLiteral("progress"));
             QTest::qWait(300);
@@ -186,7 +186,7 @@ void tst_ChromeShots::sidebar()
                 auto *side = new WideSidebar(*world.store, world.now, {}, {}, false, nullptr, host.get());
                 side->setGeometry(0, 0, width, 820);
                 host->show();
-                QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+                QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
                 QTest::qWait(200);
                 QVERIFY2(clipped(side).isEmpty(), qPrintable(clipped(side).join(", ")));
                 QVERIFY(

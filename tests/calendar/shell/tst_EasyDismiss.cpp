@@ -227,7 +227,7 @@ void tst_EasyDismiss::newestCloseActionRuns()
     int first = 0, second = 0;
     auto *watcher = new EasyDismiss(sheet, nullptr, [&] { ++first; });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     watcher->setClose([&] { ++second; });
     QTest::keyClick(sheet, Qt::Key_Escape);
     QCOMPARE(first, 0);

@@ -233,7 +233,7 @@ void tst_MotionMeter::midGestureShotFromSixtyPoints()
     const QString dir = MotionMeter::dir();
     QVERIFY(QDir().mkpath(dir));
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), tessel::test::mustComeMs));
 
     // Without "bench.motionShots": no shot.
     meter.begin(QStringLiteral("days"), m_view.get());
@@ -314,7 +314,7 @@ void tst_MotionMeter::framesAreTheWindowsUpdateRequests()
     auto *child = new QWidget(m_view.get());
     child->setGeometry(10, 10, 100, 100);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), tessel::test::mustComeMs));
     MotionMeter &meter = MotionMeter::shared();
     meter.begin(QStringLiteral("days"), child);
     for (int i = 0; i < 3; ++i) {

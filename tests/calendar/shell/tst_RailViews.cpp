@@ -126,7 +126,7 @@ void tst_RailViews::cameraReserveKeepsThePlace()
     layout->addWidget(reserve);
     host.resize(300, 40);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(QTest::qWaitForWindowExposed(&host, tessel::test::mustComeMs));
     QCOMPARE(InnerCameraReserve::reserve, 0.0);
     QCOMPARE(bar->mapTo(&host, QPoint(0, 0)), QPoint(0, 0));
     QCOMPARE(bar->size(), QSize(300, 40));

@@ -233,14 +233,16 @@ void tst_SettingsReadout::cloudAndSubscriptions()
     QVERIFY(test::VdirFixture::install(EventStore::mainRoot()));
     FantasticalImport::setSubscriptionsForTests({{"Moon phases", "https://example.com/moon.ics"}});
     CloudFill::shared().setFixtureBehind(CloudFill::AccountList{{"Work", 3}, {"Home", 12}});
-    CloudFill::shared().merge({}, {}, {}, QDateTime(), QDateTime(), QDateTime());
+    (void)CloudFill::shared().merge({}, {}, {}, QDateTime(), QDateTime(),
+                                    QDateTime()); // for the counts it leaves
     QCOMPARE(Prefs::cloudBehind(), (QStringList{"Work: 3", "Home: 12"}));
     Prefs::writeReadout();
     const QJsonObject readout = readoutFile();
     QCOMPARE(readout["cloudBehind"].toArray(), (QJsonArray{"Work: 3", "Home: 12"}));
     QCOMPARE(readout["fantasticalOnly"].toArray(), QJsonArray{"Moon phases"});
     CloudFill::shared().setFixtureBehind(CloudFill::AccountList{});
-    CloudFill::shared().merge({}, {}, {}, QDateTime(), QDateTime(), QDateTime());
+    (void)CloudFill::shared().merge({}, {}, {}, QDateTime(), QDateTime(),
+                                    QDateTime()); // for the counts it leaves
     QVERIFY(Prefs::cloudBehind().isEmpty());
     CloudFill::shared().setFixtureBehind(std::nullopt);
 }

@@ -31,13 +31,6 @@ void prefsFixture()
     QVERIFY(test::VdirFixture::write(root + "/Google/team/displayname", "Team"));
     QVERIFY(test::VdirFixture::write(root + "/Google/alpha/displayname", "alpha"));
 }
-
-QString idOf(const QString &title)
-{
-    for (const Prefs::Cal &cal : Prefs::calendars())
-        if (cal.title == title) return cal.id;
-    return {};
-}
 } // namespace
 
 class tst_TesselCalendarPrefs : public QObject

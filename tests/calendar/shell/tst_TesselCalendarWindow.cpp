@@ -341,7 +341,7 @@ void tst_TesselCalendarWindow::searchPlaceholderReadsInEitherScheme()
     TesselCalendarWindow window;
     window.resize(1400, 900);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     BarSearchField *field = nullptr;
     QTRY_VERIFY((field = window.findChild<BarSearchField *>()) && field->isVisible());
     Defaults::standard().setValue(QStringLiteral("appearance"), to);

@@ -71,7 +71,7 @@ void tst_UpNextList::aBusyFortnightFillsOverSeveralTurns()
     scroll.setWidget(list);
     scroll.resize(300, 800);
     scroll.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll, tessel::test::mustComeMs));
 
     const QList<UpNext::Day> days = busyDays(today, 20, QStringLiteral("Sync"));
     list->setDays(days, now);
@@ -100,7 +100,7 @@ void tst_UpNextList::aNewListDropsTheRowsOfTheOldOneStillToCome()
     UpNextList list({});
     list.resize(300, 800);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, tessel::test::mustComeMs));
 
     list.setDays(busyDays(today, 20, QStringLiteral("Old")), now);
     QVERIFY(list.building());
@@ -123,7 +123,7 @@ void tst_UpNextList::aStartOrEndRedrawsItsRowsInPlace()
     UpNextList list({});
     list.resize(300, 800);
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(QTest::qWaitForWindowExposed(&list, tessel::test::mustComeMs));
     const QList<UpNext::Day> days = busyDays(today, 20, QStringLiteral("Sync"));
     list.setDays(days, at(0, 7, 0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!list.building(), 20000);

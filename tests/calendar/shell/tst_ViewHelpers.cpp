@@ -40,7 +40,7 @@ void tst_ViewHelpers::coverIsWindowModalAtLeast520By600Centred()
     QWidget parent;
     parent.setGeometry(100, 100, 1000, 900);
     parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(QTest::qWaitForWindowExposed(&parent, tessel::test::mustComeMs));
     auto *content = new QLabel(QStringLiteral("Settings"));
     QDialog *cover = tesselCover(&parent, content);
     QCOMPARE(cover->windowModality(), Qt::WindowModal);

@@ -43,7 +43,7 @@ struct BarWindow
         window.resize(width, 600);
         bar->setGeometry(0, 0, width, WideBar::barHeight);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     }
     void press(const QKeySequence &keys) { QTest::keySequence(&window, keys); }
     QWidget window;

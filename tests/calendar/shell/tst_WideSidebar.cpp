@@ -102,7 +102,7 @@ struct Sidebar
         view = std::make_unique<WideSidebar>(*world.store, world.now, sidebarCal(), actions, entryOpen);
         view->resize(300, 820);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), tessel::test::mustComeMs));
     }
     std::unique_ptr<WideSidebar> view;
     QList<QDateTime> picked;
@@ -208,7 +208,7 @@ void tst_WideSidebar::styles()
     side.resize(300, 820);
     window.resize(300, 820);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QCOMPARE(DynamicColor::isDark(side.palette()), dark);
     QVERIFY(!DynamicColor::isDark(window.palette()));
     // The column's own background: the middle of an empty strip right above the bottom hairline.

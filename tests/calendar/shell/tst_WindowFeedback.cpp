@@ -61,9 +61,10 @@ public:
         window->resize(size);
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        if (!QTest::qWaitForWindowExposed(window.get(), tessel::test::mustComeMs)) return nullptr;
         const auto home = [this] { return qobject_cast<HomeView *>(window->root()->content()); };
-        return QTest::qWaitFor([&home] { return home() != nullptr; }, 20000) ? home() : nullptr;
+        return QTest::qWaitFor([&home] { return home() != nullptr; }, tessel::test::mustComeMs) ? home()
+                                                                                                : nullptr;
     }
 
     [[nodiscard]] FeedbackView *composer() const

@@ -399,11 +399,11 @@ void tst_CalendarStore::lookUpsDoNotWaitForARunningRead()
     RegularFile::setReadHookForTests([&](const QString &path) {
         if (path != added || heldOnce.exchange(true)) return;
         entered.release();
-        if (!release.tryAcquire(1, 20000)) ranOut = true;
+        if (!release.tryAcquire(1, tessel::test::mustComeMs)) ranOut = true;
     });
     const int parsedBefore = store->eventStore().parseCount();
     store->reload(false);
-    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, tessel::test::mustComeMs),
              "the reload never read the new file");
     const std::optional<EventRecord> one = store->event(*lunch);
     const std::optional<EventRecord> instance = store->event(*weekly);
@@ -457,7 +457,7 @@ void tst_CalendarStore::aBurstOfPagesReadsOnlyTheLastWindow()
         (void)release.tryAcquire(1, 20000);
     });
     store->reload(false);
-    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return entered.available() > 0; }, tessel::test::mustComeMs),
              "the reload never read the new file");
     const int readsBefore = store->loader().readCount();
     QDateTime page = berlin(2026, 3, 4, 9);

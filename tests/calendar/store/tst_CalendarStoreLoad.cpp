@@ -113,7 +113,7 @@ std::unique_ptr<CalendarStore> tst_CalendarStoreLoad::loadedStore()
 {
     if (!test::VdirFixture::install(EventStore::mainRoot())) return {};
     auto store = makeStore();
-    if (!QTest::qWaitFor([&] { return store->loaded(); })) return {};
+    if (!QTest::qWaitFor([&] { return store->loaded(); }, tessel::test::mustComeMs)) return {};
     return store;
 }
 

@@ -702,7 +702,7 @@ void tst_EventStore::concurrentFetchesAgree()
         threads.last()->start();
     }
     for (QThread *t : threads) {
-        QVERIFY(t->wait(10000));
+        QVERIFY(t->wait(tessel::test::mustComeMs));
         delete t;
     }
     for (const QList<EventRecord> &r : results) {

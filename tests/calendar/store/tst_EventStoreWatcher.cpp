@@ -47,7 +47,7 @@ void tst_EventStoreWatcher::cleanup()
 
 int tst_EventStoreWatcher::signalsAfter(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(3000)) return 0;
+    if (spy.isEmpty() && !spy.wait(tessel::test::mustComeMs)) return 0;
     QTest::qWait(400); // longer than the debounce: a second signal would have come by now
     return int(spy.count());
 }

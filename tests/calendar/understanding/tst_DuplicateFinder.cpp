@@ -88,7 +88,7 @@ struct FinderWorld
     [[nodiscard]] QList<RecordedRequest> asks() const { return world.web.requestsTo(verdictPath); }
     bool settled(Duplicates &finder) const
     {
-        return QTest::qWaitFor([&] { return !finder.asking(); }, 10000);
+        return QTest::qWaitFor([&] { return !finder.asking(); }, tessel::test::mustComeMs);
     }
     test::WindowWorld world;
 };
@@ -351,7 +351,7 @@ void tst_DuplicateFinder::noSessionSendsNothing()
     DuplicatesWiring::install();
     Duplicates finder;
     finder.scan(unsurePair(1), test::scanTime());
-    QVERIFY(QTest::qWaitFor([&] { return !finder.asking(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !finder.asking(); }, tessel::test::mustComeMs));
     QVERIFY(world.web.requestsTo(verdictPath).isEmpty());
     QVERIFY(finder.verdicts().isEmpty());
 }

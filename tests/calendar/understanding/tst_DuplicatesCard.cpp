@@ -440,7 +440,7 @@ void tst_DuplicatesCard::boundedCardScrollsItsPairs()
     DuplicatesCard *card = host.card;
     card->setMaximumHeight(bound);
     host.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    QVERIFY(QTest::qWaitForWindowActive(&host.window, tessel::test::mustComeMs));
     click(card->foldingHeader());
     host.settle();
     click(card->moreButton());

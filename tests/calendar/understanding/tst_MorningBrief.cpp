@@ -196,7 +196,7 @@ void tst_MorningBrief::cardFoldsAndOpens()
         brief, [&asked] { ++asked; }, [&dismissed] { ++dismissed; });
     card.resize(276, card.sizeHint().height());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, tessel::test::mustComeMs));
     QVERIFY(!card.isOpen());
     QCOMPARE(card.foldButton()->text(), QStringLiteral("Good morning"));
     // Folded, the first sentence follows the greeting on the same line, cut to fit.

@@ -82,7 +82,7 @@ void tst_UnderstandingShots::optionalBar()
         auto *bar = new OptionalBar({}, {}, host.get());
         column->addWidget(bar);
         host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
         for (const qreal scale : {1.0, 2.0})
             QVERIFY(
                 understandingGrab(host.get(), scale)
@@ -180,7 +180,7 @@ void tst_UnderstandingShots::briefCard()
             column->addStretch(1);
             host->resize(300, column->sizeHint().height() + 8);
             host->show();
-            QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(host.get(), tessel::test::mustComeMs));
             QTest::qWait(0);
             for (const qreal scale : {1.0, 2.0})
                 QVERIFY(understandingGrab(host.get(), scale)

@@ -234,7 +234,7 @@ public:
     {
         bool done = false;
         store->refresh(force, [&] { done = true; });
-        return QTest::qWaitFor([&] { return done; }, 8000);
+        return QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs);
     }
     [[nodiscard]] int forecastRequests() const
     {

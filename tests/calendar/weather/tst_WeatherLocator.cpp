@@ -37,7 +37,8 @@ struct LocatorWorld
             answered = true;
             place = p;
         });
-        QTest::qWaitFor([&] { return answered; }, 10000);
+        if (!QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs))
+            QTest::qFail("the approximate place never answered", __FILE__, __LINE__);
         return place;
     }
     [[nodiscard]] int prefsRequests() const

@@ -53,7 +53,7 @@ inline QString sessionItem(const MemoryKeychain &keychain, const QString &accoun
     return item ? QString::fromUtf8(item->data) : QString();
 }
 
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = tessel::test::mustComeMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
 }
@@ -67,7 +67,8 @@ inline void drainMain()
             QCoreApplication::processEvents();
         auto idle = std::make_shared<std::atomic<bool>>(false);
         Keychain::runOnWorker([idle] { *idle = true; });
-        (void)QTest::qWaitFor([idle] { return idle->load(); }, 5000);
+        if (!QTest::qWaitFor([idle] { return idle->load(); }, tessel::test::mustComeMs))
+            QTest::qFail("the keychain's worker never came idle", __FILE__, __LINE__);
     }
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

@@ -43,10 +43,10 @@ inline RawReply rawRequest(quint16 port, const QByteArray &bytes, int timeoutMs 
     RawReply reply;
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    reply.connected = socket.waitForConnected(2000);
+    reply.connected = socket.waitForConnected(tessel::test::mustComeMs);
     if (!reply.connected) return reply;
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
+    socket.waitForBytesWritten(tessel::test::mustComeMs);
     readToClose(socket, reply, timeoutMs);
     return reply;
 }

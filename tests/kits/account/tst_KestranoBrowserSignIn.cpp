@@ -595,7 +595,7 @@ private slots:
         m_opener.setEnding(ending);
         Answer answer;
         KestranoPro::signInInBrowserByScheme(std::nullopt, recordInto(answer));
-        QVERIFY(test::waitUntil([&] { return answer.called; }, 20000));
+        QVERIFY(test::waitUntil([&] { return answer.called; }));
         QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));
         QCOMPARE(m_opener.opened().size(), 1);
         // Nothing is left pending.

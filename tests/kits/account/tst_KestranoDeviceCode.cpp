@@ -268,7 +268,7 @@ private slots:
         m_server.on("POST", pollPath, FakeReply::json("{}", 428));
         m_onWait = [this](int index) { KestranoPro::setHub(index == 3 ? m_server.baseUrl() : m_deadHub); };
         auto run = startDeviceCode();
-        QVERIFY(test::waitUntil([&] { return run->completions == 1; }, 20000));
+        QVERIFY(test::waitUntil([&] { return run->completions == 1; }));
         QCOMPARE(run->sentence,
                  std::optional<QString>(QStringLiteral("The account service could not be reached.")));
         QCOMPARE(requestsTo(pollPath).size(), 2);
@@ -301,7 +301,7 @@ private slots:
         m_server.on("POST", startPath, FakeReply::json(startReply(R"(,"expires_in":1)")));
         m_server.on("POST", pollPath, FakeReply::json("{}", 428));
         auto run = startDeviceCode();
-        QVERIFY(test::waitUntil([&] { return run->completions == 1; }, 10000));
+        QVERIFY(test::waitUntil([&] { return run->completions == 1; }));
         QCOMPARE(run->sentence,
                  std::optional<QString>(QStringLiteral("The code expired. Ask for a new one.")));
         QCOMPARE(requestsTo(pollPath).size(), 1);

@@ -269,7 +269,7 @@ private slots:
         m_opener.setEnding(ending);
         FlowAnswer answer;
         KestranoPro::signInViaLoopback(std::nullopt, answer.recorder(), [] {});
-        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }, 20000));
+        QVERIFY(test::waitUntil([&] { return answer.calls == 1; }));
         QTest::qWait(50);
         QCOMPARE(answer.calls, 1);
         QCOMPARE(answer.error, QStringLiteral("Could not open your browser"));

@@ -51,10 +51,12 @@ startListener(const std::shared_ptr<Owner> &owner, double lifetime = 600,
         owner->address = address;
         owner->ready = true;
     });
-    const bool reported = QTest::qWaitFor([&] {
-        QMutexLocker l(&owner->lock);
-        return owner->ready;
-    });
+    const bool reported = QTest::qWaitFor(
+        [&] {
+            QMutexLocker l(&owner->lock);
+            return owner->ready;
+        },
+        tessel::test::mustComeMs);
     if (!reported || !owner->address) qFatal("the loopback listener did not report an address");
     return listener;
 }
@@ -224,12 +226,14 @@ private slots:
         const quint16 port = portOf(*owner);
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        QVERIFY(socket.waitForConnected(2000));
+        QVERIFY(socket.waitForConnected(tessel::test::mustComeMs));
         socket.write(test::getRequest("/kestrano-auth?state=S1&code=the%20code", port));
-        QVERIFY(QTest::qWaitFor([&] {
-            QMutexLocker l(&owner->lock);
-            return !owner->codes.isEmpty();
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QMutexLocker l(&owner->lock);
+                return !owner->codes.isEmpty();
+            },
+            tessel::test::mustComeMs));
         QVERIFY(!listener->isCurrent());
         QVERIFY(!socket.waitForReadyRead(300)); // held open, no answer yet
         // The listener stopped taking new connections.
@@ -262,7 +266,7 @@ private slots:
             test::getRequest("/kestrano-auth?state=S1&error=x&error_description=The+user+said+no", port));
         QCOMPARE(got.status(), 400);
         QVERIFY(got.body().contains(QStringLiteral("Sign-in didn\u2019t finish")));
-        QVERIFY(QTest::qWaitFor([&] { return owner->answerCount() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return owner->answerCount() == 1; }, tessel::test::mustComeMs));
         QCOMPARE(owner->error, QStringLiteral("The user said no"));
         QVERIFY(!owner->token);
         QVERIFY(!listener->isCurrent());
@@ -277,7 +281,7 @@ private slots:
         for (int i = 0; i < 16; ++i) {
             idle.push_back(std::make_unique<QTcpSocket>());
             idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
-            QVERIFY(idle.back()->waitForConnected(2000));
+            QVERIFY(idle.back()->waitForConnected(tessel::test::mustComeMs));
         }
         QTest::qWait(200);
         // The seventeenth is cut at once, without an answer.
@@ -314,9 +318,9 @@ private slots:
         QCOMPARE(head.size(), headBytes);
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        QVERIFY(socket.waitForConnected(2000));
+        QVERIFY(socket.waitForConnected(tessel::test::mustComeMs));
         socket.write(head);
-        socket.waitForBytesWritten(2000);
+        QVERIFY(socket.waitForBytesWritten(tessel::test::mustComeMs));
         QTest::qWait(200);
         socket.write("\r\n\r\n");
         test::RawReply got;
@@ -336,7 +340,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         socket.connectToHost(QStringLiteral("127.0.0.1"), portOf(*owner));
-        QVERIFY(socket.waitForConnected(2000));
+        QVERIFY(socket.waitForConnected(tessel::test::mustComeMs));
         test::RawReply got;
         test::readToClose(socket, got, 10000);
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
@@ -349,7 +353,7 @@ private slots:
     {
         auto owner = std::make_shared<Owner>();
         auto listener = startListener(owner, 0.3);
-        QVERIFY(QTest::qWaitFor([&] { return owner->answerCount() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return owner->answerCount() == 1; }, tessel::test::mustComeMs));
         QVERIFY(!owner->token && !owner->error);
         QVERIFY(!listener->isCurrent());
         const quint16 port = portOf(*owner);

@@ -160,7 +160,7 @@ private slots:
         QVERIFY(
             KestranoPro::storeSignIn({{"account_token", "a.s"}, {"email", "ada@example.com"}}, std::nullopt));
         QCOMPARE(changed.count(), 0); // queued to the main thread
-        QVERIFY(changed.wait(2000));
+        QVERIFY(changed.wait(tessel::test::mustComeMs));
         QCOMPARE(changed.count(), 1);
         QVERIFY(!Defaults::standard().contains(QString::fromLatin1(KestranoPro::declinedDefaultsKey)));
         QCOMPARE(Defaults::standard().stringValue(QString::fromLatin1(KestranoPro::emailDefaultsKey)),
@@ -185,7 +185,7 @@ private slots:
         const quint64 before = KestranoPro::ledgerCurrent();
         QSignalSpy changed(&KestranoAccountEvents::shared(), &KestranoAccountEvents::accountDidChange);
         KestranoPro::signOut();
-        QVERIFY(changed.wait(2000));
+        QVERIFY(changed.wait(tessel::test::mustComeMs));
         test::drainMain();
         QCOMPARE(changed.count(), 1);
         for (const char *account : {"token", "email", "sync"})

@@ -100,7 +100,8 @@ struct World
             got = std::move(result);
         });
         [&] { QVERIFY(!got); }(); // never from inside the call
-        if (!QTest::qWaitFor([&] { return got.has_value(); }, 20000)) qFatal("the AI call never ended");
+        if (!QTest::qWaitFor([&] { return got.has_value(); }, tessel::test::mustComeMs))
+            qFatal("the AI call never ended");
         QTest::qWait(20);
         if (deliveries != 1) qFatal("the AI call delivered %d times", deliveries);
         return *got;

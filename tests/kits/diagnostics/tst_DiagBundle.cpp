@@ -56,7 +56,7 @@ std::optional<QString> sendAndWait(const QString &reason)
             QMutexLocker lock(&mutex);
             return done;
         },
-        10000);
+        tessel::test::mustComeMs);
     if (!finished) qWarning("no completion");
     QMutexLocker lock(&mutex);
     return result;

@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, firstLine);
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {mode});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
         Defaults::reopenAll();
@@ -136,9 +136,9 @@ private slots:
                 said += helper.readAllStandardOutput();
                 return said.contains("waiting") || helper.state() == QProcess::NotRunning;
             },
-            20000);
+            tessel::test::mustComeMs);
         if (released) letGo();
-        const bool ended = helper.waitForFinished(20000);
+        const bool ended = helper.waitForFinished(tessel::test::mustComeMs);
         letGo();
         QVERIFY(waiting);
         QVERIFY2(
@@ -176,7 +176,7 @@ private slots:
     {
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
         QFile report(DiagCenter::crashReportPath());
         QVERIFY(report.open(QIODevice::ReadOnly));
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(defaults.stringOr(QStringLiteral("diag_crash_log"), QString()),
                  QStringLiteral("(reported by the crash handler after relaunch)"));
         // The record goes out at once; a failed send keeps it for the next launch.
-        QVERIFY(m_server->waitForRequests(1, 10000));
+        QVERIFY(m_server->waitForRequests(1));
         const QJsonObject bundle = QJsonDocument::fromJson(m_server->requests().first().body).object();
         QVERIFY(bundle.value(QStringLiteral("prior_crash"))
                     .toString()
@@ -213,7 +213,7 @@ private slots:
     {
         QProcess helper;
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("out-of-memory")});
-        QVERIFY(helper.waitForFinished(20000));
+        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
         QFile report(DiagCenter::crashReportPath());
         QVERIFY(report.open(QIODevice::ReadOnly));

@@ -35,7 +35,7 @@ inline void composerType(FeedbackView &view, const QString &message)
 inline bool composerSend(FeedbackView &view)
 {
     QTest::mouseClick(view.form()->sendButton(), Qt::LeftButton);
-    return QTest::qWaitFor([&view] { return !view.state().sending; }, 10000);
+    return QTest::qWaitFor([&view] { return !view.state().sending; }, tessel::test::mustComeMs);
 }
 
 inline QJsonObject composerReport(const FeedbackWorld &world, int index = 0)

@@ -65,7 +65,8 @@ template <typename T> std::optional<T> waitFor(const std::function<void(std::fun
 {
     std::optional<T> result;
     start([&result](T value) { result = std::move(value); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) qWarning("the hub did not answer");
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, tessel::test::mustComeMs))
+        qWarning("the hub did not answer");
     return result;
 }
 

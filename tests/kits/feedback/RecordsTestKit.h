@@ -110,7 +110,7 @@ public:
     {
         auto result = std::make_shared<std::atomic<int>>(-1);
         FailureRecords::uploadNow(now, [result](bool accepted) { *result = accepted ? 1 : 0; });
-        if (!QTest::qWaitFor([&] { return *result >= 0; }, 15000)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return *result >= 0; }, tessel::test::mustComeMs)) return std::nullopt;
         return *result == 1;
     }
 

@@ -153,7 +153,7 @@ void tst_FeedbackLooks::composer()
     FeedbackView view(intent, test::composerJpeg());
     view.resize(FeedbackView::idealWidth, FeedbackView::idealHeight);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     looksWhole(&view, looksShot(&view, looksName(intent, dark, "unavailable")),
                QStringLiteral("unavailable"));
     QVERIFY(view.form()->hint()->isVisible());
@@ -201,7 +201,7 @@ void tst_FeedbackLooks::sending()
     FeedbackView view(FeedbackIntent::bug);
     view.resize(FeedbackView::idealWidth, FeedbackView::idealHeight);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     test::composerType(view, QStringLiteral("The alarm rang twice."));
     QTest::mouseClick(view.form()->sendButton(), Qt::LeftButton);
     QVERIFY(view.state().sending);
@@ -218,7 +218,7 @@ void tst_FeedbackLooks::shortComposer()
     FeedbackView view(FeedbackIntent::idea, test::composerJpeg());
     view.resize(FeedbackView::idealWidth, FeedbackView::minimumHeight);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     test::composerType(view, QStringLiteral("Week numbers"));
     QVERIFY(test::composerSend(view));
     QScrollArea *scroll = view.form()->scrollArea();
@@ -254,7 +254,7 @@ void tst_FeedbackLooks::sent()
                       note ? std::optional<QByteArray>(test::composerJpeg()) : std::nullopt);
     view.resize(FeedbackView::idealWidth, FeedbackView::idealHeight);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     test::composerType(view, QStringLiteral("Week numbers"));
     view.setContact(QStringLiteral("ana@example.org"));
     QVERIFY(test::composerSend(view));
@@ -284,7 +284,7 @@ void tst_FeedbackLooks::settingsSection()
     section->setGeometry(16, 16, 360, section->sizeHint().height());
     page.resize(392, section->height() + 32);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, tessel::test::mustComeMs));
     const QString name = QStringLiteral("settings-%1").arg(dark ? "dark" : "light");
     looksWhole(&page, looksShot(&page, name), name);
 }

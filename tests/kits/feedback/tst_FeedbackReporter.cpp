@@ -36,7 +36,7 @@ public:
         window->resize(640, 400);
         window->show();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), tessel::test::mustComeMs));
     }
     ~ReporterWorld()
     {

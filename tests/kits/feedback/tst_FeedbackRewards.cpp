@@ -176,7 +176,7 @@ void tst_FeedbackRewards::rewardLineShowsTheCopyAsPlainText()
     layout->addWidget(line);
     page.resize(360, 120);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, tessel::test::mustComeMs));
 
     QCOMPARE(line->text(), expected);
     QCOMPARE(line->textFormat(), Qt::PlainText);

@@ -70,7 +70,7 @@ public:
         this->active = active;
         watcher.start();
         // The tools there now are the ones running from before the start: the first look tells them.
-        if (!QTest::qWaitFor([this] { return !watcher.lookingAtTools(); }, 20000))
+        if (!QTest::qWaitFor([this] { return !watcher.lookingAtTools(); }, tessel::test::mustComeMs))
             qWarning("the first look at the processes did not end");
     }
     ~WatcherWorld()
@@ -563,8 +563,9 @@ void tst_FeedbackScreenshotWatcher::inHostModeAToolStillRunningWhenTheOwnerComes
         // In host mode the tools are looked at every second: the next look, done.
         const auto nextLook = [poll, &watcher] {
             QSignalSpy ticks(poll, &QTimer::timeout);
-            return ticks.wait(10000) &&
-                   QTest::qWaitFor([&watcher] { return !watcher.lookingAtTools(); }, 20000);
+            return ticks.wait(tessel::test::mustComeMs) &&
+                   QTest::qWaitFor([&watcher] { return !watcher.lookingAtTools(); },
+                                   tessel::test::mustComeMs);
         };
         QVERIFY(nextLook());
         // A tray tool starts while another program is in front, and stays.

@@ -77,7 +77,7 @@ void tst_FeedbackSnapshot::theActiveWindowIsTakenWithoutAProvider()
 {
     FeedbackWorld world;
     const auto window = shownWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.get(), tessel::test::mustComeMs));
     const auto captured = captureAndWait();
     QVERIFY(captured && *captured);
     QCOMPARE(decoded(**captured).first, QByteArray("jpeg"));
@@ -88,7 +88,7 @@ void tst_FeedbackSnapshot::theProvidersBytesWin()
 {
     FeedbackWorld world;
     const auto window = shownWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.get(), tessel::test::mustComeMs));
     Feedback::configure([](FeedbackConfiguration &configuration) {
         configuration.snapshotProvider = [](FeedbackConfiguration::DataCompletion done) {
             done(QByteArray("host picture"));
@@ -103,7 +103,7 @@ void tst_FeedbackSnapshot::aProviderWithNoneFallsBackToTheWindow()
 {
     FeedbackWorld world;
     const auto window = shownWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.get(), tessel::test::mustComeMs));
     Feedback::configure([](FeedbackConfiguration &configuration) {
         configuration.snapshotProvider = [](FeedbackConfiguration::DataCompletion done) {
             done(std::nullopt);

@@ -335,7 +335,7 @@ void tst_FeedbackView::errorComesIntoViewOnAShortWindow()
     view.setMinimumSize(FeedbackView::idealWidth, 344);
     view.resize(FeedbackView::idealWidth, 344);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     test::composerType(view, QStringLiteral("Alarms should follow the time zone."));
     QVERIFY(test::composerSend(view));
     QScrollArea *scroll = view.form()->scrollArea();

@@ -219,7 +219,7 @@ void tst_IdeaNudgeModifier::theServicesLineIsPlainText()
     IdeaNudgeCard card;
     card.resize(460, card.sizeHint().height());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, tessel::test::mustComeMs));
     QCOMPARE(card.lineText(), line);
     QLabel *shown = nullptr;
     for (QLabel *label : card.findChildren<QLabel *>())

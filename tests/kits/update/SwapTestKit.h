@@ -145,7 +145,7 @@ public:
         pub.start(QStringLiteral("openssl"),
                   {QStringLiteral("pkey"), QStringLiteral("-in"), m_keyPath, QStringLiteral("-pubout"),
                    QStringLiteral("-outform"), QStringLiteral("DER")});
-        pub.waitForFinished(10000);
+        pub.waitForFinished(tessel::test::mustComeMs);
         m_public = pub.readAllStandardOutput().right(32);
     }
     [[nodiscard]] bool ready() const { return m_public.size() == 32; }
@@ -165,7 +165,7 @@ public:
         sign.start(QStringLiteral("openssl"),
                    {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), m_keyPath,
                     QStringLiteral("-rawin"), QStringLiteral("-in"), digestPath});
-        sign.waitForFinished(10000);
+        sign.waitForFinished(tessel::test::mustComeMs);
         return QString::fromLatin1(sign.readAllStandardOutput().toBase64());
     }
 

@@ -68,7 +68,8 @@ private slots:
     {
         for (qint64 pid : processesOf(m_executable))
             ::kill(pid_t(pid), SIGTERM);
-        QTest::qWaitFor([this] { return processesOf(m_executable).isEmpty(); }, 10000);
+        // Those that did not end on the asking by then are killed below.
+        (void)QTest::qWaitFor([this] { return processesOf(m_executable).isEmpty(); }, 10000);
         for (qint64 pid : processesOf(m_executable))
             ::kill(pid_t(pid), SIGKILL);
     }
@@ -124,7 +125,7 @@ private slots:
         };
         for (int ask = 0; ask < 120 && !checkStarted(); ++ask) {
             QVERIFY(askForABackgroundCheck());
-            QTest::qWaitFor(checkStarted, 1000);
+            (void)QTest::qWaitFor(checkStarted, 1000); // a second between asks; the loop checks the start
         }
         QVERIFY2(checkStarted(), qPrintable(updaterLines(QStringLiteral("app")).join('\n')));
 

@@ -50,7 +50,8 @@ std::variant<QUrl, QString> download(const RKUpdate::Appcast &entry)
             return error.description();
         }
     });
-    QTest::qWaitFor([&] { return future.isFinished(); }, 60000);
+    // A download still running by then is itself the answer the callers check.
+    (void)QTest::qWaitFor([&] { return future.isFinished(); }, 60000);
     return future.isFinished() ? future.result()
                                : std::variant<QUrl, QString>(QStringLiteral("still running"));
 }

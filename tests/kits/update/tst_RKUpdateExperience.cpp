@@ -232,7 +232,7 @@ private slots:
         QWidget second;
         second.setWindowTitle(QStringLiteral("second"));
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, tessel::test::mustComeMs));
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"));
         QCOMPARE(RKUpdateExperience::cardHost(), &second);
         QCOMPARE(RKUpdateExperience::cardWindow()->parentWidget(), &second);

@@ -77,9 +77,10 @@ qint64 startCopy(QProcess &process, const QString &folder, const QString &progra
     QFile::remove(executable);
     if (!QFile::copy(program, executable)) return 0;
     process.start(executable, arguments);
-    if (!process.waitForStarted(5000)) return 0;
+    if (!process.waitForStarted(tessel::test::mustComeMs)) return 0;
     // The copy counts once its process runs the copied program.
-    if (!QTest::qWaitFor([&] { return !RKUpdate::runningCopies().isEmpty(); }, 5000)) return 0;
+    if (!QTest::qWaitFor([&] { return !RKUpdate::runningCopies().isEmpty(); }, tessel::test::mustComeMs))
+        return 0;
     return process.processId();
 }
 

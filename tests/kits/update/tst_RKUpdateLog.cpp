@@ -56,7 +56,7 @@ private slots:
             threads.last()->start();
         }
         for (QThread *thread : threads) {
-            QVERIFY(thread->wait(10000));
+            QVERIFY(thread->wait(tessel::test::mustComeMs));
             delete thread;
         }
         RKUpdate::flushLog();
@@ -90,7 +90,7 @@ private slots:
         QThread *worker =
             QThread::create([] { RKUpdate::status(QStringLiteral("checked 3:07pm · feed unreachable")); });
         worker->start();
-        QVERIFY(worker->wait(5000));
+        QVERIFY(worker->wait(tessel::test::mustComeMs));
         delete worker;
         QTRY_COMPARE(received, QStringLiteral("checked 3:07pm · feed unreachable"));
         QVERIFY(onMain);

@@ -47,7 +47,7 @@ private slots:
         });
         QThread *writer = QThread::create([] { RKUpdate::setFullyAutomatic(true); });
         writer->start();
-        QVERIFY(writer->wait(5000));
+        QVERIFY(writer->wait(tessel::test::mustComeMs));
         delete writer;
         QTRY_COMPARE(calls, 3);
         QVERIFY(allOnMain);

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] int starts() const { return int(test::readAll(m_record).count("started")); }
     bool waitForStarts(int count) const
     {
-        return QTest::qWaitFor([&] { return starts() >= count; }, 10000);
+        return QTest::qWaitFor([&] { return starts() >= count; }, tessel::test::mustComeMs);
     }
 
 private:
@@ -239,7 +239,7 @@ private slots:
         RKUpdate::setLiveWorkRetryInterval(3600);
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
         // The card offers the update already staged.
         const QUrl staged = stagedIn(world);
         QVERIFY(

@@ -116,7 +116,7 @@ private slots:
         RKUpdate::setTargetBundlePath(m_world->home() + QStringLiteral("/.local/opt/missing"));
         RKUpdatesSettingsView view(QStringLiteral("Tessel Calendar"));
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
         QCOMPARE(view.versionLine()->text(),
                  QStringLiteral("v%1 (%2)").arg(AppBundle::shortVersion(), AppBundle::buildNumber()));
         QVERIFY(view.versionLine()->isVisible());
@@ -136,7 +136,7 @@ private slots:
 
         RKUpdatesSettingsView view(QStringLiteral("Tessel Calendar"));
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
         QVERIFY2(view.statusLine()->text().startsWith(QStringLiteral("This build has no updater.")),
                  qPrintable(view.statusLine()->text()));
         QVERIFY(!view.checkButton()->isEnabled());

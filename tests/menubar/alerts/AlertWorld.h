@@ -111,7 +111,8 @@ struct AlertWorld
     // Waits until no pass waits for the microphone's reading; false when it never came.
     bool settleMicrophone()
     {
-        return QTest::qWaitFor([this] { return !controller->waitingForMicrophone(); }, 20000);
+        return QTest::qWaitFor([this] { return !controller->waitingForMicrophone(); },
+                               tessel::test::mustComeMs);
     }
     // Lets queued window-system events (activation) arrive.
     static void settle()

@@ -418,22 +418,22 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
                       std::nullopt);
 
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, tessel::test::mustComeMs));
     const DueAlert first = *controller->current();
     QVERIFY(first.share.startsWith(QStringLiteral("tc1:")));
     controller->snooze(first, double(world.now.toMSecsSinceEpoch()) + 60000);
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, tessel::test::mustComeMs));
     const DueAlert second = *controller->current();
     controller->openEvent(second);
     QVERIFY(handledOutbox().isEmpty());
 
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, tessel::test::mustComeMs));
     const DueAlert third = *controller->current();
     controller->join(third);
     QCOMPARE(handledOutbox(), QStringList{third.share});
-    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "POST") >= 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "POST") >= 1; }, tessel::test::mustComeMs));
     test::RecordedRequest post;
     for (const auto &request : world.web.requestsTo(handledPath))
         if (request.method == "POST") post = request;
@@ -442,7 +442,7 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
 
     world.now = world.now.addSecs(61);
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, tessel::test::mustComeMs));
     QCOMPARE(controller->current()->key, first.key);
     controller->dismiss(first);
     QCOMPARE(handledOutbox(), (QStringList{third.share, first.share}));
@@ -471,7 +471,7 @@ void tst_AlertActions::pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue()
     AlertController::setMacOn(true);
     world.feed.ingest({AlertWorld::call(QStringLiteral("m1"), 1)}, std::nullopt);
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 1; }, tessel::test::mustComeMs));
     for (int i = 0; i < 15; ++i) {
         world.now = world.now.addSecs(1);
         controller->tick(world.now);
@@ -480,7 +480,7 @@ void tst_AlertActions::pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue()
     QCOMPARE(requestsOf(world.web, "GET"), 1);
     world.now = world.now.addMSecs(1);
     controller->tick(world.now);
-    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 2; }, tessel::test::mustComeMs));
 }
 
 void tst_AlertActions::mergeHandledRemovesAtOnce()

@@ -213,7 +213,7 @@ void tst_AlertCardView::eachButtonCallsOnlyItsAction()
     act.dismiss = [&] { calls << QStringLiteral("dismiss"); };
     AlertCardView view(fullModel(), act, true);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
 
     const auto chips = view.findChildren<ChipStyle *>();
     QStringList chipTexts;
@@ -263,7 +263,7 @@ void tst_AlertCardView::reduceMotionStopsTheRing()
     AlertCardView still(fullModel(), AlertActions(), true);
     still.setReduceMotion(true);
     still.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&still));
+    QVERIFY(QTest::qWaitForWindowExposed(&still, tessel::test::mustComeMs));
     QVERIFY(!still.pulsing());
     const QImage a = still.grab().toImage();
     QTest::qWait(300);
@@ -272,7 +272,7 @@ void tst_AlertCardView::reduceMotionStopsTheRing()
     AlertCardView moving(fullModel(), AlertActions(), true);
     moving.setReduceMotion(false);
     moving.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&moving));
+    QVERIFY(QTest::qWaitForWindowExposed(&moving, tessel::test::mustComeMs));
     QVERIFY(moving.pulsing());
     moving.setReduceMotion(true);
     QVERIFY(!moving.pulsing());
@@ -292,7 +292,7 @@ void tst_AlertCardView::takesEveryNewModel()
     view.setModel(m);
     QCOMPARE(view.shown().swatch.rgb(), QColor(Qt::red).rgb());
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
     auto *chip = view.findChildren<ChipStyle *>().first();
     QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
     QCOMPARE(calls, QStringList{"1234"});

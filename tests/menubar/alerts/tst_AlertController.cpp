@@ -144,7 +144,7 @@ void tst_AlertController::tickNeverWaitsForTheMicrophone()
     std::atomic<bool> finished{false};
     AlertWorld world;
     world.controller->setMicrophoneProbe([&release, &finished] {
-        const bool released = release.tryAcquire(1, 20000);
+        const bool released = release.tryAcquire(1, tessel::test::mustComeMs);
         finished = true;
         return !released; // a reading let go reads as a silent microphone
     });
@@ -185,17 +185,20 @@ void tst_AlertController::quietOnCallReadsOnlyTheDefaultInput()
     // Another program records from the second input: no call on the default one, the alert is full.
     {
         test::Recorder other(QStringLiteral("mic2"));
-        QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); },
+                                tessel::test::mustComeMs));
         world.tick();
         QCOMPARE(world.controller->panelCount(), 1);
         QVERIFY(!world.controller->banner());
         world.controller->hideAll();
     }
-    QVERIFY(QTest::qWaitFor([] { return test::SoundServer::captureStreams().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return test::SoundServer::captureStreams().isEmpty(); },
+                            tessel::test::mustComeMs));
 
     // Recording from the default input quiets it into the banner.
     test::Recorder call(QStringLiteral("mic"));
-    QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !test::SoundServer::captureStreams().isEmpty(); },
+                            tessel::test::mustComeMs));
     QTRY_VERIFY_WITH_TIMEOUT((world.tick(), world.controller->banner() != nullptr), 20000);
     QCOMPARE(world.controller->panelCount(), 0);
     QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
@@ -655,7 +658,7 @@ bool runToNextPass(AlertWorld &world)
     world.now = world.controller->nextPass();
     const int before = world.controller->ticks();
     world.controller->findChild<BootTimer *>()->start(0);
-    return QTest::qWaitFor([&] { return world.controller->ticks() > before; }, 20000) &&
+    return QTest::qWaitFor([&] { return world.controller->ticks() > before; }, tessel::test::mustComeMs) &&
            world.settleMicrophone();
 }
 } // namespace

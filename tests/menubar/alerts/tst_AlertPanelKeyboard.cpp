@@ -46,7 +46,7 @@ void tst_AlertPanelKeyboard::takingTheKeyboardAsksTheDoor()
     });
     std::unique_ptr<AlertPanel> panel(AlertPanel::make(QRect(100, 100, 400, 200), banner, card));
     panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get(), tessel::test::mustComeMs));
     panel->makeKey();
     QCOMPARE(doors.size(), asked);
     for (Activation::Door door : doors)

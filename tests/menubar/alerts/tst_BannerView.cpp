@@ -111,7 +111,7 @@ void tst_BannerView::buttonsCallOnlyTheirAction()
     BannerView banner(QStringLiteral("Standup"), QStringLiteral("in 2:30"), QStringLiteral("Join Zoom"),
                       log.actions());
     banner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    QVERIFY(QTest::qWaitForWindowExposed(&banner, tessel::test::mustComeMs));
     for (QWidget *b : banner.findChildren<QAbstractButton *>())
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     QCOMPARE(banner.findChildren<QAbstractButton *>().size(), 2);
@@ -138,7 +138,7 @@ void tst_BannerView::pressShrinksAndDarkens()
     look.minFrame = QSizeF(300, 20); // wide, so the shrink moves the edge by several pixels
     PressStyle button(QStringLiteral("Join Zoom"), look);
     button.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QVERIFY(QTest::qWaitForWindowExposed(&button, tessel::test::mustComeMs));
     const QImage restImage = button.grab().toImage();
     const QColor rest = restImage.pixelColor(button.width() / 2 + 20, button.height() / 2 - 6);
     QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
@@ -159,7 +159,7 @@ void tst_BannerView::chipLooksTheSameOnHover()
 {
     ChipStyle chip(QStringLiteral("5 min"));
     chip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&chip));
+    QVERIFY(QTest::qWaitForWindowExposed(&chip, tessel::test::mustComeMs));
     QCOMPARE(chip.sizeHint().height(), 44);
     QCOMPARE(chip.fillOpacity(), 0.09);
     const QImage rest = chip.grab().toImage();

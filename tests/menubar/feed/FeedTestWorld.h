@@ -167,7 +167,7 @@ public:
     }
 
     // Runs one cycle to its end.
-    bool cycle(int timeoutMs = 8000)
+    bool cycle(int timeoutMs = tessel::test::mustComeMs)
     {
         QSignalSpy finished(&feed, &menubar::CalendarFeed::cycleFinished);
         feed.refresh();

@@ -48,7 +48,7 @@ void gui_FeedKeyringPrompt::launchReadsWaitForTheKeyringToOpen()
                              QString::fromLatin1(menubar::SessionVault::account), std::nullopt};
     QVERIFY(Keychain::add(vault, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
     keyring.send("lock");
-    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), 10000).isEmpty());
+    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
 
     test::FakeServer hub;
     test::FakeServer web;
@@ -65,7 +65,7 @@ void gui_FeedKeyringPrompt::launchReadsWaitForTheKeyringToOpen()
         return false;
     };
     QVERIFY(QTest::qWaitFor(pulledWithTheKeptSession, personTakesMs + 30000));
-    QVERIFY(!keyring.takeLine(QStringLiteral("approved "), 5000).isEmpty());
+    QVERIFY(!keyring.takeLine(QStringLiteral("approved "), tessel::test::mustComeMs).isEmpty());
     // The kept session served: no trade of the shared keyring was needed.
     QVERIFY(hub.requestsTo(QStringLiteral("/native/web-handoff")).isEmpty());
 }

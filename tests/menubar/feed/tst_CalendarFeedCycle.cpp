@@ -159,7 +159,7 @@ void tst_CalendarFeedCycle::goodCycleTradesSavesAndPulls()
     QCOMPARE(world.web.requestsTo(eventsPath).size(), 2);
     QVERIFY(QTest::qWaitFor(
         [&] { return !world.web.requestsTo(QStringLiteral("/api/calendar/alerts/handled")).isEmpty(); },
-        5000));
+        tessel::test::mustComeMs));
 }
 
 void tst_CalendarFeedCycle::slowKeychainNeverHoldsTheMainThread()
@@ -371,7 +371,7 @@ void tst_CalendarFeedCycle::triggersDuringACycleStartNothing()
     world.feed.pathReported(true);
     emit WakeWatcher::shared().didWake();
     world.feed.start(); // its own first cycle is dropped too; the timer and observers come up
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(tessel::test::mustComeMs));
     QTest::qWait(100);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(world.web.requestsTo(prefsPath).size(), 1);
@@ -383,7 +383,7 @@ void tst_CalendarFeedCycle::triggersDuringACycleStartNothing()
 
     // The next trigger after the end starts a new cycle.
     emit WakeWatcher::shared().didWake();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(tessel::test::mustComeMs));
     QCOMPARE(world.web.requestsTo(prefsPath).size(), 2);
     world.feed.pathReported(false);
     QTest::qWait(100);
@@ -526,7 +526,7 @@ void tst_CalendarFeedCycle::signInAnswers()
         QVERIFY(!world.feed.inflight());
     } else {
         // The old product session goes and a cycle trades the new account's keyring (none here).
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(tessel::test::mustComeMs));
         QCOMPARE(CalendarRecords::recorded().mid(0, 2), records);
         QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
     }
@@ -566,7 +566,7 @@ void tst_CalendarFeedCycle::signInDuringACycleStartsNoSecond()
     QVERIFY(world.web.waitForRequests(2));
     world.feed.signInWithKestrano();
     answer(QStringLiteral("acct"), std::nullopt);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(tessel::test::mustComeMs));
     QTest::qWait(100);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(world.web.requestsTo(prefsPath).size(), 1);

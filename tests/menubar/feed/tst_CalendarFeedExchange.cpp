@@ -31,7 +31,7 @@ CalendarFeed::Exchange tst_CalendarFeedExchange::trade()
 {
     std::optional<CalendarFeed::Exchange> outcome;
     CalendarFeed::exchangeKeyring([&](const CalendarFeed::Exchange &x) { outcome = x; });
-    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 8000))
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, tessel::test::mustComeMs))
         return CalendarFeed::Exchange::transient(QStringLiteral("test: no answer"));
     return *outcome;
 }

@@ -43,7 +43,7 @@ void tst_CalendarFeedIngest::windowEnds_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<int>("hour");
     QTest::addColumn<QDateTime>("end"); // local wall time of the end
-    for (const QByteArray zone : {QByteArray("Europe/Berlin"), QByteArray("UTC")}) {
+    for (const QByteArray &zone : {QByteArray("Europe/Berlin"), QByteArray("UTC")}) {
         QTest::addRow("%s at 10:00 ends with tomorrow", zone.constData())
             << zone << 10 << QDateTime(QDate(2025, 3, 16), QTime(0, 0));
         QTest::addRow("%s at 20:00 ends 30 hours later", zone.constData())
@@ -82,7 +82,7 @@ void tst_CalendarFeedIngest::parseDate_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QDateTime>("expected"); // invalid: none
-    for (const QByteArray zone : {QByteArray("Europe/Berlin"), QByteArray("UTC")}) {
+    for (const QByteArray &zone : {QByteArray("Europe/Berlin"), QByteArray("UTC")}) {
         const char *z = zone.constData();
         test::setTimeZone(zone);
         QTest::addRow("%s day is local midnight", z)

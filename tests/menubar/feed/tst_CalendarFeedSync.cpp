@@ -71,7 +71,8 @@ void tst_CalendarFeedSync::saveOverlaysAtOnceAndPostsTheWhole()
     world.feed.saveAlertPrefs({{QStringLiteral("snooze"), 10}});
     QCOMPARE(world.feed.alertPrefs().value(QStringLiteral("snooze")).toInt(), 10);
     QCOMPARE(world.feed.alertPrefs().value(QStringLiteral("scope")).toString(), QStringLiteral("smart"));
-    QVERIFY(QTest::qWaitFor([&] { return !posts(world.web, prefsPath).isEmpty(); }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !posts(world.web, prefsPath).isEmpty(); }, tessel::test::mustComeMs));
     const auto sent = posts(world.web, prefsPath).first();
     QCOMPARE(sent.headers.value("authorization"), QByteArray("Bearer sess-1"));
     QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
@@ -83,7 +84,7 @@ void tst_CalendarFeedSync::saveOverlaysAtOnceAndPostsTheWhole()
                                                          {QStringLiteral("snooze"), 10},
                                                          {QStringLiteral("chime"), true}}}}));
     // The server's view after the save replaces the dictionary.
-    QVERIFY(QTest::qWaitFor([&] { return world.feed.alertPrefs().size() == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return world.feed.alertPrefs().size() == 2; }, tessel::test::mustComeMs));
     QCOMPARE(world.feed.alertPrefs().value(QStringLiteral("lead")).toInt(), 1);
 }
 
@@ -95,7 +96,8 @@ void tst_CalendarFeedSync::saveSendsWholeLists()
     world.feed.saveAlertPrefs({{QStringLiteral("calendarsOff"), QVariantList{QStringLiteral("c1")}}});
     world.feed.saveAlertPrefs(
         {{QStringLiteral("calendarsOff"), QVariantList{QStringLiteral("c1"), QStringLiteral("c2")}}});
-    QVERIFY(QTest::qWaitFor([&] { return posts(world.web, prefsPath).size() == 2; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return posts(world.web, prefsPath).size() == 2; }, tessel::test::mustComeMs));
     const QJsonObject alerts = QJsonDocument::fromJson(posts(world.web, prefsPath).last().body)
                                    .object()
                                    .value(QStringLiteral("alerts"))
@@ -111,13 +113,15 @@ void tst_CalendarFeedSync::failedSaveKeepsTheLocalChange()
     signInWithSettings(world);
     world.web.on("POST", prefsPath, FakeReply::json(R"({"error":"x"})", 500));
     world.feed.saveAlertPrefs({{QStringLiteral("chime"), false}});
-    QVERIFY(QTest::qWaitFor([&] { return test::lastNote() == QStringLiteral("prefs save answered 500"); }));
+    QVERIFY(QTest::qWaitFor([&] { return test::lastNote() == QStringLiteral("prefs save answered 500"); },
+                            tessel::test::mustComeMs));
     QCOMPARE(world.feed.alertPrefs().value(QStringLiteral("chime")), QVariant(false));
 
     // A 401 to a save leaves the session to the next cycle.
     world.web.on("POST", prefsPath, FakeReply::json("{}", 401));
     world.feed.saveAlertPrefs({{QStringLiteral("chime"), true}});
-    QVERIFY(QTest::qWaitFor([&] { return test::lastNote() == QStringLiteral("prefs save answered 401"); }));
+    QVERIFY(QTest::qWaitFor([&] { return test::lastNote() == QStringLiteral("prefs save answered 401"); },
+                            tessel::test::mustComeMs));
     QVERIFY(SessionVault::load());
 }
 
@@ -183,14 +187,15 @@ void tst_CalendarFeedSync::flushOutcomes()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.web.on("POST", handledPath, FakeReply::json("{}", 500));
     world.feed.recordHandled(QStringLiteral("a"));
-    QVERIFY(QTest::qWaitFor([&] { return posts(world.web, handledPath).size() == 1; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return posts(world.web, handledPath).size() == 1; }, tessel::test::mustComeMs));
     QTest::qWait(50);
     QCOMPARE(handledOutbox(), QStringList{QStringLiteral("a")});
 
     // Queueing a key already queued changes nothing but still flushes, posting everything waiting.
     world.web.on("POST", handledPath, FakeReply::json("{}"));
     world.feed.recordHandled(QStringLiteral("a"));
-    QVERIFY(QTest::qWaitFor([&] { return handledOutbox().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return handledOutbox().isEmpty(); }, tessel::test::mustComeMs));
     QCOMPARE(posts(world.web, handledPath).size(), 2);
     const auto last = posts(world.web, handledPath).last();
     QCOMPARE(QJsonDocument::fromJson(last.body).object(),
@@ -213,7 +218,7 @@ void tst_CalendarFeedSync::keysQueuedMeanwhileSurvive()
     world.feed.flushHandled([&] { flushed = true; });
     QVERIFY(world.web.waitForRequests(1));
     world.feed.recordHandled(QStringLiteral("c"));
-    QVERIFY(QTest::qWaitFor([&] { return flushed; }));
+    QVERIFY(QTest::qWaitFor([&] { return flushed; }, tessel::test::mustComeMs));
     QCOMPARE(handledOutbox(), QStringList{QStringLiteral("c")});
     QCOMPARE(test::lastNote(), QStringLiteral("handled: sent 2"));
 }
@@ -231,7 +236,7 @@ void tst_CalendarFeedSync::pullSkipsNonNumbersAndMerges()
     const int ticks = AlertController::shared().ticks();
     bool done = false;
     world.feed.pullHandled([&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
 
     // This computer's own keys went first.
     QCOMPARE(world.web.requests().first().method, QByteArray("POST"));
@@ -252,7 +257,7 @@ void tst_CalendarFeedSync::pullSkipsNonNumbersAndMerges()
     world.web.on("GET", handledPath, FakeReply::json("{}", 401));
     done = false;
     world.feed.pullHandled([&] { done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }));
+    QVERIFY(QTest::qWaitFor([&] { return done; }, tessel::test::mustComeMs));
     QVERIFY(SessionVault::load());
     QCOMPARE(AlertController::shared().ticks(), ticks + 1);
 }
@@ -287,7 +292,8 @@ void tst_CalendarFeedSync::monthCache()
     auto ask = [&](const QDateTime &f, const QDateTime &t) {
         std::optional<std::optional<QList<DayEvent>>> answer;
         world.feed.monthEvents(f, t, [&](std::optional<QList<DayEvent>> events) { answer = events; });
-        QTest::qWaitFor([&] { return answer.has_value(); }, 5000);
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, tessel::test::mustComeMs))
+            QTest::qFail("the month's events never answered", __FILE__, __LINE__);
         return answer.value_or(std::nullopt);
     };
     const auto first = ask(from, to);
@@ -333,7 +339,7 @@ void tst_CalendarFeedSync::monthFailures()
         answered = true;
         QVERIFY(!events);
     });
-    QVERIFY(QTest::qWaitFor([&] { return answered; }));
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs));
     QCOMPARE(test::lastNote(), QStringLiteral("month read 401"));
     QVERIFY(SessionVault::load());
     QVERIFY(!world.feed.monthCache());

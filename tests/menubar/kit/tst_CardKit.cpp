@@ -122,7 +122,7 @@ void tst_CardKit::goldButtonWidensForLongTitles()
     // Pressing eases the face down to 97 percent and back.
     action.resize(action.sizeHint());
     action.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&action));
+    QVERIFY(QTest::qWaitForWindowExposed(&action, tessel::test::mustComeMs));
     QTest::mousePress(&action, Qt::LeftButton);
     QTRY_COMPARE(action.pressAmount(), 1.0);
     QTest::mouseRelease(&action, Qt::LeftButton);

@@ -138,7 +138,7 @@ private slots:
         SettingsRoot root(model);
         root.resize(760, 900);
         root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
         root.grab().save(m_shots->file(dark ? QStringLiteral("updates-tab-dark.png")
                                             : QStringLiteral("updates-tab-light.png")));
         const auto *rows = root.findChild<RKUpdatesSettingsView *>();

@@ -106,7 +106,7 @@ void gui_PanelPopup::reopensTheSameOnASmallScreen()
             return QGuiApplication::primaryScreen() &&
                    QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 1366, 768);
         },
-        5000));
+        tessel::test::mustComeMs));
     test::TempHome home;
     qputenv("TC_DEMO", "1");
     auto delegate = std::make_unique<AppDelegate>();
@@ -123,7 +123,7 @@ void gui_PanelPopup::reopensTheSameOnASmallScreen()
             if (!settled) QTest::qWait(300);
             return settled;
         },
-        10000));
+        tessel::test::mustComeMs));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(available.height() <= 768);
     QRect first;

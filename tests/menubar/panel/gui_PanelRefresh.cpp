@@ -142,7 +142,7 @@ void gui_PanelRefresh::pressHeldAcrossARefreshStillClicks()
     PanelView panel(world.feed, *state, [&closes] { ++closes; });
     panel.move(100, 100);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, tessel::test::mustComeMs));
     Stats::clearRecorded();
 
     const QPointer<QAbstractButton> button = refreshTarget(panel, which);

@@ -380,7 +380,7 @@ void tst_PanelCards::timelineJoinFitsItsBlock()
     TimelineCard card(at(2026, 12, 10), QString(), {}, events, now, [] {});
     card.resize(352, card.sizeHint().height());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, tessel::test::mustComeMs));
     QCOMPARE(card.joinButtons().size(), overlapping);
     for (int i = 0; i < overlapping; ++i) {
         const QRect block = card.blockButtons().at(i)->geometry();
@@ -426,7 +426,7 @@ void tst_PanelCards::timelineRowsReachTheLastBlock()
     TimelineCard card(at(2026, 12, 11), QString(), {}, events, now, [] {});
     card.resize(352, card.sizeHint().height());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, tessel::test::mustComeMs));
     QCOMPARE(card.hourRows(), rows);
     QCOMPARE(card.blockButtons().size(), 2);
     for (PanelButton *block : card.blockButtons())
@@ -469,7 +469,7 @@ void tst_PanelCards::timelineBackToBackTitlesStayApart()
     TimelineCard card(at(2026, 12, 10), QStringLiteral("TODAY · THU, DEC 10"), {}, events, now, [] {});
     card.resize(352, card.sizeHint().height());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, tessel::test::mustComeMs));
     const QList<PanelButton *> blocks = card.blockButtons();
     QCOMPARE(blocks.size(), starts.size());
     for (int i = 0; i < blocks.size(); ++i) {
@@ -530,7 +530,7 @@ void tst_PanelCards::focusRingInTheAccent()
     button->setGeometry(20, 20, 120, 40);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     // The middle of the left edge, one pixel in: the ring's 2-pixel line covers it while the button
     // has the focus, and only then.
     const auto edge = [button] { return QColor(button->grab().toImage().pixel(1, 20)).rgb(); };

@@ -104,7 +104,7 @@ void tst_PanelFocusRing::everyControlTabReachesShowsTheRing()
     view.setPicked(MonthGridModel::startOfDay(picked.startOfDay()));
     view.show();
     view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(QTest::qWaitForWindowActive(&view, tessel::test::mustComeMs));
     // Signed out, the alerts say nothing yet: the footer has no notice.
     QCOMPARE(view.footer()->showsNotice(), signedIn);
 

@@ -53,7 +53,8 @@ QString tst_LoginItemGate::resultAfterApply()
     const QString key = QString::fromLatin1(LoginDefault::resultKey);
     Defaults::standard().remove(key);
     LoginDefault::applyOnce();
-    (void)QTest::qWaitFor([&] { return Defaults::standard().contains(key); }, 5000);
+    if (!QTest::qWaitFor([&] { return Defaults::standard().contains(key); }, tessel::test::mustComeMs))
+        QTest::qFail("the login item's result was never kept", __FILE__, __LINE__);
     return Defaults::standard().stringOr(key, QString());
 }
 

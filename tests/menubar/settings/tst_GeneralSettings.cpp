@@ -485,7 +485,7 @@ void tst_GeneralSettings::keyboardStaysOnThePickerAfterAPick()
 {
     page();
     m_page->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get(), tessel::test::mustComeMs));
     Choice *start = choice("Start week on");
     start->setFocus();
     QTest::keyClick(start, Qt::Key_Space);

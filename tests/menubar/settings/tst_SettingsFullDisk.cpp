@@ -151,7 +151,8 @@ public:
         return true;
     }();
     const bool earlierNoticeGone =
-        settingsOnTheDisk && QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, 20000);
+        settingsOnTheDisk &&
+        QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, tessel::test::mustComeMs);
     calendar::ShellDelay::Timeline timeline;
     QStringList said;
 
@@ -234,7 +235,7 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     const NoticeListener listening(said);
     SettingsWindow::shared().show(SettingsTab::appearance);
     QWidget *window = SettingsWindow::shared().window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, tessel::test::mustComeMs));
     auto *toast = window->findChild<calendar::NoticeToast *>();
     QVERIFY(toast);
     QVERIFY(!toast->isVisible());
@@ -309,7 +310,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     delegate.showMainWindow();
     QWidget *calendarWindow = delegate.window();
     QVERIFY(calendarWindow);
-    QVERIFY(QTest::qWaitForWindowExposed(calendarWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(calendarWindow, tessel::test::mustComeMs));
     QTRY_VERIFY_WITH_TIMEOUT(calendarWindow->findChild<calendar::HomeView *>(), 20000);
     // Its launch done: the time it took is kept before any key is pressed.
     QTRY_VERIFY_WITH_TIMEOUT(defaults.contains(QLatin1String(calendar::LaunchClock::key)), 20000);
@@ -329,7 +330,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     // The person opens the Settings window from the calendar window's keys: the frame it keeps in the
     // settings could not be saved either, but it is no setting they changed, and nothing is said.
     calendarWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(calendarWindow));
+    QVERIFY(QTest::qWaitForWindowActive(calendarWindow, tessel::test::mustComeMs));
     QTest::keyClick(calendarWindow, Qt::Key_Comma, Qt::ControlModifier);
     QWidget *settingsWindow = SettingsWindow::shared().window();
     QVERIFY(settingsWindow && settingsWindow->isVisible());
@@ -337,7 +338,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     QVERIFY(!defaults.contains(QLatin1String(SettingsWindow::frameKey)));
     settingsWindow->move(settingsWindow->pos() + QPoint(16, 16));
     QVERIFY(defaults.contains(QLatin1String(SettingsWindow::frameKey)));
-    QVERIFY(QTest::qWaitForWindowExposed(settingsWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(settingsWindow, tessel::test::mustComeMs));
     QVERIFY(!defaults.sync());
     QCoreApplication::processEvents();
     QCOMPARE(said.size(), 1);
@@ -419,7 +420,7 @@ void tst_SettingsFullDisk::thePanelSaysSoAboveItsFooter()
     window.onViewResized = [&window, screenHeight] { window.resize(window.panelSize(screenHeight)); };
     window.resize(window.panelSize(screenHeight));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QCOMPARE(window.scrolls(), screenHeight < 4000);
     QScrollBar *bar = window.scrollArea()->verticalScrollBar();
     // On the small screen the person scrolls down to the footer.

@@ -50,16 +50,16 @@ void tst_SettingsNoticePlaces::thePanelAndTheSettingsWindowShowNoCalendarNotice(
     panel.setView(new PanelView(world.feed, *state, [] {}));
     panel.resize(panel.panelSize(4000));
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, tessel::test::mustComeMs));
     SettingsWindow::shared().show(SettingsTab::general);
     QWidget *settings = SettingsWindow::shared().window();
-    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QVERIFY(QTest::qWaitForWindowExposed(settings, tessel::test::mustComeMs));
     // Where the calendar window draws its notices: a toast of the shared notice.
     QWidget calendarWindow;
     calendarWindow.resize(800, 600);
     new calendar::NoticeToast(calendar::Notice::shared(), &calendarWindow);
     calendarWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&calendarWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&calendarWindow, tessel::test::mustComeMs));
 
     // An event moved in the calendar window, with its Undo.
     const QString moved = QStringLiteral("Moved “Review” to Friday");

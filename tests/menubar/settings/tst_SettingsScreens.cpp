@@ -130,7 +130,7 @@ void tst_SettingsScreens::everyTab()
     SettingsRoot root(model);
     root.resize(760, 900);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     QApplication::processEvents();
     checkLayout(root, tag);
     QVERIFY(root.grab().save(m_shots->file(QString(tag).replace(' ', '-') + ".png")));
@@ -167,7 +167,7 @@ void tst_SettingsScreens::generalVariants()
     SettingsRoot root(model);
     root.resize(760, 1200);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(root.grab().save(m_shots->file(QStringLiteral("general-") + QTest::currentDataTag() + ".png")));
     defaults.remove(QStringLiteral("grid.fitDay"));
@@ -196,7 +196,7 @@ void tst_SettingsScreens::weatherStates()
     SettingsRoot root(model);
     root.resize(760, 900);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(root.grab().save(m_shots->file(QStringLiteral("weather-") + QTest::currentDataTag() + ".png")));
     store.setApproximate(false);
@@ -229,7 +229,7 @@ void tst_SettingsScreens::appearanceVariants()
     SettingsRoot root(model);
     root.resize(760, 1500);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(
         root.grab().save(m_shots->file(QStringLiteral("appearance-") + QTest::currentDataTag() + ".png")));
@@ -265,7 +265,7 @@ void tst_SettingsScreens::calendarsVariants()
     SettingsRoot root(model);
     root.resize(760, 1900);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     checkLayout(root, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(root.grab().save(m_shots->file(QStringLiteral("calendars-") + QTest::currentDataTag() + ".png")));
     fill.setFixtureBehind(std::nullopt);
@@ -304,7 +304,7 @@ void tst_SettingsScreens::openPicker()
     SettingsRoot root(model);
     root.resize(760, 900);
     root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(QTest::qWaitForWindowExposed(&root, tessel::test::mustComeMs));
     QApplication::processEvents();
     Choice *choice = nullptr;
     for (Row *r : root.page()->findChildren<Row *>())

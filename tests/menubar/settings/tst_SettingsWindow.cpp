@@ -96,7 +96,7 @@ void tst_SettingsWindow::showRoot(int width, int height)
     m_root = std::make_unique<SettingsRoot>(*m_model);
     m_root->resize(width, height);
     m_root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_root.get(), tessel::test::mustComeMs));
 }
 
 void tst_SettingsWindow::firstShowIsGeneralThenRetitles()
@@ -177,7 +177,7 @@ void tst_SettingsWindow::ctrlDigitsSelectTabs()
 {
     showRoot();
     m_root->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_root.get(), tessel::test::mustComeMs));
     QList<SettingsTab> reached;
     for (int digit = 8; digit >= 1; --digit) {
         QTest::keyClick(m_root.get(), Qt::Key(Qt::Key_0 + digit), Qt::ControlModifier);
@@ -388,7 +388,7 @@ void tst_SettingsWindow::tabFromTheBarScrollsTheControlIntoView()
 {
     showRoot(760, 540);
     m_root->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_root.get(), tessel::test::mustComeMs));
     QScrollArea *scroller = m_root->scroller();
     QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
     // Walk backwards from the tab bar: the page's last control is far below.
@@ -410,7 +410,7 @@ void tst_SettingsWindow::tabChangeKeepsTheKeyboardOnTheBar()
 {
     showRoot();
     m_root->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_root.get(), tessel::test::mustComeMs));
     m_root->tabButton(SettingsTab::general)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), m_root->tabButton(SettingsTab::appearance));

@@ -62,19 +62,20 @@ bool gui_AppDelegate::startApp(const QStringList &args)
 qulonglong gui_AppDelegate::waitForTrayIcon()
 {
     qulonglong icon = 0;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             const auto windows = visibleWindows(m_app.processId());
             for (qulonglong w : windows)
                 if (geometry(w).height() <= 32) icon = w;
             return icon != 0;
         },
-        30000);
+        tessel::test::mustComeMs);
+    if (!shown) return 0;
     m_iconSeen.start();
     // The tray host has embedded the icon once it sits in the host's strip (x-session puts a 200 px
     // wide, 24 px high tray at the top right of the 1600 px screen) and stays there between two looks.
     QRect last;
-    QTest::qWaitFor(
+    const bool inTheStrip = QTest::qWaitFor(
         [&] {
             const QRect now = geometry(icon);
             const bool docked = now.top() >= 0 && now.bottom() < 24 && now.left() >= 1600 - 200;
@@ -82,7 +83,11 @@ qulonglong gui_AppDelegate::waitForTrayIcon()
             last = now;
             return settled;
         },
-        30000);
+        tessel::test::mustComeMs);
+    if (!inTheStrip) {
+        qWarning("the tray icon never settled in the tray's strip");
+        return 0;
+    }
     return icon;
 }
 

@@ -80,7 +80,7 @@ void gui_JoinNotice::joinWithNoBrowserOnAStatusNotifierHost()
     QVERIFY(QTest::qWaitForWindowExposed(join->window(), 60000));
     QTest::mouseClick(join, Qt::LeftButton);
 
-    QVERIFY(notifications.waitForCalls(1, 20000));
+    QVERIFY(notifications.waitForCalls(1));
     const test::NotifyCall call = notifications.calls().constFirst();
     QCOMPARE(call.summary, QString::fromLatin1(JoinOpener::joinFailedTitle));
     QVERIFY2(call.body.contains(QStringLiteral("It is on the clipboard")), qPrintable(call.body));

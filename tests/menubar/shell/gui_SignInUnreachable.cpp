@@ -70,7 +70,7 @@ void gui_SignInUnreachable::continueWithTheServiceUnreachable()
     QCOMPARE(signInButton()->text(), QStringLiteral("Continue with Kestrano"));
     QTest::mouseClick(signInButton(), Qt::LeftButton, {}, signInButton()->rect().center());
 
-    QVERIFY(notifications.waitForCalls(1, 20000));
+    QVERIFY(notifications.waitForCalls(1));
     const test::NotifyCall call = notifications.calls().constFirst();
     QCOMPARE(call.summary, QString::fromLatin1(AppDelegate::signInFailedTitle));
     QCOMPARE(call.body, QStringLiteral("The account service could not be reached."));

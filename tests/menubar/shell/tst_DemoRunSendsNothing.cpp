@@ -86,7 +86,8 @@ private slots:
             [] { return !CallLog::linesStartingWith(QStringLiteral("launch 22 ")).isEmpty(); }, 30000));
         // The feed shows the demo account and its events.
         QVERIFY(CalendarFeed::shared().demo());
-        QVERIFY(QTest::qWaitFor([] { return CalendarFeed::shared().signIn().signedIn(); }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return CalendarFeed::shared().signIn().signedIn(); },
+                                tessel::test::mustComeMs));
         QVERIFY(!CalendarFeed::shared().events().isEmpty());
         settle();
         QCOMPARE(sentPaths(), QStringList());
@@ -121,7 +122,7 @@ private slots:
         QVERIFY(window);
         calendar::HomeView *home = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (home = window->findChild<calendar::HomeView *>()) != nullptr; },
-                                20000));
+                                tessel::test::mustComeMs));
         const calendar::InviteStore &invites = home->state().invites();
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -129,7 +130,7 @@ private slots:
                 return kind != calendar::InviteStore::Status::idle &&
                        kind != calendar::InviteStore::Status::loading;
             },
-            20000));
+            tessel::test::mustComeMs));
         QCOMPARE(invites.status().kind, calendar::InviteStore::Status::signedOut);
         settle();
         QCOMPARE(sentPaths(), QStringList());
@@ -152,7 +153,7 @@ private:
             QVERIFY(test::waitUntilKeychainIdle());
             QNetworkReply *reply =
                 network.get(QNetworkRequest(QUrl(m_services.baseUrl() + QStringLiteral("/probe"))));
-            QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000));
+            QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, tessel::test::mustComeMs));
             reply->deleteLater();
         }
     }

@@ -106,7 +106,7 @@ void tst_LaunchKeyring::trayIconComesUpBeforeTheKeyringAnswers()
     QVERIFY(QTest::qWaitFor(
         [] { return !CallLog::linesStartingWith(QStringLiteral("launch 22 ")).isEmpty(); }, 30000));
     // Every step ran and the keyring reads are on their way, none answered.
-    QVERIFY(QTest::qWaitFor([&] { return held->waiting() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return held->waiting() > 0; }, tessel::test::mustComeMs));
     QTRY_VERIFY_WITH_TIMEOUT(delegate->statusItem(), 20000);
     QVERIFY(delegate->statusItem()->isVisible());
     QVERIFY(!delegate->statusItem()->icon().isNull());

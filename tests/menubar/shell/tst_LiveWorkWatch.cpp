@@ -99,7 +99,7 @@ private slots:
         QWidget window;
         window.resize(640, 480);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
         // The card as the developer preview shows it: the same window, no update staged.
         RKUpdateExperience::presentCard(QStringLiteral("1.4.3"), true);
         RKUpdateCardPanel *card = RKUpdateExperience::cardWindow();

@@ -135,7 +135,7 @@ void tst_PanelWindow::followsTheChosenAppearance()
     window.setView(newView(*state));
     window.resize(window.panelSize(2000));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     const QImage image = window.grab().toImage();
 
     const auto isDark = [](const QColor &c) { return c.lightness() < 100; };

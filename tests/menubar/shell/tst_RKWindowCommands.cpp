@@ -146,7 +146,7 @@ void tst_RKWindowCommands::ctrlWClosesAFramelessPanel()
     panel.resize(200, 120);
     panel.show();
     QApplication::setActiveWindow(&panel);
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, tessel::test::mustComeMs));
     QTest::keyClick(&panel, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!panel.isVisible());
 }
@@ -162,7 +162,7 @@ void tst_RKWindowCommands::ctrlWRejectsASheet()
     connect(&sheet, &QDialog::rejected, this, [&rejected] { ++rejected; });
     sheet.show();
     QApplication::setActiveWindow(&sheet);
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QVERIFY(QTest::qWaitForWindowActive(&sheet, tessel::test::mustComeMs));
     QTest::keyClick(&sheet, Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(rejected, 1);
     QVERIFY(!sheet.isVisible());
@@ -180,7 +180,7 @@ void tst_RKWindowCommands::ctrlWDismissesAModalAndCtrlQIsSwallowed()
     connect(&modal, &QDialog::rejected, this, [&rejected] { ++rejected; });
     modal.show();
     QApplication::setActiveWindow(&modal);
-    QVERIFY(QTest::qWaitForWindowActive(&modal));
+    QVERIFY(QTest::qWaitForWindowActive(&modal, tessel::test::mustComeMs));
     m_quits = 0;
     QTest::keyClick(&modal, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(m_quits, 0);
@@ -204,7 +204,7 @@ void tst_RKWindowCommands::otherModifiersPass()
     window.resize(200, 100);
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::KeyboardModifiers(modifiers));
     QVERIFY(!RKWindowCommands::handle(&press, &window));
     QTest::keyClick(&window, Qt::Key_W, Qt::KeyboardModifiers(modifiers));
@@ -217,7 +217,7 @@ void tst_RKWindowCommands::heldKeyActsOnce()
     first.resize(200, 100);
     first.show();
     QApplication::setActiveWindow(&first);
-    QVERIFY(QTest::qWaitForWindowActive(&first));
+    QVERIFY(QTest::qWaitForWindowActive(&first, tessel::test::mustComeMs));
     m_quits = 0;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(RKWindowCommands::handle(&press, &first));
@@ -235,7 +235,7 @@ void tst_RKWindowCommands::ctrlQWithoutQuitItemQuits()
     window.resize(200, 100);
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, tessel::test::mustComeMs));
     m_quits = 0;
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(m_quits, 1);
@@ -258,7 +258,7 @@ void tst_RKWindowCommands::menuItemTakesTheKey()
     main.resize(300, 200);
     main.show();
     QApplication::setActiveWindow(&main);
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(QTest::qWaitForWindowActive(&main, tessel::test::mustComeMs));
     m_quits = 0;
     QTest::keyClick(&main, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(itemQuits, 1);

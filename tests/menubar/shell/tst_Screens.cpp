@@ -142,7 +142,7 @@ void tst_Screens::mainWindow()
         QVERIFY(window.height() <= available.height());
     }
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
     QVERIFY(window.width() <= available.width() && window.height() <= available.height());
     const QImage big = shoot(&window, QStringLiteral("main-default"));
     QCOMPARE(big.size() / big.devicePixelRatio(), window.size());

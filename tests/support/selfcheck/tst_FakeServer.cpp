@@ -26,7 +26,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *reply = nam.post(request, QByteArray(R"({"hello":1})"));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(tessel::test::mustComeMs));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
         QCOMPARE(reply->readAll(), QByteArray(R"({"ok":true})"));
         QCOMPARE(server.requests().size(), 1);
@@ -49,7 +49,7 @@ private slots:
              {QStringLiteral("/s"), QStringLiteral("/s"), QStringLiteral("/s"), QStringLiteral("/nope")}) {
             QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(server.baseUrl() + path)));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            QVERIFY(done.wait(5000));
+            QVERIFY(done.wait(tessel::test::mustComeMs));
             statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             reply->deleteLater();
         }
@@ -68,7 +68,7 @@ private slots:
         clock.start();
         QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/slow"))));
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(tessel::test::mustComeMs));
         QVERIFY(clock.elapsed() >= 250);
         QCOMPARE(reply->readAll(), QByteArray("late"));
 
@@ -76,7 +76,7 @@ private slots:
         never.setTransferTimeout(400);
         QNetworkReply *held = nam.get(never);
         QSignalSpy heldDone(held, &QNetworkReply::finished);
-        QVERIFY(heldDone.wait(5000));
+        QVERIFY(heldDone.wait(tessel::test::mustComeMs));
         QCOMPARE(held->error(), QNetworkReply::OperationCanceledError);
         QVERIFY(server.waitForRequests(2));
     }
