@@ -1,6 +1,7 @@
 #include "kits/account/KestranoHubClient.h"
 
 #include "kits/account/KestranoConfiguration.h"
+#include "platform/WebCall.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -13,8 +14,10 @@ namespace tessel {
 namespace {
 QNetworkAccessManager &proNetwork()
 {
-    // Created and used on the main thread only.
-    static QNetworkAccessManager *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Created and used on the main thread only, and kept for the process's life: a manager taken down
+    // with the application object stops its network thread after the application is gone, and that
+    // thread's last events then crash the exit.
+    static QNetworkAccessManager *manager = WebCall::makeManager();
     return *manager;
 }
 

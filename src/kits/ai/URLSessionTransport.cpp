@@ -3,7 +3,6 @@
 #include "platform/BoundedBody.h"
 #include "platform/WebCall.h"
 
-#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -58,7 +57,9 @@ QNetworkAccessManager *URLSessionTransport::session() const
 {
     if (m_session) return m_session;
     QPointer<QNetworkAccessManager> &shared = sharedAiSession();
-    if (!shared) shared = WebCall::makeManager(QCoreApplication::instance());
+    // Kept for the process's life, never taken down with the application object (whose end would
+    // stop the manager's network thread after the application is gone).
+    if (!shared) shared = WebCall::makeManager();
     return shared;
 }
 

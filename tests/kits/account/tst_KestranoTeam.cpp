@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -53,6 +54,14 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         m_deadHub = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
+    }
+
+    // The hub's calls went through a network manager; none may belong to the application object,
+    // whose end would stop the manager's network thread after the application is gone (a crash at exit).
+    void cleanupTestCase()
+    {
+        QVERIFY(m_server.requests().size() > 0);
+        QVERIFY(QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().isEmpty());
     }
 
     void init()
