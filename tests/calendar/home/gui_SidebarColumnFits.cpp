@@ -205,6 +205,25 @@ test::ShotFolder fitsShots()
                                 .remove(QLatin1Char(','))
                                 .replace(QLatin1Char(' '), QLatin1Char('-')));
 }
+
+// A case's pictures and its window on that screen over the look-alike pairs, with two quick-entry
+// templates.
+struct FitsScene
+{
+    explicit FitsScene(QSize screen) : w(store(world), screen) {}
+
+    const test::ShotFolder shots = fitsShots();
+    HomeWorld world;
+    DupeWindow w;
+
+private:
+    static CalendarStore &store(HomeWorld &world)
+    {
+        writeDupes(world);
+        fitsTemplates();
+        return world.makeStore();
+    }
+};
 } // namespace
 
 // The sidebar's column in calendar windows as large as screens of the sizes people have leave them,
@@ -267,11 +286,8 @@ void gui_SidebarColumnFits::miniMonthShowsWhole()
     QFETCH(bool, open);
     QFETCH(int, months);
     if (fitsHandedOn(scale)) return;
-    const test::ShotFolder shots = fitsShots();
-    HomeWorld world;
-    writeDupes(world);
-    fitsTemplates();
-    DupeWindow w(world.makeStore(), screen);
+    FitsScene scene(screen);
+    auto &[shots, world, w] = scene;
     QVERIFY(w.ready());
     if (w.window.width() < HomeLayout::wideWidth) {
         QTRY_COMPARE(w.home->shownLayout(), HomeLayout::Kind::portrait);
@@ -335,11 +351,8 @@ void gui_SidebarColumnFits::tabBringsEachControlIntoView()
     QFETCH(double, scale);
     QFETCH(QSize, screen);
     if (fitsHandedOn(scale)) return;
-    const test::ShotFolder shots = fitsShots();
-    HomeWorld world;
-    writeDupes(world);
-    fitsTemplates();
-    DupeWindow w(world.makeStore(), screen);
+    FitsScene scene(screen);
+    auto &[shots, world, w] = scene;
     QVERIFY(w.ready());
     QTRY_VERIFY(w.sidebar());
     WideSidebar &side = *w.sidebar();
