@@ -54,6 +54,19 @@ QWidget *sidebarSlot(QWidget *parent, const QMargins &margins)
     layout->setSpacing(0);
     return slot;
 }
+
+// A view that scrolls up and down only, on the column's own colour, taking no keyboard stop of its own.
+QScrollArea *sidebarScroll(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    return scroll;
+}
 } // namespace
 
 WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const HomeCalendar &cal,
@@ -69,13 +82,7 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     // The sections above the bottom bar stand in a view of their own that scrolls only when the column
     // is shorter than they are with the up-next list and the duplicates card given way to their least:
     // each section keeps its own height (the mini month's fixed grid among them), and none is cut.
-    m_body = new QScrollArea(this);
-    m_body->setFrameShape(QFrame::NoFrame);
-    m_body->setWidgetResizable(true);
-    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_body->viewport()->setAutoFillBackground(false);
-    m_body->setFocusPolicy(Qt::NoFocus);
+    m_body = sidebarScroll(this);
     auto *sections = new QWidget;
     auto *stack = new SectionColumn(sections);
     m_body->setWidget(sections);
@@ -131,15 +138,9 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     m_duplicates->installEventFilter(this);
     tourAnchor(m_duplicates, QStringLiteral("duplicates"));
 
-    m_scroll = new QScrollArea(m_shared);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
     // The rows take the keyboard, not the view around them; the view follows the row Tab comes to,
     // from within the list or from outside it.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = sidebarScroll(m_shared);
     m_upNext = new UpNextList([this](const Occurrence &occurrence) {
         if (m_actions.onOpen) m_actions.onOpen(occurrence);
     });
