@@ -3,6 +3,7 @@
 #include "menubar/clock/TrayStatusButton.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/AppBundle.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -320,6 +321,8 @@ void gui_ClockHandoff::modeChangesPostOnce()
 
 void gui_ClockHandoff::brimwellAnnouncementsRedraw()
 {
+    // The clock stands still: a minute turning over while the test waits would redraw the face too.
+    const Clock::Override still(QDateTime(QDate(2026, 3, 10), QTime(9, 41, 30), Qt::UTC));
     MenuBarClock clock;
     test::RecordingStatusButton button;
     clock.attach(&button);
