@@ -34,14 +34,18 @@ Guarded<std::shared_ptr<KeychainBackend>> &keychainBackendSlot()
 #ifdef TESSEL_HAVE_KEYCHAIN
 
 constexpr int keychainBudgetMs = Keychain::budgetMs;
+// A worker's question that the service leaves unanswered ends at the budget, and the worker goes on
+// without it; the caller waits this much longer than the budget, so that the worker's own ending, not
+// the caller's, decides what comes of it.
+constexpr int keychainCallerWaitMs = keychainBudgetMs + 2000;
 constexpr int keychainNotAvailable = -25291; // errSecNotAvailable
 
 // QtKeychain over the Secret Service. Its jobs are asynchronous and need an event loop, so they all run
-// on one worker thread; the caller blocks for at most the time budget. Before each job the worker makes
-// sure the job meets no prompt of its own (`SecretUnlock`): a prompt the service needs is shown from
-// there, and while it is open the caller waits for the person's answer instead of the budget, unless
-// the caller is the GUI thread, which keeps its bound. The service has no access groups: items are found
-// by service and account, and reads give no group.
+// on one worker thread; the caller blocks for at most the time budget after each question the worker
+// sends. Before each job the worker makes sure the job meets no prompt of its own (`SecretUnlock`): a
+// prompt the service needs is shown from there, and while it is open the caller waits for the person's
+// answer instead of the budget, unless the caller is the GUI thread, which keeps its bound. The service has
+// no access groups: items are found by service and account, and reads give no group.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
@@ -51,13 +55,18 @@ public:
     {
         const Outcome out = run(Op::Read, item, {});
         if (out.error == QKeychain::NoError && !out.data.isEmpty()) return {Keychain::success, out.data, {}};
-        // Not found, locked, refused or silent: the item reads as absent.
+        // A keyring the person left locked holds what it holds: the item is there, out of reach.
+        if (out.error == QKeychain::AccessDeniedByUser) return {Keychain::interactionNotAllowed, {}, {}};
+        // Not found, refused or silent: the item reads as absent.
         return {Keychain::itemNotFound, {}, {}};
     }
 
     KeychainResult add(const KeychainItem &item, const QByteArray &data, const QString &label) override
     {
-        if (read(item).ok()) return {Keychain::duplicateItem, {}, {}};
+        const KeychainResult existing = read(item);
+        if (existing.ok()) return {Keychain::duplicateItem, {}, {}};
+        // An item that may be in the locked keyring is not written beside it.
+        if (existing.status == Keychain::interactionNotAllowed) return {existing.status, {}, {}};
         const Outcome out = run(Op::Write, item, data);
         // The item is written; its label is only how a keyring manager lists it, so a label the service
         // does not take leaves the write as done.
@@ -68,14 +77,17 @@ public:
 
     int update(const KeychainItem &item, const QByteArray &data) override
     {
-        if (!read(item).ok()) return Keychain::itemNotFound;
+        const int found = read(item).status;
+        if (found != Keychain::success) return found;
         return statusOf(run(Op::Write, item, data).error);
     }
 
     int remove(const KeychainItem &item) override
     {
-        // The service answers a delete of nothing as done; the keychain's answer is "not found".
-        if (!read(item).ok()) return Keychain::itemNotFound;
+        // The service answers a delete of nothing as done; the keychain's answer is "not found". An item in
+        // the locked keyring stays.
+        const int found = read(item).status;
+        if (found != Keychain::success) return found;
         const Outcome out = run(Op::Delete, item, {});
         if (out.error == QKeychain::EntryNotFound) return Keychain::itemNotFound;
         return statusOf(out.error);
@@ -97,14 +109,24 @@ private:
         QMutex mutex;
         QWaitCondition changed;
         bool finished = false;
-        // When the caller stops waiting; forever while a prompt is open.
-        QDeadlineTimer deadline{keychainBudgetMs};
+        // When the caller stops waiting: a budget from the last question to the service; forever while a
+        // prompt is open.
+        QDeadlineTimer deadline{keychainCallerWaitMs};
+        bool open = false;
         Outcome outcome;
 
-        void prompting(bool open)
+        void asking()
         {
             QMutexLocker lock(&mutex);
-            deadline = open ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(keychainBudgetMs);
+            if (open) return;
+            deadline = QDeadlineTimer(keychainCallerWaitMs);
+            changed.wakeAll();
+        }
+        void prompting(bool nowOpen)
+        {
+            QMutexLocker lock(&mutex);
+            open = nowOpen;
+            deadline = open ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(keychainCallerWaitMs);
             changed.wakeAll();
         }
         void finish(Outcome answer)
@@ -149,6 +171,7 @@ private:
         auto pending = std::make_shared<Pending>();
         QMetaObject::invokeMethod(keychainWorker(), [pending, op, item, data] {
             SecretUnlock::Hooks hooks;
+            hooks.asking = [pending] { pending->asking(); };
             hooks.prompting = [pending](bool open) { pending->prompting(open); };
             hooks.done = [pending, op, item, data](SecretUnlock::Outcome outcome) {
                 switch (outcome) {
@@ -189,6 +212,8 @@ private:
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(item.account);
+        // The job's own questions to the service have a budget of their own.
+        pending->asking();
         QObject::connect(job, &QKeychain::Job::finished, job, [pending, op](QKeychain::Job *finished) {
             Outcome outcome{finished->error(), {}};
             if (op == Op::Read && finished->error() == QKeychain::NoError)
@@ -288,6 +313,12 @@ int Keychain::update(const KeychainItem &item, const QByteArray &data)
 int Keychain::remove(const KeychainItem &item)
 {
     return keychainBackendFor("remove", item)->remove(item);
+}
+
+bool Keychain::memoryOnly()
+{
+    return keychainBackendSlot().with(
+        [](std::shared_ptr<KeychainBackend> &slot) { return slot && !slot->persistent(); });
 }
 
 bool Keychain::mayBlock()

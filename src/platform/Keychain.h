@@ -51,9 +51,12 @@ public:
 // Every call is synchronous and safe from any thread; the Secret Service backend does its work on
 // one worker thread with a time budget while the caller waits (no nested event loop). When the service
 // must ask the person first (a keyring to unlock or to create), the call shows the service's prompt and
-// waits for the answer, however long it takes; a dismissed prompt fails the call, and so does a service
-// that refuses the prompt or leaves the bus. Only the GUI thread never waits past the budget. The GUI thread
-// never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer
+// waits for the answer, however long it takes; a dismissed prompt fails the call (a read answers
+// `interactionNotAllowed`: the item may be there, out of reach), and so does a service that refuses the
+// prompt or leaves the bus. Once the person dismissed a prompt, no call shows another until they ask
+// for the keyring again (`KeychainPrompts::askAgain`): each fails at once as the dismissed one did, and
+// none writes or removes beside an item it cannot see. Only the GUI thread never waits past the budget. The
+// GUI thread never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer
 // back as a queued call. A blocking call made on the GUI thread anyway is a fault: it is counted,
 // logged once, and asserted in debug builds.
 namespace Keychain {
@@ -61,8 +64,9 @@ inline constexpr int success = 0;
 inline constexpr int itemNotFound = -25300;          // errSecItemNotFound
 inline constexpr int duplicateItem = -25299;         // errSecDuplicateItem
 inline constexpr int interactionNotAllowed = -25308; // errSecInteractionNotAllowed
-// How long one call may wait for the secret service before it reads as absent. The time a prompt of the
-// service is on screen does not count: the budget starts again once the person answered.
+// How long a call may wait for each of its questions to the secret service before it reads as absent:
+// the budget starts again with each question. The time a prompt of the service is on screen does not
+// count: the budget starts again once the person answered.
 inline constexpr int budgetMs = 5000;
 
 KeychainResult read(const KeychainItem &item);
@@ -72,6 +76,9 @@ int remove(const KeychainItem &item);
 [[nodiscard]] bool persistent();
 [[nodiscard]] QString backendName();
 
+// True once the store in use is known to be the in-memory one, which forgets with the process (no
+// secret service runs). Never waits: false before the first call picked the store.
+[[nodiscard]] bool memoryOnly();
 // True unless the store in use is known to answer at once (the in-memory one); before the first call
 // picks the store it is not known, so true. Never waits itself.
 [[nodiscard]] bool mayBlock();

@@ -1,5 +1,7 @@
 #include "platform/SecretUnlock.h"
 
+#include "platform/KeychainPrompts.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -31,10 +33,25 @@ QList<QDBusObjectPath> secretUnlockPaths(const QVariant &value)
 {
     return qdbus_cast<QList<QDBusObjectPath>>(value);
 }
+
+// The jobs' unlocks, one at a time, so that the person meets one prompt however many jobs find the
+// keyring locked. On the keychain's worker thread only.
+struct SecretUnlockTurns
+{
+    SecretUnlock *running = nullptr;
+    bool open = false;
+    QList<SecretUnlock *> waiting;
+};
+SecretUnlockTurns &secretUnlockTurns()
+{
+    static SecretUnlockTurns turns;
+    return turns;
+}
 } // namespace
 
-SecretUnlock::SecretUnlock(int callTimeoutMs, Hooks hooks)
-    : m_callTimeoutMs(callTimeoutMs), m_hooks(std::move(hooks))
+SecretUnlock::SecretUnlock(Need need, QString service, QString account, int callTimeoutMs, Hooks hooks)
+    : m_need(need), m_service(std::move(service)), m_account(std::move(account)),
+      m_callTimeoutMs(callTimeoutMs), m_hooks(std::move(hooks))
 {
 }
 
@@ -43,11 +60,30 @@ void SecretUnlock::start(Need need, const QString &service, const QString &accou
 {
     static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(attributesType);
-    auto *unlock = new SecretUnlock(callTimeoutMs, std::move(hooks));
-    if (need == Need::items)
-        unlock->searchItems(service, account);
+    auto *unlock = new SecretUnlock(need, service, account, callTimeoutMs, std::move(hooks));
+    SecretUnlockTurns &turns = secretUnlockTurns();
+    if (turns.running) {
+        turns.waiting.append(unlock);
+        if (turns.open) unlock->waitingBehind(true);
+        return;
+    }
+    turns.running = unlock;
+    unlock->begin();
+}
+
+void SecretUnlock::begin()
+{
+    if (m_need == Need::items)
+        searchItems();
     else
-        unlock->readDefaultAlias();
+        readDefaultAlias();
+}
+
+void SecretUnlock::waitingBehind(bool open)
+{
+    if (m_behindOpen == open) return;
+    m_behindOpen = open;
+    if (m_hooks.prompting) m_hooks.prompting(open);
 }
 
 void SecretUnlock::ask(const QString &path, const QString &interface, const QString &method,
@@ -56,6 +92,10 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
 {
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, path, interface, method);
     call.setArguments(arguments);
+    // Each question has a budget of its own, for this job and for those waiting their turn behind it.
+    if (m_hooks.asking) m_hooks.asking();
+    for (SecretUnlock *waiting : std::as_const(secretUnlockTurns().waiting))
+        if (waiting->m_hooks.asking) waiting->m_hooks.asking();
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -70,10 +110,10 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
             });
 }
 
-void SecretUnlock::searchItems(const QString &service, const QString &account)
+void SecretUnlock::searchItems()
 {
     ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("SearchItems"),
-        {QVariant::fromValue(secretUnlockAttributes(service, account))},
+        {QVariant::fromValue(secretUnlockAttributes(m_service, m_account))},
         [this](const QList<QVariant> &reply) {
             if (reply.size() < 2) return finish(Outcome::goOn);
             const QList<QDBusObjectPath> locked = secretUnlockPaths(reply.at(1));
@@ -136,6 +176,8 @@ void SecretUnlock::promptOrGoOn(const QDBusObjectPath &prompt)
 
 void SecretUnlock::show(const QString &prompt)
 {
+    // The person dismissed the last prompt: they are not asked again until they ask themselves.
+    if (!KeychainPrompts::mayAsk()) return finish(Outcome::dismissed);
     m_prompt = prompt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Listen before asking, so that an answer given at once is not missed; and watch the service, whose
@@ -160,6 +202,11 @@ void SecretUnlock::show(const QString &prompt)
         if (answered->reply().type() != QDBusMessage::ReplyMessage) return finish(Outcome::refused);
         m_open = true;
         if (m_hooks.prompting) m_hooks.prompting(true);
+        SecretUnlockTurns &turns = secretUnlockTurns();
+        turns.open = true;
+        KeychainPrompts::noteOpen(true);
+        for (SecretUnlock *waiting : std::as_const(turns.waiting))
+            waiting->waitingBehind(true);
     });
 }
 
@@ -169,6 +216,7 @@ void SecretUnlock::completed(bool dismissed, const QDBusVariant &result)
     if (m_finished) return;
     if (m_open && m_hooks.prompting) m_hooks.prompting(false);
     m_open = false;
+    if (dismissed) KeychainPrompts::noteDismissed();
     finish(dismissed ? Outcome::dismissed : Outcome::goOn);
 }
 
@@ -183,6 +231,19 @@ void SecretUnlock::finish(Outcome outcome)
     if (m_owner) m_owner->disconnect(this);
     if (m_hooks.done) m_hooks.done(outcome);
     deleteLater();
+
+    // The next job's turn: it looks afresh, so a keyring the person just unlocked asks nothing more, and
+    // one they declined fails it at its prompt.
+    SecretUnlockTurns &turns = secretUnlockTurns();
+    if (turns.running != this) return;
+    if (turns.open) KeychainPrompts::noteOpen(false);
+    turns.open = false;
+    turns.running = turns.waiting.isEmpty() ? nullptr : turns.waiting.takeFirst();
+    for (SecretUnlock *waiting : std::as_const(turns.waiting))
+        waiting->waitingBehind(false);
+    if (!turns.running) return;
+    turns.running->waitingBehind(false);
+    turns.running->begin();
 }
 
 } // namespace tessel

@@ -21,6 +21,11 @@ namespace tessel {
 // Every question before the prompt is bounded by `callTimeoutMs`; one that fails or times out leaves the
 // job to find out for itself, as it would without this step.
 //
+// The person is asked once: while a prompt is open, every other job's unlock waits for its answer and
+// then looks again (an unlocked keyring asks nothing more); once the person dismissed a prompt, no
+// further one is shown until they ask for the keyring again (`KeychainPrompts`), and the job fails as
+// the dismissed one did.
+//
 // Lives on the keychain's worker thread, whose event loop carries the replies and the prompt's signal:
 // `start` is called there, the hooks run there, and the object deletes itself after its one `done`.
 class SecretUnlock : public QObject
@@ -37,7 +42,10 @@ public:
     };
     struct Hooks
     {
-        // True once the prompt is on screen, false when the person answered it.
+        // A question goes to the service: the caller's time budget starts again.
+        std::function<void()> asking;
+        // True once a prompt is on screen (this job's, or another's it waits behind), false when the
+        // person answered it.
         std::function<void(bool open)> prompting;
         std::function<void(Outcome outcome)> done;
     };
@@ -50,9 +58,13 @@ private slots:
     void completed(bool dismissed, const QDBusVariant &result);
 
 private:
-    SecretUnlock(int callTimeoutMs, Hooks hooks);
+    SecretUnlock(Need need, QString service, QString account, int callTimeoutMs, Hooks hooks);
 
-    void searchItems(const QString &service, const QString &account);
+    // Runs the steps the job needs, from the first; again after a prompt it waited behind.
+    void begin();
+    // Tells this job, waiting its turn, that a prompt went on screen or away.
+    void waitingBehind(bool open);
+    void searchItems();
     void readDefaultAlias();
     void askLocked(const QString &collection);
     void createDefaultKeyring();
@@ -66,8 +78,13 @@ private:
     void ask(const QString &path, const QString &interface, const QString &method,
              const QList<QVariant> &arguments, std::function<void(const QList<QVariant> &reply)> then);
 
+    Need m_need;
+    QString m_service;
+    QString m_account;
     int m_callTimeoutMs;
     Hooks m_hooks;
+    // Waiting behind another job's prompt, told that it is open.
+    bool m_behindOpen = false;
     QString m_prompt;
     bool m_open = false;
     bool m_finished = false;

@@ -1,4 +1,5 @@
 #include "platform/Keychain.h"
+#include "platform/KeychainPrompts.h"
 #include "support/PromptingKeyring.h"
 #include "support/TempHome.h"
 
@@ -13,6 +14,8 @@ using namespace tessel;
 namespace {
 // Held open longer than a call's budget, so that only a call that waits for the person sees the answer.
 constexpr int pastTheBudgetMs = Keychain::budgetMs + 1500;
+// More than half a call's budget: two such answers in a row take longer than the budget.
+constexpr int slowQuestionMs = Keychain::budgetMs * 3 / 5;
 
 const KeychainItem promptItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("acct"), std::nullopt};
 
@@ -54,6 +57,8 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
     }
+    // Each case starts as a launch does: nothing declined yet.
+    void init() { KeychainPrompts::askAgain(); }
 
     void readOfALockedItemWaitsForThePrompt()
     {
@@ -116,6 +121,110 @@ private slots:
         QVERIFY(!added.ok());
         keyring.send("approve");
         QVERIFY(!keyring.takeLine(QStringLiteral("approved "), tessel::test::mustComeMs).isEmpty());
+        // The write the person allowed still lands, after its caller stopped waiting; and it is done
+        // before this service goes, so that no later question starts another one on the bus.
+        QTRY_COMPARE(Keychain::read(promptItem).data, QByteArray("from the GUI thread"));
+    }
+
+    // The person dismisses the keyring's prompt once: every later call that meets the locked keyring
+    // (reads of other items, a removal, a write) fails at once with no prompt of its own, and nothing
+    // stored goes. Once the person asks again, the next call asks again, and what was kept is all there.
+    void dismissedPromptIsNotAskedAgainUntilThePersonAsks()
+    {
+        test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                       {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+        QVERIFY(keyring.start());
+        QVERIFY(useTheService());
+        const KeychainItem other{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
+        QVERIFY(Keychain::add(promptItem, "kept one").ok());
+        QVERIFY(Keychain::add(other, "kept two").ok());
+        keyring.send("lock");
+        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+
+        KeychainCall first([] { return Keychain::read(promptItem); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        QTRY_VERIFY(KeychainPrompts::open());
+        keyring.send("dismiss");
+        QVERIFY(first.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(first.result().status, Keychain::interactionNotAllowed);
+        QVERIFY(KeychainPrompts::declined());
+        QVERIFY(!KeychainPrompts::open());
+
+        // Each would have opened a prompt of its own and waited on it.
+        KeychainCall read([&] { return Keychain::read(other); });
+        QVERIFY(read.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(read.result().status, Keychain::interactionNotAllowed);
+        KeychainCall remove([] { return KeychainResult{Keychain::remove(promptItem), {}, {}}; });
+        QVERIFY(remove.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(remove.result().status, Keychain::interactionNotAllowed);
+        KeychainCall update([&] { return KeychainResult{Keychain::update(other, "replaced"), {}, {}}; });
+        QVERIFY(update.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(update.result().status, Keychain::interactionNotAllowed);
+        const KeychainItem fresh{QStringLiteral("tessel.test.prompt"), QStringLiteral("new"), std::nullopt};
+        KeychainCall add([&] { return Keychain::add(fresh, "beside the locked ones"); });
+        QVERIFY(add.waitDone(tessel::test::mustComeMs));
+        QVERIFY(!add.result().ok());
+        QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+
+        KeychainPrompts::askAgain();
+        KeychainCall again([] { return Keychain::read(promptItem); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("approve");
+        QVERIFY(again.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(again.result().data, QByteArray("kept one"));
+        QCOMPARE(Keychain::read(other).data, QByteArray("kept two"));
+        QCOMPARE(Keychain::read(fresh).status, Keychain::itemNotFound);
+        QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+    }
+
+    // Calls made while the keyring's prompt is open wait for the person's answer to that one prompt
+    // instead of opening their own, however long the person takes.
+    void callsMeetingAnOpenPromptWaitForItsAnswer()
+    {
+        test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                       {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+        QVERIFY(keyring.start());
+        QVERIFY(useTheService());
+        const KeychainItem other{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
+        QVERIFY(Keychain::add(promptItem, "kept one").ok());
+        QVERIFY(Keychain::add(other, "kept two").ok());
+        keyring.send("lock");
+        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+
+        KeychainCall first([] { return Keychain::read(promptItem); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        KeychainCall second([&] { return Keychain::read(other); });
+        KeychainCall third([] { return Keychain::read(promptItem); });
+        // Past the budget of a call with no prompt of its own to wait for.
+        QTest::qWait(pastTheBudgetMs);
+        keyring.send("approve");
+        QVERIFY(first.waitDone(tessel::test::mustComeMs));
+        QVERIFY(second.waitDone(tessel::test::mustComeMs));
+        QVERIFY(third.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(first.result().data, QByteArray("kept one"));
+        QCOMPARE(second.result().data, QByteArray("kept two"));
+        QCOMPARE(third.result().data, QByteArray("kept one"));
+        QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+    }
+
+    // The budget is each question's, not the call's: a service slow to answer the question before the
+    // read and then the read's own first question (each well within the budget, the two together past
+    // it) still gives the item.
+    void eachQuestionHasABudgetOfItsOwn()
+    {
+        test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                       {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+        QVERIFY(keyring.start());
+        QVERIFY(useTheService());
+        QVERIFY(Keychain::add(promptItem, "read from a slow service").ok());
+        const QByteArray slowAnswer = "delay SearchItems " + QByteArray::number(slowQuestionMs);
+        keyring.send(slowAnswer);
+        keyring.send(slowAnswer);
+        KeychainCall read([] { return Keychain::read(promptItem); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("delayed "), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("delayed "), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(read.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(read.result().data, QByteArray("read from a slow service"));
     }
 
 private:

@@ -61,6 +61,16 @@ QStringList PromptingKeyring::lines()
     return m_lines;
 }
 
+qsizetype PromptingKeyring::count(const QString &prefix)
+{
+    send("ping");
+    if (takeLine(QStringLiteral("pong"), tessel::test::mustComeMs).isEmpty()) return -1;
+    qsizetype found = 0;
+    for (const QString &line : std::as_const(m_lines))
+        if (line.startsWith(prefix)) ++found;
+    return found;
+}
+
 void PromptingKeyring::send(const QByteArray &command)
 {
     m_process.write(command + '\n');

@@ -27,7 +27,10 @@ public:
     QString takeLine(const QString &prefix, int timeoutMs);
     // Every line it printed so far.
     [[nodiscard]] QStringList lines();
-    // "approve", "dismiss" or "lock".
+    // How many of the lines it printed before now start with `prefix` (it is asked for a line of its own
+    // and answers after all of those); -1 when it does not answer.
+    [[nodiscard]] qsizetype count(const QString &prefix);
+    // "approve", "dismiss", "lock", "ping" or "delay <method> <ms>".
     void send(const QByteArray &command);
     // Ends it at once, as a service that crashes.
     void kill();

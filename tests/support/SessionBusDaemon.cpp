@@ -1,5 +1,7 @@
 #include "support/SessionBusDaemon.h"
 
+#include <QFile>
+
 namespace tessel::test {
 
 namespace {
@@ -7,10 +9,33 @@ namespace {
 constexpr int daemonComesMs = 60000;
 } // namespace
 
-SessionBusDaemon::Started SessionBusDaemon::start()
+SessionBusDaemon::Started SessionBusDaemon::start(Services services)
 {
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
+    QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+    if (services == Services::desktop) {
+        arguments.prepend(QStringLiteral("--session"));
+    } else {
+        // The session bus's own settings without its service folders: nothing is started on demand.
+        const QString config = m_config.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!m_config.isValid() || !file.open(QIODevice::WriteOnly)) return Started::notInstalled;
+        file.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        file.close();
+        arguments.prepend(QStringLiteral("--config-file=") + config);
+    }
+    m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon.waitForStarted(daemonComesMs)) return Started::notInstalled;
     while (!m_daemon.canReadLine()) {
         if (!m_daemon.waitForReadyRead(daemonComesMs)) return Started::namedNoAddress;

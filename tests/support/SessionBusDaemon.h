@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace tessel::test {
 
@@ -15,13 +16,17 @@ public:
         notInstalled,
         namedNoAddress,
     };
+    // Whether the desktop's services may be started on the bus when asked for (a secret service among
+    // them, where one is installed), as on a desktop's own session bus, or none are: a session where only
+    // what the test starts itself answers.
+    enum class Services { desktop, none };
 
     SessionBusDaemon() = default;
     ~SessionBusDaemon() { stop(); }
     SessionBusDaemon(const SessionBusDaemon &) = delete;
     SessionBusDaemon &operator=(const SessionBusDaemon &) = delete;
 
-    Started start();
+    Started start(Services services = Services::desktop);
     // Kills the daemon and waits for it to end; nothing when it is not running.
     void stop();
     // The daemon's process, for a test that stops and continues it; 0 when it is not running.
@@ -29,6 +34,7 @@ public:
 
 private:
     QProcess m_daemon;
+    QTemporaryDir m_config;
 };
 
 } // namespace tessel::test

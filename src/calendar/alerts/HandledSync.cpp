@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/KeychainPrompts.h"
 #include "platform/Platform.h"
 #include "platform/ServiceEndpoints.h"
 #include "platform/WebCall.h"
@@ -338,6 +339,8 @@ void HandledSync::accountToken(TokenAnswer done)
     struct Found
     {
         std::optional<QString> keyring;
+        // The keyring stayed locked: what it keeps is out of reach, not gone.
+        bool locked = false;
         std::optional<QString> stored;
         std::optional<QString> storedPrint;
     };
@@ -345,13 +348,14 @@ void HandledSync::accountToken(TokenAnswer done)
     Keychain::runThen(
         [found] {
             found->keyring = keyring();
+            found->locked = !found->keyring && KeychainPrompts::declined();
             if (!found->keyring) return;
             found->stored = KC::read(QString::fromLatin1(accountTokenAccount));
             if (found->stored) found->storedPrint = KC::read(QString::fromLatin1(accountKeyringAccount));
         },
         [found, done = std::move(done)]() mutable {
             if (!found->keyring) {
-                dropAccountToken();
+                if (!found->locked) dropAccountToken();
                 done(std::nullopt);
                 return;
             }

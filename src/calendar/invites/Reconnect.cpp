@@ -1,6 +1,7 @@
 #include "calendar/invites/Reconnect.h"
 
 #include "calendar/alerts/HandledSync.h"
+#include "platform/KeychainPrompts.h"
 #include "platform/WebCall.h"
 
 #include <QJsonDocument>
@@ -28,6 +29,8 @@ void startURL(bool testRun, std::function<void(const QUrl &)> done)
         done(page());
         return;
     }
+    // Reconnecting is the person asking for the keyring: a prompt dismissed earlier may show again.
+    KeychainPrompts::askAgain();
     HandledSync::sessionToken([done](std::optional<QString> token) {
         if (!token) {
             done(page());

@@ -12,6 +12,7 @@
 #include "menubar/feed/SessionVault.h"
 #include "platform/Clock.h"
 #include "platform/Guarded.h"
+#include "platform/KeychainPrompts.h"
 #include "platform/WakeWatcher.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ namespace tessel::menubar {
 
 namespace {
 const QString feedNoKeyringNote = QStringLiteral("sign-in: no Kestrano keyring on this computer");
+const QString feedKeyringLockedNote =
+    QStringLiteral("sign-in: the keyring stayed locked; the sign-in kept there waits for it");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -143,6 +146,22 @@ void CalendarFeed::start()
             this, [this, online] { pathReported(online); }, Qt::QueuedConnection);
     }
     connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, &CalendarFeed::refresh);
+    connect(&KeychainPrompts::shared(), &KeychainPrompts::openChanged, this,
+            &CalendarFeed::keyringPromptChanged);
+}
+
+void CalendarFeed::keyringPromptChanged()
+{
+    // While the keyring asks for its password, the feed waits for it, signed in or not.
+    if (KeychainPrompts::open()) {
+        if (!m_signIn.signedIn()) setSignIn(SignIn::keyringWaiting());
+        return;
+    }
+    if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
+    // Answered: the cycle that waited goes on and says where it ended; a prompt another reader met
+    // is followed by a cycle of the feed's own.
+    setSignIn(KeychainPrompts::declined() ? SignIn::keyringLocked() : SignIn::unknown());
+    if (!KeychainPrompts::declined()) refresh();
 }
 
 void CalendarFeed::pathReported(bool satisfied)
@@ -160,9 +179,22 @@ void CalendarFeed::refresh()
             cycle([this] {
                 m_inflight = false;
                 emit cycleFinished();
+                if (std::exchange(m_refreshAgain, false)) refresh();
             });
         },
         Qt::QueuedConnection);
+}
+
+void CalendarFeed::unlockKeyring()
+{
+    if (m_demo) return;
+    KeychainPrompts::askAgain();
+    setSignIn(SignIn::unknown());
+    // A cycle under way may have read the keyring already: another follows it.
+    if (m_inflight)
+        m_refreshAgain = true;
+    else
+        refresh();
 }
 
 void CalendarFeed::cycle(std::function<void()> finished)
@@ -203,6 +235,12 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
         case Exchange::Kind::noKeyring:
+            // A sign-in the person left in the locked keyring is kept there, not gone.
+            if (KeychainPrompts::declined()) {
+                self->setSignIn(SignIn::keyringLocked());
+                Diag::note(feedKeyringLockedNote);
+                break;
+            }
             self->setSignIn(SignIn::noKeyring());
             Diag::note(feedNoKeyringNote);
             break;
@@ -293,6 +331,8 @@ void CalendarFeed::setSignInStarter(SignInStarter starter)
 void CalendarFeed::signInWithKestrano()
 {
     if (m_demo) return;
+    // Signing in is asking for the keyring too: a prompt dismissed earlier may show again.
+    KeychainPrompts::askAgain();
     // A fresh press supersedes an attempt still waiting; the kit retires that one, and its late answer
     // is recognised here by its number.
     const quint64 attempt = ++m_signInAttempt;

@@ -122,6 +122,9 @@ public:
     // opening time has passed; a press after that starts a fresh one, and the answer of a superseded
     // attempt is ignored.
     void signInWithKestrano();
+    // The person asks for the keyring that keeps the sign-in: its prompt may show again, and a cycle
+    // reads the keyring anew.
+    void unlockKeyring();
     // Forgets the product web session on this computer (not the maker's account).
     void signOutHere();
 
@@ -207,6 +210,8 @@ private:
                     std::function<void()> finished);
     void pullWindow(const QString &token, std::function<void()> done);
     void raiseRevision();
+    // The keyring's prompt came on screen or went.
+    void keyringPromptChanged();
 
     SignIn m_signIn;
     QList<DayEvent> m_events;
@@ -217,6 +222,8 @@ private:
     QString m_rawEventsJSON = QStringLiteral("[]");
     QTimer *m_timer = nullptr;
     bool m_inflight = false;
+    // One more cycle once the one under way ends.
+    bool m_refreshAgain = false;
     bool m_demo = false;
     bool m_signingIn = false;
     quint64 m_signInAttempt = 0;

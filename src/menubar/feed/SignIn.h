@@ -9,9 +9,13 @@ namespace tessel::menubar {
 // panel and settings pages read it. A plain value: a kind and, for three kinds, a text (the e-mail
 // address of `signedIn`, the reason of `refused` and `offline`). Two values are equal when kind and
 // text are.
+//
+// Two kinds belong to the desktop's keyring, where the sign-in is kept: `keyringWaiting` while the
+// keyring's prompt for its password is on screen and the feed waits for it, `keyringLocked` once the
+// person dismissed it: the sign-in is still kept there, out of reach until they unlock the keyring.
 struct SignIn
 {
-    enum class Kind { signedIn, refused, offline, unknown, noKeyring };
+    enum class Kind { signedIn, refused, offline, unknown, noKeyring, keyringWaiting, keyringLocked };
 
     Kind kind = Kind::unknown;
     // The e-mail address of `signedIn` (may be empty), the reason of `refused` and `offline`.
@@ -22,10 +26,14 @@ struct SignIn
     [[nodiscard]] static SignIn offline(const QString &reason) { return {Kind::offline, reason}; }
     [[nodiscard]] static SignIn unknown() { return {Kind::unknown, {}}; }
     [[nodiscard]] static SignIn noKeyring() { return {Kind::noKeyring, {}}; }
+    [[nodiscard]] static SignIn keyringWaiting() { return {Kind::keyringWaiting, {}}; }
+    [[nodiscard]] static SignIn keyringLocked() { return {Kind::keyringLocked, {}}; }
 
     // The person has to act: the keyring was refused or there is none.
     [[nodiscard]] bool needsSignIn() const { return kind == Kind::refused || kind == Kind::noKeyring; }
     [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }
+    // The person has to unlock the keyring that keeps the sign-in.
+    [[nodiscard]] bool needsUnlock() const { return kind == Kind::keyringLocked; }
 
     bool operator==(const SignIn &) const = default;
 };

@@ -21,6 +21,10 @@ QString AccountLine::accountText(const SignIn &signIn)
         return QStringLiteral("Offline, showing what was last read");
     case SignIn::Kind::noKeyring:
         return QStringLiteral("Waiting for your Kestrano sign-in");
+    case SignIn::Kind::keyringWaiting:
+        return QStringLiteral("Waiting for your keyring to be unlocked");
+    case SignIn::Kind::keyringLocked:
+        return QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
     case SignIn::Kind::unknown:
         break;
     }

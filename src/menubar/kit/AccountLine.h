@@ -16,6 +16,9 @@ class AccountLine : public QWidget
 public:
     explicit AccountLine(CalendarFeed &feed, QWidget *parent = nullptr);
     [[nodiscard]] static QString accountText(const SignIn &signIn);
+    // What the sign-in says where no keyring keeps it (no secret service runs): it ends with the program.
+    static constexpr const char *memoryOnlyText =
+        "This computer has no keyring, so your sign-in lasts only until Tessel Calendar quits.";
     [[nodiscard]] QString text() const;
     [[nodiscard]] bool dotIsOk() const;
 

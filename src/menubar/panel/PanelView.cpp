@@ -27,6 +27,7 @@
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,10 +221,17 @@ QWidget *PanelView::accountBlock()
     line->setObjectName(QStringLiteral("accountText"));
     line->setWrapping(true);
     column->addWidget(line);
+    if (Keychain::memoryOnly()) {
+        auto *kept = new KitLabel(QString::fromLatin1(AccountLine::memoryOnlyText), 11.5, QFont::Normal,
+                                  &Theme::ink2, block);
+        kept->setObjectName(QStringLiteral("memoryOnlyText"));
+        kept->setWrapping(true);
+        column->addWidget(kept);
+    }
+    CalendarFeed *feed = &m_feed;
+    auto close = m_close;
     if (signIn.needsSignIn()) {
         const bool busy = m_feed.signingIn();
-        CalendarFeed *feed = &m_feed;
-        auto close = m_close;
         auto *button = new GoldButton(
             busy ? tr("Opening sign-in…") : tr("Continue with Kestrano"), true,
             [feed, close] {
@@ -237,6 +245,20 @@ QWidget *PanelView::accountBlock()
         row->addWidget(button);
         row->addStretch(1);
         column->addLayout(row);
+    } else if (signIn.needsUnlock()) {
+        // The keyring's own prompt asks for its password: the panel closes out of its way.
+        auto *button = new GoldButton(
+            tr("Unlock Keyring"), true,
+            [feed, close] {
+                if (close) close();
+                feed->unlockKeyring();
+            },
+            block);
+        button->setObjectName(QStringLiteral("unlockButton"));
+        auto *row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     return block;
 }
@@ -245,8 +267,13 @@ bool PanelView::refreshAccountBlock(QWidget *block)
 {
     const SignIn signIn = m_feed.signIn();
     auto *button = block->findChild<GoldButton *>(QStringLiteral("signInButton"));
-    // The button comes or goes with a new block; its words and state change in place.
+    // The buttons and the keyring's line come or go with a new block; the words and state change in
+    // place.
     if (signIn.needsSignIn() != bool(button)) return false;
+    if (signIn.needsUnlock() != bool(block->findChild<GoldButton *>(QStringLiteral("unlockButton"))))
+        return false;
+    if (Keychain::memoryOnly() != bool(block->findChild<KitLabel *>(QStringLiteral("memoryOnlyText"))))
+        return false;
     if (auto *line = block->findChild<KitLabel *>(QStringLiteral("accountText"))) {
         const QString text = AccountLine::accountText(signIn);
         if (line->text() != text) line->setText(text);

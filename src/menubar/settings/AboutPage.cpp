@@ -16,6 +16,7 @@
 #include "menubar/presence/AppState.h"
 #include "menubar/settings/SupportOutcome.h"
 #include "platform/AppBundle.h"
+#include "platform/Keychain.h"
 #include "platform/ServiceEndpoints.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,9 @@ void AboutPage::rebuild()
     if (const auto last = m_feed.lastSync())
         readAt = QStringLiteral("Calendar read at ") + EventRow::clockText(*last);
     account->addContent(new Row(AccountLine::accountText(m_feed.signIn()), readAt, false, nullptr));
+    if (signedIn && Keychain::memoryOnly())
+        account->addContent(new Row(QStringLiteral("Kept until Tessel Calendar quits"),
+                                    QString::fromLatin1(AccountLine::memoryOnlyText), false, nullptr));
     account->addContent(new Row(QStringLiteral("Open Tessel Calendar on the web"), std::nullopt, !signedIn,
                                 new GoldButton(QStringLiteral("Open"), false, [this] { open(); })));
     if (signedIn)

@@ -1,9 +1,11 @@
 #include "menubar/settings/SignInCard.h"
 
 #include "menubar/feed/CalendarFeed.h"
+#include "menubar/kit/AccountLine.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
+#include "platform/Keychain.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -33,6 +35,18 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
                     QStringLiteral("). Alerts keep running from the events already on this computer."),
                 {},
                 {}};
+    case SignIn::Kind::keyringWaiting:
+        return {QStringLiteral("Waiting for your keyring"),
+                QStringLiteral("Your Kestrano sign-in is kept in your keyring, which asks for its password "
+                               "before Tessel Calendar can read it."),
+                {},
+                {}};
+    case SignIn::Kind::keyringLocked:
+        return {QStringLiteral("Your keyring is locked"),
+                QStringLiteral("Your Kestrano sign-in is kept in your keyring, which stayed locked. Nothing "
+                               "was removed: unlock it to read your calendar again."),
+                QStringLiteral("Unlock Keyring"),
+                {}};
     case SignIn::Kind::signedIn:
     case SignIn::Kind::unknown:
         break;
@@ -57,7 +71,14 @@ SignInCard::SignInCard(CalendarFeed &feed, QWidget *parent)
     row->setSpacing(8);
     CalendarFeed *source = &m_feed;
     m_filled = new GoldButton(
-        QString(), true, [source] { source->signInWithKestrano(); }, m_buttons);
+        QString(), true,
+        [source] {
+            if (source->signIn().needsUnlock())
+                source->unlockKeyring();
+            else
+                source->signInWithKestrano();
+        },
+        m_buttons);
     m_plain = new GoldButton(
         QStringLiteral("Check again"), false, [source] { source->refresh(); }, m_buttons);
     row->addWidget(m_filled);
@@ -87,7 +108,10 @@ void SignInCard::rebuild()
     else if (parentWidget())
         show();
     m_title->setText(f.title);
-    m_text->setText(f.text);
+    // Where no keyring keeps the sign-in, it ends with the program: said before the person signs in.
+    const bool memoryOnly = Keychain::memoryOnly() && m_feed.signIn().needsSignIn();
+    m_text->setText(memoryOnly ? f.text + QLatin1Char(' ') + QString::fromLatin1(AccountLine::memoryOnlyText)
+                               : f.text);
     m_filled->setVisible(!f.filled.isEmpty());
     m_filled->setText(f.filled);
     m_filled->setEnabled(!m_feed.signingIn());

@@ -5,9 +5,11 @@
 // answers with a prompt, as a desktop keyring that shows its password dialog does. A prompt opens when
 // its Prompt method is called and stays open until standard input says "approve" or "dismiss" (for
 // every open prompt), or, with --hold, until the hold has passed and the --answer is given.
-// Standard input also takes "lock" (the keyring locks). Standard output says "ready" once the name is
-// owned, "prompt <path>" when a prompt opens, "approved <path>" or "dismissed <path>" just before its
-// Completed signal goes out, and "locked".
+// Standard input also takes "lock" (the keyring locks), "delay <method> <ms>" (the next call of that
+// method on the service not yet delayed is answered that late, as a busy service answers) and "ping"
+// (answered "pong", after every line before it). Standard output says "ready" once the
+// name is owned, "prompt <path>" when a prompt opens, "approved <path>" or "dismissed <path>" just
+// before its Completed signal goes out, "locked", and "delayed <method>" when a call's answer is held back.
 //   tessel-prompt-secrets [--keyring locked|unlocked|none] [--hold <ms>] [--answer approve|dismiss]
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -105,6 +107,12 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        if (message.path() == rootPath && !m_delays.value(message.member()).isEmpty()) {
+            const int delayMs = m_delays[message.member()].takeFirst();
+            say(QStringLiteral("delayed ") + message.member());
+            QTimer::singleShot(delayMs, [this, message, connection] { connection.send(answer(message)); });
+            return true;
+        }
         connection.send(answer(message));
         return true;
     }
@@ -117,6 +125,11 @@ public:
         } else if (line == "lock") {
             if (m_keyring == Keyring::unlocked) m_keyring = Keyring::locked;
             say(QStringLiteral("locked"));
+        } else if (line == "ping") {
+            say(QStringLiteral("pong"));
+        } else if (line.startsWith("delay ")) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 3) m_delays[QString::fromLatin1(words.at(1))].append(words.at(2).toInt());
         }
     }
 
@@ -370,6 +383,8 @@ private:
     int m_lastItem = 0;
     int m_lastPrompt = 0;
     int m_sessions = 0;
+    // For each method, how late its next calls on the service are answered, in milliseconds.
+    QMap<QString, QList<int>> m_delays;
 };
 } // namespace
 

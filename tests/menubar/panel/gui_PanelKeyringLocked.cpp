@@ -1,0 +1,138 @@
+#include "calendar/alerts/HandledSync.h"
+#include "menubar/feed/FeedTestWorld.h"
+#include "menubar/feed/SessionVault.h"
+#include "menubar/kit/AccountLine.h"
+#include "menubar/kit/GoldButton.h"
+#include "menubar/kit/KitLabel.h"
+#include "menubar/panel/PanelView.h"
+#include "menubar/presence/AppState.h"
+#include "platform/Keychain.h"
+#include "platform/KeychainPrompts.h"
+#include "support/PanelTestKit.h"
+#include "support/PromptingKeyring.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace tessel;
+using namespace tessel::menubar;
+
+namespace {
+const KeychainItem keptSession{QString::fromLatin1(SessionVault::service),
+                               QString::fromLatin1(SessionVault::account), std::nullopt};
+const KeychainItem keptKeyring{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
+                               QStringLiteral("KESTRANO01.app.kestrano.keyring")};
+
+QString accountText(const PanelView &view)
+{
+    const auto *line = view.findChild<KitLabel *>(QStringLiteral("accountText"));
+    return line ? line->text() : QString();
+}
+
+// The window's account token, asked for as the calendar window asks; nothing when it gave none.
+std::optional<QString> windowAccountToken()
+{
+    bool answered = false;
+    std::optional<QString> token;
+    calendar::HandledSync::accountToken([&](std::optional<QString> got) {
+        token = std::move(got);
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, tessel::test::mustComeMs))
+        return QStringLiteral("no answer");
+    return token;
+}
+} // namespace
+
+// The tray panel over a desktop keyring that is locked when the program starts, holding the sign-in of
+// the last run (tests/support/prompt-secrets, in this test's D-Bus session, is the keyring; the test
+// answers its prompt). The person dismisses the keyring's prompt: the panel says where the sign-in is and
+// offers to unlock it, no further prompt comes however often the feed and the window read, and nothing
+// stored goes; "Unlock Keyring" asks once more and, approved, signs in with what was kept.
+class gui_PanelKeyringLocked : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dismissedUnlockWaitsForThePerson();
+
+private:
+    // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
+    const Keychain::GuiThreadAllowance m_directCalls;
+};
+
+void gui_PanelKeyringLocked::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+}
+
+void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
+{
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    // What the last run kept: the tray's web session, the shared keyring, the window's account token.
+    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    QVERIFY(Keychain::add(keptKeyring, "kes_keyring-kept").ok());
+    const QString tokenAccount = QString::fromLatin1(calendar::HandledSync::accountTokenAccount);
+    calendar::HandledSync::KC::write(tokenAccount, QStringLiteral("account-token-kept"));
+    QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
+    keyring.send("lock");
+    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    int closed = 0;
+    PanelView view(world.feed, *state, [&closed] { ++closed; });
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+
+    // The launch reads the kept session: the keyring asks for its password, and the panel says so.
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.start();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(world.feed.signIn(), SignIn::keyringWaiting());
+    QTRY_COMPARE(accountText(view), QStringLiteral("Waiting for your keyring to be unlocked"));
+
+    keyring.send("dismiss");
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QTRY_COMPARE(accountText(view), QStringLiteral("Your Kestrano sign-in is kept in the locked keyring"));
+    auto *unlock = view.findChild<GoldButton *>(QStringLiteral("unlockButton"));
+    QVERIFY(unlock);
+    QVERIFY(unlock->isVisible());
+    QVERIFY(!view.findChild<GoldButton *>(QStringLiteral("signInButton")));
+
+    // Later cycles and the window's readers meet the locked keyring and ask nothing; each would have put
+    // a prompt of its own on screen and waited on it.
+    QVERIFY(world.cycle());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QVERIFY(!windowAccountToken());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+    QVERIFY(world.web.requestsTo(test::prefsPath).isEmpty());
+
+    // The person asks: one more prompt, and once approved the kept session signs in.
+    test::click(unlock);
+    QCOMPARE(closed, 1);
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), QStringLiteral("Waiting for your keyring to be unlocked"));
+    keyring.send("approve");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    bool keptSessionUsed = false;
+    for (const auto &request : world.web.requestsTo(test::prefsPath))
+        keptSessionUsed = keptSessionUsed || request.headers.value("authorization") == "Bearer sess-kept";
+    QVERIFY(keptSessionUsed);
+    QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
+    QCOMPARE(Keychain::read(keptKeyring).data, QByteArray("kes_keyring-kept"));
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+}
+
+QTEST_MAIN(gui_PanelKeyringLocked)
+#include "gui_PanelKeyringLocked.moc"
