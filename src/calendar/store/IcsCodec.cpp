@@ -129,11 +129,13 @@ Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones)
         const qint64 days = qint64(d.days) + 7 * qint64(d.weeks);
         const qint64 secs = qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
         // A file writes its years in four digits, so a length that ends past the last day it can name
-        // is no length a file means (libical hands a longer number back wrapped round): none, and the
-        // event ends at its start.
-        static const QDate lastNamedDay(9999, 12, 31);
-        const qint64 room = start.date.daysTo(lastNamedDay);
-        const bool fits = days + secs / 86400 < room;
+        // is no length a file means: none, and the event ends at its start. (The reader hands libical
+        // such a length in numbers it holds, see `IcsDuration`.) The end's day is counted on the
+        // start's wall clock.
+        static const qint64 lastNamedDay = QDate(9999, 12, 31).toJulianDay();
+        const qint64 endDay =
+            start.date.toJulianDay() + days + (start.time.msecsSinceStartOfDay() / 1000 + secs) / 86400;
+        const bool fits = endDay <= lastNamedDay;
         if (allDay) {
             out.days = fits ? std::max<qint64>(1, days) : 1;
         } else if (!d.is_neg && fits) {

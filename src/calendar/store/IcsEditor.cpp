@@ -1,6 +1,7 @@
 #include "calendar/store/IcsEditor.h"
 
 #include "calendar/store/IcsCodec.h"
+#include "calendar/store/IcsDuration.h"
 
 #include <QMutexLocker>
 
@@ -16,7 +17,7 @@ struct IcsEditDoc
 
     explicit IcsEditDoc(const QByteArray &text)
     {
-        root = icalparser_parse_string(text.constData());
+        root = icalparser_parse_string(IcsDuration::heldExactly(text).constData());
         if (root)
             vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
                        ? root

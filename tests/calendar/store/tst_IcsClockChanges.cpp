@@ -175,6 +175,31 @@ void tst_IcsClockChanges::oneEventReadsItsExactTimes_data()
     QTest::addRow("an all-day event with a DURATION too large for any calendar is one day")
         << clockFile("DTSTART;VALUE=DATE:20260310\r\nDURATION:P999999999999999999D\r\n", false)
         << clockUtc(3, 10, 4) << clockUtc(3, 11, 3, 59, 59);
+    // libical keeps each number of a DURATION in an int and hands a longer one back wrapped round: the
+    // file's own numbers count. The last day a file names is 31 December 9999 (+0100 there).
+    const QByteArray march10 = "DTSTART;TZID=@TZ:20260310T090000\r\nDURATION:";
+    const QDateTime nine = clockUtc(3, 10, 8);
+    const QDateTime nineWall(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
+    const qint64 toLastSecond =
+        nineWall.secsTo(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+    const QDateTime lastSecond(QDate(9999, 12, 31), QTime(22, 59, 59), QTimeZone::utc());
+    clockRows("9999999999 seconds are 316 years", march10 + "PT9999999999S\r\n", nine,
+              nine.addSecs(9999999999));
+    clockRows("seconds past the last day a file names end at the start", march10 + "PT99999999999999999S\r\n",
+              nine, nine);
+    clockRows("minutes past the last day a file names end at the start", march10 + "PT99999999999M\r\n", nine,
+              nine);
+    clockRows("seconds to the last second of the last day",
+              march10 + "PT" + QByteArray::number(toLastSecond) + "S\r\n", nine, lastSecond);
+    clockRows("seconds a second past the last day end at the start",
+              march10 + "PT" + QByteArray::number(toLastSecond + 1) + "S\r\n", nine, nine);
+    clockRows("minutes to the last minute of the last day",
+              march10 + "PT" + QByteArray::number(toLastSecond / 60) + "M\r\n", nine,
+              lastSecond.addSecs(-59));
+    clockRows("minutes a minute past the last day end at the start",
+              march10 + "PT" + QByteArray::number(toLastSecond / 60 + 1) + "M\r\n", nine, nine);
+    clockRows("days and seconds together", march10 + "P1DT4294967296S\r\n", nine,
+              nine.addDays(1).addSecs(4294967296));
     // New York's own change back is on 1 November: the day has 25 hours and the event all of them.
     QTest::addRow("an all-day event over the reader's own change keeps its day")
         << clockFile("DTSTART;VALUE=DATE:20261101\r\nDURATION:P1D\r\n", false) << clockUtc(11, 1, 4)
@@ -187,7 +212,8 @@ void tst_IcsClockChanges::oneEventReadsItsExactTimes()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QVERIFY(VdirFixture::write(path(), text));
-    const QStringList got = clockSpans(start.addDays(-3), end.addDays(3));
+    // Read around the start: an event that lasts centuries is in those days too.
+    const QStringList got = clockSpans(start.addDays(-3), start.addDays(3));
     QCOMPARE(got, QStringList{clockSpan(start, end)});
 }
 
