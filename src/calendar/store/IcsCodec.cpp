@@ -160,6 +160,24 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
 }
 
+void setTime(icalcomponent *component, icalproperty_kind kind, const IcsTime &t)
+{
+    icalproperty *p = icalcomponent_get_first_property(component, kind);
+    if (!p) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(component, p);
+    }
+    setTimeProperty(p, t);
+}
+
+void removeAll(icalcomponent *component, icalproperty_kind kind)
+{
+    while (icalproperty *p = icalcomponent_get_first_property(component, kind)) {
+        icalcomponent_remove_property(component, p);
+        icalproperty_free(p);
+    }
+}
+
 QList<Alarm> alarms(icalcomponent *event, IcsZones &zones, qint64 lengthSecs)
 {
     QList<Alarm> out;

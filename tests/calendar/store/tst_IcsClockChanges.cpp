@@ -4,6 +4,9 @@
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -63,6 +66,27 @@ QStringList clockSpans(const QDateTime &from, const QDateTime &to)
     return out;
 }
 
+// The instances titled "Clock" in [from, to) (a series split in two is two series), as `clockSpans`.
+QStringList clockTitledSpans(const QDateTime &from, const QDateTime &to)
+{
+    const EventStore store;
+    QStringList out;
+    for (const EventRecord &r : store.events(from, to))
+        if (r.title == QLatin1String("Clock")) out.append(clockSpan(r.start, r.end));
+    return out;
+}
+
+// Hour-long instances each week from `from` to `to`, both Sundays, at `utc` (in UTC); none on `skip`.
+QStringList clockWeekly(const QDate &from, const QDate &to, const QTime &utc, const QDate &skip = {})
+{
+    QStringList out;
+    for (QDate d = from; d <= to; d = d.addDays(7)) {
+        const QDateTime start(d, utc, QTimeZone::utc());
+        if (d != skip) out.append(clockSpan(start, start.addSecs(3600)));
+    }
+    return out;
+}
+
 // Where the reader is: floating times read on this zone's wall clock.
 void clockReaderIn(const char *zone)
 {
@@ -100,6 +124,8 @@ private slots:
     void editKeepsTheLengthOnDisk();
     void moveOntoAChangeKeepsTheLength_data();
     void moveOntoAChangeKeepsTheLength();
+    void seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data();
+    void seriesMovedIntoTheRepeatedHourKeepsItsWallClock();
 
 private:
     [[nodiscard]] QString path() const;
@@ -405,9 +431,123 @@ void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
                                    Reschedule::Scope::thisEvent, store);
     QVERIFY2(out.ok(), qPrintable(out.text()));
     QCOMPARE(clockSpans(start.addDays(-1), end.addDays(1)), QStringList{clockSpan(start, end)});
-    // Other programs read the file too: a zone it names, it defines.
+    // Other programs read the file too: a zone it names, it defines; a floating DTSTART goes with a
+    // floating DTEND, a UTC one with a UTC one (RFC 5545).
     const QByteArray after = clockUnfolded(VdirFixture::read(path()));
     QVERIFY2(!after.contains(";TZID=") || after.contains("BEGIN:VTIMEZONE"), after.constData());
+    if (!text.contains(";TZID=")) {
+        const QRegularExpression value("\n(?:DTSTART|DTEND)[;:][^\r]*?([0-9]{8}T[0-9]{6}Z?)\r");
+        QList<bool> inUtc;
+        for (auto it = value.globalMatch(QString::fromUtf8(after)); it.hasNext();)
+            inUtc.append(it.next().captured(1).endsWith(QLatin1Char('Z')));
+        QCOMPARE(inUtc.size(), 2);
+        QVERIFY2(inUtc.first() == inUtc.last(), after.constData());
+    }
+}
+
+void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("reader");
+    QTest::addColumn<QDateTime>("moved"); // the instance moved, with the ones after it
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QStringList>("spans");
+    QTest::addColumn<QByteArray>("tzid"); // of the series' start; empty: floating
+    QTest::addColumn<QByteArray>("wall"); // the wall clock of the moved instance
+
+    // Weekly on Sundays, an hour, the 15 November instance excluded. Berlin repeats 02:00-03:00 on
+    // 25 October 2026 and skips it on 28 March 2027: at 02:30 the instances are 01:30Z through winter
+    // (28 March's reads an hour later on the wall clock, 03:30), then 00:30Z.
+    const QByteArray weekly = "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=@TZ:20261115T100000\r\n";
+    const QDateTime secondPass = clockUtc(10, 25, 1, 30);
+    const QStringList berlin =
+        QStringList{clockSpan(secondPass, secondPass.addSecs(3600))} +
+        clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 28), QTime(1, 30), QDate(2026, 11, 15)) +
+        clockWeekly(QDate(2027, 4, 4), QDate(2027, 4, 11), QTime(0, 30));
+    const QByteArray newYorkReader = "America/New_York";
+    clockRows("the whole series, Berlin", "DTSTART;TZID=@TZ:20261025T100000\r\n" + weekly, newYorkReader,
+              clockUtc(10, 25, 9), secondPass, berlin, QByteArray("@TZ"), QByteArray("20261025T023000"));
+    clockRows("this and the following instances, Berlin", "DTSTART;TZID=@TZ:20261011T100000\r\n" + weekly,
+              newYorkReader, clockUtc(10, 25, 9), secondPass,
+              clockWeekly(QDate(2026, 10, 11), QDate(2026, 10, 18), QTime(8, 0)) + berlin, QByteArray("@TZ"),
+              QByteArray("20261025T023000"));
+    // Floating, on the reader's clock; its end is the first pass of the same hour's wall clock.
+    QTest::addRow("the whole series, floating")
+        << clockFile("DTSTART:20261025T100000\r\nDTEND:20261025T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+                     "EXDATE:20261115T100000\r\n",
+                     false)
+        << QByteArray("Europe/Berlin") << clockUtc(10, 25, 9) << secondPass << berlin << QByteArray()
+        << QByteArray("20261025T023000");
+
+    // New York repeats 01:00-02:00 on 1 November 2026; from 21 March 2027 01:30 is 05:30Z (14 March's
+    // comes before that day's change at 02:00).
+    const QByteArray newYork = "DTEND;TZID=America/New_York:20261018T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+                               "EXDATE;TZID=America/New_York:20261115T100000\r\n";
+    const QDateTime nySecondPass = clockUtc(11, 1, 6, 30);
+    const QStringList ny =
+        QStringList{clockSpan(nySecondPass, nySecondPass.addSecs(3600))} +
+        clockWeekly(QDate(2026, 11, 8), QDate(2027, 3, 14), QTime(6, 30), QDate(2026, 11, 15)) +
+        clockWeekly(QDate(2027, 3, 21), QDate(2027, 4, 11), QTime(5, 30));
+    const QByteArray berlinReader = "Europe/Berlin";
+    QByteArray nyWhole = "DTSTART;TZID=America/New_York:20261101T100000\r\n" + newYork;
+    nyWhole.replace("20261018T110000", "20261101T110000");
+    QTest::addRow("the whole series, New York")
+        << clockFile(nyWhole, false) << berlinReader << clockUtc(11, 1, 15) << nySecondPass << ny
+        << QByteArray("America/New_York") << QByteArray("20261101T013000");
+    QTest::addRow("this and the following instances, New York")
+        << clockFile("DTSTART;TZID=America/New_York:20261018T100000\r\n" + newYork, false) << berlinReader
+        << clockUtc(11, 1, 15) << nySecondPass
+        << clockWeekly(QDate(2026, 10, 18), QDate(2026, 10, 25), QTime(14, 0)) + ny
+        << QByteArray("America/New_York") << QByteArray("20261101T013000");
+}
+
+// The window's move of a weekly series, from its first instance or from a later one, into the second
+// pass of a repeated hour: the series keeps its wall clock past the next change forward, the one
+// instance in the second pass is where it was put, and the excluded instance moves with the series.
+void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, reader);
+    QFETCH(QDateTime, moved);
+    QFETCH(QDateTime, to);
+    QFETCH(QStringList, spans);
+    QFETCH(QByteArray, tzid);
+    QFETCH(QByteArray, wall);
+    clockReaderIn(reader.constData());
+    QVERIFY(VdirFixture::write(path(), text));
+    EventStore store;
+    const QList<EventRecord> found = store.events(moved, moved.addSecs(1));
+    QCOMPARE(found.size(), 1);
+    const CalendarWriter::Outcome out =
+        CalendarWriter::reschedule(CalendarStore::occurrence(found.first()), found.first(), to,
+                                   to.addSecs(3600), Reschedule::Scope::futureEvents, store);
+    QVERIFY2(out.ok(), qPrintable(out.text()));
+    const QDateTime from(QDate(2026, 10, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 4, 12), QTime(0, 0), QTimeZone::utc());
+    QCOMPARE(clockTitledSpans(from, until), spans);
+
+    // The series starts on its wall clock, and the override of that instance says it in UTC.
+    QByteArray files;
+    const QDir folder = QFileInfo(path()).dir();
+    for (const QString &name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files))
+        files += clockUnfolded(VdirFixture::read(folder.filePath(name)));
+    tzid.replace("@TZ", text.contains("Office Time") ? "Office Time" : "Europe/Berlin");
+    const QByteArray as = tzid.isEmpty() ? QByteArray(":") : ";TZID=" + tzid + ":";
+    QVERIFY2(files.contains("\nDTSTART" + as + wall + "\r"), files.constData());
+    QVERIFY2(files.contains("\nRECURRENCE-ID" + as + wall + "\r"), files.constData());
+    QVERIFY2(files.contains("\nDTSTART:" + to.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toUtf8() + "\r"),
+             files.constData());
+    // No series repeats on UTC.
+    const QRegularExpression vevent("BEGIN:VEVENT.*?END:VEVENT",
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression utcStart("\\nDTSTART:[0-9T]+Z\\r");
+    int events = 0;
+    for (auto it = vevent.globalMatch(QString::fromUtf8(files)); it.hasNext(); ++events) {
+        const QString event = it.next().captured();
+        if (event.contains(QLatin1String("\nRRULE:")))
+            QVERIFY2(!utcStart.match(event).hasMatch(), qPrintable(event));
+    }
+    QVERIFY(events >= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_IcsClockChanges)
