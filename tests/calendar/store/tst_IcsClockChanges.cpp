@@ -56,24 +56,28 @@ QString clockSpan(const QDateTime &start, const QDateTime &end)
     return start.toUTC().toString(Qt::ISODate) + QLatin1Char('/') + end.toUTC().toString(Qt::ISODate);
 }
 
-// The instances of the test's event in [from, to), each as "start/end" in UTC, as a fresh store reads them.
-QStringList clockSpans(const QDateTime &from, const QDateTime &to)
+// The instances of the test's event in [from, to), each as "start/end" in UTC, as a fresh store reads
+// them; given a `title`, of every event so titled (a series split in two is two series).
+QStringList clockSpans(const QDateTime &from, const QDateTime &to, const QString &title = {})
 {
     const EventStore store;
     QStringList out;
     for (const EventRecord &r : store.events(from, to))
-        if (r.seriesID == QLatin1String("clock@t")) out.append(clockSpan(r.start, r.end));
+        if (title.isEmpty() ? r.seriesID == QLatin1String("clock@t") : r.title == title)
+            out.append(clockSpan(r.start, r.end));
     return out;
 }
 
-// The instances titled "Clock" in [from, to) (a series split in two is two series), as `clockSpans`.
-QStringList clockTitledSpans(const QDateTime &from, const QDateTime &to)
+// Moves the one instance in [from, to) to [start, end) as the window does; why that failed, if it did.
+QString clockMove(const QDateTime &from, const QDateTime &to, const QDateTime &start, const QDateTime &end,
+                  Reschedule::Scope scope)
 {
-    const EventStore store;
-    QStringList out;
-    for (const EventRecord &r : store.events(from, to))
-        if (r.title == QLatin1String("Clock")) out.append(clockSpan(r.start, r.end));
-    return out;
+    EventStore store;
+    const QList<EventRecord> found = store.events(from, to);
+    if (found.size() != 1) return QStringLiteral("%1 instances to move").arg(found.size());
+    const CalendarWriter::Outcome out = CalendarWriter::reschedule(CalendarStore::occurrence(found.first()),
+                                                                   found.first(), start, end, scope, store);
+    return out.ok() ? QString() : out.text();
 }
 
 // Hour-long instances each week from `from` to `to`, both Sundays, at `utc` (in UTC); none on `skip`.
@@ -423,13 +427,9 @@ void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
     QFETCH(QByteArray, reader);
     clockReaderIn(reader.constData());
     QVERIFY(VdirFixture::write(path(), text));
-    EventStore store;
-    const QList<EventRecord> found = store.events(clockUtc(10, 20, 0), clockUtc(10, 21, 0));
-    QCOMPARE(found.size(), 1);
-    const CalendarWriter::Outcome out =
-        CalendarWriter::reschedule(CalendarStore::occurrence(found.first()), found.first(), start, end,
-                                   Reschedule::Scope::thisEvent, store);
-    QVERIFY2(out.ok(), qPrintable(out.text()));
+    const QString failed =
+        clockMove(clockUtc(10, 20, 0), clockUtc(10, 21, 0), start, end, Reschedule::Scope::thisEvent);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(clockSpans(start.addDays(-1), end.addDays(1)), QStringList{clockSpan(start, end)});
     // Other programs read the file too: a zone it names, it defines; a floating DTSTART goes with a
     // floating DTEND, a UTC one with a UTC one (RFC 5545).
@@ -515,16 +515,12 @@ void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock()
     QFETCH(QByteArray, wall);
     clockReaderIn(reader.constData());
     QVERIFY(VdirFixture::write(path(), text));
-    EventStore store;
-    const QList<EventRecord> found = store.events(moved, moved.addSecs(1));
-    QCOMPARE(found.size(), 1);
-    const CalendarWriter::Outcome out =
-        CalendarWriter::reschedule(CalendarStore::occurrence(found.first()), found.first(), to,
-                                   to.addSecs(3600), Reschedule::Scope::futureEvents, store);
-    QVERIFY2(out.ok(), qPrintable(out.text()));
+    const QString failed =
+        clockMove(moved, moved.addSecs(1), to, to.addSecs(3600), Reschedule::Scope::futureEvents);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QDateTime from(QDate(2026, 10, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime until(QDate(2027, 4, 12), QTime(0, 0), QTimeZone::utc());
-    QCOMPARE(clockTitledSpans(from, until), spans);
+    QCOMPARE(clockSpans(from, until, QStringLiteral("Clock")), spans);
 
     // The series starts on its wall clock, and the override of that instance says it in UTC.
     QByteArray files;
