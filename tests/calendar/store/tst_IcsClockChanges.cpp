@@ -455,50 +455,65 @@ void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data()
     QTest::addColumn<QByteArray>("tzid"); // of the series' start; empty: floating
     QTest::addColumn<QByteArray>("wall"); // the wall clock of the moved instance
 
-    // Weekly on Sundays, an hour, the 15 November instance excluded. Berlin repeats 02:00-03:00 on
-    // 25 October 2026 and skips it on 28 March 2027: at 02:30 the instances are 01:30Z through winter
-    // (28 March's reads an hour later on the wall clock, 03:30), then 00:30Z.
+    // Weekly on Sundays at 10:00, an hour, the 15 November instance excluded; moved from a Sunday in
+    // summer time to the next one's 02:30 in its second pass, so the excluded instance is 22 November's.
+    // Berlin repeats 02:00-03:00 on 25 October 2026 and skips it on 28 March 2027: at 02:30 the
+    // instances are 01:30Z through winter (28 March's reads an hour later on the wall clock, 03:30),
+    // then 00:30Z.
     const QByteArray weekly = "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=@TZ:20261115T100000\r\n";
     const QDateTime secondPass = clockUtc(10, 25, 1, 30);
     const QStringList berlin =
         QStringList{clockSpan(secondPass, secondPass.addSecs(3600))} +
-        clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 28), QTime(1, 30), QDate(2026, 11, 15)) +
+        clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 28), QTime(1, 30), QDate(2026, 11, 22)) +
         clockWeekly(QDate(2027, 4, 4), QDate(2027, 4, 11), QTime(0, 30));
     const QByteArray newYorkReader = "America/New_York";
-    clockRows("the whole series, Berlin", "DTSTART;TZID=@TZ:20261025T100000\r\n" + weekly, newYorkReader,
-              clockUtc(10, 25, 9), secondPass, berlin, QByteArray("@TZ"), QByteArray("20261025T023000"));
-    clockRows("this and the following instances, Berlin", "DTSTART;TZID=@TZ:20261011T100000\r\n" + weekly,
-              newYorkReader, clockUtc(10, 25, 9), secondPass,
-              clockWeekly(QDate(2026, 10, 11), QDate(2026, 10, 18), QTime(8, 0)) + berlin, QByteArray("@TZ"),
-              QByteArray("20261025T023000"));
+    const QByteArray berlinWall = "20261025T023000";
+    const QByteArray october18 = "DTSTART;TZID=@TZ:20261018T100000\r\n";
+    clockRows("the whole series, Berlin", october18 + weekly, newYorkReader, clockUtc(10, 18, 8), secondPass,
+              berlin, QByteArray("@TZ"), berlinWall);
+    // The series now says what the first instance's override said: that override goes.
+    clockRows("the whole series from its overridden first instance, Berlin",
+              october18 + weekly +
+                  "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:clock@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Clock\r\n"
+                  "LOCATION:Room 2\r\nRECURRENCE-ID;TZID=@TZ:20261018T100000\r\n" +
+                  october18 + "DURATION:PT1H\r\n",
+              newYorkReader, clockUtc(10, 18, 8), secondPass, berlin, QByteArray("@TZ"), berlinWall);
+    clockRows("this and the following instances, Berlin", "DTSTART;TZID=@TZ:20261004T100000\r\n" + weekly,
+              newYorkReader, clockUtc(10, 18, 8), secondPass,
+              clockWeekly(QDate(2026, 10, 4), QDate(2026, 10, 11), QTime(8, 0)) + berlin, QByteArray("@TZ"),
+              berlinWall);
     // Floating, on the reader's clock; its end is the first pass of the same hour's wall clock.
     QTest::addRow("the whole series, floating")
-        << clockFile("DTSTART:20261025T100000\r\nDTEND:20261025T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+        << clockFile("DTSTART:20261018T100000\r\nDTEND:20261018T110000\r\nRRULE:FREQ=WEEKLY\r\n"
                      "EXDATE:20261115T100000\r\n",
                      false)
-        << QByteArray("Europe/Berlin") << clockUtc(10, 25, 9) << secondPass << berlin << QByteArray()
-        << QByteArray("20261025T023000");
+        << QByteArray("Europe/Berlin") << clockUtc(10, 18, 8) << secondPass << berlin << QByteArray()
+        << berlinWall;
 
     // New York repeats 01:00-02:00 on 1 November 2026; from 21 March 2027 01:30 is 05:30Z (14 March's
-    // comes before that day's change at 02:00).
-    const QByteArray newYork = "DTEND;TZID=America/New_York:20261018T110000\r\nRRULE:FREQ=WEEKLY\r\n"
-                               "EXDATE;TZID=America/New_York:20261115T100000\r\n";
+    // comes before that day's change at 02:00). The whole series moves a week back from winter time.
     const QDateTime nySecondPass = clockUtc(11, 1, 6, 30);
-    const QStringList ny =
-        QStringList{clockSpan(nySecondPass, nySecondPass.addSecs(3600))} +
-        clockWeekly(QDate(2026, 11, 8), QDate(2027, 3, 14), QTime(6, 30), QDate(2026, 11, 15)) +
-        clockWeekly(QDate(2027, 3, 21), QDate(2027, 4, 11), QTime(5, 30));
+    const auto ny = [&](const QDate &skip) {
+        return QStringList{clockSpan(nySecondPass, nySecondPass.addSecs(3600))} +
+               clockWeekly(QDate(2026, 11, 8), QDate(2027, 3, 14), QTime(6, 30), skip) +
+               clockWeekly(QDate(2027, 3, 21), QDate(2027, 4, 11), QTime(5, 30));
+    };
+    const auto nyFile = [](const QByteArray &day, const QByteArray &excluded) {
+        return clockFile(
+            "DTSTART;TZID=America/New_York:" + day + "T100000\r\nDTEND;TZID=America/New_York:" + day +
+                "T110000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=America/New_York:" + excluded + "T100000\r\n",
+            false);
+    };
     const QByteArray berlinReader = "Europe/Berlin";
-    QByteArray nyWhole = "DTSTART;TZID=America/New_York:20261101T100000\r\n" + newYork;
-    nyWhole.replace("20261018T110000", "20261101T110000");
+    const QByteArray nyZone = "America/New_York";
+    const QByteArray nyWall = "20261101T013000";
     QTest::addRow("the whole series, New York")
-        << clockFile(nyWhole, false) << berlinReader << clockUtc(11, 1, 15) << nySecondPass << ny
-        << QByteArray("America/New_York") << QByteArray("20261101T013000");
+        << nyFile("20261108", "20261122") << berlinReader << clockUtc(11, 8, 15) << nySecondPass
+        << ny(QDate(2026, 11, 15)) << nyZone << nyWall;
     QTest::addRow("this and the following instances, New York")
-        << clockFile("DTSTART;TZID=America/New_York:20261018T100000\r\n" + newYork, false) << berlinReader
-        << clockUtc(11, 1, 15) << nySecondPass
-        << clockWeekly(QDate(2026, 10, 18), QDate(2026, 10, 25), QTime(14, 0)) + ny
-        << QByteArray("America/New_York") << QByteArray("20261101T013000");
+        << nyFile("20261011", "20261115") << berlinReader << clockUtc(10, 25, 14) << nySecondPass
+        << clockWeekly(QDate(2026, 10, 11), QDate(2026, 10, 18), QTime(14, 0)) + ny(QDate(2026, 11, 22))
+        << nyZone << nyWall;
 }
 
 // The window's move of a weekly series, from its first instance or from a later one, into the second
