@@ -18,7 +18,8 @@ namespace IcsEventTimes {
 // the DURATION the component has where it still gives the end (its days stay nominal for each instance
 // of a series). A zone the component already names keeps the TZID it is written with (a file's own
 // VTIMEZONE, a Windows name); a zone named is given its VTIMEZONE. A floating start and end are both
-// floating or both UTC. A master (RRULE or RDATE) whose start falls in a second pass keeps its wall
+// floating or both UTC (RFC 5545), but for a master's, whose start stays floating and whose length is
+// then a DURATION. A master (RRULE or RDATE) whose start falls in a second pass keeps its wall
 // clock and its length: see `placeFirstInstance`.
 void write(icalcomponent *vcalendar, icalcomponent *event, const EventRecord &record);
 // Once `master` holds all of the record's fields: when its start reads other than the record's (its
