@@ -1,6 +1,7 @@
 #include "calendar/sheets/SheetTimes.h"
 
 #include "calendar/look/Format.h"
+#include "calendar/store/ZonedWallClock.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -12,6 +13,14 @@ namespace tessel::calendar {
 
 namespace {
 const QDateTime sheetTimesEarliest(QDate(1900, 1, 1), QTime(0, 0));
+
+// The instant a picker's wall clock names. A time typed in an hour the clocks show twice is its first
+// pass, as a calendar file reads it (Qt takes the second).
+QDateTime sheetTimesInstant(const QDateTime &value)
+{
+    const QDateTime first = ZonedWallClock::localInstant(value.date(), value.time());
+    return first.isValid() ? first : value;
+}
 
 QDateTimeEdit *sheetTimesPicker(QWidget *parent, const QFont &font)
 {
@@ -28,11 +37,11 @@ SheetTimes::SheetTimes(QWidget *sheet, const QFont &font)
     : QObject(sheet), m_start(sheetTimesPicker(sheet, font)), m_end(sheetTimesPicker(sheet, font))
 {
     connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_startValue = m_allDay ? QDateTime(value.date(), m_startValue.time()) : value;
+        m_startValue = m_allDay ? QDateTime(value.date(), m_startValue.time()) : sheetTimesInstant(value);
         keepEndAfterStart();
     });
     connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_endValue = m_allDay ? QDateTime(value.date(), m_endValue.time()) : value;
+        m_endValue = m_allDay ? QDateTime(value.date(), m_endValue.time()) : sheetTimesInstant(value);
     });
     connect(m_end, &QAbstractSpinBox::editingFinished, this, &SheetTimes::keepEndAfterStart);
     // A click into a part of the date or the time picks that part whole, so digits typed next replace

@@ -129,11 +129,13 @@ Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones)
         const qint64 days = qint64(d.days) + 7 * qint64(d.weeks);
         const qint64 secs = qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
         // A file writes its years in four digits, so a length that ends past the last day it can name
-        // is no length a file means (libical hands a longer number back wrapped round): none, and the
-        // event ends at its start.
-        static const QDate lastNamedDay(9999, 12, 31);
-        const qint64 room = start.date.daysTo(lastNamedDay);
-        const bool fits = days + secs / 86400 < room;
+        // is no length a file means: none, and the event ends at its start. (The reader hands libical
+        // such a length in numbers it holds, see `IcsDuration`.) The end's day is counted on the
+        // start's wall clock.
+        static const qint64 lastNamedDay = QDate(9999, 12, 31).toJulianDay();
+        const qint64 endDay =
+            start.date.toJulianDay() + days + (start.time.msecsSinceStartOfDay() / 1000 + secs) / 86400;
+        const bool fits = endDay <= lastNamedDay;
         if (allDay) {
             out.days = fits ? std::max<qint64>(1, days) : 1;
         } else if (!d.is_neg && fits) {
@@ -156,6 +158,24 @@ void setTimeProperty(icalproperty *prop, const IcsTime &t)
     // A floating time keeps the TZID it was read with, one that names no zone.
     if ((t.kind == IcsTime::Kind::zoned || t.kind == IcsTime::Kind::floating) && !t.tzid.isEmpty())
         icalproperty_add_parameter(prop, icalparameter_new_tzid(t.tzid.toUtf8().constData()));
+}
+
+void setTime(icalcomponent *component, icalproperty_kind kind, const IcsTime &t)
+{
+    icalproperty *p = icalcomponent_get_first_property(component, kind);
+    if (!p) {
+        p = icalproperty_new(kind);
+        icalcomponent_add_property(component, p);
+    }
+    setTimeProperty(p, t);
+}
+
+void removeAll(icalcomponent *component, icalproperty_kind kind)
+{
+    while (icalproperty *p = icalcomponent_get_first_property(component, kind)) {
+        icalcomponent_remove_property(component, p);
+        icalproperty_free(p);
+    }
 }
 
 QList<Alarm> alarms(icalcomponent *event, IcsZones &zones, qint64 lengthSecs)

@@ -38,6 +38,10 @@ struct Length
 [[nodiscard]] Length lengthOf(icalcomponent *event, const IcsTime &start, IcsZones &zones);
 // Sets a date-time property's value and TZID parameter from `t`.
 void setTimeProperty(icalproperty *prop, const IcsTime &t);
+// Sets the component's first property of `kind` (added when it has none) to `t`.
+void setTime(icalcomponent *component, icalproperty_kind kind, const IcsTime &t);
+// Takes every property of `kind` out of the component.
+void removeAll(icalcomponent *component, icalproperty_kind kind);
 [[nodiscard]] QString text(const char *s);
 // The alarms (VALARM) of an event component, in file order. A trigger related to the end is
 // counted from the start by adding the event's length, `lengthSecs`.

@@ -1,6 +1,8 @@
 #include "calendar/store/IcsEditor.h"
 
 #include "calendar/store/IcsCodec.h"
+#include "calendar/store/IcsDuration.h"
+#include "calendar/store/IcsEventTimes.h"
 
 #include <QMutexLocker>
 
@@ -16,7 +18,7 @@ struct IcsEditDoc
 
     explicit IcsEditDoc(const QByteArray &text)
     {
-        root = icalparser_parse_string(text.constData());
+        root = icalparser_parse_string(IcsDuration::heldExactly(text).constData());
         if (root)
             vcal = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
                        ? root
@@ -92,89 +94,11 @@ void icsSetText(icalcomponent *ev, icalproperty_kind kind, const QString &value)
         icalproperty_set_value(p, icalvalue_new_from_string(valueKind, utf8.constData()));
 }
 
-void icsRemoveAll(icalcomponent *ev, icalproperty_kind kind)
-{
-    while (icalproperty *p = icalcomponent_get_first_property(ev, kind)) {
-        icalcomponent_remove_property(ev, p);
-        icalproperty_free(p);
-    }
-}
-
-void icsSetTime(icalcomponent *ev, icalproperty_kind kind, const IcsTime &t)
-{
-    icalproperty *p = icalcomponent_get_first_property(ev, kind);
-    if (!p) {
-        p = icalproperty_new(kind);
-        icalcomponent_add_property(ev, p);
-    }
-    IcsCodec::setTimeProperty(p, t);
-}
-
 void icsAddTime(icalcomponent *ev, icalproperty_kind kind, const IcsTime &t)
 {
     icalproperty *p = icalproperty_new(kind);
     IcsCodec::setTimeProperty(p, t);
     icalcomponent_add_property(ev, p);
-}
-
-// Gives the file the VTIMEZONE a TZID needs, from libical's own zone data, when it lacks one.
-void icsEnsureZone(icalcomponent *vcal, const QString &tzid)
-{
-    if (tzid.isEmpty() || icalcomponent_get_timezone(vcal, tzid.toUtf8().constData())) return;
-    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
-    icalcomponent *source = zone ? icaltimezone_get_component(zone) : nullptr;
-    if (!source) return;
-    icalcomponent *vtz = icalcomponent_new_clone(source);
-    if (icalproperty *p = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY))
-        icalproperty_set_tzid(p, tzid.toUtf8().constData());
-    icalcomponent_add_component(vcal, vtz);
-}
-
-// `at` in the form `like` writes, when that form reads back as `at`. A wall clock that a change back
-// shows twice names its first pass (whether in a zone or floating), so an instant in the second pass
-// is written in UTC, which says it exactly; the other time of the event keeps its zone.
-IcsTime icsExactTime(const IcsTime &like, const QDateTime &at)
-{
-    const IcsTime t = IcsCodec::sameKindAs(like, at);
-    if (t.kind != IcsTime::Kind::zoned && t.kind != IcsTime::Kind::floating) return t;
-    if (t.instant() == at) return t;
-    IcsTime utc;
-    utc.kind = IcsTime::Kind::utc;
-    return IcsCodec::sameKindAs(utc, at);
-}
-
-// The start and exclusive end the record asks for, written as its time zone says. A zone the
-// component already names keeps the TZID it is written with (a file's own VTIMEZONE, a Windows name).
-std::pair<IcsTime, IcsTime> icsTimesOf(const EventRecord &e, const IcsTime &was)
-{
-    IcsTime start;
-    IcsTime end;
-    if (e.isAllDay) {
-        start.kind = end.kind = IcsTime::Kind::date;
-        start.date = e.start.toLocalTime().date();
-        start.time = end.time = QTime(0, 0);
-        end.date = std::max(e.end.toLocalTime().date().addDays(1), start.date.addDays(1));
-        return {start, end};
-    }
-    if (e.timeZoneID && *e.timeZoneID == QLatin1String("UTC")) {
-        start.kind = IcsTime::Kind::utc;
-    } else if (e.timeZoneID && was.kind == IcsTime::Kind::zoned && !was.tzid.isEmpty() &&
-               QString::fromUtf8(was.zone.id()) == *e.timeZoneID) {
-        start.kind = IcsTime::Kind::zoned;
-        start.zone = was.zone;
-        start.own = was.own;
-        start.tzid = was.tzid;
-    } else if (e.timeZoneID && QTimeZone(e.timeZoneID->toUtf8()).isValid()) {
-        start.kind = IcsTime::Kind::zoned;
-        start.zone = QTimeZone(e.timeZoneID->toUtf8());
-        start.tzid = *e.timeZoneID;
-    } else {
-        start.kind = IcsTime::Kind::floating;
-        // A floating time written with a TZID that names no zone keeps it.
-        if (!e.timeZoneID && was.kind == IcsTime::Kind::floating) start.tzid = was.tzid;
-    }
-    const QDateTime endAt = e.end < e.start ? e.start : e.end;
-    return {icsExactTime(start, e.start), icsExactTime(start, endAt)};
 }
 
 void icsSetPartstat(icalproperty *p, Participant::Status status)
@@ -268,20 +192,6 @@ qint64 icsWrittenLength(icalcomponent *ev, IcsZones &zones)
     return IcsCodec::lengthOf(ev, start, zones).secsFrom(start);
 }
 
-// Whether the component's DURATION (it has no DTEND) gives, from the `start` about to be written, the
-// end the record asks for (`endAt`; for an all-day event the exclusive `endDate`), so it can stay as
-// written: a DURATION's days stay nominal for every instance of a series, where a DTEND is exact.
-bool icsDurationStillFits(icalcomponent *ev, IcsZones &zones, const IcsTime &start, const QDateTime &endAt,
-                          const QDate &endDate)
-{
-    if (!icalcomponent_get_first_property(ev, ICAL_DURATION_PROPERTY) ||
-        icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY))
-        return false;
-    const IcsCodec::Length length = IcsCodec::lengthOf(ev, start, zones);
-    if (start.kind == IcsTime::Kind::date) return start.date.addDays(length.days) == endDate;
-    return start.instantAfter(length.days, length.secs) == endAt;
-}
-
 // Replaces the component's alarms by the record's, each one DISPLAY alarm with its trigger.
 void icsWriteAlarms(icalcomponent *ev, const EventRecord &e)
 {
@@ -338,20 +248,9 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     // Alarms the record leaves as the file has them stay byte for byte.
     IcsZones zones(vcal);
     if (IcsCodec::alarms(ev, zones, icsWrittenLength(ev, zones)) != e.alarms) icsWriteAlarms(ev, e);
-    icsRemoveAll(ev, ICAL_GEO_PROPERTY);
+    IcsCodec::removeAll(ev, ICAL_GEO_PROPERTY);
     if (e.geo) icalcomponent_add_property(ev, icalproperty_new_geo(icalgeotype{e.geo->first, e.geo->second}));
-    IcsTime was;
-    if (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY))
-        was = IcsCodec::timeOf(p, icalproperty_get_dtstart(p), vcal);
-    const auto [start, end] = icsTimesOf(e, was);
-    const bool keepDuration =
-        icsDurationStillFits(ev, zones, start, e.end < e.start ? e.start : e.end, end.date);
-    if (!keepDuration) icsRemoveAll(ev, ICAL_DURATION_PROPERTY);
-    icsSetTime(ev, ICAL_DTSTART_PROPERTY, start);
-    if (!keepDuration) icsSetTime(ev, ICAL_DTEND_PROPERTY, end);
-    // Either time may be the one written in UTC: the zone goes in for the one that names it.
-    if (start.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, start.tzid);
-    if (!keepDuration && end.kind == IcsTime::Kind::zoned) icsEnsureZone(vcal, end.tzid);
+    IcsEventTimes::write(vcal, ev, e);
     for (const Participant &me : e.attendees) {
         if (!me.isCurrentUser) continue;
         for (icalproperty *a = icalcomponent_get_first_property(ev, ICAL_ATTENDEE_PROPERTY); a;
@@ -361,9 +260,10 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
             if (p.address() == me.address()) icsSetPartstat(a, me.status);
         }
     }
-    icsRemoveAll(ev, ICAL_DTSTAMP_PROPERTY);
+    IcsCodec::removeAll(ev, ICAL_DTSTAMP_PROPERTY);
     icalcomponent_add_property(
         ev, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+    IcsEventTimes::placeFirstInstance(vcal, ev, e);
 }
 
 // UNTIL just before `occurrence`, in the form the series' start is written in.
@@ -387,8 +287,10 @@ void icsEndSeriesBefore(icalcomponent *master, const IcsTime &masterStart, const
     }
 }
 
-void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, qint64 deltaSecs, const QDateTime &notBefore,
-                   icalcomponent *vcal, bool keepEarlier, bool keepLater)
+// Keeps the times of `kind` before `notBefore` when `keepEarlier` and the later ones (moved by `shift`)
+// when `keepLater`.
+void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, const IcsEventTimes::Shift &shift,
+                   const QDateTime &notBefore, icalcomponent *vcal, bool keepEarlier, bool keepLater)
 {
     QList<icalproperty *> props;
     for (icalproperty *p = icalcomponent_get_first_property(ev, kind); p;
@@ -400,8 +302,9 @@ void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, qint64 deltaSecs, 
         if ((later && !keepLater) || (!later && !keepEarlier)) {
             icalcomponent_remove_property(ev, p);
             icalproperty_free(p);
-        } else if (later && deltaSecs != 0) {
-            IcsCodec::setTimeProperty(p, IcsCodec::sameKindAs(t, t.instant().addSecs(deltaSecs)));
+        } else if (later) {
+            const QDateTime to = shift(t.instant());
+            if (to != t.instant()) IcsCodec::setTimeProperty(p, IcsCodec::sameKindAs(t, to));
         }
     }
 }
@@ -449,10 +352,10 @@ QByteArray IcsEditor::create(const EventRecord &event, const QString &uid, const
     icalcomponent_add_property(ev, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_component(vcal, ev);
     if (!zoneSource.isEmpty() && !event.isAllDay && event.timeZoneID) icsCarryZone(vcal, ev, zoneSource);
-    icsApply(vcal, ev, event);
     if (!event.recurrenceRule.isEmpty())
         icalcomponent_add_property(ev, icalproperty_new_rrule(icalrecurrencetype_from_string(
                                            event.recurrenceRule.toUtf8().constData())));
+    icsApply(vcal, ev, event);
     char *s = icalcomponent_as_ical_string_r(vcal);
     QByteArray out(s);
     icalmemory_free_buffer(s);
@@ -474,13 +377,8 @@ IcsEditor::Outcome IcsEditor::saveThisEvent(const QByteArray &text, const EventR
     if (!target && master && !event.hasRecurrence) target = master;
     if (!target && master) {
         // A plain instance of a series becomes an override of its scheduled date.
-        target = icalcomponent_new_clone(master);
-        for (icalproperty_kind k :
-             {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
-            icsRemoveAll(target, k);
         const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
-        icsSetTime(target, ICAL_RECURRENCEID_PROPERTY,
-                   IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
+        target = IcsEventTimes::instanceOf(master, IcsCodec::sameKindAs(masterStart, event.occurrenceDate));
         icalcomponent_add_component(doc.vcal, target);
     }
     if (!target) {
@@ -507,14 +405,20 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
         return saveThisEvent(text, event);
     }
     const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
-    const qint64 delta = occurrence.secsTo(event.start);
+    const IcsEventTimes::Shift shift(masterStart, occurrence, IcsEventTimes::seriesStart(event, masterStart));
     if (masterStart.instant() == occurrence) {
-        // From the first instance on is the whole series.
+        // From the first instance on is the whole series, which now says what the edited instance
+        // said: an override of that instance goes.
         for (icalcomponent *ov : doc.events()) {
-            if (ov != master)
-                icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, delta, occurrence, doc.vcal, true, true);
+            if (ov == master) continue;
+            if (doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY).instant() == occurrence) {
+                icalcomponent_remove_component(doc.vcal, ov);
+                icalcomponent_free(ov);
+                continue;
+            }
+            icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, shift, occurrence, doc.vcal, true, true);
         }
-        icsShiftTimes(master, ICAL_EXDATE_PROPERTY, delta, occurrence, doc.vcal, true, true);
+        icsShiftTimes(master, ICAL_EXDATE_PROPERTY, shift, occurrence, doc.vcal, true, true);
         icsApply(doc.vcal, master, event);
         out.ok = true;
         out.text = doc.serialize();
@@ -531,8 +435,8 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
     }
     icalcomponent *newMaster = icalcomponent_new_clone(master);
     icsSetText(newMaster, ICAL_UID_PROPERTY, newUid);
-    icsShiftTimes(newMaster, ICAL_EXDATE_PROPERTY, delta, occurrence, doc.vcal, false, true);
-    icsShiftTimes(newMaster, ICAL_RDATE_PROPERTY, delta, occurrence, doc.vcal, false, true);
+    icsShiftTimes(newMaster, ICAL_EXDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
+    icsShiftTimes(newMaster, ICAL_RDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
     for (icalproperty *p = icalcomponent_get_first_property(newMaster, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype r = icalproperty_get_rrule(p);
@@ -550,14 +454,14 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
         icalcomponent_remove_component(doc.vcal, ov);
         if (rid.instant() != occurrence) {
             icsSetText(ov, ICAL_UID_PROPERTY, newUid);
-            icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, delta, occurrence, doc.vcal, true, true);
+            icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, shift, occurrence, doc.vcal, true, true);
             icalcomponent_add_component(newCal, ov);
         } else {
             icalcomponent_free(ov);
         }
     }
-    icsShiftTimes(master, ICAL_EXDATE_PROPERTY, 0, occurrence, doc.vcal, true, false);
-    icsShiftTimes(master, ICAL_RDATE_PROPERTY, 0, occurrence, doc.vcal, true, false);
+    icsShiftTimes(master, ICAL_EXDATE_PROPERTY, {}, occurrence, doc.vcal, true, false);
+    icsShiftTimes(master, ICAL_RDATE_PROPERTY, {}, occurrence, doc.vcal, true, false);
     icsEndSeriesBefore(master, masterStart, occurrence);
     char *s = icalcomponent_as_ical_string_r(newCal);
     out.newSeriesText = QByteArray(s);

@@ -1,5 +1,7 @@
 #include "calendar/store/IcsReader.h"
 
+#include "calendar/store/IcsDuration.h"
+
 #include <cctype>
 #include <cstring>
 #include <libical/ical.h>
@@ -148,6 +150,8 @@ icalcomponent *IcsReader::parse(const Part &part, bool boundRules)
             continue;
         }
         if (!m_parser) break;
+        // A DURATION's long numbers would reach libical wrapped round.
+        IcsDuration::holdExactly(m_line);
         if (icalcomponent *made = icalparser_add_line(m_parser, m_line.data())) return made;
     }
     // Stopped, or a component its lines never closed: what libical holds of it goes with its parser

@@ -75,6 +75,7 @@ const QString inspectLunch = QStringLiteral("/ann.lee@example.com/work/lunch.ics
 const QString inspectDentist = QStringLiteral("/ann.lee@example.com/plans/alarms.ics");
 const QString inspectDrinks = QStringLiteral("/ann.lee@example.com/plans/tentative.ics");
 const QString inspectStandup = QStringLiteral("/ann.lee@example.com/work/standup.ics");
+const QString inspectRun = QStringLiteral("/ann.lee@example.com/work/floating.ics");
 
 qsizetype inspectEdits()
 {
@@ -102,6 +103,8 @@ private slots:
     void titleRules();
     void placeAndTimes_data();
     void placeAndTimes();
+    void typedInTheRepeatedHour_data();
+    void typedInTheRepeatedHour();
     void alarms();
     void alarmOffTheMenu();
     void tentativeKeptUnlessChanged();
@@ -291,6 +294,55 @@ void tst_EventInspector::placeAndTimes()
         QVERIFY(!text.contains("\nLOCATION"));
     else
         QVERIFY2(text.contains("\nLOCATION:" + location.toUtf8() + "\r\n"), text.constData());
+}
+
+void tst_EventInspector::typedInTheRepeatedHour_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("start"); // the lines written
+    QTest::addColumn<QByteArray>("end");
+    QTest::addRow("in a zone") << "Lunch" << inspectLunch
+                               << QByteArray("DTSTART;TZID=Europe/Berlin:20261025T023000")
+                               << QByteArray("DTEND;TZID=Europe/Berlin:20261025T033000");
+    QTest::addRow("floating") << "Run" << inspectRun << QByteArray("DTSTART:20261025T023000")
+                              << QByteArray("DTEND:20261025T033000");
+}
+
+// Berlin (the test's zone) shows 02:00-03:00 twice on 25 October 2026: a time typed there is its first
+// pass, as the same wall clock in a file reads.
+void tst_EventInspector::typedInTheRepeatedHour()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, end);
+    InspectWorld w;
+    QVERIFY(w.ready());
+    auto inspector = w.open(title);
+    // Part by part, as a click into a part selects it for the digits typed next.
+    const auto type = [](QDateTimeEdit *edit, const QString &hour, const QString &shown) {
+        using S = QDateTimeEdit::Section;
+        const std::pair<S, QString> parts[] = {{S::MonthSection, "10"},  {S::DaySection, "25"},
+                                               {S::YearSection, "26"},   {S::HourSection, hour},
+                                               {S::MinuteSection, "30"}, {S::AmPmSection, "AM"}};
+        edit->setFocus();
+        for (const auto &[section, digits] : parts) {
+            edit->setSelectedSection(section);
+            QTest::keyClicks(edit, digits);
+        }
+        return edit->text() == shown;
+    };
+    QVERIFY(type(inspector->startEdit(), "2", "10/25/26 2:30 AM"));
+    QVERIFY(type(inspector->endEdit(), "3", "10/25/26 3:30 AM"));
+    QVERIFY(inspector->save());
+    const QByteArray text = w.file(file);
+    QVERIFY2(text.contains("\n" + start + "\r\n"), text.constData());
+    QVERIFY2(text.contains("\n" + end + "\r\n"), text.constData());
+    const QDateTime firstPass(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc());
+    const EventRecord after = w.record(title, firstPass);
+    QCOMPARE(after.start, firstPass);
+    QCOMPARE(after.end, firstPass.addSecs(7200));
 }
 
 void tst_EventInspector::alarms()

@@ -4,6 +4,9 @@
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -53,13 +56,38 @@ QString clockSpan(const QDateTime &start, const QDateTime &end)
     return start.toUTC().toString(Qt::ISODate) + QLatin1Char('/') + end.toUTC().toString(Qt::ISODate);
 }
 
-// The instances of the test's event in [from, to), each as "start/end" in UTC, as a fresh store reads them.
-QStringList clockSpans(const QDateTime &from, const QDateTime &to)
+// The instances of the test's event in [from, to), each as "start/end" in UTC, as a fresh store reads
+// them; given a `title`, of every event so titled (a series split in two is two series).
+QStringList clockSpans(const QDateTime &from, const QDateTime &to, const QString &title = {})
 {
     const EventStore store;
     QStringList out;
     for (const EventRecord &r : store.events(from, to))
-        if (r.seriesID == QLatin1String("clock@t")) out.append(clockSpan(r.start, r.end));
+        if (title.isEmpty() ? r.seriesID == QLatin1String("clock@t") : r.title == title)
+            out.append(clockSpan(r.start, r.end));
+    return out;
+}
+
+// Moves the one instance in [from, to) to [start, end) as the window does; why that failed, if it did.
+QString clockMove(const QDateTime &from, const QDateTime &to, const QDateTime &start, const QDateTime &end,
+                  Reschedule::Scope scope)
+{
+    EventStore store;
+    const QList<EventRecord> found = store.events(from, to);
+    if (found.size() != 1) return QStringLiteral("%1 instances to move").arg(found.size());
+    const CalendarWriter::Outcome out = CalendarWriter::reschedule(CalendarStore::occurrence(found.first()),
+                                                                   found.first(), start, end, scope, store);
+    return out.ok() ? QString() : out.text();
+}
+
+// Hour-long instances each week from `from` to `to`, both Sundays, at `utc` (in UTC); none on `skip`.
+QStringList clockWeekly(const QDate &from, const QDate &to, const QTime &utc, const QDate &skip = {})
+{
+    QStringList out;
+    for (QDate d = from; d <= to; d = d.addDays(7)) {
+        const QDateTime start(d, utc, QTimeZone::utc());
+        if (d != skip) out.append(clockSpan(start, start.addSecs(3600)));
+    }
     return out;
 }
 
@@ -100,6 +128,8 @@ private slots:
     void editKeepsTheLengthOnDisk();
     void moveOntoAChangeKeepsTheLength_data();
     void moveOntoAChangeKeepsTheLength();
+    void seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data();
+    void seriesMovedIntoTheRepeatedHourKeepsItsWallClock();
 
 private:
     [[nodiscard]] QString path() const;
@@ -175,6 +205,31 @@ void tst_IcsClockChanges::oneEventReadsItsExactTimes_data()
     QTest::addRow("an all-day event with a DURATION too large for any calendar is one day")
         << clockFile("DTSTART;VALUE=DATE:20260310\r\nDURATION:P999999999999999999D\r\n", false)
         << clockUtc(3, 10, 4) << clockUtc(3, 11, 3, 59, 59);
+    // libical keeps each number of a DURATION in an int and hands a longer one back wrapped round: the
+    // file's own numbers count. The last day a file names is 31 December 9999 (+0100 there).
+    const QByteArray march10 = "DTSTART;TZID=@TZ:20260310T090000\r\nDURATION:";
+    const QDateTime nine = clockUtc(3, 10, 8);
+    const QDateTime nineWall(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
+    const qint64 toLastSecond =
+        nineWall.secsTo(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+    const QDateTime lastSecond(QDate(9999, 12, 31), QTime(22, 59, 59), QTimeZone::utc());
+    clockRows("9999999999 seconds are 316 years", march10 + "PT9999999999S\r\n", nine,
+              nine.addSecs(9999999999));
+    clockRows("seconds past the last day a file names end at the start", march10 + "PT99999999999999999S\r\n",
+              nine, nine);
+    clockRows("minutes past the last day a file names end at the start", march10 + "PT99999999999M\r\n", nine,
+              nine);
+    clockRows("seconds to the last second of the last day",
+              march10 + "PT" + QByteArray::number(toLastSecond) + "S\r\n", nine, lastSecond);
+    clockRows("seconds a second past the last day end at the start",
+              march10 + "PT" + QByteArray::number(toLastSecond + 1) + "S\r\n", nine, nine);
+    clockRows("minutes to the last minute of the last day",
+              march10 + "PT" + QByteArray::number(toLastSecond / 60) + "M\r\n", nine,
+              lastSecond.addSecs(-59));
+    clockRows("minutes a minute past the last day end at the start",
+              march10 + "PT" + QByteArray::number(toLastSecond / 60 + 1) + "M\r\n", nine, nine);
+    clockRows("days and seconds together", march10 + "P1DT4294967296S\r\n", nine,
+              nine.addDays(1).addSecs(4294967296));
     // New York's own change back is on 1 November: the day has 25 hours and the event all of them.
     QTest::addRow("an all-day event over the reader's own change keeps its day")
         << clockFile("DTSTART;VALUE=DATE:20261101\r\nDURATION:P1D\r\n", false) << clockUtc(11, 1, 4)
@@ -187,7 +242,8 @@ void tst_IcsClockChanges::oneEventReadsItsExactTimes()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QVERIFY(VdirFixture::write(path(), text));
-    const QStringList got = clockSpans(start.addDays(-3), end.addDays(3));
+    // Read around the start: an event that lasts centuries is in those days too.
+    const QStringList got = clockSpans(start.addDays(-3), start.addDays(3));
     QCOMPARE(got, QStringList{clockSpan(start, end)});
 }
 
@@ -371,17 +427,138 @@ void tst_IcsClockChanges::moveOntoAChangeKeepsTheLength()
     QFETCH(QByteArray, reader);
     clockReaderIn(reader.constData());
     QVERIFY(VdirFixture::write(path(), text));
-    EventStore store;
-    const QList<EventRecord> found = store.events(clockUtc(10, 20, 0), clockUtc(10, 21, 0));
-    QCOMPARE(found.size(), 1);
-    const CalendarWriter::Outcome out =
-        CalendarWriter::reschedule(CalendarStore::occurrence(found.first()), found.first(), start, end,
-                                   Reschedule::Scope::thisEvent, store);
-    QVERIFY2(out.ok(), qPrintable(out.text()));
+    const QString failed =
+        clockMove(clockUtc(10, 20, 0), clockUtc(10, 21, 0), start, end, Reschedule::Scope::thisEvent);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(clockSpans(start.addDays(-1), end.addDays(1)), QStringList{clockSpan(start, end)});
-    // Other programs read the file too: a zone it names, it defines.
+    // Other programs read the file too: a zone it names, it defines; a floating DTSTART goes with a
+    // floating DTEND, a UTC one with a UTC one (RFC 5545).
     const QByteArray after = clockUnfolded(VdirFixture::read(path()));
     QVERIFY2(!after.contains(";TZID=") || after.contains("BEGIN:VTIMEZONE"), after.constData());
+    if (!text.contains(";TZID=")) {
+        const QRegularExpression value("\n(?:DTSTART|DTEND)[;:][^\r]*?([0-9]{8}T[0-9]{6}Z?)\r");
+        QList<bool> inUtc;
+        for (auto it = value.globalMatch(QString::fromUtf8(after)); it.hasNext();)
+            inUtc.append(it.next().captured(1).endsWith(QLatin1Char('Z')));
+        QCOMPARE(inUtc.size(), 2);
+        QVERIFY2(inUtc.first() == inUtc.last(), after.constData());
+    }
+}
+
+void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("reader");
+    QTest::addColumn<QDateTime>("moved"); // the instance moved, with the ones after it
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QStringList>("spans");
+    QTest::addColumn<QByteArray>("tzid"); // of the series' start; empty: floating
+    QTest::addColumn<QByteArray>("wall"); // the wall clock of the moved instance
+
+    // Weekly on Sundays at 10:00, an hour, the 15 November instance excluded; moved from a Sunday in
+    // summer time to the next one's 02:30 in its second pass, so the excluded instance is 22 November's.
+    // Berlin repeats 02:00-03:00 on 25 October 2026 and skips it on 28 March 2027: at 02:30 the
+    // instances are 01:30Z through winter (28 March's reads an hour later on the wall clock, 03:30),
+    // then 00:30Z.
+    const QByteArray weekly = "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=@TZ:20261115T100000\r\n";
+    const QDateTime secondPass = clockUtc(10, 25, 1, 30);
+    const QStringList berlin =
+        QStringList{clockSpan(secondPass, secondPass.addSecs(3600))} +
+        clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 28), QTime(1, 30), QDate(2026, 11, 22)) +
+        clockWeekly(QDate(2027, 4, 4), QDate(2027, 4, 11), QTime(0, 30));
+    const QByteArray newYorkReader = "America/New_York";
+    const QByteArray berlinWall = "20261025T023000";
+    const QByteArray october18 = "DTSTART;TZID=@TZ:20261018T100000\r\n";
+    clockRows("the whole series, Berlin", october18 + weekly, newYorkReader, clockUtc(10, 18, 8), secondPass,
+              berlin, QByteArray("@TZ"), berlinWall);
+    // The series now says what the first instance's override said: that override goes.
+    clockRows("the whole series from its overridden first instance, Berlin",
+              october18 + weekly +
+                  "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:clock@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Clock\r\n"
+                  "LOCATION:Room 2\r\nRECURRENCE-ID;TZID=@TZ:20261018T100000\r\n" +
+                  october18 + "DURATION:PT1H\r\n",
+              newYorkReader, clockUtc(10, 18, 8), secondPass, berlin, QByteArray("@TZ"), berlinWall);
+    clockRows("this and the following instances, Berlin", "DTSTART;TZID=@TZ:20261004T100000\r\n" + weekly,
+              newYorkReader, clockUtc(10, 18, 8), secondPass,
+              clockWeekly(QDate(2026, 10, 4), QDate(2026, 10, 11), QTime(8, 0)) + berlin, QByteArray("@TZ"),
+              berlinWall);
+    // Floating, on the reader's clock; its end is the first pass of the same hour's wall clock.
+    QTest::addRow("the whole series, floating")
+        << clockFile("DTSTART:20261018T100000\r\nDTEND:20261018T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+                     "EXDATE:20261115T100000\r\n",
+                     false)
+        << QByteArray("Europe/Berlin") << clockUtc(10, 18, 8) << secondPass << berlin << QByteArray()
+        << berlinWall;
+
+    // New York repeats 01:00-02:00 on 1 November 2026; from 21 March 2027 01:30 is 05:30Z (14 March's
+    // comes before that day's change at 02:00). The whole series moves a week back from winter time.
+    const QDateTime nySecondPass = clockUtc(11, 1, 6, 30);
+    const auto ny = [&](const QDate &skip) {
+        return QStringList{clockSpan(nySecondPass, nySecondPass.addSecs(3600))} +
+               clockWeekly(QDate(2026, 11, 8), QDate(2027, 3, 14), QTime(6, 30), skip) +
+               clockWeekly(QDate(2027, 3, 21), QDate(2027, 4, 11), QTime(5, 30));
+    };
+    const auto nyFile = [](const QByteArray &day, const QByteArray &excluded) {
+        return clockFile(
+            "DTSTART;TZID=America/New_York:" + day + "T100000\r\nDTEND;TZID=America/New_York:" + day +
+                "T110000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=America/New_York:" + excluded + "T100000\r\n",
+            false);
+    };
+    const QByteArray berlinReader = "Europe/Berlin";
+    const QByteArray nyZone = "America/New_York";
+    const QByteArray nyWall = "20261101T013000";
+    QTest::addRow("the whole series, New York")
+        << nyFile("20261108", "20261122") << berlinReader << clockUtc(11, 8, 15) << nySecondPass
+        << ny(QDate(2026, 11, 15)) << nyZone << nyWall;
+    QTest::addRow("this and the following instances, New York")
+        << nyFile("20261011", "20261115") << berlinReader << clockUtc(10, 25, 14) << nySecondPass
+        << clockWeekly(QDate(2026, 10, 11), QDate(2026, 10, 18), QTime(14, 0)) + ny(QDate(2026, 11, 22))
+        << nyZone << nyWall;
+}
+
+// The window's move of a weekly series, from its first instance or from a later one, into the second
+// pass of a repeated hour: the series keeps its wall clock past the next change forward, the one
+// instance in the second pass is where it was put, and the excluded instance moves with the series.
+void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, reader);
+    QFETCH(QDateTime, moved);
+    QFETCH(QDateTime, to);
+    QFETCH(QStringList, spans);
+    QFETCH(QByteArray, tzid);
+    QFETCH(QByteArray, wall);
+    clockReaderIn(reader.constData());
+    QVERIFY(VdirFixture::write(path(), text));
+    const QString failed =
+        clockMove(moved, moved.addSecs(1), to, to.addSecs(3600), Reschedule::Scope::futureEvents);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QDateTime from(QDate(2026, 10, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 4, 12), QTime(0, 0), QTimeZone::utc());
+    QCOMPARE(clockSpans(from, until, QStringLiteral("Clock")), spans);
+
+    // The series starts on its wall clock, and the override of that instance says it in UTC.
+    QByteArray files;
+    const QDir folder = QFileInfo(path()).dir();
+    for (const QString &name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files))
+        files += clockUnfolded(VdirFixture::read(folder.filePath(name)));
+    tzid.replace("@TZ", text.contains("Office Time") ? "Office Time" : "Europe/Berlin");
+    const QByteArray as = tzid.isEmpty() ? QByteArray(":") : ";TZID=" + tzid + ":";
+    QVERIFY2(files.contains("\nDTSTART" + as + wall + "\r"), files.constData());
+    QVERIFY2(files.contains("\nRECURRENCE-ID" + as + wall + "\r"), files.constData());
+    QVERIFY2(files.contains("\nDTSTART:" + to.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toUtf8() + "\r"),
+             files.constData());
+    // No series repeats on UTC.
+    const QRegularExpression vevent("BEGIN:VEVENT.*?END:VEVENT",
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression utcStart("\\nDTSTART:[0-9T]+Z\\r");
+    int events = 0;
+    for (auto it = vevent.globalMatch(QString::fromUtf8(files)); it.hasNext(); ++events) {
+        const QString event = it.next().captured();
+        if (event.contains(QLatin1String("\nRRULE:")))
+            QVERIFY2(!utcStart.match(event).hasMatch(), qPrintable(event));
+    }
+    QVERIFY(events >= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_IcsClockChanges)
