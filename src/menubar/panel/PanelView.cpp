@@ -522,7 +522,7 @@ bool PanelView::panelKey(QKeyEvent *event)
     case Qt::Key_Enter: {
         const auto next = nextMeeting();
         if (!next || !next->join) return false;
-        PanelActions::join(*next->join, m_close);
+        PanelActions::join(*next, m_close);
         return true;
     }
     default:
