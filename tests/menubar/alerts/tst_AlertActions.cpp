@@ -405,16 +405,10 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.web.on("POST", handledPath, test::FakeReply::json("{}", 503));
     world.web.on("GET", handledPath, test::FakeReply::json("{}", 503));
-    auto controller = AlertController::makeForTesting(&world.feed);
-    controller->setScreensSource([] {
-        return QList<AlertController::Screen>{
-            {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
-    });
+    auto controller = test::quietAlertController(world.feed);
     const JoinOpener::UrlOpener savedOpener = JoinOpener::urlOpener();
     JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
     const auto restoreOpener = qScopeGuard([&savedOpener] { JoinOpener::urlOpener() = savedOpener; });
-    controller->setPlayer([] {});
-    controller->setMicrophoneProbe([] { return false; });
     AlertController::setMacOn(true);
     world.feed.ingest({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 1.5),
                        AlertWorld::call(QStringLiteral("m3"), 2)},
@@ -506,13 +500,7 @@ void tst_AlertActions::handledKeyIsPostedOnce()
     world.web.on("GET", handledPath, test::FakeReply::json("{\"handled\":{}}"));
     // Whatever the outcome, nothing stays held at the end.
     const auto releaseHeld = qScopeGuard([&world] { world.web.release(); });
-    auto controller = AlertController::makeForTesting(&world.feed);
-    controller->setScreensSource([] {
-        return QList<AlertController::Screen>{
-            {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
-    });
-    controller->setPlayer([] {});
-    controller->setMicrophoneProbe([] { return false; });
+    auto controller = test::quietAlertController(world.feed);
     const JoinOpener::UrlOpener savedOpener = JoinOpener::urlOpener();
     JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
     const auto restoreOpener = qScopeGuard([&savedOpener] { JoinOpener::urlOpener() = savedOpener; });

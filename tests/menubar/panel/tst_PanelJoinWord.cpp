@@ -95,13 +95,7 @@ void tst_PanelJoinWord::wordFollowsWhatThePersonDid()
     const auto open = [&] { return std::make_unique<PanelView>(world.feed, *state, [] {}); };
 
     if (did == QLatin1String("dismissed") || did == QLatin1String("alert join")) {
-        auto controller = AlertController::makeForTesting(&world.feed);
-        controller->setScreensSource([] {
-            return QList<AlertController::Screen>{
-                {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
-        });
-        controller->setPlayer([] {});
-        controller->setMicrophoneProbe([] { return false; });
+        auto controller = test::quietAlertController(world.feed);
         AlertController::setMacOn(true);
         controller->tick(world.now);
         QVERIFY(
