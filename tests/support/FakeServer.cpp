@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace tessel::test {
 
@@ -49,6 +50,12 @@ FakeReply FakeReply::dropConnection()
 {
     FakeReply reply;
     reply.drop = true;
+    return reply;
+}
+
+FakeReply FakeReply::heldUntilReleased(FakeReply reply)
+{
+    reply.held = true;
     return reply;
 }
 
@@ -150,6 +157,15 @@ bool FakeServer::waitForRequests(int count, int timeoutMs)
     return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
 }
 
+int FakeServer::release()
+{
+    const QList<std::function<bool()>> releases = std::exchange(m_releases, {});
+    int sent = 0;
+    for (const std::function<bool()> &send : releases)
+        sent += send() ? 1 : 0;
+    return sent;
+}
+
 void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&responder)
 {
     const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
@@ -183,6 +199,16 @@ void FakeServer::answer(const RecordedRequest &request, QHttpServerResponder &&r
         held->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         held->writeBody(reply.body);
     };
+    if (reply.held) {
+        m_held.append(held);
+        QPointer<QTcpSocket> socket(held->socket());
+        m_releases.append([send, socket] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return false;
+            send();
+            return true;
+        });
+        return;
+    }
     if (reply.delayMs <= 0) {
         send();
         return;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 class QHttpServer;
@@ -24,6 +25,7 @@ struct FakeReply
     QByteArray body;
     int delayMs = 0;    // answer after this long
     bool never = false; // hold the connection open and never answer
+    bool held = false;  // answer once the test calls `release()`
     bool drop = false;  // close the connection without answering
     // Stream body bytes without end until the client goes, announcing `endlessLength` as the
     // Content-Length when it is set and no length at all otherwise.
@@ -33,6 +35,8 @@ struct FakeReply
     static FakeReply json(const QByteArray &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200);
     static FakeReply noAnswer();
+    // This answer, held until the test calls `FakeServer::release()`.
+    static FakeReply heldUntilReleased(FakeReply reply);
     static FakeReply dropConnection();
     static FakeReply endlessBody(qint64 announcedLength = -1);
 };
@@ -79,6 +83,9 @@ public:
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &path) const;
     // Body bytes written so far by endless answers.
     [[nodiscard]] qint64 streamedBytes() const { return m_streamed; }
+    // Sends the answers held for `release()`, in the order their requests came; how many went out (a
+    // client that gave up meanwhile gets none).
+    int release();
     // Spins the event loop until `count` requests arrived or the time is up (by default a bound for a
     // request that must come, however loaded the machine).
     bool waitForRequests(int count, int timeoutMs = 60000);
@@ -97,6 +104,7 @@ private:
     QHash<QString, QList<FakeReply>> m_routes; // "METHOD path"
     QList<RecordedRequest> m_requests;
     QList<std::shared_ptr<QHttpServerResponder>> m_held;
+    QList<std::function<bool()>> m_releases; // each sends one held answer; false when its client went
     qint64 m_streamed = 0;
 };
 

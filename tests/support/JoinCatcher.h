@@ -10,7 +10,8 @@ namespace tessel::test {
 
 // Stands in for the desktop while it lives: a Join's link is caught instead of reaching a browser,
 // which opens it or not as `browserOpens` says, and the notice a failed Join shows is kept as
-// "title: text". What it replaced comes back when it goes.
+// "title: text". What it replaced comes back when it goes; the joins of the run are forgotten when it
+// comes, when it is cleared and when it goes.
 class JoinCatcher
 {
 public:
@@ -24,11 +25,13 @@ public:
         menubar::JoinOpener::notice() = [this](const QString &title, const QString &text) {
             notices << title + QStringLiteral(": ") + text;
         };
+        menubar::JoinOpener::forgetJoins();
     }
     ~JoinCatcher()
     {
         menubar::JoinOpener::urlOpener() = m_savedOpener;
         menubar::JoinOpener::notice() = m_savedNotice;
+        menubar::JoinOpener::forgetJoins();
     }
     JoinCatcher(const JoinCatcher &) = delete;
     JoinCatcher &operator=(const JoinCatcher &) = delete;
@@ -39,6 +42,7 @@ public:
         opened.clear();
         notices.clear();
         browserOpens = true;
+        menubar::JoinOpener::forgetJoins();
     }
 
     QList<QUrl> opened;

@@ -2,6 +2,7 @@
 
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/DayEvent.h"
+#include "menubar/kit/JoinOpener.h"
 #include "support/ClockWorld.h"
 
 #include <QAbstractButton>
@@ -14,11 +15,13 @@
 // world, a timed or all-day event on the "Work" calendar, and a left click on a button's middle.
 namespace tessel::test {
 
-// Before each panel test: the English (US) locale and no application taking "zoommtg" links.
+// Before each panel test: the English (US) locale, no application taking "zoommtg" links and no
+// meeting joined yet.
 inline void resetPanelTest()
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     menubar::AlertController::zoomLookup() = [] { return false; };
+    menubar::JoinOpener::forgetJoins();
 }
 
 inline QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)

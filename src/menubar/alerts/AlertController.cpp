@@ -466,7 +466,8 @@ void AlertController::join(const DueAlert &alert)
     Stats::record(QStringLiteral("alert.join"), now());
     if (!alert.isTest) {
         // The panel's Join path: a link the rule refuses or nothing opens is told, not dropped.
-        JoinOpener::join(*alert.join, joinURL(*alert.join));
+        JoinOpener::join(*alert.join, joinURL(*alert.join),
+                         QDateTime::fromMSecsSinceEpoch(qint64(alert.startMs), Qt::UTC));
     }
     closeAlert();
     if (alert.isTest) clearTestEvent();

@@ -67,14 +67,23 @@ void FeedAlertSync::queueHandled(const QString &key, int limit)
 
 void FeedAlertSync::flushHandled(std::function<void()> done)
 {
-    auto finish = [done] {
-        if (done) done();
-    };
-    const QStringList posted = outbox();
+    QStringList posted;
+    for (const QString &key : outbox())
+        if (!m_sending.contains(key)) posted.append(key);
     if (posted.isEmpty()) {
-        finish();
+        if (done) done();
         return;
     }
+    // From here until the answer these keys are on their way, whatever else flushes meanwhile.
+    for (const QString &key : std::as_const(posted))
+        m_sending.insert(key);
+    QPointer<FeedAlertSync> self(this);
+    auto finish = [self, posted, done] {
+        if (self)
+            for (const QString &key : posted)
+                self->m_sending.remove(key);
+        if (done) done();
+    };
     SessionVault::loadThen(this, [this, posted, finish](std::optional<SessionVault::Session> stored) {
         flushHandledWith(stored, posted, finish);
     });

@@ -166,10 +166,10 @@ QString EventRow::timeLine(const DayEvent &e, bool showDay, bool showCalendar, c
     return line;
 }
 
-void EventRow::join(const JoinLink &link, const JoinAddress &address)
+void EventRow::join(const JoinLink &link, const QDateTime &start, const JoinAddress &address)
 {
     Stats::record(QStringLiteral("panel.join"));
-    JoinOpener::join(link, address ? address(link) : SafeLink::https(link));
+    JoinOpener::join(link, address ? address(link) : SafeLink::https(link), start);
 }
 
 EventRow::EventRow(const DayEvent &e, bool last, bool compact, bool showDay, bool showCalendar,
@@ -233,7 +233,7 @@ void EventRow::syncJoin()
         m_join = new EventRowJoinButton(this, this);
         // The link of the moment of the click: the row may have taken a new event since it was made.
         connect(m_join, &QAbstractButton::clicked, this, [this] {
-            if (m_e.join) join(*m_e.join, m_joinAddress);
+            if (m_e.join) join(*m_e.join, m_e.start, m_joinAddress);
         });
         m_line->addWidget(m_join, 0, Qt::AlignVCenter);
         if (isVisible()) m_join->show();

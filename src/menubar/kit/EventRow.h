@@ -55,9 +55,9 @@ public:
     // rows hands in the alerts' rule; without one a row opens https addresses as written.
     using JoinAddress = std::function<std::optional<QUrl>(const JoinLink &)>;
     void setJoinAddress(JoinAddress address) { m_joinAddress = std::move(address); }
-    // Records "panel.join" and opens the link's address as `address` gives it (nothing: `SafeLink`)
-    // through `JoinOpener`, which says so when nothing opens it.
-    static void join(const JoinLink &link, const JoinAddress &address = {});
+    // Records "panel.join" and opens the address of the link of the meeting at `start` as `address`
+    // gives it (nothing: `SafeLink`) through `JoinOpener`, which says so when nothing opens it.
+    static void join(const JoinLink &link, const QDateTime &start, const JoinAddress &address = {});
 
     static constexpr int soonSeconds = 900;
 

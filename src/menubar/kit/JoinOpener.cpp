@@ -3,20 +3,50 @@
 #include "platform/DesktopOpener.h"
 #include "platform/Platform.h"
 
+#include <QSet>
+
 namespace tessel::menubar::JoinOpener {
 
-void join(const JoinLink &link, const std::optional<QUrl> &address)
+namespace {
+QSet<QString> &joinedMeetings()
+{
+    static QSet<QString> meetings;
+    return meetings;
+}
+
+// One meeting: its call's link and its start.
+QString joinedKey(const JoinLink &link, const QDateTime &start)
+{
+    return QString::number(start.toMSecsSinceEpoch()) + QLatin1Char(' ') + link.url;
+}
+} // namespace
+
+void join(const JoinLink &link, const std::optional<QUrl> &address, const QDateTime &start)
 {
     if (!address) {
         notice()(QString::fromLatin1(joinFailedTitle), joinRefusedText(link));
         return;
     }
     // The launcher's answer comes later: a desktop without a browser still starts it.
-    urlOpener()(*address, [url = *address, link](bool opened) {
-        if (opened) return;
+    urlOpener()(*address, [url = *address, link, key = joinedKey(link, start)](bool opened) {
+        if (opened) {
+            joinedMeetings().insert(key);
+            return;
+        }
+        joinedMeetings().remove(key);
         Platform::copy(url.toString());
         notice()(QString::fromLatin1(joinFailedTitle), joinUnopenedText(link));
     });
+}
+
+bool joined(const JoinLink &link, const QDateTime &start)
+{
+    return joinedMeetings().contains(joinedKey(link, start));
+}
+
+void forgetJoins()
+{
+    joinedMeetings().clear();
 }
 
 QString joinRefusedText(const JoinLink &link)

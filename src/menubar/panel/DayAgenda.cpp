@@ -98,9 +98,8 @@ void DayAgenda::wire(EventRow *row)
     // The panel's Join sequence: record, close the panel, then open what the join rule allows.
     if (QAbstractButton *join = row->joinButton()) {
         QObject::disconnect(join, &QAbstractButton::clicked, nullptr, nullptr);
-        connect(join, &QAbstractButton::clicked, row, [row, close] {
-            if (row->event().join) PanelActions::join(*row->event().join, close);
-        });
+        connect(join, &QAbstractButton::clicked, row,
+                [row, close] { PanelActions::join(row->event(), close); });
     }
 }
 

@@ -53,8 +53,10 @@ void DayCellPainter::paintFrame(QPainter &painter, const QRectF &rect, const Cel
     if (cell.today)
         PanelPaint::roundRect(painter, rect, radius, Theme::todayFill());
     else if (cell.picked)
-        PanelPaint::roundRect(painter, rect, radius, tile ? Theme::card() : QColor(Qt::transparent),
-                              Theme::accent(), dayCellPickedStroke);
+        // Filled as well as outlined: the keyboard's focus ring is an outline in the accent too, and the
+        // picked day must not read as the focused one.
+        PanelPaint::roundRect(painter, rect, radius, Theme::accentSoft(), Theme::accent(),
+                              dayCellPickedStroke);
     else if (tile)
         PanelPaint::roundRect(painter, rect, radius, Theme::card(), Theme::line(), 1);
 }

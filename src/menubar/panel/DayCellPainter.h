@@ -9,10 +9,10 @@ class QRectF;
 namespace tessel::menubar {
 
 // Draws one day of the panel's calendars, for the month card's grid and the week strip's tiles alike:
-// the today fill or the picked outline, the day number (under the weekday letter on a tile) and the
-// event dots centred in a row, all inside the rectangle given (a day button with the focus gives one
-// inside its focus ring, so the ring stands apart from the today fill and the picked outline). A card
-// describes each day as a `Cell` when it is built; painting reads only that value and the theme.
+// the today fill or the picked day's soft fill and outline, the day number (under the weekday letter on a
+// tile) and the event dots centred in a row, all inside the rectangle given (a day button with the focus
+// gives one inside its focus ring, so the ring stands apart from the today fill and the picked outline). A
+// card describes each day as a `Cell` when it is built; painting reads only that value and the theme.
 // Stateless; main thread, inside a day button's paint.
 class DayCellPainter
 {

@@ -15,8 +15,8 @@ namespace tessel::menubar {
 class PanelButton;
 
 // The panel's month card: the month's title with previous, "Today" and next, the weekday letters and
-// a six-week grid of day buttons with up to three event dots. Today is filled, the picked day
-// outlined. The card owns no data: it shows the panel's month and picked day and writes them back
+// a six-week grid of day buttons with up to three event dots. Today is filled, the picked day softly
+// filled and outlined. The card owns no data: it shows the panel's month and picked day and writes them back
 // through the two setters. Made once by the panel and refreshed in place (`refresh`): its buttons stay.
 class MonthCard : public QWidget
 {

@@ -1,5 +1,6 @@
 #include "menubar/panel/NextMeetingCard.h"
 
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/kit/PressStyle.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
@@ -65,7 +66,7 @@ void NextMeetingCard::refresh(const DayEvent &e, const QDateTime &now)
         }
     } else {
         const JoinLink link = *e.join;
-        const QString word = isLive(e, now) ? tr("Rejoin") : tr("Join");
+        const QString word = joinWord(e, now);
         if (!m_join) {
             PressStyle::Look look;
             look.font = nextCardJoinFont();
@@ -75,9 +76,7 @@ void NextMeetingCard::refresh(const DayEvent &e, const QDateTime &now)
             look.padX = 16;
             m_join = new PressStyle(word, look, this);
             // The link of the meeting the card shows at the click.
-            connect(m_join, &QAbstractButton::clicked, this, [this] {
-                if (m_e.join) PanelActions::join(*m_e.join, m_close);
-            });
+            connect(m_join, &QAbstractButton::clicked, this, [this] { PanelActions::join(m_e, m_close); });
             if (isVisible()) m_join->show();
         }
         if (m_join->text() != word) m_join->setText(word);
@@ -124,6 +123,12 @@ QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
 bool NextMeetingCard::urgent(const DayEvent &e, const QDateTime &now)
 {
     return isLive(e, now) || minutesUntil(e, now) < 16;
+}
+
+QString NextMeetingCard::joinWord(const DayEvent &e, const QDateTime &now)
+{
+    const bool rejoin = isLive(e, now) && e.join && JoinOpener::joined(*e.join, e.start);
+    return rejoin ? tr("Rejoin") : tr("Join");
 }
 
 QString NextMeetingCard::joinHelp(const JoinLink &link)

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] static QString countdown(const DayEvent &e, const QDateTime &now);
     // The countdown takes the `now` colour: live, or less than 16 minutes away.
     [[nodiscard]] static bool urgent(const DayEvent &e, const QDateTime &now);
+    // The Join button's word: "Rejoin" once the meeting began when the person joined it in this run
+    // (a dismissed alert is no join), else "Join".
+    [[nodiscard]] static QString joinWord(const DayEvent &e, const QDateTime &now);
     // "Join on <name>" and "Join <title> on <name>".
     [[nodiscard]] static QString joinHelp(const JoinLink &link);
     [[nodiscard]] static QString joinAccessibleName(const DayEvent &e, const JoinLink &link);

@@ -78,7 +78,7 @@ void NextRow::refresh(const DayEvent &e, const QDateTime &now)
         return;
     }
     const JoinLink link = *e.join;
-    const QString word = NextMeetingCard::isLive(e, now) ? tr("Rejoin") : tr("Join");
+    const QString word = NextMeetingCard::joinWord(e, now);
     if (!m_join) {
         PressStyle::Look look;
         look.font = nextRowJoinFont();
@@ -87,9 +87,7 @@ void NextRow::refresh(const DayEvent &e, const QDateTime &now)
         look.minFrame = QSizeF(0, 44);
         look.padX = 16;
         m_join = new PressStyle(word, look, this);
-        connect(m_join, &QAbstractButton::clicked, this, [this] {
-            if (m_e.join) PanelActions::join(*m_e.join, m_close);
-        });
+        connect(m_join, &QAbstractButton::clicked, this, [this] { PanelActions::join(m_e, m_close); });
         m_row->addWidget(m_join);
         if (isVisible()) m_join->show();
     }

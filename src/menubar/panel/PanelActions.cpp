@@ -25,11 +25,12 @@ void openInTessel(const DayEvent &e, const std::function<void()> &close)
     calendar::PanelOpen::event(e.title, e.start);
 }
 
-void join(const JoinLink &link, const std::function<void()> &close)
+void join(const DayEvent &e, const std::function<void()> &close)
 {
+    if (!e.join) return;
     Stats::record(QStringLiteral("panel.join"), Clock::now().toUTC());
     if (close) close();
-    JoinOpener::join(link, AlertController::joinURL(link, std::nullopt));
+    JoinOpener::join(*e.join, AlertController::joinURL(*e.join, std::nullopt), e.start);
 }
 
 void openSettings(const std::function<void()> &close)

@@ -18,9 +18,10 @@ void openCalendar();
 // Records "panel.event", closes the panel, brings the calendar window forward and hands it the meeting
 // by title and start.
 void openInTessel(const DayEvent &e, const std::function<void()> &close);
-// Records "panel.join", closes the panel and opens what the join rule makes of the link through
-// `JoinOpener`, which says so when the rule refuses the link or nothing opens the address.
-void join(const JoinLink &link, const std::function<void()> &close);
+// Records "panel.join", closes the panel and opens what the join rule makes of the meeting's link
+// through `JoinOpener`, which says so when the rule refuses the link or nothing opens the address.
+// Nothing without a link.
+void join(const DayEvent &e, const std::function<void()> &close);
 // Closes the panel and opens the settings window through `settingsOpener`.
 void openSettings(const std::function<void()> &close);
 // Runs `quitAction`; the panel stays as it is, since the quit sequence takes it down.

@@ -529,7 +529,7 @@ QList<QWidget *> PanelView::focusOrder() const
     return out;
 }
 
-bool PanelView::panelKey(QKeyEvent *event)
+bool PanelView::panelKey(QKeyEvent *event, QWidget *target)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (event->key()) {
@@ -546,26 +546,44 @@ bool PanelView::panelKey(QKeyEvent *event)
         movePicked(7);
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const auto next = nextMeeting();
-        if (!next || !next->join) return false;
-        PanelActions::join(*next->join, m_close);
-        return true;
-    }
+    case Qt::Key_Enter:
+        return returnKey(event, target);
     default:
         return false;
     }
 }
 
+bool PanelView::returnKey(const QKeyEvent *event, QWidget *target)
+{
+    auto *button = qobject_cast<QAbstractButton *>(target);
+    if (button && !button->isEnabled()) button = nullptr;
+    const auto onCard = [target](const QWidget *card) { return card && card->isAncestorOf(target); };
+    const bool onNextCard =
+        onCard(section(QStringLiteral("NextRow"))) || onCard(section(QStringLiteral("NextMeetingCard")));
+    const auto next = nextMeeting();
+    const bool joins = next && next->join && (onNextCard || !button);
+    if (!joins && !button) return false;
+    // A held key acts once, as Space does.
+    if (event->isAutoRepeat()) return true;
+    if (joins)
+        PanelActions::join(*next, m_close);
+    else
+        button->click();
+    return true;
+}
+
 void PanelView::keyPressEvent(QKeyEvent *event)
 {
-    if (!panelKey(event)) QWidget::keyPressEvent(event);
+    if (!panelKey(event, this)) QWidget::keyPressEvent(event);
 }
 
 bool PanelView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The controls' own arrow keys would walk the focus; here they move the day.
-    if (event->type() == QEvent::KeyPress && panelKey(static_cast<QKeyEvent *>(event))) return true;
+    // The controls' own arrow keys would walk the focus; here they move the day. Return reaches the
+    // control through here too, as a button takes only Space by itself.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        panelKey(static_cast<QKeyEvent *>(event), static_cast<QWidget *>(watched)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

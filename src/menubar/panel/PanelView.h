@@ -38,8 +38,10 @@ class PanelNoticeRow;
 //
 // From the keyboard: Tab and Shift+Tab walk its controls in reading order (the focus stays on the
 // same control across redraws), the arrows move the picked day (a day left or right, a week up or
-// down, the month following in the month layout), and Return joins the next meeting when it has a
-// link. The view itself takes the focus when the panel opens and draws no ring.
+// down, the month following in the month layout), and Return, like Space, acts on the control that
+// has the focus: a later meeting's Join joins that meeting, a day picks it, Quit quits. Return joins
+// the next meeting (when it has a link) from its own card, the next meeting row or card, and from the
+// view itself, which takes the focus when the panel opens and draws no ring.
 //
 // Light or dark as the person chose for the program ("appearance": "light" or "dark"), else as the
 // desktop is: the view carries that scheme in its palette, and its sections draw with it.
@@ -104,8 +106,12 @@ private:
     // The signed-out block's texts and button state in place; false when the button must come or go.
     bool refreshAccountBlock(QWidget *block);
     void quickAdd();
-    // Arrows and Return, from the view or any of its controls; true when the key was used.
-    bool panelKey(QKeyEvent *event);
+    // Arrows and Return, from the view or any of its controls (`target`, the widget the key went to);
+    // true when the key was used.
+    bool panelKey(QKeyEvent *event, QWidget *target);
+    // Return on `target`: the next meeting's join from its card or from no control, else the focused
+    // button's click; false when it does neither.
+    bool returnKey(const QKeyEvent *event, QWidget *target);
 
     calendar::Notice m_notice; // before the row that draws it
     CalendarFeed &m_feed;

@@ -265,12 +265,12 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                     p.setBrush(fill);
                     p.drawRoundedRect(face, face.height() / 2, face.height() / 2);
                     if (gg.wide)
-                        PanelPaint::line(p, face, gg.live ? tr("Rejoin") : tr("Join"),
+                        PanelPaint::line(p, face, gg.rejoin ? tr("Rejoin") : tr("Join"),
                                          PanelPaint::font(11, QFont::DemiBold), ink, Qt::AlignCenter);
                     else
                         PanelSymbols::draw(p, QStringLiteral("video.fill"), face, 11, ink);
                 },
-                [link, close] { PanelActions::join(link, close); }, scale);
+                [e, close] { PanelActions::join(e, close); }, scale);
             joinButton->setToolTip(QStringLiteral("Join on ") + link.name);
             joinButton->setAccessibleName(QStringLiteral("Join ") + e.title + QStringLiteral(" on ") +
                                           link.name);
@@ -283,7 +283,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     for (int i = 0; i < scale->blocks.size(); ++i) {
         if (PanelButton *join = scale->blocks[i].second) {
             const TimelineModel::Block g = TimelineModel::block(placed.at(i), colW, m_window, now);
-            const QString word = g.live ? tr("Rejoin") : tr("Join");
+            const QString word = g.rejoin ? tr("Rejoin") : tr("Join");
             const int w =
                 g.wide ? int(std::ceil(PanelPaint::textWidth(word, PanelPaint::font(11, QFont::DemiBold)))) +
                              18 + 8
@@ -339,7 +339,7 @@ TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &t
             TimelineModel::block(pl, 330 - TimelineModel::gutter, shape.window, now);
         const TimelineModel::Block wide =
             TimelineModel::block(pl, 352 - 20 - TimelineModel::gutter, shape.window, now);
-        shape.joins.append(!g.showJoin ? 0 : !wide.wide ? 1 : wide.live ? 2 : 3);
+        shape.joins.append(!g.showJoin ? 0 : !wide.wide ? 1 : wide.rejoin ? 2 : 3);
     }
     return shape;
 }

@@ -14,8 +14,9 @@ class PanelButton;
 
 // The timeline layout's top card: the seven days of the picked day's week (from the locale's first
 // weekday) as tiles with the weekday letter, the day number and up to three dots, between a previous-
-// and a next-week arrow. Today is filled, the picked day outlined. Picking a day also moves the panel's
-// month to that day's month. Owns no data; made once by the panel and refreshed in place (`refresh`).
+// and a next-week arrow. Today is filled, the picked day softly filled and outlined (apart from the
+// focus ring). Picking a day also moves the panel's month to that day's month. Owns no data; made once
+// by the panel and refreshed in place (`refresh`).
 class WeekStrip : public QWidget
 {
     Q_OBJECT

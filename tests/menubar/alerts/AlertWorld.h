@@ -25,6 +25,20 @@
 
 namespace tessel::test {
 
+// An alert controller over `feed`, not started, with one display of 800 by 600 under the pointer, no
+// chime and a microphone that is not in use.
+inline std::unique_ptr<menubar::AlertController> quietAlertController(menubar::CalendarFeed &feed)
+{
+    auto controller = menubar::AlertController::makeForTesting(&feed);
+    controller->setScreensSource([] {
+        return QList<menubar::AlertController::Screen>{
+            {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
+    });
+    controller->setPlayer([] {});
+    controller->setMicrophoneProbe([] { return false; });
+    return controller;
+}
+
 struct AlertWorld
 {
     using Screen = menubar::AlertController::Screen;

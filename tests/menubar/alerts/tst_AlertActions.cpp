@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -55,6 +56,8 @@ private slots:
     void joinOpensTheVettedLink();
     void joinsAndDismissalsReachTheOutbox();
     void pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue();
+    void handledKeyIsPostedOnce_data();
+    void handledKeyIsPostedOnce();
     void mergeHandledRemovesAtOnce();
     void cardButtonsCallTheActions();
 };
@@ -402,16 +405,10 @@ void tst_AlertActions::joinsAndDismissalsReachTheOutbox()
     world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
     world.web.on("POST", handledPath, test::FakeReply::json("{}", 503));
     world.web.on("GET", handledPath, test::FakeReply::json("{}", 503));
-    auto controller = AlertController::makeForTesting(&world.feed);
-    controller->setScreensSource([] {
-        return QList<AlertController::Screen>{
-            {QStringLiteral("s"), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), true}};
-    });
+    auto controller = test::quietAlertController(world.feed);
     const JoinOpener::UrlOpener savedOpener = JoinOpener::urlOpener();
     JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
     const auto restoreOpener = qScopeGuard([&savedOpener] { JoinOpener::urlOpener() = savedOpener; });
-    controller->setPlayer([] {});
-    controller->setMicrophoneProbe([] { return false; });
     AlertController::setMacOn(true);
     world.feed.ingest({AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 1.5),
                        AlertWorld::call(QStringLiteral("m3"), 2)},
@@ -481,6 +478,72 @@ void tst_AlertActions::pullsAtMostEveryFifteenSecondsWhileARealAlertIsDue()
     world.now = world.now.addMSecs(1);
     controller->tick(world.now);
     QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 2; }, tessel::test::mustComeMs));
+}
+
+void tst_AlertActions::handledKeyIsPostedOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addRow("Dismiss") << "Dismiss";
+    QTest::addRow("Join") << "Join Zoom";
+}
+
+void tst_AlertActions::handledKeyIsPostedOnce()
+{
+    // The card's button marks the alert handled and posts its key. The post is held at the server while
+    // the next alert's pass pulls the alerts handled elsewhere, which first sends what waits in the
+    // outbox: the key already on its way goes once, in the first post alone.
+    QFETCH(QString, button);
+    test::FeedWorld world;
+    world.now = QDateTime(QDate(2026, 3, 14), QTime(10, 59, 40), Qt::UTC);
+    world.seedSession(QStringLiteral("sess-1"), QStringLiteral("a@b.example"), 0);
+    world.web.on("POST", handledPath, test::FakeReply::heldUntilReleased(test::FakeReply::json("{}")));
+    world.web.on("GET", handledPath, test::FakeReply::json("{\"handled\":{}}"));
+    // Whatever the outcome, nothing stays held at the end.
+    const auto releaseHeld = qScopeGuard([&world] { world.web.release(); });
+    auto controller = test::quietAlertController(world.feed);
+    const JoinOpener::UrlOpener savedOpener = JoinOpener::urlOpener();
+    JoinOpener::urlOpener() = [](const QUrl &, const std::function<void(bool)> &done) { done(true); };
+    const auto restoreOpener = qScopeGuard([&savedOpener] { JoinOpener::urlOpener() = savedOpener; });
+    AlertController::setMacOn(true);
+    world.feed.ingest(
+        {AlertWorld::call(QStringLiteral("m1"), 1), AlertWorld::call(QStringLiteral("m2"), 1.5)},
+        std::nullopt);
+    const auto pass = [&] {
+        controller->tick(world.now);
+        return QTest::qWaitFor([&] { return !controller->waitingForMicrophone(); }, tessel::test::mustComeMs);
+    };
+    // The first alert shows, and its first pass pulls.
+    QVERIFY(pass());
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 1; }, tessel::test::mustComeMs));
+    QCOMPARE(controller->panelCount(), 1);
+    const DueAlert first = *controller->current();
+    QPointer<QAbstractButton> target;
+    for (QAbstractButton *b : controller->panels().first()->content()->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == button) target = b;
+    QVERIFY2(target, qPrintable(button));
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QCOMPARE(handledOutbox(), QStringList{first.share});
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "POST") == 1; }, tessel::test::mustComeMs));
+
+    // Sixteen seconds on, the second alert's pass pulls while the post waits for its answer.
+    world.now = world.now.addSecs(16);
+    QVERIFY(pass());
+    QVERIFY(controller->current());
+    QCOMPARE(controller->current()->title, QStringLiteral("Meeting m2"));
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 2; }, tessel::test::mustComeMs));
+    QCOMPARE(requestsOf(world.web, "POST"), 1);
+
+    // The answer comes: the outbox is empty, and a later pull has nothing to send.
+    QCOMPARE(world.web.release(), 1);
+    QVERIFY(QTest::qWaitFor([] { return handledOutbox().isEmpty(); }, tessel::test::mustComeMs));
+    world.now = world.now.addSecs(16);
+    QVERIFY(pass());
+    QVERIFY(QTest::qWaitFor([&] { return requestsOf(world.web, "GET") == 3; }, tessel::test::mustComeMs));
+    QCOMPARE(requestsOf(world.web, "POST"), 1);
+    for (const auto &request : world.web.requestsTo(handledPath))
+        if (request.method == "POST")
+            QCOMPARE(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("keys")).toArray(),
+                     QJsonArray{first.share});
 }
 
 void tst_AlertActions::mergeHandledRemovesAtOnce()

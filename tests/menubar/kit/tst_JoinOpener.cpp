@@ -14,7 +14,8 @@ using namespace tessel::menubar;
 
 // A Join through the desktop's own opener: a launcher that finds no browser only after the opener
 // has taken it for opened (xdg-open trying a dozen browsers by name on a busy computer) still ends in
-// the notice and the link on the clipboard; one that opens says nothing.
+// the notice and the link on the clipboard, and the meeting is not counted as joined; one that opens
+// says nothing and counts it.
 class tst_JoinOpener : public QObject
 {
     Q_OBJECT
@@ -87,10 +88,15 @@ void tst_JoinOpener::launcherAnswers()
         });
     };
     const auto restore = qScopeGuard([&desktop] { JoinOpener::urlOpener() = desktop; });
-    JoinOpener::join(link, QUrl(link.url));
-    // The first answer: taken for opened at the settle time, while the launcher still looks.
+    JoinOpener::forgetJoins();
+    const QDateTime start(QDate(2026, 12, 10), QTime(9, 0), Qt::UTC);
+    JoinOpener::join(link, QUrl(link.url), start);
+    // The first answer: taken for opened at the settle time, while the launcher still looks. The
+    // meeting counts as joined from then on.
     QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{true}, 20000);
     QVERIFY(m_notices.isEmpty());
+    QVERIFY(JoinOpener::joined(link, start));
+    QVERIFY(!JoinOpener::joined(link, start.addSecs(60)));
     QFile done(release);
     QVERIFY(done.open(QIODevice::WriteOnly));
     done.close();
@@ -101,12 +107,15 @@ void tst_JoinOpener::launcherAnswers()
                                 "It is on the clipboard: paste it into a browser to join."));
         QCOMPARE(QGuiApplication::clipboard()->text(), link.url);
         QCOMPARE(answers, (QList<bool>{true, false}));
+        // No browser took it: the person has not joined it.
+        QVERIFY(!JoinOpener::joined(link, start));
     } else {
         // The launcher has ended.
         QTRY_VERIFY_WITH_TIMEOUT(!DesktopOpener::shared().findChild<QProcess *>(), 20000);
         QCOMPARE(answers, QList<bool>{true});
         QVERIFY(m_notices.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(JoinOpener::joined(link, start));
     }
 }
 

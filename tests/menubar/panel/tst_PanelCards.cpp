@@ -323,12 +323,12 @@ void tst_PanelCards::timelineAllDayAndJoin()
     running.join = JoinLink{QStringLiteral("https://meet.example.com/r"), QStringLiteral("Meet")};
     DayEvent past = ev("past", at(2026, 12, 10, 9, 0), at(2026, 12, 10, 9, 20));
     past.join = running.join;
-    // Alone in its group the running meeting is wide: "Rejoin".
+    // Alone in its group the running meeting is wide: its word. Not joined in this run: "Join".
     TimelineCard wide(at(2026, 12, 10), QString(), allDay, {past, running}, now, [] {});
     QCOMPARE(wide.texts(), (QStringList{QString(), "one", "two"}));
     QCOMPARE(wide.blockButtons().size(), 2);
     QCOMPARE(wide.joinButtons().size(), 1); // the past meeting has none
-    QCOMPARE(wide.joinButtons().first()->text(), QStringLiteral("Rejoin"));
+    QCOMPARE(wide.joinButtons().first()->text(), QStringLiteral("Join"));
     QCOMPARE(wide.joinButtons().first()->accessibleName(), QStringLiteral("Join running on Meet"));
     // Three overlapping meetings make narrow lanes: the camera symbol, no word.
     DayEvent a = running, b = running, c = running;

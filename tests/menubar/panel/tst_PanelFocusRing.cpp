@@ -1,5 +1,6 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/FocusRing.h"
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthCard.h"
@@ -11,12 +12,15 @@
 #include "menubar/panel/PanelView.h"
 #include "menubar/panel/WeekStrip.h"
 #include "menubar/presence/AppState.h"
+#include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "support/ClockWorld.h"
 #include "support/PanelTestKit.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -35,6 +39,8 @@ private slots:
     void init() { test::resetPanelTest(); }
     void everyControlTabReachesShowsTheRing_data();
     void everyControlTabReachesShowsTheRing();
+    void pickedDayAndFocusedDayLookApart_data();
+    void pickedDayAndFocusedDayLookApart();
 };
 
 namespace {
@@ -51,6 +57,23 @@ int focusRingChanged(const QImage &off, const QImage &on, const QRect &area, qre
         for (int x = area.left(); x <= area.right(); ++x)
             if (focusRingDistance(off.pixelColor(x, y), on.pixelColor(x, y)) > clear) ++changed;
     return changed;
+}
+
+// The colour most pixels of `area` carry: a day's fill, around its number and dots.
+QColor focusRingFill(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return QColor(most);
 }
 
 // The day button of `cells` that shows `day`.
@@ -167,6 +190,76 @@ void tst_PanelFocusRing::everyControlTabReachesShowsTheRing()
                                 .arg(outline / 4)));
         QTest::keyClick(focused, Qt::Key_Tab);
     }
+}
+
+void tst_PanelFocusRing::pickedDayAndFocusedDayLookApart_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("week strip, light") << "timeline" << false;
+    QTest::addRow("week strip, dark") << "timeline" << true;
+    QTest::addRow("month card, light") << "month" << false;
+    QTest::addRow("month card, dark") << "month" << true;
+}
+
+void tst_PanelFocusRing::pickedDayAndFocusedDayLookApart()
+{
+    // The picked day (the 11th) and the day the keyboard's focus is on (the 12th): the focus draws its
+    // ring round a day as round any control, the picked day its soft fill inside its outline, so the
+    // two are told apart by their faces and not only by an accent outline each.
+    QFETCH(QString, layout);
+    QFETCH(bool, dark);
+    test::FeedWorld world;
+    const QDateTime now = test::at(2026, 12, 10, 9, 0);
+    world.now = now;
+    Appearance::shared().setOverride(dark);
+    const auto restore = qScopeGuard([] { Appearance::shared().setOverride(std::nullopt); });
+    Defaults::standard().setValue(QStringLiteral("menubar.panel"), layout);
+    world.seedSession(QStringLiteral("sess-1"), QStringLiteral("ada@example.com"), 4102444800.0);
+    world.feed.setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    view.setPicked(MonthGridModel::startOfDay(QDate(2026, 12, 11).startOfDay()));
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view, tessel::test::mustComeMs));
+
+    QWidget *picked = nullptr;
+    QWidget *focused = nullptr;
+    if (auto *strip = qobject_cast<WeekStrip *>(view.section(QStringLiteral("WeekStrip")))) {
+        picked = focusRingDay(strip->cells(), strip->cellDays(), QDate(2026, 12, 11));
+        focused = focusRingDay(strip->cells(), strip->cellDays(), QDate(2026, 12, 12));
+    } else if (auto *month = qobject_cast<MonthCard *>(view.section(QStringLiteral("MonthCard")))) {
+        picked = focusRingDay(month->cells(), month->cellDays(), QDate(2026, 12, 11));
+        focused = focusRingDay(month->cells(), month->cellDays(), QDate(2026, 12, 12));
+    }
+    QVERIFY(picked && focused);
+    // Tab walks to the 12th, as a person would from the panel's opening.
+    view.setFocus(Qt::PopupFocusReason);
+    for (qsizetype tabs = 0; QApplication::focusWidget() != focused; ++tabs) {
+        QVERIFY(tabs <= view.focusOrder().size());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QImage image = view.grab().toImage();
+    // The faces inside the ring's room (its width and gap) on every side.
+    const int inset = int(std::ceil(FocusRing::width + FocusRing::gap)) + 2;
+    const auto face = [&view, inset](QWidget *day) {
+        return QRect(day->mapTo(&view, QPoint(0, 0)), day->size()).adjusted(inset, inset, -inset, -inset);
+    };
+    const Theme::Scheme scheme(view);
+    const QColor pickedFill = focusRingFill(image, face(picked));
+    const QColor focusedFill = focusRingFill(image, face(focused));
+    const QColor soft = Theme::accentSoft();
+    QVERIFY2(focusRingDistance(pickedFill, soft) < 6,
+             qPrintable(QStringLiteral("the picked day is %1, not the soft accent %2")
+                            .arg(pickedFill.name(), soft.name())));
+    QVERIFY2(focusRingDistance(focusedFill, soft) > 20,
+             qPrintable(QStringLiteral("the focused day is %1, as the picked day").arg(focusedFill.name())));
+    // The focused day shows the ring, the picked day only its thinner outline: the ring's accent runs
+    // along the focused day's whole edge.
+    const QRect edge(focused->mapTo(&view, QPoint(0, 0)), focused->size());
+    const QColor ring = QColor(image.pixel(edge.center().x(), edge.top() + 1));
+    QVERIFY2(focusRingDistance(ring, Theme::accent()) < 40, qPrintable(ring.name()));
 }
 
 QTEST_MAIN(tst_PanelFocusRing)
