@@ -41,6 +41,12 @@
 namespace tessel::menubar::Entry {
 
 namespace {
+// The notice of a running copy that later launches cannot reach.
+constexpr const char *entryUnreachableTitle = "Opening Tessel Calendar again will not reach it";
+constexpr const char *entryUnreachableText =
+    "Until you quit this copy, opening Tessel Calendar again or a sign-in coming back from the browser "
+    "does not reach it. The system log says why.";
+
 QStringList &storedArgs()
 {
     static QStringList list;
@@ -149,8 +155,9 @@ int main(int argc, char **argv)
     if (sent != UrlHandoff::Sent::notTaken) return sent == UrlHandoff::Sent::taken ? 0 : 1;
     // Later launches wait for this socket while the claim is held: it is made before anything else. The
     // delegate takes their URLs and reopens once the loop runs, and this launch's own URLs once it has
-    // launched. Should it fail (logged), the claim stays: later launches end rather than run beside this
-    // one.
+    // launched. Should it fail (logged), the claim stays: later launches end at once rather than run
+    // beside this one (two copies would alert twice and write the same files), and the person is told
+    // once, below.
     UrlHandoff::shared().listen();
 
     // The fonts the tray's first face needs are found, and the session bus is connected, while the
@@ -176,6 +183,15 @@ int main(int argc, char **argv)
     Activation::shared().setPolicy(Activation::Policy::accessory);
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    // A launch from the menu or a sign-in back from the browser would otherwise end without a word on
+    // screen. Through the desktop's notifications: a tray icon's message would point at an icon the
+    // tray may not have docked yet.
+    if (!UrlHandoff::shared().listenFailure().isEmpty()) {
+        QTimer::singleShot(0, delegate.get(), [] {
+            AppDelegate::desktopNotice(QString::fromLatin1(entryUnreachableTitle),
+                                       QString::fromLatin1(entryUnreachableText));
+        });
+    }
     application.exec();
     // Later launches find no socket and no claim, and start afresh.
     UrlHandoff::shared().close();
