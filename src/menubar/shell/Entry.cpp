@@ -126,12 +126,6 @@ int main(int argc, char **argv)
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     WatchedApplication application(qtArguments.count(), qtArguments.values());
     storedApp() = &application;
-    // The running application has the diagnostics' redaction rules and unwinder and the clock's date
-    // formats made on workers while the launch goes on, so no launch step waits for them.
-    if (!commandLineRun) {
-        DiagCenter::prepareInBackground();
-        MenuBarClock::prepareInBackground();
-    }
     application.setQuitOnLastWindowClosed(false);
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
@@ -160,10 +154,14 @@ int main(int argc, char **argv)
     // once, below.
     UrlHandoff::shared().listen();
 
-    // The fonts the tray's first face needs are found, and the session bus is connected, while the
-    // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a
-    // worker still finding fonts as its application object goes would bring the process down.
+    // The fonts the tray's first face needs are found, the session bus is connected, and the diagnostics'
+    // redaction rules and unwinder and the clock's date formats are made, on workers while the launch
+    // goes on, so no launch step waits for them. Only the one instance starts them: a launch that handed
+    // over (or was refused) ends at once, and a worker still at its work as the process's statics go
+    // would bring the process down.
     if (!commandLineRun) {
+        DiagCenter::prepareInBackground();
+        MenuBarClock::prepareInBackground();
         BarFont::prepareInBackground();
         StatusNotifierItem::prepareInBackground();
         // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
