@@ -20,10 +20,13 @@ QByteArray chosen(bool commandLineRun)
 
 bool waylandSession(const Variable &variable)
 {
-    // The session's own word wins: a WAYLAND_DISPLAY left over in an X11 session (inherited from a
-    // terminal of an earlier session, say) does not make it a Wayland one.
+    // The session's own word wins where it names a display kind: a WAYLAND_DISPLAY left over in an X11
+    // session (inherited from a terminal of an earlier session, say) does not make it a Wayland one.
+    // Any other word ("tty" for a compositor started from a console login, "unspecified", "mir") says
+    // nothing about the display, so the Wayland display decides.
     const QByteArray type = variable("XDG_SESSION_TYPE");
-    if (!type.isEmpty()) return type == "wayland";
+    if (type == "wayland") return true;
+    if (type == "x11") return false;
     return !variable("WAYLAND_DISPLAY").isEmpty();
 }
 

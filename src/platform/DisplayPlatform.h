@@ -20,8 +20,8 @@ using Variable = std::function<QByteArray(const char *)>;
 // What `choose` answers from this process's environment.
 [[nodiscard]] QByteArray chosen(bool commandLineRun);
 // Whether the person's session is a Wayland one, also where it offers an X display (XWayland) that
-// this program then draws on: XDG_SESSION_TYPE says "wayland", or, only where it is not set,
-// WAYLAND_DISPLAY is.
+// this program then draws on: XDG_SESSION_TYPE says "wayland", or, where it says neither "wayland" nor
+// "x11", WAYLAND_DISPLAY is set.
 [[nodiscard]] bool waylandSession(const Variable &variable);
 } // namespace DisplayPlatform
 

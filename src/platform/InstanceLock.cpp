@@ -1,15 +1,75 @@
 #include "platform/InstanceLock.h"
 
-#include <QFile>
+#include "platform/FolderLock.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace tessel {
+
+namespace {
+constexpr mode_t instanceLockMode = 0600;
+constexpr mode_t instanceLockFolderMode = 0700;
+// How many names beside it a folder in the file's place may be renamed aside to.
+constexpr int instanceLockAsideNames = 100;
+constexpr qsizetype instanceLockNoteBytes = 256;
+
+// Opens the file `name` in `folder`, creating it when missing, never through a link. Close-on-exec: a
+// program this one starts (a settings tool, the updater's script) must not keep the claim after this
+// process is gone.
+int instanceLockOpenAt(int folder, const char *name)
+{
+    return ::openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, instanceLockMode);
+}
+
+// Puts right what stands at `name` in `folder` that cannot be opened as the lock file; what it did, or
+// nothing (errno set) when there was nothing it could do.
+std::optional<QString> instanceLockMend(int folder, const QByteArray &name)
+{
+    struct stat entry
+    {
+    };
+    if (::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISDIR(entry.st_mode)) {
+        if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0)
+            return QStringLiteral("an empty folder stood in its place; it was removed");
+        if (errno != ENOTEMPTY && errno != EEXIST) return std::nullopt;
+        // What the folder holds is kept, under a name beside it that nothing else has.
+        for (int n = 1; n <= instanceLockAsideNames; ++n) {
+            const QByteArray aside = name + ".moved-" + QByteArray::number(n);
+            if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0)
+                return QStringLiteral("a folder stood in its place; it was moved to %1 with all it holds")
+                    .arg(QFile::decodeName(aside));
+            if (errno != EEXIST) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    if (S_ISREG(entry.st_mode) && entry.st_uid == ::geteuid()) {
+        // Our own file stays where it is: a copy that opened it before its mode changed may hold it.
+        if ((entry.st_mode & instanceLockMode) == instanceLockMode) return std::nullopt; // not its mode
+        if (::fchmodat(folder, name.constData(), instanceLockMode, 0) != 0) return std::nullopt;
+        return QStringLiteral("it had mode %1; it has 0600 again")
+            .arg(entry.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    // Nothing that cannot be opened holds a lock. A link goes, never its target.
+    const QString what = S_ISLNK(entry.st_mode)   ? QStringLiteral("a link")
+                         : S_ISREG(entry.st_mode) ? QStringLiteral("a file of user %1").arg(entry.st_uid)
+                                                  : QStringLiteral("something that is no file");
+    if (::unlinkat(folder, name.constData(), 0) != 0) return std::nullopt;
+    return what + QStringLiteral(" stood in its place; it was removed");
+}
+} // namespace
 
 InstanceLock::InstanceLock(QString path) : m_path(std::move(path)) {}
 
@@ -18,19 +78,58 @@ InstanceLock::~InstanceLock()
     release();
 }
 
+int InstanceLock::open()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    int fd = instanceLockOpenAt(AT_FDCWD, path.constData());
+    if (fd >= 0) return fd;
+    const int openError = errno;
+    const auto unmended = [openError](int folder) {
+        if (folder >= 0) ::close(folder);
+        errno = openError;
+        return -1;
+    };
+    // Only in a folder of this user's own is anything put right: there nothing of another user's can
+    // stand, and nothing outside it is reached (the folder is opened once, not through a link, and all
+    // else is done relative to it).
+    const QFileInfo info(m_path);
+    const QByteArray folderPath = QFile::encodeName(info.path());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat own
+    {
+    };
+    if (folder < 0 || ::fstat(folder, &own) != 0 || own.st_uid != ::geteuid() ||
+        (own.st_mode & 07777) != instanceLockFolderMode)
+        return unmended(folder);
+    // Launches that found it so take turns: what one put in place is a file the next opens.
+    const FolderLock turn(info.path());
+    if (turn.state() != FolderLock::State::held) return unmended(folder);
+    fd = instanceLockOpenAt(folder, name.constData());
+    if (fd < 0) {
+        const std::optional<QString> mended = instanceLockMend(folder, name);
+        if (!mended) return unmended(folder);
+        m_mended = *mended;
+        fd = instanceLockOpenAt(folder, name.constData());
+    }
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return fd;
+}
+
 InstanceLock::Taken InstanceLock::take()
 {
     if (m_fd >= 0) return Taken::taken;
     m_failure.clear();
+    m_mended.clear();
+    m_holderNote.clear();
     const auto failed = [this](const char *step) {
         m_failure = QStringLiteral("%1 cannot be %2 (%3)")
                         .arg(m_path, QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
         return Taken::failed;
     };
-    // Close-on-exec: a program this one starts (a settings tool, the updater's script) must not keep
-    // the claim after this process is gone.
-    const int fd =
-        ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = open();
     if (fd < 0) return failed("opened");
     // The lock belongs to this open of the file: a second open, even in this process, is refused it.
     int locked = 0;
@@ -40,11 +139,25 @@ InstanceLock::Taken InstanceLock::take()
     if (locked != 0) {
         const bool elsewhere = errno == EWOULDBLOCK;
         const Taken taken = elsewhere ? Taken::heldElsewhere : failed("locked");
+        if (elsewhere) {
+            m_holderNote.resize(instanceLockNoteBytes);
+            const ssize_t got = ::pread(fd, m_holderNote.data(), size_t(m_holderNote.size()), 0);
+            m_holderNote.resize(std::max<ssize_t>(got, 0));
+        }
         ::close(fd);
         return taken;
     }
+    // A note an earlier holder left is no longer true. Should it stay, a later launch finds it names a
+    // process that is gone.
+    [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
     m_fd = fd;
     return Taken::taken;
+}
+
+bool InstanceLock::leaveNote(const QByteArray &note)
+{
+    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0) return false;
+    return ::pwrite(m_fd, note.constData(), size_t(note.size()), 0) == note.size();
 }
 
 void InstanceLock::release()

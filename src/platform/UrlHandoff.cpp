@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,8 @@ UrlHandoff &UrlHandoff::shared()
 namespace {
 constexpr const char *urlHandoffReopenLine = "!reopen";
 constexpr const char *urlHandoffReopenAtLoginLine = "!reopen atLogin";
+// The holder's note in the claim's file when it could not listen, followed by its process number.
+constexpr const char *urlHandoffUnreachableNote = "unreachable";
 constexpr mode_t urlHandoffFolderMode = 0700;
 // A URL's line: as the launch was given it, its non-ASCII letters kept (percent-encoded they would take
 // three bytes a byte, more than the launch could carry).
@@ -93,6 +96,23 @@ bool urlHandoffPeerIsUs(qintptr descriptor, const char *who)
                          .arg(QLatin1String(who), peer ? QStringLiteral("user %1").arg(*peer)
                                                        : QStringLiteral("an unknown user")));
     return false;
+}
+
+// The process holding the claim, when it left word that it could not listen and still lives. A note
+// of a holder that is gone (it crashed, and the next holder has not emptied the file yet) names no
+// live process.
+std::optional<qint64> urlHandoffUnreachableHolder()
+{
+    UrlHandoffClaim &claim = urlHandoffClaim();
+    const std::lock_guard<std::mutex> guard(claim.mutex);
+    if (!claim.lock) return std::nullopt;
+    const QByteArray &note = claim.lock->holderNote();
+    const QByteArray head = QByteArray(urlHandoffUnreachableNote) + ' ';
+    if (!note.startsWith(head) || !note.endsWith('\n')) return std::nullopt;
+    bool number = false;
+    const qint64 pid = note.mid(head.size()).trimmed().toLongLong(&number);
+    if (!number || pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM)) return std::nullopt;
+    return pid;
 }
 
 // A line that ends this launch: the system log keeps it, and the person who started it reads it.
@@ -238,6 +258,8 @@ InstanceLock::Taken UrlHandoff::claim(const QString &name)
     const QString path = lockName(name);
     if (!claim.lock || claim.lock->path() != path) claim.lock.emplace(path);
     const InstanceLock::Taken taken = claim.lock->take();
+    if (!claim.lock->mended().isEmpty())
+        SystemLog::write(QStringLiteral("hand-off: %1: %2").arg(path, claim.lock->mended()));
     if (taken == InstanceLock::Taken::failed)
         SystemLog::write(QStringLiteral("hand-off: no claim on the running instance: ") +
                          claim.lock->failure() + QStringLiteral("; this launch runs on its own"));
@@ -271,6 +293,13 @@ UrlHandoff::Sent UrlHandoff::send(const QByteArray &lines, const QString &name, 
         // holder that lives is starting (it does not listen yet, and may find a crash's socket in its
         // place) or cut this launch to make room: it is tried again while it lives.
         if (claim(name) != InstanceLock::Taken::heldElsewhere) return Sent::notTaken;
+        if (const std::optional<qint64> holder = urlHandoffUnreachableHolder()) {
+            urlHandoffEnding(
+                QStringLiteral("hand-off: the running instance (process %1) could not listen for "
+                               "launches; nothing was handed over and this launch ends")
+                    .arg(*holder));
+            return Sent::refused;
+        }
         if (deadline.hasExpired()) return waited();
         std::this_thread::sleep_for(urlHandoffRetry);
     }
@@ -309,12 +338,19 @@ bool UrlHandoff::listen(const QString &name)
     }
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        // The claim stays: later launches wait for this instance and end, rather than run beside it.
-        SystemLog::write(QStringLiteral("hand-off: cannot listen at %1 (%2); later launches cannot reach "
-                                        "this instance")
-                             .arg(name, m_server->errorString()));
+        // The claim stays: later launches end rather than run beside this instance. The note in the
+        // claim's file tells them at once that nobody will listen, so none waits for it.
+        m_listenFailure = QStringLiteral("cannot listen at %1 (%2)").arg(name, m_server->errorString());
+        SystemLog::write(
+            QStringLiteral("hand-off: %1; later launches cannot reach this instance").arg(m_listenFailure));
+        UrlHandoffClaim &claim = urlHandoffClaim();
+        const std::lock_guard<std::mutex> guard(claim.mutex);
+        if (claim.lock)
+            claim.lock->leaveNote(QByteArray(urlHandoffUnreachableNote) + ' ' +
+                                  QByteArray::number(qint64(::getpid())) + '\n');
         return false;
     }
+    m_listenFailure.clear();
     return true;
 }
 

@@ -40,8 +40,9 @@ namespace tessel {
 //
 // A launch that finds the running instance never becomes a second one. It waits for the instance, busy
 // as it may be, for as long as the instance lives (its end lets go of the claim, and the launch then
-// goes on as the one instance), up to `waitLimitMs`; past that, or when its URLs are too long, it says
-// so in the system log and on standard error, and ends.
+// goes on as the one instance), up to `waitLimitMs`; past that, when its URLs are too long, or at once
+// when the instance left word that it could not listen, it says so in the system log and on standard
+// error, and ends.
 //
 // The socket is private to the user: it lives in "$XDG_RUNTIME_DIR" when that is a folder of ours with
 // mode 0700, else in "/tmp/tessel-calendar-<uid>/", made 0700 and refused when it exists with another
@@ -103,8 +104,12 @@ public:
     static Sent forwardReopen(bool atLogin, const QString &name = defaultName(), int limitMs = waitLimitMs);
 
     // Takes the claim and starts listening, replacing a socket left by a process that is gone. False
-    // (logged) when another instance holds the claim or the socket cannot be made.
+    // (logged) when another instance holds the claim or the socket cannot be made. Where the claim is
+    // this instance's and the socket cannot be made, the claim stays (later launches end at once, told
+    // so by a note in the claim's file, rather than run beside it) and `listenFailure` says why.
     bool listen(const QString &name = defaultName());
+    // Why the last `listen` that held the claim could not make the socket; empty when it could.
+    [[nodiscard]] const QString &listenFailure() const { return m_listenFailure; }
     // Stops listening (the socket goes) and lets go of the claim.
     void close();
     [[nodiscard]] bool isListening() const;
@@ -138,6 +143,7 @@ private:
     QLocalServer *m_server = nullptr;
     QList<Pending> m_pending;
     qint64 m_pendingBytes = 0;
+    QString m_listenFailure;
 };
 
 } // namespace tessel

@@ -4,8 +4,11 @@
 // the same moment. Then it hands a reopen to the running instance, or goes on as the one instance and
 // listens, and says which, one line: "handed over" (status 0), "refused" (status 1), or "running"
 // ("running unreachable" when it could not listen). A running one says "reopen" for each reopen it is
-// handed, and ends (status 0, the socket and the claim let go) when its standard input closes.
+// handed, and ends (status 0, the socket and the claim let go) when its standard input closes. Run as
+// root, it goes without the superuser's overrides of file modes, so that it meets the claim's file as a
+// user's launch does.
 #include "platform/UrlHandoff.h"
+#include "support/NoFileOverride.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -26,6 +29,7 @@ void handoffLaunchSay(const char *line)
 
 int main(int argc, char **argv)
 {
+    const tessel::test::NoFileOverride asAUser;
     QCoreApplication app(argc, argv);
     const int barrier = argc > 1 ? std::atoi(argv[1]) : -1;
     handoffLaunchSay("ready");

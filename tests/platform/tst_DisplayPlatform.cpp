@@ -67,13 +67,18 @@ void tst_DisplayPlatform::waylandSession_data()
         << QByteArray("x11") << QByteArray("wayland-0") << false;
     QTest::addRow("a Wayland session") << QByteArray("wayland") << QByteArray("wayland-0") << true;
     QTest::addRow("a Wayland session naming no display") << QByteArray("wayland") << QByteArray() << true;
-    QTest::addRow("a text console with a Wayland display left over")
-        << QByteArray("tty") << QByteArray("wayland-0") << false;
-    QTest::addRow("no session type, a Wayland display") << QByteArray() << QByteArray("wayland-0") << true;
-    QTest::addRow("no session type, no Wayland display") << QByteArray() << QByteArray() << false;
+    // A type that names no display kind leaves it to the Wayland display: a compositor started from a
+    // console login runs in a "tty" session.
+    for (const char *type : {"tty", "unspecified", "mir", ""}) {
+        const QByteArray named = *type ? QByteArray(type) : QByteArrayLiteral("no");
+        QTest::addRow("%s session type, a Wayland display", named.constData())
+            << QByteArray(type) << QByteArray("wayland-0") << true;
+        QTest::addRow("%s session type, no Wayland display", named.constData())
+            << QByteArray(type) << QByteArray() << false;
+    }
 }
 
-// The session's own type decides; the Wayland display only where no type is set.
+// "x11" and "wayland" decide; any other session type (or none) leaves it to the Wayland display.
 void tst_DisplayPlatform::waylandSession()
 {
     QFETCH(QByteArray, sessionType);

@@ -1,6 +1,10 @@
 #include "platform/InstanceLock.h"
+#include "support/NoFileOverride.h"
+#include "support/UnopenableEntry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,7 +13,8 @@
 
 using namespace tessel;
 
-// The claim on being the one running copy: one holder at a time, nothing kept by the programs it starts.
+// The claim on being the one running copy: one holder at a time, nothing kept by the programs it starts,
+// what stands in its file's place put right in a folder of our own, and the holder's note to later launches.
 class tst_InstanceLock : public QObject
 {
     Q_OBJECT
@@ -75,20 +80,108 @@ private slots:
     void aFileThatCannotBeOpenedFails_data()
     {
         QTest::addColumn<QString>("place");
-        QTest::addRow("in a folder that does not exist") << QStringLiteral("missing/copy.lock");
-        QTest::addRow("a link in its place") << QStringLiteral("link.lock");
+        QTest::addColumn<QString>("folder"); // how the folder holding it stands
+        // Only a folder of this user's own, mode 0700, reached as itself, has what stands in it put right.
+        QTest::addRow("in a folder that does not exist") << QStringLiteral("missing/copy.lock") << "private";
+        QTest::addRow("a link in its place, in a folder others may read")
+            << QStringLiteral("link.lock") << "readable";
+        QTest::addRow("a link in its place, in a folder reached through a link")
+            << QStringLiteral("link.lock") << "linked";
     }
     void aFileThatCannotBeOpenedFails()
     {
         QFETCH(QString, place);
-        QTemporaryDir folder;
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere.lock")),
-                            folder.filePath(QStringLiteral("link.lock"))));
-        InstanceLock lock(folder.filePath(place));
+        QFETCH(QString, folder);
+        QTemporaryDir top;
+        QVERIFY(QDir(top.path()).mkdir(QStringLiteral("real")));
+        const QString real = top.filePath(QStringLiteral("real"));
+        QVERIFY(::chmod(QFile::encodeName(real).constData(),
+                        folder == QLatin1String("readable") ? 0755 : 0700) == 0);
+        QVERIFY(QFile::link(real, top.filePath(QStringLiteral("linked"))));
+        const QString used =
+            folder == QLatin1String("linked") ? top.filePath(QStringLiteral("linked")) : real;
+        QVERIFY(QFile::link(real + QStringLiteral("/elsewhere.lock"), real + QStringLiteral("/link.lock")));
+        InstanceLock lock(used + QLatin1Char('/') + place);
         QCOMPARE(lock.take(), InstanceLock::Taken::failed);
         QVERIFY(!lock.isHeld());
-        QVERIFY2(lock.failure().contains(folder.filePath(place)), qPrintable(lock.failure()));
-        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("elsewhere.lock"))));
+        QVERIFY2(lock.failure().contains(used + QLatin1Char('/') + place), qPrintable(lock.failure()));
+        QCOMPARE(lock.mended(), QString());
+        QVERIFY(!QFile::exists(real + QStringLiteral("/elsewhere.lock")));
+        QVERIFY(QFileInfo(real + QStringLiteral("/link.lock")).isSymLink());
+    }
+
+    void whatCannotBeOpenedIsPutRight_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const test::UnopenableEntry::Kind kind : test::UnopenableEntry::kinds())
+            QTest::newRow(qPrintable(test::UnopenableEntry::name(kind))) << int(kind);
+    }
+    void whatCannotBeOpenedIsPutRight()
+    {
+        // Each leaves a launch without its claim; in a folder of our own the claim is taken all the same.
+        QFETCH(int, kind);
+        QTemporaryDir folder; // made 0700
+        const QString path = folder.filePath(QStringLiteral("copy.lock"));
+        const test::UnopenableEntry entry(test::UnopenableEntry::Kind(kind), path);
+        if (!entry.problem().isEmpty()) QSKIP(qPrintable(entry.problem()));
+        const test::NoFileOverride asAUser;
+        QVERIFY(asAUser.active());
+        InstanceLock lock(path);
+        QCOMPARE(lock.take(), InstanceLock::Taken::taken);
+        QVERIFY2(!lock.mended().isEmpty(), "nothing was said to be put right");
+        QCOMPARE(entry.afterwards(), QString());
+        // It is the claim's file now: one holder at a time.
+        InstanceLock later(path);
+        QCOMPARE(later.take(), InstanceLock::Taken::heldElsewhere);
+        QCOMPARE(later.mended(), QString());
+    }
+
+    void aHeldFileWhoseModeChangedStaysHeld()
+    {
+        // Its mode changed while a copy held it: a later launch gives the mode back and finds the copy,
+        // instead of making a file of its own beside it.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("copy.lock"));
+        InstanceLock holder(path);
+        QCOMPARE(holder.take(), InstanceLock::Taken::taken);
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        const test::NoFileOverride asAUser;
+        QVERIFY(asAUser.active());
+        InstanceLock later(path);
+        QCOMPARE(later.take(), InstanceLock::Taken::heldElsewhere);
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode & 07777, mode_t(0600));
+        QVERIFY(holder.isHeld());
+    }
+
+    void aNoteReachesTheLaunchesThatFindItHeld()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("copy.lock"));
+        InstanceLock later(path);
+        QVERIFY(!later.leaveNote("not held\n"));
+        {
+            InstanceLock holder(path);
+            QCOMPARE(holder.take(), InstanceLock::Taken::taken);
+            QVERIFY(holder.leaveNote("first word\n"));
+            QVERIFY(holder.leaveNote("word\n"));
+            QCOMPARE(later.take(), InstanceLock::Taken::heldElsewhere);
+            QCOMPARE(later.holderNote(), QByteArray("word\n"));
+        }
+        // The next holder starts with no note: the one left there was its predecessor's.
+        QCOMPARE(later.take(), InstanceLock::Taken::taken);
+        QCOMPARE(later.holderNote(), QByteArray());
+        InstanceLock third(path);
+        QCOMPARE(third.take(), InstanceLock::Taken::heldElsewhere);
+        QCOMPARE(third.holderNote(), QByteArray());
     }
 };
 

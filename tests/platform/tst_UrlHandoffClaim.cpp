@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/UrlHandoff.h"
 #include "support/OpenWatch.h"
+#include "support/UnopenableEntry.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace tessel;
 
@@ -75,6 +78,51 @@ void claimEnd(QProcess &launch)
     launch.waitForFinished(claimLineMs);
 }
 
+// Starts `count` launches in `environment` at one barrier and lets them go at the same moment; empty when
+// exactly one runs and every other hands over to it and ends with status 0 (the one running is then told
+// each of their reopens, and quits), else what went wrong.
+QString claimRace(const QProcessEnvironment &environment, int count)
+{
+    ClaimBarrier barrier;
+    if (barrier.ends[0] < 0) return QStringLiteral("no barrier");
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < count; ++i) {
+        launches.push_back(std::make_unique<QProcess>());
+        claimStart(*launches.back(), environment, barrier);
+    }
+    barrier.shut();
+    QString fault;
+    for (const auto &launch : launches)
+        if (claimLine(*launch) != QLatin1String("ready")) fault = QStringLiteral("a launch never got ready");
+    barrier.open();
+    QStringList said;
+    QProcess *running = nullptr;
+    for (const auto &launch : launches) {
+        said << claimLine(*launch);
+        if (said.last() == QLatin1String("running")) running = launch.get();
+    }
+    if (fault.isEmpty() && (said.count(QStringLiteral("running")) != 1 ||
+                            said.count(QStringLiteral("handed over")) != count - 1))
+        fault = QStringLiteral("the launches said: ") + said.join(QStringLiteral(", "));
+    for (const auto &launch : launches) {
+        if (!fault.isEmpty() || launch.get() == running) continue;
+        if (!launch->waitForFinished(claimLineMs) || launch->exitCode() != 0)
+            fault = QStringLiteral("a launch that handed over did not end with status 0");
+    }
+    for (int i = 1; fault.isEmpty() && i < count; ++i)
+        if (claimLine(*running) != QLatin1String("reopen"))
+            fault =
+                QStringLiteral("the running launch was handed %1 reopens of %2").arg(i - 1).arg(count - 1);
+    if (fault.isEmpty()) {
+        running->closeWriteChannel();
+        if (!running->waitForFinished(claimLineMs) || running->exitCode() != 0)
+            fault = QStringLiteral("the running launch did not quit");
+    }
+    for (const auto &launch : launches)
+        claimEnd(*launch);
+    return fault;
+}
+
 } // namespace
 
 // Launches of the program that meet: of launches made at the same moment exactly one runs, and the
@@ -86,6 +134,9 @@ private slots:
     void launchesAtOnceLeaveOneRunning();
     void aLaunchWaitsWhileTheClaimIsHeld_data();
     void aLaunchWaitsWhileTheClaimIsHeld();
+    void launchesAtOnceMendTheClaimsFile_data();
+    void launchesAtOnceMendTheClaimsFile();
+    void aCopyThatCannotListenEndsLaterLaunchesAtOnce();
 };
 
 void tst_UrlHandoffClaim::launchesAtOnceLeaveOneRunning()
@@ -189,6 +240,70 @@ void tst_UrlHandoffClaim::aLaunchWaitsWhileTheClaimIsHeld()
     QCOMPARE(said, QStringLiteral("handed over"));
     QVERIFY(ended);
     QCOMPARE(launch.exitCode(), 0);
+}
+
+void tst_UrlHandoffClaim::launchesAtOnceMendTheClaimsFile_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const test::UnopenableEntry::Kind kind : test::UnopenableEntry::kinds())
+        QTest::newRow(qPrintable(test::UnopenableEntry::name(kind))) << int(kind);
+}
+
+void tst_UrlHandoffClaim::launchesAtOnceMendTheClaimsFile()
+{
+    // What stands where the claim's file goes cannot be opened as it: four launches at once put it right
+    // in the session's own folder, and one of them runs (each would otherwise run as its own copy). The
+    // launches go without the superuser's overrides, as a user's do.
+    constexpr int launches = 4;
+    QFETCH(int, kind);
+    QTemporaryDir runtime; // made 0700
+    QVERIFY(runtime.isValid());
+    const QString socket = runtime.filePath(QLatin1String(UrlHandoff::socketName));
+    const test::UnopenableEntry entry(test::UnopenableEntry::Kind(kind), UrlHandoff::lockName(socket));
+    if (!entry.problem().isEmpty()) QSKIP(qPrintable(entry.problem()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QString fault = claimRace(environment, launches);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(entry.afterwards(), QString());
+}
+
+void tst_UrlHandoffClaim::aCopyThatCannotListenEndsLaterLaunchesAtOnce()
+{
+    // A folder holding a file where the socket goes: the copy that holds the claim cannot listen. It
+    // keeps the claim, and a later launch ends at once, saying why, instead of waiting a minute for a
+    // socket that never comes; nothing runs beside the copy.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString socket = runtime.filePath(QLatin1String(UrlHandoff::socketName));
+    const test::UnopenableEntry blocked(test::UnopenableEntry::folderWithAFile, socket);
+    QVERIFY2(blocked.problem().isEmpty(), qPrintable(blocked.problem()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // One after the other: the later launch starts once the first has said how it runs.
+    std::array<QProcess, 2> launches;
+    QStringList said;
+    for (QProcess &launch : launches) {
+        ClaimBarrier barrier;
+        claimStart(launch, environment, barrier);
+        barrier.shut();
+        const QString ready = claimLine(launch);
+        barrier.open();
+        said << ready + QLatin1Char(' ') + claimLine(launch);
+    }
+    QProcess &first = launches[0];
+    QProcess &later = launches[1];
+    const bool ended = later.waitForFinished(claimLineMs);
+    const QString why = QString::fromLocal8Bit(later.readAllStandardError());
+    const bool firstRuns = first.state() == QProcess::Running;
+    for (QProcess &launch : launches)
+        claimEnd(launch);
+    QCOMPARE(said, (QStringList{"ready running unreachable", "ready refused"}));
+    QVERIFY(ended);
+    QCOMPARE(later.exitCode(), 1);
+    QVERIFY2(why.contains(QLatin1String("could not listen")), qPrintable(why));
+    QVERIFY(firstRuns);
+    QCOMPARE(blocked.untouched(), QString());
 }
 
 QTEST_MAIN(tst_UrlHandoffClaim)

@@ -172,18 +172,23 @@ void GeneralSettings::rebuild()
 
 void GeneralSettings::addNewEvents(QWidget *content, QVBoxLayout *column)
 {
+    const QString hotkey = generalText(TesselQuickEntryModel::hotkeyKey,
+                                       QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
+    const QString status = generalText(TesselQuickEntryModel::statusKey);
+    // Where the session grabs no keys, the note promises only what the window itself does.
     auto *card =
         new Card(QStringLiteral("New events"),
-                 QStringLiteral("Ctrl+N opens quick entry in the window, and the Quick entry shortcut "
-                                "opens it over any app. Each template adds to its own calendar."),
+                 TesselQuickEntryModel::unavailable(status)
+                     ? QStringLiteral("Ctrl+N opens quick entry in the window. Each template adds to "
+                                      "its own calendar.")
+                     : QStringLiteral("Ctrl+N opens quick entry in the window, and the Quick entry "
+                                      "shortcut opens it over any app. Each template adds to its "
+                                      "own calendar."),
                  content);
 
     QList<ChoiceOption> shortcuts;
     for (const auto &[value, label] : TesselQuickEntryModel::choices())
         shortcuts.append({value, label});
-    const QString hotkey = generalText(TesselQuickEntryModel::hotkeyKey,
-                                       QString::fromLatin1(TesselQuickEntryModel::defaultHotkey));
-    const QString status = generalText(TesselQuickEntryModel::statusKey);
     QString quickDetail = QStringLiteral("Type an event in your own words from any app; Return adds it.");
     if (hotkey == QLatin1String("off"))
         quickDetail = QStringLiteral("Off. Ctrl+N in the window still opens quick entry.");

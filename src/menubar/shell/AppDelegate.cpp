@@ -99,6 +99,18 @@ AppDelegate *AppDelegate::current()
     return delegateCurrent();
 }
 
+void AppDelegate::desktopNotice(const QString &title, const QString &text)
+{
+    qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    NotificationRequest request;
+    request.identifier = QString::fromLatin1(noticeIdentifier);
+    request.fireDate = Clock::now();
+    request.content.title = title;
+    request.content.body = text;
+    if (const std::optional<QString> refused = NotificationCenter::current().add(request))
+        qWarning("the notice was not shown: %s", qPrintable(*refused));
+}
+
 bool AppDelegate::demoRequested(const QStringList &args, const QByteArray &tcDemo)
 {
     return args.contains(QStringLiteral("--demo")) || tcDemo == "1";
@@ -134,14 +146,7 @@ void AppDelegate::applicationWillFinishLaunching()
             self->m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, 10000);
             return;
         }
-        qWarning("%s: %s", qPrintable(title), qPrintable(text));
-        NotificationRequest request;
-        request.identifier = QString::fromLatin1(noticeIdentifier);
-        request.fireDate = Clock::now();
-        request.content.title = title;
-        request.content.body = text;
-        if (const std::optional<QString> refused = NotificationCenter::current().add(request))
-            qWarning("the notice was not shown: %s", qPrintable(*refused));
+        desktopNotice(title, text);
     };
     // A sign-in that ended with a reason (the account service did not answer, the browser did not
     // open) says so the same way: the button it was started from only becomes pressable again.

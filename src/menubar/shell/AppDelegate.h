@@ -31,6 +31,9 @@ class AppDelegate : public QObject
 public:
     // The title of the notice that a sign-in ended with a reason.
     static constexpr const char *signInFailedTitle = "Could not sign in";
+    // Says a notice through the desktop's notifications, whatever the tray; a later notice replaces one
+    // not shown yet. Main thread.
+    static void desktopNotice(const QString &title, const QString &text);
 
     AppDelegate();
     ~AppDelegate() override;

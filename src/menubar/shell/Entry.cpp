@@ -41,6 +41,12 @@
 namespace tessel::menubar::Entry {
 
 namespace {
+// The notice of a running copy that later launches cannot reach.
+constexpr const char *entryUnreachableTitle = "Opening Tessel Calendar again will not reach it";
+constexpr const char *entryUnreachableText =
+    "Until you quit this copy, opening Tessel Calendar again or a sign-in coming back from the browser "
+    "does not reach it. The system log says why.";
+
 QStringList &storedArgs()
 {
     static QStringList list;
@@ -120,12 +126,6 @@ int main(int argc, char **argv)
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     WatchedApplication application(qtArguments.count(), qtArguments.values());
     storedApp() = &application;
-    // The running application has the diagnostics' redaction rules and unwinder and the clock's date
-    // formats made on workers while the launch goes on, so no launch step waits for them.
-    if (!commandLineRun) {
-        DiagCenter::prepareInBackground();
-        MenuBarClock::prepareInBackground();
-    }
     application.setQuitOnLastWindowClosed(false);
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
@@ -149,14 +149,19 @@ int main(int argc, char **argv)
     if (sent != UrlHandoff::Sent::notTaken) return sent == UrlHandoff::Sent::taken ? 0 : 1;
     // Later launches wait for this socket while the claim is held: it is made before anything else. The
     // delegate takes their URLs and reopens once the loop runs, and this launch's own URLs once it has
-    // launched. Should it fail (logged), the claim stays: later launches end rather than run beside this
-    // one.
+    // launched. Should it fail (logged), the claim stays: later launches end at once rather than run
+    // beside this one (two copies would alert twice and write the same files), and the person is told
+    // once, below.
     UrlHandoff::shared().listen();
 
-    // The fonts the tray's first face needs are found, and the session bus is connected, while the
-    // launch goes on. Only the one instance starts them: a launch that handed over ends at once, and a
-    // worker still finding fonts as its application object goes would bring the process down.
+    // The fonts the tray's first face needs are found, the session bus is connected, and the diagnostics'
+    // redaction rules and unwinder and the clock's date formats are made, on workers while the launch
+    // goes on, so no launch step waits for them. Only the one instance starts them: a launch that handed
+    // over (or was refused) ends at once, and a worker still at its work as the process's statics go
+    // would bring the process down.
     if (!commandLineRun) {
+        DiagCenter::prepareInBackground();
+        MenuBarClock::prepareInBackground();
         BarFont::prepareInBackground();
         StatusNotifierItem::prepareInBackground();
         // What the desktop says of motion and of the Zoom application is asked of its tools on workers:
@@ -176,6 +181,15 @@ int main(int argc, char **argv)
     Activation::shared().setPolicy(Activation::Policy::accessory);
     delegate->applicationWillFinishLaunching();
     QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    // A launch from the menu or a sign-in back from the browser would otherwise end without a word on
+    // screen. Through the desktop's notifications: a tray icon's message would point at an icon the
+    // tray may not have docked yet.
+    if (!UrlHandoff::shared().listenFailure().isEmpty()) {
+        QTimer::singleShot(0, delegate.get(), [] {
+            AppDelegate::desktopNotice(QString::fromLatin1(entryUnreachableTitle),
+                                       QString::fromLatin1(entryUnreachableText));
+        });
+    }
     application.exec();
     // Later launches find no socket and no claim, and start afresh.
     UrlHandoff::shared().close();

@@ -342,6 +342,10 @@ void gui_QuickEntry::shortcutShownAsTheSessionAllows_data()
     QTest::addRow("a Wayland session naming no display") << QByteArray("wayland") << QByteArray() << false;
     QTest::addRow("no session type, a Wayland display") << QByteArray() << QByteArray("wayland-0") << false;
     QTest::addRow("no session type, no Wayland display") << QByteArray() << QByteArray() << true;
+    // A compositor started from a console login runs in a "tty" session.
+    QTest::addRow("a console session with a Wayland display")
+        << QByteArray("tty") << QByteArray("wayland-0") << false;
+    QTest::addRow("a console session with no Wayland display") << QByteArray("tty") << QByteArray() << true;
 }
 
 // Where a session can have no global shortcut, the settings say so and no view shows keys for it.

@@ -1,5 +1,6 @@
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/EventStore.h"
+#include "menubar/kit/Card.h"
 #include "menubar/kit/GoldSwitch.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Row.h"
@@ -368,29 +369,34 @@ void tst_GeneralSettings::quickEntryDetail_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("note"); // the "New events" card's note
+    const QString anyApp =
+        "Ctrl+N opens quick entry in the window, and the Quick entry shortcut opens it over "
+        "any app. Each template adds to its own calendar.";
     QTest::addRow("off, whatever the status") << "off"
                                               << "taken (10): another app holds this shortcut"
                                               << "Off. Ctrl+N in the window still opens quick entry."
-                                              << "Off";
+                                              << "Off" << anyApp;
     QTest::addRow("taken") << "opt-cmd-n"
                            << "taken (10): another app holds this shortcut"
                            << "Another app already uses this shortcut. Pick another, or change it there."
-                           << "Ctrl+Alt+N";
+                           << "Ctrl+Alt+N" << anyApp;
     QTest::addRow("ready") << ""
                            << "ready"
                            << "Type an event in your own words from any app; Return adds it."
-                           << "Ctrl+Alt+Space";
+                           << "Ctrl+Alt+Space" << anyApp;
     QTest::addRow("no global shortcuts in this session")
         << ""
         << "unavailable: global shortcuts need an X11 session"
         << "Not available in this session: global shortcuts need an X11 session. Ctrl+N in the window "
            "still opens quick entry."
-        << ""; // no picker, so no key
+        << "" // no picker, so no key
+        << "Ctrl+N opens quick entry in the window. Each template adds to its own calendar.";
     QTest::addRow("a status that merely mentions taken")
         << "ctrl-opt-cmd-space"
         << "not taken"
         << "Type an event in your own words from any app; Return adds it."
-        << "Ctrl+Alt+Shift+Space";
+        << "Ctrl+Alt+Shift+Space" << anyApp;
 }
 
 void tst_GeneralSettings::quickEntryDetail()
@@ -399,13 +405,20 @@ void tst_GeneralSettings::quickEntryDetail()
     QFETCH(QString, status);
     QFETCH(QString, detail);
     QFETCH(QString, label);
+    QFETCH(QString, note);
     if (!hotkey.isEmpty()) Defaults::standard().setValue(QStringLiteral("quickEntry.hotkey"), hotkey);
     page();
     // The status arrives after the page is drawn, as the registration writes it.
     Defaults::standard().setValue(QStringLiteral("quickEntry.status"), status);
-    QCOMPARE(row("Quick entry from any app")->detailWidget()->text(), detail);
+    Row *quick = row("Quick entry from any app");
+    QCOMPARE(quick->detailWidget()->text(), detail);
+    Card *card = nullptr;
+    for (QWidget *w = quick; w && !card; w = w->parentWidget())
+        card = qobject_cast<Card *>(w);
+    QVERIFY(card);
+    QCOMPARE(card->noteLabel()->text(), note);
     if (label.isEmpty()) {
-        QCOMPARE(row("Quick entry from any app")->trailing(), nullptr);
+        QCOMPARE(quick->trailing(), nullptr);
         return;
     }
     QCOMPARE(choice("Quick entry from any app")->label(), label);

@@ -1,3 +1,4 @@
+#include "support/FakeNotificationServer.h"
 #include "support/XDesktop.h"
 
 #include <QDir>
@@ -11,12 +12,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace tessel::test::XDesktop;
 
 // The tray application in a real desktop session (Xvfb, openbox, a tray host), driven by xdotool:
 // the panel under the tray icon, outside clicks, Ctrl+W and Ctrl+Q, the second launch, the login
-// launch and SIGTERM.
+// launch, SIGTERM, and a copy that later launches cannot reach.
 class gui_AppDelegate : public QObject
 {
     Q_OBJECT
@@ -28,11 +30,14 @@ private slots:
     void secondLaunchWithAUrlIsHandedOver();
     void ctrlWHidesTheMainWindowAndCtrlQQuits();
     void sigtermRunsTheQuitSequence();
+    void aCopyThatCannotListenSaysSoOnce();
 
 private:
     bool startApp(const QStringList &args);
     qulonglong waitForTrayIcon();
     QProcess m_app;
+    // What a case put where the hand-off's socket goes, removed after it.
+    QString m_blocked;
     // Since the last wait first saw the tray icon.
     QElapsedTimer m_iconSeen;
 };
@@ -49,6 +54,7 @@ void gui_AppDelegate::cleanup()
         m_app.kill();
         m_app.waitForFinished(5000);
     }
+    if (!m_blocked.isEmpty()) QDir(std::exchange(m_blocked, QString())).removeRecursively();
 }
 
 bool gui_AppDelegate::startApp(const QStringList &args)
@@ -223,6 +229,40 @@ void gui_AppDelegate::sigtermRunsTheQuitSequence()
     const QJsonObject stored = QJsonDocument::fromJson(defaults.readAll()).object();
     // The clock was handed back (written false) before the process ended.
     QCOMPARE(stored.value(QStringLiteral("clock.owner")), QJsonValue(false));
+}
+
+void gui_AppDelegate::aCopyThatCannotListenSaysSoOnce()
+{
+    // A folder holding a file where the hand-off's socket goes: the copy runs, keeps its claim and cannot
+    // listen for later launches. It says so once on screen, and a later launch ends at once, saying why.
+    m_blocked = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tessel-calendar.urls");
+    QVERIFY(QDir().mkpath(m_blocked));
+    QFile kept(m_blocked + QStringLiteral("/keep"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    tessel::test::FakeNotificationServer notifications;
+    QVERIFY(notifications.start());
+    QVERIFY(startApp({"-launchedAtLogin"}));
+    QVERIFY(waitForTrayIcon());
+    const QString title = QStringLiteral("Opening Tessel Calendar again will not reach it");
+    const auto told = [&] {
+        QList<tessel::test::NotifyCall> calls = notifications.calls();
+        calls.removeIf([&](const tessel::test::NotifyCall &call) { return call.summary != title; });
+        return calls;
+    };
+    QTRY_VERIFY(!told().isEmpty());
+    QVERIFY2(told().constFirst().body.contains(QStringLiteral("does not reach it")),
+             qPrintable(told().constFirst().body));
+
+    QProcess second;
+    second.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    QVERIFY(second.waitForFinished(tessel::test::mustComeMs));
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(said.contains(QStringLiteral("could not listen")), qPrintable(said));
+    QCOMPARE(m_app.state(), QProcess::Running);
+    QCOMPARE(told().size(), 1);
 }
 
 QTEST_MAIN(gui_AppDelegate)
