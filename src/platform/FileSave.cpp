@@ -238,8 +238,13 @@ SavePrepared savePrepare(const QString &path, const QByteArray &bytes, const QSt
         return out;
     }
     out.stamp = RegularFile::stampOf(QFile::decodeName(out.temp)).value_or(RegularFile::Stamp{});
-    if (FileSave::beforeRenameForTests()) FileSave::beforeRenameForTests()(path);
     return out;
+}
+
+// The moment the new text takes the old file's place: every look before it is done.
+void saveAboutToRename(const QString &path)
+{
+    if (FileSave::beforeRenameForTests()) FileSave::beforeRenameForTests()(path);
 }
 
 // The rename went through: the folder's entry is made durable too.
@@ -255,8 +260,9 @@ bool saveCannotSwap(int error)
 }
 
 // Puts the new file where no file is; ECANCELED when one came meanwhile, else 0 or the errno.
-int saveIntoNothing(const SavePrepared &made)
+int saveIntoNothing(const SavePrepared &made, const QString &path)
 {
+    saveAboutToRename(path);
     if (::renameat2(AT_FDCWD, made.temp.constData(), AT_FDCWD, made.target.constData(), RENAME_NOREPLACE) ==
         0)
         return 0;
@@ -272,7 +278,7 @@ int saveIntoNothing(const SavePrepared &made)
 
 // Puts the new file in the place of the file `seen`, and only of that one: ECANCELED when the path
 // holds another by then, else 0 or the errno.
-int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
+int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen, const QString &path)
 {
     const char *temp = made.temp.constData();
     const char *target = made.target.constData();
@@ -283,6 +289,7 @@ int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
         ::unlink(temp);
         return ECANCELED;
     }
+    saveAboutToRename(path);
     if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
         int error = errno;
         // No swapping on this file system: the look above stands, just before a plain rename.
@@ -318,6 +325,7 @@ FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes,
         ::unlink(made.temp.constData());
         return {ECANCELED, {}};
     }
+    saveAboutToRename(path);
     if (::rename(made.temp.constData(), made.target.constData()) != 0) {
         const int error = errno;
         ::unlink(made.temp.constData());
@@ -332,7 +340,7 @@ FileSave::Result FileSave::replaceSeen(const QString &path, const QByteArray &by
 {
     const SavePrepared made = savePrepare(path, bytes, what, mode);
     if (!made.failure.ok()) return made.failure;
-    const int error = seen ? saveOverSeen(made, *seen) : saveIntoNothing(made);
+    const int error = seen ? saveOverSeen(made, *seen, path) : saveIntoNothing(made, path);
     if (error == ECANCELED) return {ECANCELED, {}};
     if (error != 0) return saveFailed(error, path, what);
     return saveLanded(made, path, what);

@@ -72,8 +72,9 @@ public:
     // True for a temporary file's name that a write of a process other than `pid` made.
     [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);
 
-    // Runs in `replace` and `replaceSeen` after the new text is written and synced, before it takes the
-    // old file's place (tests kill the process there, or save the file as another program would).
+    // Runs in `replace` and `replaceSeen` after the new text is written and synced and every look at the
+    // old file is done, just before the new one takes its place (tests kill the process there, or save
+    // the file as another program would).
     static std::function<void(const QString &path)> &beforeRenameForTests();
 };
 
