@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace tessel;
@@ -37,6 +38,7 @@ private slots:
     void lockHeldElsewhereHoldsNoTurnUp_data();
     void lockHeldElsewhereHoldsNoTurnUp();
     void quitWithTheLockHeldEndsAndSaysWhatWasNotSaved();
+    void quitOnABusyMachineWaitsOnceByTheClock();
     void handEditAsTheWriteLandsIsKept_data();
     void handEditAsTheWriteLandsIsKept();
     void editorSavingMeanwhileLosesNothing();
@@ -49,6 +51,8 @@ namespace {
 constexpr int holdMs = 45000;
 // A holder's exit code when it let go by itself, untold.
 constexpr int holderLetGoUntold = 2;
+// How long each try at a held folder takes in a copy quitting on a machine kept busy.
+constexpr int busyTryMs = 50;
 
 // An exclusive lock on a folder, as another copy of the program (or anything else) takes it, for as long
 // as this lives.
@@ -210,6 +214,62 @@ void tst_DefaultsSharing::quitWithTheLockHeldEndsAndSaysWhatWasNotSaved()
     QVERIFY2(lines.first().contains(QLatin1String("not saved")), qPrintable(lines.first()));
 }
 
+// A copy quits while another process holds the settings folder through the whole quit, on a machine so
+// busy that every try at the folder takes `busyTryMs` (the copy stretches each try by that much): its
+// quit's save (the clock's hand-back) and its exit flush wait once in all, `patientLockMs` by the
+// clock. Counted in tries (about 10 ms apart when the machine is idle), the wait would stretch with
+// every try, and the flush would wait as long again. The copy reports each try with the monotonic
+// clock's reading; a busier machine than the test's own stretch only makes the tries fewer.
+void tst_DefaultsSharing::quitOnABusyMachineWaitsOnceByTheClock()
+{
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("kept"), 1);
+    QVERIFY(d.sync());
+    const QString path = d.filePath();
+    const QByteArray before = readFile(path);
+    QByteArray said;
+    int code = -1;
+    {
+        const HeldFolder held(QFileInfo(path).absolutePath());
+        QVERIFY(held.held());
+        QProcess *copy = startCopy({QStringLiteral("--quit-on-a-busy-machine")});
+        // Tries counted by the hundred take far longer than the wait's bound: they end, and are counted.
+        const bool ended = copy->waitForFinished(240000);
+        said = copy->readAllStandardOutput();
+        if (ended) code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
+        copyEnded(copy);
+    }
+    QCOMPARE(code, 0);
+    QCOMPARE(readFile(path), before);
+    QList<qint64> quitTries; // the monotonic clock at each try, in ms
+    QList<qint64> exitTries;
+    QStringList lines;
+    for (const QByteArray &line : said.split('\n')) {
+        if (line.startsWith("try quit "))
+            quitTries.append(line.mid(9).toLongLong());
+        else if (line.startsWith("try exit "))
+            exitTries.append(line.mid(9).toLongLong());
+        else if (line.startsWith("settings:"))
+            lines.append(QString::fromUtf8(line));
+    }
+    // The quit's save waited: its first try, then tries until the deadline, each `busyTryMs` at least.
+    QVERIFY2(quitTries.size() >= 2, qPrintable(QString::number(quitTries.size())));
+    QVERIFY2(quitTries.size() <= Defaults::patientLockMs / busyTryMs + 2,
+             qPrintable(QStringLiteral("%1 tries in the quit's wait").arg(quitTries.size())));
+    // The flush after it tried once and did not wait again.
+    QCOMPARE(exitTries.size(), 1);
+    // The one wait ran its whole bound: its deadline began after the first try and had passed before
+    // the flush's try.
+    QVERIFY2(exitTries.first() - quitTries.first() >= Defaults::patientLockMs,
+             qPrintable(QStringLiteral("%1 ms").arg(exitTries.first() - quitTries.first())));
+    // Said once as the wait began, and what was not saved once at the end.
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains(QLatin1String("waiting up to 3 s")), qPrintable(lines.first()));
+    QVERIFY2(lines.last().contains(QLatin1String("not saved at quit")), qPrintable(lines.last()));
+    QVERIFY2(lines.last().contains(QLatin1String("quit.first, quit.second")), qPrintable(lines.last()));
+}
+
 void tst_DefaultsSharing::handEditAsTheWriteLandsIsKept_data()
 {
     QTest::addColumn<bool>("inPlace");
@@ -355,6 +415,40 @@ static int quitWhileHeldMain(int argc, char **argv)
     return 0;
 }
 
+// The stage of the quit a copy on a busy machine is in, for its report of each try.
+const char *busyQuitStage = "quit";
+
+// A copy that quits as the program does while the test holds the settings folder, on a busy machine:
+// its quit's save waits patiently (as the clock's hand-back does), then a change made after it is left
+// to the exit flush. Each try that finds the folder held is reported on the output ("try <stage> <ms
+// of the monotonic clock>") and then takes `busyTryMs`; the settings lines of the system log follow.
+static int quitOnABusyMachineMain(int argc, char **argv)
+{
+    // Set before the first use of the settings, so they outlive the flush at exit that uses them.
+    FolderLock::busyForTests() = [](const QString &) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("try %s %lld\n", busyQuitStage, (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+        std::fflush(stdout);
+        timespec busy{0, long(busyTryMs) * 1000 * 1000};
+        while (::nanosleep(&busy, &busy) != 0 && errno == EINTR) {
+        }
+    };
+    SystemLog::setTap([](const QString &line) {
+        if (!line.startsWith(QLatin1String("settings:"))) return;
+        std::fputs(line.toUtf8().append('\n').constData(), stdout);
+        std::fflush(stdout);
+    });
+    QCoreApplication app(argc, argv);
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("quit.first"), 1);
+    (void)d.syncPatiently();
+    busyQuitStage = "exit";
+    // Due on the next turn of the loop, which never comes: the exit flush writes it.
+    d.setValue(QStringLiteral("quit.second"), QStringLiteral("two"));
+    return 0;
+}
+
 // An editor's save, as a program that takes no lock makes it: the file as it reads now with `key` set,
 // written beside it and renamed into its place. The rename swaps the two names, so the editor sees
 // what it replaced; when another writer's file had come in since the read, that one goes back and the
@@ -426,6 +520,8 @@ int main(int argc, char **argv)
     if (argc > 3 && qstrcmp(argv[1], "--copy") == 0) return copyMain(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hold-lock") == 0) return holdLockMain();
     if (argc > 1 && qstrcmp(argv[1], "--quit-while-held") == 0) return quitWhileHeldMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--quit-on-a-busy-machine") == 0)
+        return quitOnABusyMachineMain(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--editor") == 0) return editorMain(QByteArray(argv[2]).toInt());
     QCoreApplication app(argc, argv);
     tst_DefaultsSharing t;
