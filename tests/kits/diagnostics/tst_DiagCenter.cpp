@@ -207,6 +207,72 @@ private slots:
         QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
     }
 
+    // After a crash, the next launch runs from start to end while another process holds the settings
+    // folder: the record cannot reach the settings file, so the report stays on disk. The launch after
+    // it, with the folder free, saves the record and only then removes the report: at its settings
+    // save's rename the report is still there.
+    void crashReportStaysUntilItsRecordIsSaved()
+    {
+        QProcess crashed;
+        crashed.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
+        QVERIFY(crashed.waitForFinished(tessel::test::mustComeMs));
+        QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
+        QFile report(DiagCenter::crashReportPath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray written = report.readAll();
+        report.close();
+        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 11\n"), written.left(80).constData());
+        // A crash was sent moments ago, so the launches send nothing: this is about what they keep.
+        Defaults::reopenAll();
+        Defaults &defaults = Defaults::standard();
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
+        QVERIFY(defaults.sync());
+        const QString folder = QFileInfo(defaults.filePath()).absolutePath();
+
+        // The lock is this test process's; each launch is another process.
+        int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        QProcess blocked;
+        blocked.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch")});
+        const bool blockedEnded = blocked.waitForFinished(tessel::test::mustComeMs);
+        ::close(held);
+        QVERIFY(blockedEnded);
+        QCOMPARE(blocked.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(blocked.exitCode(), 0);
+        const QByteArray blockedSaid = blocked.readAllStandardOutput();
+        QVERIFY2(blockedSaid.contains("defaults.json was not saved at quit"), blockedSaid.constData());
+        QVERIFY(QFile::exists(DiagCenter::crashReportPath()));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll(), written);
+        report.close();
+        Defaults::reopenAll();
+        for (const QString &key : recordKeys)
+            QVERIFY2(!defaults.contains(key), qPrintable(key));
+
+        QProcess next;
+        next.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-held")});
+        QByteArray said;
+        const bool atRename = QTest::qWaitFor(
+            [&] {
+                said += next.readAllStandardOutput();
+                return said.contains("at rename") || next.state() == QProcess::NotRunning;
+            },
+            tessel::test::mustComeMs);
+        const bool reportAtRename = QFile::exists(DiagCenter::crashReportPath());
+        next.write("go\n");
+        QVERIFY(next.waitForFinished(tessel::test::mustComeMs));
+        QVERIFY2(atRename && said.contains("at rename"), said.constData());
+        QVERIFY(reportAtRename);
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        Defaults::reopenAll();
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+    }
+
     // An uncaught std::bad_alloc with the memory still taken: the record cannot be made, so the
     // abort writes the signal report, which needs no memory, instead of nothing at all.
     void outOfMemoryStillLeavesTheSignalReport()
