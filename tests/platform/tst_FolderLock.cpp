@@ -27,7 +27,7 @@ void tst_FolderLock::oneHolderAtATime()
     QCOMPARE(first->state(), FolderLock::State::held);
     QVERIFY(first->mayWrite());
     {
-        const FolderLock second(dir.path(), 1);
+        const FolderLock second(dir.path(), QDeadlineTimer(0));
         QCOMPARE(second.state(), FolderLock::State::busy);
         QVERIFY(!second.mayWrite());
     }
