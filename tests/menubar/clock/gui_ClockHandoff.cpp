@@ -141,17 +141,18 @@ public:
     }
     ~HandoffListener() override { QDBusConnection::disconnectFromBus(connectionName()); }
     [[nodiscard]] bool connected() const { return m_bus.isConnected(); }
-    // Sends a marker on the connection the hand-off posts on and waits until it is heard.
+    // Sends a marker on the connection the hand-off posts on and waits until it is heard, and every
+    // marker sent before it.
     bool mark()
     {
-        const int before = m_markers;
         sendMarker();
-        return QTest::qWaitFor([this, before] { return m_markers > before; }, 60000);
+        return QTest::qWaitFor([this] { return m_markers >= markersSent() - m_sentBefore; }, 60000);
     }
     // Sends a marker on the connection the hand-off posts on, without waiting for it: it is heard after
     // every announcement posted before it, and before every one posted after.
     static void sendMarker()
     {
+        ++markersSent();
         QDBusConnection::sessionBus().send(
             QDBusMessage::createSignal(markerPath(), markerInterface(), QStringLiteral("marker")));
     }
@@ -179,6 +180,13 @@ private:
     static QString markerPath() { return QStringLiteral("/com/kestrano/tessel/test"); }
     static QString markerInterface() { return QStringLiteral("com.kestrano.tessel.test"); }
     QDBusConnection m_bus;
+    static int &markersSent()
+    {
+        static int sent = 0;
+        return sent;
+    }
+    // Markers sent before this listener was there.
+    int m_sentBefore = markersSent();
     int m_markers = 0;
 };
 
