@@ -79,6 +79,35 @@ private:
     int m_fd = -1;
 };
 
+// How a copy of the program quit while this process held the settings folder the whole time.
+struct HeldQuit
+{
+    bool held = false;  // the folder was held while it ran
+    bool ended = false; // by itself, within the bound
+    int code = -1;      // its exit code when it ended normally
+    QByteArray said;
+};
+
+// Starts a copy in `mode` while the settings folder is held, and waits `boundMs` for it to end.
+HeldQuit quitWhileHeld(const QString &mode, int boundMs)
+{
+    HeldQuit out;
+    const HeldFolder held(QFileInfo(Defaults::standard().filePath()).absolutePath());
+    out.held = held.held();
+    if (!out.held) return out;
+    QProcess *copy = startCopy({mode});
+    out.ended = copy->waitForFinished(boundMs);
+    out.said = copy->readAllStandardOutput();
+    if (out.ended) {
+        out.code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
+    } else {
+        copy->kill();
+        copy->waitForFinished(60000);
+    }
+    delete copy;
+    return out;
+}
+
 } // namespace
 
 void tst_DefaultsSharing::twoCopiesKeepTheirOwnKeys()
@@ -187,28 +216,13 @@ void tst_DefaultsSharing::quitWithTheLockHeldEndsAndSaysWhatWasNotSaved()
     QVERIFY(d.sync());
     const QString path = d.filePath();
     const QByteArray before = readFile(path);
-    bool ended = false;
-    int code = -1;
-    QByteArray said;
-    {
-        const HeldFolder held(QFileInfo(path).absolutePath());
-        QVERIFY(held.held());
-        QProcess *copy = startCopy({QStringLiteral("--quit-while-held")});
-        // A quit that waited for the lock would wait as long as it is held: far past this bound.
-        ended = copy->waitForFinished(30000);
-        said = copy->readAllStandardOutput();
-        if (ended) {
-            code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
-        } else {
-            copy->kill();
-            copy->waitForFinished(60000);
-        }
-        delete copy;
-    }
-    QVERIFY2(ended, "the quit waited for the lock");
-    QCOMPARE(code, 0);
+    // A quit that waited for the lock would wait as long as it is held: far past this bound.
+    const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-while-held"), 30000);
+    QVERIFY(quit.held);
+    QVERIFY2(quit.ended, "the quit waited for the lock");
+    QCOMPARE(quit.code, 0);
     QCOMPARE(readFile(path), before);
-    const QStringList lines = QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(quit.said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QLatin1String("quit.first, quit.second")), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(QLatin1String("not saved")), qPrintable(lines.first()));
@@ -228,24 +242,16 @@ void tst_DefaultsSharing::quitOnABusyMachineWaitsOnceByTheClock()
     QVERIFY(d.sync());
     const QString path = d.filePath();
     const QByteArray before = readFile(path);
-    QByteArray said;
-    int code = -1;
-    {
-        const HeldFolder held(QFileInfo(path).absolutePath());
-        QVERIFY(held.held());
-        QProcess *copy = startCopy({QStringLiteral("--quit-on-a-busy-machine")});
-        // Tries counted by the hundred take far longer than the wait's bound: they end, and are counted.
-        const bool ended = copy->waitForFinished(240000);
-        said = copy->readAllStandardOutput();
-        if (ended) code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
-        copyEnded(copy);
-    }
-    QCOMPARE(code, 0);
+    // Tries counted by the hundred take far longer than the wait's bound: they end, and are counted.
+    const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-on-a-busy-machine"), 240000);
+    QVERIFY(quit.held);
+    QVERIFY(quit.ended);
+    QCOMPARE(quit.code, 0);
     QCOMPARE(readFile(path), before);
     QList<qint64> quitTries; // the monotonic clock at each try, in ms
     QList<qint64> exitTries;
     QStringList lines;
-    for (const QByteArray &line : said.split('\n')) {
+    for (const QByteArray &line : quit.said.split('\n')) {
         if (line.startsWith("try quit "))
             quitTries.append(line.mid(9).toLongLong());
         else if (line.startsWith("try exit "))

@@ -40,6 +40,45 @@ double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
+
+// The helper ends on a fatal signal; `written` is the report it left, checked to be one.
+void crashOnASignal(QByteArray *written)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
+    QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QFile report(DiagCenter::crashReportPath());
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    *written = report.readAll();
+    QVERIFY2(written->startsWith("Crash report: v1.0.0 (1) signal 11\n"), written->left(80).constData());
+    QVERIFY(written->count('\n') > 3);
+}
+
+// Takes the settings folder's lock in this process, as another process would hold it from a helper's
+// view; let go when the descriptor is closed. -1 when it could not be taken.
+int holdSettingsFolder()
+{
+    const QString folder = QFileInfo(Defaults::standard().filePath()).absolutePath();
+    const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held >= 0 && ::flock(held, LOCK_EX) != 0) {
+        ::close(held);
+        return -1;
+    }
+    return held;
+}
+
+// Reads a helper's output into `said` until it has said `what` or has ended; true when it said it.
+bool helperSays(QProcess &helper, QByteArray &said, const QByteArray &what)
+{
+    QTest::qWaitFor(
+        [&] {
+            said += helper.readAllStandardOutput();
+            return said.contains(what) || helper.state() == QProcess::NotRunning;
+        },
+        tessel::test::mustComeMs);
+    return said.contains(what);
+}
 } // namespace
 
 class TestDiagCenter : public QObject
@@ -117,11 +156,9 @@ private slots:
         Defaults &defaults = Defaults::standard();
         defaults.setValue(QStringLiteral("kept"), 1);
         QVERIFY(defaults.sync());
-        const QString folder = QFileInfo(defaults.filePath()).absolutePath();
         // The lock is this test process's; the helper is another process.
-        int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int held = holdSettingsFolder();
         QVERIFY(held >= 0);
-        QCOMPARE(::flock(held, LOCK_EX), 0);
         const auto letGo = [&held] {
             if (held >= 0) ::close(held);
             held = -1;
@@ -131,12 +168,7 @@ private slots:
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("throw")});
         QByteArray said;
         // The helper says when its handler begins to wait for the folder.
-        const bool waiting = QTest::qWaitFor(
-            [&] {
-                said += helper.readAllStandardOutput();
-                return said.contains("waiting") || helper.state() == QProcess::NotRunning;
-            },
-            tessel::test::mustComeMs);
+        const bool waiting = helperSays(helper, said, "waiting");
         if (released) letGo();
         const bool ended = helper.waitForFinished(tessel::test::mustComeMs);
         letGo();
@@ -174,16 +206,9 @@ private slots:
 
     void fatalSignalLeavesAReportTheNextStartTurnsIntoARecord()
     {
-        QProcess helper;
-        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
-        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        report.close();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 11\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        crashOnASignal(&written);
+        if (QTest::currentTestFailed()) return;
 
         m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json("{}", 500));
         Defaults::reopenAll();
@@ -213,26 +238,18 @@ private slots:
     // save's rename the report is still there.
     void crashReportStaysUntilItsRecordIsSaved()
     {
-        QProcess crashed;
-        crashed.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-        QVERIFY(crashed.waitForFinished(tessel::test::mustComeMs));
-        QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        report.close();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 11\n"), written.left(80).constData());
+        QByteArray written;
+        crashOnASignal(&written);
+        if (QTest::currentTestFailed()) return;
         // A crash was sent moments ago, so the launches send nothing: this is about what they keep.
         Defaults::reopenAll();
         Defaults &defaults = Defaults::standard();
         defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
         QVERIFY(defaults.sync());
-        const QString folder = QFileInfo(defaults.filePath()).absolutePath();
 
         // The lock is this test process's; each launch is another process.
-        int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int held = holdSettingsFolder();
         QVERIFY(held >= 0);
-        QCOMPARE(::flock(held, LOCK_EX), 0);
         QProcess blocked;
         blocked.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch")});
         const bool blockedEnded = blocked.waitForFinished(tessel::test::mustComeMs);
@@ -242,7 +259,7 @@ private slots:
         QCOMPARE(blocked.exitCode(), 0);
         const QByteArray blockedSaid = blocked.readAllStandardOutput();
         QVERIFY2(blockedSaid.contains("defaults.json was not saved at quit"), blockedSaid.constData());
-        QVERIFY(QFile::exists(DiagCenter::crashReportPath()));
+        QFile report(DiagCenter::crashReportPath());
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(report.readAll(), written);
         report.close();
@@ -253,16 +270,11 @@ private slots:
         QProcess next;
         next.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-held")});
         QByteArray said;
-        const bool atRename = QTest::qWaitFor(
-            [&] {
-                said += next.readAllStandardOutput();
-                return said.contains("at rename") || next.state() == QProcess::NotRunning;
-            },
-            tessel::test::mustComeMs);
+        const bool atRename = helperSays(next, said, "at rename");
         const bool reportAtRename = QFile::exists(DiagCenter::crashReportPath());
         next.write("go\n");
         QVERIFY(next.waitForFinished(tessel::test::mustComeMs));
-        QVERIFY2(atRename && said.contains("at rename"), said.constData());
+        QVERIFY2(atRename, said.constData());
         QVERIFY(reportAtRename);
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
