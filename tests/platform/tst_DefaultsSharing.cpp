@@ -82,29 +82,38 @@ private:
 // How a copy of the program quit while this process held the settings folder the whole time.
 struct HeldQuit
 {
-    bool held = false;  // the folder was held while it ran
-    bool ended = false; // by itself, within the bound
-    int code = -1;      // its exit code when it ended normally
+    bool held = false;     // the folder was held while it ran
+    bool ended = false;    // by itself, within the bound
+    int code = -1;         // its exit code when it ended normally
+    bool fileKept = false; // the settings file is as it was before
     QByteArray said;
 };
 
-// Starts a copy in `mode` while the settings folder is held, and waits `boundMs` for it to end.
+// Saves a setting of this process's, then starts a copy in `mode` while the settings folder is held,
+// and waits `boundMs` for it to end.
 HeldQuit quitWhileHeld(const QString &mode, int boundMs)
 {
     HeldQuit out;
-    const HeldFolder held(QFileInfo(Defaults::standard().filePath()).absolutePath());
-    out.held = held.held();
-    if (!out.held) return out;
-    QProcess *copy = startCopy({mode});
-    out.ended = copy->waitForFinished(boundMs);
-    out.said = copy->readAllStandardOutput();
-    if (out.ended) {
-        out.code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
-    } else {
-        copy->kill();
-        copy->waitForFinished(60000);
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("kept"), 1);
+    if (!d.sync()) return out;
+    const QByteArray before = readFile(d.filePath());
+    {
+        const HeldFolder held(QFileInfo(d.filePath()).absolutePath());
+        out.held = held.held();
+        if (!out.held) return out;
+        QProcess *copy = startCopy({mode});
+        out.ended = copy->waitForFinished(boundMs);
+        out.said = copy->readAllStandardOutput();
+        if (out.ended) {
+            out.code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
+        } else {
+            copy->kill();
+            copy->waitForFinished(60000);
+        }
+        delete copy;
     }
-    delete copy;
+    out.fileKept = readFile(d.filePath()) == before;
     return out;
 }
 
@@ -211,17 +220,12 @@ void tst_DefaultsSharing::lockHeldElsewhereHoldsNoTurnUp()
 void tst_DefaultsSharing::quitWithTheLockHeldEndsAndSaysWhatWasNotSaved()
 {
     test::TempHome home;
-    auto &d = Defaults::standard();
-    d.setValue(QStringLiteral("kept"), 1);
-    QVERIFY(d.sync());
-    const QString path = d.filePath();
-    const QByteArray before = readFile(path);
     // A quit that waited for the lock would wait as long as it is held: far past this bound.
     const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-while-held"), 30000);
     QVERIFY(quit.held);
     QVERIFY2(quit.ended, "the quit waited for the lock");
     QCOMPARE(quit.code, 0);
-    QCOMPARE(readFile(path), before);
+    QVERIFY(quit.fileKept);
     const QStringList lines = QString::fromUtf8(quit.said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QLatin1String("quit.first, quit.second")), qPrintable(lines.first()));
@@ -237,17 +241,12 @@ void tst_DefaultsSharing::quitWithTheLockHeldEndsAndSaysWhatWasNotSaved()
 void tst_DefaultsSharing::quitOnABusyMachineWaitsOnceByTheClock()
 {
     test::TempHome home;
-    auto &d = Defaults::standard();
-    d.setValue(QStringLiteral("kept"), 1);
-    QVERIFY(d.sync());
-    const QString path = d.filePath();
-    const QByteArray before = readFile(path);
     // Tries counted by the hundred take far longer than the wait's bound: they end, and are counted.
     const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-on-a-busy-machine"), 240000);
     QVERIFY(quit.held);
     QVERIFY(quit.ended);
     QCOMPARE(quit.code, 0);
-    QCOMPARE(readFile(path), before);
+    QVERIFY(quit.fileKept);
     QList<qint64> quitTries; // the monotonic clock at each try, in ms
     QList<qint64> exitTries;
     QStringList lines;
@@ -404,10 +403,28 @@ static int holdLockMain()
     return ready == 0 ? holderLetGoUntold : 0;
 }
 
+// The stage of the quit a copy on a busy machine is in, for its report of each try.
+const char *busyQuitStage = "quit";
+
 // A copy that quits with changes not yet written while the test holds the settings folder: its
-// settings lines of the system log go to its output.
-static int quitWhileHeldMain(int argc, char **argv)
+// settings lines of the system log go to its output. `onABusyMachine`, it quits as the program does,
+// on a busy machine: its quit's save waits patiently (as the clock's hand-back does) before the second
+// change, which is left to the exit flush; each try that finds the folder held is reported on the
+// output ("try <stage> <ms of the monotonic clock>") and then takes `busyTryMs`.
+static int quitWhileHeldMain(int argc, char **argv, bool onABusyMachine)
 {
+    // Set before the first use of the settings, so they outlive the flush at exit that uses them.
+    if (onABusyMachine) {
+        FolderLock::busyForTests() = [](const QString &) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("try %s %lld\n", busyQuitStage, (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+            std::fflush(stdout);
+            timespec busy{0, long(busyTryMs) * 1000 * 1000};
+            while (::nanosleep(&busy, &busy) != 0 && errno == EINTR) {
+            }
+        };
+    }
     SystemLog::setTap([](const QString &line) {
         if (!line.startsWith(QLatin1String("settings:"))) return;
         std::fputs(line.toUtf8().append('\n').constData(), stdout);
@@ -417,40 +434,10 @@ static int quitWhileHeldMain(int argc, char **argv)
     auto &d = Defaults::standard();
     // Due on the next turn of the loop, which never comes: the quit writes them.
     d.setValue(QStringLiteral("quit.first"), 1);
-    d.setValue(QStringLiteral("quit.second"), QStringLiteral("two"));
-    return 0;
-}
-
-// The stage of the quit a copy on a busy machine is in, for its report of each try.
-const char *busyQuitStage = "quit";
-
-// A copy that quits as the program does while the test holds the settings folder, on a busy machine:
-// its quit's save waits patiently (as the clock's hand-back does), then a change made after it is left
-// to the exit flush. Each try that finds the folder held is reported on the output ("try <stage> <ms
-// of the monotonic clock>") and then takes `busyTryMs`; the settings lines of the system log follow.
-static int quitOnABusyMachineMain(int argc, char **argv)
-{
-    // Set before the first use of the settings, so they outlive the flush at exit that uses them.
-    FolderLock::busyForTests() = [](const QString &) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("try %s %lld\n", busyQuitStage, (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
-        std::fflush(stdout);
-        timespec busy{0, long(busyTryMs) * 1000 * 1000};
-        while (::nanosleep(&busy, &busy) != 0 && errno == EINTR) {
-        }
-    };
-    SystemLog::setTap([](const QString &line) {
-        if (!line.startsWith(QLatin1String("settings:"))) return;
-        std::fputs(line.toUtf8().append('\n').constData(), stdout);
-        std::fflush(stdout);
-    });
-    QCoreApplication app(argc, argv);
-    auto &d = Defaults::standard();
-    d.setValue(QStringLiteral("quit.first"), 1);
-    (void)d.syncPatiently();
-    busyQuitStage = "exit";
-    // Due on the next turn of the loop, which never comes: the exit flush writes it.
+    if (onABusyMachine) {
+        (void)d.syncPatiently();
+        busyQuitStage = "exit";
+    }
     d.setValue(QStringLiteral("quit.second"), QStringLiteral("two"));
     return 0;
 }
@@ -525,9 +512,9 @@ int main(int argc, char **argv)
 {
     if (argc > 3 && qstrcmp(argv[1], "--copy") == 0) return copyMain(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hold-lock") == 0) return holdLockMain();
-    if (argc > 1 && qstrcmp(argv[1], "--quit-while-held") == 0) return quitWhileHeldMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--quit-while-held") == 0) return quitWhileHeldMain(argc, argv, false);
     if (argc > 1 && qstrcmp(argv[1], "--quit-on-a-busy-machine") == 0)
-        return quitOnABusyMachineMain(argc, argv);
+        return quitWhileHeldMain(argc, argv, true);
     if (argc > 2 && qstrcmp(argv[1], "--editor") == 0) return editorMain(QByteArray(argv[2]).toInt());
     QCoreApplication app(argc, argv);
     tst_DefaultsSharing t;

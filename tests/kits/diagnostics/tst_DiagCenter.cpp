@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -41,18 +42,25 @@ double nowSeconds()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-// The helper ends on a fatal signal; `written` is the report it left, checked to be one.
-void crashOnASignal(QByteArray *written)
+// The signal report a crash left, checked to be one of `signal` with its backtrace.
+void signalReportLeft(int signal, QByteArray *written)
 {
-    QProcess helper;
-    helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-    QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
-    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
     QFile report(DiagCenter::crashReportPath());
     QVERIFY(report.open(QIODevice::ReadOnly));
     *written = report.readAll();
-    QVERIFY2(written->startsWith("Crash report: v1.0.0 (1) signal 11\n"), written->left(80).constData());
+    const QByteArray firstLine = "Crash report: v1.0.0 (1) signal " + QByteArray::number(signal) + '\n';
+    QVERIFY2(written->startsWith(firstLine), written->left(80).constData());
     QVERIFY(written->count('\n') > 3);
+}
+
+// The helper crashes as `mode` says and leaves a signal report of `signal`: `written`.
+void crashLeavesAReport(const QString &mode, int signal, QByteArray *written)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {mode});
+    QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    signalReportLeft(signal, written);
 }
 
 // Takes the settings folder's lock in this process, as another process would hold it from a helper's
@@ -197,17 +205,14 @@ private slots:
         for (const QString &key : recordKeys)
             QVERIFY2(!defaults.contains(key), qPrintable(key));
         QCOMPARE(defaults.intValue(QStringLiteral("kept")), std::optional<qint64>(1));
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        signalReportLeft(SIGABRT, &written);
     }
 
     void fatalSignalLeavesAReportTheNextStartTurnsIntoARecord()
     {
         QByteArray written;
-        crashOnASignal(&written);
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
         if (QTest::currentTestFailed()) return;
 
         m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json("{}", 500));
@@ -239,7 +244,7 @@ private slots:
     void crashReportStaysUntilItsRecordIsSaved()
     {
         QByteArray written;
-        crashOnASignal(&written);
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
         if (QTest::currentTestFailed()) return;
         // A crash was sent moments ago, so the launches send nothing: this is about what they keep.
         Defaults::reopenAll();
@@ -289,15 +294,8 @@ private slots:
     // abort writes the signal report, which needs no memory, instead of nothing at all.
     void outOfMemoryStillLeavesTheSignalReport()
     {
-        QProcess helper;
-        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("out-of-memory")});
-        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
-        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("out-of-memory"), SIGABRT, &written);
     }
 
     void signalReportIsCutAndAnExceptionRecordWins()
