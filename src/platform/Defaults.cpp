@@ -4,11 +4,13 @@
 #include "platform/DefaultsCodec.h"
 #include "platform/FileSave.h"
 #include "platform/FolderLock.h"
+#include "platform/Guarded.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +36,6 @@ namespace {
 constexpr const char *standardSuite = "defaults";
 // Far past any settings file; a larger one is not read (and so never written over).
 constexpr qint64 suiteMaxBytes = 64 * 1024 * 1024;
-// `FolderLock` pauses about 10 ms between its tries.
-constexpr int lockPauseMs = 10;
 // Editors saving at every try of one write: the write waits for the next retry.
 constexpr int lastLookTries = 8;
 
@@ -80,6 +80,24 @@ bool onApplicationThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+// The process's end waits for the settings folder's lock once: the first write of the end that waits
+// starts the deadline, which every write of the end after it shares.
+Guarded<std::optional<QDeadlineTimer>> &suiteEndWait()
+{
+    static Guarded<std::optional<QDeadlineTimer>> deadline;
+    return deadline;
+}
+
+// The deadline of the end's one wait, started now when no write of the end has waited yet (`started`).
+QDeadlineTimer suiteEndWaitDeadline(bool *started)
+{
+    return suiteEndWait().with([started](std::optional<QDeadlineTimer> &deadline) {
+        *started = !deadline;
+        if (!deadline) deadline = QDeadlineTimer(Defaults::patientLockMs, Qt::PreciseTimer);
+        return *deadline;
+    });
 }
 
 QByteArray suiteBytes(const QVariantMap &values)
@@ -131,6 +149,7 @@ void Defaults::reopenAll()
         suite->sync();
         suite->load();
     }
+    suiteEndWait().set(std::nullopt);
 }
 
 Defaults::Defaults(const QString &suite) : m_suite(suite)
@@ -365,12 +384,12 @@ void Defaults::noteChange(const QString &key)
 
 bool Defaults::sync()
 {
-    return write(onApplicationThread() ? 1 : patientLockMs / lockPauseMs) == Outcome::written;
+    return write(onApplicationThread() ? LockWait::none : LockWait::patient) == Outcome::written;
 }
 
 bool Defaults::syncPatiently()
 {
-    return write(patientLockMs / lockPauseMs, true) == Outcome::written;
+    return write(LockWait::end, true) == Outcome::written;
 }
 
 bool Defaults::hasUnsavedChanges() const
@@ -385,7 +404,7 @@ bool Defaults::hasUnsavedChange(const QString &key) const
     return m_touched.contains(key);
 }
 
-Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
+Defaults::Outcome Defaults::write(LockWait wait, bool sayWait)
 {
     QString path;
     {
@@ -399,24 +418,34 @@ Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
     QDir().mkpath(folder);
     // Another process may hold the folder for as long as it likes: the loop's thread only tries it.
     // (On a file system without locks, or a folder we cannot open, the write goes on without it.)
-    std::optional<FolderLock> folderLock(std::in_place, folder, sayWait ? 1 : lockAttempts);
-    if (sayWait && !folderLock->mayWrite() && lockAttempts > 1) {
+    std::optional<FolderLock> folderLock(std::in_place, folder, QDeadlineTimer(0));
+    // Where this write's waits end, set at its first wait: its own, or the end's one deadline.
+    std::optional<QDeadlineTimer> waitEnds;
+    bool endBegins = false;
+    const auto deadline = [&] {
+        if (!waitEnds)
+            waitEnds = wait == LockWait::end       ? suiteEndWaitDeadline(&endBegins)
+                       : wait == LockWait::patient ? QDeadlineTimer(patientLockMs, Qt::PreciseTimer)
+                                                   : QDeadlineTimer(0);
+        return *waitEnds;
+    };
+    if (!folderLock->mayWrite() && wait != LockWait::none && !deadline().hasExpired()) {
         // Seconds of a quit or a crash go by here: the log says what they waited for.
-        SystemLog::write(QStringLiteral("settings: another process holds the folder of %1; waiting up to "
-                                        "%2 s to save it")
-                             .arg(QFileInfo(path).fileName())
-                             .arg(patientLockMs / 1000));
-        folderLock.emplace(folder, lockAttempts);
+        if (sayWait) {
+            const qint64 leftMs = endBegins ? patientLockMs : deadline().remainingTime();
+            SystemLog::write(QStringLiteral("settings: another process holds the folder of %1; waiting up to "
+                                            "%2 s to save it")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg((leftMs + 999) / 1000));
+        }
+        folderLock.emplace(folder, deadline());
     }
     // Another thread of ours writing holds the folder's lock too, but for its write alone. A wait for
     // it is bounded as well: a crash inside a write of this thread's must still end.
     std::unique_lock<QMutex> writing(m_writeMutex, std::defer_lock);
-    if (folderLock->mayWrite()) {
-        if (lockAttempts > 1)
-            (void)writing.try_lock_for(std::chrono::milliseconds(patientLockMs));
-        else
-            (void)writing.try_lock();
-    }
+    if (folderLock->mayWrite() && !writing.try_lock() && wait != LockWait::none)
+        (void)writing.try_lock_for(
+            std::chrono::milliseconds(std::max<qint64>(0, deadline().remainingTime())));
     if (!writing.owns_lock()) {
         retryIn(lockRetryMs);
         return Outcome::busy;
@@ -534,7 +563,7 @@ Defaults::Outcome Defaults::write(int lockAttempts, bool sayWait)
 
 void Defaults::flushAtEnd()
 {
-    const Outcome outcome = write(patientLockMs / lockPauseMs);
+    const Outcome outcome = write(LockWait::end);
     if (outcome == Outcome::written) return;
     QStringList keys;
     QString why;
@@ -548,7 +577,8 @@ void Defaults::flushAtEnd()
     if (keys.isEmpty()) return;
     keys.sort();
     if (outcome == Outcome::busy)
-        why = QStringLiteral("another process kept its folder locked for %1 s").arg(patientLockMs / 1000);
+        why = QStringLiteral("another process held its folder through the %1 s the quit waits")
+                  .arg(patientLockMs / 1000);
     SystemLog::write(QStringLiteral("settings: %1 was not saved at quit (%2); these changes are lost: %3")
                          .arg(file, why, keys.join(QLatin1String(", "))));
 }

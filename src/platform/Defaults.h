@@ -39,10 +39,12 @@ namespace tessel {
 //
 // The lock may be held by a process that does not let go (a copy stopped in a debugger, a backup
 // tool): the application's thread only tries it and never waits. Its changes then stay in memory,
-// pending, and are tried again shortly on that thread's loop until the lock is free. Other threads,
-// the flush when the process ends and a patient sync (a quit's or a crash's, with no later turn to
-// try again) wait for it a few seconds at most; what the end could not write is named in the system
-// log.
+// pending, and are tried again shortly on that thread's loop until the lock is free. Other threads
+// wait for it `patientLockMs` at most. The process's end (a patient sync of its quit or its crash,
+// with no later turn to try again, and the flush when the process ends) waits for it once: the first
+// of them that waits starts `patientLockMs` on the monotonic clock, and each after it waits only for
+// what is left, so a quit waits that long in all however busy the machine is. What the end could
+// not write is named in the system log.
 //
 // A write that fails keeps the changes in memory for the run and is tried again now and then (so
 // room made on a full disk saves them with nothing more done; the next change and the exit try too);
@@ -61,7 +63,8 @@ class Defaults : public QObject
 public:
     static Defaults &standard();
     static Defaults &suite(const QString &name);
-    // Flushes every open suite and reads each again from the current XDG folders (tests move HOME).
+    // Flushes every open suite and reads each again from the current XDG folders (tests move HOME); the
+    // end's one wait for the lock is the new folders' own again.
     static void reopenAll();
 
     [[nodiscard]] QString suiteName() const { return m_suite; }
@@ -109,10 +112,10 @@ public:
     // lets go). On the application's thread it never waits for that lock; on other threads, and
     // before the application object exists, it waits `patientLockMs` at most.
     bool sync();
-    // Writes pending changes now, waiting `patientLockMs` at most for another process's lock on the
-    // folder on any thread, the application's too: for a process's last moments (its quit, a crash),
-    // after which no turn of the loop tries again. A wait is named in the system log as it begins.
-    // Answers as `sync` does.
+    // Writes pending changes now, waiting for another process's lock on the folder on any thread, the
+    // application's too, for what is left of the end's one wait (see above): for a process's last
+    // moments (its quit, a crash), after which no turn of the loop tries again. A wait is named in the
+    // system log as it begins. Answers as `sync` does.
     bool syncPatiently();
     // True while changes made here are not in the file yet.
     [[nodiscard]] bool hasUnsavedChanges() const;
@@ -137,8 +140,8 @@ public:
     static QJsonValue toJson(const QVariant &value) { return DefaultsCodec::toJson(value); }
     static QVariant fromJson(const QJsonValue &value) { return DefaultsCodec::fromJson(value); }
 
-    // How long a write off the owning thread, or the flush at the process's end, waits for another
-    // process's lock on the folder.
+    // How long a write off the owning thread, or the process's end in all, waits for another process's
+    // lock on the folder.
     static constexpr int patientLockMs = 3000;
     // While the lock is held elsewhere, pending changes are tried again this often.
     static constexpr int lockRetryMs = 250;
@@ -158,13 +161,16 @@ signals:
 
 private:
     enum class Outcome { written, busy, failed };
+    // How long a write waits for the folder's lock: not at all (one try), `patientLockMs` of its own,
+    // or what is left of the process's end's one wait.
+    enum class LockWait { none, patient, end };
 
     explicit Defaults(const QString &suite);
     ~Defaults() override;
     void load();
-    // Writes pending changes, trying the folder's lock `lockAttempts` times (about 10 ms apart); with
-    // `sayWait`, a lock found busy at the first try is named in the system log before the wait.
-    Outcome write(int lockAttempts, bool sayWait = false);
+    // Writes pending changes, waiting for the folder's lock as `wait` says; with `sayWait`, a lock found
+    // busy at the first try is named in the system log before the wait.
+    Outcome write(LockWait wait, bool sayWait = false);
     // The flush when the process ends: what could not be written is named in the system log.
     void flushAtEnd();
     // Tries the pending changes again in `ms`, on the owning thread's loop.

@@ -238,8 +238,13 @@ SavePrepared savePrepare(const QString &path, const QByteArray &bytes, const QSt
         return out;
     }
     out.stamp = RegularFile::stampOf(QFile::decodeName(out.temp)).value_or(RegularFile::Stamp{});
-    if (FileSave::beforeRenameForTests()) FileSave::beforeRenameForTests()(path);
     return out;
+}
+
+// The moment the new text takes the old file's place: every look before it is done.
+void saveAboutToRename(const QString &path)
+{
+    if (FileSave::beforeRenameForTests()) FileSave::beforeRenameForTests()(path);
 }
 
 // The rename went through: the folder's entry is made durable too.
@@ -255,8 +260,9 @@ bool saveCannotSwap(int error)
 }
 
 // Puts the new file where no file is; ECANCELED when one came meanwhile, else 0 or the errno.
-int saveIntoNothing(const SavePrepared &made)
+int saveIntoNothing(const SavePrepared &made, const QString &path)
 {
+    saveAboutToRename(path);
     if (::renameat2(AT_FDCWD, made.temp.constData(), AT_FDCWD, made.target.constData(), RENAME_NOREPLACE) ==
         0)
         return 0;
@@ -270,19 +276,21 @@ int saveIntoNothing(const SavePrepared &made)
     return error == EEXIST ? ECANCELED : error;
 }
 
-// Puts the new file in the place of the file `seen`, and only of that one: ECANCELED when the path
-// holds another by then, else 0 or the errno.
-int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
+// Puts the new file in the place of the file the caller read, and only of that one (`holdsRead` says
+// whether a path holds it): ECANCELED when the path holds another by then, else 0 or the errno.
+int saveOverRead(const SavePrepared &made, const std::function<bool(const QString &path)> &holdsRead,
+                 const QString &path)
 {
     const char *temp = made.temp.constData();
     const char *target = made.target.constData();
     const QString tempPath = QFile::decodeName(made.temp);
     // The last look: another program's save most likely came while the new text was written and
     // synced, and is found here, before the file has left its place.
-    if (RegularFile::stampOf(QFile::decodeName(made.target)) != seen) {
+    if (!holdsRead(QFile::decodeName(made.target))) {
         ::unlink(temp);
         return ECANCELED;
     }
+    saveAboutToRename(path);
     if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
         int error = errno;
         // No swapping on this file system: the look above stands, just before a plain rename.
@@ -295,7 +303,7 @@ int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
     }
     // The swap put the file that was there under the temporary name: it must be the one read (a save
     // may have come in between the look and the swap).
-    if (RegularFile::stampOf(tempPath) == seen) {
+    if (holdsRead(tempPath)) {
         ::unlink(temp);
         return 0;
     }
@@ -307,17 +315,26 @@ int saveOverSeen(const SavePrepared &made, const RegularFile::Stamp &seen)
     ::unlink(temp);
     return ECANCELED;
 }
-} // namespace
 
-FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
-                                   int mode, const std::function<bool()> &stillWanted)
+// `replaceSeen` and `replaceRead`: the new text over the file read, or where none is.
+FileSave::Result saveReplaceRead(const QString &path, const QByteArray &bytes, const QString &what, int mode,
+                                 const std::function<bool(const QString &path)> &holdsRead)
 {
     const SavePrepared made = savePrepare(path, bytes, what, mode);
     if (!made.failure.ok()) return made.failure;
-    if (stillWanted && !stillWanted()) {
-        ::unlink(made.temp.constData());
-        return {ECANCELED, {}};
-    }
+    const int error = holdsRead ? saveOverRead(made, holdsRead, path) : saveIntoNothing(made, path);
+    if (error == ECANCELED) return {ECANCELED, {}};
+    if (error != 0) return saveFailed(error, path, what);
+    return saveLanded(made, path, what);
+}
+} // namespace
+
+FileSave::Result FileSave::replace(const QString &path, const QByteArray &bytes, const QString &what,
+                                   int mode)
+{
+    const SavePrepared made = savePrepare(path, bytes, what, mode);
+    if (!made.failure.ok()) return made.failure;
+    saveAboutToRename(path);
     if (::rename(made.temp.constData(), made.target.constData()) != 0) {
         const int error = errno;
         ::unlink(made.temp.constData());
@@ -330,12 +347,19 @@ FileSave::Result FileSave::replaceSeen(const QString &path, const QByteArray &by
                                        const std::optional<RegularFile::Stamp> &seen, const QString &what,
                                        int mode)
 {
-    const SavePrepared made = savePrepare(path, bytes, what, mode);
-    if (!made.failure.ok()) return made.failure;
-    const int error = seen ? saveOverSeen(made, *seen) : saveIntoNothing(made);
-    if (error == ECANCELED) return {ECANCELED, {}};
-    if (error != 0) return saveFailed(error, path, what);
-    return saveLanded(made, path, what);
+    if (!seen) return saveReplaceRead(path, bytes, what, mode, {});
+    return saveReplaceRead(path, bytes, what, mode,
+                           [&seen](const QString &at) { return RegularFile::stampOf(at) == seen; });
+}
+
+FileSave::Result FileSave::replaceRead(const QString &path, const QByteArray &bytes,
+                                       const std::optional<QByteArray> &read, const QString &what, int mode)
+{
+    if (!read) return saveReplaceRead(path, bytes, what, mode, {});
+    return saveReplaceRead(path, bytes, what, mode, [&read](const QString &at) {
+        const RegularFile::Read now = RegularFile::read(at, read->size());
+        return now.ok() && now.bytes == *read;
+    });
 }
 
 FileSave::Result FileSave::append(const QString &path, const QByteArray &bytes, const QString &what, int mode)

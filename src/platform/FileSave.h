@@ -44,11 +44,9 @@ public:
     static constexpr int usualMode = -1;
 
     // Writes `bytes` as the whole of `path`, making its folder when missing. `what` names the file in
-    // the sentence ("the event “Standup”"); its name when empty. `stillWanted`, when given, is asked
-    // once the new text is written and synced, just before it takes the old file's place: false
-    // leaves the old file as it is and answers `refused`.
+    // the sentence ("the event “Standup”"); its name when empty.
     static Result replace(const QString &path, const QByteArray &bytes, const QString &what = {},
-                          int mode = usualMode, const std::function<bool()> &stillWanted = {});
+                          int mode = usualMode);
     // As `replace`, for a change made to the file as it was read (`seen`, its stamp; none: there was no
     // file): the new text takes its place only while the path still holds that very file. A program
     // that takes no lock (an editor) may save between the read and the rename, so the rename swaps the
@@ -57,6 +55,13 @@ public:
     // its change. Where the file system cannot swap names, the look comes just before a plain rename.
     static Result replaceSeen(const QString &path, const QByteArray &bytes,
                               const std::optional<RegularFile::Stamp> &seen, const QString &what = {},
+                              int mode = usualMode);
+    // As `replaceSeen`, with the bytes read (`read`) standing for the file: the path must still hold
+    // those very bytes, before the swap and in the file the swap took out. A stamp cannot tell a save
+    // made in place, of the same length, within one tick of the file system's clock; the bytes can
+    // (calendar files, which other programs write in many ways).
+    static Result replaceRead(const QString &path, const QByteArray &bytes,
+                              const std::optional<QByteArray> &read, const QString &what = {},
                               int mode = usualMode);
     // Adds `bytes` to the end of `path` (made when missing); a failed append leaves the file as it was.
     static Result append(const QString &path, const QByteArray &bytes, const QString &what = {},
@@ -72,8 +77,9 @@ public:
     // True for a temporary file's name that a write of a process other than `pid` made.
     [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);
 
-    // Runs in `replace` and `replaceSeen` after the new text is written and synced, before it takes the
-    // old file's place (tests kill the process there, or save the file as another program would).
+    // Runs in `replace` and `replaceSeen` after the new text is written and synced and every look at the
+    // old file is done, just before the new one takes its place (tests kill the process there, or save
+    // the file as another program would).
     static std::function<void(const QString &path)> &beforeRenameForTests();
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -11,22 +12,24 @@
 namespace tessel {
 
 namespace {
-constexpr long lockPauseNs = 10L * 1000 * 1000;
+constexpr qint64 lockPauseNs = 10LL * 1000 * 1000;
 
-void lockPause()
+// A pause between two tries, never past the deadline.
+void lockPause(const QDeadlineTimer &deadline)
 {
-    timespec pause{0, lockPauseNs};
+    const qint64 ns = std::min(lockPauseNs, std::max<qint64>(0, deadline.remainingTimeNSecs()));
+    timespec pause{time_t(ns / 1000000000), long(ns % 1000000000)};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
 } // namespace
 
-FolderLock::FolderLock(const QString &folder, int attempts)
+FolderLock::FolderLock(const QString &folder, QDeadlineTimer deadline)
 {
     // The folder itself is locked, so no lock file is left among the person's calendar files.
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0) return; // the write itself finds and reports what is wrong with the folder
-    for (int attempt = 0;; ++attempt) {
+    for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
             m_state = State::held;
             return;
@@ -34,11 +37,11 @@ FolderLock::FolderLock(const QString &folder, int attempts)
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return; // no locks on this file system
         if (busyForTests()) busyForTests()(folder);
-        if (attempt + 1 >= attempts) {
+        if (deadline.hasExpired()) {
             m_state = State::busy;
             return;
         }
-        lockPause();
+        lockPause(deadline);
     }
 }
 

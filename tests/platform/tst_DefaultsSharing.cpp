@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace tessel;
@@ -37,6 +38,7 @@ private slots:
     void lockHeldElsewhereHoldsNoTurnUp_data();
     void lockHeldElsewhereHoldsNoTurnUp();
     void quitWithTheLockHeldEndsAndSaysWhatWasNotSaved();
+    void quitOnABusyMachineWaitsOnceByTheClock();
     void handEditAsTheWriteLandsIsKept_data();
     void handEditAsTheWriteLandsIsKept();
     void editorSavingMeanwhileLosesNothing();
@@ -49,6 +51,8 @@ namespace {
 constexpr int holdMs = 45000;
 // A holder's exit code when it let go by itself, untold.
 constexpr int holderLetGoUntold = 2;
+// How long each try at a held folder takes in a copy quitting on a machine kept busy.
+constexpr int busyTryMs = 50;
 
 // An exclusive lock on a folder, as another copy of the program (or anything else) takes it, for as long
 // as this lives.
@@ -74,6 +78,44 @@ public:
 private:
     int m_fd = -1;
 };
+
+// How a copy of the program quit while this process held the settings folder the whole time.
+struct HeldQuit
+{
+    bool held = false;     // the folder was held while it ran
+    bool ended = false;    // by itself, within the bound
+    int code = -1;         // its exit code when it ended normally
+    bool fileKept = false; // the settings file is as it was before
+    QByteArray said;
+};
+
+// Saves a setting of this process's, then starts a copy in `mode` while the settings folder is held,
+// and waits `boundMs` for it to end.
+HeldQuit quitWhileHeld(const QString &mode, int boundMs)
+{
+    HeldQuit out;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("kept"), 1);
+    if (!d.sync()) return out;
+    const QByteArray before = readFile(d.filePath());
+    {
+        const HeldFolder held(QFileInfo(d.filePath()).absolutePath());
+        out.held = held.held();
+        if (!out.held) return out;
+        QProcess *copy = startCopy({mode});
+        out.ended = copy->waitForFinished(boundMs);
+        out.said = copy->readAllStandardOutput();
+        if (out.ended) {
+            out.code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
+        } else {
+            copy->kill();
+            copy->waitForFinished(60000);
+        }
+        delete copy;
+    }
+    out.fileKept = readFile(d.filePath()) == before;
+    return out;
+}
 
 } // namespace
 
@@ -178,36 +220,59 @@ void tst_DefaultsSharing::lockHeldElsewhereHoldsNoTurnUp()
 void tst_DefaultsSharing::quitWithTheLockHeldEndsAndSaysWhatWasNotSaved()
 {
     test::TempHome home;
-    auto &d = Defaults::standard();
-    d.setValue(QStringLiteral("kept"), 1);
-    QVERIFY(d.sync());
-    const QString path = d.filePath();
-    const QByteArray before = readFile(path);
-    bool ended = false;
-    int code = -1;
-    QByteArray said;
-    {
-        const HeldFolder held(QFileInfo(path).absolutePath());
-        QVERIFY(held.held());
-        QProcess *copy = startCopy({QStringLiteral("--quit-while-held")});
-        // A quit that waited for the lock would wait as long as it is held: far past this bound.
-        ended = copy->waitForFinished(30000);
-        said = copy->readAllStandardOutput();
-        if (ended) {
-            code = copy->exitStatus() == QProcess::NormalExit ? copy->exitCode() : -1;
-        } else {
-            copy->kill();
-            copy->waitForFinished(60000);
-        }
-        delete copy;
-    }
-    QVERIFY2(ended, "the quit waited for the lock");
-    QCOMPARE(code, 0);
-    QCOMPARE(readFile(path), before);
-    const QStringList lines = QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A quit that waited for the lock would wait as long as it is held: far past this bound.
+    const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-while-held"), 30000);
+    QVERIFY(quit.held);
+    QVERIFY2(quit.ended, "the quit waited for the lock");
+    QCOMPARE(quit.code, 0);
+    QVERIFY(quit.fileKept);
+    const QStringList lines = QString::fromUtf8(quit.said).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QLatin1String("quit.first, quit.second")), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(QLatin1String("not saved")), qPrintable(lines.first()));
+}
+
+// A copy quits while another process holds the settings folder through the whole quit, on a machine so
+// busy that every try at the folder takes `busyTryMs` (the copy stretches each try by that much): its
+// quit's save (the clock's hand-back) and its exit flush wait once in all, `patientLockMs` by the
+// clock. Counted in tries (about 10 ms apart when the machine is idle), the wait would stretch with
+// every try, and the flush would wait as long again. The copy reports each try with the monotonic
+// clock's reading; a busier machine than the test's own stretch only makes the tries fewer.
+void tst_DefaultsSharing::quitOnABusyMachineWaitsOnceByTheClock()
+{
+    test::TempHome home;
+    // Tries counted by the hundred take far longer than the wait's bound: they end, and are counted.
+    const HeldQuit quit = quitWhileHeld(QStringLiteral("--quit-on-a-busy-machine"), 240000);
+    QVERIFY(quit.held);
+    QVERIFY(quit.ended);
+    QCOMPARE(quit.code, 0);
+    QVERIFY(quit.fileKept);
+    QList<qint64> quitTries; // the monotonic clock at each try, in ms
+    QList<qint64> exitTries;
+    QStringList lines;
+    for (const QByteArray &line : quit.said.split('\n')) {
+        if (line.startsWith("try quit "))
+            quitTries.append(line.mid(9).toLongLong());
+        else if (line.startsWith("try exit "))
+            exitTries.append(line.mid(9).toLongLong());
+        else if (line.startsWith("settings:"))
+            lines.append(QString::fromUtf8(line));
+    }
+    // The quit's save waited: its first try, then tries until the deadline, each `busyTryMs` at least.
+    QVERIFY2(quitTries.size() >= 2, qPrintable(QString::number(quitTries.size())));
+    QVERIFY2(quitTries.size() <= Defaults::patientLockMs / busyTryMs + 2,
+             qPrintable(QStringLiteral("%1 tries in the quit's wait").arg(quitTries.size())));
+    // The flush after it tried once and did not wait again.
+    QCOMPARE(exitTries.size(), 1);
+    // The one wait ran its whole bound: its deadline began after the first try and had passed before
+    // the flush's try.
+    QVERIFY2(exitTries.first() - quitTries.first() >= Defaults::patientLockMs,
+             qPrintable(QStringLiteral("%1 ms").arg(exitTries.first() - quitTries.first())));
+    // Said once as the wait began, and what was not saved once at the end.
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains(QLatin1String("waiting up to 3 s")), qPrintable(lines.first()));
+    QVERIFY2(lines.last().contains(QLatin1String("not saved at quit")), qPrintable(lines.last()));
+    QVERIFY2(lines.last().contains(QLatin1String("quit.first, quit.second")), qPrintable(lines.last()));
 }
 
 void tst_DefaultsSharing::handEditAsTheWriteLandsIsKept_data()
@@ -338,10 +403,28 @@ static int holdLockMain()
     return ready == 0 ? holderLetGoUntold : 0;
 }
 
+// The stage of the quit a copy on a busy machine is in, for its report of each try.
+const char *busyQuitStage = "quit";
+
 // A copy that quits with changes not yet written while the test holds the settings folder: its
-// settings lines of the system log go to its output.
-static int quitWhileHeldMain(int argc, char **argv)
+// settings lines of the system log go to its output. `onABusyMachine`, it quits as the program does,
+// on a busy machine: its quit's save waits patiently (as the clock's hand-back does) before the second
+// change, which is left to the exit flush; each try that finds the folder held is reported on the
+// output ("try <stage> <ms of the monotonic clock>") and then takes `busyTryMs`.
+static int quitWhileHeldMain(int argc, char **argv, bool onABusyMachine)
 {
+    // Set before the first use of the settings, so they outlive the flush at exit that uses them.
+    if (onABusyMachine) {
+        FolderLock::busyForTests() = [](const QString &) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("try %s %lld\n", busyQuitStage, (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+            std::fflush(stdout);
+            timespec busy{0, long(busyTryMs) * 1000 * 1000};
+            while (::nanosleep(&busy, &busy) != 0 && errno == EINTR) {
+            }
+        };
+    }
     SystemLog::setTap([](const QString &line) {
         if (!line.startsWith(QLatin1String("settings:"))) return;
         std::fputs(line.toUtf8().append('\n').constData(), stdout);
@@ -351,6 +434,10 @@ static int quitWhileHeldMain(int argc, char **argv)
     auto &d = Defaults::standard();
     // Due on the next turn of the loop, which never comes: the quit writes them.
     d.setValue(QStringLiteral("quit.first"), 1);
+    if (onABusyMachine) {
+        (void)d.syncPatiently();
+        busyQuitStage = "exit";
+    }
     d.setValue(QStringLiteral("quit.second"), QStringLiteral("two"));
     return 0;
 }
@@ -425,7 +512,9 @@ int main(int argc, char **argv)
 {
     if (argc > 3 && qstrcmp(argv[1], "--copy") == 0) return copyMain(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hold-lock") == 0) return holdLockMain();
-    if (argc > 1 && qstrcmp(argv[1], "--quit-while-held") == 0) return quitWhileHeldMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--quit-while-held") == 0) return quitWhileHeldMain(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--quit-on-a-busy-machine") == 0)
+        return quitWhileHeldMain(argc, argv, true);
     if (argc > 2 && qstrcmp(argv[1], "--editor") == 0) return editorMain(QByteArray(argv[2]).toInt());
     QCoreApplication app(argc, argv);
     tst_DefaultsSharing t;

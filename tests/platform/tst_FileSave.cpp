@@ -1,4 +1,5 @@
 #include "platform/FileSave.h"
+#include "platform/RegularFile.h"
 #include "support/FullDisk.h"
 
 #include <QDir>
@@ -31,7 +32,9 @@ private slots:
     void fullDiskAppendLeavesTheLogAsItWas();
     void killedWriteLeavesTheOldFileAndItsLeftoverGoes();
     void leftoverBehindALinkedFolderGoes();
-    void lastLookRefusesTheRename();
+    void anotherSaveSinceTheReadIsKept_data();
+    void anotherSaveSinceTheReadIsKept();
+    void newFileLandsOnlyWhereNoneIs();
     void sentences_data();
     void sentences();
 };
@@ -240,29 +243,83 @@ void tst_FileSave::leftoverBehindALinkedFolderGoes()
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("calendars/ann/up"))).isSymLink());
 }
 
-// The caller's last look just before the rename says no: the old file stays whole, no temporary file
-// is left, and the answer says it was refused rather than failed.
-void tst_FileSave::lastLookRefusesTheRename()
+void tst_FileSave::anotherSaveSinceTheReadIsKept_data()
 {
+    QTest::addColumn<bool>("byStamp");
+    QTest::addColumn<QString>("when");
+    for (const bool byStamp : {false, true}) {
+        const char *look = byStamp ? "its stamp" : "its bytes";
+        QTest::addRow("%s, saved before the last look", look) << byStamp << "before";
+        QTest::addRow("%s, saved by rename after the last look", look) << byStamp << "rename";
+        QTest::addRow("%s, written in place after the last look", look) << byStamp << "in place";
+    }
+}
+
+// Another program (an editor, which takes no lock) saves the file after the caller read it: found at
+// the last look, or after it in the file the swap took out, its save stays in place, no temporary
+// file is left, and the answer says it was refused rather than failed. A save over the file as it
+// was read lands.
+void tst_FileSave::anotherSaveSinceTheReadIsKept()
+{
+    QFETCH(bool, byStamp);
+    QFETCH(QString, when);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("work/lunch.ics"));
     saveWrite(path, "old");
-    int looks = 0;
-    const FileSave::Result refused = FileSave::replace(path, "new", {}, FileSave::usualMode, [&] {
-        ++looks;
-        return false;
-    });
-    QCOMPARE(looks, 1);
+    const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path);
+    QVERIFY(stamp);
+    const auto save = [&](const QByteArray &bytes) {
+        return byStamp ? FileSave::replaceSeen(path, bytes, stamp)
+                       : FileSave::replaceRead(path, bytes, QByteArray("old"));
+    };
+    const QByteArray theirs = "their save";
+    const QString beside = dir.filePath(QStringLiteral("work/lunch.ics~"));
+    int saves = 0;
+    const auto theySave = [&] {
+        ++saves;
+        if (when == QLatin1String("in place")) {
+            saveWrite(path, theirs);
+        } else {
+            saveWrite(beside, theirs);
+            QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+        }
+    };
+    if (when == QLatin1String("before"))
+        theySave();
+    else
+        FileSave::beforeRenameForTests() = [&](const QString &) {
+            if (saves == 0) theySave();
+        };
+    const FileSave::Result refused = save("ours");
+    FileSave::beforeRenameForTests() = {};
+    QCOMPARE(saves, 1);
     QVERIFY(!refused.ok());
     QVERIFY(refused.refused());
     QVERIFY(!refused.diskFull());
-    QCOMPARE(saveRead(path), QByteArray("old"));
+    QVERIFY(refused.sentence.isEmpty());
+    QCOMPARE(saveRead(path), theirs);
     QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
-    const FileSave::Result written =
-        FileSave::replace(path, "new", {}, FileSave::usualMode, [] { return true; });
+
+    saveWrite(path, "old");
+    const std::optional<RegularFile::Stamp> again = RegularFile::stampOf(path);
+    const FileSave::Result written = byStamp ? FileSave::replaceSeen(path, "ours", again)
+                                             : FileSave::replaceRead(path, "ours", QByteArray("old"));
     QVERIFY(written.ok());
-    QVERIFY(!written.refused());
-    QCOMPARE(saveRead(path), QByteArray("new"));
+    QCOMPARE(saveRead(path), QByteArray("ours"));
+    QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
+}
+
+// A new file lands only where no file is: one another program made since lands first and stays.
+void tst_FileSave::newFileLandsOnlyWhereNoneIs()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("work/new.ics"));
+    FileSave::beforeRenameForTests() = [&](const QString &) { saveWrite(path, "theirs"); };
+    const FileSave::Result refused = FileSave::replaceRead(path, "ours", std::nullopt);
+    FileSave::beforeRenameForTests() = {};
+    QVERIFY(refused.refused());
+    QCOMPARE(saveRead(path), QByteArray("theirs"));
+    QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("new.ics")});
 }
 
 void tst_FileSave::sentences_data()

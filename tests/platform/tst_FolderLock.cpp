@@ -27,15 +27,15 @@ void tst_FolderLock::oneHolderAtATime()
     QCOMPARE(first->state(), FolderLock::State::held);
     QVERIFY(first->mayWrite());
     {
-        const FolderLock second(dir.path(), 1);
+        const FolderLock second(dir.path(), QDeadlineTimer(0));
         QCOMPARE(second.state(), FolderLock::State::busy);
         QVERIFY(!second.mayWrite());
     }
     // Another folder is its own.
     QTemporaryDir other;
-    QCOMPARE(FolderLock(other.path(), 1).state(), FolderLock::State::held);
+    QCOMPARE(FolderLock(other.path(), QDeadlineTimer(0)).state(), FolderLock::State::held);
     first.reset();
-    QCOMPARE(FolderLock(dir.path(), 1).state(), FolderLock::State::held);
+    QCOMPARE(FolderLock(dir.path(), QDeadlineTimer(0)).state(), FolderLock::State::held);
 }
 
 void tst_FolderLock::anotherProcessWaitsItsTurn()
@@ -59,13 +59,13 @@ void tst_FolderLock::anotherProcessWaitsItsTurn()
     char state = 0;
     QCOMPARE(::read(fromChild[0], &state, 1), ssize_t(1));
     QCOMPARE(state, 'h');
-    QCOMPARE(FolderLock(dir.path(), 1).state(), FolderLock::State::busy);
+    QCOMPARE(FolderLock(dir.path(), QDeadlineTimer(0)).state(), FolderLock::State::busy);
     QCOMPARE(::write(toChild[1], "g", 1), ssize_t(1));
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     // A holder that ended (or was killed) holds nothing.
-    QCOMPARE(FolderLock(dir.path(), 1).state(), FolderLock::State::held);
+    QCOMPARE(FolderLock(dir.path(), QDeadlineTimer(0)).state(), FolderLock::State::held);
     for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
         ::close(fd);
 }

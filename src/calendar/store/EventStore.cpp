@@ -60,26 +60,14 @@ std::optional<QByteArray> storeReadFile(const QString &path)
     return std::move(read.bytes);
 }
 
-// The last look before a write lands, under the folder lock: the file still holds what the edit was
-// made from (none: nothing has taken its name yet). Another program may have written it meanwhile.
-std::function<bool()> storeStillHolds(const QString &path, std::optional<QByteArray> expected)
-{
-    return [path, expected = std::move(expected)] {
-        if (expected) return storeReadFile(path) == expected;
-        struct stat info
-        {
-        };
-        return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
-    };
-}
-
-// Writes one calendar file whole; a failure leaves the old file as it was and answers its sentence,
-// a file found changed at the last look answers as a stale save.
+// Writes one calendar file whole, in the place of the text the edit was made from (`read`; none: a new
+// file) and of nothing else; a failure leaves the old file as it was and answers its sentence, a file
+// another program saved meanwhile (found at the look before the rename, or in the file the rename
+// took out, which goes back) answers as a stale save.
 EventStore::Result storeWrite(const QString &path, const QByteArray &text, const QString &title,
-                              const std::function<bool()> &stillWanted)
+                              const std::optional<QByteArray> &read)
 {
-    const FileSave::Result written =
-        FileSave::replace(path, text, storeEventWhat(title), FileSave::usualMode, stillWanted);
+    const FileSave::Result written = FileSave::replaceRead(path, text, read, storeEventWhat(title));
     if (written.refused()) return storeStale();
     if (!written.ok()) return {EventStore::ErrorKind::io, written.sentence, {}};
     return {};
@@ -88,7 +76,7 @@ EventStore::Result storeWrite(const QString &path, const QByteArray &text, const
 // Removes an event's file, unless it no longer holds `expected`.
 EventStore::Result storeRemoveFile(const QString &path, const QByteArray &expected)
 {
-    if (!storeStillHolds(path, expected)()) return storeStale();
+    if (storeReadFile(path) != expected) return storeStale();
     if (!QFile::remove(path))
         return {EventStore::ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
     return {};
@@ -369,8 +357,8 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
             const QByteArray zoneSource =
                 zoneSourceID.isEmpty() ? QByteArray() : fileText(zoneSourceID).value_or(QByteArray());
             const QString path = folder->folder + QLatin1Char('/') + name;
-            if (Result written = storeWrite(path, IcsEditor::create(event, uid, zoneSource), event.title,
-                                            storeStillHolds(path, std::nullopt));
+            if (Result written =
+                    storeWrite(path, IcsEditor::create(event, uid, zoneSource), event.title, std::nullopt);
                 !written.ok())
                 return written;
             return {ErrorKind::none, {}, folder->info.id + QLatin1Char(':') + name};
@@ -385,15 +373,13 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
         QString savedID = event.eventID;
         const QString newSeriesPath = folder->folder + QLatin1Char('/') + out.newSeriesFile;
         if (!out.newSeriesText.isEmpty()) {
-            if (Result written = storeWrite(newSeriesPath, out.newSeriesText, event.title,
-                                            storeStillHolds(newSeriesPath, std::nullopt));
+            if (Result written = storeWrite(newSeriesPath, out.newSeriesText, event.title, std::nullopt);
                 !written.ok())
                 return written;
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
         const QString path = folder->folder + QLatin1Char('/') + event.fileName();
-        if (Result written =
-                storeWrite(path, file.merged(out.text), event.title, storeStillHolds(path, file.whole()));
+        if (Result written = storeWrite(path, file.merged(out.text), event.title, file.whole());
             !written.ok()) {
             // The old series keeps its future: the new series written for it goes again.
             if (!out.newSeriesText.isEmpty()) QFile::remove(newSeriesPath);
@@ -439,16 +425,14 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
                                storeEventWhat(event.title), &error))
             return {ErrorKind::io, error, {}};
         if (stop(1)) return stopped();
-        if (Result copied =
-                storeWrite(copyPath, out.text, event.title, storeStillHolds(copyPath, std::nullopt));
-            !copied.ok()) {
+        if (Result copied = storeWrite(copyPath, out.text, event.title, std::nullopt); !copied.ok()) {
             MoveMarker::clear(source->folder, event.fileName());
             return copied;
         }
         if (stop(2)) return stopped();
-        const Result gone = file.othersRemain() ? storeWrite(sourcePath, file.merged({}), event.title,
-                                                             storeStillHolds(sourcePath, file.whole()))
-                                                : storeRemoveFile(sourcePath, file.whole());
+        const Result gone = file.othersRemain()
+                                ? storeWrite(sourcePath, file.merged({}), event.title, file.whole())
+                                : storeRemoveFile(sourcePath, file.whole());
         if (!gone.ok()) {
             // Still where it was: the copy goes again, so the event is not shown twice.
             QFile::remove(copyPath);
@@ -475,7 +459,7 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
         Result done = out.removeFile && !file.othersRemain()
                           ? storeRemoveFile(path, file.whole())
                           : storeWrite(path, file.merged(out.removeFile ? QByteArray() : out.text),
-                                       event.title, storeStillHolds(path, file.whole()));
+                                       event.title, file.whole());
         if (done.ok()) done.eventID = event.eventID;
         return done;
     });
@@ -509,8 +493,7 @@ EventStore::Result EventStore::restoreFile(const QString &eventID, const std::op
         if (Result gone = storeRemoveFile(path, *expected); !gone.ok()) return gone;
         return {ErrorKind::none, {}, eventID};
     }
-    if (Result written = storeWrite(path, *text, {}, storeStillHolds(path, expected)); !written.ok())
-        return written;
+    if (Result written = storeWrite(path, *text, {}, expected); !written.ok()) return written;
     return {ErrorKind::none, {}, eventID};
 }
 

@@ -31,7 +31,9 @@ class IcsSeries;
 // current. Writes refuse read-only calendars, files without write permission (`event` reads such an
 // event as on a read-only calendar) and files changed on disk since the record was read, so a sync
 // never loses another program's edit: each write holds its calendar folder's `FolderLock` from the
-// check to the rename, and looks at the file once more just before the rename. A file with several
+// check to the rename, and lands only over the very text it was made from (`FileSave::replaceRead`):
+// another program takes no lock of ours, and its save, even one made between the last look and the
+// rename, stays in place while the write answers `changedOnDisk`. A file with several
 // series (a calendar export) is written back whole, the other series as they were.
 class EventStore : public QObject
 {

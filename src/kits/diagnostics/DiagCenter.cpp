@@ -19,10 +19,13 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <cxxabi.h>
 #include <exception>
 #include <execinfo.h>
+#include <iterator>
+#include <memory>
 
 namespace tessel {
 
@@ -33,6 +36,8 @@ constexpr const char *centerKeyLog = "diag_crash_log";
 constexpr const char *centerKeyAttempts = "diag_crash_attempts";
 constexpr const char *centerKeyLastUpload = "diag_crash_last_upload";
 constexpr const char *centerSignalLogText = "(reported by the crash handler after relaunch)";
+// The keys a crash record is made of (with `centerKeyLastUpload`, which outlives the record).
+constexpr const char *centerRecordKeys[] = {centerKeyPending, centerKeyText, centerKeyLog, centerKeyAttempts};
 
 std::atomic<qint64> centerUploadDelayMs{2000};
 std::terminate_handler centerPreviousTerminate = nullptr;
@@ -100,16 +105,40 @@ bool centerStoreTerminateRecord()
     std::abort();
 }
 
-// The signal report of the previous run, removed once read.
-std::optional<QString> centerTakeSignalReport()
+// The signal report the previous run left at `path`, as it reads; none when there is none.
+std::optional<QString> centerReadSignalReport(const QString &path)
 {
-    QFile file(DiagCenter::crashReportPath());
+    QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString report = QString::fromUtf8(file.readAll());
-    file.close();
-    file.remove();
-    if (report.trimmed().isEmpty()) return std::nullopt;
-    return DiagCenter::signalReportText(report);
+    return QString::fromUtf8(file.readAll());
+}
+
+// The settings file holds the crash record as memory has it: the one a report made, or the one
+// pending before that it gave way to.
+bool centerRecordSaved()
+{
+    const Defaults &defaults = Defaults::standard();
+    return std::none_of(std::begin(centerRecordKeys), std::end(centerRecordKeys),
+                        [&defaults](const char *key) { return defaults.hasUnsavedChange(centerKey(key)); });
+}
+
+// Removes the signal report at `path` once its record is in the settings file. Another process may
+// hold the settings folder through this whole launch: the report then stays for the next launch to
+// read again, and the crash is not lost.
+void centerRemoveReportOnceSaved(const QString &path)
+{
+    if (centerRecordSaved()) {
+        QFile::remove(path);
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return;
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(&Defaults::standard(), &Defaults::saved, app, [path, waiting] {
+        if (!centerRecordSaved()) return;
+        QObject::disconnect(*waiting);
+        QFile::remove(path);
+    });
 }
 } // namespace
 
@@ -156,7 +185,8 @@ void DiagCenter::start()
     DiagDevice::gatherInBackground();
 
     // Read what the previous run's signal handler left before this run's handler could write again.
-    const std::optional<QString> signalReport = centerTakeSignalReport();
+    const QString reportPath = crashReportPath();
+    const std::optional<QString> signalReport = centerReadSignalReport(reportPath);
     const std::terminate_handler previous = std::set_terminate(centerTerminateHandler);
     if (previous != centerTerminateHandler) centerPreviousTerminate = previous;
     CrashSignals::install(crashReportPath(), DiagBundle::appVersionLabel());
@@ -164,7 +194,10 @@ void DiagCenter::start()
     Diag::note(QStringLiteral("launch ") + DiagBundle::appVersionLabel() + QStringLiteral(" [") +
                DiagConfiguring::current().app() + QLatin1Char(']'));
 
-    if (signalReport) noteMetricKitCrash(*signalReport);
+    if (signalReport) {
+        if (!signalReport->trimmed().isEmpty()) noteMetricKitCrash(signalReportText(*signalReport));
+        centerRemoveReportOnceSaved(reportPath);
+    }
 
     centerUtilityQueue().asyncAfter(std::chrono::milliseconds(centerUploadDelayMs.load()), [] {
         DiagCenter::shared().uploadPriorCrashIfNeeded(Clock::now().toUTC());
@@ -241,7 +274,7 @@ void DiagCenter::noteMetricKitCrash(const QString &text)
 void DiagCenter::clearPendingCrash()
 {
     Defaults &defaults = Defaults::standard();
-    for (const char *key : {centerKeyPending, centerKeyText, centerKeyLog, centerKeyAttempts})
+    for (const char *key : centerRecordKeys)
         defaults.remove(centerKey(key));
     defaults.sync();
 }

@@ -13,8 +13,10 @@ namespace tessel {
 
 // The diagnostics centre: started once early at launch, it watches the network type, catches
 // uncaught exceptions (std::terminate) and fatal signals, writes the launch line, turns a signal
-// report left by the previous run into a crash record, and two seconds later uploads a pending crash
-// record as a diagnostics bundle (at most three attempts, at least 60 seconds apart). It keeps the
+// report left by the previous run into a crash record (the report goes once the record is in the
+// settings file, so a launch that ends while another process holds their folder leaves it for the
+// next), and two seconds later uploads a pending crash record as a diagnostics bundle (at most three
+// attempts, at least 60 seconds apart). It keeps the
 // last error, the crash text being uploaded and the code of the last automatic upload.
 //
 // The crash record lives in the standard defaults ("diag_pending_crash", "diag_crash_text",

@@ -127,8 +127,10 @@ void ClockHandoff::handBack()
     Defaults &defaults = Defaults::standard();
     defaults.setValue(QString::fromLatin1(ownerKey), false);
     clockHandoffOwed() = false;
-    defaults.syncPatiently();
-    clockHandoffAnnounceOnceSaved();
+    // No later turn of the loop would announce it: it goes out after the end's one bounded wait for the
+    // settings folder, whether or not another process held the folder through it.
+    (void)defaults.syncPatiently();
+    clockHandoffAnnounce();
 }
 
 void ClockHandoff::publishSoon(bool owner)

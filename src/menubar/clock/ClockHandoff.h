@@ -35,7 +35,8 @@ public:
     // goes out once a later write brings it there.
     static void publish(bool owner, bool force);
     // The quit's claim: publish(false, true), but the flush waits for another process's lock on the
-    // settings folder as the exit flush does, since no later turn of the loop would announce it.
+    // settings folder (the end's one wait, `Defaults::syncPatiently`), and the claim is announced after
+    // that wait even when the lock was held through it, since no later turn of the loop would.
     static void handBack();
     // The same claim, kept in the defaults at once but flushed and announced on the event loop's next
     // turn (the tray icon's first face does not wait for the disk). A publish before that turn takes

@@ -8,9 +8,9 @@
 //     changed since, and is refused;
 //   - one stands at its rename (its new text written, the old file still in place) while the other
 //     saves: the first holds the folder, so the second is refused as busy, and the first lands;
-//   - one stands at its rename while the other changes the file as an editor or a sync tool would,
-//     taking no lock of ours: the look before the rename finds the change, the save is refused, and
-//     the editor's text stays.
+//   - one stands at its rename, its last look at the file done, while the other changes the file as an
+//     editor or a sync tool would, taking no lock of ours: the rename swaps the two files and finds the
+//     change in the one it took out, the editor's text goes back in place, and the save is refused.
 // The save that lands goes to the other writer each round, so the event changes hands every round.
 #include "calendar/store/EventStore.h"
 #include "platform/FileSave.h"

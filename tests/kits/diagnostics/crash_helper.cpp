@@ -2,12 +2,15 @@
 // first argument says: "throw" (an uncaught std::runtime_error 100 calls deep), "throw-int" (an
 // uncaught int, which has no reason text), "segv" (a write through a null pointer) or "out-of-memory"
 // (a worker thread takes every byte it may have and ends on an uncaught std::bad_alloc, the memory
-// still held). Its settings lines of the system log go to its output, so a test sees it wait for the
+// still held). Or it is a launch after a crash that ends without one: "launch", or "launch-held",
+// which stops at its first settings save's rename, says "at rename" and goes on once a line comes on
+// its input. Its settings lines of the system log go to its output, so a test sees it wait for the
 // settings folder's lock.
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
 #include "menubar/shell/DiagConfig.h"
+#include "platform/FileSave.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -64,13 +67,25 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     });
     QCoreApplication app(argc, argv);
+    const QString mode = app.arguments().value(1);
+    if (mode == QLatin1String("launch-held")) {
+        tessel::FileSave::beforeRenameForTests() = [](const QString &path) {
+            static bool held = false;
+            if (held || !path.endsWith(QLatin1String("/defaults.json"))) return;
+            held = true;
+            std::fputs("at rename\n", stdout);
+            std::fflush(stdout);
+            char line[16];
+            (void)std::fgets(line, sizeof line, stdin);
+        };
+    }
     tessel::menubar::DiagConfig::install();
     tessel::DiagCenter::setCrashUploadDelay(3600);
     tessel::DiagCenter::shared().start();
     for (int i = 0; i < 300; ++i)
         tessel::Diag::note(QStringLiteral("helper line %1").arg(i));
 
-    const QString mode = app.arguments().value(1);
+    if (mode.startsWith(QLatin1String("launch"))) return 0;
     if (mode == QLatin1String("throw") || mode == QLatin1String("throw-int"))
         crashHelperDeep(100, mode == QLatin1String("throw-int"));
     if (mode == QLatin1String("out-of-memory")) {

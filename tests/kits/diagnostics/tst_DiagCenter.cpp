@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -39,6 +40,52 @@ bool logHas(const QString &line)
 double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// The signal report a crash left, checked to be one of `signal` with its backtrace.
+void signalReportLeft(int signal, QByteArray *written)
+{
+    QFile report(DiagCenter::crashReportPath());
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    *written = report.readAll();
+    const QByteArray firstLine = "Crash report: v1.0.0 (1) signal " + QByteArray::number(signal) + '\n';
+    QVERIFY2(written->startsWith(firstLine), written->left(80).constData());
+    QVERIFY(written->count('\n') > 3);
+}
+
+// The helper crashes as `mode` says and leaves a signal report of `signal`: `written`.
+void crashLeavesAReport(const QString &mode, int signal, QByteArray *written)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {mode});
+    QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    signalReportLeft(signal, written);
+}
+
+// Takes the settings folder's lock in this process, as another process would hold it from a helper's
+// view; let go when the descriptor is closed. -1 when it could not be taken.
+int holdSettingsFolder()
+{
+    const QString folder = QFileInfo(Defaults::standard().filePath()).absolutePath();
+    const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held >= 0 && ::flock(held, LOCK_EX) != 0) {
+        ::close(held);
+        return -1;
+    }
+    return held;
+}
+
+// Reads a helper's output into `said` until it has said `what` or has ended; true when it said it.
+bool helperSays(QProcess &helper, QByteArray &said, const QByteArray &what)
+{
+    QTest::qWaitFor(
+        [&] {
+            said += helper.readAllStandardOutput();
+            return said.contains(what) || helper.state() == QProcess::NotRunning;
+        },
+        tessel::test::mustComeMs);
+    return said.contains(what);
 }
 } // namespace
 
@@ -117,11 +164,9 @@ private slots:
         Defaults &defaults = Defaults::standard();
         defaults.setValue(QStringLiteral("kept"), 1);
         QVERIFY(defaults.sync());
-        const QString folder = QFileInfo(defaults.filePath()).absolutePath();
         // The lock is this test process's; the helper is another process.
-        int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int held = holdSettingsFolder();
         QVERIFY(held >= 0);
-        QCOMPARE(::flock(held, LOCK_EX), 0);
         const auto letGo = [&held] {
             if (held >= 0) ::close(held);
             held = -1;
@@ -131,12 +176,7 @@ private slots:
         helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("throw")});
         QByteArray said;
         // The helper says when its handler begins to wait for the folder.
-        const bool waiting = QTest::qWaitFor(
-            [&] {
-                said += helper.readAllStandardOutput();
-                return said.contains("waiting") || helper.state() == QProcess::NotRunning;
-            },
-            tessel::test::mustComeMs);
+        const bool waiting = helperSays(helper, said, "waiting");
         if (released) letGo();
         const bool ended = helper.waitForFinished(tessel::test::mustComeMs);
         letGo();
@@ -165,25 +205,15 @@ private slots:
         for (const QString &key : recordKeys)
             QVERIFY2(!defaults.contains(key), qPrintable(key));
         QCOMPARE(defaults.intValue(QStringLiteral("kept")), std::optional<qint64>(1));
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        signalReportLeft(SIGABRT, &written);
     }
 
     void fatalSignalLeavesAReportTheNextStartTurnsIntoARecord()
     {
-        QProcess helper;
-        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("segv")});
-        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
-        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        report.close();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 11\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        if (QTest::currentTestFailed()) return;
 
         m_server->on("POST", QStringLiteral("/diagnostics"), test::FakeReply::json("{}", 500));
         Defaults::reopenAll();
@@ -207,19 +237,65 @@ private slots:
         QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
     }
 
+    // After a crash, the next launch runs from start to end while another process holds the settings
+    // folder: the record cannot reach the settings file, so the report stays on disk. The launch after
+    // it, with the folder free, saves the record and only then removes the report: at its settings
+    // save's rename the report is still there.
+    void crashReportStaysUntilItsRecordIsSaved()
+    {
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        if (QTest::currentTestFailed()) return;
+        // A crash was sent moments ago, so the launches send nothing: this is about what they keep.
+        Defaults::reopenAll();
+        Defaults &defaults = Defaults::standard();
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
+        QVERIFY(defaults.sync());
+
+        // The lock is this test process's; each launch is another process.
+        const int held = holdSettingsFolder();
+        QVERIFY(held >= 0);
+        QProcess blocked;
+        blocked.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch")});
+        const bool blockedEnded = blocked.waitForFinished(tessel::test::mustComeMs);
+        ::close(held);
+        QVERIFY(blockedEnded);
+        QCOMPARE(blocked.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(blocked.exitCode(), 0);
+        const QByteArray blockedSaid = blocked.readAllStandardOutput();
+        QVERIFY2(blockedSaid.contains("defaults.json was not saved at quit"), blockedSaid.constData());
+        QFile report(DiagCenter::crashReportPath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll(), written);
+        report.close();
+        Defaults::reopenAll();
+        for (const QString &key : recordKeys)
+            QVERIFY2(!defaults.contains(key), qPrintable(key));
+
+        QProcess next;
+        next.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-held")});
+        QByteArray said;
+        const bool atRename = helperSays(next, said, "at rename");
+        const bool reportAtRename = QFile::exists(DiagCenter::crashReportPath());
+        next.write("go\n");
+        QVERIFY(next.waitForFinished(tessel::test::mustComeMs));
+        QVERIFY2(atRename, said.constData());
+        QVERIFY(reportAtRename);
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        Defaults::reopenAll();
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+    }
+
     // An uncaught std::bad_alloc with the memory still taken: the record cannot be made, so the
     // abort writes the signal report, which needs no memory, instead of nothing at all.
     void outOfMemoryStillLeavesTheSignalReport()
     {
-        QProcess helper;
-        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("out-of-memory")});
-        QVERIFY(helper.waitForFinished(tessel::test::mustComeMs));
-        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-        QFile report(DiagCenter::crashReportPath());
-        QVERIFY(report.open(QIODevice::ReadOnly));
-        const QByteArray written = report.readAll();
-        QVERIFY2(written.startsWith("Crash report: v1.0.0 (1) signal 6\n"), written.left(80).constData());
-        QVERIFY(written.count('\n') > 3);
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("out-of-memory"), SIGABRT, &written);
     }
 
     void signalReportIsCutAndAnExceptionRecordWins()

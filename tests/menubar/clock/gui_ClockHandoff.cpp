@@ -5,6 +5,7 @@
 #include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "support/BrimwellStandIn.h"
@@ -140,31 +141,52 @@ public:
     }
     ~HandoffListener() override { QDBusConnection::disconnectFromBus(connectionName()); }
     [[nodiscard]] bool connected() const { return m_bus.isConnected(); }
-    // Sends a marker on the connection the hand-off posts on and waits until it is heard.
+    // Sends a marker on the connection the hand-off posts on and waits until it is heard, and every
+    // marker sent before it.
     bool mark()
     {
-        const int before = m_markers;
+        sendMarker();
+        return QTest::qWaitFor([this] { return m_markers >= markersSent() - m_sentBefore; }, 60000);
+    }
+    // Sends a marker on the connection the hand-off posts on, without waiting for it: it is heard after
+    // every announcement posted before it, and before every one posted after.
+    static void sendMarker()
+    {
+        ++markersSent();
         QDBusConnection::sessionBus().send(
             QDBusMessage::createSignal(markerPath(), markerInterface(), QStringLiteral("marker")));
-        return QTest::qWaitFor([this, before] { return m_markers > before; }, 60000);
     }
     // What the file held for each announcement as it arrived.
     QVariantList claimsOnDisk;
     QStringList senders;
+    // Each announcement ("owner") and marker ("marker") heard, in the order they came.
+    QStringList heardInOrder;
 
 public slots:
     void heard(const QString &sender)
     {
         senders.append(sender);
         claimsOnDisk.append(handoffClaimOnDisk());
+        heardInOrder.append(QStringLiteral("owner"));
     }
-    void marked() { ++m_markers; }
+    void marked()
+    {
+        ++m_markers;
+        heardInOrder.append(QStringLiteral("marker"));
+    }
 
 private:
     static QString connectionName() { return QStringLiteral("handoff-listener"); }
     static QString markerPath() { return QStringLiteral("/com/kestrano/tessel/test"); }
     static QString markerInterface() { return QStringLiteral("com.kestrano.tessel.test"); }
     QDBusConnection m_bus;
+    static int &markersSent()
+    {
+        static int sent = 0;
+        return sent;
+    }
+    // Markers sent before this listener was there.
+    int m_sentBefore = markersSent();
     int m_markers = 0;
 };
 
@@ -190,6 +212,7 @@ private slots:
     void ownerIsStoredBeforeTheSignal();
     void claimWaitsForTheFolderLockedElsewhere();
     void handBackWaitsForTheFolderLockedElsewhere();
+    void handBackAnnouncesAfterTheWaitWhenTheLockIsHeldThroughIt();
     void modeChangesPostOnce();
     void brimwellAnnouncementsRedraw();
     void dateShowsMarkWhileBrimwellShowsItsClock_data();
@@ -292,6 +315,44 @@ void gui_ClockHandoff::handBackWaitsForTheFolderLockedElsewhere()
     QCOMPARE(listener.claimsOnDisk, QVariantList{QVariant(false)});
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().contains(QLatin1String("waiting up to 3 s")), qPrintable(said.first()));
+}
+
+// Another process holds the settings folder through the whole quit: the hand-back waits the end's one
+// bounded wait, and then announces the claim all the same, since no later turn would. A marker sent at
+// each try of that wait goes out on the same connection as the announcement, so the announcement heard
+// after the last marker was posted after the wait's last try.
+void gui_ClockHandoff::handBackAnnouncesAfterTheWaitWhenTheLockIsHeldThroughIt()
+{
+    ClockHandoff::publish(true, false);
+    HandoffListener listener;
+    // A marker heard means the listener's match rules are in place.
+    QVERIFY(listener.connected() && listener.mark());
+    listener.heardInOrder.clear();
+    HandoffFolderHolder holder;
+    QVERIFY(holder.start());
+    int tries = 0;
+    FolderLock::busyForTests() = [&tries](const QString &) {
+        ++tries;
+        HandoffListener::sendMarker();
+    };
+    QStringList said;
+    SystemLog::setTap([&said](const QString &line) {
+        if (line.startsWith(QLatin1String("settings:"))) said.append(line);
+    });
+    ClockHandoff::handBack();
+    SystemLog::setTap({});
+    FolderLock::busyForTests() = {};
+    QVERIFY(listener.mark());
+    // Held throughout: the file keeps the claim it had, and the hand-back said it waited.
+    QCOMPARE(handoffClaimOnDisk(), QVariant(true));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QLatin1String("waiting up to 3 s")), qPrintable(said.first()));
+    // Its first try, then tries until the deadline; one announcement, after the last of them.
+    QVERIFY2(tries >= 2, qPrintable(QString::number(tries)));
+    QStringList expected(tries, QStringLiteral("marker"));
+    expected << QStringLiteral("owner") << QStringLiteral("marker");
+    QCOMPARE(listener.heardInOrder, expected);
+    QCOMPARE(listener.senders, handoffOurs(1));
 }
 
 void gui_ClockHandoff::modeChangesPostOnce()
