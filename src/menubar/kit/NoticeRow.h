@@ -11,16 +11,17 @@ class NoticeToast;
 
 namespace tessel::menubar {
 
-// The panel's row for its notice (a setting changed in the panel that could not be saved), between
-// its sections and the footer: no height while the notice is hidden, and the toast's height with its
-// margin while it shows, so the toast lies over no control and the panel grows by it instead. The
-// toast is read, never focused: the keyboard's walk through the panel passes it. Tells `onResized`
-// when its height changed. Made by the panel with it; main thread.
-class PanelNoticeRow : public QWidget
+// A window's row for its own notice (a setting changed there that could not be saved): in the tray
+// panel between its sections and the footer, in the Settings window under the page. No height while
+// the notice is hidden, and the toast's height with its margin while it shows, so the toast lies over
+// no control and the window makes room for it instead. The toast is read, never focused: the
+// keyboard's walk through the window passes it. Tells `onResized` when its height changed. Made by the
+// window with it; main thread.
+class NoticeRow : public QWidget
 {
     Q_OBJECT
 public:
-    PanelNoticeRow(calendar::Notice &notice, QWidget *parent = nullptr);
+    NoticeRow(calendar::Notice &notice, QWidget *parent = nullptr);
 
     [[nodiscard]] calendar::NoticeToast *toast() const { return m_toast; }
     std::function<void()> onResized;
