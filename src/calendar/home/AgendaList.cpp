@@ -24,8 +24,6 @@ namespace tessel::calendar {
 
 namespace {
 constexpr int agendaLayoutPasses = 4;
-constexpr int agendaHeaderEstimate = 60;
-constexpr int agendaEventEstimate = 56;
 constexpr int agendaNowEstimate = 26;
 constexpr int agendaEmptyEstimate = 80;
 constexpr int agendaBannerEstimate = 40;
@@ -151,7 +149,7 @@ int AgendaList::estimate(const Item &item) const
 {
     switch (item.kind) {
     case Item::Kind::header:
-        return agendaHeaderEstimate;
+        return headerEstimate;
     case Item::Kind::offer:
     case Item::Kind::duplicates:
         return 0;
@@ -160,7 +158,7 @@ int AgendaList::estimate(const Item &item) const
         return n * agendaBannerEstimate + (n - 1) * BannerStrip::spacing + BannerStrip::padBottom;
     }
     case Item::Kind::event:
-        return agendaEventEstimate;
+        return eventEstimate;
     case Item::Kind::now:
         return agendaNowEstimate;
     case Item::Kind::empty:
