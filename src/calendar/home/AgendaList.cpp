@@ -89,7 +89,9 @@ AgendaList::AgendaList(HomeState &state, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::StrongFocus);
+    // No Tab stop of its own, where it would draw nothing: Tab goes to its rows' controls, which hand
+    // the list its keys (`AgendaFocus`).
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -373,8 +375,11 @@ void AgendaList::layoutRows()
             m_heights[i] > 0)
             widget->show();
     }
+    // A row far from the view goes, unless it holds the keyboard's focus (on a control of its own).
+    const QWidget *focus = window()->focusWidget();
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        if (!near.contains(it.key()) && !it.value()->hasFocus()) {
+        const bool focused = focus && (it.value() == focus || it.value()->isAncestorOf(focus));
+        if (!near.contains(it.key()) && !focused) {
             delete it.value();
             m_made.remove(it.key());
             it = m_widgets.erase(it);
