@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tessel::test {
@@ -181,6 +182,24 @@ bool FullDisk::fill(qint64 room)
 void FullDisk::makeRoom()
 {
     QFile::remove(m_filler);
+}
+
+bool FullDisk::takeEveryEntry()
+{
+    if (!m_mounted) return false;
+    const QByteArray folder = QFile::encodeName(m_folder);
+    struct statvfs disk
+    {
+    };
+    if (::statvfs(folder.constData(), &disk) != 0) return false;
+    // As many entries as are in use now: none is left.
+    const QByteArray options = "nr_inodes=" + QByteArray::number(qulonglong(disk.f_files - disk.f_ffree));
+    if (::mount("tessel-full-disk", folder.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+        m_error = QStringLiteral("the disk on %1 could not be limited (%2)").arg(m_folder, errnoText());
+        return false;
+    }
+    return ::statvfs(folder.constData(), &disk) == 0 && disk.f_ffree == 0;
 }
 
 QMap<QString, QByteArray> FullDisk::files() const

@@ -32,6 +32,10 @@ public:
     bool fill(qint64 room = 0);
     // Frees what `fill` took.
     void makeRoom();
+    // Takes the disk's free entries as well, for as long as it is mounted, so that no file or folder
+    // can be made on it: a full disk whose folders need a block of their own refuses a new folder so
+    // (ENOSPC), where a tmpfs would make one without a block.
+    bool takeEveryEntry();
     // Every file on the disk (hidden ones too, the filler left out) and its bytes.
     [[nodiscard]] QMap<QString, QByteArray> files() const;
 

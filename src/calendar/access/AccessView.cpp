@@ -259,12 +259,12 @@ AccessView::AccessView(State state, bool isPreview, CalendarStore *store, QWidge
     m_button->setText(buttonTitle(state));
     m_button->setAccessibleName(buttonTitle(state));
     stack->addWidget(m_button);
-    m_openFailure = new QLabel(QString::fromLatin1(openFailedSentence), m_column);
-    m_openFailure->setObjectName(QStringLiteral("AccessOpenFailure"));
-    m_openFailure->setWordWrap(true);
-    m_openFailure->setFont(Theme::font(Theme::TextStyle::subheadline));
-    m_openFailure->hide();
-    stack->addWidget(m_openFailure);
+    m_failure = new QLabel(m_column);
+    m_failure->setObjectName(QStringLiteral("AccessFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->setFont(Theme::font(Theme::TextStyle::subheadline));
+    m_failure->hide();
+    stack->addWidget(m_failure);
     if (const std::optional<QString> note = footnote(state, isPreview)) {
         m_footnote = new QLabel(*note, m_column);
         m_footnote->setObjectName(QStringLiteral("AccessFootnote"));
@@ -274,7 +274,7 @@ AccessView::AccessView(State state, bool isPreview, CalendarStore *store, QWidge
         stack->addWidget(m_footnote);
     }
     stack->addStretch(1);
-    for (QLabel *label : {m_title, m_paragraph, m_footnote, m_openFailure})
+    for (QLabel *label : {m_title, m_paragraph, m_footnote, m_failure})
         if (label) label->setTextFormat(Qt::PlainText);
     setWidget(ground);
     connect(m_button, &QAbstractButton::clicked, this, &AccessView::act);
@@ -286,7 +286,7 @@ QStringList AccessView::shownTexts() const
     QStringList texts{m_title->text(), m_paragraph->text()};
     if (auto *card = qobject_cast<AccessSteps *>(m_steps)) texts += card->steps();
     texts.append(m_button->text());
-    if (!m_openFailure->isHidden()) texts.append(m_openFailure->text());
+    if (!m_failure->isHidden()) texts.append(m_failure->text());
     if (m_footnote) texts.append(m_footnote->text());
     return texts;
 }
@@ -307,11 +307,14 @@ void AccessView::act()
         if (m_asking || !m_store) return;
         m_asking = true;
         m_button->setBusy(true);
-        // The request runs on the next turn, so the spinner shows and a second click finds it busy.
+        // The request runs on the next turn, so the spinner shows and a second click finds it busy. A
+        // folder that could not be made is said under the button (the screen stays).
         QTimer::singleShot(0, this, [this] {
-            if (m_store) m_store->requestAccess();
+            const std::optional<QString> failure = m_store ? m_store->requestAccess() : std::nullopt;
             m_asking = false;
             m_button->setBusy(false);
+            m_failure->setText(failure.value_or(QString()));
+            m_failure->setVisible(failure.has_value());
         });
         return;
     }
@@ -334,7 +337,7 @@ void AccessView::openFolder()
     if (m_opening) return;
     m_opening = true;
     m_button->setBusy(true);
-    m_openFailure->hide();
+    m_failure->hide();
     // Opening runs beside the window; the answer comes back here when the desktop's launcher is done.
     // A launcher still looking for a file manager when the settle time passed may yet find none: that
     // late failure is said too.
@@ -343,7 +346,8 @@ void AccessView::openFolder()
         [this](bool opened) {
             m_opening = false;
             m_button->setBusy(false);
-            m_openFailure->setVisible(!opened);
+            m_failure->setText(QString::fromLatin1(openFailedSentence));
+            m_failure->setVisible(!opened);
         },
         DesktopOpener::LateFailure::report);
 }
@@ -367,7 +371,7 @@ void AccessView::applyColors()
     tint(m_title, Theme::ink());
     tint(m_paragraph, Theme::ink2());
     tint(m_footnote, Theme::muted());
-    tint(m_openFailure, Theme::ink());
+    tint(m_failure, Theme::ink());
     viewport()->setAutoFillBackground(false);
 }
 

@@ -19,8 +19,9 @@ class CalendarStore;
 // The full-window screen that stands in for the agenda while the calendar window cannot show events:
 // one of six states, each a title, a paragraph, optional numbered steps, one button that does the one
 // thing that can fix it and an optional footnote. The states about the calendar folder also show
-// where it is (its path, to select or copy), and "Open Calendar Folder" says so below the button
-// when nothing on this computer opened the folder. In preview (the settings list, or
+// where it is (its path, to select or copy); "Open Calendar Folder" says so below the button when
+// nothing on this computer opened the folder, and "Show my calendars" says there why the folder could
+// not be made (the disk is full). In preview (the settings list, or
 // "-accessScreen") the button only closes the preview. Made by the root view (or a preview host) for
 // one state; reads and drives the window's store; main thread.
 class AccessView : public QScrollArea
@@ -65,10 +66,11 @@ public:
     [[nodiscard]] AccessButton *button() const { return m_button; }
     // The folder's card, or null where the state shows none.
     [[nodiscard]] AccessFolder *folder() const { return m_folder; }
-    // The line under the button that says the folder did not open, or null before that happened.
-    [[nodiscard]] QLabel *openFailure() const { return m_openFailure; }
-    // The texts as shown, top to bottom (title, paragraph, steps, button, the line that the folder did
-    // not open, footnote).
+    // The line under the button that says why its last press did nothing: the folder did not open, or
+    // could not be made. Hidden until then.
+    [[nodiscard]] QLabel *failureLine() const { return m_failure; }
+    // The texts as shown, top to bottom (title, paragraph, steps, button, the line that says why the
+    // button did nothing, footnote).
     [[nodiscard]] QStringList shownTexts() const;
     // The column's width now.
     [[nodiscard]] int columnShownWidth() const;
@@ -93,7 +95,7 @@ private:
     QWidget *m_steps = nullptr;
     AccessFolder *m_folder = nullptr;
     AccessButton *m_button = nullptr;
-    QLabel *m_openFailure = nullptr;
+    QLabel *m_failure = nullptr;
     bool m_opening = false;
 };
 

@@ -33,6 +33,12 @@ QFont panelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Nor
     return f;
 }
 
+// Whether two targets are the same calendar (or both none).
+bool panelSameCalendar(const std::optional<CalendarRef> &a, const std::optional<CalendarRef> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->id == b->id);
+}
+
 DynamicColor panelHex(quint32 hex)
 {
     return DynamicColor{hex, hex};
@@ -269,6 +275,12 @@ void QuickEntryPanel::refresh()
     const bool showTemplates = !reading && m_field->text().isEmpty() && !m_templates.isEmpty();
     m_hint->setVisible(showTemplates);
     m_templatesBox->setVisible(showTemplates);
+    // A refusal is about the calendar the read-back named: once it names another (the text edited, a
+    // calendar come or gone), the refusal no longer says what Return would do.
+    if (m_failure && !panelSameCalendar(target(), m_failedAt)) {
+        m_failure.reset();
+        m_failedAt.reset();
+    }
     m_failureLine->setText(m_failure.value_or(QString()));
     m_failureLine->setVisible(m_failure.has_value());
     updateGeometry();
@@ -298,10 +310,12 @@ void QuickEntryPanel::add()
 {
     if (!m_parsed) return;
     m_failure.reset();
+    m_failedAt.reset();
     const ParsedEvent parsed = *m_parsed;
     const CalendarWriter::Outcome outcome = TypedAdd::add(parsed, target(), m_store);
     if (!outcome.ok()) {
         m_failure = outcome.failure->errorDescription();
+        m_failedAt = target();
         refresh();
         return;
     }
@@ -313,6 +327,7 @@ void QuickEntryPanel::add()
     m_parsed.reset();
     m_target.reset();
     m_pinned.reset();
+    m_failedAt.reset();
     m_field->clear();
     refresh();
     QPointer<QuickEntryPanel> self(this);

@@ -23,7 +23,8 @@ class ThemedShape;
 
 // The small typed new-event panel: one field for an event in plain words, read on this computer at
 // every keystroke (never by the web service), a read-back of what Return would add and where, the
-// saved templates as one-click starting points, and Return to add with an Undo notice. Escape in
+// saved templates as one-click starting points, and Return to add with an Undo notice; a refused add
+// is said under it while the read-back still names the calendar it was refused for. Escape in
 // the field calls `onClose` and goes no further; every successful add calls `onAdded`, then
 // `onClose`. Shown in the window's sidebar for its focused day and inside the quick-entry window
 // for today. The notice is shown through the function its host hands in (the window's shared
@@ -94,6 +95,9 @@ private:
     std::optional<QString> m_pinned;
     QList<EventTemplate> m_templates;
     std::optional<QString> m_failure;
+    // The calendar the refused add was for (none when there was none to add to): the refusal shows
+    // while the read-back names it.
+    std::optional<CalendarRef> m_failedAt;
     std::optional<EventTemplate> m_parsedTemplate;
     // Picked with the reading and named in its read-back; kept until the next reading, so a change
     // of the store's calendars meanwhile never sends the add somewhere the read-back did not say.

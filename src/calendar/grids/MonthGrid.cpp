@@ -128,9 +128,14 @@ void MonthGrid::refresh()
     rebuild();
 }
 
+double MonthGrid::rowMinFor(std::optional<int> rowMin)
+{
+    return rowMin ? double(*rowMin) : (Platform::isMac() ? defaultRowMin : 46);
+}
+
 double MonthGrid::rowMin() const
 {
-    return m_rowMin ? double(*m_rowMin) : (Platform::isMac() ? defaultRowMin : 46);
+    return rowMinFor(m_rowMin);
 }
 
 void MonthGrid::rebuild()
@@ -188,16 +193,26 @@ void MonthGrid::rebuild()
     PaintedCells::changed(this);
 }
 
+int MonthGrid::rowHeightFor(std::optional<int> rowMin)
+{
+    const double least = rowMinFor(rowMin);
+    const double natural = least < MonthDayCell::smallBelow ? 33 : 40;
+    return int(std::ceil(std::max(least, natural)));
+}
+
 int MonthGrid::rowHeight() const
 {
-    const double natural = rowMin() < MonthDayCell::smallBelow ? 33 : 40;
-    return int(std::ceil(std::max(rowMin(), natural)));
+    return rowHeightFor(m_rowMin);
+}
+
+int MonthGrid::heightFor(int weeks, std::optional<int> rowMin)
+{
+    return headerHeight + headerGap + weeks * (rowHeightFor(rowMin) + spacing);
 }
 
 QSize MonthGrid::sizeHint() const
 {
-    const int n = int(m_cells.size());
-    return {7 * 44, headerHeight + headerGap + n * (rowHeight() + spacing)};
+    return {7 * 44, heightFor(int(m_cells.size()), m_rowMin)};
 }
 
 QRect MonthGrid::rectAt(int row, int column) const

@@ -44,6 +44,8 @@ public:
 
     // The six weeks of seven days framing the month that holds `month`, from the week of its first day.
     [[nodiscard]] static QList<QList<QDate>> weeks(const QDate &month, Qt::DayOfWeek firstWeekday);
+    // The height a grid of `weeks` rows takes for a least row height of `rowMin` (none: the usual).
+    [[nodiscard]] static int heightFor(int weeks, std::optional<int> rowMin);
     // The header texts in column order: the short standalone weekday names, upper-cased.
     [[nodiscard]] static QStringList weekdaySymbols(Qt::DayOfWeek firstWeekday,
                                                     const QLocale &locale = QLocale());
@@ -86,6 +88,8 @@ protected:
 
 private:
     void rebuild();
+    [[nodiscard]] static double rowMinFor(std::optional<int> rowMin);
+    [[nodiscard]] static int rowHeightFor(std::optional<int> rowMin);
     [[nodiscard]] int rowHeight() const;
     [[nodiscard]] QRect rectAt(int row, int column) const;
     void paintCell(QPainter &painter, const MonthDayCell &cell, const QRect &rect) const;

@@ -5,8 +5,10 @@
 #include "calendar/home/HomeButton.h"
 #include "platform/TabChain.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QVariant>
 
@@ -52,6 +54,19 @@ bool AgendaFocus::eventFilter(QObject *watched, QEvent *event)
             control && m_list->viewport()->isAncestorOf(control))
             bringIntoSight(control);
         break;
+    case QEvent::KeyPress: {
+        // The list's own keys, pressed on a row's control, scroll the list: the list itself is no stop
+        // of the walk, and a control (or a list of a card's own) would keep them otherwise.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool listKey = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown ||
+                             key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+        auto *control = qobject_cast<QWidget *>(watched);
+        if (!listKey || key->modifiers() != Qt::NoModifier || !m_list || !control ||
+            !m_list->viewport()->isAncestorOf(control))
+            break;
+        QCoreApplication::sendEvent(m_list, event);
+        return true;
+    }
     case QEvent::FocusOut:
         // The control that had the focus may be out of sight now; a row losing it may be going away.
         QMetaObject::invokeMethod(this, &AgendaFocus::follow, Qt::QueuedConnection);

@@ -11,10 +11,11 @@ namespace tessel::calendar {
 class AgendaList;
 class BottomBar;
 
-// The keyboard's walk through the portrait agenda. Tab stops at the list itself and then at the
-// controls of the rows wholly in sight (inside the list's view and above what the bottom bar
-// covers), in the rows' order, before it moves on to the bar; the rows further away are reached by
-// scrolling the list with its keys, which brings them into sight. The list makes its rows only near
+// The keyboard's walk through the portrait agenda. Tab stops at the controls of the rows wholly in
+// sight (inside the list's view and above what the bottom bar covers), in the rows' order, before it
+// moves on to the bar; the list itself is no stop. The rows further away are reached by scrolling the
+// list with its keys (Page Up, Page Down, Home and End, pressed on a row's control, which hands them to
+// the list), which brings them into sight. The list makes its rows only near
 // its view, and its days grow without end: a walk through every row would never reach the bar.
 // A control that takes the focus out of sight all the same (a click on a row half under the bar)
 // is scrolled into sight. Made by the home view with the bar; a child of the list; main thread.

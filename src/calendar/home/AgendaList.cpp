@@ -24,8 +24,6 @@ namespace tessel::calendar {
 
 namespace {
 constexpr int agendaLayoutPasses = 4;
-constexpr int agendaHeaderEstimate = 60;
-constexpr int agendaEventEstimate = 56;
 constexpr int agendaNowEstimate = 26;
 constexpr int agendaEmptyEstimate = 80;
 constexpr int agendaBannerEstimate = 40;
@@ -91,7 +89,9 @@ AgendaList::AgendaList(HomeState &state, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::StrongFocus);
+    // No Tab stop of its own, where it would draw nothing: Tab goes to its rows' controls, which hand
+    // the list its keys (`AgendaFocus`).
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -151,7 +151,7 @@ int AgendaList::estimate(const Item &item) const
 {
     switch (item.kind) {
     case Item::Kind::header:
-        return agendaHeaderEstimate;
+        return headerEstimate;
     case Item::Kind::offer:
     case Item::Kind::duplicates:
         return 0;
@@ -160,7 +160,7 @@ int AgendaList::estimate(const Item &item) const
         return n * agendaBannerEstimate + (n - 1) * BannerStrip::spacing + BannerStrip::padBottom;
     }
     case Item::Kind::event:
-        return agendaEventEstimate;
+        return eventEstimate;
     case Item::Kind::now:
         return agendaNowEstimate;
     case Item::Kind::empty:
@@ -375,8 +375,11 @@ void AgendaList::layoutRows()
             m_heights[i] > 0)
             widget->show();
     }
+    // A row far from the view goes, unless it holds the keyboard's focus (on a control of its own).
+    const QWidget *focus = window()->focusWidget();
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        if (!near.contains(it.key()) && !it.value()->hasFocus()) {
+        const bool focused = focus && (it.value() == focus || it.value()->isAncestorOf(focus));
+        if (!near.contains(it.key()) && !focused) {
             delete it.value();
             m_made.remove(it.key());
             it = m_widgets.erase(it);

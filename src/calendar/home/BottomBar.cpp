@@ -178,13 +178,20 @@ void BottomBar::relayout()
     setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
 }
 
-int BottomBar::coverTop() const
+int BottomBar::rowCover() const
 {
     const int fade = m_state.isShort() ? shortFadeHeight : fadeHeight;
-    int top = y() + height() - fade + int(std::lround(fade * fadeClearShare));
+    int row = 0;
     for (const QWidget *w : {static_cast<const QWidget *>(m_view), static_cast<const QWidget *>(m_sets),
-                             static_cast<const QWidget *>(m_pill), static_cast<const QWidget *>(m_now)})
-        if (w && w->isVisibleTo(this)) top = std::min(top, y() + w->y());
+                             static_cast<const QWidget *>(m_pill)})
+        if (w && !w->isHidden()) row = std::max(row, w->height());
+    return std::max(fade - int(std::lround(fade * fadeClearShare)), bottomPadding + row);
+}
+
+int BottomBar::coverTop() const
+{
+    int top = y() + height() - rowCover();
+    if (m_now->isVisibleTo(this)) top = std::min(top, y() + m_now->y());
     return top;
 }
 

@@ -50,6 +50,9 @@ public:
     // Where, in the parent's coordinates, the bar starts to hide what lies under it: the fade's solid
     // part, or the top of the row or of the capsule where that is higher.
     [[nodiscard]] int coverTop() const;
+    // How far up from its foot the bar hides what lies under it with the capsule away: the fade's solid
+    // part or the row, whichever reaches higher. Known from the bar's making on, before it is placed.
+    [[nodiscard]] int rowCover() const;
 
 protected:
     void moveEvent(QMoveEvent *event) override;

@@ -87,7 +87,9 @@ HomeView::HomeView(CalendarStore &store, QWidget *parent)
     connect(&m_store, &CalendarStore::dotsChanged, this, &HomeView::followGrid);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeView::followScene);
     connect(&m_state->invites(), &InviteStore::problemsChanged, this, [this] {
-        if (m_signIn) m_signIn->setProblems(m_state->invites().problems());
+        if (!m_signIn) return;
+        m_signIn->setProblems(m_state->invites().problems());
+        followRoom();
     });
 
     m_undoToast = new UndoToast(&m_state->invites(), this);
@@ -208,10 +210,10 @@ void HomeView::resizeEvent(QResizeEvent *)
 {
     m_state->setTopInset(HomeState::platformTopInset());
     m_state->sizeChanged(QSizeF(size()));
-    if (m_monthGrid && gridRowMin() != m_gridRowMin) followGrid();
     if (m_layout) m_layout->setGeometry(rect());
     if (m_tour) m_tour->setGeometry(rect());
     placeBar();
+    followRoom();
     placeToasts();
 }
 
@@ -271,6 +273,8 @@ void HomeView::buildLayout(HomeLayout::Kind kind)
         if (m_bar->fade()) m_bar->fade()->show();
         placeBar();
         if (m_agenda) new AgendaFocus(*m_agenda, *m_bar);
+        // The month's room is known with the bar's.
+        followRoom();
     }
     placeToasts();
     update();
@@ -288,6 +292,8 @@ QWidget *HomeView::portrait()
     m_signIn = new SignInCard(
         m_state->invites().problems(), [this] { m_state->setSheet(HomeState::Sheet::notifications); },
         column);
+    // The card coming or going (dismissed) changes the month's room.
+    m_signIn->installEventFilter(this);
     layout->addWidget(m_signIn);
     const QString mode = m_state->mode();
     if (mode == QLatin1String(HomeState::yearMode)) {
@@ -318,15 +324,17 @@ QWidget *HomeView::portrait()
     } else {
         m_gridSlot = new QWidget(column);
         auto *slot = new QVBoxLayout(m_gridSlot);
-        // The compact grid sits 12 points in from the sides and 8 below the card above it.
-        slot->setContentsMargins(12, 8, 12, 0);
+        // The compact grid sits 12 points in from the sides, 8 below the card above it and 8 above the
+        // agenda, so that its last row never meets a row the agenda cuts at its top.
+        slot->setContentsMargins(12, 8, 12, 8);
         layout->addWidget(m_gridSlot);
         followGrid();
     }
     m_agenda = new AgendaList(*m_state, column);
-    // The agenda takes what the header, the sign-in card and the month leave it, down to nothing: a
-    // short window (a 1000-pixel screen at twice the scale, with the card up at launch) never
-    // squeezes the month, whose last row would then lie under the agenda.
+    // The agenda takes what the header, the sign-in card and the month leave it: a short window (a
+    // 1000-pixel screen at twice the scale, with the card up at launch) never squeezes the month,
+    // whose last row would then lie under the agenda; the month folds to its week instead where the
+    // agenda would keep too little (`sixWeeksFit`).
     m_agenda->setSizePolicy(m_agenda->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     layout->addWidget(m_agenda, 1);
     return column;
@@ -340,9 +348,10 @@ void HomeView::followGrid()
     const QDate focus = m_state->focus().toTimeZone(zone).date();
     HomeState *state = m_state;
     m_gridRowMin = gridRowMin();
+    m_sixWeeks = sixWeeksFit();
     auto *grid = new MonthGrid(
-        month, focus, m_state->expanded(), m_store.dots(), m_state->calendar().firstDayOfWeek(), m_gridRowMin,
-        [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
+        month, focus, m_state->expanded() && m_sixWeeks, m_store.dots(), m_state->calendar().firstDayOfWeek(),
+        m_gridRowMin, [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
         [state](int step) { state->stepGridMonth(step); }, m_gridSlot);
     grid->setObjectName(QStringLiteral("HomeMonthGrid"));
     delete m_monthGrid;
@@ -350,10 +359,26 @@ void HomeView::followGrid()
     m_gridSlot->layout()->addWidget(grid);
 }
 
+void HomeView::followRoom()
+{
+    if (m_gridSlot && (gridRowMin() != m_gridRowMin || sixWeeksFit() != m_sixWeeks)) followGrid();
+}
+
 std::optional<int> HomeView::gridRowMin() const
 {
     if (!m_state->isShort()) return std::nullopt;
     return HomeState::shortRowMin;
+}
+
+bool HomeView::sixWeeksFit() const
+{
+    // Before the bar is made the room is not known; the month is made again with the bar.
+    if (!m_gridSlot || !m_header || !m_bar) return true;
+    const QMargins slot = m_gridSlot->layout()->contentsMargins();
+    int taken = m_header->sizeHint().height() + slot.top() + slot.bottom() +
+                MonthGrid::heightFor(MonthGrid::rows, gridRowMin());
+    if (m_signIn && m_signIn->shown()) taken += m_signIn->heightForWidth(width());
+    return height() - taken - m_bar->rowCover() >= AgendaList::leastSight;
 }
 
 QWidget *HomeView::sidewaysPhone()
@@ -452,6 +477,7 @@ void HomeView::hideEvent(QHideEvent *)
 
 bool HomeView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_signIn && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) followRoom();
     if (watched == m_watchedWindow && (event->type() == QEvent::WindowStateChange ||
                                        event->type() == QEvent::Hide || event->type() == QEvent::Show))
         QTimer::singleShot(0, this, &HomeView::followScene);

@@ -35,7 +35,9 @@ class YearView;
 // The calendar window's main view. It measures itself, picks one of four layouts by the rules of
 // `HomeLayout` and lays the shared notice's toast over the invitations' toast at its foot, above the
 // bottom bars' room. The portrait layout holds the header, the sign-in card, then the day strip or the
-// compact month grid over the agenda, with the bottom bar over its foot; the sideways-phone layout the
+// compact month grid over the agenda, with the bottom bar over its foot; the month never lies over the
+// agenda, and folds to its focused week (the stored choice unchanged) where its six weeks would leave
+// the agenda no room for a day's header and a row; the sideways-phone layout the
 // week grid in its (here invisible) rail; the wide layout (`WideLayout`) the sidebar and the top bar
 // beside the scope's grid, board or year, with the walkthrough (`TourOverlay`) over it; the medium
 // layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same content with a
@@ -107,8 +109,14 @@ private:
     void placeBar();
     void followStrip();
     void followGrid();
+    // Makes the month grid again when the room for it changed: its cells' size, or whether its six
+    // weeks fit.
+    void followRoom();
     // The month grid's least row height: small cells on a short view.
     [[nodiscard]] std::optional<int> gridRowMin() const;
+    // Whether the month's six weeks leave the agenda, above what the bottom bar covers, the room for a
+    // day's header and a row; where they do not, the month shows the focused week alone.
+    [[nodiscard]] bool sixWeeksFit() const;
     void followScene();
 
     CalendarStore &m_store;
@@ -125,6 +133,7 @@ private:
     QPointer<QWidget> m_gridSlot;
     QPointer<MonthGrid> m_monthGrid;
     std::optional<int> m_gridRowMin;
+    bool m_sixWeeks = true; // as the grid was last made
     QPointer<YearView> m_year;
     QPointer<TourOverlay> m_tour;
     QPointer<QWidget> m_watchedWindow;

@@ -1,6 +1,8 @@
 #include "calendar/shell/RootView.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 
 #include <QPainter>
 
@@ -68,6 +70,9 @@ void RootView::refreshChoice()
     if (m_content) m_content->deleteLater();
     if (next) {
         m_content = new AccessView(*next, m_forced.has_value(), &m_store, this);
+        // The window's notice shows over an access screen as over the home view: a setting that could
+        // not be saved at a first launch on a full disk is said on the welcome screen.
+        new NoticeToast(Notice::shared(), m_content);
     } else {
         m_content = m_homeMaker ? m_homeMaker(m_store, this) : new RootHomeStandIn(this);
     }

@@ -13,11 +13,11 @@
 
 namespace tessel::calendar {
 
-// The calendar window root's one child: shows an access screen until access is full and calendars
-// show, then the home view, over the theme's ground. "-accessScreen <state>" among the launch
-// arguments forces that screen in preview. The choice is made again on every change of the store's
-// access, loaded flag or calendar lists. Made by the window root (again on each theme change); main
-// thread.
+// The calendar window root's one child: shows an access screen (with a toast of the window's notice)
+// until access is full and calendars show, then the home view, over the theme's ground. "-accessScreen
+// <state>" among the launch arguments forces that screen in preview. The choice is made again on every change
+// of the store's access, loaded flag or calendar lists. Made by the window root (again on each theme change);
+// main thread.
 class RootView : public QWidget
 {
     Q_OBJECT

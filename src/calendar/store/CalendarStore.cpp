@@ -331,9 +331,10 @@ void CalendarStore::readAccess()
     setLoadedSpans({});
 }
 
-void CalendarStore::requestAccess()
+std::optional<QString> CalendarStore::requestAccess()
 {
-    if (const auto error = m_events->requestAccess()) {
+    const std::optional<QString> error = m_events->requestAccess();
+    if (error) {
         m_lastError = *error;
         emit lastErrorChanged();
         Feedback::failed(recordFeatureText(RecordFeature::permission), std::nullopt,
@@ -342,6 +343,7 @@ void CalendarStore::requestAccess()
     }
     Usage::record(Usage::Feature::accessAsked);
     readAccess();
+    return error;
 }
 
 void CalendarStore::storeChanged()

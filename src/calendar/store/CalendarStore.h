@@ -131,8 +131,9 @@ public:
 
     // Re-reads the permission and brings the loaded state in line with it.
     void readAccess();
-    // Asks for access (creating the calendar folder), counts "access.asked", re-reads access.
-    void requestAccess();
+    // Asks for access (creating the calendar folder), counts "access.asked", re-reads access; answers
+    // the sentence of a failure (also kept as the last error).
+    std::optional<QString> requestAccess();
     // Re-reads the settings that shape the list; reloads for each that changed.
     void syncPrefs();
 

@@ -187,8 +187,13 @@ std::optional<QString> EventStore::requestAccess()
 {
     switch (authorizationStatus()) {
     case Access::notDetermined:
-        if (!QDir().mkpath(mainRoot()))
+        errno = 0;
+        if (!QDir().mkpath(mainRoot())) {
+            if (errno == ENOSPC || errno == EDQUOT)
+                return QStringLiteral("The disk is full: the calendar folder %1 could not be made.")
+                    .arg(mainRoot());
             return QStringLiteral("The calendar folder %1 could not be made.").arg(mainRoot());
+        }
         rescanRoots();
         return std::nullopt;
     case Access::denied:

@@ -61,7 +61,8 @@ public:
     [[nodiscard]] QStringList extraRoots() const;
 
     [[nodiscard]] Access authorizationStatus() const;
-    // Creates the main root when missing; answers the error text when that fails.
+    // Creates the main root when missing; answers the error text when that fails (saying so when the
+    // disk is full).
     std::optional<QString> requestAccess();
     // Tests stand in "restricted" and "write only", which a folder cannot show.
     static void setAccessOverride(std::optional<Access> access);

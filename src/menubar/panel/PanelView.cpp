@@ -8,6 +8,7 @@
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Mark.h"
+#include "menubar/kit/NoticeRow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
 #include "menubar/panel/MonthCard.h"
@@ -16,7 +17,6 @@
 #include "menubar/panel/NextRow.h"
 #include "menubar/panel/PanelActions.h"
 #include "menubar/panel/PanelFooter.h"
-#include "menubar/panel/PanelNoticeRow.h"
 #include "menubar/panel/QuickAddRow.h"
 #include "menubar/panel/TimelineCard.h"
 #include "menubar/panel/WeekStrip.h"
@@ -92,7 +92,7 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     m_sections->setSpacing(12);
     m_root->addLayout(m_sections);
     // Between the sections and the footer, which is always added after it.
-    m_noticeRow = new PanelNoticeRow(m_notice, this);
+    m_noticeRow = new NoticeRow(m_notice, this);
     m_noticeRow->onResized = [this] { fitHeight(); };
     m_root->addWidget(m_noticeRow);
 

@@ -19,7 +19,7 @@ namespace tessel::menubar {
 class AppState;
 class CalendarFeed;
 class PanelFooter;
-class PanelNoticeRow;
+class NoticeRow;
 
 // The dropdown under the tray icon, built fresh at every opening over the account feed and the app
 // state. Two layouts, chosen by "menubar.panel": "timeline" (week strip, the next meeting as a slim
@@ -84,7 +84,7 @@ public:
     [[nodiscard]] PanelFooter *footer() const { return m_footer; }
     // The notice the panel draws, and the row it shows in.
     [[nodiscard]] calendar::Notice &notice() { return m_notice; }
-    [[nodiscard]] PanelNoticeRow *noticeRow() const { return m_noticeRow; }
+    [[nodiscard]] NoticeRow *noticeRow() const { return m_noticeRow; }
     // Whether the panel draws dark.
     [[nodiscard]] bool dark() const { return m_dark; }
 
@@ -129,7 +129,7 @@ private:
     QVBoxLayout *m_root = nullptr;
     QList<QPointer<QWidget>> m_shown;
     PanelFooter *m_footer = nullptr;
-    PanelNoticeRow *m_noticeRow = nullptr;
+    NoticeRow *m_noticeRow = nullptr;
     bool m_dark = false;
 };
 

@@ -3,11 +3,11 @@
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/TesselType.h"
 #include "calendar/shell/Notice.h"
-#include "calendar/shell/NoticeToast.h"
 #include "kits/update/RKUpdateSigning.h"
 #include "kits/update/RKUpdatesSettingsView.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
+#include "menubar/kit/NoticeRow.h"
 #include "menubar/kit/Row.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/presence/AppState.h"
@@ -133,11 +133,19 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     centred->addStretch(0);
     m_scroll->setWidget(ground);
     stack->addWidget(m_scroll, 1);
-    // A setting changed here that could not be saved is said here; what the calendar window says of its
-    // own changes, with their Undo, stays in that window.
+    // A setting changed here that could not be saved is said here, in a row of its own under the page
+    // so that it covers none of the page's controls; what the calendar window says of its own changes,
+    // with their Undo, stays in that window.
     m_notice = new calendar::Notice;
     m_notice->setParent(this);
-    new calendar::NoticeToast(*m_notice, this);
+    auto *noticeRow = new NoticeRow(*m_notice, this);
+    noticeRow->onResized = [this] {
+        // The page makes room for the row now, and the control just changed stays in sight above it.
+        layout()->activate();
+        QWidget *focused = focusWidget();
+        if (focused && m_scroll->widget()->isAncestorOf(focused)) m_scroll->ensureWidgetVisible(focused);
+    };
+    stack->addWidget(noticeRow);
 
     // A control reached by the keyboard from outside the page (Tab from the tab bar, a focus given
     // back after a rebuild) scrolls into view, as one reached from inside it does.

@@ -25,8 +25,8 @@ class SettingsTabButton;
 // page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
 // the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
 // the Alerts tab's turn-on card is judged when the page is built. A notice of its own shows at its
-// foot: that a setting could not be saved, and none of the calendar window's notices. Main thread;
-// owned by its window (or a test).
+// foot, in a row under the page: that a setting could not be saved, and none of the calendar window's
+// notices. Main thread; owned by its window (or a test).
 class SettingsRoot : public QWidget
 {
     Q_OBJECT

@@ -7,9 +7,12 @@
 #include "calendar/look/Theme.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -37,6 +40,15 @@ void typeInto(QuickEntryPanel &panel, const QString &text)
 {
     panel.field()->clear();
     QTest::keyClicks(panel.field(), text);
+}
+
+// Whether the panel shows `sentence` on screen.
+bool quickFailureShown(const QuickEntryPanel &panel, const QString &sentence)
+{
+    const QList<QLabel *> labels = panel.findChildren<QLabel *>();
+    return std::any_of(labels.cbegin(), labels.cend(), [&sentence](const QLabel *label) {
+        return label->isVisible() && label->text() == sentence;
+    });
 }
 
 EventTemplate gymTemplate(const QString &calendarTitle)
@@ -253,9 +265,14 @@ void tst_QuickEntryPanel::goneCalendarIsRefusedAndKeepsTheText()
     QVERIFY(world.shown.isEmpty());
     QVERIFY(calls.order.isEmpty());
 
-    // Typed again, the reading names the calendar that is there now, and Return adds it there.
+    QVERIFY(quickFailureShown(*panel, QStringLiteral("The event's calendar is gone.")));
+
+    // Typed again, the reading names the calendar that is there now: the refusal, about the calendar
+    // that went, goes with it; and Return adds it there.
     typeInto(*panel, QStringLiteral("Dentist friday at 10"));
     QCOMPARE(panel->readBackLines().last(), other->title + QString::fromUtf8(QuickEntryPanel::keysTail));
+    QVERIFY(!panel->failure());
+    QVERIFY(!quickFailureShown(*panel, QStringLiteral("The event's calendar is gone.")));
     QTest::keyClick(panel->field(), Qt::Key_Return);
     QVERIFY(!panel->failure());
     const QSet<QString> added = world.files() - before;

@@ -1,6 +1,8 @@
 #include "calendar/alerts/HandledSync.h"
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/home/AgendaList.h"
+#include "calendar/home/BottomBar.h"
+#include "calendar/home/DupeWorld.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWindow.h"
 #include "calendar/home/HomeWorld.h"
@@ -9,6 +11,7 @@
 #include "support/ScaledRun.h"
 #include "support/ShotFolder.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -20,16 +23,44 @@ using namespace tessel::calendar;
 using test::HomeWorld;
 
 namespace {
+// The room between the month's last row and the agenda, at the least.
+constexpr int fitClearance = 6;
+
 // A widget's frame in the home view's coordinates.
 QRect fitInHome(const QWidget *widget, const HomeView &home)
 {
     return {widget->mapTo(&home, QPoint(0, 0)), widget->size()};
 }
+
+// The height the agenda gives its row `at` (its place in the list), measured: to the next row's top.
+int fitRowHeight(const AgendaList &agenda, qsizetype at)
+{
+    const QList<AgendaList::Item> &rows = agenda.rows();
+    if (at < 0 || at + 1 >= rows.size()) return 0;
+    return agenda.rowTop(rows[at + 1].id).value_or(0) - agenda.rowTop(rows[at].id).value_or(0);
+}
+
+// Where today's header and today's first event are in the agenda's list; -1 where there is none.
+std::pair<qsizetype, qsizetype> fitToday(const AgendaList &agenda)
+{
+    const QList<AgendaList::Item> &rows = agenda.rows();
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].kind == AgendaList::Item::Kind::header && rows[i].today) header = i;
+        if (header >= 0 && i > header && rows[i].kind == AgendaList::Item::Kind::event &&
+            rows[i].day == rows[header].day)
+            return {header, i};
+    }
+    return {header, -1};
+}
 } // namespace
 
-// The portrait layout on a real display, as large as the screen lets a window be: the compact month
-// stays whole above the agenda, also when the sign-in card takes room at launch, and also at twice
-// the scale, where a 1600 by 1000 screen is 800 by 500.
+// The portrait layout on a real display, as large as the screen lets a window be, as it comes up
+// (nothing scrolled): the compact month stays whole above the agenda and none of its drawn rows lies
+// over it, and the agenda keeps, above what the bottom bar covers, the room for today's header and a
+// row; also when the sign-in card or the card of look-alike events takes room at launch, and also at
+// twice the scale, where a 1600 by 1000 screen is 800 by 500 (there the month shows its week alone
+// where its six weeks would leave the agenda too little).
 class gui_PortraitFit : public QObject
 {
     Q_OBJECT
@@ -43,16 +74,31 @@ private slots:
 void gui_PortraitFit::monthStaysWholeAboveTheAgenda_data()
 {
     QTest::addColumn<bool>("signIn");
-    // The card is the shared invitation store's: the row without it runs first.
-    QTest::addRow("without the sign-in card") << false;
-    QTest::addRow("with the sign-in card") << true;
+    QTest::addColumn<bool>("lookAlikes");
+    // The sign-in card is the shared invitation store's: the rows without it run first. The look-alikes
+    // found for a world are shown until the next world's are: the rows with them run last.
+    QTest::addRow("without the cards") << false << false;
+    QTest::addRow("with the card of look-alikes") << false << true;
+    QTest::addRow("with the sign-in card and the card of look-alikes") << true << true;
 }
 
 void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
 {
     QFETCH(bool, signIn);
+    QFETCH(bool, lookAlikes);
     test::WindowWorld web;
     HomeWorld world;
+    if (lookAlikes) {
+        // Today's meetings, and on the days after a meeting written twice: the card offers to fold them.
+        test::writeDupes(world);
+    } else {
+        const QDate today = world.now.date();
+        for (int i = 0; i < 4; ++i) {
+            const QDateTime start = test::berlin(today.year(), today.month(), today.day(), 11 + 2 * i);
+            world.write(test::HomeEvent(QStringLiteral("today-%1").arg(i),
+                                        QStringLiteral("Meeting %1").arg(i), start, start.addSecs(3600)));
+        }
+    }
     // An account that needs signing in again puts the sign-in card over the month as the window opens.
     web.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.now.toSecsSinceEpoch() + 3600.0));
     web.web.on("GET", QStringLiteral("/api/calendar/suite"), test::FakeReply::json(R"({"invites":[]})"));
@@ -70,17 +116,37 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
     QCOMPARE(home.shownLayout(), HomeLayout::Kind::portrait);
     QVERIFY(home.signInCard());
     QTRY_COMPARE(home.signInCard()->isVisible(), signIn);
-    QVERIFY(home.monthGrid() && home.agenda());
-    QTRY_VERIFY(home.monthGrid()->cells().size() == MonthGrid::rows);
+    QVERIFY(home.monthGrid() && home.agenda() && home.bottomBar());
+    AgendaList &list = *home.agenda();
+    // The agenda has today's first meeting made and measured, near the now line it opens on (today's
+    // header too, unless the card of look-alikes puts it far above), and the card shown.
+    const auto measured = [&list](qsizetype at) {
+        return at >= 0 && list.rowWidget(list.rows()[at].id) &&
+               list.rowWidget(list.rows()[at].id)->height() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitToday(list).first >= 0 && measured(fitToday(list).second), 60000);
+    if (lookAlikes)
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(list.rows().cbegin(), list.rows().cend(),
+                                             [&list](const AgendaList::Item &item) {
+                                                 return item.kind == AgendaList::Item::Kind::duplicates &&
+                                                        list.rowWidget(item.id) &&
+                                                        list.rowWidget(item.id)->height() > 0;
+                                             }),
+                                 60000);
+    QApplication::processEvents();
+    // At the session's scale the six weeks fit; at twice the scale they may give way to the week.
+    if (!test::ScaledRun::isChild()) QCOMPARE(home.monthGrid()->cells().size(), MonthGrid::rows);
 
     const test::ShotFolder shots(QStringLiteral("gui_PortraitFit"));
-    QVERIFY(
-        w.window.grab().save(shots.file(QStringLiteral("%1-%2x%3.png")
-                                            .arg(signIn ? QStringLiteral("sign-in") : QStringLiteral("plain"))
-                                            .arg(size.width())
-                                            .arg(size.height()))));
+    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("%1-%2x%3.png")
+                                                .arg(signIn       ? QStringLiteral("sign-in-look-alikes")
+                                                     : lookAlikes ? QStringLiteral("look-alikes")
+                                                                  : QStringLiteral("plain"))
+                                                .arg(size.width())
+                                                .arg(size.height()))));
 
     MonthGrid *grid = home.monthGrid();
+    QVERIFY(!grid->cells().isEmpty());
     const QRect month = fitInHome(grid, home);
     const QRect slot = fitInHome(grid->parentWidget(), home);
     const QRect agenda = fitInHome(home.agenda(), home);
@@ -101,7 +167,20 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
     QVERIFY2(slot.contains(month), qPrintable(where));
     QVERIFY2(!lastRow.intersects(agenda), qPrintable(where));
     QVERIFY2(month.bottom() < agenda.top(), qPrintable(where));
+    // And stands clear of it: a row the agenda cuts at its top never meets the month's last row.
+    QVERIFY2(agenda.top() - lastRow.bottom() > fitClearance, qPrintable(where));
     if (signIn) QVERIFY(fitInHome(home.signInCard(), home).bottom() < month.top());
+
+    // The agenda keeps in sight, above the bar, the room for today's header and its first meeting.
+    const auto [header, first] = fitToday(list);
+    const int needed = fitRowHeight(list, header) + fitRowHeight(list, first);
+    const int sight = home.bottomBar()->coverTop() - agenda.top();
+    QVERIFY2(
+        sight >= needed,
+        qPrintable(QStringLiteral("%1; the agenda shows %2 above the bar, today's header and a row take %3")
+                       .arg(where)
+                       .arg(sight)
+                       .arg(needed)));
 }
 
 void gui_PortraitFit::monthStaysWholeAboveTheAgendaAtTwiceTheScale()

@@ -79,8 +79,8 @@ int walkChanged(const QImage &off, const QImage &on, qreal clear)
 // card of look-alike events), the floating bar below. Every control Tab reaches shows (wholly inside
 // whatever clips it, and, in the agenda, above what the bar covers) and draws the focus ring; every
 // control of the bar is reached, in the bar's order; the list's keys bring the rows further down into
-// sight, where Tab reaches them; a row under the bar that takes the focus comes up. Also at twice the scale,
-// where a 1600 by 1000 screen is 800 by 500.
+// sight, where Tab reaches them; the list itself is no stop; a row under the bar that takes the focus
+// comes up. Also at twice the scale, where a 1600 by 1000 screen is 800 by 500.
 class gui_PortraitTabWalk : public QObject
 {
     Q_OBJECT
@@ -135,9 +135,12 @@ void gui_PortraitTabWalk::everyStopShowsWithItsRing()
         return w.window.grab(frame.adjusted(-walkRingRoom, -walkRingRoom, walkRingRoom, walkRingRoom))
             .toImage();
     };
-    // The "Now" capsule grows in or shrinks away as the agenda settles on today: the walk starts after.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !bar->nowCapsule()->isVisible() || bar->nowCapsule()->size() == bar->nowCapsule()->sizeHint(), 60000);
+    // The "Now" capsule grows in or shrinks away as the agenda settles on today: the walk starts once it
+    // is wholly in or wholly gone.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->nowShown() ? bar->nowCapsule()->isVisible() &&
+                                                   bar->nowCapsule()->size() == bar->nowCapsule()->sizeHint()
+                                             : !bar->nowCapsule()->isVisible(),
+                             60000);
 
     QWidget *first = header->titleButton();
     first->setFocus(Qt::TabFocusReason);
@@ -151,15 +154,13 @@ void gui_PortraitTabWalk::everyStopShowsWithItsRing()
         if (previous) {
             // The ring went with the focus: the control that had it, seen again without it.
             const QImage off = picture(previous);
-            if (previous != agenda) {
-                const int outline = 2 * (previous->width() + previous->height());
-                const int changed = walkChanged(off, previousOn, clear);
-                QVERIFY2(changed >= outline / 4,
-                         qPrintable(QStringLiteral("%1: the focus changed %2 pixels clearly, fewer than %3")
-                                        .arg(walkName(previous))
-                                        .arg(changed)
-                                        .arg(outline / 4)));
-            }
+            const int outline = 2 * (previous->width() + previous->height());
+            const int changed = walkChanged(off, previousOn, clear);
+            QVERIFY2(changed >= outline / 4,
+                     qPrintable(QStringLiteral("%1: the focus changed %2 pixels clearly, fewer than %3")
+                                    .arg(walkName(previous))
+                                    .arg(changed)
+                                    .arg(outline / 4)));
         }
         if (focused == first && !stops.isEmpty()) break;
         stops.append(focused);
@@ -199,12 +200,20 @@ void gui_PortraitTabWalk::everyStopShowsWithItsRing()
         at = found;
     }
 
-    // The rows further down come into sight with the list's keys, and Tab reaches them there.
-    agenda->setFocus(Qt::TabFocusReason);
+    // The list itself is no stop: the walk goes from the header straight to its rows' controls.
+    QVERIFY2(!stops.contains(agenda), "the agenda list took a Tab stop of its own");
+    const auto inAgenda = [agenda](const QWidget *w) { return agenda->viewport()->isAncestorOf(w); };
+    const auto lastRow = std::find_if(stops.crbegin(), stops.crend(), inAgenda);
+    QVERIFY2(lastRow != stops.crend(), "no control of the agenda's rows is reached");
+
+    // The rows further down come into sight with the list's keys, pressed on the last row's control in
+    // sight, and Tab reaches them there.
+    (*lastRow)->setFocus(Qt::TabFocusReason);
     const int offset = agenda->offset();
-    QTest::keyClick(agenda, Qt::Key_PageDown);
+    QTest::keyClick(*lastRow, Qt::Key_PageDown);
     QTRY_VERIFY(agenda->offset() > offset);
-    QTest::keyClick(agenda, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), *lastRow);
+    QTest::keyClick(*lastRow, Qt::Key_Tab);
     QWidget *row = QApplication::focusWidget();
     QVERIFY(row);
     QVERIFY2(agenda->viewport()->isAncestorOf(row), qPrintable(walkName(row)));

@@ -6,6 +6,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Defaults.h"
 #include "platform/DesktopOpener.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <ctime>
+
+TESSEL_PRIVATE_MOUNTS()
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -54,6 +57,7 @@ private slots:
     void previewButtonOnlyCloses_data();
     void previewButtonOnlyCloses();
     void askStartsOneRequest();
+    void askOnAFullDiskSaysTheDiskIsFull();
     void showEveryCalendarEmptiesHidden();
     void checkAgainReadsAccess();
     void columnAtMost520();
@@ -233,6 +237,39 @@ void tst_AccessView::askStartsOneRequest()
     QVERIFY(QDir(EventStore::mainRoot()).exists());
 }
 
+// "Show my calendars" on a full disk, where the calendar folder cannot be made: the welcome screen
+// stays and says why under the button, and the button can be pressed again.
+void tst_AccessView::askOnAFullDiskSaysTheDiskIsFull()
+{
+    test::TempHome home;
+    test::FullDisk disk(home.home());
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    QVERIFY(disk.fill());
+    QVERIFY2(disk.takeEveryEntry(), qPrintable(disk.error()));
+    CalendarStore store;
+    QCOMPARE(store.access(), CalendarStore::Access::notDetermined);
+    AccessView view(State::ask, false, &store);
+    view.resize(1180, 820);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    const QStringList before = view.shownTexts();
+
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    QTRY_VERIFY(!view.asking());
+    const QString sentence = QStringLiteral("The disk is full: the calendar folder %1 could not be made.")
+                                 .arg(EventStore::mainRoot());
+    QCOMPARE(store.access(), CalendarStore::Access::notDetermined);
+    QVERIFY(!QFileInfo::exists(EventStore::mainRoot()));
+    QStringList expected = before;
+    expected.insert(before.indexOf(AccessView::buttonTitle(State::ask)) + 1, sentence);
+    QCOMPARE(view.shownTexts(), expected);
+    auto *line = view.findChild<QLabel *>(QStringLiteral("AccessFailure"));
+    QVERIFY(line && line->isVisible());
+    QVERIFY(line->geometry().top() > view.button()->geometry().bottom());
+    QVERIFY(view.button()->isEnabled());
+    QCOMPARE(store.lastError(), std::optional<QString>(sentence));
+}
+
 void tst_AccessView::showEveryCalendarEmptiesHidden()
 {
     test::TempHome home;
@@ -373,7 +410,7 @@ void tst_AccessView::openFolderSaysWhenNothingOpenedIt()
         QStringList expected = before;
         expected.insert(before.indexOf(QStringLiteral("Open Calendar Folder")) + 1, sentence);
         QCOMPARE(view.shownTexts(), expected);
-        auto *line = view.findChild<QLabel *>(QStringLiteral("AccessOpenFailure"));
+        auto *line = view.findChild<QLabel *>(QStringLiteral("AccessFailure"));
         QVERIFY(line && line->isVisible());
         QVERIFY(line->geometry().top() > view.button()->geometry().bottom());
     } else {

@@ -1,28 +1,45 @@
+#include "calendar/access/AccessView.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/ShellDelay.h"
+#include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/store/EventStore.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/feed/FeedTestWorld.h"
+#include "menubar/kit/Row.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/settings/SettingsRoot.h"
+#include "menubar/settings/SettingsSaveNotice.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/PanelWindow.h"
 #include "platform/Defaults.h"
+#include "support/FullDisk.h"
 #include "support/PanelTestKit.h"
+#include "support/TempHome.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QScrollArea>
 #include <QTest>
+
+#include <thread>
 
 using namespace tessel;
 using namespace tessel::menubar;
 
-// Which notices the tray panel and the Settings window draw: a setting changed there that could not
-// be saved, said there; never what the calendar window says of its own changes, with their Undo.
+// Which notices the tray panel and the Settings window draw, and where: a setting changed there that
+// could not be saved, said there in a row of its own that covers none of the window's controls; never
+// what the calendar window says of its own changes, with their Undo. And the calendar window's welcome
+// screen, at a first launch on a full disk, says that the settings were not saved. The full disks are
+// made in the private mounts this folder's test program enters before main (tst_SettingsFullDisk).
 class tst_SettingsNoticePlaces : public QObject
 {
     Q_OBJECT
 private slots:
     void thePanelAndTheSettingsWindowShowNoCalendarNotice();
+    void theSettingsNoticeCoversNoControl();
+    void aFirstLaunchOnAFullDiskSaysSoOnTheWelcomeScreen();
 };
 
 namespace {
@@ -34,6 +51,43 @@ QStringList noticePlacesShown(const QWidget *window)
         if (toast->isVisible()) shown << toast->lines().join(QLatin1Char(' '));
     return shown;
 }
+
+// The toast of `window` that shows `sentence` where the person sees it (no part of the window lies
+// over its middle); none when there is none.
+calendar::NoticeToast *noticePlacesSaying(QWidget *window, const QString &sentence)
+{
+    for (calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>())
+        if (toast->isVisible() && toast->lines().join(QLatin1Char(' ')) == sentence &&
+            window->childAt(toast->mapTo(window, toast->rect().center())) == toast)
+            return toast;
+    return nullptr;
+}
+
+// A widget's frame in `window`'s coordinates.
+QRect noticePlacesFrame(const QWidget *widget, const QWidget *window)
+{
+    return {widget->mapTo(window, QPoint(0, 0)), widget->size()};
+}
+
+constexpr const char *noticePlacesFullDisk = "The disk is full: your settings were not saved.";
+
+// Settings written while there was room, then a small disk of their own mounted over the home with
+// them, read again from there; the notices' time run by the test, and the settings' failures told.
+struct NoticePlacesDisk
+{
+    test::TempHome home;
+    const bool settingsWritten = [] {
+        Defaults::standard().setValue(QStringLiteral("clock.owner"), true);
+        return Defaults::standard().sync();
+    }();
+    test::FullDisk disk{home.home()};
+    const bool reopened = disk.mounted() && [] {
+        Defaults::reopenAll();
+        SettingsSaveNotice::install(); // as the application does at launch
+        return true;
+    }();
+    calendar::ShellDelay::Timeline timeline;
+};
 } // namespace
 
 void tst_SettingsNoticePlaces::thePanelAndTheSettingsWindowShowNoCalendarNotice()
@@ -76,6 +130,119 @@ void tst_SettingsNoticePlaces::thePanelAndTheSettingsWindowShowNoCalendarNotice(
     settings->hide();
     panel.hide();
     calendar::Notice::setAnnouncer({});
+}
+
+// A switch near the foot of the General page changed on a full disk: the Settings window says so in a
+// row under the page, as the tray panel does above its footer. The notice lies over no control (of
+// each, the part in sight), the page makes room for it with the switch just changed still in sight
+// above it, and the row goes with the notice.
+void tst_SettingsNoticePlaces::theSettingsNoticeCoversNoControl()
+{
+    NoticePlacesDisk world;
+    QVERIFY(world.settingsWritten);
+    if (!world.disk.mounted()) QSKIP(qPrintable(world.disk.error()));
+    SettingsWindow::shared().show(SettingsTab::general);
+    SettingsRoot *root = SettingsWindow::shared().root();
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(root, tessel::test::mustComeMs));
+    QScrollArea *scroller = root->scroller();
+    // The row as the page shows it now (a change may build the page's parts again).
+    const auto rightHours = [root]() -> Row * {
+        for (Row *r : root->page()->findChildren<Row *>())
+            if (r->isVisible() && r->labelWidget()->text() == QLatin1String("Hours on the right edge"))
+                return r;
+        return nullptr;
+    };
+    QVERIFY(rightHours());
+    // The person scrolls the page to the switch, at the foot of the window.
+    scroller->ensureWidgetVisible(rightHours(), 0, 0);
+    QApplication::processEvents();
+    const int viewHeight = scroller->viewport()->height();
+    QVERIFY(world.disk.fill());
+
+    QTest::mouseClick(rightHours()->trailing(), Qt::LeftButton);
+    const QString sentence = QString::fromLatin1(noticePlacesFullDisk);
+    QTRY_VERIFY_WITH_TIMEOUT(noticePlacesSaying(root, sentence), 20000);
+    QApplication::processEvents();
+    const calendar::NoticeToast *toast = noticePlacesSaying(root, sentence);
+    QVERIFY(toast);
+    const QRect said = noticePlacesFrame(toast, root);
+    const QRect view = noticePlacesFrame(scroller->viewport(), root);
+    const QString where = QStringLiteral("the notice %1..%2, the page's view %3..%4")
+                              .arg(said.top())
+                              .arg(said.bottom())
+                              .arg(view.top())
+                              .arg(view.bottom());
+    QVERIFY2(!said.intersects(view), qPrintable(where));
+    QVERIFY2(root->rect().contains(said), qPrintable(where));
+    // The notice's row, under the page: the page gave up its height.
+    const QWidget *noticeRow = toast->parentWidget();
+    QVERIFY(noticeRow && noticeRow != root && noticeRow->height() > toast->height());
+    QCOMPARE(scroller->viewport()->height(), viewHeight - noticeRow->height());
+    // No control of the window lies under it: of each, the part the person sees.
+    int controls = 0;
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w == toast ||
+            !((w->focusPolicy() & Qt::TabFocus) || qobject_cast<const Row *>(w)))
+            continue;
+        QRect seen = noticePlacesFrame(w, root);
+        if (scroller->widget()->isAncestorOf(w)) seen &= view;
+        if (seen.isEmpty()) continue;
+        ++controls;
+        QVERIFY2(!seen.intersects(said),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3..%4 lies under it; %5")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName())
+                                .arg(seen.top())
+                                .arg(seen.bottom())
+                                .arg(where)));
+    }
+    QVERIFY(controls > 0);
+    // The switch just changed is still in sight, above the notice.
+    const Row *row = rightHours();
+    QVERIFY(row);
+    QVERIFY2(view.contains(noticePlacesFrame(row->trailing(), root)), qPrintable(where));
+    QVERIFY(view.contains(noticePlacesFrame(row->labelWidget(), root)));
+
+    // Its time over, the notice goes, and its row with it: the page has its room back.
+    world.timeline.advance(calendar::Notice::plainShownMs);
+    QTRY_COMPARE(noticeRow->height(), 0);
+    QTRY_COMPARE(scroller->viewport()->height(), viewHeight);
+    root->hide();
+    world.disk.makeRoom();
+    QVERIFY(Defaults::standard().sync());
+}
+
+// A first launch on a full disk, with no calendar folder yet: a setting the launch changes (nobody at
+// the keys) cannot be saved, and the calendar window, showing its welcome screen, says so there.
+void tst_SettingsNoticePlaces::aFirstLaunchOnAFullDiskSaysSoOnTheWelcomeScreen()
+{
+    NoticePlacesDisk world;
+    QVERIFY(world.settingsWritten);
+    if (!world.disk.mounted()) QSKIP(qPrintable(world.disk.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar::Notice::shared().text(), tessel::test::mustComeMs);
+    QVERIFY(!QFileInfo::exists(calendar::EventStore::mainRoot()));
+    QVERIFY(world.disk.fill());
+    Defaults &defaults = Defaults::standard();
+    // The launch's own change, on a worker where no person acts: the disk refuses it, with no window
+    // on screen to say so in.
+    std::thread([&defaults] { defaults.setValue(QStringLiteral("weather.on"), true); }).join();
+    QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
+    QVERIFY(!calendar::Notice::shared().text());
+
+    calendar::TesselCalendarWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
+    QVERIFY(window.findChild<calendar::AccessView *>());
+    const QString sentence = QString::fromLatin1(noticePlacesFullDisk);
+    QTRY_VERIFY_WITH_TIMEOUT(noticePlacesSaying(&window, sentence), 20000);
+    QCOMPARE(window.findChild<calendar::AccessView *>()->state(), calendar::AccessView::State::ask);
+
+    world.timeline.advance(calendar::Notice::plainShownMs);
+    QVERIFY(!noticePlacesSaying(&window, sentence));
+    window.hide();
+    world.disk.makeRoom();
+    QVERIFY(defaults.sync());
 }
 
 QTEST_MAIN(tst_SettingsNoticePlaces)
