@@ -79,12 +79,14 @@ int holdSettingsFolder()
 // Reads a helper's output into `said` until it has said `what` or has ended; true when it said it.
 bool helperSays(QProcess &helper, QByteArray &said, const QByteArray &what)
 {
-    QTest::qWaitFor(
+    // Whether the wait ended by the helper's words or its end, the words decide.
+    (void)QTest::qWaitFor(
         [&] {
             said += helper.readAllStandardOutput();
             return said.contains(what) || helper.state() == QProcess::NotRunning;
         },
         tessel::test::mustComeMs);
+    said += helper.readAllStandardOutput();
     return said.contains(what);
 }
 } // namespace
