@@ -1,6 +1,7 @@
 #include "calendar/entry/EntryStore.h"
 
 #include "calendar/rules/Reschedule.h"
+#include "calendar/rules/ZonedWallClock.h"
 #include "calendar/store/CalendarWriter.h"
 #include "calendar/store/FixtureCalendar.h"
 #include "platform/Defaults.h"
@@ -101,7 +102,7 @@ ParsedEvent EntryStore::event(const EventTemplate &t, const QDateTime &day, cons
     }
     QDateTime start = d;
     if (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59) {
-        const QDateTime built(date, QTime(int(t.hour), int(t.minute)), cal);
+        const QDateTime built = ZonedWallClock::instant(date, QTime(int(t.hour), int(t.minute)), cal);
         if (built.isValid()) start = built;
     }
     out.start = start;

@@ -46,7 +46,8 @@ public:
     // A new template with the occurrence's title, place, length (or days) and start time.
     [[nodiscard]] static EventTemplate templateFrom(const Occurrence &occurrence,
                                                     const QTimeZone &cal = QTimeZone::systemTimeZone());
-    // The template's event on `day`: the day itself, or its start time there; engine `template`.
+    // The template's event on `day`: the day itself, or its start time there (as a calendar file reads
+    // that wall clock: `ZonedWallClock`); engine `template`.
     [[nodiscard]] static ParsedEvent event(const EventTemplate &t, const QDateTime &day,
                                            const QTimeZone &cal = QTimeZone::systemTimeZone());
     // A reading whose day was assumed, moved onto the picked `day`. `now` is the moment the text was

@@ -1,5 +1,6 @@
 #include "calendar/entry/QuickParse.h"
 
+#include "calendar/rules/ZonedWallClock.h"
 #include "platform/Defaults.h"
 #include "platform/TextCut.h"
 
@@ -155,23 +156,18 @@ int quickWeekday(const QDate &day)
 }
 
 // The wall time `hour`:`minute` on `day` in `zone`; hours and minutes past their range carry into the
-// next hour or day. A wall time that a spring-forward gap skips moves forward by the gap.
+// next hour or day. Read as a calendar file reads it: a wall time the clocks show twice is its first
+// pass, one that a spring-forward gap skips moves forward by the gap.
 std::optional<QDateTime> quickWallTime(const QDate &day, int hour, int minute, const QTimeZone &zone)
 {
     if (!day.isValid()) return std::nullopt;
     const qint64 total = qint64(hour) * 60 + minute;
     const QDate date = day.addDays(total / 1440);
     if (!date.isValid()) return std::nullopt;
-    const QTime time(int(total % 1440) / 60, int(total % 60));
-    const QDateTime wall(date, time, zone);
-    if (wall.isValid()) return wall;
-    // In the gap: read the wall time with the offset in force before it.
-    const qint64 asUtc = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
-    const int before = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(asUtc - 86400000, Qt::UTC));
-    const QDateTime moved =
-        QDateTime::fromMSecsSinceEpoch(asUtc - qint64(before) * 1000, Qt::UTC).toTimeZone(zone);
-    if (!moved.isValid()) return std::nullopt;
-    return moved;
+    const QDateTime wall =
+        ZonedWallClock::instant(date, QTime(int(total % 1440) / 60, int(total % 60)), zone);
+    if (!wall.isValid()) return std::nullopt;
+    return wall;
 }
 
 QDateTime quickDayStart(const QDate &day, const QTimeZone &zone)

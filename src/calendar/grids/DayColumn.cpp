@@ -1,6 +1,7 @@
 #include "calendar/grids/DayColumn.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/rules/ZonedWallClock.h"
 
 #include <QContextMenuEvent>
 #include <QIcon>
@@ -166,9 +167,9 @@ QDateTime DayColumn::slotAt(int y) const
     const int halfHours = 48;
     const int slot =
         height() > 0 ? std::clamp(int(std::floor(double(y) * halfHours / height())), 0, halfHours - 1) : 0;
-    const QDateTime start(m_day, QTime(slot / 2, slot % 2 * 30), m_zone);
-    // A half hour that a clock change skips gives the moment after the gap.
-    return start.isValid() ? start : m_day.startOfDay(m_zone).addSecs(qint64(slot) * 30 * 60);
+    // As a calendar file reads the wall clock: a half hour the clocks show twice is its first pass,
+    // one that a clock change skips gives the moment after the gap.
+    return ZonedWallClock::instant(m_day, QTime(slot / 2, slot % 2 * 30), m_zone);
 }
 
 QMenu *DayColumn::makeMenu(std::optional<int> y)

@@ -1,5 +1,7 @@
 #include "calendar/rules/Reschedule.h"
 
+#include "calendar/rules/ZonedWallClock.h"
+
 #include <QSet>
 
 namespace tessel::calendar::Reschedule {
@@ -31,7 +33,7 @@ QList<QDateTime> slotsOn(const QDate &day, const QTimeZone &zone)
     const QDate date = dayStart.toTimeZone(zone).date();
     QSet<qint64> taken;
     for (int index = 0; index < 48; ++index) {
-        const QDateTime mark(date, QTime(index / 2, index % 2 == 1 ? 30 : 0), zone);
+        const QDateTime mark = ZonedWallClock::instant(date, QTime(index / 2, index % 2 == 1 ? 30 : 0), zone);
         if (!mark.isValid() || mark.toTimeZone(zone).date() != date) continue;
         const qint64 second = mark.toSecsSinceEpoch();
         if (taken.contains(second)) continue;
@@ -44,7 +46,7 @@ QList<QDateTime> slotsOn(const QDate &day, const QTimeZone &zone)
 QDateTime combine(const QDate &day, const QDateTime &timeOf, const QTimeZone &zone)
 {
     const QTime time = timeOf.toTimeZone(zone).time();
-    const QDateTime result(day, QTime(time.hour(), time.minute(), 0), zone);
+    const QDateTime result = ZonedWallClock::instant(day, QTime(time.hour(), time.minute(), 0), zone);
     if (!result.isValid()) return day.startOfDay(zone);
     return result;
 }

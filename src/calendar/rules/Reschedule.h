@@ -12,7 +12,9 @@ namespace tessel::calendar {
 
 // Pure rules about moving events in time: which occurrences a move changes, why a move is refused,
 // the start times offered on a day, and where a moved event lands. Days and times of day are meant
-// in the time zone passed. No state; any thread.
+// in the time zone passed, a wall clock as a calendar file means it (`ZonedWallClock`): one the
+// clocks show twice is its first pass, one they skip is read with the offset before the change. No
+// state; any thread.
 namespace Reschedule {
 
 enum class Scope { thisEvent, futureEvents };
@@ -27,7 +29,7 @@ inline constexpr const char *organizerText =
 // The refusal sentence, or none when the move is allowed. Read-only wins over the organizer rule.
 [[nodiscard]] std::optional<QString> blocked(bool readOnly, bool invitedNotOrganizer);
 // The half-hour marks of `day` in `zone`: 48 on an ordinary day, fewer when the clocks skip an hour,
-// never the same instant twice.
+// never the same instant twice; a mark the clocks show twice is offered once, as its first pass.
 [[nodiscard]] QList<QDateTime> slotsOn(const QDate &day, const QTimeZone &zone);
 // `day` at the hour and minute of `timeOf` (seconds dropped), in `zone`.
 [[nodiscard]] QDateTime combine(const QDate &day, const QDateTime &timeOf, const QTimeZone &zone);

@@ -1,7 +1,7 @@
 #include "calendar/sheets/SheetTimes.h"
 
 #include "calendar/look/Format.h"
-#include "calendar/store/ZonedWallClock.h"
+#include "calendar/rules/ZonedWallClock.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>

@@ -1,7 +1,7 @@
 #include "calendar/store/IcsCodec.h"
 
+#include "calendar/rules/ZonedWallClock.h"
 #include "calendar/store/IcsZone.h"
-#include "calendar/store/ZonedWallClock.h"
 
 namespace tessel::calendar::IcsCodec {
 

@@ -1,10 +1,10 @@
 #include "calendar/store/IcsSeries.h"
 
+#include "calendar/rules/ZonedWallClock.h"
 #include "calendar/store/IcsCodec.h"
 #include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsZone.h"
 #include "calendar/store/IcsZones.h"
-#include "calendar/store/ZonedWallClock.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

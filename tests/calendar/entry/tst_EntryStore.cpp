@@ -67,6 +67,8 @@ private slots:
     void templateFromOccurrence();
     void eventFromTemplate();
     void eventFromUnbuildableTime();
+    void eventFromTemplateOnClockChanges_data();
+    void eventFromTemplateOnClockChanges();
     void onPickedDay_data();
     void onPickedDay();
 
@@ -321,6 +323,31 @@ void tst_EntryStore::eventFromUnbuildableTime()
         QCOMPARE(e.start, march(14));
         QCOMPARE(e.end, march(14, 0, 30));
     }
+}
+
+void tst_EntryStore::eventFromTemplateOnClockChanges_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDateTime>("start");
+    // Berlin shows 02:00-03:00 twice on 25 October 2026 (the first pass is still on +2) and skips it
+    // on 28 March 2027 (read with the offset before, +1).
+    QTest::addRow("the hour shown twice: its first pass")
+        << QDate(2026, 10, 25) << QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc());
+    QTest::addRow("the hour skipped: the offset before it")
+        << QDate(2027, 3, 28) << QDateTime(QDate(2027, 3, 28), QTime(1, 30), QTimeZone::utc());
+}
+
+void tst_EntryStore::eventFromTemplateOnClockChanges()
+{
+    QFETCH(QDate, day);
+    QFETCH(QDateTime, start);
+    const QTimeZone berlin("Europe/Berlin");
+    const EventTemplate night{
+        .title = QStringLiteral("Night shift"), .minutes = 45, .place = {}, .hour = 2, .minute = 30};
+    const ParsedEvent e = EntryStore::event(night, QDateTime(day, QTime(12, 0), berlin), berlin);
+    QCOMPARE(e.start, start);
+    QCOMPARE(e.end, start.addSecs(45 * 60));
+    QVERIFY(!e.allDay);
 }
 
 void tst_EntryStore::onPickedDay_data()

@@ -49,6 +49,8 @@ private slots:
     void defaultLength_data();
     void defaultLength();
     void springForwardGap();
+    void clockChanges_data();
+    void clockChanges();
     void meridiem_data();
     void meridiem();
     void nextWeekday_data();
@@ -258,6 +260,40 @@ void tst_QuickParse::springForwardGap()
     const auto day = QuickParse::parse(QStringLiteral("trip tomorrow"), saturday, newYork);
     QCOMPARE(day->start, QDate(2026, 3, 8).startOfDay(newYork));
     QCOMPARE(day->end, QDate(2026, 3, 9).startOfDay(newYork));
+}
+
+void tst_QuickParse::clockChanges_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    const QTimeZone berlin("Europe/Berlin");
+    const auto utc = [](int year, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    // Berlin shows 02:00-03:00 twice on 25 October 2026: a time typed there is its first pass.
+    const QDateTime october(QDate(2026, 10, 24), QTime(10, 0), berlin);
+    QTest::addRow("a start in the hour shown twice")
+        << "call 2:30am tomorrow" << october << utc(2026, 10, 25, 0, 30) << utc(2026, 10, 25, 1, 30);
+    QTest::addRow("an end in the hour shown twice")
+        << "call 1-2:30am tomorrow" << october << utc(2026, 10, 24, 23, 0) << utc(2026, 10, 25, 0, 30);
+    // It skips 02:00-03:00 on 28 March 2027: the offset before the change, 03:30 on the new one.
+    QTest::addRow("a start in the hour skipped")
+        << "call 2:30am tomorrow" << QDateTime(QDate(2027, 3, 27), QTime(10, 0), berlin)
+        << utc(2027, 3, 28, 1, 30) << utc(2027, 3, 28, 2, 30);
+}
+
+void tst_QuickParse::clockChanges()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    const auto e = QuickParse::parse(typed, now, QTimeZone("Europe/Berlin"));
+    QVERIFY2(e, qPrintable(typed));
+    QCOMPARE(e->start, start);
+    QCOMPARE(e->end, end);
 }
 
 void tst_QuickParse::meridiem_data()

@@ -405,26 +405,37 @@ void tst_LandscapeGrid::rightClickMenus()
 void tst_LandscapeGrid::newEventAtTheClickedSlot_data()
 {
     QTest::addColumn<double>("hour");
-    QTest::addColumn<QTime>("start");
-    QTest::addRow("early in an hour") << 14.1 << QTime(14, 0);
-    QTest::addRow("late in an hour") << 14.9 << QTime(14, 30);
-    QTest::addRow("the first half hour") << 0.2 << QTime(0, 0);
-    QTest::addRow("the last half hour") << 23.8 << QTime(23, 30);
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDateTime>("start");
+    const QTimeZone berlin("Europe/Berlin");
+    const QDate tuesday(2026, 3, 17);
+    QTest::addRow("early in an hour") << 14.1 << tuesday << QDateTime(tuesday, QTime(14, 0), berlin);
+    QTest::addRow("late in an hour") << 14.9 << tuesday << QDateTime(tuesday, QTime(14, 30), berlin);
+    QTest::addRow("the first half hour") << 0.2 << tuesday << QDateTime(tuesday, QTime(0, 0), berlin);
+    QTest::addRow("the last half hour") << 23.8 << tuesday << QDateTime(tuesday, QTime(23, 30), berlin);
+    // Berlin shows 02:00-03:00 twice on 25 October 2026: its row is the first pass, as a file reads it.
+    QTest::addRow("the hour shown twice")
+        << 2.6 << QDate(2026, 10, 25) << QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc());
+    // It skips 02:00-03:00 on 28 March 2027: the offset before the change, the moment after the gap.
+    QTest::addRow("the hour skipped")
+        << 2.6 << QDate(2027, 3, 28) << QDateTime(QDate(2027, 3, 28), QTime(1, 30), QTimeZone::utc());
 }
 
 void tst_LandscapeGrid::newEventAtTheClickedSlot()
 {
     QFETCH(double, hour);
-    QFETCH(QTime, start);
+    QFETCH(QDate, day);
+    QFETCH(QDateTime, start);
     addScene(*m_world);
     GridOwner owner(m_world->store(), 7, true, false);
+    owner.grid->setFocusDate(day);
     // The menu of empty space hands the owner the start of the half hour under the pointer.
-    DayColumn *column = owner.grid->column(QDate(2026, 3, 17));
+    DayColumn *column = owner.grid->column(day);
     QVERIFY(column && column->height() > 0);
     QMenu *menu = column->makeMenu(int(hour * column->height() / 24));
     menu->actions().at(0)->trigger();
     delete menu;
-    QCOMPARE(owner.added, QList<QDateTime>{QDateTime(QDate(2026, 3, 17), start, owner.grid->zone())});
+    QCOMPARE(owner.added, QList<QDateTime>{start});
 }
 
 void tst_LandscapeGrid::copyDayAsText_data()

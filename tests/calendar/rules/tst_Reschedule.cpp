@@ -24,6 +24,8 @@ private slots:
     void slotsOfADay_data();
     void slotsOfADay();
     void combineDropsSeconds();
+    void wallClocksOfClockChanges_data();
+    void wallClocksOfClockChanges();
     void planTimedKeepsLengthToTheSecond();
     void planAllDayKeepsDayCount_data();
     void planAllDayKeepsDayCount();
@@ -108,6 +110,33 @@ void tst_Reschedule::combineDropsSeconds()
     const QDate day(2026, 3, 12);
     const QDateTime timeOf = ny(QDate(2026, 1, 1), 14, 45, 59);
     QCOMPARE(Reschedule::combine(day, timeOf, newYork), ny(day, 14, 45, 0));
+}
+
+void tst_Reschedule::wallClocksOfClockChanges_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QDateTime>("instant");
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    QTest::addRow("an ordinary day") << QDate(2026, 3, 12) << QTime(14, 30) << utc(3, 12, 18, 30);
+    // New York shows 01:00-02:00 twice on 1 November 2026: the first pass is still on -4.
+    QTest::addRow("the hour the clocks show twice: its first pass")
+        << QDate(2026, 11, 1) << QTime(1, 30) << utc(11, 1, 5, 30);
+    QTest::addRow("the hour the clocks skip: the offset before it")
+        << QDate(2026, 3, 8) << QTime(2, 30) << utc(3, 8, 7, 30);
+}
+
+// A wall clock combined with a day, and the day's marks, name the instant a calendar file means by it.
+void tst_Reschedule::wallClocksOfClockChanges()
+{
+    QFETCH(QDate, day);
+    QFETCH(QTime, time);
+    QFETCH(QDateTime, instant);
+    const QDateTime timeOf = ny(QDate(2026, 1, 1), time.hour(), time.minute(), 40);
+    QCOMPARE(Reschedule::combine(day, timeOf, newYork), instant);
+    QVERIFY(Reschedule::slotsOn(day, newYork).contains(instant));
 }
 
 void tst_Reschedule::planTimedKeepsLengthToTheSecond()

@@ -1,6 +1,7 @@
 #include "calendar/grids/MonthGrid.h"
 #include "calendar/look/Format.h"
 #include "calendar/menus/CMItem.h"
+#include "calendar/menus/CMList.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/sheets/DayPreview.h"
 #include "calendar/sheets/RescheduleSheet.h"
@@ -118,6 +119,8 @@ private slots:
     void previewLoadsTheTargetDay();
     void footnoteNamesTheZoneCity();
     void closeWritesNothing();
+    void repeatedAndSkippedHours_data();
+    void repeatedAndSkippedHours();
 };
 
 void tst_RescheduleSheet::stepsKeepTheLength()
@@ -447,6 +450,95 @@ void tst_RescheduleSheet::closeWritesNothing()
     QCOMPARE(closing.count(), 2);
     QCOMPARE(w.done, 0);
     QCOMPARE(w.world.digest(), before);
+}
+
+void tst_RescheduleSheet::repeatedAndSkippedHours_data()
+{
+    QTest::addColumn<bool>("markLast"); // the day first, then the list's 2:30; or the other way round
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<int>("marks");          // the rows the day's list offers
+    QTest::addColumn<QByteArray>("written"); // the start line of the saved file
+    QTest::addColumn<QDateTime>("start");
+    const QDateTime firstPass(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc());
+    const QByteArray twoThirty("DTSTART;TZID=Europe/Berlin:20261025T023000");
+    QTest::addRow("2:30 from the list of the day the clocks go back")
+        << true << QDate(2026, 10, 25) << 48 << twoThirty << firstPass;
+    QTest::addRow("2:30 carried to the day the clocks go back")
+        << false << QDate(2026, 10, 25) << 48 << twoThirty << firstPass;
+    // 02:30 is skipped on 28 March 2027: read with the offset before the change, as a file reads it.
+    QTest::addRow("2:30 carried to the day the clocks skip it")
+        << false << QDate(2027, 3, 28) << 46 << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T033000")
+        << QDateTime(QDate(2027, 3, 28), QTime(1, 30), QTimeZone::utc());
+}
+
+// Berlin (the test's zone) shows 02:00-03:00 twice on 25 October 2026 and skips it on 28 March 2027.
+// A time picked there is the first pass, as the same wall clock in a file reads; the list offers each
+// wall clock once.
+void tst_RescheduleSheet::repeatedAndSkippedHours()
+{
+    QFETCH(bool, markLast);
+    QFETCH(QDate, day);
+    QFETCH(int, marks);
+    QFETCH(QByteArray, written);
+    QFETCH(QDateTime, start);
+    MoveWorld w;
+    QVERIFY(w.ready());
+    std::unique_ptr<RescheduleSheet> sheet(w.open(w.record(QStringLiteral("Lunch"))));
+    sheet->show();
+    const auto rowsTitled = [&](const QString &title) {
+        QList<CMItem> out;
+        for (const CMItem &row : sheet->timeMenu()->sections().first())
+            if (row.title == title) out.append(row);
+        return out;
+    };
+    // The person opens the time menu and picks the row titled 2:30 AM.
+    const auto chooseTwoThirty = [&] {
+        const QList<CMItem> rows = rowsTitled(QStringLiteral("2:30 AM"));
+        if (rows.size() != 1) return false;
+        sheet->timeMenu()->setOpen(true);
+        if (!sheet->timeMenu()->list()) return false;
+        sheet->timeMenu()->list()->pick(rows.first());
+        // The row's action runs once the menu has closed.
+        return QTest::qWaitFor(
+            [&] {
+                const QList<CMItem> now = rowsTitled(QStringLiteral("2:30 AM"));
+                return now.size() == 1 && now.first().checked;
+            },
+            tessel::test::mustComeMs);
+    };
+    // The person pages the grid to the day's month and picks the day on it.
+    const auto pickDay = [&] {
+        auto *grid = qobject_cast<MonthGrid *>(sheet->monthGrid());
+        if (!grid) return false;
+        const QDate shown = sheet->plan().month().date();
+        grid->stepMonth((day.year() - shown.year()) * 12 + day.month() - shown.month());
+        grid = qobject_cast<MonthGrid *>(sheet->monthGrid());
+        if (!grid || grid->cellRect(day).isEmpty()) return false;
+        grid->pick(day);
+        return sheet->plan().start().toTimeZone(QTimeZone::systemTimeZone()).date() == day;
+    };
+    if (markLast) {
+        QVERIFY(pickDay());
+        QVERIFY(chooseTwoThirty());
+    } else {
+        QVERIFY(chooseTwoThirty());
+        QVERIFY(pickDay());
+    }
+    QCOMPARE(sheet->plan().start(), start);
+    QCOMPARE(sheet->timeMenu()->sections().first().size(), marks);
+    QCOMPARE(rowsTitled(QStringLiteral("2:30 AM")).size(), marks == 48 ? 1 : 0);
+    sheet->reschedule();
+    QCOMPARE(w.done, 1);
+    const QByteArray text =
+        w.world.read(w.world.root + QStringLiteral("/ann.lee@example.com/work/lunch.ics"));
+    QVERIFY2(text.contains("\n" + written + "\r\n"), text.constData());
+    QList<EventRecord> moved;
+    for (const EventRecord &r : w.store.eventStore().events(day.startOfDay(QTimeZone::utc()).addDays(-1),
+                                                            day.startOfDay(QTimeZone::utc()).addDays(2)))
+        if (r.title.trimmed() == QLatin1String("Lunch")) moved.append(r);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().start, start);
+    QCOMPARE(moved.first().end, start.addSecs(3600));
 }
 
 QTEST_MAIN(tst_RescheduleSheet)

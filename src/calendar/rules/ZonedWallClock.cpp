@@ -1,4 +1,4 @@
-#include "calendar/store/ZonedWallClock.h"
+#include "calendar/rules/ZonedWallClock.h"
 
 namespace tessel::calendar::ZonedWallClock {
 
