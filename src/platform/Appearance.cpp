@@ -8,10 +8,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QThread>
 #include <QWidget>
-
-#include <atomic>
 
 namespace tessel {
 
@@ -23,7 +20,6 @@ constexpr const char *appearanceGroup = "org.freedesktop.appearance";
 constexpr const char *appearanceKey = "color-scheme";
 // The portal's answer, on the worker that waits for it.
 constexpr int appearancePortalReadMs = 2000;
-std::atomic<int> appearanceMainThreadBusReaches{0};
 
 // The portal's colour scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) has no preference.
 std::optional<bool> appearanceSchemeOf(const QVariant &value)
@@ -56,10 +52,8 @@ void Appearance::askPortal()
     // The first themed paint makes this object. Reaching the session bus waits on it (the first
     // connection, the portal's answer), and a bus that stopped answering would hold that paint up: a
     // worker asks, and the answer comes back to this thread. Until then the palette decides.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) return;
-    WorkerPool::outside().start([this, app] {
-        if (QThread::currentThread() == app->thread()) ++appearanceMainThreadBusReaches;
+    if (!QCoreApplication::instance()) return;
+    WorkerPool::outside().start([this] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) return;
         QDBusMessage read = QDBusMessage::createMethodCall(
@@ -83,11 +77,6 @@ void Appearance::askPortal()
             },
             Qt::QueuedConnection);
     });
-}
-
-int Appearance::mainThreadBusReaches()
-{
-    return appearanceMainThreadBusReaches.load();
 }
 
 void Appearance::onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)

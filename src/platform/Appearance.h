@@ -40,10 +40,6 @@ public:
     // appearance, else opaque black (light) or white (dark).
     [[nodiscard]] QColor labelColor() const;
 
-    // How many times the session bus was reached for the desktop's scheme on the main thread in this
-    // process.
-    [[nodiscard]] static int mainThreadBusReaches();
-
     void setOverride(std::optional<bool> dark);
     [[nodiscard]] std::optional<bool> override() const { return m_override; }
 

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -34,7 +35,6 @@
 using namespace tessel;
 using namespace tessel::calendar;
 using test::cutBy;
-using test::dupeClick;
 using test::dupeKey;
 using test::dupeMoveTo;
 using test::DupeWindow;
@@ -88,6 +88,29 @@ QString fitsTodayCut(const WideSidebar &side)
     return {};
 }
 
+// Rests the pointer on the middle of `control`, as a person's hand does before pressing, and waits
+// until the program has it there: the control under the pointer as the window last heard it and where
+// it stands now. A press or a wheel turn sent before that goes to whatever the window held at that
+// place: a part not yet laid out or placed, or a tip shown over it.
+bool fitsPointAt(QWidget *control)
+{
+    QPoint aimed;
+    return QTest::qWaitFor(
+        [&] {
+            const QPoint centre = control->mapToGlobal(control->rect().center());
+            if (centre != aimed) {
+                // By a point aside first, so that the window hears the pointer come even when it
+                // rested there already.
+                aimed = centre;
+                dupeMoveTo(control, control->rect().center() + QPoint(1, 0));
+                dupeMoveTo(control, control->rect().center());
+            }
+            const QWidget *there = QApplication::widgetAt(QCursor::pos());
+            return control->underMouse() && there && (there == control || control->isAncestorOf(there));
+        },
+        tessel::test::mustComeMs);
+}
+
 // Turns the mouse wheel over the column's scroll bar, down or up, until `whole` holds; fails when the
 // bar comes to its end first.
 void fitsWheelUntil(const WideSidebar &side, bool down, const std::function<QString()> &whole)
@@ -96,7 +119,7 @@ void fitsWheelUntil(const WideSidebar &side, bool down, const std::function<QStr
     QVERIFY2(column && column->verticalScrollBar()->isVisible(),
              qPrintable(QStringLiteral("nothing to scroll the column with: ") + whole()));
     QScrollBar *bar = column->verticalScrollBar();
-    dupeMoveTo(bar, bar->rect().center());
+    QVERIFY2(fitsPointAt(bar), "the pointer did not come to rest on the column's scroll bar");
     while (!whole().isEmpty()) {
         QVERIFY2(down ? bar->value() < bar->maximum() : bar->value() > bar->minimum(),
                  qPrintable(QStringLiteral("the column's end comes first: ") + whole()));
@@ -114,8 +137,9 @@ void fitsLayOut()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-// Clicks a control of the column as a person does, where it stands once laid out, first turning the
-// wheel over the column's scroll bar to bring it into view when it is scrolled away.
+// Clicks a control of the column as a person does, where it stands once laid out and with the pointer
+// at rest on it, first turning the wheel over the column's scroll bar to bring it into view when it is
+// scrolled away.
 void fitsClick(const WideSidebar &side, QWidget *control)
 {
     fitsLayOut();
@@ -126,7 +150,9 @@ void fitsClick(const WideSidebar &side, QWidget *control)
         fitsWheelUntil(side, down, [control] { return cutBy(control); });
         if (QTest::currentTestFailed()) return;
     }
-    dupeClick(control);
+    QVERIFY2(fitsPointAt(control),
+             qPrintable(QStringLiteral("the pointer did not come to rest on ") + control->accessibleName()));
+    dupeXdo({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Whether the sidebar stands still: the store loaded, the list made and shown, the card and the

@@ -25,6 +25,7 @@
 #include "menubar/shell/MainWindow.h"
 #include "menubar/shell/PanelWindow.h"
 #include "platform/Defaults.h"
+#include "platform/SavedFrame.h"
 #include "platform/SystemLog.h"
 #include "support/FullDisk.h"
 #include "support/PanelTestKit.h"
@@ -94,6 +95,39 @@ int fullDiskToasts(QWidget *window, const QString &sentence)
 
 constexpr const char *fullDiskSentence = "The disk is full: your settings were not saved.";
 
+// The notices' time, run by the test. When it goes, whatever became of the case, every notice still
+// shown has had its time and the Settings window (one for the process) is put away, so no case starts
+// with an earlier one's notice.
+class FullDiskNoticeTime
+{
+public:
+    FullDiskNoticeTime() = default;
+    ~FullDiskNoticeTime()
+    {
+        timeline.advance(calendar::Notice::undoShownMs);
+        if (QWidget *window = SettingsWindow::shared().window()) window->hide();
+    }
+    FullDiskNoticeTime(const FullDiskNoticeTime &) = delete;
+    FullDiskNoticeTime &operator=(const FullDiskNoticeTime &) = delete;
+
+    calendar::ShellDelay::Timeline timeline;
+};
+
+// Moves the shown Settings window as a person places it, and waits until the frame it keeps is
+// written, with every other change made so far. A window manager places the window as it maps it, and
+// the frame it keeps from that is written on a later turn of the loop (later still while the folder is
+// busy): written once the disk is full, it would begin a run of failures that no change of the
+// person's began. A session without a window manager keeps no frame until the window moves.
+bool fullDiskFrameKept(QWidget *window)
+{
+    window->move(window->pos() + QPoint(16, 16));
+    const Defaults &defaults = Defaults::standard();
+    const QString key = QString::fromLatin1(SettingsWindow::frameKey);
+    return QTest::qWaitFor(
+        [&] { return !defaults.hasUnsavedChanges() && SavedFrame::load(key) == window->geometry(); },
+        tessel::test::mustComeMs);
+}
+
 // Keeps every sentence the notices say in `said` while it lives.
 class NoticeListener
 {
@@ -111,8 +145,8 @@ public:
 // ("clock.owner" on) written while there was room, then a small disk of its own mounted over it with
 // them and the settings read again from there; the notices' time run by the test once any notice of an
 // earlier case has gone, and every sentence said kept. `launch` starts the application as at login,
-// with nobody at the keys; what it showed is put away, and the person's gate given back, when the
-// world goes.
+// with nobody at the keys; what it showed is put away, each notice still shown has its time, and the
+// person's gate is given back, when the world goes, whatever became of the case.
 class FullDiskLaunch
 {
 public:
@@ -153,7 +187,7 @@ public:
     const bool earlierNoticeGone =
         settingsOnTheDisk &&
         QTest::qWaitFor([] { return !calendar::Notice::shared().text(); }, tessel::test::mustComeMs);
-    calendar::ShellDelay::Timeline timeline;
+    FullDiskNoticeTime time;
     QStringList said;
 
 private:
@@ -229,7 +263,7 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     test::FullDisk disk(home.home());
     if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
     Defaults::reopenAll();
-    calendar::ShellDelay::Timeline timeline;
+    FullDiskNoticeTime time;
     SettingsSaveNotice::install(); // as the application does at launch
     QStringList said;
     const NoticeListener listening(said);
@@ -239,6 +273,7 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     auto *toast = window->findChild<calendar::NoticeToast *>();
     QVERIFY(toast);
     QVERIFY(!toast->isVisible());
+    QVERIFY2(fullDiskFrameKept(window), "the frame the window keeps was not written");
     QVERIFY(disk.fill());
     const QMap<QString, QByteArray> before = disk.files();
     const QString label = QStringLiteral("Show the next meeting in the menu bar");
@@ -275,9 +310,8 @@ void tst_SettingsFullDisk::theWindowSaysSoAtEachChange()
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 3, 20000);
     QCOMPARE(said.last(), sentence);
     // Its time over, the notice goes.
-    timeline.advance(calendar::Notice::plainShownMs);
+    time.timeline.advance(calendar::Notice::plainShownMs);
     QCOMPARE(fullDiskToasts(window, sentence), 0);
-    window->hide();
 }
 
 void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade_data()
@@ -324,7 +358,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
     programChange(0);
     QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
-    world.timeline.advance(calendar::Notice::plainShownMs);
+    world.time.timeline.advance(calendar::Notice::plainShownMs);
     QVERIFY(!fullDiskSaidIn(calendarWindow, sentence));
 
     // The person opens the Settings window from the calendar window's keys: the frame it keeps in the
@@ -377,7 +411,7 @@ void tst_SettingsFullDisk::aChangeIsSaidWhereItWasMade()
         QCoreApplication::processEvents();
         QCOMPARE(said.size(), 1 + round);
         // The notice has its time and goes.
-        world.timeline.advance(calendar::Notice::plainShownMs);
+        world.time.timeline.advance(calendar::Notice::plainShownMs);
         QVERIFY(!fullDiskSaidIn(here, sentence));
     }
 }
@@ -497,7 +531,7 @@ void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
     defaults.setValue(QStringLiteral("weather.on"), true);
     QTRY_VERIFY_WITH_TIMEOUT(!defaults.lastWriteError().isEmpty(), 20000);
     // Long past the time any notice shows; no window was there to show one.
-    world.timeline.advance(2 * calendar::Notice::undoShownMs);
+    world.time.timeline.advance(2 * calendar::Notice::undoShownMs);
     QVERIFY(!delegate.window() || !delegate.window()->isVisible());
     QVERIFY(said.isEmpty());
 
@@ -534,7 +568,7 @@ void tst_SettingsFullDisk::aFailureAtLaunchIsSaidWhenThePersonLooks()
     QTRY_VERIFY_WITH_TIMEOUT(saved(), 20000);
     QVERIFY(defaults.lastWriteError().isEmpty());
     QCOMPARE(said, QStringList{sentence});
-    world.timeline.advance(calendar::Notice::plainShownMs);
+    world.time.timeline.advance(calendar::Notice::plainShownMs);
     QVERIFY(!calendar::Notice::shared().text());
 }
 
