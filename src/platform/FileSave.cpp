@@ -362,6 +362,49 @@ FileSave::Result FileSave::replaceRead(const QString &path, const QByteArray &by
     });
 }
 
+FileSave::Result FileSave::removeRead(const QString &path, const QByteArray &read, const QString &what)
+{
+    const auto holdsRead = [&read](const QString &at) {
+        const RegularFile::Read now = RegularFile::read(at, read.size());
+        return now.ok() && now.bytes == read;
+    };
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    if (!info.exists() && !info.isSymLink()) return saveFailed(ENOENT, path, what);
+    // The last look, before the file leaves its place.
+    if (!holdsRead(path)) return {ECANCELED, {}};
+    saveAboutToRename(path);
+    QByteArray aside;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < saveTempAttempts && error == EEXIST; ++attempt) {
+        aside = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                  QLatin1String(saveTempMark) + QString::number(::getpid()) +
+                                  QLatin1Char('-') + saveRandomName());
+        error = ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0
+                    ? 0
+                    : errno;
+        // A file system that cannot refuse a rename over a file: the random name stands alone.
+        if (saveCannotSwap(error)) error = ::rename(target.constData(), aside.constData()) == 0 ? 0 : errno;
+    }
+    if (error != 0) return saveFailed(error, path, what);
+    const QString asidePath = QFile::decodeName(aside);
+    if (holdsRead(asidePath)) {
+        ::unlink(aside.constData());
+        if (const int synced = saveSyncFolder(QFile::encodeName(info.absolutePath())); synced != 0)
+            return saveFailed(synced, path, what);
+        return {};
+    }
+    // Another program's save came in since the read: it goes back in place, unless a newer one took
+    // the name meanwhile, which stays.
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        if (saveCannotSwap(errno) && !RegularFile::stampOf(path))
+            ::rename(aside.constData(), target.constData());
+        else
+            ::unlink(aside.constData());
+    }
+    return {ECANCELED, {}};
+}
+
 FileSave::Result FileSave::append(const QString &path, const QByteArray &bytes, const QString &what, int mode)
 {
     const QString target = saveTarget(path);

@@ -63,6 +63,11 @@ public:
     static Result replaceRead(const QString &path, const QByteArray &bytes,
                               const std::optional<QByteArray> &read, const QString &what = {},
                               int mode = usualMode);
+    // Removes `path`, and only while it still holds the bytes read (`read`): the file is moved aside
+    // under a temporary name in one step and looked at there, so another program's save that came in
+    // after the read goes back in place at once, and the answer is `refused`. A path that is a link
+    // loses the link, not its target. A path already gone answers ENOENT.
+    static Result removeRead(const QString &path, const QByteArray &read, const QString &what = {});
     // Adds `bytes` to the end of `path` (made when missing); a failed append leaves the file as it was.
     static Result append(const QString &path, const QByteArray &bytes, const QString &what = {},
                          int mode = usualMode);
@@ -77,9 +82,10 @@ public:
     // True for a temporary file's name that a write of a process other than `pid` made.
     [[nodiscard]] static bool isLeftover(const QString &fileName, qint64 ownPid);
 
-    // Runs in `replace` and `replaceSeen` after the new text is written and synced and every look at the
-    // old file is done, just before the new one takes its place (tests kill the process there, or save
-    // the file as another program would).
+    // Runs in `replace`, `replaceSeen` and `replaceRead` after the new text is written and synced and
+    // every look at the old file is done, just before the new one takes its place, and in `removeRead`
+    // just before the file leaves its name (tests kill the process there, or save the file as another
+    // program would).
     static std::function<void(const QString &path)> &beforeRenameForTests();
 };
 

@@ -245,32 +245,32 @@ void tst_FileSave::leftoverBehindALinkedFolderGoes()
 
 void tst_FileSave::anotherSaveSinceTheReadIsKept_data()
 {
-    QTest::addColumn<bool>("byStamp");
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("when");
-    for (const bool byStamp : {false, true}) {
-        const char *look = byStamp ? "its stamp" : "its bytes";
-        QTest::addRow("%s, saved before the last look", look) << byStamp << "before";
-        QTest::addRow("%s, saved by rename after the last look", look) << byStamp << "rename";
-        QTest::addRow("%s, written in place after the last look", look) << byStamp << "in place";
+    for (const char *change : {"its bytes", "its stamp", "removal"}) {
+        QTest::addRow("%s, saved before the last look", change) << change << "before";
+        QTest::addRow("%s, saved by rename after the last look", change) << change << "rename";
+        QTest::addRow("%s, written in place after the last look", change) << change << "in place";
     }
 }
 
 // Another program (an editor, which takes no lock) saves the file after the caller read it: found at
-// the last look, or after it in the file the swap took out, its save stays in place, no temporary
-// file is left, and the answer says it was refused rather than failed. A save over the file as it
-// was read lands.
+// the last look, or after it in the file the swap (or the removal) took out, its save stays in place,
+// no temporary file is left, and the answer says it was refused rather than failed. A save over the
+// file as it was read lands, and a removal of it removes it.
 void tst_FileSave::anotherSaveSinceTheReadIsKept()
 {
-    QFETCH(bool, byStamp);
+    QFETCH(QString, change);
     QFETCH(QString, when);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("work/lunch.ics"));
     saveWrite(path, "old");
-    const std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path);
+    std::optional<RegularFile::Stamp> stamp = RegularFile::stampOf(path);
     QVERIFY(stamp);
-    const auto save = [&](const QByteArray &bytes) {
-        return byStamp ? FileSave::replaceSeen(path, bytes, stamp)
-                       : FileSave::replaceRead(path, bytes, QByteArray("old"));
+    const auto save = [&] {
+        if (change == QLatin1String("its stamp")) return FileSave::replaceSeen(path, "ours", stamp);
+        return change == QLatin1String("removal") ? FileSave::removeRead(path, QByteArray("old"))
+                                                  : FileSave::replaceRead(path, "ours", QByteArray("old"));
     };
     const QByteArray theirs = "their save";
     const QString beside = dir.filePath(QStringLiteral("work/lunch.ics~"));
@@ -290,7 +290,7 @@ void tst_FileSave::anotherSaveSinceTheReadIsKept()
         FileSave::beforeRenameForTests() = [&](const QString &) {
             if (saves == 0) theySave();
         };
-    const FileSave::Result refused = save("ours");
+    const FileSave::Result refused = save();
     FileSave::beforeRenameForTests() = {};
     QCOMPARE(saves, 1);
     QVERIFY(!refused.ok());
@@ -301,12 +301,15 @@ void tst_FileSave::anotherSaveSinceTheReadIsKept()
     QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
 
     saveWrite(path, "old");
-    const std::optional<RegularFile::Stamp> again = RegularFile::stampOf(path);
-    const FileSave::Result written = byStamp ? FileSave::replaceSeen(path, "ours", again)
-                                             : FileSave::replaceRead(path, "ours", QByteArray("old"));
-    QVERIFY(written.ok());
-    QCOMPARE(saveRead(path), QByteArray("ours"));
-    QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
+    stamp = RegularFile::stampOf(path);
+    QVERIFY(save().ok());
+    if (change == QLatin1String("removal")) {
+        QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList());
+        QCOMPARE(FileSave::removeRead(path, QByteArray("old")).error, ENOENT);
+    } else {
+        QCOMPARE(saveRead(path), QByteArray("ours"));
+        QCOMPARE(saveNames(dir.filePath(QStringLiteral("work"))), QStringList{QStringLiteral("lunch.ics")});
+    }
 }
 
 // A new file lands only where no file is: one another program made since lands first and stays.

@@ -73,11 +73,13 @@ EventStore::Result storeWrite(const QString &path, const QByteArray &text, const
     return {};
 }
 
-// Removes an event's file, unless it no longer holds `expected`.
+// Removes an event's file, unless it no longer holds `expected` (another program's save that came
+// in meanwhile stays, and answers as a stale save).
 EventStore::Result storeRemoveFile(const QString &path, const QByteArray &expected)
 {
-    if (storeReadFile(path) != expected) return storeStale();
-    if (!QFile::remove(path))
+    const FileSave::Result removed = FileSave::removeRead(path, expected);
+    if (removed.refused() || removed.error == ENOENT) return storeStale();
+    if (!removed.ok())
         return {EventStore::ErrorKind::io, QStringLiteral("The event's file could not be removed."), {}};
     return {};
 }

@@ -111,6 +111,9 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten_data()
     QTest::addRow("a removal of one day") << "Standup"
                                           << "standup.ics"
                                           << "remove";
+    QTest::addRow("a removal of the whole file") << "Lunch"
+                                                 << "lunch.ics"
+                                                 << "remove";
     QTest::addRow("a move to another calendar") << "Lunch"
                                                 << "lunch.ics"
                                                 << "move";
