@@ -63,13 +63,18 @@ void tst_InviteToast::toastFollowsTheStore()
     settle();
     QCOMPARE(toast->form(), UndoToast::Form::none);
     QCOMPARE(view.rows().size(), 5);
-    // The toast leaves by itself once the last held answer goes.
+    // The toast leaves by itself once the last held answer goes. The window is short, so the forms it
+    // takes are kept as it takes them: a busy machine may end the window before the loop turns.
+    QList<UndoToast::Form> forms;
+    const auto keepForms =
+        connect(toast, &UndoToast::formChanged, this, [&] { forms.append(toast->form()); });
     store.setUndoSeconds(0.1);
     store.answer(store.invites().at(1), RSVP::declined);
-    settle();
-    QCOMPARE(toast->form(), UndoToast::Form::undo);
+    QVERIFY(QTest::qWaitFor([&] { return forms.contains(UndoToast::Form::undo); }, tessel::test::mustComeMs));
     QVERIFY(
         QTest::qWaitFor([&] { return toast->form() == UndoToast::Form::none; }, tessel::test::mustComeMs));
+    disconnect(keepForms);
+    QCOMPARE(forms.first(), UndoToast::Form::undo);
     QCOMPARE(InviteStore::held(), 1);
     // Held answers without a note show nothing.
     store.setUndoSeconds(600);
