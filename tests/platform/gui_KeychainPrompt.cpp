@@ -18,6 +18,7 @@ constexpr int pastTheBudgetMs = Keychain::budgetMs + 1500;
 constexpr int slowQuestionMs = Keychain::budgetMs * 3 / 5;
 
 const KeychainItem promptItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("acct"), std::nullopt};
+const KeychainItem otherItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
 
 // One keychain call on a thread of its own, as the program's keychain worker makes them.
 class KeychainCall
@@ -133,13 +134,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
-        const KeychainItem other{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
-        QVERIFY(Keychain::add(promptItem, "kept one").ok());
-        QVERIFY(Keychain::add(other, "kept two").ok());
-        keyring.send("lock");
-        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(lockedWithTwoItems(keyring));
 
         KeychainCall first([] { return Keychain::read(promptItem); });
         QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
@@ -151,13 +146,13 @@ private slots:
         QVERIFY(!KeychainPrompts::open());
 
         // Each would have opened a prompt of its own and waited on it.
-        KeychainCall read([&] { return Keychain::read(other); });
+        KeychainCall read([&] { return Keychain::read(otherItem); });
         QVERIFY(read.waitDone(tessel::test::mustComeMs));
         QCOMPARE(read.result().status, Keychain::interactionNotAllowed);
         KeychainCall remove([] { return KeychainResult{Keychain::remove(promptItem), {}, {}}; });
         QVERIFY(remove.waitDone(tessel::test::mustComeMs));
         QCOMPARE(remove.result().status, Keychain::interactionNotAllowed);
-        KeychainCall update([&] { return KeychainResult{Keychain::update(other, "replaced"), {}, {}}; });
+        KeychainCall update([&] { return KeychainResult{Keychain::update(otherItem, "replaced"), {}, {}}; });
         QVERIFY(update.waitDone(tessel::test::mustComeMs));
         QCOMPARE(update.result().status, Keychain::interactionNotAllowed);
         const KeychainItem fresh{QStringLiteral("tessel.test.prompt"), QStringLiteral("new"), std::nullopt};
@@ -172,7 +167,7 @@ private slots:
         keyring.send("approve");
         QVERIFY(again.waitDone(tessel::test::mustComeMs));
         QCOMPARE(again.result().data, QByteArray("kept one"));
-        QCOMPARE(Keychain::read(other).data, QByteArray("kept two"));
+        QCOMPARE(Keychain::read(otherItem).data, QByteArray("kept two"));
         QCOMPARE(Keychain::read(fresh).status, Keychain::itemNotFound);
         QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
     }
@@ -183,17 +178,11 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
-        const KeychainItem other{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
-        QVERIFY(Keychain::add(promptItem, "kept one").ok());
-        QVERIFY(Keychain::add(other, "kept two").ok());
-        keyring.send("lock");
-        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(lockedWithTwoItems(keyring));
 
         KeychainCall first([] { return Keychain::read(promptItem); });
         QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
-        KeychainCall second([&] { return Keychain::read(other); });
+        KeychainCall second([&] { return Keychain::read(otherItem); });
         KeychainCall third([] { return Keychain::read(promptItem); });
         // Past the budget of a call with no prompt of its own to wait for.
         QTest::qWait(pastTheBudgetMs);
@@ -232,6 +221,16 @@ private:
     {
         Keychain::setBackend(Keychain::secretServiceBackend());
         return Keychain::backendName() == QLatin1String("secret-service");
+    }
+
+    // Starts the stand-in with `promptItem` ("kept one") and `otherItem` ("kept two") stored, then locks it.
+    static bool lockedWithTwoItems(test::PromptingKeyring &keyring)
+    {
+        if (!keyring.start() || !useTheService() || !Keychain::add(promptItem, "kept one").ok() ||
+            !Keychain::add(otherItem, "kept two").ok())
+            return false;
+        keyring.send("lock");
+        return !keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
     }
 
     // The stand-in's items are written from the test's own thread, the GUI thread, where a call keeps its
