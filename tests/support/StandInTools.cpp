@@ -1,7 +1,12 @@
 #include "StandInTools.h"
 
-#include <QFile>
+#include "support/TestWaits.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,9 +69,14 @@ std::optional<QStringList> StandInTools::arguments(const QString &name) const
 bool StandInTools::release(const QString &name)
 {
     const QByteArray gate = QFile::encodeName(m_dir.filePath(name + QStringLiteral(".gate")));
-    // Without a reader waiting the open fails at once instead of waiting for one.
-    const int fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) return false;
+    // Without a reader waiting the open fails at once instead of waiting for one. A run that noted its
+    // process id may not have reached the gate yet: it is waited for while it still goes.
+    const QDeadlineTimer bound(mustComeMs);
+    int fd = -1;
+    while ((fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK)) < 0) {
+        if (errno != ENXIO || !running(name) || bound.hasExpired()) return false;
+        QThread::msleep(2);
+    }
     const bool written = ::write(fd, "\n", 1) == 1;
     ::close(fd);
     return written;

@@ -29,7 +29,8 @@ public:
     void record(const QString &name);
     // The arguments `name` was last run with; none before it ran.
     [[nodiscard]] std::optional<QStringList> arguments(const QString &name) const;
-    // Lets every waiting run of a held tool answer; false when none waits.
+    // Lets every waiting run of a held tool answer, waiting for a run that has started to reach its
+    // gate; false when none waits and none is on its way.
     bool release(const QString &name);
     // The process id of the held tool's last run; 0 before it started.
     [[nodiscard]] qint64 pid(const QString &name) const;
