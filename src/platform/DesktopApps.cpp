@@ -8,11 +8,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <optional>
 
 namespace tessel::DesktopApps {
 
 namespace {
+constexpr int desktopAppsUsualWaitMs = 3000;
+std::atomic<int> desktopAppsWaitMs{desktopAppsUsualWaitMs};
 
 struct Known
 {
@@ -39,7 +42,7 @@ QString defaultHandler(const QString &mimeType, int timeoutMs)
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(timeoutMs >= 0 ? timeoutMs : desktopAppsWaitMs.load())) {
         process.kill();
         process.waitForFinished(200);
         return {};
@@ -93,6 +96,11 @@ void forgetForTests()
         answers.known.clear();
         ++answers.generation;
     });
+}
+
+void setWaitForTests(int ms)
+{
+    desktopAppsWaitMs = ms >= 0 ? ms : desktopAppsUsualWaitMs;
 }
 
 } // namespace tessel::DesktopApps

@@ -12,7 +12,8 @@ namespace tessel::MotionPreference {
 
 namespace {
 // On a worker the read may take its time; a desktop that does not answer in 3 s has no say.
-constexpr int motionReadMillis = 3000;
+constexpr int motionUsualReadMillis = 3000;
+std::atomic<int> motionReadMillis{motionUsualReadMillis};
 
 bool motionReadReduce()
 {
@@ -21,9 +22,9 @@ bool motionReadReduce()
     QProcess process;
     process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                               QStringLiteral("enable-animations")});
-    if (!process.waitForFinished(motionReadMillis) || process.exitCode() != 0) {
+    if (!process.waitForFinished(motionReadMillis.load()) || process.exitCode() != 0) {
         process.kill();
-        process.waitForFinished(motionReadMillis);
+        process.waitForFinished(motionReadMillis.load());
         return false;
     }
     return process.readAllStandardOutput().trimmed() == "false";
@@ -59,6 +60,11 @@ bool reduceMotion()
 void setOverrideForTests(std::optional<bool> reduce)
 {
     motionOverride() = reduce;
+}
+
+void setWaitForTests(int ms)
+{
+    motionReadMillis = ms >= 0 ? ms : motionUsualReadMillis;
 }
 
 } // namespace tessel::MotionPreference
