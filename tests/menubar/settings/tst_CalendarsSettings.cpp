@@ -503,7 +503,7 @@ void tst_CalendarsSettings::subscribeAsksTheDesktopOffTheMainThread()
     QTest::mouseClick(p.subscribeButton(), Qt::LeftButton);
     QTRY_VERIFY(tools.running(QStringLiteral("xdg-mime")));
     QCOMPARE(calendarsRow(&p, "Subscribe to a calendar link")->detailWidget()->text(), before);
-    QTRY_VERIFY(tools.release(QStringLiteral("xdg-mime")));
+    QVERIFY(tools.release(QStringLiteral("xdg-mime")));
     QTRY_COMPARE(calendarsRow(&p, "Subscribe to a calendar link")->detailWidget()->text(),
                  QString::fromLatin1(CalendarsSettings::noSubscriber));
     QCOMPARE(p.linkField()->text(), QStringLiteral("https://example.com/h.ics"));
@@ -521,7 +521,7 @@ void tst_CalendarsSettings::importAsksTheDesktopOffTheMainThread()
     calendarsRow(&p, "Import a file")->findChild<GoldButton *>()->click();
     QTRY_VERIFY(tools.running(QStringLiteral("xdg-mime")));
     QCOMPARE(tools.arguments(QStringLiteral("gtk-launch")), std::nullopt);
-    QTRY_VERIFY(tools.release(QStringLiteral("xdg-mime")));
+    QVERIFY(tools.release(QStringLiteral("xdg-mime")));
     QTRY_COMPARE(tools.arguments(QStringLiteral("gtk-launch")),
                  std::optional<QStringList>({"othercal", "/tmp/a.ics", "/tmp/b.ics"}));
 }
