@@ -8,14 +8,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <atomic>
 #include <optional>
 
 namespace tessel::DesktopApps {
 
 namespace {
-constexpr int desktopAppsUsualWaitMs = 3000;
-std::atomic<int> desktopAppsWaitMs{desktopAppsUsualWaitMs};
 
 struct Known
 {
@@ -42,7 +39,7 @@ QString defaultHandler(const QString &mimeType, int timeoutMs)
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(timeoutMs >= 0 ? timeoutMs : desktopAppsWaitMs.load())) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(200);
         return {};
@@ -96,11 +93,6 @@ void forgetForTests()
         answers.known.clear();
         ++answers.generation;
     });
-}
-
-void setWaitForTests(int ms)
-{
-    desktopAppsWaitMs = ms >= 0 ? ms : desktopAppsUsualWaitMs;
 }
 
 } // namespace tessel::DesktopApps

@@ -12,8 +12,7 @@ namespace tessel::MotionPreference {
 
 namespace {
 // On a worker the read may take its time; a desktop that does not answer in 3 s has no say.
-constexpr int motionUsualReadMillis = 3000;
-std::atomic<int> motionReadMillis{motionUsualReadMillis};
+constexpr int motionReadMillis = 3000;
 
 bool motionReadReduce()
 {
@@ -22,9 +21,9 @@ bool motionReadReduce()
     QProcess process;
     process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                               QStringLiteral("enable-animations")});
-    if (!process.waitForFinished(motionReadMillis.load()) || process.exitCode() != 0) {
+    if (!process.waitForFinished(motionReadMillis) || process.exitCode() != 0) {
         process.kill();
-        process.waitForFinished(motionReadMillis.load());
+        process.waitForFinished(motionReadMillis);
         return false;
     }
     return process.readAllStandardOutput().trimmed() == "false";
@@ -60,11 +59,6 @@ bool reduceMotion()
 void setOverrideForTests(std::optional<bool> reduce)
 {
     motionOverride() = reduce;
-}
-
-void setWaitForTests(int ms)
-{
-    motionReadMillis = ms >= 0 ? ms : motionUsualReadMillis;
 }
 
 } // namespace tessel::MotionPreference

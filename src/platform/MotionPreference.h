@@ -13,9 +13,6 @@ namespace MotionPreference {
 void prepareInBackground();
 // Holds an answer in place of the desktop's (tests, screenshots); an empty value brings it back.
 void setOverrideForTests(std::optional<bool> reduce);
-// Sets the wait on gsettings (tests that hold the tool longer than a busy machine's 3 s); a negative
-// value brings back 3 s.
-void setWaitForTests(int ms);
 } // namespace MotionPreference
 
 } // namespace tessel

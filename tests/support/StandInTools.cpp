@@ -1,7 +1,5 @@
 #include "StandInTools.h"
 
-#include "platform/DesktopApps.h"
-#include "platform/MotionPreference.h"
 #include "support/TestWaits.h"
 
 #include <QDeadlineTimer>
@@ -34,16 +32,10 @@ StandInTools::StandInTools() : m_path(qgetenv("PATH"))
 StandInTools::~StandInTools()
 {
     qputenv("PATH", m_path);
-    DesktopApps::setWaitForTests(-1);
-    MotionPreference::setWaitForTests(-1);
 }
 
 void StandInTools::hold(const QString &name, const QByteArray &answer)
 {
-    // The program gives up on a desktop tool after 3 s, which a busy machine can spend before the test
-    // sees the held run start: while held, the tool is waited for as long as a test waits.
-    if (name == QLatin1String("xdg-mime")) DesktopApps::setWaitForTests(mustComeMs);
-    if (name == QLatin1String("gsettings")) MotionPreference::setWaitForTests(mustComeMs);
     const QByteArray base = QFile::encodeName(m_dir.filePath(name));
     ::mkfifo((base + ".gate").constData(), 0600);
     // Opening the gate for reading waits until the test opens it for writing.

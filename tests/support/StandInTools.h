@@ -21,8 +21,7 @@ public:
     StandInTools(const StandInTools &) = delete;
     StandInTools &operator=(const StandInTools &) = delete;
 
-    // `name` prints `answer` once released; the program waits for a held `xdg-mime` or `gsettings` as
-    // long as a test waits, until this object goes.
+    // `name` prints `answer` once released.
     void hold(const QString &name, const QByteArray &answer);
     // `name` prints `answer` after `ms` milliseconds.
     void slow(const QString &name, int ms, const QByteArray &answer);
