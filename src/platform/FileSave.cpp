@@ -90,6 +90,21 @@ QString saveRandomName()
     return out;
 }
 
+// A hidden temporary name for `name` in `folder`, this process's and random, which `removeLeftovers`
+// knows.
+QByteArray saveTempName(const QString &folder, const QString &name)
+{
+    return QFile::encodeName(folder + QStringLiteral("/.") + name + QLatin1String(saveTempMark) +
+                             QString::number(::getpid()) + QLatin1Char('-') + saveRandomName());
+}
+
+// Whether a path holds exactly the bytes `read`.
+bool saveHoldsBytes(const QString &path, const QByteArray &read)
+{
+    const RegularFile::Read now = RegularFile::read(path, read.size());
+    return now.ok() && now.bytes == read;
+}
+
 QString saveWhat(const QString &path, const QString &what)
 {
     return what.isEmpty() ? QFileInfo(path).fileName() : what;
@@ -213,9 +228,7 @@ SavePrepared savePrepare(const QString &path, const QByteArray &bytes, const QSt
 
     SaveFd file;
     for (int attempt = 0; attempt < saveTempAttempts && file.fd < 0; ++attempt) {
-        out.temp =
-            QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QLatin1String(saveTempMark) +
-                              QString::number(::getpid()) + QLatin1Char('-') + saveRandomName());
+        out.temp = saveTempName(folder, info.fileName());
         file.fd = ::open(out.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (file.fd < 0 && errno != EEXIST) {
             out.failure = saveFailed(errno, path, what);
@@ -356,30 +369,22 @@ FileSave::Result FileSave::replaceRead(const QString &path, const QByteArray &by
                                        const std::optional<QByteArray> &read, const QString &what, int mode)
 {
     if (!read) return saveReplaceRead(path, bytes, what, mode, {});
-    return saveReplaceRead(path, bytes, what, mode, [&read](const QString &at) {
-        const RegularFile::Read now = RegularFile::read(at, read->size());
-        return now.ok() && now.bytes == *read;
-    });
+    return saveReplaceRead(path, bytes, what, mode,
+                           [&read](const QString &at) { return saveHoldsBytes(at, *read); });
 }
 
 FileSave::Result FileSave::removeRead(const QString &path, const QByteArray &read, const QString &what)
 {
-    const auto holdsRead = [&read](const QString &at) {
-        const RegularFile::Read now = RegularFile::read(at, read.size());
-        return now.ok() && now.bytes == read;
-    };
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     if (!info.exists() && !info.isSymLink()) return saveFailed(ENOENT, path, what);
     // The last look, before the file leaves its place.
-    if (!holdsRead(path)) return {ECANCELED, {}};
+    if (!saveHoldsBytes(path, read)) return {ECANCELED, {}};
     saveAboutToRename(path);
     QByteArray aside;
     int error = EEXIST;
     for (int attempt = 0; attempt < saveTempAttempts && error == EEXIST; ++attempt) {
-        aside = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QLatin1String(saveTempMark) + QString::number(::getpid()) +
-                                  QLatin1Char('-') + saveRandomName());
+        aside = saveTempName(info.absolutePath(), info.fileName());
         error = ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0
                     ? 0
                     : errno;
@@ -388,7 +393,7 @@ FileSave::Result FileSave::removeRead(const QString &path, const QByteArray &rea
     }
     if (error != 0) return saveFailed(error, path, what);
     const QString asidePath = QFile::decodeName(aside);
-    if (holdsRead(asidePath)) {
+    if (saveHoldsBytes(asidePath, read)) {
         ::unlink(aside.constData());
         if (const int synced = saveSyncFolder(QFile::encodeName(info.absolutePath())); synced != 0)
             return saveFailed(synced, path, what);

@@ -317,8 +317,7 @@ int Keychain::remove(const KeychainItem &item)
 
 bool Keychain::memoryOnly()
 {
-    return keychainBackendSlot().with(
-        [](std::shared_ptr<KeychainBackend> &slot) { return slot && !slot->persistent(); });
+    return !mayBlock();
 }
 
 bool Keychain::mayBlock()

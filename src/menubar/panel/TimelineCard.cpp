@@ -2,6 +2,7 @@
 
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "menubar/kit/FocusRing.h"
+#include "menubar/kit/JoinOpener.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/MonthGridModel.h"
 #include "menubar/panel/PanelActions.h"
@@ -168,6 +169,12 @@ QFont timelineBlockTimeFont()
 {
     return PanelPaint::font(10.5);
 }
+// A live block the person joined in this run: its capsule reads "Rejoin". Asked when the card is made
+// (the card's shape holds it, so a change makes the card again), never while painting.
+bool timelineRejoin(const TimelineModel::Block &g, const DayEvent &e)
+{
+    return g.live && e.join && JoinOpener::joined(*e.join, e.start);
+}
 } // namespace
 
 TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QList<DayEvent> &allDay,
@@ -252,9 +259,10 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         const TimelineModel::Block g = TimelineModel::block(pl, 330 - TimelineModel::gutter, m_window, now);
         if (g.showJoin) {
             const JoinLink link = *e.join;
+            const QString word = timelineRejoin(g, e) ? tr("Rejoin") : tr("Join");
             joinButton = new PanelButton(
                 QSize(28, 28),
-                [this, pl, scale](QPainter &p, const PanelButton &b) {
+                [this, pl, scale, word](QPainter &p, const PanelButton &b) {
                     const TimelineModel::Block gg = TimelineModel::block(pl, scale->colW(), m_window, m_now);
                     // 4 points of margin, less on a capsule that its block made lower.
                     const qreal inset = std::clamp((b.height() - 14) / 2.0, 1.0, 4.0);
@@ -265,8 +273,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                     p.setBrush(fill);
                     p.drawRoundedRect(face, face.height() / 2, face.height() / 2);
                     if (gg.wide)
-                        PanelPaint::line(p, face, gg.rejoin ? tr("Rejoin") : tr("Join"),
-                                         PanelPaint::font(11, QFont::DemiBold), ink, Qt::AlignCenter);
+                        PanelPaint::line(p, face, word, PanelPaint::font(11, QFont::DemiBold), ink,
+                                         Qt::AlignCenter);
                     else
                         PanelSymbols::draw(p, QStringLiteral("video.fill"), face, 11, ink);
                 },
@@ -283,7 +291,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
     for (int i = 0; i < scale->blocks.size(); ++i) {
         if (PanelButton *join = scale->blocks[i].second) {
             const TimelineModel::Block g = TimelineModel::block(placed.at(i), colW, m_window, now);
-            const QString word = g.rejoin ? tr("Rejoin") : tr("Join");
+            const QString word = timelineRejoin(g, placed.at(i).e) ? tr("Rejoin") : tr("Join");
             const int w =
                 g.wide ? int(std::ceil(PanelPaint::textWidth(word, PanelPaint::font(11, QFont::DemiBold)))) +
                              18 + 8
@@ -339,7 +347,7 @@ TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &t
             TimelineModel::block(pl, 330 - TimelineModel::gutter, shape.window, now);
         const TimelineModel::Block wide =
             TimelineModel::block(pl, 352 - 20 - TimelineModel::gutter, shape.window, now);
-        shape.joins.append(!g.showJoin ? 0 : !wide.wide ? 1 : wide.rejoin ? 2 : 3);
+        shape.joins.append(!g.showJoin ? 0 : !wide.wide ? 1 : timelineRejoin(wide, pl.e) ? 2 : 3);
     }
     return shape;
 }

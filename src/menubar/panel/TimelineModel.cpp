@@ -1,6 +1,5 @@
 #include "menubar/panel/TimelineModel.h"
 
-#include "menubar/kit/JoinOpener.h"
 #include "menubar/panel/MonthGridModel.h"
 
 #include <algorithm>
@@ -123,7 +122,6 @@ Block block(const Placed &p, qreal colW, const Window &w, const QDateTime &now)
     b.width = std::max<qreal>(b.laneWidth - 2, 20);
     b.past = e.end <= now;
     b.live = e.start <= now && e.end > now;
-    b.rejoin = b.live && e.join && JoinOpener::joined(*e.join, e.start);
     b.near = !b.past && (b.live || now.secsTo(e.start) < minimumSeconds);
     b.compact = b.height < 32;
     b.wide = b.laneWidth >= 120;

@@ -56,7 +56,6 @@ struct Block
     qreal width = 0;
     bool past = false;
     bool live = false;
-    bool rejoin = false; // live, and the person joined it in this run: its capsule reads "Rejoin"
     bool near = false;
     bool compact = false;
     bool wide = false;
