@@ -395,7 +395,7 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
                                                const EventRecord &event, const QString &newUid)
 {
     const QDateTime occurrence = event.occurrenceDate;
-    const QList<IcsTime> before = series.scheduledStarts({}, occurrence, true);
+    const QList<IcsTime> before = series.scheduledStarts({}, occurrence, IcsSeries::Reading::counted);
     QMutexLocker lock(&IcsSeries::libicalLock());
     IcsEditDoc doc(text);
     Outcome out;
