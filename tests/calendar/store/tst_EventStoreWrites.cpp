@@ -119,8 +119,9 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten_data()
                                                 << "move";
 }
 
-// Another program (which takes no lock of ours) writes the file after the save checked it and before
-// its text lands: the save is refused as a stale one, and the other program's text stays.
+// Another program (which takes no lock of ours) writes the file after the save's last look at it and
+// before its text lands (or, for a removal and a move, before the file leaves its name): the save is
+// refused as a stale one, and the other program's text stays.
 void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
 {
     QFETCH(QString, title);
@@ -134,9 +135,10 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
     QByteArray theirs = ours;
     theirs.replace("END:VCALENDAR", "X-CHANGED-ELSEWHERE:1\nEND:VCALENDAR");
     QVERIFY(theirs != ours);
+    // At the event's own file, not at a move's marker or copy written before it.
     bool written = false;
-    FileSave::beforeRenameForTests() = [&](const QString &) {
-        if (!std::exchange(written, true)) QVERIFY(VdirFixture::write(path, theirs));
+    FileSave::beforeRenameForTests() = [&](const QString &at) {
+        if (at == path && !std::exchange(written, true)) QVERIFY(VdirFixture::write(path, theirs));
     };
     EventStore::Result result;
     if (action == QLatin1String("remove")) {
@@ -147,7 +149,7 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
         result = store.save(*event, EventStore::Span::thisEvent);
     }
     FileSave::beforeRenameForTests() = {};
-    QVERIFY(written);
+    QVERIFY2(written, "the event's file was written or removed without a last look");
     QCOMPARE(result.error, EventStore::ErrorKind::changedOnDisk);
     QCOMPARE(result.message, QStringLiteral("The event changed in another program since it was read."));
     QCOMPARE(VdirFixture::read(path), theirs);
