@@ -240,7 +240,7 @@ void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
     OccurrenceList window = windowOf(occurrences, from);
     // One pass of the rules serves both the rebuild and the questions.
     DuplicatesSweep::Result swept = DuplicatesSweep::run(window, zone);
-    settle(std::move(window), std::move(swept));
+    settle(std::move(window), std::move(swept), from);
 }
 
 void Duplicates::scanInBackground(const OccurrenceList &occurrences, const QDateTime &now)
@@ -261,16 +261,16 @@ void Duplicates::scanInBackground(const OccurrenceList &occurrences, const QDate
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [self, window = std::move(window), swept = std::move(swept), generation]() mutable {
+                [self, window = std::move(window), swept = std::move(swept), from, generation]() mutable {
                     // A later scan (in the background or not) makes this one's answer old.
                     if (self && generation == self->m_scanGeneration)
-                        self->settle(std::move(window), std::move(swept));
+                        self->settle(std::move(window), std::move(swept), from);
                 },
                 Qt::QueuedConnection);
     });
 }
 
-void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept)
+void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept, const QDateTime &from)
 {
     m_lastItems = std::move(window);
     m_found = std::move(swept.found);
@@ -280,6 +280,13 @@ void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept)
     // One batch is asked about at a time: while one is out, or once one is full, no more pairs are
     // copied (a large calendar has thousands of pairs to ask about).
     if (m_asking) return;
+    // The fixture calendar answers without a request: only requests count.
+    const bool requests = !FixtureSwitch::on();
+    if (m_askDay != from.date()) {
+        m_askDay = from.date();
+        m_asksOnDay = 0;
+    }
+    if (requests && m_asksOnDay >= asksPerDay) return;
     QList<Candidate> batch;
     for (const Found &f : std::as_const(m_found)) {
         if (batch.size() >= batchLimit) break;
@@ -292,6 +299,7 @@ void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept)
     }
     if (batch.isEmpty()) return;
     m_asking = true;
+    if (requests) ++m_asksOnDay;
     ask(batch, [this, batch](std::optional<QStringList> verdicts) {
         if (verdicts) {
             for (qsizetype i = 0; i < batch.size() && i < verdicts->size(); ++i)

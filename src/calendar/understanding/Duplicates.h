@@ -91,6 +91,9 @@ public:
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;
+    // The most verdict requests of one day (the scans' day): a calendar with thousands of pairs to ask
+    // about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    static constexpr int asksPerDay = 10;
     static constexpr int windowDays = 45;
     static constexpr double windowSeconds = windowDays * 86400.0;
     static constexpr double startSpread = 900;
@@ -124,7 +127,8 @@ public:
     ~Duplicates() override;
 
     // Keeps the occurrences of the 45 days from the start of `now`'s day, rebuilds the pairs and, when
-    // pairs wait for a verdict and none is being asked for, asks about the first 20 of them.
+    // pairs wait for a verdict, none is being asked for and the day's requests are not spent, asks
+    // about the first 20 of them.
     void scan(const OccurrenceList &occurrences, const QDateTime &now);
     // As `scan`, with the window taken and the rules run on a worker thread; the pairs change once
     // that answers, unless a later scan came meanwhile. A list scanned in the background already on
@@ -156,9 +160,9 @@ private:
     using Found = DuplicatesSweep::Found;
     // The occurrences of the 45 days from `from`, shared with the list they come from.
     [[nodiscard]] static OccurrenceList windowOf(const OccurrenceList &occurrences, const QDateTime &from);
-    // Takes `window` as the kept occurrences with the rules' findings in it: rebuilds the pairs and
-    // asks about those waiting for a verdict.
-    void settle(OccurrenceList window, DuplicatesSweep::Result swept);
+    // Takes `window` (the 45 days from `from`) as the kept occurrences with the rules' findings in it:
+    // rebuilds the pairs and asks about those waiting for a verdict.
+    void settle(OccurrenceList window, DuplicatesSweep::Result swept, const QDateTime &from);
 
     using Verdicts = std::function<void(std::optional<QStringList>)>;
     void ask(const QList<Candidate> &batch, Verdicts done);
@@ -175,6 +179,9 @@ private:
     // again on the main thread.
     QList<Found> m_found;
     qsizetype m_compared = 0;
+    // The day the requests were counted for, and how many went out on it.
+    QDate m_askDay;
+    int m_asksOnDay = 0;
     quint64 m_scanGeneration = 0;
     // The list and day of the last background scan.
     OccurrenceList m_backgroundList;

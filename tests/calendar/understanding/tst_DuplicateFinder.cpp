@@ -125,6 +125,7 @@ private slots:
     void shortVerdictsAskTheRestLater();
     void scanDuringARequestRebuildsAndSendsNothing();
     void twentyAtATime();
+    void asksAtMostTenTimesADay();
     void copiesOfOneEvent_data();
     void copiesOfOneEvent();
     void windowBounds_data();
@@ -292,6 +293,31 @@ void tst_DuplicateFinder::twentyAtATime()
     // Verdicts past the batch of five are ignored.
     QCOMPARE(finder.verdicts().size(), 25);
     QCOMPARE(finder.pairs().size(), 25);
+}
+
+void tst_DuplicateFinder::asksAtMostTenTimesADay()
+{
+    FinderWorld w;
+    w.world.web.on("POST", verdictPath, FakeReply::json(verdictBody({"suggested"}), 500));
+    const QList<Occurrence> items = unsurePair(1);
+    Duplicates finder;
+    for (int scan = 0; scan < Duplicates::asksPerDay; ++scan) {
+        finder.scan(items, test::scanTime().addSecs(60 * scan));
+        QVERIFY(finder.asking());
+        QVERIFY(w.settled(finder));
+    }
+    const qsizetype asked = w.asks().size();
+    QVERIFY(asked >= Duplicates::asksPerDay);
+    // The day's requests spent, a failing service is not asked at every scan.
+    finder.scan(items, test::scanTime().addSecs(3600));
+    QVERIFY(!finder.asking());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.asks().size(), asked);
+    // The next day it is asked again.
+    finder.scan(items, test::scanTime().addDays(1));
+    QVERIFY(finder.asking());
+    QVERIFY(w.settled(finder));
+    QVERIFY(w.asks().size() > asked);
 }
 
 void tst_DuplicateFinder::copiesOfOneEvent_data()
