@@ -17,6 +17,7 @@
 #include <QTextBoundaryFinder>
 
 #include <utility>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -337,7 +338,37 @@ void Duplicates::rebuildFrom(const QList<Found> &found)
     }
     if (next == m_pairs) return;
     m_pairs = std::move(next);
+    m_eventsShownTwice = eventsShownTwice(m_pairs);
     emit pairsChanged();
+}
+
+qsizetype Duplicates::eventsShownTwice(const QList<Pair> &pairs)
+{
+    // The events the pairs join, each group of them counted once.
+    QHash<QString, qsizetype> place;
+    std::vector<qsizetype> parent;
+    const auto root = [&](const QString &eventID) {
+        auto at = place.constFind(eventID);
+        if (at == place.cend()) {
+            at = place.insert(eventID, qsizetype(parent.size()));
+            parent.push_back(*at);
+        }
+        qsizetype r = *at;
+        while (parent[size_t(r)] != r) {
+            parent[size_t(r)] = parent[size_t(parent[size_t(r)])];
+            r = parent[size_t(r)];
+        }
+        return r;
+    };
+    qsizetype joined = 0;
+    for (const Pair &pair : pairs) {
+        const qsizetype a = root(pair.keep.eventID);
+        const qsizetype b = root(pair.drop.eventID);
+        if (a == b) continue;
+        parent[size_t(b)] = a;
+        ++joined;
+    }
+    return qsizetype(parent.size()) - joined;
 }
 
 void Duplicates::showOnce(Pair pair)

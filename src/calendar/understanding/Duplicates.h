@@ -143,6 +143,10 @@ public:
     void keepBoth(Pair pair);
 
     [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
+    // How many events the pairs show more than once: pairs that share an event are copies of one, so
+    // 300 copies of one meeting are one event, and two unrelated pairs are two.
+    [[nodiscard]] qsizetype eventsShownTwice() const { return m_eventsShownTwice; }
+    [[nodiscard]] static qsizetype eventsShownTwice(const QList<Pair> &pairs);
     [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
     [[nodiscard]] const QHash<QString, QString> &decided() const { return m_decided; }
     [[nodiscard]] bool asking() const { return m_asking; }
@@ -171,6 +175,7 @@ private:
     void writeDecided();
 
     QList<Pair> m_pairs;
+    qsizetype m_eventsShownTwice = 0;
     QHash<QString, QString> m_verdicts;
     QHash<QString, QString> m_decided;
     bool m_asking = false;

@@ -212,7 +212,8 @@ void DuplicatesCard::rebuild(bool animate)
         return;
     }
     const qsizetype count = pairs.size();
-    buildHeader(count);
+    // The header counts the events a person sees more than once; the rows and the more button, pairs.
+    buildHeader(m_finder->eventsShownTwice());
     if (shown()) {
         const qsizetype listed = m_expanded || count < 3 ? count : rowsBeforeMore;
         for (qsizetype i = 0; i < listed; ++i) {

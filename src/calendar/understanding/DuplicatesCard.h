@@ -61,10 +61,12 @@ public:
     // The kept copy's day and time: "Today", "Tomorrow", "Yesterday" or the weekday, short month and
     // day; then ", " and the time range unless the occurrence is all day.
     [[nodiscard]] static QString when(const Occurrence &occurrence, const QDateTime &now = Clock::now());
-    // The header's text for `count` pairs; the closed foldable card says it shorter.
+    // The header's text for `count` events shown more than once (the pairs of one event's copies count
+    // once); the closed foldable card says it shorter.
     [[nodiscard]] static QString title(qsizetype count, bool closed);
-    // The foldable header's accessible name.
+    // The foldable header's accessible name, for `count` events.
     [[nodiscard]] static QString headerLabel(qsizetype count, bool open);
+    // The more-or-fewer button's text for `count` pairs.
     [[nodiscard]] static QString moreTitle(qsizetype count, bool expanded);
 
     [[nodiscard]] bool folds() const { return m_folds; }

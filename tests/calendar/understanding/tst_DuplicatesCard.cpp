@@ -45,6 +45,16 @@ QList<Occurrence> modelPair()
     return {a, b};
 }
 
+// `count` copies of one invitation at 10:00 on the meeting day, each with an event id of its own.
+QList<Occurrence> cardCopies(int count)
+{
+    QList<Occurrence> out;
+    for (int n = 0; n < count; ++n)
+        out << dupe(QStringLiteral("copy-%1").arg(n), QStringLiteral("Weekly sync with the Lisbon office"),
+                    at(10), at(10, 30));
+    return out;
+}
+
 // A host column of the given width: the card on top, a fixed block under it, as the agenda or the
 // sidebar holds it.
 struct Host
@@ -133,6 +143,8 @@ private slots:
     void fivePairsShowTwoThenAll_data();
     void fivePairsShowTwoThenAll();
     void expandedSurvivesFewerPairs();
+    void copiesCountAsOneEvent_data();
+    void copiesCountAsOneEvent();
     void sparklesOnlyForTheModelsPairs();
     void when_data();
     void when();
@@ -289,6 +301,55 @@ void tst_DuplicatesCard::expandedSurvivesFewerPairs()
     host.settle();
     QCOMPARE(host.card->rows().size(), 4);
     QCOMPARE(host.card->moreButton()->text(), QStringLiteral("Show fewer"));
+}
+
+void tst_DuplicatesCard::copiesCountAsOneEvent_data()
+{
+    QTest::addColumn<QList<Occurrence>>("occurrences");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("afterShowOnce");
+    QTest::addRow("300 copies of one event") << cardCopies(300) << "This looks like one event"
+                                             << "One event shown twice"
+                                             << "Show 297 more"
+                                             << "This looks like one event";
+    QTest::addRow("300 copies beside two look-alike pairs")
+        << cardCopies(300) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
+        << "3 events shown twice"
+        << "Show 299 more"
+        << "These look like 3 events, each shown twice";
+    QTest::addRow("two look-alike pairs and one copy")
+        << cardCopies(2) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
+        << "3 events shown twice"
+        << "Show 1 more"
+        << "These look like 2 events, each shown twice";
+}
+
+void tst_DuplicatesCard::copiesCountAsOneEvent()
+{
+    QFETCH(QList<Occurrence>, occurrences);
+    QFETCH(QString, open);
+    QFETCH(QString, closed);
+    QFETCH(QString, more);
+    QFETCH(QString, afterShowOnce);
+    Duplicates finder;
+    finder.scan(occurrences, test::scanTime());
+    Host folding(true, finder, 300);
+    QCOMPARE(folding.card->headerText(), closed);
+    QCOMPARE(folding.card->foldingHeader()->accessibleName(),
+             closed.startsWith(QLatin1String("One")) ? QStringLiteral("Show the event shown twice")
+                                                     : QStringLiteral("Show the events shown twice"));
+    Host plain(false, finder, 560);
+    QCOMPARE(plain.card->headerText(), open);
+    QCOMPARE(plain.card->rows().size(), 2);
+    QCOMPARE(plain.card->moreButton()->text(), more);
+    // The first row is the first copy and another: Show once hides that one, and the card counts again.
+    const qsizetype pairs = finder.pairs().size();
+    click(plain.card->rows().constFirst()->showOnceButton());
+    plain.settle();
+    QCOMPARE(finder.pairs().size(), pairs - 1);
+    QCOMPARE(plain.card->headerText(), afterShowOnce);
 }
 
 void tst_DuplicatesCard::sparklesOnlyForTheModelsPairs()
