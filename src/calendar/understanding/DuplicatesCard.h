@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Spring.h"
 
+#include <QDate>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -110,6 +111,7 @@ protected:
 private:
     void rebuild(bool animate);
     void clearContent();
+    void clearHeader();
     void buildHeader(qsizetype count);
     // Puts the controls in the order of Tab where the card stands in its host, top to bottom.
     void chainControls();
@@ -133,6 +135,8 @@ private:
     DuplicatesList *m_list = nullptr;
     DuplicatesButton *m_more = nullptr;
     QList<DuplicateRow *> m_rows;
+    // The day the rows were made on.
+    QDate m_rowsDay;
     Spring m_spring;
     bool m_animating = false;
     double m_height = 0;

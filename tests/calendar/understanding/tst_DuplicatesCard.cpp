@@ -1,6 +1,7 @@
 #include "DuplicateFixtures.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/understanding/DuplicateRow.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -145,6 +147,7 @@ private slots:
     void expandedSurvivesFewerPairs();
     void copiesCountAsOneEvent_data();
     void copiesCountAsOneEvent();
+    void foldingCopiesOneByOne();
     void sparklesOnlyForTheModelsPairs();
     void when_data();
     void when();
@@ -350,6 +353,52 @@ void tst_DuplicatesCard::copiesCountAsOneEvent()
     plain.settle();
     QCOMPARE(finder.pairs().size(), pairs - 1);
     QCOMPARE(plain.card->headerText(), afterShowOnce);
+}
+
+// 300 copies listed whole: Show once from the keyboard folds one copy after another, the keyboard
+// staying on Show once, and the rows of the copies still offered stay the rows the person has in view.
+void tst_DuplicatesCard::foldingCopiesOneByOne()
+{
+    Duplicates finder;
+    finder.scan(cardCopies(300), test::scanTime());
+    Host host(false, finder, 560);
+    host.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window, tessel::test::mustComeMs));
+    click(host.card->moreButton());
+    host.settle();
+    QCOMPARE(host.card->rows().size(), 299);
+    for (int fold = 0; fold < 3; ++fold) {
+        const QList<DuplicateRow *> shown = host.card->rows();
+        QList<QPointer<DuplicateRow>> before;
+        for (DuplicateRow *row : shown)
+            before << row;
+        DuplicatesButton *showOnce = shown.constFirst()->showOnceButton();
+        // As Tab brings it there (the window's activation may have put a focus there already).
+        host.below->setFocus(Qt::OtherFocusReason);
+        showOnce->setFocus(Qt::TabFocusReason);
+        QVERIFY(showOnce->keyboardFocused());
+        QTest::keyClick(showOnce, Qt::Key_Space);
+        host.settle();
+        QCOMPARE(finder.pairs().size(), 298 - fold);
+        QCOMPARE(host.card->headerText(), QStringLiteral("This looks like one event"));
+        const QList<DuplicateRow *> rows = host.card->rows();
+        QCOMPARE(rows.size(), 298 - fold);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i], before[i + 1].data());
+        QCOMPARE(rows.constFirst()->pair().drop.eventID, QStringLiteral("copy-%1").arg(fold + 2));
+        QVERIFY(rows.constFirst()->showOnceButton()->keyboardFocused());
+    }
+    QCOMPARE(HiddenEvents::all().size(), 3);
+    // Tab goes through the rows in their order, and on to the more button after the last.
+    const QList<DuplicateRow *> rows = host.card->rows();
+    rows.constFirst()->keepBothButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows.at(1)->showOnceButton());
+    rows.constLast()->keepBothButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), host.card->moreButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), rows.constLast()->keepBothButton());
 }
 
 void tst_DuplicatesCard::sparklesOnlyForTheModelsPairs()
