@@ -600,6 +600,10 @@ void LandscapeGrid::layoutOverlays(int headerHeight)
     }
     rebuildZone();
     if (m_zone) {
+        // The zone as it stands on the page in view, not today.
+        if (!m_page.pageDays.isEmpty())
+            m_zoneLabel->setShownDays(m_page.pageDays.first().startOfDay(zone()),
+                                      m_page.pageDays.last().addDays(1).startOfDay(zone()));
         const int w = int(trailing());
         m_zone->setGeometry(width() - w, std::max(0, (headerHeight - ZoneLabel::height44) / 2), w,
                             ZoneLabel::height44);
@@ -629,9 +633,10 @@ void LandscapeGrid::rebuildZone()
     }
     delete m_zone;
     m_zone = nullptr;
+    m_zoneLabel = nullptr;
     if (!zone) return;
-    auto *label = new ZoneLabel(*zone, int(trailing()));
-    m_zone = new TesselMenu(zoneMenu(), label, gridZoneMenuWidth, std::nullopt, m_headerRow);
+    m_zoneLabel = new ZoneLabel(*zone, int(trailing()));
+    m_zone = new TesselMenu(zoneMenu(), m_zoneLabel, gridZoneMenuWidth, std::nullopt, m_headerRow);
     m_zone->setAccessibleName(QStringLiteral("Time zone on the right edge, ") +
                               QString::fromUtf8(zone->id()));
     tourAnchor(m_zone, QStringLiteral("zone"));
