@@ -24,6 +24,7 @@
 #include "calendar/paging/TrackpadSlide.h"
 #include "calendar/sheets/EventInspector.h"
 #include "calendar/shell/RailAware.h"
+#include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/understanding/TravelMode.h"
@@ -479,7 +480,11 @@ void LandscapeGrid::layoutHours(int top)
     m_scroll->setGeometry(0, top, width(), height);
     const double oldHourH = hourH();
     const double oldTop = m_scroll->verticalScrollBar()->value();
-    setViewport(m_scroll->viewport()->height() > 0 ? m_scroll->viewport()->height() : height);
+    // The window's notice row borrows its height from the grid's foot for a few seconds: the hours keep
+    // the height they fit with and scroll, so that nothing under the pointer moves as the row comes and
+    // goes.
+    const int viewport = m_scroll->viewport()->height() > 0 ? m_scroll->viewport()->height() : height;
+    setViewport(viewport + TesselCalendarWindow::noticeRoomBelow(this));
     const double hourH = this->hourH();
     const double margin = fitHours() ? GridScale::topMargin : 0;
     const int content = gridRound(margin + 24 * hourH);
