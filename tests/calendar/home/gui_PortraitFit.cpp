@@ -177,6 +177,8 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
     // Only on a laptop's screen at twice the scale does the month give way, and then to the card.
     const bool monthShown = grid->isVisible();
     QVERIFY2(monthShown || (signIn && pixels == QSize(1366, 768) && scaled), qPrintable(where));
+    // And only after the card set its buttons beside its message.
+    if (!monthShown) QVERIFY(home.signInCard()->compact());
     if (monthShown) {
         // The month is whole: nothing of it is cut off at its slot's foot, and its last row lies above
         // the agenda, not under it.
