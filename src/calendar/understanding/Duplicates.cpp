@@ -321,9 +321,11 @@ void Duplicates::rebuild()
 void Duplicates::rebuildFrom(const QList<Found> &found)
 {
     const std::optional<QString> preferred = Defaults::standard().stringValue(QLatin1String(preferredKey));
+    // Most findings of a crowded day are look-alikes the web service has not judged, and they show no
+    // row: the list grows with the rows it keeps, not with the findings.
     QList<Pair> next;
-    next.reserve(found.size());
     for (const Found &f : found) {
+        if (!f.sure && m_verdicts.isEmpty()) continue;
         const Occurrence &first = m_lastItems[f.first];
         const Occurrence &second = m_lastItems[f.second];
         const QString pairKey = key(first, second);
