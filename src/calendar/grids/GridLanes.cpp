@@ -170,7 +170,10 @@ Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day
     const QDateTime clippedStart = occurrence.start < begin ? begin : occurrence.start;
     const QDateTime clippedEnd = occurrence.end > end ? end : occurrence.end;
     const double top = GridScale::wallHours(clippedStart, false, zone);
-    const double bottom = GridScale::wallHours(clippedEnd, clippedStart < clippedEnd, zone);
+    // Only an end at the day's own end reads as hour 24: the wall hours ignore seconds, and an event
+    // of a few seconds after midnight would otherwise run down the whole day.
+    const double bottom =
+        GridScale::wallHours(clippedEnd, clippedStart < clippedEnd && clippedEnd == end, zone);
     f.y = top * hourH;
     f.height = std::max(minimumHeight, hourH * std::max(bottom - top, 0.0) - 2);
     return f;
