@@ -128,10 +128,13 @@ void DayColumn::setContent(const Content &content)
     update();
 }
 
-void DayColumn::restack()
+void DayColumn::restack(EventBlock *was)
 {
-    for (EventBlock *b : m_blocks)
-        b->raise();
+    // Only the two blocks whose place changes move: a hover costs the same in a column of hundreds.
+    if (was) {
+        const qsizetype at = m_blocks.indexOf(was);
+        if (at >= 0 && at + 1 < m_blocks.size()) was->stackUnder(m_blocks[at + 1]);
+    }
     EventBlock *hovered = m_hovered ? block(*m_hovered) : nullptr;
     if (!hovered) {
         m_shadow->hide();
@@ -152,8 +155,9 @@ bool DayColumn::setHovered(const std::optional<QString> &id)
 {
     const std::optional<QString> mine = id && block(*id) ? id : std::nullopt;
     if (mine == m_hovered) return false;
+    EventBlock *was = m_hovered ? block(*m_hovered) : nullptr;
     m_hovered = mine;
-    restack();
+    restack(was);
     return true;
 }
 

@@ -75,7 +75,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void restack();
+    // Brings the hovered block above the others and puts `was`, the block hovered before, back in its
+    // place in lane order.
+    void restack(EventBlock *was);
 
     Hooks m_hooks;
     QDate m_day;
