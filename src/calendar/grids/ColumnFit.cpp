@@ -42,7 +42,7 @@ int lanesShown(double width)
 }
 
 Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double hourH, const QTimeZone &zone,
-          double moreWidth)
+          const std::function<double(int)> &moreWidth)
 {
     Plan out;
     const GridLanes::LaneMap lanes = GridLanes::lanes(timed);
@@ -90,8 +90,9 @@ Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double
         }
         // Too crowded: the lanes that fit beside the "+n more", each block down the first lane free
         // at its top; the rest are counted.
-        const double room =
-            usable - moreWidth >= laneLeast ? usable - moreWidth : std::min(usable, laneLeast);
+        // The label's room for as many as the crowd holds: it never counts more.
+        const double label = moreWidth ? moreWidth(int(crowd.size())) : 0;
+        const double room = usable - label >= laneLeast ? usable - label : std::min(usable, laneLeast);
         const int laneCount = std::clamp(int(std::floor(room / laneLeast)), 1, lanesMost);
         std::vector<double> laneBottoms(size_t(laneCount), -std::numeric_limits<double>::infinity());
         std::vector<int> laneOf(crowd.size(), -1);

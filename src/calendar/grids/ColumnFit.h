@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QTimeZone>
 
+#include <functional>
+
 namespace tessel::calendar {
 
 // What one day column of the week and day grid can show of its timed events, and what it counts
@@ -55,9 +57,9 @@ struct Plan
 // The lanes side by side a column `width` wide shows in one crowd without a "+n more".
 [[nodiscard]] int lanesShown(double width);
 // The layout of a column `width` wide for `day` with hours `hourH` tall in `zone`, of the day's timed
-// list in layout order; `moreWidth` is the room a "+n more" label takes at the trailing edge.
+// list in layout order; `moreWidth` gives the room a "+n more" label of n takes at the trailing edge.
 [[nodiscard]] Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double hourH,
-                        const QTimeZone &zone, double moreWidth);
+                        const QTimeZone &zone, const std::function<double(int)> &moreWidth);
 } // namespace ColumnFit
 
 } // namespace tessel::calendar

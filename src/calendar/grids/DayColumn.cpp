@@ -112,7 +112,7 @@ void DayColumn::setContent(const Content &content)
     setAccessibleName(content.day.toString(Qt::ISODate));
     const ColumnFit::Plan plan =
         ColumnFit::plan(content.timed, content.day, content.width, content.hourH, content.look.zone,
-                        DayOverflow::labelWidth(int(content.timed.size())));
+                        [](int count) { return DayOverflow::labelWidth(count); });
     m_lanes = plan.lanes;
     m_blocks.reserve(plan.blocks.size());
     for (const ColumnFit::Block &p : plan.blocks) {
