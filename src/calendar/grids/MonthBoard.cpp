@@ -242,12 +242,16 @@ void MonthBoard::layOut() const
                 m_weekCount || (days[j].year() == m_focus.year() && days[j].month() == m_focus.month());
             cell.isToday = days[j] == today;
             cell.hiddenBars = MonthBoardRules::hiddenBars(segments, row.barRows, int(j));
-            QList<Occurrence> lines;
-            for (const Occurrence &o : perDay[j])
-                if (!MonthBoardRules::isBar(o)) lines.append(o);
+            // Only the lines drawn are kept: a day of thousands is counted, not copied.
+            const int lineCount =
+                int(std::count_if(perDay[j].cbegin(), perDay[j].cend(),
+                                  [](const Occurrence &o) { return !MonthBoardRules::isBar(o); }));
             const MonthBoardRules::Fit fit =
-                MonthBoardRules::fit(int(lines.size()), rowH, row.barRows, cell.hiddenBars);
-            cell.lines = lines.mid(0, fit.drawn);
+                MonthBoardRules::fit(lineCount, rowH, row.barRows, cell.hiddenBars);
+            for (const Occurrence &o : perDay[j]) {
+                if (cell.lines.size() >= fit.drawn) break;
+                if (!MonthBoardRules::isBar(o)) cell.lines.append(o);
+            }
             cell.more = fit.more;
             if (m_weekCount && days[j].day() == 1)
                 cell.badge =
