@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessel::calendar::AllDayLayout {
 
@@ -36,13 +37,32 @@ QList<AllDaySegment> allDaySegments(const QList<QList<Occurrence>> &days, int da
         if (spanA != spanB) return spanA > spanB;
         return a.first < b.first;
     });
+    QList<AllDaySegment> out;
+    out.reserve(entries.size());
+    // A run of up to 64 days packs each row as a mask of the days it holds: a row is tested in one
+    // step, so a day of thousands of bars packs in the time of a few comparisons each.
+    if (days.size() <= 64) {
+        std::vector<quint64> rows;
+        for (AllDaySegment &e : entries) {
+            const quint64 span =
+                (e.last - e.first >= 63 ? ~quint64(0) : (quint64(1) << (e.last - e.first + 1)) - 1)
+                << e.first;
+            const auto free =
+                std::find_if(rows.begin(), rows.end(), [span](quint64 row) { return !(row & span); });
+            const qsizetype chosen = free - rows.begin();
+            if (free == rows.end()) rows.push_back(0);
+            rows[size_t(chosen)] |= span;
+            e.row = chosen;
+            out.append(std::move(e));
+        }
+        return out;
+    }
     struct Range
     {
         qint64 a, b;
     };
     QList<QList<Range>> rows;
-    QList<AllDaySegment> out;
-    for (AllDaySegment e : entries) {
+    for (AllDaySegment &e : entries) {
         qsizetype chosen = -1;
         for (qsizetype r = 0; r < rows.size() && chosen < 0; ++r) {
             const bool clash = std::any_of(rows[r].cbegin(), rows[r].cend(),
@@ -55,7 +75,7 @@ QList<AllDaySegment> allDaySegments(const QList<QList<Occurrence>> &days, int da
         }
         rows[chosen].append(Range{e.first, e.last});
         e.row = chosen;
-        out.append(e);
+        out.append(std::move(e));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "calendar/grids/DayColumn.h"
 
+#include "calendar/grids/ColumnFit.h"
+#include "calendar/grids/DayOverflow.h"
 #include "calendar/look/Theme.h"
 #include "calendar/rules/ZonedWallClock.h"
 
@@ -63,10 +65,20 @@ EventBlock *DayColumn::block(const QString &id) const
     return nullptr;
 }
 
+void DayColumn::setReachable(bool reachable)
+{
+    if (m_reachable == reachable) return;
+    m_reachable = reachable;
+    for (DayOverflow *more : std::as_const(m_overflows))
+        more->setKeyboardReachable(reachable);
+}
+
 void DayColumn::deferContent(const Content &content)
 {
     qDeleteAll(m_blocks);
     m_blocks.clear();
+    qDeleteAll(m_overflows);
+    m_overflows.clear();
     m_day = content.day;
     m_zone = content.look.zone;
     m_pending = content;
@@ -93,34 +105,38 @@ void DayColumn::setContent(const Content &content)
     if (shown) hide();
     qDeleteAll(m_blocks);
     m_blocks.clear();
+    qDeleteAll(m_overflows);
+    m_overflows.clear();
     m_day = content.day;
     m_zone = content.look.zone;
-    m_lanes = GridLanes::lanes(content.timed);
     setAccessibleName(content.day.toString(Qt::ISODate));
-    struct Placed
-    {
-        Occurrence o;
-        GridLanes::Frame f;
-    };
-    QList<Placed> placed;
-    for (const Occurrence &o : content.timed)
-        placed.append(
-            {o, GridLanes::frame(o, m_lanes, content.day, content.width, content.hourH, content.look.zone)});
-    // Later lanes lie over earlier ones where widened blocks overlap.
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &a, const Placed &b) { return a.f.lane < b.f.lane; });
-    for (const Placed &p : placed) {
+    const ColumnFit::Plan plan =
+        ColumnFit::plan(content.timed, content.day, content.width, content.hourH, content.look.zone,
+                        [](int count) { return DayOverflow::labelWidth(count); });
+    m_lanes = plan.lanes;
+    m_blocks.reserve(plan.blocks.size());
+    for (const ColumnFit::Block &p : plan.blocks) {
         EventBlock::Look look = content.look;
         look.travel = std::nullopt;
-        if (content.look.fitHours && p.f.width >= 70 && content.travel) {
-            const std::optional<TravelMode::Kind> kind = content.travel(p.o);
+        if (content.look.fitHours && p.frame.width >= 70 && content.travel) {
+            const std::optional<TravelMode::Kind> kind = content.travel(p.occurrence);
             if (kind && *kind != TravelMode::Kind::place) look.travel = kind;
         }
-        auto *block = new EventBlock(p.o, p.f, look, m_hooks.block, this);
-        block->setGeometry(int(std::lround(p.f.x)), int(std::lround(p.f.y)),
-                           std::max(1, int(std::lround(p.f.width - 2))), int(std::lround(p.f.height)));
+        auto *block = new EventBlock(p.occurrence, p.frame, look, m_hooks.block, this);
+        block->setGeometry(int(std::lround(p.frame.x)), int(std::lround(p.frame.y)),
+                           std::max(1, int(std::lround(p.frame.width - 2))),
+                           int(std::lround(p.frame.height)));
         block->show();
         m_blocks.append(block);
+    }
+    // The labels lie over the blocks; a hovered block is raised above them but never reaches their room.
+    for (const ColumnFit::More &m : plan.more) {
+        auto *more = new DayOverflow(m.hidden, content.look.zone, m_hooks.open, this);
+        more->setGeometry(int(std::lround(m.frame.x())), int(std::lround(m.frame.y())),
+                          std::max(0, int(std::floor(m.frame.width()))), int(ColumnFit::moreHeight));
+        more->setKeyboardReachable(m_reachable);
+        more->show();
+        m_overflows.append(more);
     }
     m_hovered.reset();
     m_shadow->hide();
@@ -128,10 +144,16 @@ void DayColumn::setContent(const Content &content)
     update();
 }
 
-void DayColumn::restack()
+void DayColumn::restack(EventBlock *was)
 {
-    for (EventBlock *b : m_blocks)
-        b->raise();
+    // Only the two blocks whose place changes move: a hover costs the same in a column of hundreds.
+    if (was) {
+        const qsizetype at = m_blocks.indexOf(was);
+        if (at >= 0 && at + 1 < m_blocks.size())
+            was->stackUnder(m_blocks[at + 1]);
+        else if (!m_overflows.isEmpty())
+            was->stackUnder(m_overflows.first());
+    }
     EventBlock *hovered = m_hovered ? block(*m_hovered) : nullptr;
     if (!hovered) {
         m_shadow->hide();
@@ -152,8 +174,9 @@ bool DayColumn::setHovered(const std::optional<QString> &id)
 {
     const std::optional<QString> mine = id && block(*id) ? id : std::nullopt;
     if (mine == m_hovered) return false;
+    EventBlock *was = m_hovered ? block(*m_hovered) : nullptr;
     m_hovered = mine;
-    restack();
+    restack(was);
     return true;
 }
 

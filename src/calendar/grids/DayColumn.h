@@ -16,11 +16,14 @@ class QMenu;
 
 namespace tessel::calendar {
 
+class DayOverflow;
+
 // One day of the week and day grid's hour area: a hairline at its leading edge and the day's timed
 // events as blocks in side-by-side lanes, later lanes over earlier ones and the block under the
-// pointer above all (with a soft shadow when its cluster is shared). A right click on empty space
-// offers "New Event" at the half hour under the pointer and "Copy Day as Text". Lives on the hour
-// area's sliding strip; main thread.
+// pointer above all (with a soft shadow when its cluster is shared). Where more events meet than the
+// column can show, it shows what fits and a "+n more" that lists the rest (`ColumnFit`): it never
+// makes a widget for what cannot be seen. A right click on empty space offers "New Event" at the half
+// hour under the pointer and "Copy Day as Text". Lives on the hour area's sliding strip; main thread.
 class DayColumn : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,8 @@ public:
     struct Hooks
     {
         EventBlock::Hooks block;
+        // Open an occurrence the column lists under a "+n more".
+        std::function<void(const Occurrence &)> open;
         // The start of the new event: the half hour of the click, or the day's start.
         std::function<void(const QDateTime &)> add;
         std::function<void(const QDate &)> copyDay;
@@ -59,6 +64,10 @@ public:
     [[nodiscard]] const GridLanes::LaneMap &lanes() const { return m_lanes; }
     [[nodiscard]] QList<EventBlock *> blocks() const { return m_blocks; }
     [[nodiscard]] EventBlock *block(const QString &id) const;
+    // The "+n more" menus, top to bottom.
+    [[nodiscard]] QList<DayOverflow *> overflows() const { return m_overflows; }
+    // Whether the keyboard reaches the "+n more" menus: only on the page in view.
+    void setReachable(bool reachable);
     // Raises the block of `id` (none: back to lane order); answers whether the column changed.
     bool setHovered(const std::optional<QString> &id);
     // Whether the soft shadow shows now.
@@ -75,13 +84,17 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void restack();
+    // Brings the hovered block above the others and puts `was`, the block hovered before, back in its
+    // place in lane order.
+    void restack(EventBlock *was);
 
     Hooks m_hooks;
     QDate m_day;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     GridLanes::LaneMap m_lanes;
     QList<EventBlock *> m_blocks;
+    QList<DayOverflow *> m_overflows;
+    bool m_reachable = false;
     std::optional<QString> m_hovered;
     QWidget *m_shadow = nullptr;
     std::optional<Content> m_pending;

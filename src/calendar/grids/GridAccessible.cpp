@@ -29,14 +29,15 @@ public:
 QAccessibleInterface *gridAccessibleFactory(const QString &className, QObject *object)
 {
     static const QStringList gridClasses = {
-        QStringLiteral("tessel::calendar::DayColumn"), QStringLiteral("tessel::calendar::EventBlock"),
+        QStringLiteral("tessel::calendar::DayColumn"),     QStringLiteral("tessel::calendar::EventBlock"),
         QStringLiteral("tessel::calendar::DayHeaderCell"), QStringLiteral("tessel::calendar::AllDayBar"),
-        QStringLiteral("tessel::calendar::HeaderWeather")};
+        QStringLiteral("tessel::calendar::HeaderWeather"), QStringLiteral("tessel::calendar::DayOverflow")};
     if (!object || !object->isWidgetType() || !gridClasses.contains(className)) return nullptr;
     auto *widget = static_cast<QWidget *>(object);
     QAccessible::Role role = QAccessible::Button;
     if (className.endsWith(QLatin1String("DayColumn"))) role = QAccessible::Column;
     if (className.endsWith(QLatin1String("DayHeaderCell"))) role = QAccessible::ColumnHeader;
+    if (className.endsWith(QLatin1String("DayOverflow"))) role = QAccessible::ButtonMenu;
     return new GridAccessibleWidget(widget, role);
 }
 } // namespace

@@ -2,7 +2,13 @@
 
 #include "calendar/grids/GridScale.h"
 
+#include <queue>
+
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace tessel::calendar::GridLanes {
 
@@ -15,23 +21,43 @@ struct LaneMember
     int lane = 0;
 };
 
-// Writes the entries of one finished cluster and empties it.
-void lanesFlush(QList<LaneMember> &members, QList<qint64> &laneEnds, LaneMap &map)
+// Writes the entries of one finished cluster and empties it. A block widens over the lanes to its
+// right until one holds a member it meets; each lane's members are searched by start, so a crowded
+// cluster costs its members times the lanes they widen over, not its members squared.
+void lanesFlush(QList<LaneMember> &members, int laneCount, LaneMap &map)
 {
-    const int of = std::max<int>(int(laneEnds.size()), 1);
+    const int of = std::max(laneCount, 1);
+    // Per lane: its members' indexes by start, and the latest end among each prefix of them.
+    std::vector<std::vector<int>> byLane(static_cast<size_t>(of));
+    for (int i = 0; i < members.size(); ++i)
+        byLane[size_t(members[i].lane)].push_back(i);
+    std::vector<std::vector<qint64>> latestEnd(static_cast<size_t>(of));
+    for (size_t k = 0; k < byLane.size(); ++k) {
+        std::vector<int> &in = byLane[k];
+        std::stable_sort(in.begin(), in.end(),
+                         [&members](int a, int b) { return members[a].start < members[b].start; });
+        std::vector<qint64> &latest = latestEnd[k];
+        latest.reserve(in.size());
+        for (int i : in)
+            latest.push_back(latest.empty() ? members[i].end : std::max(latest.back(), members[i].end));
+    }
+    // Whether a member of lane `k` starts before `end` and ends after `start`.
+    const auto meets = [&](size_t k, qint64 start, qint64 end) {
+        const std::vector<int> &in = byLane[k];
+        const auto before =
+            std::partition_point(in.cbegin(), in.cend(), [&](int i) { return members[i].start < end; });
+        if (before == in.cbegin()) return false;
+        return latestEnd[k][size_t(before - in.cbegin()) - 1] > start;
+    };
     for (const LaneMember &m : members) {
         int span = 1;
         for (int k = m.lane + 1; k < of; ++k) {
-            const bool blocked = std::any_of(members.cbegin(), members.cend(), [&](const LaneMember &other) {
-                return other.lane == k && other.start < m.end && other.end > m.start;
-            });
-            if (blocked) break;
+            if (meets(size_t(k), m.start, m.end)) break;
             ++span;
         }
         map.insert(m.id, Lane{m.lane, of, span});
     }
     members.clear();
-    laneEnds.clear();
 }
 } // namespace
 
@@ -46,28 +72,57 @@ LaneMap lanes(const QList<Occurrence> &timed)
 {
     LaneMap map;
     QList<LaneMember> members;
-    QList<qint64> laneEnds;
+    // Each lane's end is the end of the event placed in it last. The lanes free at the current start
+    // are kept apart from the busy ones (by their ends), so the lowest free lane is found without
+    // walking every lane: a list sorted by start frees lanes only as it goes on.
+    std::vector<qint64> laneEnds;
+    std::set<int> free;
+    std::priority_queue<std::pair<qint64, int>, std::vector<std::pair<qint64, int>>, std::greater<>> busy;
     std::optional<qint64> clusterEnd;
+    std::optional<qint64> lastStart;
     for (const Occurrence &o : timed) {
         const qint64 start = o.start.toMSecsSinceEpoch();
         const qint64 end = o.end.toMSecsSinceEpoch();
-        if (clusterEnd && *clusterEnd <= start) lanesFlush(members, laneEnds, map);
-        int lane = -1;
-        for (int i = 0; i < laneEnds.size(); ++i) {
-            if (laneEnds[i] <= start) {
-                lane = i;
-                laneEnds[i] = end;
-                break;
+        if (clusterEnd && *clusterEnd <= start) {
+            lanesFlush(members, int(laneEnds.size()), map);
+            laneEnds.clear();
+            free.clear();
+            busy = {};
+        }
+        if (lastStart && start < *lastStart) {
+            // Out of order: which lanes are free is worked out again from their ends.
+            free.clear();
+            busy = {};
+            for (int i = 0; i < int(laneEnds.size()); ++i) {
+                if (laneEnds[size_t(i)] <= start)
+                    free.insert(i);
+                else
+                    busy.emplace(laneEnds[size_t(i)], i);
             }
         }
-        if (lane < 0) {
-            lane = int(laneEnds.size());
-            laneEnds.append(end);
+        lastStart = start;
+        while (!busy.empty() && busy.top().first <= start) {
+            free.insert(busy.top().second);
+            busy.pop();
         }
+        int lane = 0;
+        if (!free.empty()) {
+            lane = *free.begin();
+            free.erase(free.begin());
+            laneEnds[size_t(lane)] = end;
+        } else {
+            lane = int(laneEnds.size());
+            laneEnds.push_back(end);
+        }
+        // A lane whose new end is not after the start is free again at once.
+        if (end <= start)
+            free.insert(lane);
+        else
+            busy.emplace(end, lane);
         members.append({o.id, start, end, lane});
         if (!clusterEnd || end > *clusterEnd) clusterEnd = end;
     }
-    lanesFlush(members, laneEnds, map);
+    lanesFlush(members, int(laneEnds.size()), map);
     return map;
 }
 
@@ -115,7 +170,10 @@ Frame frame(const Occurrence &occurrence, const LaneMap &lanes, const QDate &day
     const QDateTime clippedStart = occurrence.start < begin ? begin : occurrence.start;
     const QDateTime clippedEnd = occurrence.end > end ? end : occurrence.end;
     const double top = GridScale::wallHours(clippedStart, false, zone);
-    const double bottom = GridScale::wallHours(clippedEnd, clippedStart < clippedEnd, zone);
+    // Only an end at the day's own end reads as hour 24: the wall hours ignore seconds, and an event
+    // of a few seconds after midnight would otherwise run down the whole day.
+    const double bottom =
+        GridScale::wallHours(clippedEnd, clippedStart < clippedEnd && clippedEnd == end, zone);
     f.y = top * hourH;
     f.height = std::max(minimumHeight, hourH * std::max(bottom - top, 0.0) - 2);
     return f;

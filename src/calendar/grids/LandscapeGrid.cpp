@@ -4,6 +4,7 @@
 #include "calendar/grids/AllDayStrip.h"
 #include "calendar/grids/DayColumn.h"
 #include "calendar/grids/DayHeaderCell.h"
+#include "calendar/grids/DayOverflow.h"
 #include "calendar/grids/DaySlide.h"
 #include "calendar/grids/EventBlock.h"
 #include "calendar/grids/EventPopover.h"
@@ -35,6 +36,7 @@
 #include "platform/Defaults.h"
 #include "platform/Platform.h"
 #include "platform/Spring.h"
+#include "platform/TabChain.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -530,6 +532,10 @@ void LandscapeGrid::layoutColumns(double hourH)
         if (inputs().onAdd) inputs().onAdd(start);
     };
     hooks.copyDay = [this](const QDate &day) { copyDay(day); };
+    hooks.open = [this](const Occurrence &o) {
+        closePopover();
+        if (inputs().onOpen) inputs().onOpen(o);
+    };
     const GridDays &days = this->days();
     const bool declined = store().showDeclined();
     // A move by one page carries the slide's pictures along with their pages.
@@ -540,6 +546,7 @@ void LandscapeGrid::layoutColumns(double hourH)
                              : 0;
     const int shift = moved == n ? 1 : moved == -n ? -1 : 0;
     m_columnSlide->shiftPages(shift);
+    QList<QWidget *> reachable;
     m_stripFirst = first;
     m_stripColumnWidth = cw;
     for (qsizetype i = 0; i < m_page.stripDays.size(); ++i) {
@@ -580,6 +587,10 @@ void LandscapeGrid::layoutColumns(double hourH)
         column->setGeometry(frame);
         if (column->setHovered(hovered())) m_columnSlide->refresh(frame);
         GridAccessible::setHidden(column, !m_page.inPage(int(i)));
+        column->setReachable(m_page.inPage(int(i)));
+        if (m_page.inPage(int(i)))
+            for (DayOverflow *more : column->overflows())
+                reachable.append(more);
         kept.insert(day, column);
         keys.insert(day, key);
     }
@@ -590,6 +601,8 @@ void LandscapeGrid::layoutColumns(double hourH)
     qDeleteAll(m_columns);
     m_columns = kept;
     m_columnKeys = keys;
+    // The page's "+n more" menus come in the Tab order where the grid stands, day by day.
+    if (!reachable.isEmpty()) TabChain::place(this, reachable);
 }
 
 void LandscapeGrid::layoutOverlays(int headerHeight)

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -207,9 +208,20 @@ void MonthBoard::layOut() const
             const auto after = std::upper_bound(dayStarts.cbegin(), dayStarts.cend() - 1, at);
             return std::max<qsizetype>(0, qsizetype(after - dayStarts.cbegin()) - 1);
         };
+        // A local wall-clock time (an all-day event's midnight) costs the system's conversion each
+        // time it is read, and a board with thousands of all-day events reads the same few midnights
+        // again and again: each is converted once.
+        QHash<std::pair<qint64, int>, qint64> localInstants;
+        const auto instant = [&localInstants](const QDateTime &t) {
+            if (t.timeSpec() != Qt::LocalTime) return t.toMSecsSinceEpoch();
+            const std::pair<qint64, int> wall(t.date().toJulianDay(), t.time().msecsSinceStartOfDay());
+            auto known = localInstants.constFind(wall);
+            if (known == localInstants.cend()) known = localInstants.insert(wall, t.toMSecsSinceEpoch());
+            return *known;
+        };
         for (const Occurrence &o : m_store.occurrences()) {
-            const qint64 start = o.start.toMSecsSinceEpoch();
-            const qint64 end = o.end.toMSecsSinceEpoch();
+            const qint64 start = instant(o.start);
+            const qint64 end = instant(o.end);
             if (start >= to || end < from) continue;
             auto near = std::make_shared<Occurrence>(o);
             near->start = QDateTime::fromMSecsSinceEpoch(start, QTimeZone::utc());
@@ -242,12 +254,16 @@ void MonthBoard::layOut() const
                 m_weekCount || (days[j].year() == m_focus.year() && days[j].month() == m_focus.month());
             cell.isToday = days[j] == today;
             cell.hiddenBars = MonthBoardRules::hiddenBars(segments, row.barRows, int(j));
-            QList<Occurrence> lines;
-            for (const Occurrence &o : perDay[j])
-                if (!MonthBoardRules::isBar(o)) lines.append(o);
+            // Only the lines drawn are kept: a day of thousands is counted, not copied.
+            const int lineCount =
+                int(std::count_if(perDay[j].cbegin(), perDay[j].cend(),
+                                  [](const Occurrence &o) { return !MonthBoardRules::isBar(o); }));
             const MonthBoardRules::Fit fit =
-                MonthBoardRules::fit(int(lines.size()), rowH, row.barRows, cell.hiddenBars);
-            cell.lines = lines.mid(0, fit.drawn);
+                MonthBoardRules::fit(lineCount, rowH, row.barRows, cell.hiddenBars);
+            for (const Occurrence &o : perDay[j]) {
+                if (cell.lines.size() >= fit.drawn) break;
+                if (!MonthBoardRules::isBar(o)) cell.lines.append(o);
+            }
             cell.more = fit.more;
             if (m_weekCount && days[j].day() == 1)
                 cell.badge =

@@ -58,6 +58,8 @@ private slots:
     void barsKeepFullOpacityOverDimmedCells();
     void clicksGoToTheOwner();
     void loadCoversShownDays();
+    void crowdedDayCountsTheRest_data();
+    void crowdedDayCountsTheRest();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -302,6 +304,72 @@ void tst_MonthBoard::loadCoversShownDays()
     board.setFocusDay(QDate(2025, 1, 10));
     QVERIFY(store.windowStart() <= board.weeks().first().first().startOfDay());
     QVERIFY(store.windowEnd() >= board.weeks().last().last().addDays(1).startOfDay());
+}
+
+void tst_MonthBoard::crowdedDayCountsTheRest_data()
+{
+    QTest::addColumn<QString>("kind"); // "copies", "seconds" or "allDay"
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("weeks"); // 0: the month
+    QTest::addRow("300 copies at 10:00, month") << "copies" << 300 << 0;
+    QTest::addRow("2000 copies at 10:00, month") << "copies" << 2000 << 0;
+    QTest::addRow("2000 copies at 10:00, quarter") << "copies" << 2000 << 13;
+    QTest::addRow("96 one-second events, month") << "seconds" << 96 << 0;
+    QTest::addRow("2000 all-day events, month") << "allDay" << 2000 << 0;
+    QTest::addRow("2000 all-day events, quarter") << "allDay" << 2000 << 13;
+}
+
+void tst_MonthBoard::crowdedDayCountsTheRest()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, count);
+    QFETCH(int, weeks);
+    const QDate crowded(2026, 3, 24);
+    for (int i = 0; i < count; ++i) {
+        const QString uid = QStringLiteral("crowd-%1").arg(i);
+        if (kind == QLatin1String("copies"))
+            m_world->add(
+                GridEvent(uid, QStringLiteral("Sync %1").arg(i), at(2026, 3, 24, 10), at(2026, 3, 24, 11)));
+        else if (kind == QLatin1String("seconds"))
+            m_world->add(GridEvent(uid, QStringLiteral("Tick"), at(2026, 3, 24).addSecs(i),
+                                   at(2026, 3, 24).addSecs(i + 1)));
+        else
+            m_world->add(
+                GridEvent(uid, QStringLiteral("Holiday %1").arg(i), at(2026, 3, 24), at(2026, 3, 25), true));
+    }
+    QDate clicked;
+    MonthBoard board(
+        m_world->store(), QDate(2026, 3, 11), 2, {}, [&](const QDate &d) { clicked = d; },
+        weeks > 0 ? std::optional<int>(weeks) : std::nullopt, weeks == 0);
+    board.resize(1100, 760);
+    board.show();
+    const int all = int(board.items(crowded).size());
+    QVERIFY2(all >= count, qPrintable(QString::number(all)));
+    // The cell draws what its height holds and counts the rest: bars and lines of that day together.
+    const MonthBoard::CellView *cell = nullptr;
+    const MonthBoard::RowView *row = nullptr;
+    for (const MonthBoard::RowView &r : board.rows())
+        for (const MonthBoard::CellView &c : r.cells)
+            if (c.day == crowded) {
+                cell = &c;
+                row = &r;
+            }
+    QVERIFY(cell && row);
+    int bars = 0;
+    for (const MonthBoard::BarView &bar : row->bars)
+        if (bar.rect.intersects(cell->rect)) ++bars;
+    QVERIFY2(cell->lines.size() + bars <= 8,
+             qPrintable(QStringLiteral("%1 lines, %2 bars").arg(cell->lines.size()).arg(bars)));
+    QVERIFY2(row->bars.size() <= 8 * 7, qPrintable(QString::number(row->bars.size())));
+    QCOMPARE(cell->more, all - int(cell->lines.size()) - bars);
+    // The board's places to click and to read stay few, whatever the day holds.
+    QVERIFY2(board.hits().size() < 400, qPrintable(QString::number(board.hits().size())));
+    const MonthBoard::Hit *more = boardHit(board, MonthBoard::HitKind::countLine, crowded);
+    QVERIFY(more);
+    QVERIFY2(more->name.contains(QString::number(cell->more)), qPrintable(more->name));
+    // Its "n more…" opens the day, where the rest is listed.
+    QTest::mouseClick(&board, Qt::LeftButton, {}, more->rect.center().toPoint());
+    QCOMPARE(clicked, crowded);
 }
 
 QTEST_MAIN(tst_MonthBoard)
