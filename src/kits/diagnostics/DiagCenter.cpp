@@ -47,9 +47,19 @@ QString centerKey(const char *key)
     return QString::fromLatin1(key);
 }
 
+// How long the quit waits for the crash report's upload that runs: it may be waiting for the settings
+// folder, which it then leaves to the quit's own flush.
+constexpr std::chrono::milliseconds centerQuitWait{2000};
+
 SerialQueue &centerUtilityQueue()
 {
-    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.diag.utility"));
+    // Stopped as the application object goes: a delayed upload would otherwise start as the process's
+    // statics (the log it sends, the settings) are torn down.
+    static SerialQueue *queue = [] {
+        auto *made = new SerialQueue(QStringLiteral("tessel.diag.utility"));
+        made->stopWithTheApplication(centerQuitWait, QStringLiteral("the prior crash's upload"));
+        return made;
+    }();
     return *queue;
 }
 
