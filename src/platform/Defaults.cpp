@@ -549,7 +549,10 @@ Defaults::Outcome Defaults::write(LockWait wait, bool sayWait)
     }
     if (landed) {
         keepWatching();
-        if (QCoreApplication::instance()) emit saved();
+        // The flush at the process's end tells it too: what waits for a save to land (a crash report to
+        // remove) waits for this one as much as any, and a connection tied to the application object
+        // went with it.
+        emit saved();
         return Outcome::written;
     }
     if (fresh)

@@ -150,8 +150,9 @@ public:
 
 signals:
     void changed(const QString &key);
-    // Changes made here reached the file. Emitted on the thread that wrote, while an application
-    // object exists.
+    // Changes made here reached the file. Emitted on the thread that wrote, the flush when the process
+    // ends included (the application object is gone by then: a connection whose context went with it is
+    // not called).
     void saved();
     // A write failed that is news: `runBegan` when a run of failed writes began (a new cause), or one
     // that began before the application object existed failed again; `keys` are the keys of the changes

@@ -4,10 +4,10 @@
 // (a worker thread takes every byte it may have and ends on an uncaught std::bad_alloc, the memory
 // still held). Or it is a launch after a crash that ends without one: "launch", or "launch-held",
 // which stops at its first settings save's rename, says "at rename" and goes on once a line comes on
-// its input, or "launch-quit", which quits once a line comes on its input and says "application gone"
-// as its application object goes (the quit waits for a question to the system bus as long as a test
-// may take to let it end). Its settings and device lines of the system log go to its output, so a
-// test sees it wait for the settings folder's lock or for the system bus.
+// its input, or "launch-quit", which says "launched", quits once a line comes on its input and says
+// "application gone" as its application object goes (the quit waits for a question to the system bus
+// as long as a test may take to let it end). Its settings and device lines of the system log go to its
+// output, so a test sees it wait for the settings folder's lock or for the system bus.
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
@@ -97,6 +97,8 @@ int main(int argc, char **argv)
         tessel::Diag::note(QStringLiteral("helper line %1").arg(i));
 
     if (mode == QLatin1String("launch-quit")) {
+        std::fputs("launched\n", stdout);
+        std::fflush(stdout);
         char line[16];
         (void)std::fgets(line, sizeof line, stdin);
     }

@@ -318,6 +318,44 @@ private slots:
         QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
     }
 
+    // The launch after a crash finds the settings folder held by another process until just before it
+    // quits: its record reaches the settings file only through the flush as it ends, and the report
+    // goes then all the same, so the launch after it does not report the crash again.
+    void aRecordSavedAsTheLaunchEndsTakesItsReportAway()
+    {
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        if (QTest::currentTestFailed()) return;
+        // A crash was sent moments ago, so the launch sends nothing: this is about what it keeps.
+        Defaults::reopenAll();
+        Defaults &defaults = Defaults::standard();
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
+        QVERIFY(defaults.sync());
+
+        // The lock is this test process's; the launch is another process.
+        const int held = holdSettingsFolder();
+        QVERIFY(held >= 0);
+        QProcess next;
+        next.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-quit")});
+        QByteArray said;
+        const bool launched = helperSays(next, said, "launched");
+        ::close(held);
+        const bool reportBeforeTheQuit = QFile::exists(DiagCenter::crashReportPath());
+        next.write("quit\n");
+        const bool ended = next.waitForFinished(tessel::test::mustComeMs);
+        said += next.readAllStandardOutput();
+        QVERIFY2(launched, said.constData());
+        QVERIFY(ended);
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY(reportBeforeTheQuit);
+        Defaults::reopenAll();
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+        QVERIFY2(!QFile::exists(DiagCenter::crashReportPath()), said.constData());
+    }
+
     // A launch quits at once, while the device's worker is still being let into the system bus (which
     // has taken its connection and says nothing yet): the quit says it waits for that question, and the
     // application object goes only once the bus has turned the worker away; the program ends well.
