@@ -559,8 +559,10 @@ Defaults::Outcome Defaults::write(LockWait wait, bool sayWait)
         SystemLog::write(
             QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
     if (tell || !untold.isEmpty()) emit writeFailed(settingsNotSaved(error), untold, tell);
-    // A file half edited is written once it reads again (its folder's watch says when).
-    if (error != 0) retryIn(failedRetryMs);
+    // Tried again now and then, as after a full disk, a file that did not read as settings too: the
+    // folder's watch tells at once of an edit that makes it read again, but a file that is no longer
+    // there (a link to a device removed) has nothing to read, and is then written whole from memory.
+    retryIn(failedRetryMs);
     return Outcome::failed;
 }
 
