@@ -15,18 +15,18 @@ namespace tessel::calendar {
 //
 // A rule may repeat every second, and anyone can send a file that holds one, while every start a
 // view holds costs it memory and time, and a day has room for a few starts an hour. So no series
-// costs more than one that repeats every half hour, which is kept whole: a thinned walk (what the
+// costs more than one that repeats every hour, which is kept whole: a thinned walk (what the
 // views read)
 // yields no two starts of the rule less than `minSpacingSecs` apart: a rule that only steps (a FREQ
 // shorter than a day with no BY part) keeps every m-th start counted from DTSTART, m the fewest of
 // its steps that span the spacing, and reaches each by arithmetic, COUNT and UNTIL kept; any other
-// rule keeps the first start of each half hour of the wall clock. Either way what is kept depends
+// rule keeps the first start of each hour of the wall clock. Either way what is kept depends
 // on the rule alone, not on where the walk began, so every window shows the same starts. A walk that
 // is not thinned yields every start, as libical's iterator does.
 class IcsRuleWalk
 {
 public:
-    static constexpr qint64 minSpacingSecs = 1800;
+    static constexpr qint64 minSpacingSecs = 3600;
 
     struct Start
     {
@@ -66,7 +66,7 @@ private:
     qint64 m_every = 1;
     qint64 m_count = 0; // 0: no COUNT
     std::optional<qint64> m_untilWall;
-    // The iterated walk's last half hour kept.
+    // The iterated walk's last hour kept.
     std::optional<qint64> m_lastSlot;
 };
 
