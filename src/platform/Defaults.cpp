@@ -549,15 +549,20 @@ Defaults::Outcome Defaults::write(LockWait wait, bool sayWait)
     }
     if (landed) {
         keepWatching();
-        if (QCoreApplication::instance()) emit saved();
+        // The flush at the process's end tells it too: what waits for a save to land (a crash report to
+        // remove) waits for this one as much as any, and a connection tied to the application object
+        // went with it.
+        emit saved();
         return Outcome::written;
     }
     if (fresh)
         SystemLog::write(
             QStringLiteral("settings: %1 Its changes stay in memory for this run.").arg(failure));
     if (tell || !untold.isEmpty()) emit writeFailed(settingsNotSaved(error), untold, tell);
-    // A file half edited is written once it reads again (its folder's watch says when).
-    if (error != 0) retryIn(failedRetryMs);
+    // Tried again now and then, as after a full disk, a file that did not read as settings too: the
+    // folder's watch tells at once of an edit that makes it read again, but a file that is no longer
+    // there (a link to a device removed) has nothing to read, and is then written whole from memory.
+    retryIn(failedRetryMs);
     return Outcome::failed;
 }
 

@@ -54,8 +54,9 @@ namespace tessel {
 // object existed is told at the first failure after), and again at each failed write that carries a
 // change no failed write had carried: each change made while the file cannot be written is told once
 // with its key, a retry of the same changes never. A file that no longer reads as settings when a write
-// comes (a hand edit half done) is not written over: the write fails and waits for the file to read
-// again.
+// comes (a hand edit half done, a link to a device) is not written over: the write fails and is tried
+// again in the same way, and at once when the folder's watch sees the file change, until the file
+// reads again.
 //
 class Defaults : public QObject
 {
@@ -150,8 +151,9 @@ public:
 
 signals:
     void changed(const QString &key);
-    // Changes made here reached the file. Emitted on the thread that wrote, while an application
-    // object exists.
+    // Changes made here reached the file. Emitted on the thread that wrote, the flush when the process
+    // ends included (the application object is gone by then: a connection whose context went with it is
+    // not called).
     void saved();
     // A write failed that is news: `runBegan` when a run of failed writes began (a new cause), or one
     // that began before the application object existed failed again; `keys` are the keys of the changes

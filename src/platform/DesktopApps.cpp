@@ -8,11 +8,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <optional>
 
 namespace tessel::DesktopApps {
 
 namespace {
+// A desktop whose tool has not answered in this long has no say.
+constexpr int desktopAppsUsualWaitMs = 3000;
+std::atomic<int> desktopAppsWaitMs{desktopAppsUsualWaitMs};
 
 struct Known
 {
@@ -39,7 +43,7 @@ QString defaultHandler(const QString &mimeType, int timeoutMs)
     if (xdgMime.isEmpty()) return {};
     QProcess process;
     process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(timeoutMs >= 0 ? timeoutMs : desktopAppsWaitMs.load())) {
         process.kill();
         process.waitForFinished(200);
         return {};
@@ -85,6 +89,11 @@ QString lastDefaultHandler(const QString &mimeType)
         [&mimeType](Answers &answers) { return answers.known.value(mimeType).handler; });
     lookUpInBackground(mimeType);
     return handler;
+}
+
+void setWaitForTests(int ms)
+{
+    desktopAppsWaitMs = ms >= 0 ? ms : desktopAppsUsualWaitMs;
 }
 
 void forgetForTests()

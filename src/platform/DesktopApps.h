@@ -12,9 +12,9 @@ namespace tessel {
 namespace DesktopApps {
 
 // The desktop entry that opens a MIME type ("x-scheme-handler/zoommtg"), such as "zoom.desktop";
-// empty when none is registered or `xdg-mime` is missing. Waits on `xdg-mime` (at most `timeoutMs`):
-// for worker threads, never the GUI thread.
-[[nodiscard]] QString defaultHandler(const QString &mimeType, int timeoutMs = 3000);
+// empty when none is registered or `xdg-mime` is missing. Waits on `xdg-mime` (at most `timeoutMs`; a
+// negative value: the usual 3 s): for worker threads, never the GUI thread.
+[[nodiscard]] QString defaultHandler(const QString &mimeType, int timeoutMs = -1);
 // The same asked on a worker thread: `answer` runs on `context`'s thread once the process has
 // answered, and never when `context` is gone by then.
 void askDefaultHandler(const QString &mimeType, QObject *context,
@@ -28,6 +28,9 @@ void askDefaultHandler(const QString &mimeType, QObject *context,
 void lookUpInBackground(const QString &mimeType);
 // Forgets the answers found so far (tests).
 void forgetForTests();
+// Sets the usual wait on `xdg-mime`, for a test that holds the tool and lets it answer when it chooses
+// (a busy machine may take the usual 3 s before the test gets there); a negative value brings it back.
+void setWaitForTests(int ms);
 
 } // namespace DesktopApps
 

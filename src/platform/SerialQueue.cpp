@@ -1,8 +1,54 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/SystemLog.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <pthread.h>
+#include <vector>
 
 namespace tessel {
+
+namespace {
+// The queues stopped as the application object goes, each with its bound and what its work does.
+struct SerialQueueQuitStop
+{
+    SerialQueue *queue;
+    std::chrono::milliseconds bound;
+    QString what;
+};
+struct SerialQueueQuitStops
+{
+    std::mutex mutex;
+    std::vector<SerialQueueQuitStop> stops;
+    bool arranged = false; // the post routine is registered
+};
+SerialQueueQuitStops &serialQueueQuitStops()
+{
+    static auto *stops = new SerialQueueQuitStops;
+    return *stops;
+}
+} // namespace
+
+// Their items run side by side: each bound counts from the quit's start, not from the wait before it.
+void SerialQueue::stopAllWithTheApplication()
+{
+    std::vector<SerialQueueQuitStop> stops;
+    {
+        SerialQueueQuitStops &all = serialQueueQuitStops();
+        std::lock_guard lock(all.mutex);
+        stops.swap(all.stops);
+        // A later application object arranges its own.
+        all.arranged = false;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    for (const SerialQueueQuitStop &stop : stops) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        stop.queue->stopAtQuit(std::max(stop.bound - spent, std::chrono::milliseconds(0)), stop.what);
+    }
+}
 
 SerialQueue::SerialQueue(const QString &label) : m_label(label)
 {
@@ -32,6 +78,11 @@ SerialQueue::~SerialQueue()
 
 bool SerialQueue::stop(std::chrono::milliseconds bound)
 {
+    return stopAtQuit(bound, QString());
+}
+
+bool SerialQueue::stopAtQuit(std::chrono::milliseconds bound, const QString &what)
+{
     std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> dropped;
     bool ended = false;
     {
@@ -39,7 +90,16 @@ bool SerialQueue::stop(std::chrono::milliseconds bound)
         m_stopping = true;
         dropped.swap(m_work);
         m_wake.notify_all();
-        if (!isCurrent()) ended = m_endedWake.wait_for(lock, bound, [this] { return m_ended; });
+        if (!isCurrent()) {
+            // Nothing starts once the queue stops: the item running now is the one waited for.
+            if (m_running && !what.isEmpty()) {
+                lock.unlock();
+                SystemLog::write(QStringLiteral("%1: the quit waits up to %2 s for %3")
+                                     .arg(m_label, QString::number(double(bound.count()) / 1000.0), what));
+                lock.lock();
+            }
+            ended = m_endedWake.wait_for(lock, bound, [this] { return m_ended; });
+        }
     }
     if (!m_thread.joinable()) return true;
     if (ended) {
@@ -47,7 +107,20 @@ bool SerialQueue::stop(std::chrono::milliseconds bound)
         return true;
     }
     m_thread.detach();
+    if (!what.isEmpty())
+        SystemLog::write(
+            QStringLiteral("%1: quit without waiting for %2, which did not end").arg(m_label, what));
     return false;
+}
+
+void SerialQueue::stopWithTheApplication(std::chrono::milliseconds bound, const QString &what)
+{
+    if (!QCoreApplication::instance()) return;
+    SerialQueueQuitStops &all = serialQueueQuitStops();
+    std::lock_guard lock(all.mutex);
+    all.stops.push_back({this, bound, what});
+    if (std::exchange(all.arranged, true)) return;
+    qAddPostRoutine(stopAllWithTheApplication);
 }
 
 void SerialQueue::async(std::function<void()> work)
@@ -57,12 +130,20 @@ void SerialQueue::async(std::function<void()> work)
 
 void SerialQueue::asyncAfter(std::chrono::milliseconds delay, std::function<void()> work)
 {
+    (void)submit(delay, std::move(work));
+}
+
+bool SerialQueue::submit(std::chrono::milliseconds delay, std::function<void()> work)
+{
     {
         std::lock_guard lock(m_mutex);
+        // A stopped queue's worker has gone, or goes: the work is dropped (after the lock).
+        if (m_stopping) return false;
         const auto due = delay.count() > 0 ? Clock::now() + delay : Clock::time_point::min();
         m_work.emplace(std::make_pair(due, m_sequence++), std::move(work));
     }
     m_wake.notify_all();
+    return true;
 }
 
 void SerialQueue::sync(const std::function<void()> &work)
@@ -74,12 +155,13 @@ void SerialQueue::sync(const std::function<void()> &work)
     std::mutex doneMutex;
     std::condition_variable doneWake;
     bool done = false;
-    async([&] {
+    const bool taken = submit(std::chrono::milliseconds(0), [&] {
         work();
         std::lock_guard lock(doneMutex);
         done = true;
         doneWake.notify_all();
     });
+    if (!taken) return;
     std::unique_lock lock(doneMutex);
     doneWake.wait(lock, [&] { return done; });
 }
@@ -110,9 +192,13 @@ void SerialQueue::run()
         }
         std::function<void()> work = std::move(first->second);
         m_work.erase(first);
+        m_running = true;
         lock.unlock();
         work();
+        // What the work held goes before the queue says it is done with it.
+        work = nullptr;
         lock.lock();
+        m_running = false;
     }
 }
 

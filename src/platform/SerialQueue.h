@@ -16,7 +16,8 @@ namespace tessel {
 // Owned by whoever makes it; the shared queues of the kits live for the whole process. Work may be
 // submitted from any thread. `sync` blocks the caller until the work has run and must not be called
 // from work already running on the same queue (it then runs the work inline rather than deadlock).
-// Destroying the queue drops the work not yet started and waits for the item that is running.
+// Destroying the queue drops the work not yet started and waits for the item that is running. Once
+// stopped, it drops whatever work is submitted (`sync` then returns without running it).
 class SerialQueue
 {
 public:
@@ -35,10 +36,23 @@ public:
     // worker ended; false when the item still runs (stuck on a file, say): the worker is let go, and
     // the queue must then never be destroyed, since the worker still uses it when the item returns.
     bool stop(std::chrono::milliseconds bound);
+    // For a queue whose work reaches Qt (a D-Bus connection, the application object) and so must not
+    // outlive the application object: `stop(bound)` runs as that object goes, the running item named in
+    // the system log as the wait begins (`what` says what it does) and again should it be let go. The
+    // queue must live until then (the shared queues are kept for the process); without an application
+    // object nothing is arranged. Any thread.
+    void stopWithTheApplication(std::chrono::milliseconds bound, const QString &what);
 
 private:
     using Clock = std::chrono::steady_clock;
     void run();
+    // Queues `work`; false when the queue has stopped and dropped it.
+    bool submit(std::chrono::milliseconds delay, std::function<void()> work);
+    // `stop`; with `what`, saying in the system log when it waits for an item that runs and when it
+    // lets one go.
+    bool stopAtQuit(std::chrono::milliseconds bound, const QString &what);
+    // The post routine that stops the queues `stopWithTheApplication` was asked of.
+    static void stopAllWithTheApplication();
 
     QString m_label;
     std::mutex m_mutex;
@@ -47,7 +61,8 @@ private:
     std::map<std::pair<Clock::time_point, quint64>, std::function<void()>> m_work;
     quint64 m_sequence = 0;
     bool m_stopping = false;
-    bool m_ended = false; // the worker left its loop
+    bool m_running = false; // an item runs
+    bool m_ended = false;   // the worker left its loop
     std::condition_variable m_endedWake;
     std::thread m_thread;
 };

@@ -47,6 +47,8 @@ private slots:
     void handEditIsTakenWhileRunning_data();
     void handEditIsTakenWhileRunning();
     void halfDoneHandEditIsNotWrittenOver();
+    void aChangeMadeWhileTheFileDidNotReadIsWrittenOnceItIsBack_data();
+    void aChangeMadeWhileTheFileDidNotReadIsWrittenOnceItIsBack();
     void eachChangeNotSavedIsToldOnce();
     void handEditSurvivesAQuit();
 };
@@ -444,6 +446,57 @@ void tst_Defaults::halfDoneHandEditIsNotWrittenOver()
                                {QStringLiteral("alerts.sound"), true}};
     QCOMPARE(fileValues(d.filePath()), expected);
     QCOMPARE(d.stringValue(QStringLiteral("theme")), std::optional<QString>(QStringLiteral("dark")));
+    QVERIFY(d.lastWriteError().isEmpty());
+}
+
+void tst_Defaults::aChangeMadeWhileTheFileDidNotReadIsWrittenOnceItIsBack_data()
+{
+    QTest::addColumn<QString>("back");
+    QTest::addRow("the file saved beside renamed over the link") << QStringLiteral("renamed");
+    QTest::addRow("the link removed and the file written anew") << QStringLiteral("written");
+    QTest::addRow("the link removed") << QStringLiteral("removed");
+}
+
+// The settings file is made a link to /dev/zero (it reads as nothing, and is never written over) while a
+// change is made, and is then put back: the change is written once the file can be, with nothing more
+// done, however the file came back (a file gone is written whole from memory, and its folder's watch
+// has nothing to read when it goes).
+void tst_Defaults::aChangeMadeWhileTheFileDidNotReadIsWrittenOnceItIsBack()
+{
+    QFETCH(QString, back);
+    test::TempHome home;
+    auto &d = Defaults::standard();
+    d.setValue(QStringLiteral("theme"), QStringLiteral("light"));
+    QVERIFY(d.sync());
+    QCoreApplication::processEvents();
+    const QString path = d.filePath();
+    const QByteArray before = readFile(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    QCoreApplication::processEvents();
+    SettingsLog log;
+    d.setValue(QStringLiteral("alerts.sound"), true);
+    QVERIFY(!d.sync());
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCoreApplication::processEvents();
+
+    if (back == QLatin1String("renamed")) {
+        const QString saved = path + QStringLiteral(".saved");
+        writeFile(saved, before);
+        QCOMPARE(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        QVERIFY(QFile::remove(path));
+        if (back == QLatin1String("written")) writeFile(path, before);
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return fileValues(path).contains(QStringLiteral("alerts.sound")); },
+                             tessel::test::mustComeMs),
+             readFile(path).constData());
+    const QVariantMap expected{{QStringLiteral("theme"), QStringLiteral("light")},
+                               {QStringLiteral("alerts.sound"), true}};
+    QCOMPARE(fileValues(path), expected);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(!d.hasUnsavedChanges());
     QVERIFY(d.lastWriteError().isEmpty());
 }
 

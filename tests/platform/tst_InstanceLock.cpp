@@ -87,6 +87,11 @@ private slots:
             << QStringLiteral("link.lock") << "readable";
         QTest::addRow("a link in its place, in a folder reached through a link")
             << QStringLiteral("link.lock") << "linked";
+        // A file with another name opens, but is no claim's file: left as it is, it fails all the same.
+        QTest::addRow("a file's second name in its place, in a folder others may read")
+            << QStringLiteral("second.lock") << "readable";
+        QTest::addRow("a file's second name in its place, in a folder reached through a link")
+            << QStringLiteral("second.lock") << "linked";
     }
     void aFileThatCannotBeOpenedFails()
     {
@@ -101,6 +106,9 @@ private slots:
         const QString used =
             folder == QLatin1String("linked") ? top.filePath(QStringLiteral("linked")) : real;
         QVERIFY(QFile::link(real + QStringLiteral("/elsewhere.lock"), real + QStringLiteral("/link.lock")));
+        const test::UnopenableEntry second(test::UnopenableEntry::secondNameOfAFile,
+                                           real + QStringLiteral("/second.lock"));
+        QVERIFY2(second.problem().isEmpty(), qPrintable(second.problem()));
         InstanceLock lock(used + QLatin1Char('/') + place);
         QCOMPARE(lock.take(), InstanceLock::Taken::failed);
         QVERIFY(!lock.isHeld());
@@ -108,6 +116,7 @@ private slots:
         QCOMPARE(lock.mended(), QString());
         QVERIFY(!QFile::exists(real + QStringLiteral("/elsewhere.lock")));
         QVERIFY(QFileInfo(real + QStringLiteral("/link.lock")).isSymLink());
+        QCOMPARE(second.untouched(), QString());
     }
 
     void whatCannotBeOpenedIsPutRight_data()
@@ -160,6 +169,38 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode & 07777, mode_t(0600));
         QVERIFY(holder.isHeld());
+    }
+
+    void aHeldFileGivenAnotherNameStaysHeld()
+    {
+        // A second name given to the file while a copy holds it (a backup by hard links, say): a later
+        // launch finds the copy instead of making a file of its own beside it, and the holder's note no
+        // longer goes into a file that is read under that other name.
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString path = folder.filePath(QStringLiteral("copy.lock"));
+        const QByteArray other = QFile::encodeName(elsewhere.filePath(QStringLiteral("kept")));
+        InstanceLock holder(path);
+        QCOMPARE(holder.take(), InstanceLock::Taken::taken);
+        QVERIFY(holder.leaveNote("before\n"));
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), other.constData()), 0);
+        InstanceLock later(path);
+        QCOMPARE(later.take(), InstanceLock::Taken::heldElsewhere);
+        QCOMPARE(later.mended(), QString());
+        QVERIFY(!holder.leaveNote("after\n"));
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(holder.isHeld());
+        QFile kept(QFile::decodeName(other));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("before\n"));
     }
 
     void aNoteReachesTheLaunchesThatFindItHeld()

@@ -133,6 +133,31 @@ private slots:
             QVERIFY(!gate->later);
         }
     }
+
+    // Once stopped, a queue runs nothing more: work handed in later is dropped, and a `sync` returns
+    // without running its work instead of waiting for a worker that has gone.
+    void workAfterAStopIsDropped()
+    {
+        auto *queue = new SerialQueue(QStringLiteral("test.after"));
+        QVERIFY(queue->stop(std::chrono::seconds(20)));
+        auto ran = std::make_shared<std::atomic<int>>(0);
+        auto returned = std::make_shared<std::atomic<bool>>(false);
+        queue->async([ran] { ++*ran; });
+        queue->asyncAfter(std::chrono::milliseconds(1), [ran] { ++*ran; });
+        std::thread syncing([queue, ran, returned] {
+            queue->sync([ran] { ++*ran; });
+            *returned = true;
+        });
+        const bool back = QTest::qWaitFor([&returned] { return returned->load(); }, tessel::test::mustComeMs);
+        if (!back) {
+            // Still waiting: the queue and the thread stay, as the worker the wait is for never comes.
+            syncing.detach();
+            QFAIL("a sync on a stopped queue waits for ever");
+        }
+        syncing.join();
+        delete queue;
+        QCOMPARE(ran->load(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSerialQueue)

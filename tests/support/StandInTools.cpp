@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,11 +32,22 @@ StandInTools::StandInTools() : m_path(qgetenv("PATH"))
 
 StandInTools::~StandInTools()
 {
+    for (const QString &name : std::as_const(m_held)) {
+        // Whoever waits at the gate answers; a run on its way to it is ended.
+        const QByteArray gate = QFile::encodeName(m_dir.filePath(name + QStringLiteral(".gate")));
+        const int fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            (void)::write(fd, "\n", 1);
+            ::close(fd);
+        }
+        if (running(name)) ::kill(pid_t(pid(name)), SIGKILL);
+    }
     qputenv("PATH", m_path);
 }
 
 void StandInTools::hold(const QString &name, const QByteArray &answer)
 {
+    m_held.append(name);
     const QByteArray base = QFile::encodeName(m_dir.filePath(name));
     ::mkfifo((base + ".gate").constData(), 0600);
     // Opening the gate for reading waits until the test opens it for writing.

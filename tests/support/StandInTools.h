@@ -12,7 +12,8 @@ namespace tessel::test {
 // Command-line tools of the desktop played by small shell scripts in a folder of their own, put first
 // on PATH for the life of the object (the previous PATH comes back after). A held tool notes its
 // process id and then waits for `release` before it prints its answer; a slow one sleeps first. Tests
-// use them to show that nothing waits for a tool where it must not.
+// use them to show that nothing waits for a tool where it must not. A held run still waiting when the
+// object goes (its case failed first) is let go, and ended, then: none outlives its case.
 class StandInTools
 {
 public:
@@ -41,6 +42,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_path;
+    QStringList m_held; // the held tools' names
 };
 
 } // namespace tessel::test

@@ -31,7 +31,8 @@ bool unopenableWrite(const QString &path, const QByteArray &bytes)
 
 QList<UnopenableEntry::Kind> UnopenableEntry::kinds()
 {
-    return {emptyFolder, folderWithAFile, linkToAFile, ownFileWithoutAccess, anotherUsersFile, socket};
+    return {emptyFolder,      folderWithAFile, linkToAFile,      ownFileWithoutAccess,
+            anotherUsersFile, socket,          secondNameOfAFile};
 }
 
 QString UnopenableEntry::name(Kind kind)
@@ -49,6 +50,8 @@ QString UnopenableEntry::name(Kind kind)
         return QStringLiteral("another user's file with mode 0000");
     case socket:
         return QStringLiteral("a socket");
+    case secondNameOfAFile:
+        return QStringLiteral("a second name of a file elsewhere");
     }
     return {};
 }
@@ -79,6 +82,22 @@ UnopenableEntry::UnopenableEntry(Kind kind, const QString &path) : m_kind(kind),
             ::lstat(QFile::encodeName(target).constData(), &info) != 0)
             m_problem = QStringLiteral("no link at ") + path;
         m_targetMode = info.st_mode;
+        break;
+    }
+    case secondNameOfAFile: {
+        // Read and written by its owner, as a file the claim could use would be.
+        const QByteArray target = QFile::encodeName(m_elsewhere.filePath(QStringLiteral("target")));
+        struct stat info
+        {
+        };
+        if (!unopenableWrite(QFile::decodeName(target), unopenableKept) ||
+            ::chmod(target.constData(), 0600) != 0 || ::link(target.constData(), encoded.constData()) != 0 ||
+            ::lstat(target.constData(), &info) != 0) {
+            m_problem = QStringLiteral("no second name at %1 (%2)").arg(path, unopenableError());
+            break;
+        }
+        m_targetMode = info.st_mode;
+        m_inode = info.st_ino;
         break;
     }
     case ownFileWithoutAccess:
@@ -132,6 +151,11 @@ QString UnopenableEntry::afterwards() const
     case linkToAFile:
         if (!linkedFileKept()) return QStringLiteral("the linked file changed");
         break;
+    case secondNameOfAFile:
+        if (info.st_ino == m_inode)
+            return QStringLiteral("the file with a second name is used as the claim's");
+        if (!linkedFileKept()) return QStringLiteral("the file with a second name changed");
+        break;
     case ownFileWithoutAccess:
         if (info.st_ino != m_inode)
             return QStringLiteral("our own file was replaced, not given its mode back");
@@ -168,6 +192,9 @@ QString UnopenableEntry::untouched() const
         break;
     case socket:
         same = S_ISSOCK(info.st_mode);
+        break;
+    case secondNameOfAFile:
+        same = S_ISREG(info.st_mode) && info.st_ino == m_inode && linkedFileKept();
         break;
     }
     return same ? QString() : QStringLiteral("what stood at %1 changed").arg(m_path);

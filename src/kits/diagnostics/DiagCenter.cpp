@@ -26,6 +26,7 @@
 #include <execinfo.h>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 namespace tessel {
 
@@ -47,9 +48,19 @@ QString centerKey(const char *key)
     return QString::fromLatin1(key);
 }
 
+// How long the quit waits for the crash report's upload that runs: it may be waiting for the settings
+// folder, which it then leaves to the quit's own flush.
+constexpr std::chrono::milliseconds centerQuitWait{2000};
+
 SerialQueue &centerUtilityQueue()
 {
-    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.diag.utility"));
+    // Stopped as the application object goes: a delayed upload would otherwise start as the process's
+    // statics (the log it sends, the settings) are torn down.
+    static SerialQueue *queue = [] {
+        auto *made = new SerialQueue(QStringLiteral("tessel.diag.utility"));
+        made->stopWithTheApplication(centerQuitWait, QStringLiteral("the prior crash's upload"));
+        return made;
+    }();
     return *queue;
 }
 
@@ -115,30 +126,42 @@ std::optional<QString> centerReadSignalReport(const QString &path)
 
 // The settings file holds the crash record as memory has it: the one a report made, or the one
 // pending before that it gave way to.
-bool centerRecordSaved()
+bool centerRecordSaved(const Defaults &defaults)
 {
-    const Defaults &defaults = Defaults::standard();
     return std::none_of(std::begin(centerRecordKeys), std::end(centerRecordKeys),
                         [&defaults](const char *key) { return defaults.hasUnsavedChange(centerKey(key)); });
 }
 
-// Removes the signal report at `path` once its record is in the settings file. Another process may
-// hold the settings folder through this whole launch: the report then stays for the next launch to
-// read again, and the crash is not lost.
+// Removes the signal report at `path` once its record is in the settings file, whichever write puts it
+// there: one of the loop's tries, a worker's, or the flush as the process ends (after the application
+// object has gone, so the wait is not tied to it). Another process may hold the settings folder through
+// this whole launch: the report then stays for the next launch to read again, and the crash is not lost.
 void centerRemoveReportOnceSaved(const QString &path)
 {
-    if (centerRecordSaved()) {
+    Defaults &defaults = Defaults::standard();
+    if (centerRecordSaved(defaults)) {
         QFile::remove(path);
         return;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) return;
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(&Defaults::standard(), &Defaults::saved, app, [path, waiting] {
-        if (!centerRecordSaved()) return;
-        QObject::disconnect(*waiting);
-        QFile::remove(path);
-    });
+    struct Waiting
+    {
+        std::mutex lock;
+        QMetaObject::Connection connection;
+        bool done = false;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    // Heard on the thread that wrote, so no turn of a loop that may not come stands between.
+    const std::lock_guard hold(waiting->lock);
+    waiting->connection = QObject::connect(
+        &defaults, &Defaults::saved, &defaults,
+        [path, waiting, &defaults] {
+            const std::lock_guard heard(waiting->lock);
+            if (waiting->done || !centerRecordSaved(defaults)) return;
+            waiting->done = true;
+            QObject::disconnect(waiting->connection);
+            QFile::remove(path);
+        },
+        Qt::DirectConnection);
 }
 } // namespace
 

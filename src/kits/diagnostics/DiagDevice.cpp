@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusMessage>
@@ -15,6 +16,7 @@
 #include <QStorageInfo>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -152,6 +154,11 @@ QString activePowerProfile()
 }
 
 namespace {
+// How long the quit waits for the question to the system bus that runs: each of its calls gives up after
+// 500 ms, and a bus that answers at all connects in a moment.
+constexpr std::chrono::milliseconds deviceUsualQuitWait{2000};
+std::atomic<qint64> deviceQuitWaitMs{deviceUsualQuitWait.count()};
+
 // The low-power fact: asked once on its worker, kept for the process.
 struct DevicePowerFact
 {
@@ -177,10 +184,20 @@ void gatherInBackground()
         std::lock_guard lock(fact.lock);
         if (fact.started) return;
         fact.started = true;
+        // Qt's bus connections are the application object's: without one nobody asks, and nobody waits.
+        if (!QCoreApplication::instance()) {
+            fact.known = true;
+            return;
+        }
     }
-    // Kept for the process and never stopped: its one item may wait on the bus for as long as the bus
-    // keeps it.
-    static auto *queue = new SerialQueue(QStringLiteral("diag.device"));
+    // Kept for the process, and stopped as the application object goes: a question to the bus that is
+    // still on its way then is waited for a short while, since Qt's bus connections end with that object.
+    static auto *queue = [] {
+        auto *made = new SerialQueue(QStringLiteral("diag.device"));
+        made->stopWithTheApplication(std::chrono::milliseconds(deviceQuitWaitMs.load()),
+                                     QStringLiteral("the system bus's power profile"));
+        return made;
+    }();
     queue->async([&fact] {
         const bool low = lowPowerFromProfile(activePowerProfile());
         {
@@ -190,6 +207,11 @@ void gatherInBackground()
         }
         fact.answered.notify_all();
     });
+}
+
+void setQuitWaitForTests(std::chrono::milliseconds wait)
+{
+    deviceQuitWaitMs = wait.count() > 0 ? wait.count() : deviceUsualQuitWait.count();
 }
 
 bool lowPowerMode()

@@ -3,13 +3,16 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
+
 namespace tessel {
 
 // Identity of the hardware, the system and this installation, for diagnostics bundles. The hardware
 // texts are read once per process; the system version and the hardware facts at each read, but for
 // the one asked of the system bus (low power), which is asked once, on a worker of its own, and kept: a
 // bus that does not answer holds up that worker alone, and a reader waits for it a short while at
-// most. Any thread.
+// most. The worker stops as the application object goes (Qt's bus connections end with it), waiting a
+// short while for a question on its way. Any thread.
 namespace DiagDevice {
 // /sys/class/dmi/id/product_name, "?" when it cannot be read.
 [[nodiscard]] QString modelID();
@@ -28,8 +31,13 @@ namespace DiagDevice {
 // How long the first reader of the low-power fact waits for the worker's answer before it takes
 // "not low power"; later readers take the kept answer, or that, at once.
 inline constexpr int lowPowerWaitMs = 1500;
-// Starts asking the system bus for the power profile on the worker; once per process.
+// Starts asking the system bus for the power profile on the worker; once per process, while the
+// application object exists (without one the fact is "not low power" at once).
 void gatherInBackground();
+// How long the quit waits for a question to the system bus on its way (2 s); a test that holds the bus
+// and lets it go once the quit waits sets its own before the first question (a busy machine may spend
+// 2 s before the test gets there). Zero or less brings back 2 s.
+void setQuitWaitForTests(std::chrono::milliseconds wait);
 // The kept answer (gathered on first use if nobody started it); false when the bus gave none.
 [[nodiscard]] bool lowPowerMode();
 [[nodiscard]] QString osName();

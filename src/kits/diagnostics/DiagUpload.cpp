@@ -45,6 +45,10 @@ void setBase(const QString &value)
 namespace DiagUpload {
 
 namespace {
+// How long the quit waits for a bundle being written: it waits for the device's facts a short while at
+// most (`DiagDevice::lowPowerWaitMs`).
+constexpr int bundleQuitWaitMs = 2000;
+
 // The network thread and its client, made on first use and kept for the process.
 QObject *diagUploadContext()
 {
@@ -152,7 +156,13 @@ void sendBundle(const QString &reason, Completion completion)
     // queue of its own, so neither the caller nor the network thread's other requests wait for them
     // (the first bundle may wait a short while for the one fact the system bus gives).
     const DiagBundle::Inputs inputs = DiagBundle::current(reason);
-    static auto *writer = new SerialQueue(QStringLiteral("diag.bundle"));
+    // Stopped as the application object goes, so no bundle is written from the statics being torn down.
+    static auto *writer = [] {
+        auto *made = new SerialQueue(QStringLiteral("diag.bundle"));
+        made->stopWithTheApplication(std::chrono::milliseconds(bundleQuitWaitMs),
+                                     QStringLiteral("a diagnostics bundle being written"));
+        return made;
+    }();
     writer->async([inputs, completion = std::move(completion)] {
         const QByteArray body = DiagBundle::json(inputs);
         const auto request = bundleRequest(inputs.reason, body);

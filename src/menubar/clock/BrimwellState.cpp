@@ -12,6 +12,11 @@
 
 namespace tessel::menubar {
 
+namespace {
+// How long the quit waits for a question to the session bus that runs.
+constexpr std::chrono::milliseconds brimwellQuitWait{2000};
+} // namespace
+
 BrimwellState &BrimwellState::shared()
 {
     static BrimwellState *state = new BrimwellState;
@@ -19,10 +24,12 @@ BrimwellState &BrimwellState::shared()
 }
 
 // The queue is kept for the process with the state itself: a bus that never answers holds up this
-// queue alone.
+// queue alone. Qt's bus connections end with the application object, so the queue stops as it goes,
+// waiting a short while for a question on its way.
 BrimwellState::BrimwellState()
     : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new QFileSystemWatcher(this))
 {
+    m_queue->stopWithTheApplication(brimwellQuitWait, QStringLiteral("Brimwell's answer on the session bus"));
     connect(m_files, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(false); });
     connect(m_files, &QFileSystemWatcher::fileChanged, this, [this] { refresh(false); });
     watchDefaults();

@@ -17,7 +17,9 @@ namespace tessel::menubar {
 // is first reached from the worker too, and Brimwell's news is listened for only once it answered, so a
 // bus that never answers holds up the worker alone. `updated` follows every refresh that Brimwell's own
 // news asked for, and any other refresh that changed the answer; a burst of refreshes is told once, when
-// the last is answered. One shared instance on the main thread, made on first use.
+// the last is answered. One shared instance on the main thread, made on first use; its worker stops as
+// the application object goes (Qt's bus connections end with it), a question on its way waited for a
+// short while.
 class BrimwellState : public QObject
 {
     Q_OBJECT

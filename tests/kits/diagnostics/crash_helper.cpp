@@ -4,11 +4,14 @@
 // (a worker thread takes every byte it may have and ends on an uncaught std::bad_alloc, the memory
 // still held). Or it is a launch after a crash that ends without one: "launch", or "launch-held",
 // which stops at its first settings save's rename, says "at rename" and goes on once a line comes on
-// its input. Its settings lines of the system log go to its output, so a test sees it wait for the
-// settings folder's lock.
+// its input, or "launch-quit", which says "launched", quits once a line comes on its input and says
+// "application gone" as its application object goes (the quit waits for a question to the system bus
+// as long as a test may take to let it end). Its settings and device lines of the system log go to its
+// output, so a test sees it wait for the settings folder's lock or for the system bus.
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/DiagCenter.h"
+#include "kits/diagnostics/DiagDevice.h"
 #include "menubar/shell/DiagConfig.h"
 #include "platform/FileSave.h"
 #include "platform/SystemLog.h"
@@ -62,7 +65,8 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_CORE, &noCore);
 
     tessel::SystemLog::setTap([](const QString &line) {
-        if (!line.startsWith(QLatin1String("settings:"))) return;
+        if (!line.startsWith(QLatin1String("settings:")) && !line.startsWith(QLatin1String("diag.device:")))
+            return;
         std::fputs(line.toUtf8().append('\n').constData(), stdout);
         std::fflush(stdout);
     });
@@ -79,12 +83,25 @@ int main(int argc, char **argv)
             (void)std::fgets(line, sizeof line, stdin);
         };
     }
+    if (mode == QLatin1String("launch-quit")) {
+        tessel::DiagDevice::setQuitWaitForTests(std::chrono::seconds(60));
+        QObject::connect(&app, &QObject::destroyed, [] {
+            std::fputs("application gone\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     tessel::menubar::DiagConfig::install();
     tessel::DiagCenter::setCrashUploadDelay(3600);
     tessel::DiagCenter::shared().start();
     for (int i = 0; i < 300; ++i)
         tessel::Diag::note(QStringLiteral("helper line %1").arg(i));
 
+    if (mode == QLatin1String("launch-quit")) {
+        std::fputs("launched\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin);
+    }
     if (mode.startsWith(QLatin1String("launch"))) return 0;
     if (mode == QLatin1String("throw") || mode == QLatin1String("throw-int"))
         crashHelperDeep(100, mode == QLatin1String("throw-int"));

@@ -12,12 +12,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -76,18 +82,38 @@ int holdSettingsFolder()
     return held;
 }
 
-// Reads a helper's output into `said` until it has said `what` or has ended; true when it said it.
-bool helperSays(QProcess &helper, QByteArray &said, const QByteArray &what)
+// Reads a helper's output into `said` until it has said `what` (or any of `orElse`) or has ended; true
+// when it said `what`.
+bool helperSays(QProcess &helper, QByteArray &said, const QByteArray &what, const QByteArrayList &orElse = {})
 {
     // Whether the wait ended by the helper's words or its end, the words decide.
     (void)QTest::qWaitFor(
         [&] {
             said += helper.readAllStandardOutput();
-            return said.contains(what) || helper.state() == QProcess::NotRunning;
+            return said.contains(what) || helper.state() == QProcess::NotRunning ||
+                   std::any_of(orElse.cbegin(), orElse.cend(),
+                               [&said](const QByteArray &other) { return said.contains(other); });
         },
         tessel::test::mustComeMs);
     said += helper.readAllStandardOutput();
     return said.contains(what);
+}
+
+// A bus at `path` that takes connections and says nothing: a D-Bus client stays in its handshake until
+// the connection is closed. -1 when it cannot listen.
+int mutedBusListen(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 } // namespace
 
@@ -290,6 +316,81 @@ private slots:
         QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
                     .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
         QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+    }
+
+    // The launch after a crash finds the settings folder held by another process until just before it
+    // quits: its record reaches the settings file only through the flush as it ends, and the report
+    // goes then all the same, so the launch after it does not report the crash again.
+    void aRecordSavedAsTheLaunchEndsTakesItsReportAway()
+    {
+        QByteArray written;
+        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        if (QTest::currentTestFailed()) return;
+        // A crash was sent moments ago, so the launch sends nothing: this is about what it keeps.
+        Defaults::reopenAll();
+        Defaults &defaults = Defaults::standard();
+        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
+        QVERIFY(defaults.sync());
+
+        // The lock is this test process's; the launch is another process.
+        const int held = holdSettingsFolder();
+        QVERIFY(held >= 0);
+        QProcess next;
+        next.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-quit")});
+        QByteArray said;
+        const bool launched = helperSays(next, said, "launched");
+        ::close(held);
+        const bool reportBeforeTheQuit = QFile::exists(DiagCenter::crashReportPath());
+        next.write("quit\n");
+        const bool ended = next.waitForFinished(tessel::test::mustComeMs);
+        said += next.readAllStandardOutput();
+        QVERIFY2(launched, said.constData());
+        QVERIFY(ended);
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY(reportBeforeTheQuit);
+        Defaults::reopenAll();
+        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+        QVERIFY2(!QFile::exists(DiagCenter::crashReportPath()), said.constData());
+    }
+
+    // A launch quits at once, while the device's worker is still being let into the system bus (which
+    // has taken its connection and says nothing yet): the quit says it waits for that question, and the
+    // application object goes only once the bus has turned the worker away; the program ends well.
+    void aQuitWaitsForTheSystemBusQuestionOnItsWay()
+    {
+        QTemporaryDir buses;
+        QVERIFY(buses.isValid());
+        const QString system = buses.filePath(QStringLiteral("system"));
+        const int listener = mutedBusListen(system);
+        QVERIFY(listener >= 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + system);
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(QStringLiteral(TESSEL_CRASH_HELPER), {QStringLiteral("launch-quit")});
+        // The worker has connected, and waits in its handshake.
+        pollfd incoming{listener, POLLIN, 0};
+        const bool connected = ::poll(&incoming, 1, tessel::test::mustComeMs) == 1;
+        const int worker = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        helper.write("quit\n");
+        QByteArray said;
+        const bool waiting = helperSays(helper, said, "diag.device: the quit waits", {"application gone"});
+        // The bus turns the worker away.
+        if (worker >= 0) ::close(worker);
+        ::close(listener);
+        const bool ended = helper.waitForFinished(tessel::test::mustComeMs);
+        said += helper.readAllStandardOutput();
+        QVERIFY(connected);
+        QVERIFY2(waiting, said.constData());
+        QVERIFY(ended);
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY2(said.contains("diag.device: the quit waits up to 60 s for the system bus's power profile\n"
+                               "application gone\n"),
+                 said.constData());
     }
 
     // An uncaught std::bad_alloc with the memory still taken: the record cannot be made, so the

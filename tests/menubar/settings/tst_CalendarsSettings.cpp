@@ -12,6 +12,7 @@
 #include "menubar/settings/Choice.h"
 #include "menubar/settings/SettingsModel.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopApps.h"
 #include "support/StandInTools.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -114,6 +115,17 @@ Prefs::Cal calendarsCal(const QString &id, const QString &title, const QString &
 {
     return {id, title, QStringLiteral("#2F7FD8"), account, writable};
 }
+
+// While a case holds xdg-mime, the program waits for it as long as the case may wait for anything: a
+// busy machine can spend the program's usual 3 s before the case lets the run answer. Made before the
+// case's tools, so the run they let go at their end is waited for with the case's wait.
+struct CalendarsHeldToolWait
+{
+    CalendarsHeldToolWait() { DesktopApps::setWaitForTests(test::mustComeMs); }
+    ~CalendarsHeldToolWait() { DesktopApps::setWaitForTests(-1); }
+    CalendarsHeldToolWait(const CalendarsHeldToolWait &) = delete;
+    CalendarsHeldToolWait &operator=(const CalendarsHeldToolWait &) = delete;
+};
 
 void calendarsPickColor(Choice *choice, const QString &label)
 {
@@ -494,6 +506,7 @@ void tst_CalendarsSettings::filesGoToTheCalendarApp()
 // the click is back while the tool still runs, and the note follows its answer.
 void tst_CalendarsSettings::subscribeAsksTheDesktopOffTheMainThread()
 {
+    const CalendarsHeldToolWait wait;
     test::StandInTools tools;
     tools.hold(QStringLiteral("xdg-mime"), ""); // no application takes calendar links
     CalendarsSettings::resetDesktop();
@@ -511,6 +524,7 @@ void tst_CalendarsSettings::subscribeAsksTheDesktopOffTheMainThread()
 
 void tst_CalendarsSettings::importAsksTheDesktopOffTheMainThread()
 {
+    const CalendarsHeldToolWait wait;
     test::StandInTools tools;
     tools.hold(QStringLiteral("xdg-mime"), "othercal.desktop");
     tools.record(QStringLiteral("gtk-launch"));

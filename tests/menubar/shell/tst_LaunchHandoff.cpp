@@ -80,10 +80,12 @@ private:
     std::thread m_thread;
 };
 
-// Ends `launch` when it has not ended by itself within a while; whether it had.
+// Ends `launch` when it has not ended by itself within a while; whether it had. A launch already seen to
+// end (its end is taken in by any turn of the loop, such as a wait for the running copy) has ended,
+// though Qt's wait answers false for a process that no longer runs.
 bool launchEnded(QProcess &launch)
 {
-    if (launch.waitForFinished(60000)) return true;
+    if (launch.state() == QProcess::NotRunning || launch.waitForFinished(60000)) return true;
     launch.kill();
     launch.waitForFinished(5000);
     return false;
