@@ -270,6 +270,24 @@ void SettingsRoot::buildPage(Place place)
     if (hadFocus) tabButton(tab)->setFocus(Qt::OtherFocusReason);
 }
 
+void SettingsRoot::followTurnOnCard(QWidget *page, QVBoxLayout *column)
+{
+    const bool wanted = CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn();
+    TurnOnCard *card = page->findChild<TurnOnCard *>(QString(), Qt::FindDirectChildrenOnly);
+    if (wanted && !card) {
+        // Between the sign-in card and the page, as built.
+        card = new TurnOnCard(AppState::shared(), page);
+        column->insertWidget(1, card);
+        if (page->isVisible()) card->show();
+    } else if (!wanted && card) {
+        // Its own button may be the one being clicked: it goes once that click is over.
+        column->removeWidget(card);
+        card->hide();
+        card->setParent(nullptr);
+        card->deleteLater();
+    }
+}
+
 void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
 {
     switch (tab) {
@@ -284,10 +302,13 @@ void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
         break;
     case SettingsTab::alerts: {
         column->addWidget(new SignInCard(CalendarFeed::shared(), page));
-        // Judged now; the root does not follow the feed or the state.
-        if (CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn())
-            column->addWidget(new TurnOnCard(AppState::shared(), page));
         column->addWidget(new AlertsPage(AppState::shared(), CalendarFeed::shared(), page));
+        // The invitation goes as soon as alerts are on, from its own button or the page's switch, and
+        // comes back when they are turned off or the account signs in, while the page lives.
+        followTurnOnCard(page, column);
+        const auto judge = [page, column] { followTurnOnCard(page, column); };
+        connect(&AppState::shared(), &AppState::macOnChanged, page, judge);
+        connect(&CalendarFeed::shared(), &CalendarFeed::signInChanged, page, judge);
         break;
     }
     case SettingsTab::calendars:

@@ -23,10 +23,10 @@ class SettingsTabButton;
 // ("theme.type") and appearance ("appearance": exactly "light" or "dark" gives this window that
 // scheme, anything else follows the desktop) to itself alone, through its palette, and builds the
 // page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
-// the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
-// the Alerts tab's turn-on card is judged when the page is built. A notice of its own shows at its
-// foot, in a row under the page: that a setting could not be saved, and none of the calendar window's
-// notices. Main thread; owned by its window (or a test).
+// the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes the model and those keys, and
+// on the Alerts tab whether alerts are on and the account signed in, which the turn-on card follows
+// in place. A notice of its own shows at its foot, in a row under the page: that a setting could not
+// be saved, and none of the calendar window's notices. Main thread; owned by its window (or a test).
 class SettingsRoot : public QWidget
 {
     Q_OBJECT
@@ -75,6 +75,9 @@ private:
     enum class Place { top, kept };
     void buildPage(Place place = Place::top);
     void addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column);
+    // Adds the Alerts tab's turn-on card to `page` while the account is signed in and alerts are off
+    // here, and takes it away otherwise.
+    static void followTurnOnCard(QWidget *page, QVBoxLayout *column);
     void selectTab(SettingsTab tab);
 
     SettingsModel &m_model;
