@@ -9,7 +9,6 @@
 
 #ifdef TESSEL_HAVE_XCB
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 #endif
 
@@ -17,34 +16,21 @@ namespace tessel {
 
 namespace {
 #ifdef TESSEL_HAVE_XCB
-// The tray protocol's request to dock a window.
-constexpr quint32 dockedTrayRequestDock = 0;
-
-// The window that owns `selection` now, 0 for none.
-quint32 dockedTrayOwner(xcb_connection_t *c, xcb_atom_t selection)
+// Where `window` sits: its parent once a tray has embedded it (Qt maps it when the tray says so), 0
+// while it is unmapped or a child of the root.
+quint32 dockedTrayEmbedder(xcb_connection_t *c, quint32 window)
 {
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    if (!reply) return 0;
-    const quint32 owner = reply->owner;
-    std::free(reply);
-    return owner;
-}
-
-// Whether `window` is mapped in a parent other than the root: a tray icon's window is so only once a
-// tray has embedded it (Qt maps it when the tray says so).
-bool dockedTrayEmbedded(xcb_connection_t *c, quint32 window)
-{
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-    if (!tree) return false;
-    const bool inParent = tree->parent != tree->root;
-    std::free(tree);
     xcb_get_window_attributes_reply_t *attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    if (!attributes) return false;
+    if (!attributes) return 0;
     const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
-    return inParent && viewable;
+    if (!viewable) return 0;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return 0;
+    const quint32 parent = tree->parent != tree->root ? tree->parent : 0;
+    std::free(tree);
+    return parent;
 }
 
 // Sees the tray announcements among the X events Qt reads, before Qt does.
@@ -52,9 +38,8 @@ class DockedTrayFilter : public QAbstractNativeEventFilter
 {
 public:
     DockedTrayFilter(xcb_connection_t *c, xcb_atom_t selection)
-        : m_connection(c), m_manager(XQueries::atom(c, "MANAGER")),
-          m_opcode(XQueries::atom(c, "_NET_SYSTEM_TRAY_OPCODE")), m_selection(selection),
-          m_tray(dockedTrayOwner(c, selection))
+        : m_connection(c), m_manager(XQueries::atom(c, "MANAGER")), m_selection(selection),
+          m_clientMask(~xcb_get_setup(c)->resource_id_mask)
     {
     }
 
@@ -68,50 +53,27 @@ public:
             announced->data.data32[1] != m_selection)
             return false;
         const quint32 tray = announced->data.data32[2];
-        QList<quint32> icons;
-        for (const QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
-                icons.append(quint32(widget->winId()));
-        if (tray == 0 || tray != m_tray || icons.isEmpty()) {
-            // Another tray, or no icon to keep: Qt makes the icon where it belongs now.
-            m_tray = tray;
-            return false;
+        if (tray == 0) return false;
+        int icons = 0;
+        for (const QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->inherits("QSystemTrayIconSys") || !widget->isVisible()) continue;
+            // Waiting to be embedded, or embedded by another program: Qt makes it anew for this tray.
+            const quint32 embedder = dockedTrayEmbedder(m_connection, quint32(widget->internalWinId()));
+            if (embedder == 0 || (embedder & m_clientMask) != (tray & m_clientMask)) return false;
+            ++icons;
         }
-        int asked = 0;
-        for (quint32 icon : std::as_const(icons)) {
-            if (dockedTrayEmbedded(m_connection, icon)) continue;
-            askToDock(icon);
-            ++asked;
-        }
-        CallLog::note(asked == 0
-                          ? QStringLiteral("tray: the icon's tray announced itself again; the icon stays")
-                          : QStringLiteral("tray: the icon's tray announced itself again; the icon stays "
-                                           "and asks it again to dock"));
+        if (icons == 0) return false;
+        CallLog::note(QStringLiteral("tray: the tray the icon sits in announced itself; the icon stays"));
         return true;
     }
 
 private:
-    void askToDock(quint32 icon)
-    {
-        xcb_client_message_event_t request;
-        std::memset(&request, 0, sizeof request);
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = m_tray;
-        request.type = m_opcode;
-        request.data.data32[0] = XCB_CURRENT_TIME;
-        request.data.data32[1] = dockedTrayRequestDock;
-        request.data.data32[2] = icon;
-        xcb_send_event(m_connection, 0, m_tray, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&request));
-        xcb_flush(m_connection);
-    }
-
     xcb_connection_t *m_connection;
     xcb_atom_t m_manager;
-    xcb_atom_t m_opcode;
     xcb_atom_t m_selection;
-    quint32 m_tray; // the tray the icon was last made for by Qt
+    // The bits of a resource id that name the program that made it: a tray's socket windows are made
+    // by the program that owns the tray.
+    quint32 m_clientMask;
 };
 #endif
 } // namespace
