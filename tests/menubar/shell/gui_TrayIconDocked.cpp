@@ -72,8 +72,9 @@ qulonglong gui_TrayIconDocked::panelWindow()
 }
 
 // The tray the icon just docked in says once more that it took the tray, and the person clicks the
-// icon at that moment. The click reaches the icon's window before the program reads the announcement
-// (the helper holds the X server from one to the other), so it is the docked icon that must take it.
+// icon at that moment. The click reaches the icon's window before the program can act on the
+// announcement (the helper holds the X server from one to the other), and the program reads the
+// announcement first: the icon that was docked when it came must be the one that takes the click.
 void gui_TrayIconDocked::aClickJustAfterTheTrayAnnouncesItselfOpensThePanel()
 {
 #ifndef TESSEL_TRAY_ANNOUNCE
