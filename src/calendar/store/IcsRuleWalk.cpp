@@ -119,7 +119,7 @@ IcsRuleWalk::IcsRuleWalk(const icalrecurrencetype &rule, const icaltimetype &dts
         m_stepSecs = 0;
         return;
     }
-    m_every = thinned ? (minSpacingSecs + m_stepSecs - 1) / m_stepSecs : 1;
+    m_every = thinned && m_stepSecs < minSpacingSecs ? (stepSpacingSecs + m_stepSecs - 1) / m_stepSecs : 1;
     m_count = std::max(0, rule.count);
     if (!icaltime_is_null_time(rule.until)) m_untilWall = wallOf(rule.until);
     if (fromDate.isValid()) {

@@ -14,19 +14,19 @@ namespace tessel::calendar {
 // on. Made and used by one call on one thread; it holds libical's iterator where it needs one.
 //
 // A rule may repeat every second, and anyone can send a file that holds one, while every start a
-// view holds costs it memory and time, and a day has room for a few starts an hour. So no series
-// costs more than one that repeats every hour, which is kept whole: a thinned walk (what the
-// views read)
-// yields no two starts of the rule less than `minSpacingSecs` apart: a rule that only steps (a FREQ
-// shorter than a day with no BY part) keeps every m-th start counted from DTSTART, m the fewest of
-// its steps that span the spacing, and reaches each by arithmetic, COUNT and UNTIL kept; any other
-// rule keeps the first start of each hour of the wall clock. Either way what is kept depends
-// on the rule alone, not on where the walk began, so every window shows the same starts. A walk that
-// is not thinned yields every start, as libical's iterator does.
+// view holds costs it memory and time, and a day has room for a few starts an hour. So a thinned walk
+// (what the views read) yields no two starts of the rule less than `minSpacingSecs` apart, and a rule
+// that steps more often than that (a FREQ of seconds or minutes with no BY part: no meeting repeats so)
+// keeps one start each `stepSpacingSecs`: every m-th start counted from DTSTART, m the fewest of its
+// steps that span the spacing, each reached by arithmetic, COUNT and UNTIL kept. A rule that steps
+// hourly or slower is kept whole; any other rule keeps the first start of each hour of the wall clock.
+// Either way what is kept depends on the rule alone, not on where the walk began, so every window
+// shows the same starts. A walk that is not thinned yields every start, as libical's iterator does.
 class IcsRuleWalk
 {
 public:
     static constexpr qint64 minSpacingSecs = 3600;
+    static constexpr qint64 stepSpacingSecs = 4 * 3600;
 
     struct Start
     {

@@ -112,17 +112,18 @@ void tst_IcsRuleWalk::thinnedKeepsAnHourApart_data()
     QTest::addColumn<QByteArray>("dtstart");
     QTest::addColumn<int>("perDay");        // starts kept in a whole day
     QTest::addColumn<QString>("firstKept"); // on the first whole day
-    QTest::addRow("every second, no end") << QByteArray("FREQ=SECONDLY") << QByteArray("20260309T000000")
-                                          << 24 << QStringLiteral("2026-03-10T00:00:00");
+    // Seconds and minutes keep one start each four hours.
+    QTest::addRow("every second, no end") << QByteArray("FREQ=SECONDLY") << QByteArray("20260309T000000") << 6
+                                          << QStringLiteral("2026-03-10T00:00:00");
     QTest::addRow("every second, a billion times")
-        << QByteArray("FREQ=SECONDLY;COUNT=1000000000") << QByteArray("20260309T000007") << 24
+        << QByteArray("FREQ=SECONDLY;COUNT=1000000000") << QByteArray("20260309T000007") << 6
         << QStringLiteral("2026-03-10T00:00:07");
-    QTest::addRow("every minute") << QByteArray("FREQ=MINUTELY") << QByteArray("20260309T000000") << 24
+    QTest::addRow("every minute") << QByteArray("FREQ=MINUTELY") << QByteArray("20260309T000000") << 6
                                   << QStringLiteral("2026-03-10T00:00:00");
-    // Every fifth start of every 13 minutes, counted from 00:00 on the 9th.
+    // Every 19th start of every 13 minutes (247 minutes apart), counted from 00:00 on the 9th.
     QTest::addRow("every 13 minutes")
-        << QByteArray("FREQ=MINUTELY;INTERVAL=13") << QByteArray("20260309T000000") << 22
-        << QStringLiteral("2026-03-10T00:55:00");
+        << QByteArray("FREQ=MINUTELY;INTERVAL=13") << QByteArray("20260309T000000") << 6
+        << QStringLiteral("2026-03-10T00:42:00");
     QTest::addRow("hourly, untouched") << QByteArray("FREQ=HOURLY") << QByteArray("20260309T003000") << 24
                                        << QStringLiteral("2026-03-10T00:30:00");
     QTest::addRow("every 20 seconds of every hour (libical's own walk)")
