@@ -12,11 +12,11 @@ class NoticeToast;
 namespace tessel::menubar {
 
 // A window's row for its own notice (a setting changed there that could not be saved): in the tray
-// panel between its sections and the footer, in the Settings window under the page. No height while
-// the notice is hidden, and the toast's height with its margin while it shows, so the toast lies over
-// no control and the window makes room for it instead. The toast is read, never focused: the
-// keyboard's walk through the window passes it. Tells `onResized` when its height changed. Made by the
-// window with it; main thread.
+// panel between its sections and the footer, in the Settings window under the page (or above it, where
+// that window puts it). No height while the notice is hidden, and the toast's height with its margin
+// while it shows, so the toast lies over no control and the window makes room for it instead. The
+// toast is read, never focused: the keyboard's walk through the window passes it. Tells `onResized`
+// when its height changed. Made by the window with it; main thread.
 class NoticeRow : public QWidget
 {
     Q_OBJECT

@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -138,20 +140,19 @@ SettingsRoot::SettingsRoot(SettingsModel &model, QWidget *parent) : QWidget(pare
     // with their Undo, stays in that window.
     m_notice = new calendar::Notice;
     m_notice->setParent(this);
-    auto *noticeRow = new NoticeRow(*m_notice, this);
-    noticeRow->onResized = [this] {
-        // The page makes room for the row now, and the control just changed stays in sight above it.
-        layout()->activate();
-        QWidget *focused = focusWidget();
-        if (focused && m_scroll->widget()->isAncestorOf(focused)) m_scroll->ensureWidgetVisible(focused);
-    };
-    stack->addWidget(noticeRow);
+    m_noticeRow = new NoticeRow(*m_notice, this);
+    m_noticeRow->onResized = [this] { fitNoticeRow(); };
+    stack->addWidget(m_noticeRow);
 
     // A control reached by the keyboard from outside the page (Tab from the tab bar, a focus given
-    // back after a rebuild) scrolls into view, as one reached from inside it does.
+    // back after a rebuild) scrolls into view, as one reached from inside it does. One the pointer
+    // took or rests on stays where it is, even partly cut off: moving it would put the next click on
+    // another control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && m_scroll->widget() && m_scroll->widget()->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now);
+        if (!now || !m_scroll->widget() || !m_scroll->widget()->isAncestorOf(now)) return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        if (now->rect().contains(now->mapFromGlobal(QCursor::pos()))) return;
+        m_scroll->ensureWidgetVisible(now);
     });
     connect(&m_model, &SettingsModel::tabChanged, this, [this] { buildPage(); });
     connect(&Defaults::standard(), &Defaults::changed, this, &SettingsRoot::defaultsChanged);
@@ -172,6 +173,53 @@ void SettingsRoot::showEvent(QShowEvent *event)
     // Each time it is shown the keyboard starts on the selected tab, and the page at its top.
     tabButton(m_model.tab())->setFocus(Qt::ActiveWindowFocusReason);
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void SettingsRoot::fitNoticeRow()
+{
+    const int was = m_noticeHeight;
+    const int now = m_noticeRow->minimumHeight();
+    m_noticeHeight = now;
+    auto *stack = static_cast<QVBoxLayout *>(layout());
+    if (!isVisible()) {
+        // Nothing is on screen to keep in place; the row waits at the foot.
+        if (m_noticeAbove) placeNoticeRow(false);
+        return;
+    }
+    // Where the page lies in the window now: the row's room is taken from the view around it, never
+    // by moving the page, so what the pointer or the keyboard is on stays where it is.
+    const int pageWas = m_scroll->widget()->mapTo(this, QPoint(0, 0)).y();
+    if (was == 0 && now > 0) {
+        // At the foot, unless that would cover the control in hand; then above the page.
+        const QRect view(m_scroll->viewport()->mapTo(this, QPoint(0, 0)), m_scroll->viewport()->size());
+        const QRect foot(view.left(), view.bottom() + 1 - now, view.width(), now);
+        const QRect top(view.left(), view.top(), view.width(), now);
+        placeNoticeRow(holdsControlInHand(foot) && !holdsControlInHand(top));
+    } else if (now == 0 && m_noticeAbove) {
+        placeNoticeRow(false);
+    }
+    stack->activate();
+    const int viewTop = m_scroll->viewport()->mapTo(this, QPoint(0, 0)).y();
+    m_scroll->verticalScrollBar()->setValue(viewTop - pageWas);
+}
+
+void SettingsRoot::placeNoticeRow(bool above)
+{
+    auto *stack = static_cast<QVBoxLayout *>(layout());
+    stack->removeWidget(m_noticeRow);
+    stack->insertWidget(above ? stack->indexOf(m_scroll) : -1, m_noticeRow);
+    m_noticeAbove = above;
+}
+
+bool SettingsRoot::holdsControlInHand(const QRect &strip) const
+{
+    const QRect view(m_scroll->viewport()->mapTo(this, QPoint(0, 0)), m_scroll->viewport()->size());
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    if (view.contains(pointer) && strip.contains(pointer)) return true;
+    const QWidget *focused = focusWidget();
+    if (!focused || !m_scroll->widget()->isAncestorOf(focused)) return false;
+    const QRect control(focused->mapTo(this, QPoint(0, 0)), focused->size());
+    return strip.intersects(control & view);
 }
 
 void SettingsRoot::fitMinimumTo(const QSize &room)
@@ -270,6 +318,24 @@ void SettingsRoot::buildPage(Place place)
     if (hadFocus) tabButton(tab)->setFocus(Qt::OtherFocusReason);
 }
 
+void SettingsRoot::followTurnOnCard(QWidget *page, QVBoxLayout *column)
+{
+    const bool wanted = CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn();
+    TurnOnCard *card = page->findChild<TurnOnCard *>(QString(), Qt::FindDirectChildrenOnly);
+    if (wanted && !card) {
+        // Between the sign-in card and the page, as built.
+        card = new TurnOnCard(AppState::shared(), page);
+        column->insertWidget(1, card);
+        if (page->isVisible()) card->show();
+    } else if (!wanted && card) {
+        // Its own button may be the one being clicked: it goes once that click is over.
+        column->removeWidget(card);
+        card->hide();
+        card->setParent(nullptr);
+        card->deleteLater();
+    }
+}
+
 void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
 {
     switch (tab) {
@@ -284,10 +350,13 @@ void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
         break;
     case SettingsTab::alerts: {
         column->addWidget(new SignInCard(CalendarFeed::shared(), page));
-        // Judged now; the root does not follow the feed or the state.
-        if (CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn())
-            column->addWidget(new TurnOnCard(AppState::shared(), page));
         column->addWidget(new AlertsPage(AppState::shared(), CalendarFeed::shared(), page));
+        // The invitation goes as soon as alerts are on, from its own button or the page's switch, and
+        // comes back when they are turned off or the account signs in, while the page lives.
+        followTurnOnCard(page, column);
+        const auto judge = [page, column] { followTurnOnCard(page, column); };
+        connect(&AppState::shared(), &AppState::macOnChanged, page, judge);
+        connect(&CalendarFeed::shared(), &CalendarFeed::signInChanged, page, judge);
         break;
     }
     case SettingsTab::calendars:

@@ -15,6 +15,7 @@ class Notice;
 
 namespace tessel::menubar {
 
+class NoticeRow;
 class SettingsModel;
 class SettingsTabButton;
 
@@ -23,10 +24,12 @@ class SettingsTabButton;
 // ("theme.type") and appearance ("appearance": exactly "light" or "dark" gives this window that
 // scheme, anything else follows the desktop) to itself alone, through its palette, and builds the
 // page afresh whenever the tab, the theme, the design or the scheme changes. Ctrl+1 to Ctrl+8 select
-// the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes only the model and those keys;
-// the Alerts tab's turn-on card is judged when the page is built. A notice of its own shows at its
-// foot, in a row under the page: that a setting could not be saved, and none of the calendar window's
-// notices. Main thread; owned by its window (or a test).
+// the tabs, Ctrl+Tab and Ctrl+Shift+Tab step through them. It observes the model and those keys, and
+// on the Alerts tab whether alerts are on and the account signed in, which the turn-on card follows
+// in place. A notice of its own shows in a row of its own, under the page (above it when the foot of
+// the page's view holds the control in hand), the page staying where it is on screen: that a setting
+// could not be saved, and none of the calendar window's notices. Main thread; owned by its window (or
+// a test).
 class SettingsRoot : public QWidget
 {
     Q_OBJECT
@@ -68,6 +71,13 @@ protected:
 
 private:
     void step(int by);
+    // Gives the notice's row the height it now takes, from the page's view: at the foot, or above the
+    // page when the foot holds the control the pointer or the keyboard is on. The page stays where it
+    // is on the screen.
+    void fitNoticeRow();
+    void placeNoticeRow(bool above);
+    // Whether the pointer, or the focused control of the page, lies in `strip` of the page's view.
+    [[nodiscard]] bool holdsControlInHand(const QRect &strip) const;
     void defaultsChanged(const QString &key);
     void applyLook();
     // Builds the page of the selected tab: a new tab opens at its top, the same tab built again in a
@@ -75,10 +85,16 @@ private:
     enum class Place { top, kept };
     void buildPage(Place place = Place::top);
     void addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column);
+    // Adds the Alerts tab's turn-on card to `page` while the account is signed in and alerts are off
+    // here, and takes it away otherwise.
+    static void followTurnOnCard(QWidget *page, QVBoxLayout *column);
     void selectTab(SettingsTab tab);
 
     SettingsModel &m_model;
     calendar::Notice *m_notice = nullptr; // a child, made before the toast that draws it
+    NoticeRow *m_noticeRow = nullptr;
+    int m_noticeHeight = 0; // the row's height the page last made room for
+    bool m_noticeAbove = false;
     QWidget *m_bar = nullptr;
     QList<SettingsTabButton *> m_buttons; // in bar order
     QScrollArea *m_scroll = nullptr;

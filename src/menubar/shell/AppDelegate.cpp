@@ -43,6 +43,7 @@
 #include "platform/Clock.h"
 #include "platform/Compositor.h"
 #include "platform/Defaults.h"
+#include "platform/DockedTrayIcon.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SignalPipe.h"
@@ -396,6 +397,9 @@ void AppDelegate::placeStatusItem(bool watcher)
         }
         delete notifier;
     }
+    // The icon stays in its tray when that tray announces itself again, so a click just after it
+    // docks reaches it.
+    DockedTrayIcon::install();
     auto *item = new QSystemTrayIcon;
     connect(item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) togglePanel();

@@ -22,6 +22,7 @@
 #include "menubar/presence/AppState.h"
 #include "menubar/settings/SettingsRoot.h"
 #include "menubar/settings/SettingsSaveNotice.h"
+#include "menubar/settings/SettingsTabButton.h"
 #include "menubar/settings/SettingsWindow.h"
 #include "menubar/shell/PanelWindow.h"
 #include "platform/Defaults.h"
@@ -29,10 +30,13 @@
 #include "support/PanelTestKit.h"
 #include "support/TempHome.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <thread>
@@ -53,6 +57,8 @@ class tst_SettingsNoticePlaces : public QObject
 private slots:
     void thePanelAndTheSettingsWindowShowNoCalendarNotice();
     void theSettingsNoticeCoversNoControl();
+    void aSecondClickLandsOnTheSameSwitch_data();
+    void aSecondClickLandsOnTheSameSwitch();
     void aFirstLaunchOnAFullDiskSaysSoOnTheWelcomeScreen();
     void theCalendarWindowSaysItUnderTheGrid();
 };
@@ -147,10 +153,10 @@ void tst_SettingsNoticePlaces::thePanelAndTheSettingsWindowShowNoCalendarNotice(
     calendar::Notice::setAnnouncer({});
 }
 
-// A switch near the foot of the General page changed on a full disk: the Settings window says so in a
-// row under the page, as the tray panel does above its footer. The notice lies over no control (of
-// each, the part in sight), the page makes room for it with the switch just changed still in sight
-// above it, and the row goes with the notice.
+// A switch at the foot of the General page's view changed on a full disk: the Settings window says so
+// in a row of its own beside the page, as the tray panel does above its footer. The notice lies over
+// no control (of each, the part in sight), the page gives up the row's height with the switch just
+// changed still in sight, and the row goes with the notice.
 void tst_SettingsNoticePlaces::theSettingsNoticeCoversNoControl()
 {
     NoticePlacesDisk world;
@@ -212,7 +218,7 @@ void tst_SettingsNoticePlaces::theSettingsNoticeCoversNoControl()
                                 .arg(where)));
     }
     QVERIFY(controls > 0);
-    // The switch just changed is still in sight, above the notice.
+    // The switch just changed is still in sight.
     const Row *row = rightHours();
     QVERIFY(row);
     QVERIFY2(view.contains(noticePlacesFrame(row->trailing(), root)), qPrintable(where));
@@ -225,6 +231,106 @@ void tst_SettingsNoticePlaces::theSettingsNoticeCoversNoControl()
     root->hide();
     world.disk.makeRoom();
     QVERIFY(Defaults::standard().sync());
+}
+
+void tst_SettingsNoticePlaces::aSecondClickLandsOnTheSameSwitch_data()
+{
+    // How far the switch's lower edge lies above the foot of the page's view (below it: cut off).
+    QTest::addColumn<int>("aboveTheFoot");
+    QTest::addRow("a switch at the foot of the page's view, where the row would go") << 0;
+    QTest::addRow("a switch half cut off at the foot of the view") << -12;
+    QTest::addRow("a switch just above where the row reaches") << 64;
+}
+
+// A person scrolls the General page, clicks a switch low in the window on a full disk, and clicks
+// again at the same point to take the change back. The notice's row comes between the two clicks,
+// but nothing under the pointer moves: the switch stays where it was on the screen, as much of it in
+// sight as before, and the second click lands on it.
+void tst_SettingsNoticePlaces::aSecondClickLandsOnTheSameSwitch()
+{
+    QFETCH(int, aboveTheFoot);
+    NoticePlacesDisk world;
+    QVERIFY(world.settingsWritten);
+    if (!world.disk.mounted()) QSKIP(qPrintable(world.disk.error()));
+    SettingsWindow::shared().show(SettingsTab::general);
+    SettingsRoot *root = SettingsWindow::shared().root();
+    QVERIFY(root);
+    QApplication::setActiveWindow(root);
+    QVERIFY(QTest::qWaitForWindowActive(root, tessel::test::mustComeMs));
+    // A short window, so the page scrolls far; the frame it keeps written while there is room. When
+    // the case ends, however it ends, the notice has had its time and the window is put away as it was.
+    const QSize size = root->size();
+    const auto restore = qScopeGuard([&world, root, size] {
+        world.timeline.advance(calendar::Notice::plainShownMs);
+        root->hide();
+        world.disk.makeRoom();
+        root->resize(size);
+        Defaults::standard().sync();
+    });
+    root->resize(size.width(), SettingsRoot::minHeight);
+    QTRY_COMPARE(root->height(), SettingsRoot::minHeight);
+    QVERIFY(Defaults::standard().sync());
+    QScrollArea *scroller = root->scroller();
+    QScrollBar *bar = scroller->verticalScrollBar();
+    bar->setValue(0);
+    // The switch as the page shows it now: a change builds the page's parts again.
+    const QString label = QStringLiteral("Hours on the right edge");
+    const auto toggle = [root, &label]() -> QAbstractButton * {
+        for (Row *r : root->page()->findChildren<Row *>())
+            if (r->isVisible() && r->labelWidget()->text() == label)
+                return qobject_cast<QAbstractButton *>(r->trailing());
+        return nullptr;
+    };
+    QVERIFY(toggle());
+    const QString key = QStringLiteral("grid.rightHours");
+    const bool before = toggle()->isChecked();
+    // The keyboard on the tab bar, as when the window opens: the click gives the switch the focus.
+    root->tabButton(SettingsTab::general)->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), root->tabButton(SettingsTab::general));
+
+    // The person scrolls until the switch's lower edge is where the row says.
+    const QRect view = noticePlacesFrame(scroller->viewport(), root);
+    bar->setValue(bar->value() + noticePlacesFrame(toggle(), root).bottom() - (view.bottom() - aboveTheFoot));
+    QApplication::processEvents();
+    const QRect placed = noticePlacesFrame(toggle(), root);
+    QCOMPARE(placed.bottom(), view.bottom() - aboveTheFoot);
+    QVERIFY2(bar->value() > 0, "the page is not scrolled");
+    // The pointer on the middle of the part in sight.
+    const QRect seen = placed & view;
+    const QPoint at = seen.center();
+    QCursor::setPos(root->mapToGlobal(at));
+    const auto switchAt = [root, at] { return qobject_cast<QAbstractButton *>(root->childAt(at)); };
+    QCOMPARE(switchAt(), toggle());
+
+    QVERIFY(world.disk.fill());
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(Defaults::standard().boolValue(key), std::optional<bool>(!before));
+    const QString sentence = QString::fromLatin1(noticePlacesFullDisk);
+    QTRY_VERIFY_WITH_TIMEOUT(noticePlacesSaying(root, sentence), 20000);
+    // The page built again for the change, and the row laid out.
+    QTRY_VERIFY(toggle() && toggle()->isChecked() == !before);
+    QApplication::processEvents();
+    const calendar::NoticeToast *toast = noticePlacesSaying(root, sentence);
+    QVERIFY(toast);
+    const QRect said = noticePlacesFrame(toast, root);
+    const QRect now = noticePlacesFrame(toggle(), root);
+    const QString where = QStringLiteral("the switch %1..%2 (first %3..%4, clicked at %5), the notice %6..%7")
+                              .arg(now.top())
+                              .arg(now.bottom())
+                              .arg(placed.top())
+                              .arg(placed.bottom())
+                              .arg(at.y())
+                              .arg(said.top())
+                              .arg(said.bottom());
+    QVERIFY2(now == placed, qPrintable(where));
+    QVERIFY2((now & noticePlacesFrame(scroller->viewport(), root)) == seen, qPrintable(where));
+    QVERIFY2(!said.intersects(seen), qPrintable(where));
+    QVERIFY2(switchAt() == toggle(), qPrintable(where));
+
+    // The second click, at the same point, takes the change back.
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(Defaults::standard().boolValue(key), std::optional<bool>(before));
+    QTRY_VERIFY(toggle() && toggle()->isChecked() == before);
 }
 
 // A first launch on a full disk, with no calendar folder yet: a setting the launch changes (nobody at

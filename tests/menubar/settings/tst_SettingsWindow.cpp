@@ -6,6 +6,7 @@
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/Card.h"
 #include "menubar/kit/KitLabel.h"
+#include "menubar/kit/Row.h"
 #include "menubar/kit/Segments.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/presence/AppState.h"
@@ -56,6 +57,7 @@ private slots:
     void fontDesignReachesEveryText();
     void alertsTab_data();
     void alertsTab();
+    void turnOnCardFollowsAlertsLiveAndOnReopening();
     void updatesTabHostsTheKitsRows_data();
     void updatesTabHostsTheKitsRows();
     void tabFromTheBarScrollsTheControlIntoView();
@@ -90,6 +92,28 @@ void tst_SettingsWindow::init()
         Defaults::standard().remove(QString::fromLatin1(key));
     Stats::clearRecorded();
 }
+
+namespace {
+// What the Alerts tab holds, top to bottom: "sign-in" for its sign-in card (there while it shows
+// nothing, signed in), "turn-on" and "alerts" for its turn-on card and page while they show.
+QStringList alertsTabOrder(QWidget *page)
+{
+    QApplication::processEvents();
+    QList<std::pair<int, QString>> shown;
+    for (QWidget *child : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<SignInCard *>(child)) shown.append({child->y(), QStringLiteral("sign-in")});
+        if (!child->isVisibleTo(page)) continue;
+        if (qobject_cast<TurnOnCard *>(child)) shown.append({child->y(), QStringLiteral("turn-on")});
+        if (qobject_cast<AlertsPage *>(child)) shown.append({child->y(), QStringLiteral("alerts")});
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList order;
+    for (const auto &[y, name] : shown)
+        order.append(name);
+    return order;
+}
+} // namespace
 
 void tst_SettingsWindow::showRoot(int width, int height)
 {
@@ -334,18 +358,75 @@ void tst_SettingsWindow::alertsTab()
     AppState::shared().setMacOn(alertsOn);
     m_model->setTab(SettingsTab::alerts);
     showRoot();
-    QStringList order;
-    for (QObject *child : m_root->page()->children()) {
-        if (qobject_cast<SignInCard *>(child)) order.append("sign-in");
-        if (qobject_cast<TurnOnCard *>(child)) order.append("turn-on");
-        if (qobject_cast<AlertsPage *>(child)) order.append("alerts");
-    }
     const QStringList expected =
         turnOnCard ? QStringList{"sign-in", "turn-on", "alerts"} : QStringList{"sign-in", "alerts"};
-    QCOMPARE(order, expected);
-    // The card is judged when the page is built, not followed.
-    AppState::shared().setMacOn(!alertsOn);
-    QCOMPARE(m_root->page()->findChildren<TurnOnCard *>().size(), qsizetype(turnOnCard ? 1 : 0));
+    QCOMPARE(alertsTabOrder(m_root->page()), expected);
+    AppState::shared().setMacOn(false);
+    CalendarFeed::shared().setSignIn(SignIn::unknown());
+}
+
+// The turn-on card is there exactly while the account is signed in and alerts are off here, whatever
+// turned them on or off, at once on the open page and when the window is opened again.
+void tst_SettingsWindow::turnOnCardFollowsAlertsLiveAndOnReopening()
+{
+    CalendarFeed::shared().setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+    AppState::shared().setMacOn(false);
+    SettingsWindow &settings = SettingsWindow::shared();
+    settings.show(SettingsTab::alerts);
+    QWidget *window = settings.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window, tessel::test::mustComeMs));
+    const QStringList withCard{"sign-in", "turn-on", "alerts"};
+    const QStringList withoutCard{"sign-in", "alerts"};
+    const auto order = [&settings] { return alertsTabOrder(settings.root()->page()); };
+    const auto reopen = [&settings, window] {
+        window->close();
+        settings.show();
+        return QTest::qWaitForWindowExposed(window, tessel::test::mustComeMs);
+    };
+    QCOMPARE(order(), withCard);
+
+    // Turned on from the card's own button: the card goes at once, and stays gone on reopening.
+    const TurnOnCard *card = settings.root()->page()->findChild<TurnOnCard *>();
+    QVERIFY(card);
+    QTest::mouseClick(card->turnOnButton(), Qt::LeftButton);
+    QVERIFY(AppState::shared().macOn());
+    QCOMPARE(order(), withoutCard);
+    QVERIFY(reopen());
+    QCOMPARE(order(), withoutCard);
+
+    // Turned off from the page's switch: it comes back between the sign-in card and the page, and
+    // counts as shown.
+    Stats::clearRecorded();
+    const auto alertsSwitch = [&settings]() -> QWidget * {
+        for (Row *row : settings.root()->page()->findChildren<Row *>())
+            if (row->isVisible() &&
+                row->labelWidget()->text() == QLatin1String("Meeting alerts on this computer"))
+                return row->trailing();
+        return nullptr;
+    };
+    QTRY_VERIFY(alertsSwitch());
+    QTest::mouseClick(alertsSwitch(), Qt::LeftButton);
+    QVERIFY(!AppState::shared().macOn());
+    QCOMPARE(order(), withCard);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("funnel:onboarding:shown")), 1);
+    QVERIFY(reopen());
+    QCOMPARE(order(), withCard);
+
+    // Turned on again from the page's switch, once the page has been built again for the last change.
+    QTRY_VERIFY(alertsSwitch() && !qobject_cast<QAbstractButton *>(alertsSwitch())->isChecked());
+    QTest::mouseClick(alertsSwitch(), Qt::LeftButton);
+    QVERIFY(AppState::shared().macOn());
+    QCOMPARE(order(), withoutCard);
+
+    // Alerts off but the account signed out: no card; signed in again: the card.
+    AppState::shared().setMacOn(false);
+    QCOMPARE(order(), withCard);
+    CalendarFeed::shared().setSignIn(SignIn::refused(QStringLiteral("signed out")));
+    QCOMPARE(order(), withoutCard);
+    CalendarFeed::shared().setSignIn(SignIn::signedIn(QStringLiteral("ada@example.com")));
+    QCOMPARE(order(), withCard);
+
+    window->hide();
     AppState::shared().setMacOn(false);
     CalendarFeed::shared().setSignIn(SignIn::unknown());
 }
