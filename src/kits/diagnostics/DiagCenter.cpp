@@ -162,6 +162,12 @@ void centerRemoveReportOnceSaved(const QString &path)
             QFile::remove(path);
         },
         Qt::DirectConnection);
+    // A write that landed between the first look and the connection was not heard: look again.
+    if (centerRecordSaved(defaults)) {
+        waiting->done = true;
+        QObject::disconnect(waiting->connection);
+        QFile::remove(path);
+    }
 }
 } // namespace
 
