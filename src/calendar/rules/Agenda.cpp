@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -16,9 +17,10 @@ static QDateTime agendaNextDay(const QDateTime &dayStart, const QTimeZone &cal)
     return dayStart.toTimeZone(cal).date().addDays(1).startOfDay(cal);
 }
 
-QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
+namespace {
+// "%04d%02d%02d" of the date.
+QString agendaDateKey(const QDate &d)
 {
-    const QDate d = date.toTimeZone(cal).date();
     if (!d.isValid()) return QStringLiteral("00000000");
     if (d.year() < 0 || d.year() > 9999)
         return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
@@ -36,6 +38,30 @@ QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
     return text;
 }
 
+// An occurrence of the list with its start and end as numbers, taken once: a sort compares them many
+// times over, and a date-time in local time is converted again at every comparison.
+struct AgendaTimed
+{
+    double start = 0;
+    double end = 0;
+    OccurrenceList::Item item;
+};
+
+std::vector<AgendaTimed> agendaTimed(const QList<OccurrenceList::Item> &items)
+{
+    std::vector<AgendaTimed> out;
+    out.reserve(size_t(items.size()));
+    for (const OccurrenceList::Item &item : items)
+        out.push_back({dateT(item->start), dateT(item->end), item});
+    return out;
+}
+} // namespace
+
+QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
+{
+    return agendaDateKey(date.toTimeZone(cal).date());
+}
+
 qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now)
 {
     const double tn = dateT(now);
@@ -50,25 +76,37 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
                                const std::optional<QString> &include)
 {
     const QString todayKey = key(now, cal);
-    // The rows share the list's occurrences: the agenda holds no copy of them.
+    const QDate firstDate = startOfDay(from, cal).toTimeZone(cal).date();
+    // The rows share the list's occurrences: the agenda holds no copy of them. Each occurrence is
+    // filed under the days it shows on as it is met, so the work follows what the days hold, not the
+    // days times the long events: a day of two thousand all-day events is one pass over them.
     using Item = OccurrenceList::Item;
     QHash<QString, QList<Item>> rowBuckets;
-    QList<Occurrence> spanning;
+    QHash<qint64, QList<Item>> bannerBuckets; // by Julian day
+    const double toT = dateT(to);
     for (auto it = occurrences.begin(); it != occurrences.end(); ++it) {
         const Occurrence &o = *it;
         if (!showDeclined && o.declined) continue;
-        if (o.isAllDay) {
-            spanning.append(o);
-            continue;
+        const QDate startDate = o.start.toTimeZone(cal).date();
+        const QString startKey = agendaDateKey(startDate);
+        if (!o.isAllDay) {
+            rowBuckets[startKey].append(it.item());
+            if (key(o.end.addSecs(-1), cal) == startKey) continue;
         }
-        const QString startKey = key(o.start, cal);
-        rowBuckets[startKey].append(it.item());
-        if (key(o.end.addSecs(-1), cal) != startKey) spanning.append(o);
+        // A banner on each loaded day it touches, but a timed event's first, where its row stands.
+        const double endT = dateT(o.end);
+        for (QDate date = std::max(startDate, firstDate); date.isValid(); date = date.addDays(1)) {
+            const QDateTime dayStart = date.startOfDay(cal);
+            if (!dayStart.isValid()) break;
+            const double dayT = dateT(dayStart);
+            if (!(dayT < toT) || !(endT > dayT)) break;
+            if (!o.isAllDay && date == startDate) continue;
+            bannerBuckets[date.toJulianDay()].append(it.item());
+        }
     }
 
     QList<AgendaDay> days;
     QDateTime day = startOfDay(from, cal);
-    const double toT = dateT(to);
     const double nowT = dateT(now);
     while (day.isValid() && dateT(day) < toT) {
         const QDateTime next = agendaNextDay(day, cal);
@@ -77,41 +115,38 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
         out.day = day;
         out.key = key(day, cal);
         out.isToday = out.key == todayKey;
-        for (const Occurrence &o : spanning) {
-            if (!(o.start < next && o.end > day)) continue;
-            if (!o.isAllDay && key(o.start, cal) == out.key) continue;
-            out.banners.append(o);
-        }
-        std::stable_sort(out.banners.begin(), out.banners.end(),
-                         [](const Occurrence &a, const Occurrence &b) {
-                             if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
-                             return ordinalCompare(a.title, b.title) < 0;
-                         });
-        QList<Item> events = rowBuckets.value(out.key);
-        std::stable_sort(events.begin(), events.end(), [](const Item &x, const Item &y) {
-            const Occurrence &a = *x;
-            const Occurrence &b = *y;
-            if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
-            if (dateT(a.end) != dateT(b.end)) return dateT(a.end) < dateT(b.end);
-            return ordinalCompare(a.title, b.title) < 0;
+        std::vector<AgendaTimed> banners =
+            agendaTimed(bannerBuckets.value(day.toTimeZone(cal).date().toJulianDay()));
+        std::stable_sort(banners.begin(), banners.end(), [](const AgendaTimed &a, const AgendaTimed &b) {
+            if (a.start != b.start) return a.start < b.start;
+            return ordinalCompare(a.item->title, b.item->title) < 0;
         });
-        out.rows.reserve(events.size() + 2);
-        for (const Item &o : events)
-            out.rows.append(AgendaDay::Row::event(o));
+        out.banners.reserve(qsizetype(banners.size()));
+        for (const AgendaTimed &o : banners)
+            out.banners.append(*o.item);
+        std::vector<AgendaTimed> events = agendaTimed(rowBuckets.value(out.key));
+        std::stable_sort(events.begin(), events.end(), [](const AgendaTimed &a, const AgendaTimed &b) {
+            if (a.start != b.start) return a.start < b.start;
+            if (a.end != b.end) return a.end < b.end;
+            return ordinalCompare(a.item->title, b.item->title) < 0;
+        });
+        out.rows.reserve(qsizetype(events.size()) + 2);
+        for (const AgendaTimed &o : events)
+            out.rows.append(AgendaDay::Row::event(o.item));
         if (out.isToday) {
             // As `nowIndex` places it: after the last event that has started by now.
             qsizetype at = 0;
-            for (qsizetype i = events.size() - 1; i >= 0; --i) {
-                if (dateT(events[i]->start) <= nowT) {
+            for (qsizetype i = qsizetype(events.size()) - 1; i >= 0; --i) {
+                if (events[size_t(i)].start <= nowT) {
                     at = i + 1;
                     break;
                 }
             }
             out.rows.insert(at, AgendaDay::Row::nowRow());
-            if (events.isEmpty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
+            if (events.empty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
             days.append(out);
         } else {
-            if (include && *include == out.key && events.isEmpty() && out.banners.isEmpty())
+            if (include && *include == out.key && events.empty() && out.banners.isEmpty())
                 out.rows = {AgendaDay::Row::emptyRow()};
             if (!(out.rows.isEmpty() && out.banners.isEmpty())) days.append(out);
         }
