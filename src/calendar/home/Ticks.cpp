@@ -33,6 +33,10 @@ QHash<QString, Ticks::Day> Ticks::build(const OccurrenceList &occurrences, const
                 from = std::min(to - minimumLength, from);
             }
             Day &day = days[startKey];
+            ++day.count;
+            // A crowded day's picture is full long before its events run out: a mark that looks
+            // like one already there, or one past the most a day keeps, adds nothing to it.
+            if (day.marks.size() >= maxMarks) continue;
             int lane = 0;
             for (const Mark &other : std::as_const(day.marks)) {
                 if (other.lane == 0 && from + 0.001 < other.to && other.from < to - 0.001) {
@@ -40,8 +44,8 @@ QHash<QString, Ticks::Day> Ticks::build(const OccurrenceList &occurrences, const
                     break;
                 }
             }
-            day.marks.append(Mark{o.colorHex, from, to, lane, o.tentative});
-            ++day.count;
+            const Mark mark{o.colorHex, from, to, lane, o.tentative};
+            if (!day.marks.contains(mark)) day.marks.append(mark);
             continue;
         }
         QDateTime day = Agenda::startOfDay(o.start, cal);
