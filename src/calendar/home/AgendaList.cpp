@@ -1,5 +1,6 @@
 #include "calendar/home/AgendaList.h"
 
+#include "calendar/home/BannerButton.h"
 #include "calendar/home/BannerStrip.h"
 #include "calendar/home/DayHeader.h"
 #include "calendar/home/EmptyDay.h"
@@ -7,10 +8,12 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/NowLine.h"
 #include "calendar/look/Theme.h"
+#include "calendar/shell/MoreButton.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/weather/WeatherOffer.h"
 #include "platform/Spring.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -29,15 +32,17 @@ constexpr int agendaEmptyEstimate = 80;
 constexpr int agendaBannerEstimate = 40;
 
 const QString agendaSpacerID = QStringLiteral("spacer");
+const QString agendaBannersPrefix = QStringLiteral("ban|");
+const QString agendaMorePrefix = QStringLiteral("more|");
 } // namespace
 
 bool AgendaList::Item::target() const
 {
-    return kind == Kind::header || kind == Kind::banners || kind == Kind::event || kind == Kind::now ||
-           kind == Kind::empty;
+    return kind == Kind::header || kind == Kind::banners || kind == Kind::more || kind == Kind::event ||
+           kind == Kind::now || kind == Kind::empty;
 }
 
-QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
+QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days, const QSet<QString> &open)
 {
     const auto row = [](Item::Kind kind, const QString &id, int day) {
         Item item;
@@ -56,10 +61,21 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
             out.append(row(Item::Kind::offer, QStringLiteral("offer|") + day.key, d));
             out.append(row(Item::Kind::duplicates, QStringLiteral("dupes|") + day.key, d));
         }
-        if (!day.banners.isEmpty()) {
-            Item banners = row(Item::Kind::banners, QStringLiteral("ban|") + day.key, d);
-            banners.banners = day.banners;
+        const qsizetype bannerCount = day.banners.size();
+        const bool folded = bannerCount > bannerFold && !open.contains(day.key);
+        const qsizetype shown = folded ? bannerFold - 1 : bannerCount;
+        for (qsizetype from = 0; from < shown; from += bannerChunk) {
+            // The first strip keeps the day's own id; the ones after it add where they start.
+            QString id = agendaBannersPrefix + day.key;
+            if (from > 0) id += QLatin1Char('|') + QString::number(from);
+            Item banners = row(Item::Kind::banners, id, d);
+            banners.banners = day.banners.mid(from, std::min<qsizetype>(bannerChunk, shown - from));
             out.append(banners);
+        }
+        if (folded) {
+            Item more = row(Item::Kind::more, agendaMorePrefix + day.key, d);
+            more.more = bannerCount - shown;
+            out.append(more);
         }
         for (const AgendaDay::Row &entry : day.rows) {
             switch (entry.kind) {
@@ -156,9 +172,11 @@ int AgendaList::estimate(const Item &item) const
     case Item::Kind::duplicates:
         return 0;
     case Item::Kind::banners: {
-        const int n = item.day >= 0 ? int(m_days[item.day].banners.size()) : 1;
+        const int n = std::max(1, int(item.banners.size()));
         return n * agendaBannerEstimate + (n - 1) * BannerStrip::spacing + BannerStrip::padBottom;
     }
+    case Item::Kind::more:
+        return MoreButton::lineHeight + BannerStrip::padBottom;
     case Item::Kind::event:
         return eventEstimate;
     case Item::Kind::now:
@@ -220,8 +238,24 @@ QWidget *AgendaList::make(const Item &item)
         break;
     case Item::Kind::banners:
         widget = new BannerStrip(
-            day.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
+            item.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
         break;
+    case Item::Kind::more: {
+        auto *line = new QWidget(viewport());
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(BannerStrip::padX - 4, 0, BannerStrip::padX, BannerStrip::padBottom);
+        auto *more = new MoreButton(item.more, line);
+        row->addWidget(more);
+        row->addStretch(1);
+        // The row goes when the day opens: it is let go on a later turn, not inside its own click.
+        connect(more, &QAbstractButton::clicked, this, [this, more, key = day.key] {
+            const bool focused = more->hasFocus();
+            QMetaObject::invokeMethod(
+                this, [this, key, focused] { openDay(key, focused); }, Qt::QueuedConnection);
+        });
+        widget = line;
+        break;
+    }
     case Item::Kind::event: {
         auto *row = new EventRow(item.occurrence(), true, viewport());
         const Occurrence o = item.occurrence();
@@ -286,7 +320,12 @@ void AgendaList::rebuild()
     }
     const std::optional<std::pair<QString, int>> anchor = anchorRow();
     m_days = m_state.days();
-    const QList<Item> next = items(m_days);
+    QSet<QString> open;
+    for (const AgendaDay &day : std::as_const(m_days)) {
+        if (m_openDays.contains(day.key)) open.insert(day.key);
+    }
+    m_openDays = open;
+    const QList<Item> next = items(m_days, m_openDays);
     QHash<QString, const Item *> byID;
     for (const Item &item : next)
         byID.insert(item.id, &item);
@@ -433,6 +472,22 @@ void AgendaList::report()
                 m_state.edge(day);
         },
         Qt::QueuedConnection);
+}
+
+void AgendaList::openDay(const QString &key, bool focused)
+{
+    if (m_openDays.contains(key)) return;
+    m_openDays.insert(key);
+    rebuild();
+    if (!focused) return;
+    // The first banner the day had left out, in the strip that holds it.
+    const qsizetype first = bannerFold - 1;
+    QString id = agendaBannersPrefix + key;
+    if (first >= bannerChunk) id += QLatin1Char('|') + QString::number(first - first % bannerChunk);
+    if (auto *strip = qobject_cast<BannerStrip *>(m_widgets.value(id))) {
+        const QList<BannerButton *> banners = strip->banners();
+        if (first % bannerChunk < banners.size()) banners[first % bannerChunk]->setFocus(Qt::TabFocusReason);
+    }
 }
 
 int AgendaList::targetOffset(int index, QPointF anchor) const
