@@ -38,22 +38,30 @@ QString agendaDateKey(const QDate &d)
     return text;
 }
 
-// An occurrence of the list with its start and end as numbers, taken once: a sort compares them many
-// times over, and a date-time in local time is converted again at every comparison.
+// An occurrence of the list with its instants as numbers and its title in the form titles sort by, each
+// taken once: a sort compares them many times over, a date-time in local time asks the C library for its
+// offset at every conversion, and a title is made canonical at every comparison.
 struct AgendaTimed
 {
-    double start = 0;
-    double end = 0;
+    qint64 start = 0;
+    qint64 end = 0;
     OccurrenceList::Item item;
+    QList<uint> title;
 };
 
-std::vector<AgendaTimed> agendaTimed(const QList<OccurrenceList::Item> &items)
+// Sorts a day's banners (`withEnd` false) or rows (true): by start, then by end for rows, then by title
+// code point by code point, keeping the list's order for the rest.
+void agendaSort(std::vector<AgendaTimed> &entries, bool withEnd)
 {
-    std::vector<AgendaTimed> out;
-    out.reserve(size_t(items.size()));
-    for (const OccurrenceList::Item &item : items)
-        out.push_back({dateT(item->start), dateT(item->end), item});
-    return out;
+    if (entries.size() < 2) return;
+    for (AgendaTimed &entry : entries)
+        entry.title = canonicalText(entry.item->title).toUcs4();
+    std::stable_sort(entries.begin(), entries.end(), [withEnd](const AgendaTimed &a, const AgendaTimed &b) {
+        if (a.start != b.start) return a.start < b.start;
+        if (withEnd && a.end != b.end) return a.end < b.end;
+        return std::lexicographical_compare(a.title.cbegin(), a.title.cend(), b.title.cbegin(),
+                                            b.title.cend());
+    });
 }
 } // namespace
 
@@ -78,58 +86,55 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
     const QString todayKey = key(now, cal);
     const QDate firstDate = startOfDay(from, cal).toTimeZone(cal).date();
     // The rows share the list's occurrences: the agenda holds no copy of them. Each occurrence is
-    // filed under the days it shows on as it is met, so the work follows what the days hold, not the
-    // days times the long events: a day of two thousand all-day events is one pass over them.
-    using Item = OccurrenceList::Item;
-    QHash<QString, QList<Item>> rowBuckets;
-    QHash<qint64, QList<Item>> bannerBuckets; // by Julian day
-    const double toT = dateT(to);
+    // filed under the days it shows on as it is met, its instants taken once and its days read in the
+    // calendar's zone from them, so the work follows what the days hold, not the days times the long
+    // events: a day of two thousand all-day events is one pass over them.
+    QHash<qint64, std::vector<AgendaTimed>> rowBuckets;    // by Julian day
+    QHash<qint64, std::vector<AgendaTimed>> bannerBuckets; // by Julian day
+    const qint64 toMs = to.toMSecsSinceEpoch();
     for (auto it = occurrences.begin(); it != occurrences.end(); ++it) {
         const Occurrence &o = *it;
         if (!showDeclined && o.declined) continue;
-        const QDate startDate = o.start.toTimeZone(cal).date();
-        const QString startKey = agendaDateKey(startDate);
+        if (!o.start.isValid()) continue;
+        const AgendaTimed entry{
+            o.start.toMSecsSinceEpoch(), o.end.isValid() ? o.end.toMSecsSinceEpoch() : 0, it.item(), {}};
+        const QDate startDate = QDateTime::fromMSecsSinceEpoch(entry.start, cal).date();
         if (!o.isAllDay) {
-            rowBuckets[startKey].append(it.item());
-            if (key(o.end.addSecs(-1), cal) == startKey) continue;
+            rowBuckets[startDate.toJulianDay()].push_back(entry);
+            if (!o.end.isValid()) continue;
+            // Not past its first day by a whole second: a row alone.
+            if (QDateTime::fromMSecsSinceEpoch(entry.end - 1000, cal).date() == startDate) continue;
         }
+        if (!o.end.isValid()) continue;
         // A banner on each loaded day it touches, but a timed event's first, where its row stands.
-        const double endT = dateT(o.end);
         for (QDate date = std::max(startDate, firstDate); date.isValid(); date = date.addDays(1)) {
             const QDateTime dayStart = date.startOfDay(cal);
             if (!dayStart.isValid()) break;
-            const double dayT = dateT(dayStart);
-            if (!(dayT < toT) || !(endT > dayT)) break;
+            const qint64 dayMs = dayStart.toMSecsSinceEpoch();
+            if (!(dayMs < toMs) || !(entry.end > dayMs)) break;
             if (!o.isAllDay && date == startDate) continue;
-            bannerBuckets[date.toJulianDay()].append(it.item());
+            bannerBuckets[date.toJulianDay()].push_back(entry);
         }
     }
 
     QList<AgendaDay> days;
     QDateTime day = startOfDay(from, cal);
-    const double nowT = dateT(now);
-    while (day.isValid() && dateT(day) < toT) {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    while (day.isValid() && day.toMSecsSinceEpoch() < toMs) {
         const QDateTime next = agendaNextDay(day, cal);
         if (!next.isValid()) break;
         AgendaDay out;
         out.day = day;
-        out.key = key(day, cal);
+        const QDate date = day.toTimeZone(cal).date();
+        out.key = agendaDateKey(date);
         out.isToday = out.key == todayKey;
-        std::vector<AgendaTimed> banners =
-            agendaTimed(bannerBuckets.value(day.toTimeZone(cal).date().toJulianDay()));
-        std::stable_sort(banners.begin(), banners.end(), [](const AgendaTimed &a, const AgendaTimed &b) {
-            if (a.start != b.start) return a.start < b.start;
-            return ordinalCompare(a.item->title, b.item->title) < 0;
-        });
+        std::vector<AgendaTimed> banners = bannerBuckets.take(date.toJulianDay());
+        agendaSort(banners, false);
         out.banners.reserve(qsizetype(banners.size()));
         for (const AgendaTimed &o : banners)
             out.banners.append(*o.item);
-        std::vector<AgendaTimed> events = agendaTimed(rowBuckets.value(out.key));
-        std::stable_sort(events.begin(), events.end(), [](const AgendaTimed &a, const AgendaTimed &b) {
-            if (a.start != b.start) return a.start < b.start;
-            if (a.end != b.end) return a.end < b.end;
-            return ordinalCompare(a.item->title, b.item->title) < 0;
-        });
+        std::vector<AgendaTimed> events = rowBuckets.take(date.toJulianDay());
+        agendaSort(events, true);
         out.rows.reserve(qsizetype(events.size()) + 2);
         for (const AgendaTimed &o : events)
             out.rows.append(AgendaDay::Row::event(o.item));
@@ -137,7 +142,7 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
             // As `nowIndex` places it: after the last event that has started by now.
             qsizetype at = 0;
             for (qsizetype i = qsizetype(events.size()) - 1; i >= 0; --i) {
-                if (events[size_t(i)].start <= nowT) {
+                if (events[size_t(i)].start <= nowMs) {
                     at = i + 1;
                     break;
                 }

@@ -5,7 +5,26 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <atomic>
+#include <ctime>
+#include <dlfcn.h>
+
 using namespace tessel::calendar;
+
+namespace {
+// Qt asks the C library's `mktime` for the offset of each date-time in local time it converts, and
+// each call looks at the zone file again: the count of those calls is the agenda's work over events
+// kept in local time, as floating and all-day events are.
+std::atomic<qint64> agendaLocalReads{0};
+} // namespace
+
+extern "C" time_t mktime(struct tm *tm)
+{
+    using Real = time_t (*)(struct tm *);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mktime"));
+    ++agendaLocalReads;
+    return real(tm);
+}
 
 namespace {
 const QTimeZone berlinZone("Europe/Berlin");
@@ -57,6 +76,8 @@ private slots:
     void nowRowPlace_data();
     void nowRowPlace();
     void declinedHiddenUnlessShown();
+    void crowdedDaysReadEachTimeOnce_data();
+    void crowdedDaysReadEachTimeOnce();
     void sortOrders();
     void rowsShareTheListsOccurrences();
     void densityColoursAndCounts();
@@ -144,6 +165,69 @@ void tst_Agenda::nowRowPlace()
     QCOMPARE(days.size(), 1);
     QCOMPARE(rowIds(days[0]), rows);
     QCOMPARE(Agenda::nowIndex({}, now), 0);
+}
+
+void tst_Agenda::crowdedDaysReadEachTimeOnce_data()
+{
+    QTest::addColumn<QList<Occurrence>>("events");
+    QTest::addColumn<int>("banners"); // in all the days
+    QTest::addColumn<int>("rows");    // event rows in all the days
+    // In local time, as the store keeps floating and all-day events; the process runs on Berlin time.
+    const auto local = [](const QDate &day, int seconds) { return day.startOfDay().addSecs(seconds); };
+    const QDate crowded(2026, 3, 11);
+    QList<Occurrence> allDay;
+    QList<Occurrence> copies;
+    QList<Occurrence> ticks;
+    for (int i = 0; i < 2000; ++i) {
+        allDay << occ(QStringLiteral("Holiday %1").arg(i), local(crowded, 0), local(crowded.addDays(1), 0),
+                      true);
+        copies << occ(QStringLiteral("Sync %1").arg(i), local(crowded, 36000), local(crowded, 39600));
+    }
+    for (int d = 0; d < 90; ++d)
+        for (int i = 0; i < 96; ++i)
+            ticks << occ(QStringLiteral("Tick %1.%2").arg(d).arg(i),
+                         local(QDate(2026, 3, 1).addDays(d), i * 900),
+                         local(QDate(2026, 3, 1).addDays(d), i * 900 + 1));
+    QTest::addRow("2,000 all-day events on one day") << allDay << 2000 << 0;
+    QTest::addRow("2,000 copies of one meeting at 10:00") << copies << 0 << 2000;
+    QTest::addRow("96 one-second events every day") << ticks << 0 << 96 * 90;
+    QTest::addRow("all three") << allDay + copies + ticks << 2000 << 2000 + 96 * 90;
+    QTest::addRow("a month-long event")
+        << QList<Occurrence>{occ("Trip", local(QDate(2026, 3, 2), 0), local(QDate(2026, 4, 2), 0), true)}
+        << 31 << 0;
+}
+
+void tst_Agenda::crowdedDaysReadEachTimeOnce()
+{
+    QFETCH(QList<Occurrence>, events);
+    QFETCH(int, banners);
+    QFETCH(int, rows);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&zone] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    const OccurrenceList list(events);
+    const QDateTime from = QDate(2026, 3, 1).startOfDay(berlinZone);
+    const QDateTime to = QDate(2026, 5, 30).startOfDay(berlinZone);
+    agendaLocalReads = 0;
+    const QList<AgendaDay> days = Agenda::build(list, from, to, at(11, 10, 30), berlinZone, false);
+    // Each event's start and end are read once whatever the days hold (the C library is asked once or
+    // twice a read), and each day a few times: never once for every day and every long event, nor at
+    // each comparison of a sort.
+    const qint64 reads = agendaLocalReads;
+    QVERIFY2(reads <= 4 * events.size() + 8 * 90, qPrintable(QString::number(reads)));
+    int bannersSeen = 0;
+    int rowsSeen = 0;
+    for (const AgendaDay &day : days) {
+        bannersSeen += int(day.banners.size());
+        for (const AgendaDay::Row &row : day.rows)
+            rowsSeen += row.kind == AgendaDay::Row::Kind::event;
+    }
+    QCOMPARE(bannersSeen, banners);
+    QCOMPARE(rowsSeen, rows);
 }
 
 void tst_Agenda::declinedHiddenUnlessShown()
