@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -32,7 +33,8 @@ private:
     QTimeZone m_zone;
     bool m_showDeclined = false;
     QString m_todayKey;
-    QList<AgendaDay> m_days; // built without a picked day
+    QList<AgendaDay> m_days;           // built without a picked day
+    std::vector<qint64> m_todayStarts; // today's event rows' starts, in milliseconds, in row order
     bool m_built = false;
     int m_builds = 0;
 };
