@@ -31,6 +31,11 @@ UpNextList::UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *
     column->setSpacing(0);
 }
 
+qint64 UpNextList::dayKey(const UpNext::Day &day)
+{
+    return day.day.date().toJulianDay();
+}
+
 QList<MoreButton *> UpNextList::moreButtons() const
 {
     QList<MoreButton *> out;
@@ -47,8 +52,10 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     const QDateTime weatherNow = Clock::now();
     for (const UpNext::Day &day : days) {
         showing.weather.append(WeatherStore::shared().day(day.day, weatherNow));
-        for (const Occurrence &occurrence : day.timed)
-            showing.running.append(occurrence.isRunning(now));
+        // Only the rows a day shows redraw as they start and end; the rest have no row to redraw.
+        const qsizetype shown = std::min<qsizetype>(day.timed.size(), m_shownOf.value(dayKey(day)).rows);
+        for (qsizetype i = 0; i < shown; ++i)
+            showing.running.append(day.timed[i].isRunning(now));
     }
     if (m_showing == showing) return;
     m_now = now;
@@ -83,7 +90,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     // A day keeps what a press showed of it while it stays in the list.
     QHash<qint64, Shown> kept;
     for (const UpNext::Day &day : days) {
-        const qint64 key = day.day.date().toJulianDay();
+        const qint64 key = dayKey(day);
         if (m_shownOf.contains(key)) kept.insert(key, m_shownOf.value(key));
     }
     m_shownOf = kept;
@@ -93,7 +100,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     for (qsizetype i = 0; i < days.size(); ++i) {
         const UpNext::Day &day = days[i];
         if (i != 0 && day.allDay.isEmpty() && day.timed.isEmpty()) continue;
-        const qint64 key = day.day.date().toJulianDay();
+        const qint64 key = dayKey(day);
         const Shown shown = m_shownOf.value(key);
         m_pending.append([this, column, place, date = day.day, i] {
             column->insertSpacing(place(), i == 0 ? 10 : 12);

@@ -60,6 +60,8 @@ private:
         int pills = dayPills;
         int rows = dayRows;
     };
+    // What a day's shown rows and pills are kept under: its date.
+    [[nodiscard]] static qint64 dayKey(const UpNext::Day &day);
     // Makes the next batch of the list; schedules the one after while some remain.
     void buildBatch();
     [[nodiscard]] std::function<void()> opener(const Occurrence &occurrence);
