@@ -170,14 +170,18 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     connect(m_strip, &MiniMonthStrip::movingChanged, m_pager,
             [this](bool moving) { m_pager->setPaging(moving && m_strip->movedByPerson()); });
     connect(m_strip, &MiniMonthStrip::userPaged, m_pager, &MonthPager::pageReached);
-    // A change of the store redraws the grids in its own turn; the list and the brief follow on the
-    // next, so one turn does not carry both (a load's arrival with thousands of occurrences).
+    // A change of the store redraws the grids in its own turn; the list and then the brief follow on
+    // turns of their own, so one turn does not carry them all (a load's arrival with thousands of
+    // occurrences, each list a pass over them).
     m_storeChanged.setSingleShot(true);
     m_storeChanged.setInterval(0);
+    m_briefChanged.setSingleShot(true);
+    m_briefChanged.setInterval(0);
     connect(&m_storeChanged, &QTimer::timeout, this, [this] {
         refreshList();
-        refreshBrief();
+        m_briefChanged.start();
     });
+    connect(&m_briefChanged, &QTimer::timeout, this, &WideSidebar::refreshBrief);
     connect(&store, &CalendarStore::occurrencesChanged, &m_storeChanged, qOverload<>(&QTimer::start));
     connect(&store, &CalendarStore::showDeclinedChanged, this, &WideSidebar::refreshList);
     // The brief counts reminders, calls and drives: a model's answer or a found place rewrites it.

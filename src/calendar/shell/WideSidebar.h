@@ -151,7 +151,8 @@ private:
     QDateTime m_now;
     MonthPager *m_pager;
     QTimer m_timer;
-    QTimer m_storeChanged; // the list and brief, a turn after the store's change
+    QTimer m_storeChanged; // the list, a turn after the store's change
+    QTimer m_briefChanged; // the brief, a turn after the list
     bool m_started = false;
     int m_scans = 0;
     QString m_style;
