@@ -52,6 +52,10 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days, const QS
         return item;
     };
     QList<Item> out;
+    qsizetype count = 1;
+    for (const AgendaDay &day : days)
+        count += day.rows.size() + 4;
+    out.reserve(count);
     for (int d = 0; d < days.size(); ++d) {
         const AgendaDay &day = days[d];
         Item header = row(Item::Kind::header, HomeState::dayID(day.key), d);
@@ -82,7 +86,7 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days, const QS
             case AgendaDay::Row::Kind::event: {
                 Item event = row(Item::Kind::event, entry.occurrence().id, d);
                 event.event = entry.item;
-                out.append(event);
+                out.append(std::move(event));
                 break;
             }
             case AgendaDay::Row::Kind::now:
@@ -139,10 +143,29 @@ int AgendaList::offset() const
 
 int AgendaList::indexOf(const QString &id) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id == id) return i;
-    }
-    return -1;
+    return m_index.value(id, -1);
+}
+
+int AgendaList::firstFrom(int y) const
+{
+    // The rows stand top to bottom without gaps: the one before the first that starts at or below `y`
+    // is the first that may reach `y`.
+    const auto at = std::lower_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return std::max(0, int(at - m_tops.cbegin()) - 1);
+}
+
+QList<QWidget *> AgendaList::madeRows() const
+{
+    QList<std::pair<int, QWidget *>> made;
+    made.reserve(m_widgets.size());
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        made.append({indexOf(it.key()), it.value()});
+    std::sort(made.begin(), made.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QWidget *> out;
+    out.reserve(made.size());
+    for (const auto &row : std::as_const(made))
+        out.append(row.second);
+    return out;
 }
 
 std::optional<int> AgendaList::rowTop(const QString &id) const
@@ -289,7 +312,7 @@ std::optional<std::pair<QString, int>> AgendaList::anchorRow() const
         const int index = indexOf(m_following->id);
         if (index >= 0) return std::make_pair(m_following->id, m_tops[index] - offset);
     }
-    for (int i = 0; i < m_items.size(); ++i) {
+    for (int i = firstFrom(offset); i < m_items.size(); ++i) {
         if (m_items[i].kind == Item::Kind::spacer) break;
         if (m_tops[i] + m_heights[i] > offset) return std::make_pair(m_items[i].id, m_tops[i] - offset);
     }
@@ -342,6 +365,11 @@ void AgendaList::rebuild()
         }
     }
     m_items = next;
+    m_index.clear();
+    m_index.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_index.contains(m_items[i].id)) m_index.insert(m_items[i].id, i);
+    }
     m_heights.resize(m_items.size());
     const int width = viewport()->width();
     for (int i = 0; i < m_items.size(); ++i) {
@@ -371,7 +399,7 @@ void AgendaList::layoutRows()
         const std::optional<std::pair<QString, int>> anchor = anchorRow();
         const int offset = verticalScrollBar()->value();
         bool moved = false;
-        for (int i = 0; i < m_items.size(); ++i) {
+        for (int i = firstFrom(offset - margin); i < m_items.size(); ++i) {
             const Item &item = m_items[i];
             if (m_tops[i] > offset + viewHeight + margin) break;
             if (m_tops[i] + m_heights[i] < offset - margin) continue;
@@ -402,7 +430,7 @@ void AgendaList::layoutRows()
     }
     const int offset = verticalScrollBar()->value();
     QSet<QString> near;
-    for (int i = 0; i < m_items.size(); ++i) {
+    for (int i = firstFrom(offset - margin); i < m_items.size(); ++i) {
         if (m_tops[i] > offset + viewHeight + margin) break;
         if (m_tops[i] + m_heights[i] < offset - margin) continue;
         QWidget *widget = m_widgets.value(m_items[i].id);
@@ -440,7 +468,8 @@ void AgendaList::report()
     std::optional<bool> now;
     QSet<QString> headers;
     QList<AgendaDay> appeared;
-    for (int i = 0; i < m_items.size(); ++i) {
+    // Only the rows the view reaches can be seen in it.
+    for (int i = firstFrom(offset); i < m_items.size() && m_tops[i] < offset + viewHeight; ++i) {
         const Item &item = m_items[i];
         if (!item.target() || m_heights[i] <= 0) continue;
         const int top = m_tops[i] - offset;

@@ -96,6 +96,8 @@ public:
     [[nodiscard]] std::optional<int> rowTop(const QString &id) const;
     // The widget made for a row, none while it is far from the view.
     [[nodiscard]] QWidget *rowWidget(const QString &id) const;
+    // The widgets made now, in the rows' order.
+    [[nodiscard]] QList<QWidget *> madeRows() const;
     [[nodiscard]] QStringList visibleIDs() const { return m_visible; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
     // The height the rows take, spacer included.
@@ -124,6 +126,8 @@ private:
     [[nodiscard]] int estimate(const Item &item) const;
     [[nodiscard]] int measure(QWidget *widget, const Item &item) const;
     [[nodiscard]] int indexOf(const QString &id) const;
+    // The first row whose bottom may lie at or below `y`: the rows above it all end above `y`.
+    [[nodiscard]] int firstFrom(int y) const;
     [[nodiscard]] int targetOffset(int index, QPointF anchor) const;
     // The row whose place on screen a relayout keeps: the pending target, else the first in view.
     [[nodiscard]] std::optional<std::pair<QString, int>> anchorRow() const;
@@ -136,6 +140,7 @@ private:
     HomeState &m_state;
     QList<AgendaDay> m_days;
     QList<Item> m_items;
+    QHash<QString, int> m_index; // row id -> place in m_items
     QList<int> m_heights;
     QList<int> m_tops;
     QHash<QString, std::pair<int, int>> m_measured; // id -> (width, height)
