@@ -13,14 +13,14 @@ QList<AgendaDay> AgendaDaysCache::build(const OccurrenceList &occurrences, const
     const QString todayKey = Agenda::key(now, zone);
     if (!(m_built && occurrences.sameAs(m_list) && from == m_from && to == m_to && zone == m_zone &&
           showDeclined == m_showDeclined && todayKey == m_todayKey)) {
-        m_days = Agenda::build(occurrences, from, to, now, zone, showDeclined);
+        m_days = Agenda::build(occurrences, from, to, now, zone, showDeclined, std::nullopt, &m_instants);
         // Today's starts as numbers, once a build: each later moment only counts how many have passed.
         m_todayStarts.clear();
         for (const AgendaDay &day : std::as_const(m_days)) {
             if (!day.isToday) continue;
             for (const AgendaDay::Row &row : day.rows) {
                 if (row.kind == AgendaDay::Row::Kind::event)
-                    m_todayStarts.push_back(row.occurrence().start.toMSecsSinceEpoch());
+                    m_todayStarts.push_back(m_instants.msecs(row.occurrence().start));
             }
         }
         m_list = occurrences;

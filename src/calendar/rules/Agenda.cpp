@@ -1,5 +1,7 @@
 #include "calendar/rules/Agenda.h"
 
+#include "calendar/rules/LocalInstants.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -81,14 +83,18 @@ qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTi
 
 QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTime &from, const QDateTime &to,
                                const QDateTime &now, const QTimeZone &cal, bool showDeclined,
-                               const std::optional<QString> &include)
+                               const std::optional<QString> &include, LocalInstants *instants)
 {
+    LocalInstants own;
+    LocalInstants &reads = instants ? *instants : own;
+    reads.follow(cal);
     const QString todayKey = key(now, cal);
     const QDate firstDate = startOfDay(from, cal).toTimeZone(cal).date();
     // The rows share the list's occurrences: the agenda holds no copy of them. Each occurrence is
-    // filed under the days it shows on as it is met, its instants taken once and its days read in the
-    // calendar's zone from them, so the work follows what the days hold, not the days times the long
-    // events: a day of two thousand all-day events is one pass over them.
+    // filed under the days it shows on as it is met, its instants taken once (a wall clock in local time
+    // once for all the events that share it) and its days read in the calendar's zone from them, so the
+    // work follows what the days hold, not the days times the long events: a day of two thousand all-day
+    // events is one pass over them.
     QHash<qint64, std::vector<AgendaTimed>> rowBuckets;    // by Julian day
     QHash<qint64, std::vector<AgendaTimed>> bannerBuckets; // by Julian day
     const qint64 toMs = to.toMSecsSinceEpoch();
@@ -97,7 +103,7 @@ QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTim
         if (!showDeclined && o.declined) continue;
         if (!o.start.isValid()) continue;
         const AgendaTimed entry{
-            o.start.toMSecsSinceEpoch(), o.end.isValid() ? o.end.toMSecsSinceEpoch() : 0, it.item(), {}};
+            reads.msecs(o.start), o.end.isValid() ? reads.msecs(o.end) : 0, it.item(), {}};
         const QDate startDate = QDateTime::fromMSecsSinceEpoch(entry.start, cal).date();
         if (!o.isAllDay) {
             rowBuckets[startDate.toJulianDay()].push_back(entry);
