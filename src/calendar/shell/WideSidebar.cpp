@@ -398,8 +398,8 @@ const OccurrenceList &WideSidebar::briefPool()
     // instant, so a minute's brief reads a handful of them.
     const qint64 from = day.startOfDay(zone).toMSecsSinceEpoch();
     const qint64 to = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
-    m_briefPool = all.filtered([from, to](const Occurrence &o) {
-        const qint64 start = o.start.toMSecsSinceEpoch();
+    m_briefPool = all.filtered([this, from, to](const Occurrence &o) {
+        const qint64 start = m_instants.msecs(o.start);
         return start >= from && start < to;
     });
     m_briefSource = all;
@@ -413,7 +413,7 @@ void WideSidebar::refreshList()
     ++m_listPasses;
     m_listSource = m_store.occurrences();
     m_listDeclined = m_store.showDeclined();
-    m_listDays = UpNext::upcoming(m_listSource, m_now, m_cal, m_listDeclined);
+    m_listDays = UpNext::upcoming(m_listSource, m_now, m_cal, m_listDeclined, &m_instants);
     m_listFrom = m_now;
     m_listUntil = UpNext::holdsUntil(m_listDays, m_now, m_cal);
     m_upNext->setDays(m_listDays, m_now);
