@@ -18,7 +18,7 @@ namespace tessel::calendar {
 class LocalInstants
 {
 public:
-    static constexpr qsizetype keptLimit = 200000;
+    static constexpr qsizetype keptLimit = 65536;
 
     // The wall clocks read from now on are read in `zone`, the system's: a different zone forgets them.
     void follow(const QTimeZone &zone);
