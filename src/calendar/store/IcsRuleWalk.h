@@ -13,18 +13,20 @@ namespace tessel::calendar {
 // The starts one RRULE schedules, in order, on the series' own wall clock, walked from a wall clock
 // on. Made and used by one call on one thread; it holds libical's iterator where it needs one.
 //
-// A rule may repeat every second, and anyone can send a file that holds one, while a day of the
-// calendar can show no more than a few starts a quarter hour. A thinned walk (what the views read)
+// A rule may repeat every second, and anyone can send a file that holds one, while every start a
+// view holds costs it memory and time, and a day has room for a few starts an hour. So no series
+// costs more than one that repeats every hour, which is kept whole: a thinned walk (what the
+// views read)
 // yields no two starts of the rule less than `minSpacingSecs` apart: a rule that only steps (a FREQ
 // shorter than a day with no BY part) keeps every m-th start counted from DTSTART, m the fewest of
 // its steps that span the spacing, and reaches each by arithmetic, COUNT and UNTIL kept; any other
-// rule keeps the first start of each quarter hour of the wall clock. Either way what is kept depends
+// rule keeps the first start of each hour of the wall clock. Either way what is kept depends
 // on the rule alone, not on where the walk began, so every window shows the same starts. A walk that
 // is not thinned yields every start, as libical's iterator does.
 class IcsRuleWalk
 {
 public:
-    static constexpr qint64 minSpacingSecs = 900;
+    static constexpr qint64 minSpacingSecs = 3600;
 
     struct Start
     {
@@ -64,7 +66,7 @@ private:
     qint64 m_every = 1;
     qint64 m_count = 0; // 0: no COUNT
     std::optional<qint64> m_untilWall;
-    // The iterated walk's last quarter hour kept.
+    // The iterated walk's last hour kept.
     std::optional<qint64> m_lastSlot;
 };
 

@@ -369,7 +369,7 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     // Wall clocks a little either side of the window stand in for instants while iterating; the
     // exact test runs on what is kept. Two hours cover any clock change between the wall clock and
-    // the instant, and the quarter hour a thinned series keeps one start of.
+    // the instant, and the hour a thinned series keeps one start of.
     constexpr qint64 wallMarginSecs = 7200;
     const IcsTime limitWall = IcsCodec::sameKindAs(m.start, limit);
     const qint64 stopWall = IcsRuleWalk::wallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
@@ -378,7 +378,7 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
     const qint64 fromWallSecs = fromWall.isValid() ? IcsRuleWalk::wallSecs(fromWall.date, fromWall.time)
                                                    : std::numeric_limits<qint64>::min();
     // Starts from a little before the window are gathered too, so that thinning picks the same
-    // start of a quarter hour whichever window asks; those before it go at the end.
+    // start of an hour whichever window asks; those before it go at the end.
     const auto gather = [&](const IcsTime &at, qint64 wall) {
         if (wall < fromWallSecs) return;
         out.emplace_back(at.instant().toMSecsSinceEpoch(), at);
@@ -437,7 +437,7 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
             continue;
         seen.insert(key);
         if (shown && t.kind != IcsTime::Kind::date) {
-            // Several rules and dates of one series keep one start a quarter hour among them.
+            // Several rules and dates of one series keep one start an hour among them.
             const qint64 slot = IcsRuleWalk::wallSecs(t.date, t.time) / IcsRuleWalk::minSpacingSecs;
             if (lastSlot == slot) continue;
             lastSlot = slot;

@@ -127,7 +127,7 @@ public:
     // series has no such instance.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
     // Which starts a caller reads: those the calendar shows (EXDATE removes its dates, and a series
-    // that repeats more often than every quarter hour is thinned: `IcsRuleWalk`), or every start the
+    // that repeats more often than hourly is thinned: `IcsRuleWalk`), or every start the
     // rules schedule, excluded ones too (what a rule's COUNT counts).
     enum class Reading { shown, counted };
     // The instance starts of the master's rules from `from` (an invalid `from`: the series' start)

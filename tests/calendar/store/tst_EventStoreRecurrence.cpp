@@ -99,16 +99,16 @@ void tst_EventStoreRecurrence::windowedExpansion_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QDateTime>("firstStart");
     const QDate day(2026, 3, 10);
-    // A series that repeats more often than every quarter hour keeps a start a quarter hour.
-    QTest::addRow("SECONDLY from two days before the window shows a second each quarter hour")
+    // A series that repeats more often than every hour keeps a start an hour.
+    QTest::addRow("SECONDLY from two days before the window shows a second each hour")
         << QByteArray("DTSTART:20260308T120000Z\r\nRRULE:FREQ=SECONDLY\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 13) << 4 << recurUtc(day, 12);
-    QTest::addRow("SECONDLY with an interval keeps its phase") // every 129th start: 903 s apart
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12);
+    QTest::addRow("SECONDLY with an interval keeps its phase") // every 515th start: 3605 s apart
         << QByteArray("DTSTART:20260308T120001Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=7\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 13) << 4 << recurUtc(day, 12, 9, 37);
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 4, 1);
     QTest::addRow("SECONDLY a billion times from a year before")
         << QByteArray("DTSTART:20250310T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\n")
-        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 96 << recurUtc(day, 0);
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0);
     QTest::addRow("HOURLY every five hours keeps its phase")
         << QByteArray("DTSTART:20260308T011010Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n") << recurUtc(day, 0)
         << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10); // 01, 06, ... from the 8th

@@ -58,8 +58,8 @@ class tst_IcsRuleWalk : public QObject
 private slots:
     void walksAsLibicalDoes_data();
     void walksAsLibicalDoes();
-    void thinnedKeepsAQuarterHourApart_data();
-    void thinnedKeepsAQuarterHourApart();
+    void thinnedKeepsAnHourApart_data();
+    void thinnedKeepsAnHourApart();
 };
 
 void tst_IcsRuleWalk::walksAsLibicalDoes_data()
@@ -106,23 +106,23 @@ void tst_IcsRuleWalk::walksAsLibicalDoes()
     }
 }
 
-void tst_IcsRuleWalk::thinnedKeepsAQuarterHourApart_data()
+void tst_IcsRuleWalk::thinnedKeepsAnHourApart_data()
 {
     QTest::addColumn<QByteArray>("rule");
     QTest::addColumn<QByteArray>("dtstart");
     QTest::addColumn<int>("perDay");        // starts kept in a whole day
     QTest::addColumn<QString>("firstKept"); // on the first whole day
     QTest::addRow("every second, no end") << QByteArray("FREQ=SECONDLY") << QByteArray("20260309T000000")
-                                          << 96 << QStringLiteral("2026-03-10T00:00:00");
+                                          << 24 << QStringLiteral("2026-03-10T00:00:00");
     QTest::addRow("every second, a billion times")
-        << QByteArray("FREQ=SECONDLY;COUNT=1000000000") << QByteArray("20260309T000007") << 96
+        << QByteArray("FREQ=SECONDLY;COUNT=1000000000") << QByteArray("20260309T000007") << 24
         << QStringLiteral("2026-03-10T00:00:07");
-    QTest::addRow("every minute") << QByteArray("FREQ=MINUTELY") << QByteArray("20260309T000000") << 96
+    QTest::addRow("every minute") << QByteArray("FREQ=MINUTELY") << QByteArray("20260309T000000") << 24
                                   << QStringLiteral("2026-03-10T00:00:00");
-    // Every other start of every 13 minutes, counted from 00:00 on the 9th.
+    // Every fifth start of every 13 minutes, counted from 00:00 on the 9th.
     QTest::addRow("every 13 minutes")
-        << QByteArray("FREQ=MINUTELY;INTERVAL=13") << QByteArray("20260309T000000") << 55
-        << QStringLiteral("2026-03-10T00:16:00");
+        << QByteArray("FREQ=MINUTELY;INTERVAL=13") << QByteArray("20260309T000000") << 22
+        << QStringLiteral("2026-03-10T00:55:00");
     QTest::addRow("hourly, untouched") << QByteArray("FREQ=HOURLY") << QByteArray("20260309T003000") << 24
                                        << QStringLiteral("2026-03-10T00:30:00");
     QTest::addRow("every 20 seconds of every hour (libical's own walk)")
@@ -131,12 +131,12 @@ void tst_IcsRuleWalk::thinnedKeepsAQuarterHourApart_data()
                       "22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,"
                       "50,51,52,53,"
                       "54,55,56,57,58,59")
-        << QByteArray("20260309T000000") << 96 << QStringLiteral("2026-03-10T00:00:00");
+        << QByteArray("20260309T000000") << 24 << QStringLiteral("2026-03-10T00:00:00");
 }
 
-// Thinned, no two starts lie less than a quarter hour apart, each is one libical gives, and a walk
+// Thinned, no two starts lie less than an hour apart, each is one libical gives, and a walk
 // begun anywhere keeps the same starts.
-void tst_IcsRuleWalk::thinnedKeepsAQuarterHourApart()
+void tst_IcsRuleWalk::thinnedKeepsAnHourApart()
 {
     QFETCH(QByteArray, rule);
     QFETCH(QByteArray, dtstart);
