@@ -316,6 +316,7 @@ void tst_AgendaList::crowdedDaysMakeWidgetsNearTheViewOnly()
     // Every event of the day is listed, each banner strip or "more" row says what it holds.
     QStringList banners;
     int rows = 0;
+    QMap<QString, QStringList> listed; // today's rows by title: their starts
     for (const AgendaList::Item &item : shown.list.rows()) {
         if (!item.id.endsWith(QStringLiteral("20260311")) && item.kind != AgendaList::Item::Kind::event)
             continue;
@@ -324,11 +325,19 @@ void tst_AgendaList::crowdedDaysMakeWidgetsNearTheViewOnly()
         if (item.kind == AgendaList::Item::Kind::more)
             banners << item.id + QLatin1Char(' ') + QString::number(item.more);
         if (item.kind == AgendaList::Item::Kind::event &&
-            item.occurrence().start.toTimeZone(QTimeZone("Europe/Berlin")).date() == QDate(2026, 3, 11))
+            item.occurrence().start.toTimeZone(QTimeZone("Europe/Berlin")).date() == QDate(2026, 3, 11)) {
             ++rows;
+            listed[item.occurrence().title] << item.occurrence()
+                                                   .start.toTimeZone(QTimeZone("Europe/Berlin"))
+                                                   .time()
+                                                   .toString(QStringLiteral("HH:mm"));
+        }
     }
     QCOMPARE(banners, todayBanners);
-    QCOMPARE(rows, todayRows);
+    QString told;
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        told += QStringLiteral("%1 x%2 (%3) ").arg(it.key()).arg(it->size()).arg(it->mid(0, 100).join(u','));
+    QVERIFY2(rows == todayRows, qPrintable(QStringLiteral("%1 rows: ").arg(rows) + told));
 
     // Widgets stand for the rows near the view only: what an 800-point view and its margins hold, at
     // half an event row's height each.
