@@ -13,7 +13,16 @@ QList<AgendaDay> AgendaDaysCache::build(const OccurrenceList &occurrences, const
     const QString todayKey = Agenda::key(now, zone);
     if (!(m_built && occurrences.sameAs(m_list) && from == m_from && to == m_to && zone == m_zone &&
           showDeclined == m_showDeclined && todayKey == m_todayKey)) {
-        m_days = Agenda::build(occurrences, from, to, now, zone, showDeclined);
+        m_days = Agenda::build(occurrences, from, to, now, zone, showDeclined, std::nullopt, &m_instants);
+        // Today's starts as numbers, once a build: each later moment only counts how many have passed.
+        m_todayStarts.clear();
+        for (const AgendaDay &day : std::as_const(m_days)) {
+            if (!day.isToday) continue;
+            for (const AgendaDay::Row &row : day.rows) {
+                if (row.kind == AgendaDay::Row::Kind::event)
+                    m_todayStarts.push_back(m_instants.msecs(row.occurrence().start));
+            }
+        }
         m_list = occurrences;
         m_from = from;
         m_to = to;
@@ -31,13 +40,13 @@ QList<AgendaDay> AgendaDaysCache::build(const OccurrenceList &occurrences, const
         const qsizetype at = today - days.cbegin();
         const QList<AgendaDay::Row> &rows = today->rows;
         qsizetype was = -1;
-        qsizetype started = 0;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i].kind == AgendaDay::Row::Kind::now)
-                was = i;
-            else if (rows[i].kind == AgendaDay::Row::Kind::event && rows[i].occurrence().start <= now)
-                ++started;
+        for (qsizetype i = 0; i < rows.size() && was < 0; ++i) {
+            if (rows[i].kind == AgendaDay::Row::Kind::now) was = i;
         }
+        // The rows stand in order of start: those started by now are the ones before the first later.
+        const auto started = qsizetype(
+            std::upper_bound(m_todayStarts.cbegin(), m_todayStarts.cend(), now.toMSecsSinceEpoch()) -
+            m_todayStarts.cbegin());
         if (was != started) {
             QList<AgendaDay::Row> moved = rows;
             if (was >= 0) moved.removeAt(was);

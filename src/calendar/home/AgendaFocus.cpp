@@ -107,8 +107,8 @@ void AgendaFocus::follow()
     // Rows made as the list scrolls come last in the window: Tab takes them in the rows' order, right
     // after the list.
     QList<QWidget *> order;
-    for (const AgendaList::Item &item : m_list->rows())
-        if (QWidget *row = m_list->rowWidget(item.id)) order += byRow.value(row);
+    for (QWidget *row : m_list->madeRows())
+        order += byRow.value(row);
     TabChain::follow(m_list, order);
     for (QWidget *control : std::as_const(order))
         control->installEventFilter(this);

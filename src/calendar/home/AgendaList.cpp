@@ -1,5 +1,6 @@
 #include "calendar/home/AgendaList.h"
 
+#include "calendar/home/BannerButton.h"
 #include "calendar/home/BannerStrip.h"
 #include "calendar/home/DayHeader.h"
 #include "calendar/home/EmptyDay.h"
@@ -7,10 +8,12 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/NowLine.h"
 #include "calendar/look/Theme.h"
+#include "calendar/shell/MoreButton.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/weather/WeatherOffer.h"
 #include "platform/Spring.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -28,15 +31,17 @@ constexpr int agendaEmptyEstimate = 80;
 constexpr int agendaBannerEstimate = 40;
 
 const QString agendaSpacerID = QStringLiteral("spacer");
+const QString agendaBannersPrefix = QStringLiteral("ban|");
+const QString agendaMorePrefix = QStringLiteral("more|");
 } // namespace
 
 bool AgendaList::Item::target() const
 {
-    return kind == Kind::header || kind == Kind::banners || kind == Kind::event || kind == Kind::now ||
-           kind == Kind::empty;
+    return kind == Kind::header || kind == Kind::banners || kind == Kind::more || kind == Kind::event ||
+           kind == Kind::now || kind == Kind::empty;
 }
 
-QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
+QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days, const QSet<QString> &open)
 {
     const auto row = [](Item::Kind kind, const QString &id, int day) {
         Item item;
@@ -46,6 +51,10 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
         return item;
     };
     QList<Item> out;
+    qsizetype count = 1;
+    for (const AgendaDay &day : days)
+        count += day.rows.size() + 4;
+    out.reserve(count);
     for (int d = 0; d < days.size(); ++d) {
         const AgendaDay &day = days[d];
         Item header = row(Item::Kind::header, HomeState::dayID(day.key), d);
@@ -55,17 +64,28 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days)
             out.append(row(Item::Kind::offer, QStringLiteral("offer|") + day.key, d));
             out.append(row(Item::Kind::duplicates, QStringLiteral("dupes|") + day.key, d));
         }
-        if (!day.banners.isEmpty()) {
-            Item banners = row(Item::Kind::banners, QStringLiteral("ban|") + day.key, d);
-            banners.banners = day.banners;
+        const qsizetype bannerCount = day.banners.size();
+        const bool folded = bannerCount > bannerFold && !open.contains(day.key);
+        const qsizetype shown = folded ? bannerFold - 1 : bannerCount;
+        for (qsizetype from = 0; from < shown; from += bannerChunk) {
+            // The first strip keeps the day's own id; the ones after it add where they start.
+            QString id = agendaBannersPrefix + day.key;
+            if (from > 0) id += QLatin1Char('|') + QString::number(from);
+            Item banners = row(Item::Kind::banners, id, d);
+            banners.banners = day.banners.mid(from, std::min<qsizetype>(bannerChunk, shown - from));
             out.append(banners);
+        }
+        if (folded) {
+            Item more = row(Item::Kind::more, agendaMorePrefix + day.key, d);
+            more.more = bannerCount - shown;
+            out.append(more);
         }
         for (const AgendaDay::Row &entry : day.rows) {
             switch (entry.kind) {
             case AgendaDay::Row::Kind::event: {
                 Item event = row(Item::Kind::event, entry.occurrence().id, d);
                 event.event = entry.item;
-                out.append(event);
+                out.append(std::move(event));
                 break;
             }
             case AgendaDay::Row::Kind::now:
@@ -122,10 +142,29 @@ int AgendaList::offset() const
 
 int AgendaList::indexOf(const QString &id) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id == id) return i;
-    }
-    return -1;
+    return m_index.value(id, -1);
+}
+
+int AgendaList::firstFrom(int y) const
+{
+    // The rows stand top to bottom without gaps: the one before the first that starts at or below `y`
+    // is the first that may reach `y`.
+    const auto at = std::lower_bound(m_tops.cbegin(), m_tops.cend(), y);
+    return std::max(0, int(at - m_tops.cbegin()) - 1);
+}
+
+QList<QWidget *> AgendaList::madeRows() const
+{
+    QList<std::pair<int, QWidget *>> made;
+    made.reserve(m_widgets.size());
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        made.append({indexOf(it.key()), it.value()});
+    std::sort(made.begin(), made.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QWidget *> out;
+    out.reserve(made.size());
+    for (const auto &row : std::as_const(made))
+        out.append(row.second);
+    return out;
 }
 
 std::optional<int> AgendaList::rowTop(const QString &id) const
@@ -155,9 +194,11 @@ int AgendaList::estimate(const Item &item) const
     case Item::Kind::duplicates:
         return 0;
     case Item::Kind::banners: {
-        const int n = item.day >= 0 ? int(m_days[item.day].banners.size()) : 1;
+        const int n = std::max(1, int(item.banners.size()));
         return n * agendaBannerEstimate + (n - 1) * BannerStrip::spacing + BannerStrip::padBottom;
     }
+    case Item::Kind::more:
+        return MoreButton::lineHeight + BannerStrip::padBottom;
     case Item::Kind::event:
         return eventEstimate;
     case Item::Kind::now:
@@ -219,8 +260,24 @@ QWidget *AgendaList::make(const Item &item)
         break;
     case Item::Kind::banners:
         widget = new BannerStrip(
-            day.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
+            item.banners, day.day, [&state](const Occurrence &o) { state.openEvent(o); }, viewport());
         break;
+    case Item::Kind::more: {
+        auto *line = new QWidget(viewport());
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(BannerStrip::padX - 4, 0, BannerStrip::padX, BannerStrip::padBottom);
+        auto *more = new MoreButton(item.more, line);
+        row->addWidget(more);
+        row->addStretch(1);
+        // The row goes when the day opens: it is let go on a later turn, not inside its own click.
+        connect(more, &QAbstractButton::clicked, this, [this, more, key = day.key] {
+            const bool focused = more->hasFocus();
+            QMetaObject::invokeMethod(
+                this, [this, key, focused] { openDay(key, focused); }, Qt::QueuedConnection);
+        });
+        widget = line;
+        break;
+    }
     case Item::Kind::event: {
         auto *row = new EventRow(item.occurrence(), true, viewport());
         const Occurrence o = item.occurrence();
@@ -254,7 +311,7 @@ std::optional<std::pair<QString, int>> AgendaList::anchorRow() const
         const int index = indexOf(m_following->id);
         if (index >= 0) return std::make_pair(m_following->id, m_tops[index] - offset);
     }
-    for (int i = 0; i < m_items.size(); ++i) {
+    for (int i = firstFrom(offset); i < m_items.size(); ++i) {
         if (m_items[i].kind == Item::Kind::spacer) break;
         if (m_tops[i] + m_heights[i] > offset) return std::make_pair(m_items[i].id, m_tops[i] - offset);
     }
@@ -285,7 +342,12 @@ void AgendaList::rebuild()
     }
     const std::optional<std::pair<QString, int>> anchor = anchorRow();
     m_days = m_state.days();
-    const QList<Item> next = items(m_days);
+    QSet<QString> open;
+    for (const AgendaDay &day : std::as_const(m_days)) {
+        if (m_openDays.contains(day.key)) open.insert(day.key);
+    }
+    m_openDays = open;
+    const QList<Item> next = items(m_days, m_openDays);
     QHash<QString, const Item *> byID;
     for (const Item &item : next)
         byID.insert(item.id, &item);
@@ -302,6 +364,11 @@ void AgendaList::rebuild()
         }
     }
     m_items = next;
+    m_index.clear();
+    m_index.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_index.contains(m_items[i].id)) m_index.insert(m_items[i].id, i);
+    }
     m_heights.resize(m_items.size());
     const int width = viewport()->width();
     for (int i = 0; i < m_items.size(); ++i) {
@@ -331,7 +398,7 @@ void AgendaList::layoutRows()
         const std::optional<std::pair<QString, int>> anchor = anchorRow();
         const int offset = verticalScrollBar()->value();
         bool moved = false;
-        for (int i = 0; i < m_items.size(); ++i) {
+        for (int i = firstFrom(offset - margin); i < m_items.size(); ++i) {
             const Item &item = m_items[i];
             if (m_tops[i] > offset + viewHeight + margin) break;
             if (m_tops[i] + m_heights[i] < offset - margin) continue;
@@ -362,7 +429,7 @@ void AgendaList::layoutRows()
     }
     const int offset = verticalScrollBar()->value();
     QSet<QString> near;
-    for (int i = 0; i < m_items.size(); ++i) {
+    for (int i = firstFrom(offset - margin); i < m_items.size(); ++i) {
         if (m_tops[i] > offset + viewHeight + margin) break;
         if (m_tops[i] + m_heights[i] < offset - margin) continue;
         QWidget *widget = m_widgets.value(m_items[i].id);
@@ -400,7 +467,8 @@ void AgendaList::report()
     std::optional<bool> now;
     QSet<QString> headers;
     QList<AgendaDay> appeared;
-    for (int i = 0; i < m_items.size(); ++i) {
+    // Only the rows the view reaches can be seen in it.
+    for (int i = firstFrom(offset); i < m_items.size() && m_tops[i] < offset + viewHeight; ++i) {
         const Item &item = m_items[i];
         if (!item.target() || m_heights[i] <= 0) continue;
         const int top = m_tops[i] - offset;
@@ -432,6 +500,22 @@ void AgendaList::report()
                 m_state.edge(day);
         },
         Qt::QueuedConnection);
+}
+
+void AgendaList::openDay(const QString &key, bool focused)
+{
+    if (m_openDays.contains(key)) return;
+    m_openDays.insert(key);
+    rebuild();
+    if (!focused) return;
+    // The first banner the day had left out, in the strip that holds it.
+    const qsizetype first = bannerFold - 1;
+    QString id = agendaBannersPrefix + key;
+    if (first >= bannerChunk) id += QLatin1Char('|') + QString::number(first - first % bannerChunk);
+    if (auto *strip = qobject_cast<BannerStrip *>(m_widgets.value(id))) {
+        const QList<BannerButton *> banners = strip->banners();
+        if (first % bannerChunk < banners.size()) banners[first % bannerChunk]->setFocus(Qt::TabFocusReason);
+    }
 }
 
 int AgendaList::targetOffset(int index, QPointF anchor) const

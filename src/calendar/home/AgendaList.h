@@ -19,14 +19,17 @@ namespace tessel::calendar {
 
 class HomeState;
 
-// The agenda: a lazy vertical list of the home view's days, each a header, the day's banners, its
-// event rows (with the now line on today) or a bare-day card, followed by a clear spacer a screen
-// high. Row widgets are made only near the view and dropped when far; their heights are kept by row
-// id, and whatever row is at the top stays in place when the list is rebuilt or rows are measured.
-// It scrolls to a row id so that a unit point of the row meets the same point of the view, reports
-// the person's own scrolling (wheel, scroll bar, keys), the scroll targets in view (at least 1% of
-// their height) and whether the now line is at least half in view, and asks for more days as the
-// first and last headers come into view. A touch or touchpad pull past the top refreshes.
+// The agenda: a lazy vertical list of the home view's days, each a header, the day's banners, its event
+// rows (with the now line on today) or a bare-day card, followed by a clear spacer a screen high. A day
+// with more than `bannerFold` banners shows the first few and a "+N more" row that shows the rest; its
+// banners stand in strips of at most `bannerChunk`, each a row of its own, so a day of thousands of
+// all-day events makes widgets for what is near the view only. Row widgets are made only near the view and
+// dropped when far; their heights are kept by row id, and whatever row is at the top stays in place when
+// the list is rebuilt or rows are measured. It scrolls to a row id so that a unit point of the row meets
+// the same point of the view, reports the person's own scrolling (wheel, scroll bar, keys), the scroll
+// targets in view (at least 1% of their height) and whether the now line is at least half in view, and
+// asks for more days as the first and last headers come into view. A touch or touchpad pull past the top
+// refreshes.
 //
 // A view over the home view's state, which owns every field it reads and writes; made by the
 // portrait layout; main thread.
@@ -38,13 +41,14 @@ public:
     // and go above it).
     struct Item
     {
-        enum class Kind { header, offer, duplicates, banners, event, now, empty, spacer };
+        enum class Kind { header, offer, duplicates, banners, more, event, now, empty, spacer };
         Kind kind = Kind::spacer;
         QString id;
         int day = -1;
         std::shared_ptr<const Occurrence> event; // an event row's, shared with its agenda row
         bool today = false;                      // a header's
         QList<Occurrence> banners;               // a banner strip's
+        qsizetype more = 0;                      // a "more" row's: the banners it stands for
         // An event row's occurrence; an empty one for other rows.
         [[nodiscard]] const Occurrence &occurrence() const
         {
@@ -57,11 +61,15 @@ public:
         {
             return kind == other.kind && id == other.id &&
                    (event == other.event || occurrence() == other.occurrence()) && today == other.today &&
-                   banners == other.banners;
+                   banners == other.banners && more == other.more;
         }
     };
 
     static constexpr int spacerMin = 96;
+    // A day shows all its banners up to this many; past it, one fewer and the "+N more" row.
+    static constexpr int bannerFold = 4;
+    // The most banners one strip row holds.
+    static constexpr int bannerChunk = 12;
     static constexpr qreal visibleShare = 0.01;
     static constexpr qreal nowShare = 0.5;
     static constexpr int pullDistance = 64;
@@ -77,8 +85,8 @@ public:
     explicit AgendaList(HomeState &state, QWidget *parent = nullptr);
     ~AgendaList() override;
 
-    // The rows for a list of days, in order.
-    [[nodiscard]] static QList<Item> items(const QList<AgendaDay> &days);
+    // The rows for a list of days, in order; the days keyed in `open` show all their banners.
+    [[nodiscard]] static QList<Item> items(const QList<AgendaDay> &days, const QSet<QString> &open = {});
     [[nodiscard]] const QList<Item> &rows() const { return m_items; }
 
     // Scrolls so that `anchor` of the row `id` meets `anchor` of the view; kept until the list has a
@@ -90,6 +98,8 @@ public:
     [[nodiscard]] std::optional<int> rowTop(const QString &id) const;
     // The widget made for a row, none while it is far from the view.
     [[nodiscard]] QWidget *rowWidget(const QString &id) const;
+    // The widgets made now, in the rows' order.
+    [[nodiscard]] QList<QWidget *> madeRows() const;
     [[nodiscard]] QStringList visibleIDs() const { return m_visible; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
     // The height the rows take, spacer included.
@@ -118,15 +128,21 @@ private:
     [[nodiscard]] int estimate(const Item &item) const;
     [[nodiscard]] int measure(QWidget *widget, const Item &item) const;
     [[nodiscard]] int indexOf(const QString &id) const;
+    // The first row whose bottom may lie at or below `y`: the rows above it all end above `y`.
+    [[nodiscard]] int firstFrom(int y) const;
     [[nodiscard]] int targetOffset(int index, QPointF anchor) const;
     // The row whose place on screen a relayout keeps: the pending target, else the first in view.
     [[nodiscard]] std::optional<std::pair<QString, int>> anchorRow() const;
     void holdAnchor(const std::optional<std::pair<QString, int>> &anchor);
     void startPull(int delta);
+    // The "+N more" row of a day was pressed: the day shows all its banners, and a keyboard press
+    // goes on at the first of those it had left out.
+    void openDay(const QString &key, bool focused);
 
     HomeState &m_state;
     QList<AgendaDay> m_days;
     QList<Item> m_items;
+    QHash<QString, int> m_index; // row id -> place in m_items
     QList<int> m_heights;
     QList<int> m_tops;
     QHash<QString, std::pair<int, int>> m_measured; // id -> (width, height)
@@ -135,6 +151,7 @@ private:
     QStringList m_visible;
     std::optional<bool> m_nowVisible;
     QSet<QString> m_headersInView;
+    QSet<QString> m_openDays; // the days showing all their banners
     struct Pending
     {
         QString id;

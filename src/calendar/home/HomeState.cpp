@@ -33,6 +33,7 @@ Spring::Motion homeSpring()
 const QString homeDayPrefix = QStringLiteral("day|");
 const QString homeBannerPrefix = QStringLiteral("ban|");
 const QString homeEmptyPrefix = QStringLiteral("empty|");
+const QString homeMorePrefix = QStringLiteral("more|");
 } // namespace
 
 QString HomeState::rawValue(Sheet sheet)
@@ -451,8 +452,9 @@ void HomeState::rebuild()
 std::optional<QString> HomeState::dayKey(const QString &rowID) const
 {
     if (rowID == AgendaDay::nowID) return calendar().key(Clock::now());
-    for (const QString &prefix : {homeDayPrefix, homeBannerPrefix, homeEmptyPrefix}) {
-        if (rowID.startsWith(prefix)) return rowID.mid(prefix.size());
+    // A day's later banner strips add where they start after its key.
+    for (const QString &prefix : {homeDayPrefix, homeBannerPrefix, homeEmptyPrefix, homeMorePrefix}) {
+        if (rowID.startsWith(prefix)) return rowID.mid(prefix.size()).section(QLatin1Char('|'), 0, 0);
     }
     for (const AgendaDay &day : m_days) {
         for (const AgendaDay::Row &row : day.rows) {

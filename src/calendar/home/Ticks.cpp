@@ -24,15 +24,24 @@ QHash<QString, Ticks::Day> Ticks::build(const OccurrenceList &occurrences, const
     QHash<QString, Day> days;
     for (const Occurrence &o : occurrences) {
         if (o.canceled || (o.declined && !showDeclined)) continue;
-        const QString startKey = Agenda::key(o.start, cal);
-        if (!o.isAllDay && Agenda::key(o.end.addSecs(-1), cal) == startKey) {
-            double from = ticksBandShare(o.start, cal);
-            double to = ticksBandShare(o.end, cal);
+        if (!o.start.isValid() || !o.end.isValid()) continue;
+        // Each instant read once, in the calendar's zone: an occurrence in local time would otherwise
+        // ask the C library for its offset at each of the reads below.
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(o.start.toMSecsSinceEpoch(), cal);
+        const QDateTime end = QDateTime::fromMSecsSinceEpoch(o.end.toMSecsSinceEpoch(), cal);
+        const QString startKey = Agenda::key(start, cal);
+        if (!o.isAllDay && Agenda::key(end.addSecs(-1), cal) == startKey) {
+            double from = ticksBandShare(start, cal);
+            double to = ticksBandShare(end, cal);
             if (to - from < minimumLength) {
                 to = std::min(from + minimumLength, 1.0);
                 from = std::min(to - minimumLength, from);
             }
             Day &day = days[startKey];
+            ++day.count;
+            // A crowded day's picture is full long before its events run out: a mark that looks
+            // like one already there, or one past the most a day keeps, adds nothing to it.
+            if (day.marks.size() >= maxMarks) continue;
             int lane = 0;
             for (const Mark &other : std::as_const(day.marks)) {
                 if (other.lane == 0 && from + 0.001 < other.to && other.from < to - 0.001) {
@@ -40,12 +49,12 @@ QHash<QString, Ticks::Day> Ticks::build(const OccurrenceList &occurrences, const
                     break;
                 }
             }
-            day.marks.append(Mark{o.colorHex, from, to, lane, o.tentative});
-            ++day.count;
+            const Mark mark{o.colorHex, from, to, lane, o.tentative};
+            if (!day.marks.contains(mark)) day.marks.append(mark);
             continue;
         }
-        QDateTime day = Agenda::startOfDay(o.start, cal);
-        for (int walked = 0; walked < maxBarDays && day.isValid() && day < o.end; ++walked) {
+        QDateTime day = Agenda::startOfDay(start, cal);
+        for (int walked = 0; walked < maxBarDays && day.isValid() && day < end; ++walked) {
             Day &picture = days[Agenda::key(day, cal)];
             if (picture.bars.size() < maxBars) picture.bars.append(o.colorHex);
             ++picture.count;

@@ -24,6 +24,8 @@ public:
     static constexpr int maxBars = 3;
     // How many days one long event may mark.
     static constexpr int maxBarDays = 62;
+    // The most marks one day keeps: more would not show on a picture a few dozen points high.
+    static constexpr int maxMarks = 48;
 
     // One timed event on the band: its colour, its start and end as shares of the band (0…1), its
     // lane (1 when it overlaps an earlier lane-0 mark of the day) and whether the answer is maybe.
@@ -38,7 +40,8 @@ public:
     };
 
     // One day's picture: the colours of the all-day and multi-day events that touch it (at most
-    // three, in the order met), the marks of its timed events, and how many events touch it.
+    // three, in the order met), the marks of its timed events (each look once, at most `maxMarks`, in
+    // the order met), and how many events touch it.
     struct Day
     {
         QList<quint32> bars;

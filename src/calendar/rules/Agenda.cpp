@@ -1,8 +1,11 @@
 #include "calendar/rules/Agenda.h"
 
+#include "calendar/rules/LocalInstants.h"
+
 #include <QMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -16,9 +19,10 @@ static QDateTime agendaNextDay(const QDateTime &dayStart, const QTimeZone &cal)
     return dayStart.toTimeZone(cal).date().addDays(1).startOfDay(cal);
 }
 
-QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
+namespace {
+// "%04d%02d%02d" of the date.
+QString agendaDateKey(const QDate &d)
 {
-    const QDate d = date.toTimeZone(cal).date();
     if (!d.isValid()) return QStringLiteral("00000000");
     if (d.year() < 0 || d.year() > 9999)
         return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
@@ -36,6 +40,38 @@ QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
     return text;
 }
 
+// An occurrence of the list with its instants as numbers and its title in the form titles sort by, each
+// taken once: a sort compares them many times over, a date-time in local time asks the C library for its
+// offset at every conversion, and a title is made canonical at every comparison.
+struct AgendaTimed
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    OccurrenceList::Item item;
+    QList<uint> title;
+};
+
+// Sorts a day's banners (`withEnd` false) or rows (true): by start, then by end for rows, then by title
+// code point by code point, keeping the list's order for the rest.
+void agendaSort(std::vector<AgendaTimed> &entries, bool withEnd)
+{
+    if (entries.size() < 2) return;
+    for (AgendaTimed &entry : entries)
+        entry.title = canonicalText(entry.item->title).toUcs4();
+    std::stable_sort(entries.begin(), entries.end(), [withEnd](const AgendaTimed &a, const AgendaTimed &b) {
+        if (a.start != b.start) return a.start < b.start;
+        if (withEnd && a.end != b.end) return a.end < b.end;
+        return std::lexicographical_compare(a.title.cbegin(), a.title.cend(), b.title.cbegin(),
+                                            b.title.cend());
+    });
+}
+} // namespace
+
+QString Agenda::key(const QDateTime &date, const QTimeZone &cal)
+{
+    return agendaDateKey(date.toTimeZone(cal).date());
+}
+
 qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now)
 {
     const double tn = dateT(now);
@@ -47,71 +83,81 @@ qsizetype Agenda::nowIndex(const QList<Occurrence> &sortedByStart, const QDateTi
 
 QList<AgendaDay> Agenda::build(const OccurrenceList &occurrences, const QDateTime &from, const QDateTime &to,
                                const QDateTime &now, const QTimeZone &cal, bool showDeclined,
-                               const std::optional<QString> &include)
+                               const std::optional<QString> &include, LocalInstants *instants)
 {
+    LocalInstants own;
+    LocalInstants &reads = instants ? *instants : own;
+    reads.follow(cal);
     const QString todayKey = key(now, cal);
-    // The rows share the list's occurrences: the agenda holds no copy of them.
-    using Item = OccurrenceList::Item;
-    QHash<QString, QList<Item>> rowBuckets;
-    QList<Occurrence> spanning;
+    const QDate firstDate = startOfDay(from, cal).toTimeZone(cal).date();
+    // The rows share the list's occurrences: the agenda holds no copy of them. Each occurrence is
+    // filed under the days it shows on as it is met, its instants taken once (a wall clock in local time
+    // once for all the events that share it) and its days read in the calendar's zone from them, so the
+    // work follows what the days hold, not the days times the long events: a day of two thousand all-day
+    // events is one pass over them.
+    QHash<qint64, std::vector<AgendaTimed>> rowBuckets;    // by Julian day
+    QHash<qint64, std::vector<AgendaTimed>> bannerBuckets; // by Julian day
+    const qint64 toMs = to.toMSecsSinceEpoch();
     for (auto it = occurrences.begin(); it != occurrences.end(); ++it) {
         const Occurrence &o = *it;
         if (!showDeclined && o.declined) continue;
-        if (o.isAllDay) {
-            spanning.append(o);
-            continue;
+        if (!o.start.isValid()) continue;
+        const AgendaTimed entry{
+            reads.msecs(o.start), o.end.isValid() ? reads.msecs(o.end) : 0, it.item(), {}};
+        const QDate startDate = QDateTime::fromMSecsSinceEpoch(entry.start, cal).date();
+        if (!o.isAllDay) {
+            rowBuckets[startDate.toJulianDay()].push_back(entry);
+            if (!o.end.isValid()) continue;
+            // Not past its first day by a whole second: a row alone.
+            if (QDateTime::fromMSecsSinceEpoch(entry.end - 1000, cal).date() == startDate) continue;
         }
-        const QString startKey = key(o.start, cal);
-        rowBuckets[startKey].append(it.item());
-        if (key(o.end.addSecs(-1), cal) != startKey) spanning.append(o);
+        if (!o.end.isValid()) continue;
+        // A banner on each loaded day it touches, but a timed event's first, where its row stands.
+        for (QDate date = std::max(startDate, firstDate); date.isValid(); date = date.addDays(1)) {
+            const QDateTime dayStart = date.startOfDay(cal);
+            if (!dayStart.isValid()) break;
+            const qint64 dayMs = dayStart.toMSecsSinceEpoch();
+            if (!(dayMs < toMs) || !(entry.end > dayMs)) break;
+            if (!o.isAllDay && date == startDate) continue;
+            bannerBuckets[date.toJulianDay()].push_back(entry);
+        }
     }
 
     QList<AgendaDay> days;
     QDateTime day = startOfDay(from, cal);
-    const double toT = dateT(to);
-    const double nowT = dateT(now);
-    while (day.isValid() && dateT(day) < toT) {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    while (day.isValid() && day.toMSecsSinceEpoch() < toMs) {
         const QDateTime next = agendaNextDay(day, cal);
         if (!next.isValid()) break;
         AgendaDay out;
         out.day = day;
-        out.key = key(day, cal);
+        const QDate date = day.toTimeZone(cal).date();
+        out.key = agendaDateKey(date);
         out.isToday = out.key == todayKey;
-        for (const Occurrence &o : spanning) {
-            if (!(o.start < next && o.end > day)) continue;
-            if (!o.isAllDay && key(o.start, cal) == out.key) continue;
-            out.banners.append(o);
-        }
-        std::stable_sort(out.banners.begin(), out.banners.end(),
-                         [](const Occurrence &a, const Occurrence &b) {
-                             if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
-                             return ordinalCompare(a.title, b.title) < 0;
-                         });
-        QList<Item> events = rowBuckets.value(out.key);
-        std::stable_sort(events.begin(), events.end(), [](const Item &x, const Item &y) {
-            const Occurrence &a = *x;
-            const Occurrence &b = *y;
-            if (dateT(a.start) != dateT(b.start)) return dateT(a.start) < dateT(b.start);
-            if (dateT(a.end) != dateT(b.end)) return dateT(a.end) < dateT(b.end);
-            return ordinalCompare(a.title, b.title) < 0;
-        });
-        out.rows.reserve(events.size() + 2);
-        for (const Item &o : events)
-            out.rows.append(AgendaDay::Row::event(o));
+        std::vector<AgendaTimed> banners = bannerBuckets.take(date.toJulianDay());
+        agendaSort(banners, false);
+        out.banners.reserve(qsizetype(banners.size()));
+        for (const AgendaTimed &o : banners)
+            out.banners.append(*o.item);
+        std::vector<AgendaTimed> events = rowBuckets.take(date.toJulianDay());
+        agendaSort(events, true);
+        out.rows.reserve(qsizetype(events.size()) + 2);
+        for (const AgendaTimed &o : events)
+            out.rows.append(AgendaDay::Row::event(o.item));
         if (out.isToday) {
             // As `nowIndex` places it: after the last event that has started by now.
             qsizetype at = 0;
-            for (qsizetype i = events.size() - 1; i >= 0; --i) {
-                if (dateT(events[i]->start) <= nowT) {
+            for (qsizetype i = qsizetype(events.size()) - 1; i >= 0; --i) {
+                if (events[size_t(i)].start <= nowMs) {
                     at = i + 1;
                     break;
                 }
             }
             out.rows.insert(at, AgendaDay::Row::nowRow());
-            if (events.isEmpty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
+            if (events.empty() && out.banners.isEmpty()) out.rows.append(AgendaDay::Row::emptyRow());
             days.append(out);
         } else {
-            if (include && *include == out.key && events.isEmpty() && out.banners.isEmpty())
+            if (include && *include == out.key && events.empty() && out.banners.isEmpty())
                 out.rows = {AgendaDay::Row::emptyRow()};
             if (!(out.rows.isEmpty() && out.banners.isEmpty())) days.append(out);
         }

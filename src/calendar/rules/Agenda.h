@@ -11,6 +11,8 @@
 
 namespace tessel::calendar {
 
+class LocalInstants;
+
 // Pure rules that turn occurrence lists into agenda days and per-day grid marks. The time zone
 // argument is the calendar days are cut in. Stateless; callable from any thread.
 class Agenda
@@ -27,10 +29,14 @@ public:
 
     // "%04d%02d%02d" of the date's year, month and day in `cal`.
     [[nodiscard]] static QString key(const QDateTime &date, const QTimeZone &cal);
+    // The agenda's days over [from, to): each day's banners and rows, today's now row, and the
+    // `include` day even when bare. Local times are read through `instants` when given (a caller
+    // that builds again and again keeps them), else through a reading of its own.
     [[nodiscard]] static QList<AgendaDay> build(const OccurrenceList &occurrences, const QDateTime &from,
                                                 const QDateTime &to, const QDateTime &now,
                                                 const QTimeZone &cal, bool showDeclined,
-                                                const std::optional<QString> &include = std::nullopt);
+                                                const std::optional<QString> &include = std::nullopt,
+                                                LocalInstants *instants = nullptr);
     // Where the now row goes in a start-sorted list.
     [[nodiscard]] static qsizetype nowIndex(const QList<Occurrence> &sortedByStart, const QDateTime &now);
     [[nodiscard]] static std::optional<QString> section(const QDateTime &date, const QList<AgendaDay> &days,

@@ -1,5 +1,6 @@
 #include "calendar/shell/InlineSearch.h"
 
+#include "calendar/rules/LocalInstants.h"
 #include "calendar/shell/SearchRules.h"
 
 #include <QSet>
@@ -16,10 +17,13 @@ QStringList InlineSearch::words(const QString &query)
 }
 
 QList<Occurrence> InlineSearch::matches(const OccurrenceList &occurrences, const QString &query,
-                                        SearchScope scope, const QDateTime &now, qsizetype limit)
+                                        SearchScope scope, const QDateTime &now, qsizetype limit,
+                                        LocalInstants *instants)
 {
     const QStringList list = words(query);
     if (list.isEmpty()) return {};
+    LocalInstants own;
+    LocalInstants &reads = instants ? *instants : own;
     // The matches are ordered by their instants taken once each: comparing two zoned date-times
     // converts both at every comparison, which over a few thousand matches costs a keystroke its frame.
     struct Hit
@@ -39,8 +43,8 @@ QList<Occurrence> InlineSearch::matches(const OccurrenceList &occurrences, const
             kept = SearchRules::matches(occurrence, list, scope);
         }
         if (!kept) continue;
-        (occurrence.end.toMSecsSinceEpoch() >= nowMs ? upcoming : past)
-            .push_back({occurrence.start.toMSecsSinceEpoch(), &occurrence});
+        (reads.msecs(occurrence.end) >= nowMs ? upcoming : past)
+            .push_back({reads.msecs(occurrence.start), &occurrence});
     }
     std::stable_sort(upcoming.begin(), upcoming.end(),
                      [](const Hit &a, const Hit &b) { return a.startMs < b.startMs; });

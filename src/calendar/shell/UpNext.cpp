@@ -1,19 +1,25 @@
 #include "calendar/shell/UpNext.h"
 
+#include "calendar/rules/LocalInstants.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace tessel::calendar {
 
 QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDateTime &now,
-                                    const HomeCalendar &cal, bool showDeclined)
+                                    const HomeCalendar &cal, bool showDeclined, LocalInstants *instants)
 {
-    // Each occurrence's instants are taken once: the fourteen days each look at every occurrence, and
-    // comparing zoned date-times converts both sides at every comparison.
+    LocalInstants own;
+    LocalInstants &reads = instants ? *instants : own;
+    reads.follow(cal.zone);
+    // Each occurrence's instants and the day it starts on are taken once: the fourteen days each look at
+    // every occurrence, and comparing zoned date-times converts both sides at every comparison.
     struct Span
     {
         qint64 startMs;
         qint64 endMs;
+        QDate startDate;
         const Occurrence *occurrence;
     };
     std::vector<Span> spans;
@@ -21,8 +27,11 @@ QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDa
     for (const Occurrence &occurrence : occurrences) {
         if (occurrence.declined && !showDeclined) continue;
         if (occurrence.canceled) continue;
+        const qint64 startMs = reads.msecs(occurrence.start);
         spans.push_back(
-            {occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(), &occurrence});
+            {startMs, reads.msecs(occurrence.end),
+             occurrence.start.isValid() ? QDateTime::fromMSecsSinceEpoch(startMs, cal.zone).date() : QDate(),
+             &occurrence});
     }
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDateTime first = cal.startOfDay(now);
@@ -35,6 +44,7 @@ QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDa
         const std::optional<QDateTime> end = cal.addDays(dayStart, 1);
         if (!end) continue;
         const qint64 dayStartMs = dayStart.toMSecsSinceEpoch();
+        const QDate date = dayStart.toTimeZone(cal.zone).date();
         const qint64 endMs = end->toMSecsSinceEpoch();
         Day day{dayStart, {}, {}};
         timed.clear();
@@ -44,7 +54,7 @@ QList<UpNext::Day> UpNext::upcoming(const OccurrenceList &occurrences, const QDa
             const bool isLong = occurrence.isAllDay || (span.endMs - span.startMs) / 1000 >= longSeconds;
             if (isLong) {
                 day.allDay.append(occurrence);
-            } else if (cal.sameDay(occurrence.start, dayStart) && (i != 0 || nowMs < span.endMs)) {
+            } else if (span.startDate == date && (i != 0 || nowMs < span.endMs)) {
                 timed.push_back(&span);
             }
         }

@@ -9,6 +9,8 @@
 
 namespace tessel::calendar {
 
+class LocalInstants;
+
 // The sidebar's coming fourteen days: for today and each of the next thirteen days, its all-day
 // events and events of 24 hours or more (by title, character by character), and the shorter events
 // that start on it (by start; today only those not yet ended at `now`). A shorter event that crosses
@@ -26,8 +28,11 @@ struct UpNext
     static constexpr int days = 14;
     static constexpr qint64 longSeconds = 86400;
 
+    // Local times are read through `instants` when given (the sidebar keeps them from one list to the
+    // next), else through a reading of its own.
     [[nodiscard]] static QList<Day> upcoming(const OccurrenceList &occurrences, const QDateTime &now,
-                                             const HomeCalendar &cal, bool showDeclined);
+                                             const HomeCalendar &cal, bool showDeclined,
+                                             LocalInstants *instants = nullptr);
     // Until when `days`, made by `upcoming` at `now`, stay what `upcoming` gives over the same
     // occurrences: the end of the first of today's timed events to end, else the next day's start.
     // Time moving on changes nothing else; whether a row runs is the list's own affair.

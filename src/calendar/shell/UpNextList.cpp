@@ -4,6 +4,7 @@
 #include "calendar/shell/ChromePaint.h"
 #include "calendar/shell/ChromeText.h"
 #include "calendar/shell/FlowRow.h"
+#include "calendar/shell/MoreButton.h"
 #include "calendar/shell/SidebarDayHeader.h"
 #include "calendar/shell/SidebarPill.h"
 #include "calendar/shell/SidebarRow.h"
@@ -14,7 +15,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessel::calendar {
+
+namespace {
+constexpr int upNextSide = 18;
+} // namespace
 
 UpNextList::UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *parent)
     : QWidget(parent), m_onOpen(std::move(onOpen))
@@ -24,27 +31,43 @@ UpNextList::UpNextList(std::function<void(const Occurrence &)> onOpen, QWidget *
     column->setSpacing(0);
 }
 
+qint64 UpNextList::dayKey(const UpNext::Day &day)
+{
+    return day.day.date().toJulianDay();
+}
+
+QList<MoreButton *> UpNextList::moreButtons() const
+{
+    QList<MoreButton *> out;
+    for (QWidget *control : m_controls) {
+        if (auto *more = qobject_cast<MoreButton *>(control)) out.append(more);
+    }
+    return out;
+}
+
 void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
 {
-    Shown shown;
-    shown.days = days;
+    Showing showing;
+    showing.days = days;
     const QDateTime weatherNow = Clock::now();
     for (const UpNext::Day &day : days) {
-        shown.weather.append(WeatherStore::shared().day(day.day, weatherNow));
-        for (const Occurrence &occurrence : day.timed)
-            shown.running.append(occurrence.isRunning(now));
+        showing.weather.append(WeatherStore::shared().day(day.day, weatherNow));
+        // Only the rows a day shows redraw as they start and end; the rest have no row to redraw.
+        const qsizetype shown = std::min<qsizetype>(day.timed.size(), m_shownOf.value(dayKey(day)).rows);
+        for (qsizetype i = 0; i < shown; ++i)
+            showing.running.append(day.timed[i].isRunning(now));
     }
-    if (m_shown == shown) return;
+    if (m_showing == showing) return;
     m_now = now;
-    if (m_shown && m_shown->days == shown.days && m_shown->weather == shown.weather) {
+    if (m_showing && m_showing->days == showing.days && m_showing->weather == showing.weather) {
         // Only an event's start or end passed: its own row redraws, and every other row, the keyboard
         // focus and the scroll position stay. Rows still to be made take the new time.
-        m_shown = std::move(shown);
+        m_showing = std::move(showing);
         for (SidebarRow *row : std::as_const(m_rows))
             row->setNow(now);
         return;
     }
-    m_shown = std::move(shown);
+    m_showing = std::move(showing);
 
     auto *column = static_cast<QVBoxLayout *>(layout());
     while (QLayoutItem *item = column->takeAt(0)) {
@@ -64,12 +87,21 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
     m_empty = nullptr;
     m_pending.clear();
     ++m_generation;
+    // A day keeps what a press showed of it while it stays in the list.
+    QHash<qint64, Shown> kept;
+    for (const UpNext::Day &day : days) {
+        const qint64 key = dayKey(day);
+        if (m_shownOf.contains(key)) kept.insert(key, m_shownOf.value(key));
+    }
+    m_shownOf = kept;
     column->addStretch(1);
     // Each piece goes in above the closing stretch and says how many rows and pills it made.
     const auto place = [column] { return column->count() - 1; };
     for (qsizetype i = 0; i < days.size(); ++i) {
         const UpNext::Day &day = days[i];
         if (i != 0 && day.allDay.isEmpty() && day.timed.isEmpty()) continue;
+        const qint64 key = dayKey(day);
+        const Shown shown = m_shownOf.value(key);
         m_pending.append([this, column, place, date = day.day, i] {
             column->insertSpacing(place(), i == 0 ? 10 : 12);
             auto *header = new SidebarDayHeader(date, int(i), m_now, this);
@@ -78,33 +110,33 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
             return 0;
         });
         if (!day.allDay.isEmpty()) {
-            m_pending.append([this, column, place, allDay = day.allDay] {
+            m_pending.append([this, column, place, key, shown, allDay = day.allDay] {
                 auto *holder = new QWidget(this);
                 auto *flow = new FlowRow(5, holder);
-                for (const Occurrence &occurrence : allDay) {
-                    auto *pill = new SidebarPill(occurrence, holder);
-                    connect(pill, &QAbstractButton::clicked, this, opener(occurrence));
-                    flow->addWidget(pill);
-                    m_pills.append(pill);
-                    m_controls.append(pill);
-                }
+                const qsizetype count = std::min<qsizetype>(allDay.size(), shown.pills);
+                for (qsizetype p = 0; p < count; ++p)
+                    flow->addWidget(makePill(allDay[p], holder));
+                if (count < allDay.size()) addPillsMore(key, allDay, holder, flow);
                 QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
                 policy.setHeightForWidth(true);
                 holder->setSizePolicy(policy);
                 auto *padded = new QHBoxLayout;
-                padded->setContentsMargins(18, 6, 18, 0);
+                padded->setContentsMargins(upNextSide, 6, upNextSide, 0);
                 padded->addWidget(holder);
                 column->insertLayout(place(), padded);
-                return int(allDay.size());
+                return int(count);
             });
         }
-        for (const Occurrence &occurrence : day.timed) {
-            m_pending.append([this, column, place, occurrence] {
-                auto *row = new SidebarRow(occurrence, m_now, this);
-                connect(row, &QAbstractButton::clicked, this, opener(occurrence));
-                column->insertWidget(place(), row);
-                m_rows.append(row);
-                m_controls.append(row);
+        const qsizetype rows = std::min<qsizetype>(day.timed.size(), shown.rows);
+        for (qsizetype r = 0; r < rows; ++r) {
+            m_pending.append([this, column, place, occurrence = day.timed[r]] {
+                column->insertWidget(place(), makeRow(occurrence));
+                return 1;
+            });
+        }
+        if (rows < day.timed.size()) {
+            m_pending.append([this, key, timed = day.timed] {
+                addRowsMore(key, timed);
                 return 1;
             });
         }
@@ -113,7 +145,7 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
                 m_empty = new ChromeText(QString::fromLatin1(nothingToday), ChromePaint::font(12),
                                          Theme::muted(), this);
                 auto *padded = new QHBoxLayout;
-                padded->setContentsMargins(18, 6, 18, 0);
+                padded->setContentsMargins(upNextSide, 6, upNextSide, 0);
                 padded->addWidget(m_empty);
                 column->insertLayout(place(), padded);
                 return 0;
@@ -130,13 +162,120 @@ std::function<void()> UpNextList::opener(const Occurrence &occurrence)
     };
 }
 
+SidebarPill *UpNextList::makePill(const Occurrence &occurrence, QWidget *holder)
+{
+    auto *pill = new SidebarPill(occurrence, holder);
+    connect(pill, &QAbstractButton::clicked, this, opener(occurrence));
+    m_pills.append(pill);
+    m_controls.append(pill);
+    return pill;
+}
+
+SidebarRow *UpNextList::makeRow(const Occurrence &occurrence)
+{
+    auto *row = new SidebarRow(occurrence, m_now, this);
+    connect(row, &QAbstractButton::clicked, this, opener(occurrence));
+    m_rows.append(row);
+    m_controls.append(row);
+    return row;
+}
+
+void UpNextList::addPillsMore(qint64 day, const QList<Occurrence> &allDay, QWidget *holder, FlowRow *flow)
+{
+    auto *more = new MoreButton(allDay.size() - m_shownOf.value(day).pills, holder);
+    flow->addWidget(more);
+    m_controls.append(more);
+    connect(more, &QAbstractButton::clicked, this, [this, more, day, allDay, holder, flow] {
+        Shown &shown = m_shownOf[day];
+        const qsizetype from = std::min<qsizetype>(shown.pills, allDay.size());
+        const qsizetype to = std::min<qsizetype>(allDay.size(), from + dayPills);
+        // The new pills go after the day's last, where the line stood; the line follows them.
+        const qsizetype at = m_controls.indexOf(more);
+        const qsizetype pillAt =
+            at > 0 ? m_pills.indexOf(qobject_cast<SidebarPill *>(m_controls[at - 1])) + 1 : m_pills.size();
+        flow->removeWidget(more);
+        QList<QWidget *> made;
+        for (qsizetype p = from; p < to; ++p) {
+            auto *pill = new SidebarPill(allDay[p], holder);
+            connect(pill, &QAbstractButton::clicked, this, opener(allDay[p]));
+            flow->addWidget(pill);
+            pill->show();
+            m_pills.insert(pillAt + (p - from), pill);
+            made.append(pill);
+        }
+        shown.pills = int(to);
+        if (to < allDay.size()) flow->addWidget(more);
+        revealed(more, made, allDay.size() - to);
+        if (to >= allDay.size()) more->deleteLater();
+    });
+}
+
+void UpNextList::addRowsMore(qint64 day, const QList<Occurrence> &timed)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *line = new QWidget(this);
+    auto *padded = new QHBoxLayout(line);
+    padded->setContentsMargins(upNextSide - 4, 2, upNextSide, 4);
+    auto *more = new MoreButton(timed.size() - m_shownOf.value(day).rows, line);
+    padded->addWidget(more);
+    padded->addStretch(1);
+    column->insertWidget(column->count() - 1, line);
+    m_controls.append(more);
+    connect(more, &QAbstractButton::clicked, this, [this, column, line, more, day, timed] {
+        Shown &shown = m_shownOf[day];
+        const qsizetype from = std::min<qsizetype>(shown.rows, timed.size());
+        const qsizetype to = std::min<qsizetype>(timed.size(), from + dayRows);
+        // The new rows stand where the line stood, after the day's last; the line moves below them.
+        const qsizetype at = m_controls.indexOf(more);
+        const qsizetype rowAt =
+            at > 0 ? m_rows.indexOf(qobject_cast<SidebarRow *>(m_controls[at - 1])) + 1 : m_rows.size();
+        const int index = column->indexOf(line);
+        QList<QWidget *> made;
+        for (qsizetype r = from; r < to; ++r) {
+            auto *row = new SidebarRow(timed[r], m_now, this);
+            connect(row, &QAbstractButton::clicked, this, opener(timed[r]));
+            column->insertWidget(index + int(r - from), row);
+            m_rows.insert(rowAt + (r - from), row);
+            made.append(row);
+        }
+        shown.rows = int(to);
+        revealed(more, made, timed.size() - to);
+        if (to >= timed.size()) {
+            column->removeWidget(line);
+            line->hide();
+            line->deleteLater();
+        }
+    });
+}
+
+void UpNextList::revealed(MoreButton *more, const QList<QWidget *> &made, qsizetype left)
+{
+    const qsizetype at = m_controls.indexOf(more);
+    for (qsizetype k = 0; k < made.size(); ++k)
+        m_controls.insert(at + k, made[k]);
+    const bool focused = more->hasFocus();
+    if (left > 0) {
+        more->setCount(left);
+    } else {
+        m_controls.removeOne(more);
+        more->hide();
+    }
+    placeControls();
+    if (focused && !made.isEmpty()) made.first()->setFocus(Qt::TabFocusReason);
+}
+
+void UpNextList::placeControls()
+{
+    // Made after the window, they joined its Tab order at the end.
+    TabChain::place(this, m_controls);
+}
+
 void UpNextList::buildBatch()
 {
     int made = 0;
     while (!m_pending.isEmpty() && made < batchRows)
         made += m_pending.takeFirst()();
-    // Made after the window, they joined its Tab order at the end.
-    if (made > 0) TabChain::place(this, m_controls);
+    if (made > 0) placeControls();
     if (m_pending.isEmpty()) return;
     QTimer::singleShot(0, this, [this, generation = m_generation] {
         if (generation == m_generation) buildBatch();

@@ -247,7 +247,8 @@ bool WideBar::searchFocused() const
 
 QList<Occurrence> WideBar::matches(qsizetype limit) const
 {
-    return InlineSearch::matches(m_store.occurrences(), query(), m_scope, Clock::now(), limit);
+    m_instants.follow(QTimeZone::systemTimeZone());
+    return InlineSearch::matches(m_store.occurrences(), query(), m_scope, Clock::now(), limit, &m_instants);
 }
 
 void WideBar::choose(const Occurrence &occurrence)

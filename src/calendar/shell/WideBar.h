@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/rules/LocalInstants.h"
 #include "calendar/shell/SearchScope.h"
 
 #include <QList>
@@ -140,6 +141,8 @@ private:
     double m_trailingInset = 0;
     double m_barW = 0;
     SearchScope m_scope;
+    // The local wall clocks the matches read, kept from one keystroke to the next.
+    mutable LocalInstants m_instants;
     bool m_shown = false;
     QPointer<QWidget> m_claimedIn;
 

@@ -170,14 +170,18 @@ WideSidebar::WideSidebar(CalendarStore &store, const QDateTime &focus, const Hom
     connect(m_strip, &MiniMonthStrip::movingChanged, m_pager,
             [this](bool moving) { m_pager->setPaging(moving && m_strip->movedByPerson()); });
     connect(m_strip, &MiniMonthStrip::userPaged, m_pager, &MonthPager::pageReached);
-    // A change of the store redraws the grids in its own turn; the list and the brief follow on the
-    // next, so one turn does not carry both (a load's arrival with thousands of occurrences).
+    // A change of the store redraws the grids in its own turn; the list and then the brief follow on
+    // turns of their own, so one turn does not carry them all (a load's arrival with thousands of
+    // occurrences, each list a pass over them).
     m_storeChanged.setSingleShot(true);
     m_storeChanged.setInterval(0);
+    m_briefChanged.setSingleShot(true);
+    m_briefChanged.setInterval(0);
     connect(&m_storeChanged, &QTimer::timeout, this, [this] {
         refreshList();
-        refreshBrief();
+        m_briefChanged.start();
     });
+    connect(&m_briefChanged, &QTimer::timeout, this, &WideSidebar::refreshBrief);
     connect(&store, &CalendarStore::occurrencesChanged, &m_storeChanged, qOverload<>(&QTimer::start));
     connect(&store, &CalendarStore::showDeclinedChanged, this, &WideSidebar::refreshList);
     // The brief counts reminders, calls and drives: a model's answer or a found place rewrites it.
@@ -394,8 +398,8 @@ const OccurrenceList &WideSidebar::briefPool()
     // instant, so a minute's brief reads a handful of them.
     const qint64 from = day.startOfDay(zone).toMSecsSinceEpoch();
     const qint64 to = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
-    m_briefPool = all.filtered([from, to](const Occurrence &o) {
-        const qint64 start = o.start.toMSecsSinceEpoch();
+    m_briefPool = all.filtered([this, from, to](const Occurrence &o) {
+        const qint64 start = m_instants.msecs(o.start);
         return start >= from && start < to;
     });
     m_briefSource = all;
@@ -409,7 +413,7 @@ void WideSidebar::refreshList()
     ++m_listPasses;
     m_listSource = m_store.occurrences();
     m_listDeclined = m_store.showDeclined();
-    m_listDays = UpNext::upcoming(m_listSource, m_now, m_cal, m_listDeclined);
+    m_listDays = UpNext::upcoming(m_listSource, m_now, m_cal, m_listDeclined, &m_instants);
     m_listFrom = m_now;
     m_listUntil = UpNext::holdsUntil(m_listDays, m_now, m_cal);
     m_upNext->setDays(m_listDays, m_now);

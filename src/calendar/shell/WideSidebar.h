@@ -2,6 +2,7 @@
 
 #include "calendar/model/Occurrence.h"
 #include "calendar/rules/HomeCalendar.h"
+#include "calendar/rules/LocalInstants.h"
 #include "calendar/shell/UpNext.h"
 #include "calendar/understanding/MorningBrief.h"
 
@@ -151,7 +152,8 @@ private:
     QDateTime m_now;
     MonthPager *m_pager;
     QTimer m_timer;
-    QTimer m_storeChanged; // the list and brief, a turn after the store's change
+    QTimer m_storeChanged; // the list, a turn after the store's change
+    QTimer m_briefChanged; // the brief, a turn after the list
     bool m_started = false;
     int m_scans = 0;
     QString m_style;
@@ -168,8 +170,9 @@ private:
     OccurrenceList m_briefSource;
     QDate m_briefDay;
     QTimeZone m_briefZone;
-    QString m_pagesDay; // the day key the month pages last drew today for
-    QString m_heldDay;  // the day key the held days start at
+    LocalInstants m_instants; // the local wall clocks the list and the brief read, kept between lists
+    QString m_pagesDay;       // the day key the month pages last drew today for
+    QString m_heldDay;        // the day key the held days start at
 
     QVBoxLayout *m_column;
     QScrollArea *m_body; // the sections above the bottom bar, scrolling when the column is short

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -56,38 +57,58 @@ QStringList MorningBrief::sentences(const OccurrenceList &occurrences, const QDa
                                     const QTimeZone &cal, const std::optional<QString> &weather)
 {
     const QDate day = now.toTimeZone(cal).date();
-    QList<Occurrence> today;
+    // Each start and end read once: the sort compares them many times over, and a time in local time
+    // asks the C library for its offset at every read.
+    struct Timed
+    {
+        qint64 start;
+        qint64 end;
+        const Occurrence *occurrence;
+    };
+    std::vector<Timed> today;
     for (const Occurrence &o : occurrences) {
-        if (o.isAllDay || o.declined || o.canceled) continue;
-        if (o.start.toTimeZone(cal).date() == day) today.append(o);
+        if (o.isAllDay || o.declined || o.canceled || !o.start.isValid()) continue;
+        const qint64 start = o.start.toMSecsSinceEpoch();
+        if (QDateTime::fromMSecsSinceEpoch(start, cal).date() == day)
+            today.push_back({start, o.end.toMSecsSinceEpoch(), &o});
     }
     std::stable_sort(today.begin(), today.end(),
-                     [](const Occurrence &a, const Occurrence &b) { return a.start < b.start; });
+                     [](const Timed &a, const Timed &b) { return a.start < b.start; });
 
-    QList<Occurrence> todos;
-    QList<Occurrence> others;
-    for (const Occurrence &o : std::as_const(today)) {
-        if (!(o.end > now)) continue;
-        (EventKindStore::shared().kind(o) == EventKind::reminder ? todos : others).append(o);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    QList<const Occurrence *> todos;
+    std::vector<const Timed *> others;
+    // The day is free once the last of the others has ended, whichever started last.
+    const Timed *lastEnd = nullptr;
+    for (const Timed &t : today) {
+        if (!(t.end > nowMs)) continue;
+        if (EventKindStore::shared().kind(*t.occurrence) == EventKind::reminder) {
+            todos.append(t.occurrence);
+            continue;
+        }
+        others.push_back(&t);
+        if (!lastEnd || t.end > lastEnd->end) lastEnd = &t;
     }
 
     QStringList lines;
-    if (!others.isEmpty()) {
-        lines.append(morningCount(others.size(), "One event", "events") + QStringLiteral(" left today."));
+    if (!others.empty()) {
+        lines.append(morningCount(qsizetype(others.size()), "One event", "events") +
+                     QStringLiteral(" left today."));
         const auto running = std::find_if(others.cbegin(), others.cend(),
-                                          [&now](const Occurrence &o) { return o.start <= now; });
+                                          [nowMs](const Timed *t) { return t->start <= nowMs; });
         if (running != others.cend())
-            lines.append(QStringLiteral("Now: ") + running->title + QStringLiteral(", until ") +
-                         Format::clock(running->end) + QLatin1Char('.'));
+            lines.append(QStringLiteral("Now: ") + (*running)->occurrence->title +
+                         QStringLiteral(", until ") + Format::clock((*running)->occurrence->end) +
+                         QLatin1Char('.'));
         const auto next = std::find_if(others.cbegin(), others.cend(),
-                                       [&now](const Occurrence &o) { return o.start > now; });
+                                       [nowMs](const Timed *t) { return t->start > nowMs; });
         if (next != others.cend())
-            lines.append(QStringLiteral("Next: ") + Format::clock(next->start) + QStringLiteral(", ") +
-                         next->title + QLatin1Char('.'));
+            lines.append(QStringLiteral("Next: ") + Format::clock((*next)->occurrence->start) +
+                         QStringLiteral(", ") + (*next)->occurrence->title + QLatin1Char('.'));
         int calls = 0;
         int drives = 0;
-        for (const Occurrence &o : std::as_const(others)) {
-            const std::optional<TravelMode::Kind> kind = TravelMode::shared().kind(o);
+        for (const Timed *t : others) {
+            const std::optional<TravelMode::Kind> kind = TravelMode::shared().kind(*t->occurrence);
             if (kind == TravelMode::Kind::call) ++calls;
             if (kind == TravelMode::Kind::drive) ++drives;
         }
@@ -96,19 +117,15 @@ QStringList MorningBrief::sentences(const OccurrenceList &occurrences, const QDa
         if (drives > 0) parts.append(morningCount(drives, "one drive", "drives"));
         if (!parts.isEmpty())
             lines.append(morningCapitalized(parts.join(QStringLiteral(" and "))) + QLatin1Char('.'));
-        if (others.size() > 1) {
-            // The day is free once the last of them has ended, whichever started last.
-            QDateTime free = others.first().end;
-            for (const Occurrence &o : std::as_const(others))
-                free = std::max(free, o.end);
-            lines.append(QStringLiteral("Free after ") + Format::clock(free) + QLatin1Char('.'));
-        }
+        if (others.size() > 1)
+            lines.append(QStringLiteral("Free after ") + Format::clock(lastEnd->occurrence->end) +
+                         QLatin1Char('.'));
     } else {
-        lines.append(today.isEmpty() ? QStringLiteral("Nothing on the calendar today.")
-                                     : QStringLiteral("Nothing else on the calendar today."));
+        lines.append(today.empty() ? QStringLiteral("Nothing on the calendar today.")
+                                   : QStringLiteral("Nothing else on the calendar today."));
     }
     if (!todos.isEmpty()) {
-        QString line = QStringLiteral("To do: ") + todos.first().title;
+        QString line = QStringLiteral("To do: ") + todos.first()->title;
         if (todos.size() > 1)
             line += QStringLiteral(", and ") + QString::number(todos.size() - 1) + QStringLiteral(" more");
         lines.append(line + QLatin1Char('.'));

@@ -209,7 +209,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         rows->addWidget(moreLine(text, close));
     }
 
-    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible, m_window);
+    int crowded = 0;
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible, m_window, &crowded);
     auto *scale = new TimelineScale(m_window, placed, now, box);
     m_scale = scale;
     m_hourRows = scale->rows();
@@ -305,6 +306,8 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         scale->overlay->raise();
     }
     rows->addWidget(scale);
+    if (crowded > 0)
+        rows->addWidget(moreLine(QString::number(crowded) + QStringLiteral(" more at the same time"), close));
 
     if (m_split.visible.isEmpty() && allDay.isEmpty()) {
         const QString sentence =
@@ -338,7 +341,8 @@ TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &t
     shape.visible = split.visible;
     shape.earlier = split.earlier;
     shape.later = split.later;
-    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(split.visible, shape.window);
+    const QList<TimelineModel::Placed> placed =
+        TimelineModel::lanes(split.visible, shape.window, &shape.crowded);
     shape.rows = TimelineModel::rows(placed, shape.window, now);
     shape.marker = shape.today && now > shape.window.start && now < shape.window.end;
     // Which blocks carry a Join capsule, and its word, as the card measured them when it was made.

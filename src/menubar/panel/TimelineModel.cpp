@@ -50,8 +50,9 @@ Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTim
     return {start, start.addSecs(sliceSeconds)};
 }
 
-QList<Placed> lanes(const QList<DayEvent> &events, const Window &w)
+QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut)
 {
+    if (leftOut) *leftOut = 0;
     QList<DayEvent> sorted = events;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
@@ -79,6 +80,10 @@ QList<Placed> lanes(const QList<DayEvent> &events, const Window &w)
                 laneEnds[i] = end;
                 break;
             }
+        }
+        if (lane < 0 && laneEnds.size() >= maxLanes) {
+            if (leftOut) ++*leftOut;
+            continue;
         }
         if (lane < 0) {
             laneEnds.append(end);

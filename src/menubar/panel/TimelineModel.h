@@ -65,10 +65,14 @@ struct Block
 // The slice: on today from the hour before the current hour, else from the hour of the first timed
 // event, else from 08:00; kept inside the day.
 [[nodiscard]] Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTime &now);
+// The most lanes one group of overlapping events takes: each block stays wide enough to read and
+// click, and a crowd at one time (a copied invitation many times over) makes no more blocks than this.
+inline constexpr int maxLanes = 8;
 // The side-by-side layout of `events` on the slice `w`, sorted by start (stable). An event holds its
 // lane for as long as its block reaches down the scale: a short event's block is taller than its
-// time, so a block that would start under it takes the next lane instead of printing over it.
-[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events, const Window &w);
+// time, so a block that would start under it takes the next lane instead of printing over it. An
+// event that finds every one of `maxLanes` lanes held is left out, and counted in `leftOut`.
+[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut = nullptr);
 // Points from the slice's top; not clamped.
 [[nodiscard]] qreal y(const QDateTime &when, const Window &w);
 [[nodiscard]] Split split(const QList<DayEvent> &timed, const Window &w);

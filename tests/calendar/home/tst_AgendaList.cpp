@@ -6,6 +6,9 @@
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeState.h"
 #include "calendar/home/HomeWorld.h"
+#include "calendar/rules/CombineIdentical.h"
+#include "calendar/shell/MoreButton.h"
+#include "platform/Defaults.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +33,36 @@ void writeDays(const HomeWorld &world, const QDate &first, int days)
             world.write({QStringLiteral("b%1").arg(i), QStringLiteral("Banner %1").arg(i), nine,
                          nine.addDays(1), true});
     }
+}
+
+// Today (11 March) crowded: `allDay` all-day events of distinct titles, `copies` copies of one meeting
+// at 10:00 (the switch that folds identical copies turned off, as a sync loop's copies escape it), and
+// with `ticks` 96 one-second events every day from 1 March; around them an ordinary meeting at 9:00
+// each day from 9 to 20 March.
+void writeCrowd(const HomeWorld &world, int allDay, int copies, bool ticks)
+{
+    for (int d = 9; d <= 20; ++d)
+        world.write({QStringLiteral("standup%1").arg(d), QStringLiteral("Standup"), berlin(2026, 3, d, 9),
+                     berlin(2026, 3, d, 9, 15)});
+    for (int i = 0; i < allDay; ++i)
+        world.write({QStringLiteral("holiday%1").arg(i),
+                     QStringLiteral("Holiday %1").arg(i, 4, 10, QLatin1Char('0')), berlin(2026, 3, 11),
+                     berlin(2026, 3, 12), true});
+    if (copies > 0) Defaults::standard().setValue(CombineIdentical::key(), false);
+    for (int i = 0; i < copies; ++i)
+        world.write({QStringLiteral("copy%1").arg(i), QStringLiteral("Weekly sync"), berlin(2026, 3, 11, 10),
+                     berlin(2026, 3, 11, 11)});
+    for (int i = 0; ticks && i < 96; ++i) {
+        const QDateTime start = berlin(2026, 3, 1).addSecs(i * 900);
+        world.write({QStringLiteral("tick%1").arg(i), QStringLiteral("Tick"), start, start.addSecs(1), false,
+                     QStringLiteral("RRULE:FREQ=DAILY\n")});
+    }
+}
+
+// The widgets of a kind the list holds now.
+template <typename T> int made(const AgendaList &list)
+{
+    return int(list.viewport()->findChildren<T *>().size());
 }
 
 // A list shown at a phone's size over its own state.
@@ -74,6 +107,9 @@ private slots:
     void landsOnAPickedDay();
     void tapsOpenAndAdd();
     void pullToRefresh();
+    void crowdedDaysMakeWidgetsNearTheViewOnly_data();
+    void crowdedDaysMakeWidgetsNearTheViewOnly();
+    void moreShowsTheDaysOtherBanners();
 };
 
 void tst_AgendaList::rowsInOrder()
@@ -244,6 +280,129 @@ void tst_AgendaList::pullToRefresh()
     QTRY_VERIFY(!shown.list.refreshing());
     QVERIFY(world.store->loadCount() > count);
     QCOMPARE(world.counted().count(QStringLiteral("agenda.refresh")), 1);
+}
+
+void tst_AgendaList::crowdedDaysMakeWidgetsNearTheViewOnly_data()
+{
+    QTest::addColumn<int>("allDay");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("ticks");
+    QTest::addColumn<QStringList>("todayBanners"); // today's banner rows: their ids and banner counts
+    QTest::addColumn<int>("todayRows");            // today's event rows
+    QTest::addRow("2,000 all-day events today")
+        << 2000 << 0 << false << QStringList{"ban|20260311 3", "more|20260311 1997"} << 1;
+    QTest::addRow("2,000 copies of one meeting at 10:00 today")
+        << 0 << 2000 << false << QStringList() << 2001;
+    QTest::addRow("96 one-second events every day") << 0 << 0 << true << QStringList() << 97;
+    QTest::addRow("all three at once")
+        << 2000 << 2000 << true << QStringList{"ban|20260311 3", "more|20260311 1997"} << 2097;
+    QTest::addRow("an ordinary day: four banners all show")
+        << 4 << 0 << false << QStringList{"ban|20260311 4"} << 1;
+}
+
+void tst_AgendaList::crowdedDaysMakeWidgetsNearTheViewOnly()
+{
+    QFETCH(int, allDay);
+    QFETCH(int, copies);
+    QFETCH(bool, ticks);
+    QFETCH(QStringList, todayBanners);
+    QFETCH(int, todayRows);
+    HomeWorld world;
+    writeCrowd(world, allDay, copies, ticks);
+    ShownList shown(world);
+    QVERIFY(shown.exposed);
+    QTRY_VERIFY(shown.list.rowWidget(QStringLiteral("now")));
+
+    // Every event of the day is listed, each banner strip or "more" row says what it holds.
+    QStringList banners;
+    int rows = 0;
+    QMap<QString, QStringList> listed; // today's rows by title: their starts
+    for (const AgendaList::Item &item : shown.list.rows()) {
+        if (!item.id.endsWith(QStringLiteral("20260311")) && item.kind != AgendaList::Item::Kind::event)
+            continue;
+        if (item.kind == AgendaList::Item::Kind::banners)
+            banners << item.id + QLatin1Char(' ') + QString::number(item.banners.size());
+        if (item.kind == AgendaList::Item::Kind::more)
+            banners << item.id + QLatin1Char(' ') + QString::number(item.more);
+        if (item.kind == AgendaList::Item::Kind::event &&
+            item.occurrence().start.toTimeZone(QTimeZone("Europe/Berlin")).date() == QDate(2026, 3, 11)) {
+            ++rows;
+            listed[item.occurrence().title] << item.occurrence()
+                                                   .start.toTimeZone(QTimeZone("Europe/Berlin"))
+                                                   .time()
+                                                   .toString(QStringLiteral("HH:mm"));
+        }
+    }
+    QCOMPARE(banners, todayBanners);
+    QString told;
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        told += QStringLiteral("%1 x%2 (%3) ").arg(it.key()).arg(it->size()).arg(it->mid(0, 100).join(u','));
+    QVERIFY2(rows == todayRows, qPrintable(QStringLiteral("%1 rows: ").arg(rows) + told));
+
+    // Widgets stand for the rows near the view only: what an 800-point view and its margins hold, at
+    // half an event row's height each.
+    const int bound = (800 + 2 * 400) / (AgendaList::eventEstimate / 2);
+    QVERIFY2(made<BannerButton>(shown.list) <= 4,
+             qPrintable(QString::number(made<BannerButton>(shown.list))));
+    QVERIFY2(made<EventRow>(shown.list) <= bound, qPrintable(QString::number(made<EventRow>(shown.list))));
+    // So they do at the end of the list and back at its top, the keys taking the list there.
+    shown.list.setFocus();
+    QTest::keyClick(&shown.list, Qt::Key_End);
+    QCOMPARE(shown.list.offset(), shown.list.verticalScrollBar()->maximum());
+    QVERIFY(made<BannerButton>(shown.list) <= 4);
+    QVERIFY(made<EventRow>(shown.list) <= bound);
+    QTest::keyClick(&shown.list, Qt::Key_Home);
+    QCOMPARE(shown.list.offset(), 0);
+    QVERIFY(made<BannerButton>(shown.list) <= 4);
+    QVERIFY(made<EventRow>(shown.list) <= bound);
+    // Paging down from today's header passes each of its rows on the way.
+    shown.list.scrollTo(HomeState::dayID(QStringLiteral("20260311")), HomeState::topAnchor, false);
+    for (int page = 0; page < 4; ++page) {
+        QTest::keyClick(&shown.list, Qt::Key_PageDown);
+        QVERIFY(made<EventRow>(shown.list) <= bound);
+        QVERIFY(made<BannerButton>(shown.list) <= 4);
+    }
+}
+
+void tst_AgendaList::moreShowsTheDaysOtherBanners()
+{
+    HomeWorld world;
+    writeCrowd(world, 30, 0, false);
+    ShownList shown(world);
+    QVERIFY(shown.exposed);
+    shown.list.scrollTo(QStringLiteral("ban|20260311"), HomeState::topAnchor, false);
+    QTRY_VERIFY(shown.list.rowWidget(QStringLiteral("more|20260311")));
+    auto *more = shown.list.rowWidget(QStringLiteral("more|20260311"))->findChild<MoreButton *>();
+    QVERIFY(more);
+    QCOMPARE(more->face().text, QStringLiteral("+27 more"));
+    QTRY_VERIFY(more->isVisible());
+    more->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(more->hasFocus());
+    QTest::keyClick(more, Qt::Key_Return);
+
+    // The day shows all thirty, twelve to a strip, and the keyboard goes on at the fourth.
+    QTRY_VERIFY(!shown.list.rowTop(QStringLiteral("more|20260311")));
+    QStringList strips;
+    for (const AgendaList::Item &item : shown.list.rows()) {
+        if (item.kind == AgendaList::Item::Kind::banners)
+            strips << item.id + QLatin1Char(' ') + item.banners.first().title + QLatin1Char(' ') +
+                          QString::number(item.banners.size());
+    }
+    QCOMPARE(strips, (QStringList{"ban|20260311 Holiday 0000 12", "ban|20260311|12 Holiday 0012 12",
+                                  "ban|20260311|24 Holiday 0024 6"}));
+    auto *strip = qobject_cast<BannerStrip *>(shown.list.rowWidget(QStringLiteral("ban|20260311")));
+    QVERIFY(strip);
+    BannerButton *fourth = strip->banners().at(3);
+    QTRY_VERIFY(fourth->hasFocus());
+    QTest::keyClick(fourth, Qt::Key_Space);
+    QCOMPARE(shown.state.selected()->title, QStringLiteral("Holiday 0003"));
+
+    // A new load of the same days keeps the day open.
+    const qint64 count = world.store->loadCount();
+    world.store->reload(false);
+    QVERIFY(world.waitForLoad(count));
+    QTRY_VERIFY(shown.list.rowTop(QStringLiteral("ban|20260311|24")));
+    QVERIFY(!shown.list.rowTop(QStringLiteral("more|20260311")));
 }
 
 QTEST_MAIN(tst_AgendaList)

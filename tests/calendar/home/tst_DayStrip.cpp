@@ -58,6 +58,8 @@ private slots:
     void initTestCase() { HomeWorld::setUpProcess(); }
     void marks_data();
     void marks();
+    void crowdedDayMarks_data();
+    void crowdedDayMarks();
     void barsAndCounts();
     void answersCount();
     void picture();
@@ -101,6 +103,46 @@ void tst_DayStrip::marks()
     QCOMPARE(marksOf(days, QStringLiteral("20260311")), marks);
     QCOMPARE(days.value(QStringLiteral("20260311")).count, marks.size());
     QVERIFY(days.value(QStringLiteral("20260311")).bars.isEmpty());
+}
+
+void tst_DayStrip::crowdedDayMarks_data()
+{
+    QTest::addColumn<QList<Occurrence>>("events");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("marks");
+    const auto at = [](int h, int m = 0, int s = 0) { return berlin(2026, 3, 11, h, m, s); };
+    QList<Occurrence> copies;
+    for (int i = 0; i < 2000; ++i)
+        copies << timed(at(10), at(11));
+    QTest::addRow("2,000 copies at 10:00 are one mark a lane")
+        << copies << 2000 << QStringList{"0.200-0.267/0", "0.200-0.267/1"};
+    QList<Occurrence> ticks;
+    for (int i = 0; i < 96; ++i)
+        ticks << timed(at(0).addSecs(i * 900), at(0).addSecs(i * 900 + 1));
+    QTest::addRow("96 one-second events a day keep at most the most a day keeps")
+        << ticks << 96 << QStringList();
+    QList<Occurrence> both = copies + ticks;
+    QTest::addRow("both at once") << both << 2096 << QStringList();
+}
+
+void tst_DayStrip::crowdedDayMarks()
+{
+    QFETCH(QList<Occurrence>, events);
+    QFETCH(int, count);
+    QFETCH(QStringList, marks);
+    const Ticks::Day day = Ticks::build(events, stripZone, false).value(QStringLiteral("20260311"));
+    QCOMPARE(day.count, count);
+    QVERIFY2(day.marks.size() <= Ticks::maxMarks, qPrintable(QString::number(day.marks.size())));
+    if (!marks.isEmpty())
+        QCOMPARE(marksOf({{QStringLiteral("20260311"), day}}, QStringLiteral("20260311")), marks);
+    // No two marks look the same.
+    for (qsizetype i = 0; i < day.marks.size(); ++i)
+        for (qsizetype j = i + 1; j < day.marks.size(); ++j)
+            QVERIFY(!(day.marks[i] == day.marks[j]));
+    // The cell paints what it keeps and reads the whole count.
+    DayCell cell(berlin(2026, 3, 11), day, false, false, DayStrip::cellWidth(), DayStrip::markHeight());
+    QCOMPARE(DayCell::shapes(day, 40, 40).size(), day.marks.size());
+    QVERIFY(cell.accessibleName().endsWith(QString::number(count) + QStringLiteral(" events")));
 }
 
 void tst_DayStrip::barsAndCounts()

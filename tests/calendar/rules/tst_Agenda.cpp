@@ -1,11 +1,31 @@
 #include "calendar/model/Occurrence.h"
 #include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/Agenda.h"
+#include "calendar/rules/LocalInstants.h"
 
 #include <QTest>
 #include <QTimeZone>
 
+#include <atomic>
+#include <ctime>
+#include <dlfcn.h>
+
 using namespace tessel::calendar;
+
+namespace {
+// Qt asks the C library's `mktime` for the offset of each date-time in local time it converts, and
+// each call looks at the zone file again: the count of those calls is the agenda's work over events
+// kept in local time, as floating and all-day events are.
+std::atomic<qint64> agendaLocalReads{0};
+} // namespace
+
+extern "C" time_t mktime(struct tm *tm)
+{
+    using Real = time_t (*)(struct tm *);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mktime"));
+    ++agendaLocalReads;
+    return real(tm);
+}
 
 namespace {
 const QTimeZone berlinZone("Europe/Berlin");
@@ -57,6 +77,11 @@ private slots:
     void nowRowPlace_data();
     void nowRowPlace();
     void declinedHiddenUnlessShown();
+    void crowdedDaysReadEachTimeOnce_data();
+    void crowdedDaysReadEachTimeOnce();
+    void aLaterBuildReadsOnlyNewWallClocks();
+    void localInstantsAreQtsOwn_data();
+    void localInstantsAreQtsOwn();
     void sortOrders();
     void rowsShareTheListsOccurrences();
     void densityColoursAndCounts();
@@ -144,6 +169,145 @@ void tst_Agenda::nowRowPlace()
     QCOMPARE(days.size(), 1);
     QCOMPARE(rowIds(days[0]), rows);
     QCOMPARE(Agenda::nowIndex({}, now), 0);
+}
+
+void tst_Agenda::crowdedDaysReadEachTimeOnce_data()
+{
+    QTest::addColumn<QList<Occurrence>>("events");
+    QTest::addColumn<int>("banners"); // in all the days
+    QTest::addColumn<int>("rows");    // event rows in all the days
+    QTest::addColumn<int>("walls");   // the wall clocks the events start and end at
+    // In local time, as the store keeps floating and all-day events; the process runs on Berlin time.
+    const auto local = [](const QDate &day, int seconds) { return day.startOfDay().addSecs(seconds); };
+    const QDate crowded(2026, 3, 11);
+    QList<Occurrence> allDay;
+    QList<Occurrence> copies;
+    QList<Occurrence> ticks;
+    for (int i = 0; i < 2000; ++i) {
+        allDay << occ(QStringLiteral("Holiday %1").arg(i), local(crowded, 0), local(crowded.addDays(1), 0),
+                      true);
+        copies << occ(QStringLiteral("Sync %1").arg(i), local(crowded, 36000), local(crowded, 39600));
+    }
+    for (int d = 0; d < 90; ++d)
+        for (int i = 0; i < 96; ++i)
+            ticks << occ(QStringLiteral("Tick %1.%2").arg(d).arg(i),
+                         local(QDate(2026, 3, 1).addDays(d), i * 900),
+                         local(QDate(2026, 3, 1).addDays(d), i * 900 + 1));
+    QTest::addRow("2,000 all-day events on one day") << allDay << 2000 << 0 << 2;
+    QTest::addRow("2,000 copies of one meeting at 10:00") << copies << 0 << 2000 << 2;
+    QTest::addRow("96 one-second events every day") << ticks << 0 << 96 * 90 << 2 * 96 * 90;
+    QTest::addRow("all three") << allDay + copies + ticks << 2000 << 2000 + 96 * 90 << 4 + 2 * 96 * 90;
+    QTest::addRow("a month-long event")
+        << QList<Occurrence>{occ("Trip", local(QDate(2026, 3, 2), 0), local(QDate(2026, 4, 2), 0), true)}
+        << 31 << 0 << 2;
+}
+
+void tst_Agenda::crowdedDaysReadEachTimeOnce()
+{
+    QFETCH(QList<Occurrence>, events);
+    QFETCH(int, banners);
+    QFETCH(int, rows);
+    QFETCH(int, walls);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&zone] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    const OccurrenceList list(events);
+    const QDateTime from = QDate(2026, 3, 1).startOfDay(berlinZone);
+    const QDateTime to = QDate(2026, 5, 30).startOfDay(berlinZone);
+    agendaLocalReads = 0;
+    const QList<AgendaDay> days = Agenda::build(list, from, to, at(11, 10, 30), berlinZone, false);
+    // Each wall clock the events start or end at is read once whatever the days and events hold (the
+    // C library is asked once or twice a read), and each day a few times: never once for every day and
+    // every long event, nor at each comparison of a sort.
+    const qint64 reads = agendaLocalReads;
+    QVERIFY2(reads <= 2 * walls + 8 * 90, qPrintable(QString::number(reads)));
+    int bannersSeen = 0;
+    int rowsSeen = 0;
+    for (const AgendaDay &day : days) {
+        bannersSeen += int(day.banners.size());
+        for (const AgendaDay::Row &row : day.rows)
+            rowsSeen += row.kind == AgendaDay::Row::Kind::event;
+    }
+    QCOMPARE(bannersSeen, banners);
+    QCOMPARE(rowsSeen, rows);
+}
+
+void tst_Agenda::aLaterBuildReadsOnlyNewWallClocks()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&zone] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    // 96 one-second events a day: ninety days, then a load of forty-five more.
+    QList<Occurrence> ticks;
+    const auto addDays = [&ticks](int from, int count) {
+        for (int d = from; d < from + count; ++d)
+            for (int i = 0; i < 96; ++i) {
+                const QDateTime start = QDate(2026, 3, 1).addDays(d).startOfDay().addSecs(i * 900);
+                ticks << occ(QStringLiteral("Tick %1.%2").arg(d).arg(i), start, start.addSecs(1));
+            }
+    };
+    addDays(0, 90);
+    LocalInstants instants;
+    const QDateTime from = QDate(2026, 3, 1).startOfDay(berlinZone);
+    const QList<AgendaDay> first = Agenda::build(OccurrenceList(ticks), from, from.addDays(90),
+                                                 at(11, 10, 30), berlinZone, false, std::nullopt, &instants);
+    QCOMPARE(first.size(), 90);
+    addDays(90, 45);
+    agendaLocalReads = 0;
+    const QList<AgendaDay> more = Agenda::build(OccurrenceList(ticks), from, from.addDays(135),
+                                                at(11, 10, 30), berlinZone, false, std::nullopt, &instants);
+    QCOMPARE(more.size(), 135);
+    const qint64 reads = agendaLocalReads;
+    QVERIFY2(reads <= 2 * (2 * 96 * 45) + 8 * 135, qPrintable(QString::number(reads)));
+    // The days built again are the days a build of its own gives.
+    QCOMPARE(more, Agenda::build(OccurrenceList(ticks), from, from.addDays(135), at(11, 10, 30), berlinZone,
+                                 false));
+}
+
+void tst_Agenda::localInstantsAreQtsOwn_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addRow("a winter afternoon, local") << QDateTime(QDate(2026, 1, 15), QTime(15, 30));
+    QTest::addRow("midnight, local") << QDate(2026, 3, 11).startOfDay();
+    QTest::addRow("inside the hour the clocks skip, local") << QDateTime(QDate(2026, 3, 29), QTime(2, 30));
+    QTest::addRow("inside the hour the clocks repeat, local") << QDateTime(QDate(2026, 10, 25), QTime(2, 30));
+    QTest::addRow("an hour after the repeat, local") << QDateTime(QDate(2026, 10, 25), QTime(3, 30));
+    QTest::addRow("in UTC") << QDateTime(QDate(2026, 3, 29), QTime(2, 30), QTimeZone::utc());
+    QTest::addRow("in a zone") << QDateTime(QDate(2026, 10, 25), QTime(2, 30), QTimeZone("America/New_York"));
+}
+
+void tst_Agenda::localInstantsAreQtsOwn()
+{
+    QFETCH(QDateTime, date);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restore = qScopeGuard([&zone] {
+        qputenv("TZ", zone);
+        tzset();
+    });
+    LocalInstants instants;
+    instants.follow(berlinZone);
+    // The first read is Qt's own; the second comes from what was kept, asking the C library nothing.
+    QCOMPARE(instants.msecs(date), date.toMSecsSinceEpoch());
+    const qint64 expected = date.toMSecsSinceEpoch();
+    agendaLocalReads = 0;
+    QCOMPARE(instants.msecs(date), expected);
+    QCOMPARE(agendaLocalReads.load(), qint64(0));
+    // What was kept in one zone is forgotten for another.
+    const qsizetype kept = instants.kept();
+    instants.follow(QTimeZone("Asia/Tokyo"));
+    QCOMPARE(instants.kept(), 0);
+    QCOMPARE(instants.msecs(date), expected);
+    QCOMPARE(instants.kept(), kept);
 }
 
 void tst_Agenda::declinedHiddenUnlessShown()

@@ -66,6 +66,8 @@ private slots:
     void timelineBlockTimes_data();
     void timelineBlockTimes();
     void timelineAllDayAndJoin();
+    void timelineCrowdAtOneTime_data();
+    void timelineCrowdAtOneTime();
     void weekStripShowsThreeDots();
     void timelineJoinFitsItsBlock_data();
     void timelineJoinFitsItsBlock();
@@ -339,6 +341,65 @@ void tst_PanelCards::timelineAllDayAndJoin()
     QCOMPARE(narrow.joinButtons().size(), 3);
     QVERIFY(narrow.joinButtons().first()->text().isEmpty());
     QCOMPARE(narrow.joinButtons().first()->toolTip(), QStringLiteral("Join on Meet"));
+}
+
+void tst_PanelCards::timelineCrowdAtOneTime_data()
+{
+    QTest::addColumn<QList<DayEvent>>("events");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QString>("line"); // the line for those left out, none when empty
+    const auto copies = [](int count, const QDateTime &start, qint64 seconds) {
+        QList<DayEvent> out;
+        for (int i = 0; i < count; ++i) {
+            DayEvent e = ev(QStringLiteral("copy%1").arg(i), start, start.addSecs(seconds));
+            e.join = JoinLink{QStringLiteral("https://meet.example.com/s"), QStringLiteral("Meet")};
+            out.append(e);
+        }
+        return out;
+    };
+    const int lanes = TimelineModel::maxLanes;
+    QTest::addRow("2,000 copies of one meeting at 10:00")
+        << copies(2000, at(2026, 12, 10, 10), 3600) << lanes
+        << QStringLiteral("%1 more at the same time · open Tessel Calendar").arg(2000 - lanes);
+    QTest::addRow("one more than the lanes")
+        << copies(lanes + 1, at(2026, 12, 10, 10), 3600) << lanes
+        << QStringLiteral("1 more at the same time · open Tessel Calendar");
+    QTest::addRow("as many as the lanes: all, no line")
+        << copies(lanes, at(2026, 12, 10, 10), 3600) << lanes << QString();
+    QList<DayEvent> ticks;
+    for (int i = 0; i < 96; ++i) {
+        const QDateTime start = at(2026, 12, 10).addSecs(i * 900);
+        ticks.append(ev(QStringLiteral("tick%1").arg(i), start, start.addSecs(1)));
+    }
+    // The slice from 8:00 to 16:00 holds 32 of them, each block reaching past the next start.
+    QTest::addRow("96 one-second events a day") << ticks << 32 << QString();
+}
+
+void tst_PanelCards::timelineCrowdAtOneTime()
+{
+    QFETCH(QList<DayEvent>, events);
+    QFETCH(int, blocks);
+    QFETCH(QString, line);
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 9, 30);
+    TimelineCard card(at(2026, 12, 10), QString(), {}, events, now, [] {});
+    QCOMPARE(card.blockButtons().size(), blocks);
+    QVERIFY(card.joinButtons().size() <= blocks);
+    QCOMPARE(card.findChildren<PanelButton *>().size(),
+             card.blockButtons().size() + card.joinButtons().size() + card.moreButtons().size());
+    if (line.isEmpty())
+        QVERIFY(card.texts().filter(QStringLiteral("at the same time")).isEmpty());
+    else
+        QVERIFY2(card.texts().contains(line), qPrintable(card.texts().join(QLatin1Char('|'))));
+    // Each block keeps a lane a person can read and click.
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card, test::mustComeMs));
+    QTRY_VERIFY(card.blockButtons().first()->width() > 0);
+    for (const PanelButton *block : card.blockButtons())
+        QVERIFY2(block->width() >= 20, qPrintable(QString::number(block->width())));
+    // A later minute on the same slice keeps the card as it is.
+    QVERIFY(card.refresh(at(2026, 12, 10), QString(), {}, events, now.addSecs(60)));
 }
 
 void tst_PanelCards::weekStripShowsThreeDots()
