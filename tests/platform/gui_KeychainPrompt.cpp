@@ -14,8 +14,9 @@ using namespace tessel;
 namespace {
 // Held open longer than a call's budget, so that only a call that waits for the person sees the answer.
 constexpr int pastTheBudgetMs = Keychain::budgetMs + 1500;
-// More than half a call's budget: two such answers in a row take longer than the budget.
-constexpr int slowQuestionMs = Keychain::budgetMs * 3 / 5;
+// Most of a question's budget: two such answers in a row take longer than a caller waits after any one
+// question (the budget and two seconds), so only a budget per question sees both.
+constexpr int slowQuestionMs = Keychain::budgetMs * 9 / 10;
 
 const KeychainItem promptItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("acct"), std::nullopt};
 const KeychainItem otherItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
@@ -197,8 +198,8 @@ private slots:
     }
 
     // The budget is each question's, not the call's: a service slow to answer the question before the
-    // read and then the read's own first question (each well within the budget, the two together past
-    // it) still gives the item.
+    // read and then the read's own first question (each within the budget, the two together past what a
+    // caller waits after one question) still gives the item.
     void eachQuestionHasABudgetOfItsOwn()
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
