@@ -53,7 +53,9 @@ public:
 // must ask the person first (a keyring to unlock or to create), the call shows the service's prompt and
 // waits for the answer, however long it takes; a dismissed prompt fails the call (a read answers
 // `interactionNotAllowed`: the item may be there, out of reach), and so does a service that refuses the
-// prompt or leaves the bus. Once the person dismissed a prompt, no call shows another until they ask
+// prompt, does not show it within the budget, or leaves the bus. A call that stops waiting (the GUI thread
+// at its bound) takes its prompt away unless another call waits for it, and its write or removal does not
+// run after it reported its failure. Once the person dismissed a prompt, no call shows another until they ask
 // for the keyring again (`KeychainPrompts::askAgain`): each fails at once as the dismissed one did, and
 // none writes or removes beside an item it cannot see. Only the GUI thread never waits past the budget. The
 // GUI thread never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer

@@ -47,6 +47,15 @@ SecretUnlockTurns &secretUnlockTurns()
     static SecretUnlockTurns turns;
     return turns;
 }
+
+QDBusMessage secretUnlockDismissal(const QString &prompt)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
+                                                       QStringLiteral("Dismiss"));
+    // A service that has gone took its prompt with it: none is started to be told.
+    call.setAutoStartService(false);
+    return call;
+}
 } // namespace
 
 SecretUnlock::SecretUnlock(Need need, QString service, QString account, int callTimeoutMs, Hooks hooks)
@@ -55,8 +64,8 @@ SecretUnlock::SecretUnlock(Need need, QString service, QString account, int call
 {
 }
 
-void SecretUnlock::start(Need need, const QString &service, const QString &account, int callTimeoutMs,
-                         Hooks hooks)
+SecretUnlock *SecretUnlock::start(Need need, const QString &service, const QString &account,
+                                  int callTimeoutMs, Hooks hooks)
 {
     static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(attributesType);
@@ -65,10 +74,38 @@ void SecretUnlock::start(Need need, const QString &service, const QString &accou
     if (turns.running) {
         turns.waiting.append(unlock);
         if (turns.open) unlock->waitingBehind(true);
-        return;
+        return unlock;
     }
     turns.running = unlock;
     unlock->begin();
+    return unlock;
+}
+
+void SecretUnlock::callerGone()
+{
+    if (m_finished || m_callerGone) return;
+    m_callerGone = true;
+    SecretUnlockTurns &turns = secretUnlockTurns();
+    if (turns.running == this) return dismissUnwanted();
+    // Waiting its turn: it leaves the queue, and the prompt it waited behind may be nobody's now.
+    turns.waiting.removeOne(this);
+    finish(Outcome::gaveUp);
+    if (turns.running) turns.running->dismissUnwanted();
+}
+
+void SecretUnlock::dismissUnwanted()
+{
+    // Before its prompt this job asks on, and stops at the prompt (`show`); while others wait behind
+    // the prompt, their answer is still wanted.
+    if (m_finished || !m_callerGone || m_prompt.isEmpty() || !secretUnlockTurns().waiting.isEmpty()) return;
+    dismiss(m_prompt);
+    finish(Outcome::gaveUp);
+}
+
+void SecretUnlock::dismiss(const QString &prompt)
+{
+    // Sent, not waited for: the service takes the prompt away whether or not anyone reads its answer.
+    (void)QDBusConnection::sessionBus().asyncCall(secretUnlockDismissal(prompt), m_callTimeoutMs);
 }
 
 void SecretUnlock::begin()
@@ -92,10 +129,7 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
 {
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, path, interface, method);
     call.setArguments(arguments);
-    // Each question has a budget of its own, for this job and for those waiting their turn behind it.
-    if (m_hooks.asking) m_hooks.asking();
-    for (SecretUnlock *waiting : std::as_const(secretUnlockTurns().waiting))
-        if (waiting->m_hooks.asking) waiting->m_hooks.asking();
+    restartBudgets();
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -108,6 +142,14 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
                 }
                 then(reply.arguments());
             });
+}
+
+void SecretUnlock::restartBudgets()
+{
+    // Each question has a budget of its own, for this job and for those waiting their turn behind it.
+    if (m_hooks.asking) m_hooks.asking();
+    for (SecretUnlock *waiting : std::as_const(secretUnlockTurns().waiting))
+        if (waiting->m_hooks.asking) waiting->m_hooks.asking();
 }
 
 void SecretUnlock::searchItems()
@@ -176,6 +218,8 @@ void SecretUnlock::promptOrGoOn(const QDBusObjectPath &prompt)
 
 void SecretUnlock::show(const QString &prompt)
 {
+    // Nobody waits for the answer any more.
+    if (m_callerGone && secretUnlockTurns().waiting.isEmpty()) return finish(Outcome::gaveUp);
     // The person dismissed the last prompt: they are not asked again until they ask themselves.
     if (!KeychainPrompts::mayAsk()) return finish(Outcome::dismissed);
     m_prompt = prompt;
@@ -195,11 +239,18 @@ void SecretUnlock::show(const QString &prompt)
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
                                                        QStringLiteral("Prompt"));
     call.setArguments({QString()});
+    // This question has its budget too, and its caller waits as long as for any other.
+    restartBudgets();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
         answered->deleteLater();
         if (m_finished) return;
-        if (answered->reply().type() != QDBusMessage::ReplyMessage) return finish(Outcome::refused);
+        // Refused, or not answered in time: a service that shows the prompt late takes it away again,
+        // since the job fails now.
+        if (answered->reply().type() != QDBusMessage::ReplyMessage) {
+            dismiss(m_prompt);
+            return finish(Outcome::refused);
+        }
         m_open = true;
         if (m_hooks.prompting) m_hooks.prompting(true);
         SecretUnlockTurns &turns = secretUnlockTurns();
