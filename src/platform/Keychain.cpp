@@ -370,6 +370,12 @@ void Keychain::runThen(std::function<void()> work, std::function<void()> then)
     });
 }
 
+void Keychain::dismissPromptAtQuit()
+{
+    if (SecretUnlock::dismissAtQuit(quitDismissMs))
+        SystemLog::write(QStringLiteral("keychain: the keyring's prompt was dismissed at quit"));
+}
+
 int Keychain::guiThreadCalls()
 {
     return keychainGuiCalls.load();

@@ -91,6 +91,12 @@ void runOnWorker(std::function<void()> work);
 // call, when the store answers at once; else `work` on the worker and `then` queued back afterwards.
 // `then` is dropped when the application is gone.
 void runThen(std::function<void()> work, std::function<void()> then);
+// How long the quit waits for the secret service to take its prompt away.
+inline constexpr int quitDismissMs = 1000;
+// At the process's end: the keyring prompt this process asked the secret service to show is dismissed,
+// so that no dialog outlives the program holding the keyboard and pointer, and none is shown after it.
+// Waits for the service at most `quitDismissMs`. From the quit sequence; any thread.
+void dismissPromptAtQuit();
 // Calls that reached a blocking (persistent) store from the GUI thread since the process started.
 [[nodiscard]] int guiThreadCalls();
 // While one lives, a blocking call on the GUI thread is still counted and logged but not asserted:

@@ -11,6 +11,9 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QMap>
+#include <QMutex>
+
+#include <atomic>
 
 namespace tessel {
 
@@ -46,6 +49,31 @@ SecretUnlockTurns &secretUnlockTurns()
 {
     static SecretUnlockTurns turns;
     return turns;
+}
+
+// The prompt this process asked the service to show and has not seen answered, for the quit to dismiss
+// from the main thread; and whether the quit has begun, after which nothing more is shown or answered.
+struct SecretUnlockShown
+{
+    QMutex mutex;
+    QString prompt;
+};
+SecretUnlockShown &secretUnlockShown()
+{
+    static SecretUnlockShown shown;
+    return shown;
+}
+std::atomic<bool> secretUnlockQuitting{false};
+
+// Notes the prompt about to be asked for; false once the quit has begun, when none may be. Under the lock
+// the quit takes, so that a prompt is either seen by the quit or never asked for.
+bool secretUnlockNoteShown(const QString &prompt)
+{
+    SecretUnlockShown &shown = secretUnlockShown();
+    QMutexLocker lock(&shown.mutex);
+    if (secretUnlockQuitting) return false;
+    shown.prompt = prompt;
+    return true;
 }
 
 QDBusMessage secretUnlockDismissal(const QString &prompt)
@@ -106,6 +134,21 @@ void SecretUnlock::dismiss(const QString &prompt)
 {
     // Sent, not waited for: the service takes the prompt away whether or not anyone reads its answer.
     (void)QDBusConnection::sessionBus().asyncCall(secretUnlockDismissal(prompt), m_callTimeoutMs);
+}
+
+bool SecretUnlock::dismissAtQuit(int timeoutMs)
+{
+    QString prompt;
+    {
+        SecretUnlockShown &shown = secretUnlockShown();
+        QMutexLocker lock(&shown.mutex);
+        secretUnlockQuitting = true;
+        prompt = std::exchange(shown.prompt, QString());
+    }
+    if (prompt.isEmpty()) return false;
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(secretUnlockDismissal(prompt), QDBus::Block, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 void SecretUnlock::begin()
@@ -239,12 +282,15 @@ void SecretUnlock::show(const QString &prompt)
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
                                                        QStringLiteral("Prompt"));
     call.setArguments({QString()});
+    // The process is ending: nothing more goes on screen, and the caller is left waiting as the process
+    // ends around it.
+    if (!secretUnlockNoteShown(prompt)) return;
     // This question has its budget too, and its caller waits as long as for any other.
     restartBudgets();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
         answered->deleteLater();
-        if (m_finished) return;
+        if (m_finished || secretUnlockQuitting) return;
         // Refused, or not answered in time: a service that shows the prompt late takes it away again,
         // since the job fails now.
         if (answered->reply().type() != QDBusMessage::ReplyMessage) {
@@ -264,7 +310,8 @@ void SecretUnlock::show(const QString &prompt)
 void SecretUnlock::completed(bool dismissed, const QDBusVariant &result)
 {
     Q_UNUSED(result);
-    if (m_finished) return;
+    // At the process's end the answer, the quit's own dismissal included, is nobody's.
+    if (m_finished || secretUnlockQuitting) return;
     if (m_open && m_hooks.prompting) m_hooks.prompting(false);
     m_open = false;
     if (dismissed) KeychainPrompts::noteDismissed();
@@ -275,10 +322,16 @@ void SecretUnlock::finish(Outcome outcome)
 {
     if (m_finished) return;
     m_finished = true;
-    if (!m_prompt.isEmpty())
+    if (!m_prompt.isEmpty()) {
+        SecretUnlockShown &shown = secretUnlockShown();
+        {
+            QMutexLocker lock(&shown.mutex);
+            if (shown.prompt == m_prompt) shown.prompt.clear();
+        }
         QDBusConnection::sessionBus().disconnect(secretUnlockName, m_prompt, secretUnlockPromptInterface,
                                                  QStringLiteral("Completed"), this,
                                                  SLOT(completed(bool, QDBusVariant)));
+    }
     if (m_owner) m_owner->disconnect(this);
     if (m_hooks.done) m_hooks.done(outcome);
     deleteLater();

@@ -62,6 +62,12 @@ public:
     // unless another caller waits for it. On the keychain's worker thread.
     void callerGone();
 
+    // At the process's end: dismisses the prompt this process asked the service to show (on screen, or
+    // asked for and not yet answered), waiting at most `timeoutMs` for the service, and shows none after
+    // it. A caller waiting for a prompt is left waiting, as the process ends. Any thread; true when a
+    // prompt was dismissed.
+    static bool dismissAtQuit(int timeoutMs);
+
 private slots:
     void completed(bool dismissed, const QDBusVariant &result);
 
