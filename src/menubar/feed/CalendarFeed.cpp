@@ -148,6 +148,8 @@ void CalendarFeed::start()
     connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, &CalendarFeed::refresh);
     connect(&KeychainPrompts::shared(), &KeychainPrompts::openChanged, this,
             &CalendarFeed::keyringPromptChanged);
+    // A prompt another reader opened earlier in the launch is on screen already.
+    keyringPromptChanged();
 }
 
 void CalendarFeed::keyringPromptChanged()

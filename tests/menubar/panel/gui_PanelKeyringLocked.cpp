@@ -26,10 +26,26 @@ const KeychainItem keptSession{QString::fromLatin1(SessionVault::service),
 const KeychainItem keptKeyring{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
                                QStringLiteral("KESTRANO01.app.kestrano.keyring")};
 
+const QString waitingText = QStringLiteral("Waiting for your keyring to be unlocked");
+
 QString accountText(const PanelView &view)
 {
     const auto *line = view.findChild<KitLabel *>(QStringLiteral("accountText"));
     return line ? line->text() : QString();
+}
+
+// Starts the stand-in with what the last run kept (the tray's web session and the shared keyring),
+// locked.
+bool lockedWithTheKeptSignIn(test::PromptingKeyring &keyring)
+{
+    if (!keyring.start()) return false;
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    if (Keychain::backendName() != QLatin1String("secret-service")) return false;
+    if (!Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok() ||
+        !Keychain::add(keptKeyring, "kes_keyring-kept").ok())
+        return false;
+    keyring.send("lock");
+    return !keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
 }
 
 // The window's account token, asked for as the calendar window asks; nothing when it gave none.
@@ -57,7 +73,10 @@ class gui_PanelKeyringLocked : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    // Each case starts as a launch does: nothing declined yet.
+    void init() { KeychainPrompts::askAgain(); }
     void dismissedUnlockWaitsForThePerson();
+    void promptOpenAtLaunchIsWaitedFor();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -132,6 +151,37 @@ void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
     QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
     QCOMPARE(Keychain::read(keptKeyring).data, QByteArray("kes_keyring-kept"));
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+}
+
+// Another reader opened the keyring's prompt earlier in the launch, before the feed started: the panel
+// says that it waits for the keyring for as long as the prompt is open, not that it is connecting.
+void gui_PanelKeyringLocked::promptOpenAtLaunchIsWaitedFor()
+{
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(lockedWithTheKeptSignIn(keyring));
+
+    // The reader runs on the keychain's worker, as the program's readers do, and waits for the person.
+    QSignalSpy published(&KeychainPrompts::shared(), &KeychainPrompts::openChanged);
+    Keychain::runOnWorker([] { (void)Keychain::read(keptKeyring); });
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(published.count(), 1);
+    QVERIFY(KeychainPrompts::open());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    world.feed.start();
+    QTRY_COMPARE(accountText(view), waitingText);
+    QCOMPARE(world.feed.signIn(), SignIn::keyringWaiting());
+
+    // Unlocked: the feed's own read, which waited behind the prompt, signs in with what was kept.
+    keyring.send("approve");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)
