@@ -29,6 +29,8 @@ namespace {
 const QString feedNoKeyringNote = QStringLiteral("sign-in: no Kestrano keyring on this computer");
 const QString feedKeyringLockedNote =
     QStringLiteral("sign-in: the keyring stayed locked; the sign-in kept there waits for it");
+const QString feedNotSavedNote =
+    QStringLiteral("sign-in: the keyring stayed locked; no sign-in is kept there");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -160,10 +162,11 @@ void CalendarFeed::keyringPromptChanged()
         return;
     }
     if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
-    // Answered: the cycle that waited goes on and says where it ended; a prompt another reader met
-    // is followed by a cycle of the feed's own.
-    setSignIn(KeychainPrompts::declined() ? SignIn::keyringLocked() : SignIn::unknown());
-    if (!KeychainPrompts::declined()) refresh();
+    // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
+    // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
+    // which asks nothing of a keyring the person left locked.
+    setSignIn(SignIn::unknown());
+    refresh();
 }
 
 void CalendarFeed::pathReported(bool satisfied)
@@ -202,13 +205,13 @@ void CalendarFeed::unlockKeyring()
 void CalendarFeed::cycle(std::function<void()> finished)
 {
     // The session is in the keychain: read it on the keychain's worker, carry on here with it.
-    SessionVault::loadThen(
-        this, [this, finished = std::move(finished)](std::optional<SessionVault::Session> stored) {
-            cycleFrom(std::move(stored), finished);
-        });
+    SessionVault::findThen(this, [this, finished = std::move(finished)](const SessionVault::Found &found) {
+        cycleFrom(found.session, found.locked, finished);
+    });
 }
 
-void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished)
+void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
+                             std::function<void()> finished)
 {
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
@@ -220,7 +223,7 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
     }
 
     QPointer<CalendarFeed> self(this);
-    FeedWire::exchangeKeyring([self, finished = std::move(finished)](const Exchange &outcome) {
+    FeedWire::exchangeKeyring([self, storedLocked, finished = std::move(finished)](const Exchange &outcome) {
         if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
@@ -236,11 +239,22 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
             self->setSignIn(SignIn::offline(outcome.reason));
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
+        case Exchange::Kind::keyringLocked:
+            self->setSignIn(SignIn::keyringLocked());
+            Diag::note(feedKeyringLockedNote);
+            break;
         case Exchange::Kind::noKeyring:
-            // A sign-in the person left in the locked keyring is kept there, not gone.
-            if (KeychainPrompts::declined()) {
+            // A session the read found in the locked keyring is kept there, not gone.
+            if (storedLocked) {
                 self->setSignIn(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
+                break;
+            }
+            // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
+            // saved was not.
+            if (KeychainPrompts::declined()) {
+                self->setSignIn(SignIn::notSaved());
+                Diag::note(feedNotSavedNote);
                 break;
             }
             self->setSignIn(SignIn::noKeyring());

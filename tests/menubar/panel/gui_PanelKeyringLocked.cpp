@@ -1,4 +1,5 @@
 #include "calendar/alerts/HandledSync.h"
+#include "kits/account/KestranoSessionStore.h"
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/kit/AccountLine.h"
@@ -6,6 +7,7 @@
 #include "menubar/kit/KitLabel.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/settings/SignInCard.h"
 #include "platform/Keychain.h"
 #include "platform/KeychainPrompts.h"
 #include "support/PanelTestKit.h"
@@ -27,11 +29,38 @@ const KeychainItem keptKeyring{QStringLiteral("app.kestrano.keyring"), QStringLi
                                QStringLiteral("KESTRANO01.app.kestrano.keyring")};
 
 const QString waitingText = QStringLiteral("Waiting for your keyring to be unlocked");
+const QString notSavedText =
+    QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
 
 QString accountText(const PanelView &view)
 {
     const auto *line = view.findChild<KitLabel *>(QStringLiteral("accountText"));
     return line ? line->text() : QString();
+}
+
+// The browser's return as the account kit takes it: the hub's answer stored in the keychain on the
+// keychain's worker (the account token first, then the shared keyring), then the sign-in ends on the
+// main thread, signed in or with the kit's sentence for a sign-in the keyring did not keep.
+void signInStoredByTheKit(CalendarFeed &feed)
+{
+    feed.setSignInStarter([](auto done) {
+        Keychain::runOnWorker([done] {
+            const QJsonObject reply{
+                {QStringLiteral("account_token"), QStringLiteral("acct.s")},
+                {QStringLiteral("email"), QStringLiteral("a@b.example")},
+                {QStringLiteral("keyring_token"), QString::fromLatin1(test::FeedWorld::keyringToken)}};
+            const bool stored = KestranoSessionStore::storeSignIn(reply, std::nullopt);
+            QMetaObject::invokeMethod(
+                qApp,
+                [done, stored] {
+                    if (stored)
+                        done(QStringLiteral("acct.s"), std::nullopt);
+                    else
+                        done(std::nullopt, QStringLiteral("Your sign-in could not be saved in the keyring."));
+                },
+                Qt::QueuedConnection);
+        });
+    });
 }
 
 // Starts the stand-in with what the last run kept (the tray's web session and the shared keyring),
@@ -77,6 +106,8 @@ private slots:
     void init() { KeychainPrompts::askAgain(); }
     void dismissedUnlockWaitsForThePerson();
     void promptOpenAtLaunchIsWaitedFor();
+    void signInNotSavedOffersToSignInAgain_data();
+    void signInNotSavedOffersToSignInAgain();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -182,6 +213,73 @@ void gui_PanelKeyringLocked::promptOpenAtLaunchIsWaitedFor()
     keyring.send("approve");
     QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+}
+
+void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain_data()
+{
+    QTest::addColumn<QString>("keyringAtStart");
+    // The keyring's prompt asks for the password of a new keyring.
+    QTest::addRow("no keyring yet: its creation cancelled") << "none";
+    // The keyring is there, locked, keeping nothing of this program's.
+    QTest::addRow("a locked keyring holding nothing: its unlock dismissed") << "locked";
+}
+
+// A first sign-in whose save the keyring refused (the person cancelled its prompt): nothing was kept, so
+// the panel and the settings say that the sign-in was not saved and offer "Continue with Kestrano" again,
+// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in.
+void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
+{
+    QFETCH(QString, keyringAtStart);
+    test::FeedWorld world;
+    world.goodTrade();
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), keyringAtStart});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    signInStoredByTheKit(world.feed);
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    SignInCard card(world.feed);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.start();
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+
+    test::click(view.findChild<GoldButton *>(QStringLiteral("signInButton")));
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), waitingText);
+    keyring.send("dismiss");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::notSaved());
+
+    QTRY_COMPARE(accountText(view), notSavedText);
+    auto *again = view.findChild<GoldButton *>(QStringLiteral("signInButton"));
+    QVERIFY(again);
+    QVERIFY(again->isVisible());
+    QCOMPARE(again->text(), QStringLiteral("Continue with Kestrano"));
+    QVERIFY(!view.findChild<GoldButton *>(QStringLiteral("unlockButton")));
+    QCOMPARE(card.titleText(), QStringLiteral("Your sign-in was not saved"));
+    QVERIFY2(!card.bodyText().contains(QStringLiteral("kept in")) &&
+                 !card.bodyText().contains(QStringLiteral("Nothing was removed")),
+             qPrintable(card.bodyText()));
+    QCOMPARE(card.filledButton()->text(), QStringLiteral("Continue with Kestrano"));
+    // It stays so: later cycles find nothing kept and ask nothing.
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::notSaved());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+
+    // Signing in asks for the keyring again; approved, the sign-in is kept and read back.
+    test::click(again);
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("approve");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("a@b.example")));
+    QCOMPARE(Keychain::read(keptKeyring).data, QByteArray(test::FeedWorld::keyringToken));
+    QCOMPARE(card.titleText(), QString());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)
