@@ -240,20 +240,20 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
         case Exchange::Kind::keyringLocked:
-            self->setSignIn(SignIn::keyringLocked());
+            self->keyringOutOfReach(SignIn::keyringLocked());
             Diag::note(feedKeyringLockedNote);
             break;
         case Exchange::Kind::noKeyring:
             // A session the read found in the locked keyring is kept there, not gone.
             if (storedLocked) {
-                self->setSignIn(SignIn::keyringLocked());
+                self->keyringOutOfReach(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
                 break;
             }
             // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
             // saved was not.
             if (KeychainPrompts::declined()) {
-                self->setSignIn(SignIn::notSaved());
+                self->keyringOutOfReach(SignIn::notSaved());
                 Diag::note(feedNotSavedNote);
                 break;
             }
@@ -263,6 +263,22 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
         }
         finished();
     });
+}
+
+void CalendarFeed::keyringOutOfReach(const SignIn &signIn)
+{
+    setSignIn(signIn);
+    // Until the person unlocks the keyring or signs in again the calendar is not read: the meetings read
+    // before leave the tray's countdown and the alerts, as they left the panel.
+    forgetEvents();
+}
+
+void CalendarFeed::forgetEvents()
+{
+    if (m_events.isEmpty() && m_rawEventsJSON == QLatin1String("[]")) return;
+    setEvents({});
+    m_rawEventsJSON = QStringLiteral("[]");
+    raiseRevision();
 }
 
 void CalendarFeed::cycleWithSession(const QString &token, const QString &email,

@@ -214,6 +214,10 @@ private:
     void raiseRevision();
     // The keyring's prompt came on screen or went.
     void keyringPromptChanged();
+    // The keyring stayed locked: `signIn` says where the sign-in is, and the events read with it go.
+    void keyringOutOfReach(const SignIn &signIn);
+    // Drops the events and their raw JSON (one more `revision`) when there are any.
+    void forgetEvents();
 
     SignIn m_signIn;
     QList<DayEvent> m_events;

@@ -1,5 +1,6 @@
 #include "calendar/alerts/HandledSync.h"
 #include "kits/account/KestranoSessionStore.h"
+#include "menubar/clock/MeetingPill.h"
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/kit/AccountLine.h"
@@ -13,6 +14,7 @@
 #include "support/PanelTestKit.h"
 #include "support/PromptingKeyring.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +31,7 @@ const KeychainItem keptKeyring{QStringLiteral("app.kestrano.keyring"), QStringLi
                                QStringLiteral("KESTRANO01.app.kestrano.keyring")};
 
 const QString waitingText = QStringLiteral("Waiting for your keyring to be unlocked");
+const QString keptText = QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
 const QString notSavedText =
     QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
 
@@ -108,6 +111,7 @@ private slots:
     void promptOpenAtLaunchIsWaitedFor();
     void signInNotSavedOffersToSignInAgain_data();
     void signInNotSavedOffersToSignInAgain();
+    void lockedMidRunLeavesNoMeetingAnywhere();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -280,6 +284,57 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     QCOMPARE(Keychain::read(keptKeyring).data, QByteArray(test::FeedWorld::keyringToken));
     QCOMPARE(card.titleText(), QString());
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+}
+
+// The keyring locks while the program runs and the person dismisses its prompt: the panel shows the
+// sign-in kept in the locked keyring with no meetings, and the tray (its countdown, the alerts) reads the
+// same: the meetings read before are not counted down to while the calendar cannot be read.
+void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
+{
+    test::FeedWorld world;
+    world.prefsAnswer(QJsonObject{});
+    const QDateTime start = world.now.addSecs(10 * 60);
+    world.eventsAnswer(
+        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                               {QStringLiteral("title"), QStringLiteral("Design review")},
+                               {QStringLiteral("start"), start.toString(Qt::ISODate)},
+                               {QStringLiteral("end"), start.addSecs(30 * 60).toString(Qt::ISODate)}}});
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    QVERIFY(Keychain::add(keptKeyring, "kes_keyring-kept").ok());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    QVERIFY(MeetingPill::due(world.feed.events(), world.now));
+    QTRY_VERIFY(view.section(QStringLiteral("NextRow")));
+
+    keyring.send("lock");
+    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.refresh();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("dismiss");
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QTRY_COMPARE(accountText(view), keptText);
+    QVERIFY(!view.section(QStringLiteral("NextRow")));
+    QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
+    QCOMPARE(world.feed.rawEventsJSON(), QStringLiteral("[]"));
+
+    // Two cycles later, still one state: nothing read, nothing counted down to, nothing asked.
+    QVERIFY(world.cycle());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)
