@@ -13,6 +13,7 @@
 #include "platform/KeychainPrompts.h"
 #include "support/PanelTestKit.h"
 #include "support/PromptingKeyring.h"
+#include "support/SessionBusDaemon.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -116,11 +117,17 @@ private slots:
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
     const Keychain::GuiThreadAllowance m_directCalls;
+    // A bus on which only the stand-ins answer: a keychain call a case leaves behind, meeting no service
+    // once its stand-in has gone, fails, rather than having the bus start the desktop's own keyring in
+    // the name the next case's stand-in takes.
+    test::SessionBusDaemon m_bus;
 };
 
 void gui_PanelKeyringLocked::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+    const test::SessionBusDaemon::Started started = m_bus.start(test::SessionBusDaemon::Services::none);
+    if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+    QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
 }
 
 void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
