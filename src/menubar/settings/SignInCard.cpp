@@ -37,8 +37,8 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
                 {}};
     case SignIn::Kind::keyringWaiting:
         return {QStringLiteral("Waiting for your keyring"),
-                QStringLiteral("Your Kestrano sign-in is kept in your keyring, which asks for its password "
-                               "before Tessel Calendar can read it."),
+                QStringLiteral("Your keyring asks for its password before Tessel Calendar can read or save "
+                               "your Kestrano sign-in there."),
                 {},
                 {}};
     case SignIn::Kind::notSaved:

@@ -264,6 +264,9 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     test::click(view.findChild<GoldButton *>(QStringLiteral("signInButton")));
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
     QTRY_COMPARE(accountText(view), waitingText);
+    // The prompt asks so that the sign-in can be saved: nothing is kept yet.
+    QCOMPARE(card.titleText(), QStringLiteral("Waiting for your keyring"));
+    QVERIFY2(!card.bodyText().contains(QStringLiteral("kept")), qPrintable(card.bodyText()));
     keyring.send("dismiss");
     QTRY_COMPARE(world.feed.signIn(), SignIn::notSaved());
 
