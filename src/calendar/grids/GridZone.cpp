@@ -58,6 +58,13 @@ QString abbreviation(const QTimeZone &zone, const QDateTime &at)
     return a.isEmpty() ? QString::fromUtf8(zone.id()) : a;
 }
 
+QDateTime shownMoment(const QDateTime &from, const QDateTime &to, const QDateTime &now)
+{
+    if (!from.isValid() || !to.isValid() || to <= from) return now;
+    if (from <= now && now < to) return now;
+    return from.addMSecs(from.msecsTo(to) / 2);
+}
+
 void set(const QString &id, bool right)
 {
     Defaults &d = Defaults::standard();

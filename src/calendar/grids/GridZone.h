@@ -38,6 +38,11 @@ inline constexpr const char *undoPrefix = "Undo: back to ";
 [[nodiscard]] QString gmt(const QTimeZone &zone, const QDateTime &at);
 // The zone's abbreviation at `at`, or its identifier when it has none.
 [[nodiscard]] QString abbreviation(const QTimeZone &zone, const QDateTime &at);
+// The moment the zone button names its zone at, for the days shown from `from` up to `to`: the present
+// while it falls among them, else the middle of the shown days, so that a page in another season reads
+// as its hours stand, and a page across a change of offset as most of its hours stand. The present
+// when no days are given.
+[[nodiscard]] QDateTime shownMoment(const QDateTime &from, const QDateTime &to, const QDateTime &now);
 // Records the state it replaces in "grid.secondZonePrevious", then stores `id` and `right`.
 void set(const QString &id, bool right);
 // The name of a stored previous state: this computer's time, no hours, a city or the identifier.

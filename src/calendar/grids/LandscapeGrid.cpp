@@ -24,6 +24,7 @@
 #include "calendar/paging/TrackpadSlide.h"
 #include "calendar/sheets/EventInspector.h"
 #include "calendar/shell/RailAware.h"
+#include "calendar/shell/TesselCalendarWindow.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/understanding/TravelMode.h"
@@ -479,7 +480,11 @@ void LandscapeGrid::layoutHours(int top)
     m_scroll->setGeometry(0, top, width(), height);
     const double oldHourH = hourH();
     const double oldTop = m_scroll->verticalScrollBar()->value();
-    setViewport(m_scroll->viewport()->height() > 0 ? m_scroll->viewport()->height() : height);
+    // The window's notice row borrows its height from the grid's foot for a few seconds: the hours keep
+    // the height they fit with and scroll, so that nothing under the pointer moves as the row comes and
+    // goes.
+    const int viewport = m_scroll->viewport()->height() > 0 ? m_scroll->viewport()->height() : height;
+    setViewport(viewport + TesselCalendarWindow::noticeRoomBelow(this));
     const double hourH = this->hourH();
     const double margin = fitHours() ? GridScale::topMargin : 0;
     const int content = gridRound(margin + 24 * hourH);
@@ -600,6 +605,10 @@ void LandscapeGrid::layoutOverlays(int headerHeight)
     }
     rebuildZone();
     if (m_zone) {
+        // The zone as it stands on the page in view, not today.
+        if (!m_page.pageDays.isEmpty())
+            m_zoneLabel->setShownDays(m_page.pageDays.first().startOfDay(zone()),
+                                      m_page.pageDays.last().addDays(1).startOfDay(zone()));
         const int w = int(trailing());
         m_zone->setGeometry(width() - w, std::max(0, (headerHeight - ZoneLabel::height44) / 2), w,
                             ZoneLabel::height44);
@@ -629,9 +638,10 @@ void LandscapeGrid::rebuildZone()
     }
     delete m_zone;
     m_zone = nullptr;
+    m_zoneLabel = nullptr;
     if (!zone) return;
-    auto *label = new ZoneLabel(*zone, int(trailing()));
-    m_zone = new TesselMenu(zoneMenu(), label, gridZoneMenuWidth, std::nullopt, m_headerRow);
+    m_zoneLabel = new ZoneLabel(*zone, int(trailing()));
+    m_zone = new TesselMenu(zoneMenu(), m_zoneLabel, gridZoneMenuWidth, std::nullopt, m_headerRow);
     m_zone->setAccessibleName(QStringLiteral("Time zone on the right edge, ") +
                               QString::fromUtf8(zone->id()));
     tourAnchor(m_zone, QStringLiteral("zone"));

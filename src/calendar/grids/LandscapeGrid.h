@@ -36,6 +36,7 @@ class GridNowLine;
 class TesselMenu;
 class TintStrip;
 class TrackpadSlide;
+class ZoneLabel;
 
 // The calendar window's week and day grid: one to seven day columns under a header row and an
 // all-day row, over 24 scrolling hour rows in which timed events stand as blocks in side-by-side
@@ -154,6 +155,7 @@ private:
     GridRule *m_headerRule = nullptr;
     QLabel *m_month = nullptr;
     TesselMenu *m_zone = nullptr;
+    ZoneLabel *m_zoneLabel = nullptr; // m_zone's label
     QString m_zoneKey;
 
     DaySlide *m_allDaySlide = nullptr;

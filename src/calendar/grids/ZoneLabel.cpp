@@ -27,14 +27,27 @@ QSize ZoneLabel::sizeHint() const
     return {m_width, height44};
 }
 
+void ZoneLabel::setShownDays(const QDateTime &from, const QDateTime &to)
+{
+    if (from == m_from && to == m_to) return;
+    m_from = from;
+    m_to = to;
+    update();
+}
+
+QDateTime ZoneLabel::moment() const
+{
+    return GridZone::shownMoment(m_from, m_to, Clock::now());
+}
+
 QString ZoneLabel::abbreviationText() const
 {
-    return GridZone::abbreviation(m_zone, Clock::now());
+    return GridZone::abbreviation(m_zone, moment());
 }
 
 QString ZoneLabel::gmtText() const
 {
-    return GridZone::gmt(m_zone, Clock::now());
+    return GridZone::gmt(m_zone, moment());
 }
 
 void ZoneLabel::paintEvent(QPaintEvent *)
@@ -49,7 +62,9 @@ void ZoneLabel::paintEvent(QPaintEvent *)
     const double block = topMetrics.height() + 1 + bottomMetrics.height();
     const double y = (height() - block) / 2;
     const double room = width() - zoneLead - zoneChevron - 2;
-    const QString abbreviation = topMetrics.elidedText(abbreviationText(), Qt::ElideRight, room);
+    const QDateTime at = moment();
+    const QString abbreviation =
+        topMetrics.elidedText(GridZone::abbreviation(m_zone, at), Qt::ElideRight, room);
     const double textWidth = topMetrics.horizontalAdvance(abbreviation);
     painter.setFont(top);
     painter.setPen(Theme::ink2().resolve(p));
@@ -63,7 +78,7 @@ void ZoneLabel::paintEvent(QPaintEvent *)
     painter.setPen(Theme::muted().resolve(p));
     painter.drawText(
         QRectF(zoneLead, y + topMetrics.height() + 1, width() - zoneLead, bottomMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, gmtText());
+        Qt::AlignLeft | Qt::AlignVCenter, GridZone::gmt(m_zone, at));
 }
 
 } // namespace tessel::calendar

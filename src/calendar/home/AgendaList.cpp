@@ -24,7 +24,6 @@ namespace tessel::calendar {
 
 namespace {
 constexpr int agendaLayoutPasses = 4;
-constexpr int agendaNowEstimate = 26;
 constexpr int agendaEmptyEstimate = 80;
 constexpr int agendaBannerEstimate = 40;
 
@@ -162,7 +161,7 @@ int AgendaList::estimate(const Item &item) const
     case Item::Kind::event:
         return eventEstimate;
     case Item::Kind::now:
-        return agendaNowEstimate;
+        return nowEstimate;
     case Item::Kind::empty:
         return agendaEmptyEstimate;
     case Item::Kind::spacer:

@@ -66,11 +66,13 @@ public:
     static constexpr qreal nowShare = 0.5;
     static constexpr int pullDistance = 64;
     static constexpr int duplicatesPad = 4;
-    // The heights a day's header and an event row are taken for before they are measured.
+    // The heights a day's header, the now line and an event row are taken for before they are measured.
     static constexpr int headerEstimate = 60;
+    static constexpr int nowEstimate = 26;
     static constexpr int eventEstimate = 56;
-    // What the list needs in sight, at the least, to show a day's header and a row under it.
-    static constexpr int leastSight = headerEstimate + eventEstimate;
+    // What the list needs in sight, at the least, to show today's header and a row under it, with the
+    // now line among them.
+    static constexpr int leastSight = headerEstimate + nowEstimate + eventEstimate;
 
     explicit AgendaList(HomeState &state, QWidget *parent = nullptr);
     ~AgendaList() override;

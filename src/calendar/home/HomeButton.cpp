@@ -33,14 +33,19 @@ void HomeButton::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     const QRectF frame(rect());
     if (m_look.fill) {
+        // A capsule in the accent (Show Errors) would swallow a ring drawn over its edge.
+        const qreal inset = hasFocus() ? ringWidth + ringGap : 0;
+        const QRectF capsule = frame.adjusted(inset, inset, -inset, -inset);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_look.fill->resolve(pal));
-        painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(Theme::accent().resolve(pal), 2));
+        const qreal half = ringWidth / 2;
+        const QRectF ring = frame.adjusted(half, half, -half, -half);
+        painter.setPen(QPen(Theme::accent().resolve(pal), ringWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), frame.height() / 2 - 1, frame.height() / 2 - 1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
     const QFontMetricsF metrics(m_look.font);
     const qreal symbol = m_look.symbol.isEmpty() ? 0 : metrics.height() + symbolGap;

@@ -10,8 +10,9 @@
 namespace tessel::calendar {
 
 // The home view's text buttons: a label (with a symbol before it when given) on an optional capsule of
-// a theme colour, at least 44 points high; the whole frame takes the click. Owned by its parent; main
-// thread.
+// a theme colour, at least 44 points high; the whole frame takes the click. The keyboard's focus rings it
+// in the accent; a capsule then draws inside the ring, apart by a gap of what lies behind, so the ring
+// reads on a capsule of the accent's own colour too. Owned by its parent; main thread.
 class HomeButton : public QAbstractButton
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
         int minHeight = 44;
     };
     static constexpr int symbolGap = 6;
+    static constexpr qreal ringWidth = 2;
+    // Between the ring and the capsule inside it.
+    static constexpr qreal ringGap = 2;
 
     HomeButton(const QString &text, const Look &look, QWidget *parent = nullptr);
 

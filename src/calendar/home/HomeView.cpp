@@ -333,8 +333,8 @@ QWidget *HomeView::portrait()
     m_agenda = new AgendaList(*m_state, column);
     // The agenda takes what the header, the sign-in card and the month leave it: a short window (a
     // 1000-pixel screen at twice the scale, with the card up at launch) never squeezes the month,
-    // whose last row would then lie under the agenda; the month folds to its week instead where the
-    // agenda would keep too little (`sixWeeksFit`).
+    // whose last row would then lie under the agenda; the month folds to its week instead, or gives way,
+    // where the agenda would keep too little (`portraitRoom`).
     m_agenda->setSizePolicy(m_agenda->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     layout->addWidget(m_agenda, 1);
     return column;
@@ -348,7 +348,7 @@ void HomeView::followGrid()
     const QDate focus = m_state->focus().toTimeZone(zone).date();
     HomeState *state = m_state;
     m_gridRowMin = gridRowMin();
-    m_sixWeeks = sixWeeksFit();
+    m_sixWeeks = portraitRoom().sixWeeks;
     auto *grid = new MonthGrid(
         month, focus, m_state->expanded() && m_sixWeeks, m_store.dots(), m_state->calendar().firstDayOfWeek(),
         m_gridRowMin, [state, zone](QDate day) { state->foldThenPick(day.startOfDay(zone)); },
@@ -361,7 +361,11 @@ void HomeView::followGrid()
 
 void HomeView::followRoom()
 {
-    if (m_gridSlot && (gridRowMin() != m_gridRowMin || sixWeeksFit() != m_sixWeeks)) followGrid();
+    const PortraitRoom room = portraitRoom();
+    if (m_signIn) m_signIn->setCompact(room.compactCard);
+    if (!m_gridSlot) return;
+    m_gridSlot->setVisible(room.monthShown);
+    if (gridRowMin() != m_gridRowMin || room.sixWeeks != m_sixWeeks) followGrid();
 }
 
 std::optional<int> HomeView::gridRowMin() const
@@ -370,15 +374,30 @@ std::optional<int> HomeView::gridRowMin() const
     return HomeState::shortRowMin;
 }
 
-bool HomeView::sixWeeksFit() const
+HomeView::PortraitRoom HomeView::portraitRoom() const
 {
     // Before the bar is made the room is not known; the month is made again with the bar.
-    if (!m_gridSlot || !m_header || !m_bar) return true;
-    const QMargins slot = m_gridSlot->layout()->contentsMargins();
-    int taken = m_header->sizeHint().height() + slot.top() + slot.bottom() +
-                MonthGrid::heightFor(MonthGrid::rows, gridRowMin());
-    if (m_signIn && m_signIn->shown()) taken += m_signIn->heightForWidth(width());
-    return height() - taken - m_bar->rowCover() >= AgendaList::leastSight;
+    if (!m_agenda || !m_header || !m_bar) return {};
+    const bool card = m_signIn && m_signIn->shown();
+    const bool compactFits = card && m_signIn->compactFits(width());
+    const auto agendaKeeps = [&](const PortraitRoom &room) {
+        int taken = m_header->sizeHint().height();
+        if (m_gridSlot && room.monthShown) {
+            const QMargins slot = m_gridSlot->layout()->contentsMargins();
+            taken += slot.top() + slot.bottom() +
+                     MonthGrid::heightFor(room.sixWeeks ? MonthGrid::rows : 1, gridRowMin());
+        }
+        if (m_strip) taken += m_strip->sizeHint().height();
+        if (card) taken += m_signIn->heightFor(width(), room.compactCard);
+        return height() - taken - m_bar->rowCover() >= AgendaList::leastSight;
+    };
+    QList<PortraitRoom> ways{{true, true, false}, {false, true, false}};
+    if (compactFits) ways.append({false, true, true});
+    // Today's list before the month: the title above still names the month, and Today goes there.
+    if (m_gridSlot) ways.append({false, false, compactFits});
+    for (const PortraitRoom &way : std::as_const(ways))
+        if (agendaKeeps(way)) return way;
+    return ways.last();
 }
 
 QWidget *HomeView::sidewaysPhone()

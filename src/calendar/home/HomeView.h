@@ -37,7 +37,8 @@ class YearView;
 // bottom bars' room. The portrait layout holds the header, the sign-in card, then the day strip or the
 // compact month grid over the agenda, with the bottom bar over its foot; the month never lies over the
 // agenda, and folds to its focused week (the stored choice unchanged) where its six weeks would leave
-// the agenda no room for a day's header and a row; the sideways-phone layout the
+// the agenda no room for a day's header and a row; where even its week would, the sign-in card puts its
+// buttons beside its message, and then the month gives way altogether; the sideways-phone layout the
 // week grid in its (here invisible) rail; the wide layout (`WideLayout`) the sidebar and the top bar
 // beside the scope's grid, board or year, with the walkthrough (`TourOverlay`) over it; the medium
 // layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same content with a
@@ -109,14 +110,23 @@ private:
     void placeBar();
     void followStrip();
     void followGrid();
-    // Makes the month grid again when the room for it changed: its cells' size, or whether its six
-    // weeks fit.
+    // How the portrait column shares its height above the agenda.
+    struct PortraitRoom
+    {
+        bool sixWeeks = true;     // the month's six weeks, else its focused week alone
+        bool monthShown = true;   // else the month gives way altogether
+        bool compactCard = false; // the sign-in card's buttons beside its message
+        bool operator==(const PortraitRoom &) const = default;
+    };
+    // Follows the room the portrait column has: the card's form, whether the month shows, and the month
+    // grid made again when its cells' size or its weeks change.
     void followRoom();
     // The month grid's least row height: small cells on a short view.
     [[nodiscard]] std::optional<int> gridRowMin() const;
-    // Whether the month's six weeks leave the agenda, above what the bottom bar covers, the room for a
-    // day's header and a row; where they do not, the month shows the focused week alone.
-    [[nodiscard]] bool sixWeeksFit() const;
+    // The first way of sharing, in the order the parts give way (the month folds to its week, the card
+    // grows compact, the month goes), that leaves the agenda, above what the bottom bar covers, the room
+    // for a day's header and a row; the last way when none does.
+    [[nodiscard]] PortraitRoom portraitRoom() const;
     void followScene();
 
     CalendarStore &m_store;

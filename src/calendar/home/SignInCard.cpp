@@ -119,21 +119,46 @@ qreal SignInCard::textLeft() const
     return outerPadX + pad + signInIconSize() + messageSpacing;
 }
 
-QStringList SignInCard::nameLines(int width) const
+int SignInCard::buttonsBeside() const
 {
-    const qreal room = width - textLeft() - pad - outerPadX;
-    return TextLines::wrap(names(), signInLineFont(), room, namesLines);
+    return m_dismiss->sizeHint().width() + spacing + m_show->sizeHint().width();
 }
 
-int SignInCard::heightForWidth(int width) const
+qreal SignInCard::textRoom(int width, bool compact) const
+{
+    const qreal room = width - textLeft() - pad - outerPadX;
+    return compact ? room - messageSpacing - buttonsBeside() : room;
+}
+
+QStringList SignInCard::nameLines(int width, bool compact) const
+{
+    return TextLines::wrap(names(), signInLineFont(), textRoom(width, compact), namesLines);
+}
+
+void SignInCard::setCompact(bool compact)
+{
+    if (m_compact == compact) return;
+    m_compact = compact;
+    updateGeometry();
+    placeButtons();
+    update();
+}
+
+bool SignInCard::compactFits(int width) const
+{
+    return textRoom(width, true) >= QFontMetricsF(signInTitleFont()).horizontalAdvance(title());
+}
+
+int SignInCard::heightFor(int width, bool compact) const
 {
     if (!shown()) return 0;
     const qreal text = signInLine(signInTitleFont()) + textSpacing +
-                       nameLines(width).size() * signInLine(signInLineFont()) + textSpacing +
+                       nameLines(width, compact).size() * signInLine(signInLineFont()) + textSpacing +
                        signInLine(signInLineFont());
     const qreal message = std::max(signInIconSize(), text);
     const qreal buttons = std::max(m_dismiss->sizeHint().height(), m_show->sizeHint().height());
-    return int(std::ceil(message + spacing + buttons)) + 2 * pad + 2 * outerPadY;
+    const qreal content = compact ? std::max(message, buttons) : message + spacing + buttons;
+    return int(std::ceil(content)) + 2 * pad + 2 * outerPadY;
 }
 
 QSize SignInCard::sizeHint() const
@@ -143,9 +168,24 @@ QSize SignInCard::sizeHint() const
 
 void SignInCard::resizeEvent(QResizeEvent *)
 {
+    placeButtons();
+}
+
+void SignInCard::placeButtons()
+{
     const int left = outerPadX + pad;
     const int room = width() - 2 * (outerPadX + pad);
     const int buttonHeight = std::max(m_dismiss->sizeHint().height(), m_show->sizeHint().height());
+    if (m_compact) {
+        // At the trailing end, each as wide as its text, centred on the card's height.
+        const int y = (height() - buttonHeight) / 2;
+        const int showWidth = m_show->sizeHint().width();
+        const int showLeft = width() - outerPadX - pad - showWidth;
+        const int dismissWidth = m_dismiss->sizeHint().width();
+        m_show->setGeometry(showLeft, y, showWidth, buttonHeight);
+        m_dismiss->setGeometry(showLeft - spacing - dismissWidth, y, dismissWidth, buttonHeight);
+        return;
+    }
     const int each = std::max(0, (room - spacing) / 2);
     const int y = height() - outerPadY - pad - buttonHeight;
     m_dismiss->setGeometry(left, y, each, buttonHeight);
@@ -169,7 +209,7 @@ void SignInCard::paintEvent(QPaintEvent *)
     SymbolImage::draw(painter, QStringLiteral("exclamationmark.triangle.fill"),
                       QRectF(outerPadX + pad, top, icon, icon), icon, Theme::now().resolve(pal));
     const qreal x = textLeft();
-    const qreal room = width() - x - pad - outerPadX;
+    const qreal room = textRoom(width(), m_compact);
     qreal y = top;
     const qreal titleH = signInLine(signInTitleFont());
     painter.setFont(signInTitleFont());
@@ -180,7 +220,7 @@ void SignInCard::paintEvent(QPaintEvent *)
     const qreal lineH = signInLine(signInLineFont());
     painter.setFont(signInLineFont());
     painter.setPen(Theme::ink2().resolve(pal));
-    for (const QString &line : nameLines(width())) {
+    for (const QString &line : nameLines(width(), m_compact)) {
         painter.drawText(QRectF(x, y, room, lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineH;
     }

@@ -15,7 +15,9 @@ class HomeButton;
 // offers "Show Errors" and can be dismissed. A dismissal holds for the set of accounts shown (kept
 // under "signin.dismissed" as their names sorted and joined by ","), so another set brings the card
 // back; when the list empties while the card is held, the dismissal is forgotten. Hidden, it takes no
-// room. Held by the portrait layout; main thread.
+// room. Its buttons share a row under the message; in its compact form, which the portrait layout asks
+// for when a short window would leave today's list too little room, they stand beside the message
+// instead. Held by the portrait layout; main thread.
 class SignInCard : public QWidget
 {
     Q_OBJECT
@@ -48,8 +50,16 @@ public:
     [[nodiscard]] HomeButton *dismissButton() const { return m_dismiss; }
     [[nodiscard]] HomeButton *showButton() const { return m_show; }
 
+    // Puts the buttons beside the message (true) or under it.
+    void setCompact(bool compact);
+    [[nodiscard]] bool compact() const { return m_compact; }
+    // Whether the buttons fit beside the message at `width` with the title whole.
+    [[nodiscard]] bool compactFits(int width) const;
+    // The height the card takes at `width` in either form; 0 while it does not show.
+    [[nodiscard]] int heightFor(int width, bool compact) const;
+
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] int heightForWidth(int width) const override { return heightFor(width, m_compact); }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -58,13 +68,19 @@ protected:
 
 private:
     void follow();
+    void placeButtons();
     [[nodiscard]] qreal textLeft() const;
-    [[nodiscard]] QStringList nameLines(int width) const;
+    // The width the message's texts have at `width` in either form.
+    [[nodiscard]] qreal textRoom(int width, bool compact) const;
+    // The width the two buttons take side by side beside the message.
+    [[nodiscard]] int buttonsBeside() const;
+    [[nodiscard]] QStringList nameLines(int width, bool compact) const;
 
     QList<SyncProblem> m_problems;
     std::function<void()> m_onShow;
     HomeButton *m_dismiss;
     HomeButton *m_show;
+    bool m_compact = false;
 };
 
 } // namespace tessel::calendar

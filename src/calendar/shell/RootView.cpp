@@ -70,8 +70,7 @@ void RootView::refreshChoice()
     if (m_content) m_content->deleteLater();
     if (next) {
         m_content = new AccessView(*next, m_forced.has_value(), &m_store, this);
-        // The window's notice shows over an access screen as over the home view: a setting that could
-        // not be saved at a first launch on a full disk is said on the welcome screen.
+        // The window's notice shows over an access screen as over the home view.
         new NoticeToast(Notice::shared(), m_content);
     } else {
         m_content = m_homeMaker ? m_homeMaker(m_store, this) : new RootHomeStandIn(this);

@@ -8,6 +8,8 @@
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/FeedbackWiring.h"
 #include "calendar/shell/MotionMeter.h"
+#include "calendar/shell/Notice.h"
+#include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarPrefs.h"
 #include "calendar/store/CalendarStore.h"
@@ -82,6 +84,17 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     // window's web session from now on.
     TesselCalendarPrefs::weatherStore();
     m_calendarCount = int(m_store->calendars().size());
+    // Under the sheets, which stay centred on the whole window whatever the row takes.
+    m_notice = new Notice;
+    m_notice->setParent(this);
+    m_noticeRow = new QWidget(this);
+    m_noticeRow->setObjectName(QStringLiteral("NoticeRow"));
+    m_noticeRow->setAutoFillBackground(true);
+    m_noticeToast = new NoticeToast(*m_notice, m_noticeRow);
+    // Read, never focused: the keyboard's walk through the window passes it.
+    m_noticeToast->setFocusPolicy(Qt::NoFocus);
+    // After the toast has laid itself out for the notice's change.
+    connect(m_notice, &Notice::changed, this, &TesselCalendarWindow::placeParts);
     m_sheets = new SheetHost(this);
     m_live = new QLabel(this);
     m_live->setObjectName(QStringLiteral("liveAnnouncements"));
@@ -150,7 +163,7 @@ void TesselCalendarWindow::buildRoot()
         m_root->deleteLater();
     }
     m_root = new RootView(*m_store, windowHomeMaker(), this);
-    m_root->setGeometry(rect());
+    placeParts();
     m_root->show();
     ++m_rootBuilds;
     m_sheets->raise();
@@ -176,7 +189,33 @@ void TesselCalendarWindow::showEvent(QShowEvent *event)
 void TesselCalendarWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_root) m_root->setGeometry(rect());
+    placeParts();
+}
+
+void TesselCalendarWindow::placeParts()
+{
+    const int row = m_noticeToast->isHidden() ? 0 : m_noticeToast->height() + NoticeToast::bottomMargin;
+    // The row first: a view laid out again for the root's new height reads the row's.
+    m_noticeRow->setGeometry(0, height() - row, width(), row);
+    if (m_root) m_root->setGeometry(0, 0, width(), height() - row);
+}
+
+Notice &TesselCalendarWindow::saveNotice() const
+{
+    if (const QWidget *sheet = m_sheets->top())
+        if (const NoticeToast *toast = sheet->findChild<NoticeToast *>()) return toast->notice();
+    return *m_notice;
+}
+
+int TesselCalendarWindow::noticeRoomBelow(const QWidget *widget)
+{
+    const TesselCalendarWindow *window = nullptr;
+    for (const QWidget *up = widget ? widget->parentWidget() : nullptr; up && !window;
+         up = up->parentWidget())
+        window = qobject_cast<const TesselCalendarWindow *>(up);
+    if (!window || window->m_noticeRow->height() <= 0) return 0;
+    const int bottom = widget->mapTo(window, QPoint(0, widget->height())).y();
+    return bottom >= window->m_noticeRow->y() ? window->m_noticeRow->height() : 0;
 }
 
 } // namespace tessel::calendar

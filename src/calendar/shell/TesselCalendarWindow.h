@@ -10,6 +10,8 @@ class QLabel;
 namespace tessel::calendar {
 
 class CalendarStore;
+class Notice;
+class NoticeToast;
 class SheetHost;
 
 // The calendar window's top, embedded by the menu bar face's main window. It owns the window's one
@@ -22,7 +24,9 @@ class SheetHost;
 // events, the notice and the web session (`DuplicatesWiring`), and opens the feedback composer's
 // sheets in it (`FeedbackWiring`). Its `RootView` is built again on a theme
 // change; the store stays. Every sheet of the window opens in its `SheetHost`. It registers its live
-// label for `Platform::announce` while it exists, so notices and sheets are spoken. Main thread.
+// label for `Platform::announce` while it exists, so notices and sheets are spoken. That a change made
+// here could not be saved it says in a notice of its own, in a row at its foot that the root gives up
+// its height to while the notice shows, so that the notice lies over none of the views. Main thread.
 class TesselCalendarWindow : public QWidget
 {
     Q_OBJECT
@@ -40,6 +44,15 @@ public:
     [[nodiscard]] CalendarStore &store() const { return *m_store; }
     [[nodiscard]] RootView *root() const { return m_root; }
     [[nodiscard]] SheetHost *sheets() const { return m_sheets; }
+    // Where this window says that a change made in it could not be saved: in the top sheet when that
+    // sheet draws the window's notices (the person is in it), else in the window's own notice row.
+    [[nodiscard]] Notice &saveNotice() const;
+    // The row at the window's foot that draws the window's own notice: no height while it is hidden.
+    [[nodiscard]] QWidget *noticeRow() const { return m_noticeRow; }
+    // The height the notice row of the calendar window around `widget` takes now, when `widget`
+    // reaches down to it; else 0. A view that fits itself to its height counts it as its own, so the
+    // row's coming and going moves nothing in it.
+    [[nodiscard]] static int noticeRoomBelow(const QWidget *widget);
     // The live label that spoken texts go into: on screen with the window (a screen reader ignores
     // hidden objects) but one pixel large, drawn in no colour and deaf to the mouse.
     [[nodiscard]] QLabel *liveLabel() const { return m_live; }
@@ -58,11 +71,16 @@ private:
     void applyLook();
     void buildRoot();
     void calendarsCounted();
+    // The root above the notice row, the row at the foot with the height its notice needs.
+    void placeParts();
 
     CalendarStore *m_store = nullptr;
     QPointer<RootView> m_root;
     SheetHost *m_sheets = nullptr;
     QLabel *m_live = nullptr;
+    Notice *m_notice = nullptr;
+    QWidget *m_noticeRow = nullptr;
+    NoticeToast *m_noticeToast = nullptr;
     QString m_themeID;
     QString m_typeID;
     QString m_appearance;

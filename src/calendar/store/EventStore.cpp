@@ -428,7 +428,7 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
 
         QString error;
         if (!MoveMarker::write(source->folder, event.fileName(), copyPath,
-                               file.othersRemain() ? event.uidInFile() : QString(),
+                               file.othersRemain() ? event.uidInFile() : QString(), file.part(), out.text,
                                storeEventWhat(event.title), &error))
             return {ErrorKind::io, error, {}};
         if (stop(1)) return stopped();

@@ -340,6 +340,19 @@ void icsCarryZone(icalcomponent *vcal, icalcomponent *ev, const QByteArray &sour
     icalcomponent_free(from);
 }
 
+// The record an edit from `event`'s instance on writes into a master (the series' own, or a split's new
+// one). A record read from an override names the override's zone, UTC for an instance put in a repeated
+// hour's second pass; the series keeps the zone its master's start names, unless the edit chose another.
+EventRecord icsSeriesRecord(const IcsEditDoc &doc, const IcsTime &masterStart, const EventRecord &event)
+{
+    icalcomponent *own = event.isAllDay ? nullptr : doc.overrideAt(event.occurrenceDate);
+    if (!own || IcsEventTimes::zoneOf(doc.timeOf(own, ICAL_DTSTART_PROPERTY)) != event.timeZoneID)
+        return event;
+    EventRecord series = event;
+    series.timeZoneID = IcsEventTimes::zoneOf(masterStart);
+    return series;
+}
+
 } // namespace
 
 QByteArray IcsEditor::create(const EventRecord &event, const QString &uid, const QByteArray &zoneSource)
@@ -392,19 +405,20 @@ IcsEditor::Outcome IcsEditor::saveThisEvent(const QByteArray &text, const EventR
 }
 
 IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const IcsSeries &series,
-                                               const EventRecord &event, const QString &newUid)
+                                               const EventRecord &edited, const QString &newUid)
 {
-    const QDateTime occurrence = event.occurrenceDate;
-    const QList<IcsTime> before = series.scheduledStarts({}, occurrence, true);
+    const QDateTime occurrence = edited.occurrenceDate;
+    const QList<IcsTime> before = series.scheduledStarts({}, occurrence, IcsSeries::Reading::counted);
     QMutexLocker lock(&IcsSeries::libicalLock());
     IcsEditDoc doc(text);
     Outcome out;
     icalcomponent *master = doc.master();
     if (!master) {
         lock.unlock();
-        return saveThisEvent(text, event);
+        return saveThisEvent(text, edited);
     }
     const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
+    const EventRecord event = icsSeriesRecord(doc, masterStart, edited);
     const IcsEventTimes::Shift shift(masterStart, occurrence, IcsEventTimes::seriesStart(event, masterStart));
     if (masterStart.instant() == occurrence) {
         // From the first instance on is the whole series, which now says what the edited instance

@@ -32,7 +32,8 @@ struct Outcome
 // (RECURRENCE-ID) of the occurrence date, added when missing.
 [[nodiscard]] Outcome saveThisEvent(const QByteArray &text, const EventRecord &event);
 // Ends the series before the occurrence date and starts a new series file from the edited
-// instance; later overrides and exceptions move with it. The first instance edits the series.
+// instance; later overrides and exceptions move with it. The first instance edits the series. An
+// edited instance that is an override leaves the series the zone the series had, not its own.
 [[nodiscard]] Outcome saveFutureEvents(const QByteArray &text, const IcsSeries &series,
                                        const EventRecord &event, const QString &newUid);
 // One instance: an EXDATE (and its override goes); a one-off loses its file.

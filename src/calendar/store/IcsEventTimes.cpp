@@ -112,6 +112,13 @@ IcsTime seriesStart(const EventRecord &record, const IcsTime &was)
     return IcsCodec::sameKindAs(eventTimesForm(record, was), record.start);
 }
 
+std::optional<QString> zoneOf(const IcsTime &t)
+{
+    if (t.kind == IcsTime::Kind::zoned) return QString::fromUtf8(t.zone.id());
+    if (t.kind == IcsTime::Kind::utc) return QStringLiteral("UTC");
+    return std::nullopt;
+}
+
 icalcomponent *instanceOf(icalcomponent *master, const IcsTime &scheduled)
 {
     icalcomponent *instance = icalcomponent_new_clone(master);

@@ -29,6 +29,9 @@ void placeFirstInstance(icalcomponent *vcalendar, icalcomponent *master, const E
 // The start a master written for `record` names (`was`: its start as it stands): the record's
 // start on the wall clock of the zone it asks for, or its date for an all-day event.
 [[nodiscard]] IcsTime seriesStart(const EventRecord &record, const IcsTime &was);
+// The zone a record read from a start written as `t` names, as the series reader names it: the zone's
+// id, "UTC", or none for a floating time or a date.
+[[nodiscard]] std::optional<QString> zoneOf(const IcsTime &t);
 // A copy of `master` for its instance scheduled at `scheduled` (as the master writes its start): an
 // override (RECURRENCE-ID) without the master's rules, owned by the caller.
 [[nodiscard]] icalcomponent *instanceOf(icalcomponent *master, const IcsTime &scheduled);

@@ -3,6 +3,7 @@
 #include "calendar/rules/ZonedWallClock.h"
 #include "calendar/store/IcsCodec.h"
 #include "calendar/store/IcsReader.h"
+#include "calendar/store/IcsRuleWalk.h"
 #include "calendar/store/IcsZone.h"
 #include "calendar/store/IcsZones.h"
 
@@ -355,90 +356,38 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
     return r;
 }
 
-namespace {
-
-// A wall clock as a plain number of seconds (no zone): what libical's iterator steps on. A date that
-// is no date (a damaged file's) comes before every other.
-qint64 icsWallSecs(const QDate &date, const QTime &time)
-{
-    if (!date.isValid()) return std::numeric_limits<qint64>::min();
-    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
-}
-
-// Where the iterator of `rule` may begin so that it yields every start from the wall clock
-// `fromWall` on, phase intact. Daily and longer rules without COUNT let libical jump there;
-// shorter ones (whose jump loses the phase) start at a whole number of intervals from the series'
-// start. `rule.count` rules count from the series' start: no jump.
-icalrecur_iterator *icsIteratorFrom(const icalrecurrencetype &rule, const icaltimetype &dtstart,
-                                    const QDate &fromDate, const QTime &fromTime)
-{
-    const qint64 startWall = icsWallSecs(QDate(dtstart.year, dtstart.month, dtstart.day),
-                                         QTime(dtstart.hour, dtstart.minute, dtstart.second));
-    const qint64 fromWall = fromDate.isValid() ? icsWallSecs(fromDate, fromTime) : startWall;
-    if (rule.count > 0 || fromWall <= startWall || startWall == std::numeric_limits<qint64>::min())
-        return icalrecur_iterator_new(rule, dtstart);
-    qint64 unit = 0;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE:
-        unit = 1;
-        break;
-    case ICAL_MINUTELY_RECURRENCE:
-        unit = 60;
-        break;
-    case ICAL_HOURLY_RECURRENCE:
-        unit = 3600;
-        break;
-    default:
-        break;
-    }
-    if (unit == 0) {
-        icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
-        if (!it) return nullptr;
-        icaltimetype at = dtstart;
-        at.year = fromDate.year();
-        at.month = fromDate.month();
-        at.day = fromDate.day();
-        at.hour = at.minute = at.second = 0;
-        if (icalrecur_iterator_set_start(it, at)) return it;
-        icalrecur_iterator_free(it);
-        return icalrecur_iterator_new(rule, dtstart);
-    }
-    const qint64 step = unit * std::max<qint64>(1, rule.interval);
-    const qint64 aligned = startWall + (fromWall - startWall) / step * step;
-    const QDate d = QDate::fromJulianDay(aligned / 86400);
-    const qint64 secs = aligned % 86400;
-    icaltimetype at = dtstart;
-    at.year = d.year();
-    at.month = d.month();
-    at.day = d.day();
-    at.hour = int(secs / 3600);
-    at.minute = int(secs / 60 % 60);
-    at.second = int(secs % 60);
-    return icalrecur_iterator_new(rule, at);
-}
-
-} // namespace
-
-QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime &limit, bool withExcluded,
+QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime &limit, Reading reading,
                                           Budget *budget) const
 {
     QList<IcsTime> kept;
     if (!m_master) return kept;
     const Component &m = *m_master;
+    const bool shown = reading == Reading::shown;
     // Each start with its instant in milliseconds, worked out once: the sort compares numbers.
     std::vector<std::pair<qint64, IcsTime>> out;
-    const auto add = [&](const IcsTime &t) { out.emplace_back(t.instant().toMSecsSinceEpoch(), t); };
     const qint64 limitMs = limit.toMSecsSinceEpoch();
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     // Wall clocks a little either side of the window stand in for instants while iterating; the
-    // exact test runs on what is kept.
+    // exact test runs on what is kept. Two hours cover any clock change between the wall clock and
+    // the instant, and the hour a thinned series keeps one start of.
     constexpr qint64 wallMarginSecs = 7200;
     const IcsTime limitWall = IcsCodec::sameKindAs(m.start, limit);
-    const qint64 stopWall = icsWallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
+    const qint64 stopWall = IcsRuleWalk::wallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
     IcsTime fromWall;
-    // Two hours cover any clock change between the wall clock and the instant.
     if (from.isValid()) fromWall = IcsCodec::sameKindAs(m.start, from.addSecs(-wallMarginSecs));
-    if (m.start.instant().toMSecsSinceEpoch() >= fromMs) add(m.start);
+    const qint64 fromWallSecs = fromWall.isValid() ? IcsRuleWalk::wallSecs(fromWall.date, fromWall.time)
+                                                   : std::numeric_limits<qint64>::min();
+    // Starts from a little before the window are gathered too, so that thinning picks the same
+    // start of an hour whichever window asks; those before it go at the end.
+    const auto gather = [&](const IcsTime &at, qint64 wall) {
+        if (wall < fromWallSecs) return;
+        out.emplace_back(at.instant().toMSecsSinceEpoch(), at);
+    };
+    gather(m.start, IcsRuleWalk::wallSecs(m.start.date, m.start.time));
+    QSet<qint64> excluded;
+    for (const IcsTime &ex : m.exdates)
+        excluded.insert(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
+                                                       : ex.instant().toMSecsSinceEpoch());
     for (const QString &rule : m.rrules) {
         icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
         if (r.freq == ICAL_NO_RECURRENCE) continue;
@@ -455,26 +404,17 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
             u.zone = nullptr;
             r.until = u;
         }
-        const icaltimetype dtstart = IcsCodec::icalTimeOf(m.start);
-        icalrecur_iterator *it = icsIteratorFrom(r, dtstart, fromWall.date, fromWall.time);
-        if (!it) continue;
+        IcsRuleWalk walk(r, IcsCodec::icalTimeOf(m.start), fromWall.date, fromWall.time, shown);
         int inWindow = 0;
-        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it)) {
-            if (budget && budget->spent()) break;
-            const QDate date(t.year, t.month, t.day);
-            const QTime time(t.hour, t.minute, t.second);
-            if (icsWallSecs(date, time) >= stopWall) break;
-            if (fromWall.isValid() && icsWallSecs(date, time) < icsWallSecs(fromWall.date, fromWall.time))
-                continue;
-            const IcsTime at = m.start.withWallClock(date, time);
+        while (const std::optional<IcsRuleWalk::Start> s = walk.next(budget)) {
+            if (s->wall >= stopWall) break;
+            if (s->wall < fromWallSecs) continue;
+            const IcsTime at = m.start.withWallClock(s->date, s->time);
             const qint64 ms = at.instant().toMSecsSinceEpoch();
             if (ms >= limitMs) break;
-            if (ms < fromMs) continue;
             out.emplace_back(ms, at);
-            if (++inWindow >= startCap) break;
+            if (ms >= fromMs && ++inWindow >= startCap) break;
         }
-        icalrecur_iterator_free(it);
     }
     for (const IcsTime &rd : m.rdates) {
         // An RDATE on the start's own wall clock keeps it; one in another zone (its own TZID) or in
@@ -483,24 +423,26 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
                                (rd.kind != IcsTime::Kind::zoned || rd.tzid == m.start.tzid);
         const IcsTime at =
             sameClock ? m.start.withWallClock(rd.date, rd.time) : IcsCodec::sameKindAs(m.start, rd.instant());
-        const qint64 ms = at.instant().toMSecsSinceEpoch();
-        if (ms < limitMs && ms >= fromMs) out.emplace_back(ms, at);
+        if (at.instant().toMSecsSinceEpoch() < limitMs) gather(at, IcsRuleWalk::wallSecs(at.date, at.time));
     }
-    QSet<qint64> excluded;
-    for (const IcsTime &ex : m.exdates)
-        excluded.insert(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
-                                                       : ex.instant().toMSecsSinceEpoch());
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QSet<qint64> seen;
+    std::optional<qint64> lastSlot;
     kept.reserve(qsizetype(out.size()));
     for (const auto &[key, t] : out) {
         if (seen.contains(key)) continue;
-        if (!withExcluded && !excluded.isEmpty() &&
+        if (shown && !excluded.isEmpty() &&
             (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date &&
                                         excluded.contains(t.date.startOfDay().toMSecsSinceEpoch()))))
             continue;
         seen.insert(key);
-        kept.append(t);
+        if (shown && t.kind != IcsTime::Kind::date) {
+            // Several rules and dates of one series keep one start an hour among them.
+            const qint64 slot = IcsRuleWalk::wallSecs(t.date, t.time) / IcsRuleWalk::minSpacingSecs;
+            if (lastSlot == slot) continue;
+            lastSlot = slot;
+        }
+        if (key >= fromMs) kept.append(t);
     }
     return kept;
 }
@@ -537,7 +479,7 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     // on as UTC instants: the same instants, without a local-time conversion per comparison.
     const QDateTime fromUtc = QDateTime::fromMSecsSinceEpoch(fromMs - (m_reachSecs + 1) * 1000, Qt::UTC);
     const QDateTime toUtc = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
-    for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, false, budget)) {
+    for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, Reading::shown, budget)) {
         if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
         EventRecord r = materialize(*m_master, at, false);
         if (overlaps(r, fromMs, toMs)) out.append(std::move(r));

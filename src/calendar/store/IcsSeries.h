@@ -126,11 +126,15 @@ public:
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
     // series has no such instance.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
+    // Which starts a caller reads: those the calendar shows (EXDATE removes its dates, and a series
+    // that repeats more often than hourly is thinned: `IcsRuleWalk`), or every start the
+    // rules schedule, excluded ones too (what a rule's COUNT counts).
+    enum class Reading { shown, counted };
     // The instance starts of the master's rules from `from` (an invalid `from`: the series' start)
-    // and before `limit`, in order, at most `startCap` per rule counted from `from`; EXDATE removes
-    // its dates unless `withExcluded` (a rule's COUNT counts them).
+    // and before `limit`, in order, at most `startCap` per rule counted from `from`.
     [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &from, const QDateTime &limit,
-                                                 bool withExcluded = false, Budget *budget = nullptr) const;
+                                                 Reading reading = Reading::shown,
+                                                 Budget *budget = nullptr) const;
     // How far before a window an instance may start and still overlap it.
     [[nodiscard]] qint64 reachSecs() const;
 

@@ -16,9 +16,8 @@
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
-#include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -69,92 +68,6 @@ bool wholeNumber(const QString &piece)
     bool ok = false;
     (void)piece.toLongLong(&ok);
     return ok;
-}
-
-// `outer` contains `inner`, where an empty text contains nothing and is contained in nothing.
-bool holds(const QString &outer, const QString &inner)
-{
-    return !outer.isEmpty() && !inner.isEmpty() && outer.contains(inner);
-}
-
-qsizetype common(const QSet<QString> &a, const QSet<QString> &b)
-{
-    const QSet<QString> &small = a.size() <= b.size() ? a : b;
-    const QSet<QString> &large = a.size() <= b.size() ? b : a;
-    qsizetype n = 0;
-    for (const QString &w : small)
-        n += large.contains(w) ? 1 : 0;
-    return n;
-}
-
-// What one comparison reads of an occurrence, worked out once per occurrence of the day.
-struct Facts
-{
-    const Occurrence *o = nullptr;
-    double start = 0;
-    double end = 0;
-    QSet<QString> words;
-    QString squashed;
-    bool hasPlace = false;
-    QString placeSquashed;
-    QSet<QString> placeWords;
-    qsizetype squashedCharacters = 0;
-};
-
-Facts factsOf(const Occurrence &o)
-{
-    Facts f;
-    f.o = &o;
-    f.start = dateT(o.start);
-    f.end = dateT(o.end);
-    f.words = Duplicates::words(o.title);
-    f.squashed = Duplicates::squash(o.title);
-    f.squashedCharacters = Duplicates::characters(f.squashed);
-    f.hasPlace = o.location && !o.location->isEmpty();
-    if (f.hasPlace) {
-        f.placeSquashed = Duplicates::squash(*o.location);
-        f.placeWords = Duplicates::words(*o.location);
-    }
-    return f;
-}
-
-// Whether two occurrences of one day look like one event: none, or whether the rules are sure.
-std::optional<bool> judge(const Facts &a, const Facts &b)
-{
-    if (a.o->eventID == b.o->eventID) return std::nullopt;
-    if (a.o->isAllDay != b.o->isAllDay) return std::nullopt;
-    const bool allDay = a.o->isAllDay;
-    if (!allDay) {
-        if (std::abs(a.start - b.start) > Duplicates::startSpread) return std::nullopt;
-        const double overlap = std::min(a.end, b.end) - std::max(a.start, b.start);
-        const double shorter = std::min(a.end - a.start, b.end - b.start);
-        if (shorter >= 60) {
-            if (overlap < shorter / 2) return std::nullopt;
-        } else if (overlap < 30) {
-            return std::nullopt;
-        }
-    }
-    const qsizetype shared = common(a.words, b.words);
-    const qsizetype unionSize = std::max<qsizetype>(1, a.words.size() + b.words.size() - shared);
-
-    bool placeMatch = false;
-    if (a.hasPlace && b.hasPlace) {
-        placeMatch = holds(a.placeSquashed, b.placeSquashed) || holds(b.placeSquashed, a.placeSquashed) ||
-                     common(a.placeWords, b.placeWords) > 2;
-    }
-    const bool sameTime = allDay || (a.start == b.start && a.end == b.end);
-    const QSet<QString> &smaller = a.words.size() <= b.words.size() ? a.words : b.words;
-    const QSet<QString> &larger = a.words.size() <= b.words.size() ? b.words : a.words;
-    const bool wordSubset = smaller.size() >= 2 && common(smaller, larger) == smaller.size();
-
-    if (a.squashed == b.squashed) return true;
-    if (a.squashedCharacters >= 8 && b.squashedCharacters >= 8 &&
-        (a.squashed.contains(b.squashed) || b.squashed.contains(a.squashed)))
-        return true;
-    if (placeMatch && shared >= 1) return true;
-    if (sameTime && wordSubset) return true;
-    if (shared >= 2 || double(shared) / double(unionSize) >= 0.3) return false;
-    return std::nullopt;
 }
 
 QHash<QString, QString> readTexts(const QString &key)
@@ -266,44 +179,10 @@ QString Duplicates::key(const Occurrence &a, const Occurrence &b)
                                  : b.eventID + QLatin1Char('|') + a.eventID;
 }
 
-QList<Duplicates::Found> Duplicates::find(const OccurrenceList &occurrences, const QTimeZone &zone)
-{
-    // Days in ascending order: the earliest day's pair stands for two repeating events.
-    std::map<QDate, QList<qsizetype>> days;
-    for (qsizetype i = 0; i < occurrences.size(); ++i) {
-        const Occurrence &o = occurrences[i];
-        if (o.declined || o.canceled) continue;
-        days[o.start.toTimeZone(zone).date()].append(i);
-    }
-    QList<Found> taken;
-    QSet<QString> keys;
-    for (const auto &[day, list] : days) {
-        if (list.size() < 2) continue;
-        QList<DuplicatesRules::Facts> facts;
-        facts.reserve(list.size());
-        for (const qsizetype at : list)
-            facts.append(DuplicatesRules::factsOf(occurrences[at]));
-        for (qsizetype i = 0; i < facts.size(); ++i) {
-            for (qsizetype j = i + 1; j < facts.size(); ++j) {
-                const std::optional<bool> sure = DuplicatesRules::judge(facts[i], facts[j]);
-                if (!sure) continue;
-                const QString pairKey = key(*facts[i].o, *facts[j].o);
-                if (keys.contains(pairKey)) continue;
-                keys.insert(pairKey);
-                taken.append(Found{list[i], list[j], *sure});
-            }
-        }
-    }
-    std::stable_sort(taken.begin(), taken.end(), [&](const Found &x, const Found &y) {
-        return occurrences[x.first].start < occurrences[y.first].start;
-    });
-    return taken;
-}
-
 QList<Duplicates::Candidate> Duplicates::candidates(const OccurrenceList &occurrences, const QTimeZone &zone)
 {
     QList<Candidate> out;
-    const QList<Found> found = find(occurrences, zone);
+    const QList<Found> found = DuplicatesSweep::run(occurrences, zone).found;
     out.reserve(found.size());
     for (const Found &f : found)
         out.append(Candidate{occurrences[f.first], occurrences[f.second], f.sure});
@@ -348,14 +227,10 @@ Duplicates::Duplicates(QObject *parent)
 
 Duplicates::~Duplicates() = default;
 
-QList<Occurrence> Duplicates::windowOf(const OccurrenceList &occurrences, const QDateTime &from)
+OccurrenceList Duplicates::windowOf(const OccurrenceList &occurrences, const QDateTime &from)
 {
     const QDateTime to = from.addMSecs(qint64(windowSeconds * 1000));
-    QList<Occurrence> window;
-    for (const Occurrence &o : occurrences) {
-        if (o.end > from && o.start < to) window.append(o);
-    }
-    return window;
+    return occurrences.filtered([&](const Occurrence &o) { return o.end > from && o.start < to; });
 }
 
 void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
@@ -363,10 +238,10 @@ void Duplicates::scan(const OccurrenceList &occurrences, const QDateTime &now)
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime from = now.toTimeZone(zone).date().startOfDay(zone);
     ++m_scanGeneration;
-    QList<Occurrence> window = windowOf(occurrences, from);
+    OccurrenceList window = windowOf(occurrences, from);
     // One pass of the rules serves both the rebuild and the questions.
-    const QList<Found> found = find(window, zone);
-    settle(std::move(window), found);
+    DuplicatesSweep::Result swept = DuplicatesSweep::run(window, zone);
+    settle(std::move(window), std::move(swept), from);
 }
 
 void Duplicates::scanInBackground(const OccurrenceList &occurrences, const QDateTime &now)
@@ -380,39 +255,52 @@ void Duplicates::scanInBackground(const OccurrenceList &occurrences, const QDate
     const quint64 generation = ++m_scanGeneration;
     const QPointer<Duplicates> self(this);
     duplicatesQueue().async([self, occurrences, from, zone, generation] {
-        QList<Occurrence> window = windowOf(occurrences, from);
-        QList<Found> found = find(window, zone);
+        // What crosses to the main thread is the window, shared with the store's list, and the
+        // findings: a few numbers per pair, as many pairs as the occurrences at most.
+        OccurrenceList window = windowOf(occurrences, from);
+        DuplicatesSweep::Result swept = DuplicatesSweep::run(window, zone);
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [self, window = std::move(window), found = std::move(found), generation]() mutable {
+                [self, window = std::move(window), swept = std::move(swept), from, generation]() mutable {
                     // A later scan (in the background or not) makes this one's answer old.
-                    if (self && generation == self->m_scanGeneration) self->settle(std::move(window), found);
+                    if (self && generation == self->m_scanGeneration)
+                        self->settle(std::move(window), std::move(swept), from);
                 },
                 Qt::QueuedConnection);
     });
 }
 
-void Duplicates::settle(QList<Occurrence> window, const QList<Found> &found)
+void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept, const QDateTime &from)
 {
     m_lastItems = std::move(window);
-    rebuildFrom(found);
+    m_found = std::move(swept.found);
+    m_compared = swept.compared;
+    rebuildFrom(m_found);
 
     // One batch is asked about at a time: while one is out, or once one is full, no more pairs are
     // copied (a large calendar has thousands of pairs to ask about).
     if (m_asking) return;
+    // The fixture calendar answers without a request: only requests count.
+    const bool requests = !FixtureSwitch::on();
+    if (m_askDay != from.date()) {
+        m_askDay = from.date();
+        m_asksOnDay = 0;
+    }
+    if (requests && m_asksOnDay >= asksPerDay) return;
     QList<Candidate> batch;
-    for (const Found &f : found) {
+    for (const Found &f : std::as_const(m_found)) {
         if (batch.size() >= batchLimit) break;
         if (f.sure) continue;
-        const Occurrence &first = std::as_const(m_lastItems)[f.first];
-        const Occurrence &second = std::as_const(m_lastItems)[f.second];
+        const Occurrence &first = m_lastItems[f.first];
+        const Occurrence &second = m_lastItems[f.second];
         const QString pairKey = key(first, second);
         if (!m_verdicts.contains(pairKey) && !m_decided.contains(pairKey))
             batch.append(Candidate{first, second, false});
     }
     if (batch.isEmpty()) return;
     m_asking = true;
+    if (requests) ++m_asksOnDay;
     ask(batch, [this, batch](std::optional<QStringList> verdicts) {
         if (verdicts) {
             for (qsizetype i = 0; i < batch.size() && i < verdicts->size(); ++i)
@@ -426,13 +314,15 @@ void Duplicates::settle(QList<Occurrence> window, const QList<Found> &found)
 
 void Duplicates::rebuild()
 {
-    rebuildFrom(find(m_lastItems, QTimeZone::systemTimeZone()));
+    // The rules are pure and the kept occurrences unchanged since they ran: their findings stand.
+    rebuildFrom(m_found);
 }
 
 void Duplicates::rebuildFrom(const QList<Found> &found)
 {
     const std::optional<QString> preferred = Defaults::standard().stringValue(QLatin1String(preferredKey));
     QList<Pair> next;
+    next.reserve(found.size());
     for (const Found &f : found) {
         const Occurrence &first = m_lastItems[f.first];
         const Occurrence &second = m_lastItems[f.second];
@@ -447,8 +337,38 @@ void Duplicates::rebuildFrom(const QList<Found> &found)
         next.append(Pair{pairKey, std::move(choice.keep), std::move(choice.drop), byModel});
     }
     if (next == m_pairs) return;
-    m_pairs = next;
+    m_pairs = std::move(next);
+    m_eventsShownTwice = eventsShownTwice(m_pairs);
     emit pairsChanged();
+}
+
+qsizetype Duplicates::eventsShownTwice(const QList<Pair> &pairs)
+{
+    // The events the pairs join, each group of them counted once.
+    QHash<QString, qsizetype> place;
+    std::vector<qsizetype> parent;
+    const auto root = [&](const QString &eventID) {
+        auto at = place.constFind(eventID);
+        if (at == place.cend()) {
+            at = place.insert(eventID, qsizetype(parent.size()));
+            parent.push_back(*at);
+        }
+        qsizetype r = *at;
+        while (parent[size_t(r)] != r) {
+            parent[size_t(r)] = parent[size_t(parent[size_t(r)])];
+            r = parent[size_t(r)];
+        }
+        return r;
+    };
+    qsizetype joined = 0;
+    for (const Pair &pair : pairs) {
+        const qsizetype a = root(pair.keep.eventID);
+        const qsizetype b = root(pair.drop.eventID);
+        if (a == b) continue;
+        parent[size_t(b)] = a;
+        ++joined;
+    }
+    return qsizetype(parent.size()) - joined;
 }
 
 void Duplicates::showOnce(Pair pair)

@@ -3,6 +3,7 @@
 #include "calendar/model/Occurrence.h"
 #include "calendar/model/OccurrenceList.h"
 #include "calendar/model/WindowKeys.h"
+#include "calendar/understanding/DuplicatesSweep.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -28,9 +29,10 @@ namespace tessel::calendar {
 // "Keep both" records that the two are different. Nothing is written to any calendar.
 //
 // The pairing rules are pure static functions, callable from any thread (the cloud fill compares feed
-// titles with `squash`). The finder itself is one shared instance on the main thread, made on first
-// use and never torn down; it reads its stored verdicts and decisions once, when it is made. Tests make
-// finders of their own.
+// titles with `squash`); `DuplicatesSweep` runs them over a list, in time and pairs linear in it: the
+// copies a sync loop leaves of one invitation pair each with the first of them. The finder itself is one
+// shared instance on the main thread, made on first use and never torn down; it reads its stored verdicts and
+// decisions once, when it is made. Tests make finders of their own.
 //
 // What it needs of the window above it (hiding events, the notice, the web session) it reaches through
 // `Seams`, which the window installs at start-up; until then nothing is hidden, nothing is shown and
@@ -89,6 +91,9 @@ public:
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;
+    // The most verdict requests of one day (the scans' day): a calendar with thousands of pairs to ask
+    // about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    static constexpr int asksPerDay = 10;
     static constexpr int windowDays = 45;
     static constexpr double windowSeconds = windowDays * 86400.0;
     static constexpr double startSpread = 900;
@@ -122,13 +127,14 @@ public:
     ~Duplicates() override;
 
     // Keeps the occurrences of the 45 days from the start of `now`'s day, rebuilds the pairs and, when
-    // pairs wait for a verdict and none is being asked for, asks about the first 20 of them.
+    // pairs wait for a verdict, none is being asked for and the day's requests are not spent, asks
+    // about the first 20 of them.
     void scan(const OccurrenceList &occurrences, const QDateTime &now);
     // As `scan`, with the window taken and the rules run on a worker thread; the pairs change once
     // that answers, unless a later scan came meanwhile. A list scanned in the background already on
     // the same day is not scanned again. The views' scans after each load.
     void scanInBackground(const OccurrenceList &occurrences, const QDateTime &now);
-    // Works the pairs out again from the kept occurrences, the verdicts and the decisions.
+    // Works the pairs out again from the kept occurrences' candidates, the verdicts and the decisions.
     void rebuild();
     // Hides the pair's dropped copy on this computer, with a notice that offers Undo. The pair is
     // taken by value: callers pass elements of `pairs`, which this replaces.
@@ -137,10 +143,16 @@ public:
     void keepBoth(Pair pair);
 
     [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
+    // How many events the pairs show more than once: pairs that share an event are copies of one, so
+    // 300 copies of one meeting are one event, and two unrelated pairs are two.
+    [[nodiscard]] qsizetype eventsShownTwice() const { return m_eventsShownTwice; }
+    [[nodiscard]] static qsizetype eventsShownTwice(const QList<Pair> &pairs);
     [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
     [[nodiscard]] const QHash<QString, QString> &decided() const { return m_decided; }
     [[nodiscard]] bool asking() const { return m_asking; }
-    [[nodiscard]] const QList<Occurrence> &lastItems() const { return m_lastItems; }
+    [[nodiscard]] const OccurrenceList &lastItems() const { return m_lastItems; }
+    // How many pairs of occurrences the rules compared at the last scan: its work.
+    [[nodiscard]] qsizetype compared() const { return m_compared; }
 
 signals:
     // `pairs` has a new value.
@@ -149,19 +161,12 @@ signals:
     void changed();
 
 private:
-    // A candidate as two places in a list of occurrences: what the rules find before anything is copied.
-    struct Found
-    {
-        qsizetype first = 0;
-        qsizetype second = 0;
-        bool sure = false;
-    };
-    [[nodiscard]] static QList<Found> find(const OccurrenceList &occurrences, const QTimeZone &zone);
-    // The occurrences of the 45 days from `from`.
-    [[nodiscard]] static QList<Occurrence> windowOf(const OccurrenceList &occurrences, const QDateTime &from);
-    // Takes `window` as the kept occurrences with the rules' findings in it: rebuilds the pairs and
-    // asks about those waiting for a verdict.
-    void settle(QList<Occurrence> window, const QList<Found> &found);
+    using Found = DuplicatesSweep::Found;
+    // The occurrences of the 45 days from `from`, shared with the list they come from.
+    [[nodiscard]] static OccurrenceList windowOf(const OccurrenceList &occurrences, const QDateTime &from);
+    // Takes `window` (the 45 days from `from`) as the kept occurrences with the rules' findings in it:
+    // rebuilds the pairs and asks about those waiting for a verdict.
+    void settle(OccurrenceList window, DuplicatesSweep::Result swept, const QDateTime &from);
 
     using Verdicts = std::function<void(std::optional<QStringList>)>;
     void ask(const QList<Candidate> &batch, Verdicts done);
@@ -170,10 +175,18 @@ private:
     void writeDecided();
 
     QList<Pair> m_pairs;
+    qsizetype m_eventsShownTwice = 0;
     QHash<QString, QString> m_verdicts;
     QHash<QString, QString> m_decided;
     bool m_asking = false;
-    QList<Occurrence> m_lastItems;
+    OccurrenceList m_lastItems;
+    // The rules' findings in `m_lastItems`: a rebuild works from them rather than running the rules
+    // again on the main thread.
+    QList<Found> m_found;
+    qsizetype m_compared = 0;
+    // The day the requests were counted for, and how many went out on it.
+    QDate m_askDay;
+    int m_asksOnDay = 0;
     quint64 m_scanGeneration = 0;
     // The list and day of the last background scan.
     OccurrenceList m_backgroundList;

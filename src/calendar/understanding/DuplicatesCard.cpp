@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -143,6 +144,13 @@ void DuplicatesCard::clearContent()
 {
     // A row may be the sender of the click that changed the pairs: it goes after the click.
     m_list->clear();
+    clearHeader();
+    m_more = nullptr;
+    m_rows.clear();
+}
+
+void DuplicatesCard::clearHeader()
+{
     if (m_headerLine) {
         m_headerLine->hide();
         m_headerLine->deleteLater();
@@ -150,8 +158,6 @@ void DuplicatesCard::clearContent()
     }
     m_header = nullptr;
     m_plainTitle = nullptr;
-    m_more = nullptr;
-    m_rows.clear();
 }
 
 void DuplicatesCard::buildHeader(qsizetype count)
@@ -180,11 +186,11 @@ void DuplicatesCard::buildHeader(qsizetype count)
 void DuplicatesCard::rebuild(bool animate)
 {
     const QList<Duplicates::Pair> pairs = m_finder ? m_finder->pairs() : QList<Duplicates::Pair>();
-    // Every control is made again: a focus one had goes to its new twin, with its ring when it came
-    // from the keyboard. A pair answered from the keyboard is gone; its button's focus goes to the same
-    // button of the pair that now stands in its place (or of the last pair), so the person stays there.
-    // Only a focus the card holds now counts: the card's own last focused child outlives the focus
-    // moving on out of it.
+    // The header is made again, and the rows of pairs that changed: a focus one had goes to its new
+    // twin, with its ring when it came from the keyboard. A pair answered from the keyboard is gone;
+    // its button's focus goes to the same button of the pair that now stands in its place (or of the
+    // last pair), so the person stays there. Only a focus the card holds now counts: the card's own
+    // last focused child outlives the focus moving on out of it.
     const QWidget *focused = QApplication::focusWidget();
     if (focused && !isAncestorOf(focused)) focused = nullptr;
     const bool headerFocused = m_header && focused == m_header;
@@ -203,34 +209,63 @@ void DuplicatesCard::rebuild(bool animate)
     // Held by the card meanwhile, so the controls going do not hand the focus on through the others
     // (and the list beside the card) before it comes back.
     if (focused) setFocus(Qt::OtherFocusReason);
-    clearContent();
     if (pairs.isEmpty()) {
+        clearContent();
         m_spring.stop();
         m_animating = false;
         m_placedHeight = 0;
         hide();
         return;
     }
+    // Rows whose pair stays as it was are kept, and the more button, so folding one copy of hundreds
+    // makes no row again. Rows made on another day are made again: they name the day ("Tomorrow").
+    const QDate today = Clock::now().toTimeZone(QTimeZone::systemTimeZone()).date();
+    QHash<QString, DuplicateRow *> made;
+    if (m_rowsDay == today) {
+        for (DuplicateRow *row : std::as_const(m_rows))
+            made.insert(row->pair().id, row);
+    }
+    m_rowsDay = today;
+    DuplicatesButton *more = m_more;
+    m_rows.clear();
+    m_more = nullptr;
+    clearHeader();
     const qsizetype count = pairs.size();
-    buildHeader(count);
+    // The header counts the events a person sees more than once; the rows and the more button, pairs.
+    buildHeader(m_finder->eventsShownTwice());
+    QList<DuplicatesList::Item> items;
+    QList<QWidget *> fresh;
     if (shown()) {
         const qsizetype listed = m_expanded || count < 3 ? count : rowsBeforeMore;
         for (qsizetype i = 0; i < listed; ++i) {
-            auto *row = new DuplicateRow(pairs[i], *m_finder, m_list->body());
+            DuplicateRow *row = made.take(pairs[i].id);
+            if (!row || !(row->pair() == pairs[i])) {
+                row = new DuplicateRow(pairs[i], *m_finder, m_list->body());
+                fresh << row;
+            }
             m_rows << row;
-            m_list->add(row);
+            items.append(DuplicatesList::Item{row, {}});
         }
         if (count >= 3) {
-            m_more = new DuplicatesButton(DuplicatesButton::Kind::text, moreTitle(count, m_expanded),
-                                          m_list->body());
-            connect(m_more, &QAbstractButton::clicked, this, &DuplicatesCard::toggleExpanded);
-            m_list->add(m_more, Qt::AlignLeft);
+            m_more = more;
+            if (!m_more) {
+                m_more = new DuplicatesButton(DuplicatesButton::Kind::text, QString(), m_list->body());
+                connect(m_more, &QAbstractButton::clicked, this, &DuplicatesCard::toggleExpanded);
+                fresh << m_more;
+            }
+            m_more->setText(moreTitle(count, m_expanded));
+            items.append(DuplicatesList::Item{m_more, Qt::AlignLeft});
         }
     }
+    // What is not listed again goes.
+    m_list->setItems(items);
     // Shown now, not at the next turn of the event loop, so the height below counts them.
     m_headerLine->show();
     m_list->setVisible(shown());
-    DuplicatesPaint::retint(this);
+    // What stays is tinted already; the palette's changes reach it through `changeEvent`.
+    DuplicatesPaint::retint(m_headerLine);
+    for (QWidget *widget : std::as_const(fresh))
+        DuplicatesPaint::retint(widget);
 
     const bool wasShown = isVisible() && m_placedHeight > 0;
     // A card without a host is shown by whoever made it, never as a window of its own.
@@ -280,12 +315,22 @@ void DuplicatesCard::rebuild(bool animate)
 void DuplicatesCard::chainControls()
 {
     // Controls made now join the window's chain at its end, after whatever the host made since the
-    // card (its list of days, say): they go back where the card stands.
+    // card (its list of days, say): they go back where the card stands. Each row goes as one piece,
+    // its buttons in their order inside it: a widget whose focus proxy is its child moves with its
+    // children, where its buttons one by one would each cost Qt a look along the chain (hundreds of
+    // rows of one event's copies). The row takes no focus of its own again after.
     QList<QWidget *> controls{m_header};
-    for (DuplicateRow *row : std::as_const(m_rows))
-        controls << row->showOnceButton() << row->keepBothButton();
+    for (DuplicateRow *row : std::as_const(m_rows)) {
+        row->setFocusPolicy(Qt::TabFocus);
+        row->setFocusProxy(row->showOnceButton());
+        controls << row;
+    }
     controls << m_more;
     TabChain::place(this, controls);
+    for (DuplicateRow *row : std::as_const(m_rows)) {
+        row->setFocusProxy(nullptr);
+        row->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 int DuplicatesCard::headerHeight(int width) const

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Spring.h"
 
+#include <QDate>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -61,10 +62,12 @@ public:
     // The kept copy's day and time: "Today", "Tomorrow", "Yesterday" or the weekday, short month and
     // day; then ", " and the time range unless the occurrence is all day.
     [[nodiscard]] static QString when(const Occurrence &occurrence, const QDateTime &now = Clock::now());
-    // The header's text for `count` pairs; the closed foldable card says it shorter.
+    // The header's text for `count` events shown more than once (the pairs of one event's copies count
+    // once); the closed foldable card says it shorter.
     [[nodiscard]] static QString title(qsizetype count, bool closed);
-    // The foldable header's accessible name.
+    // The foldable header's accessible name, for `count` events.
     [[nodiscard]] static QString headerLabel(qsizetype count, bool open);
+    // The more-or-fewer button's text for `count` pairs.
     [[nodiscard]] static QString moreTitle(qsizetype count, bool expanded);
 
     [[nodiscard]] bool folds() const { return m_folds; }
@@ -108,6 +111,7 @@ protected:
 private:
     void rebuild(bool animate);
     void clearContent();
+    void clearHeader();
     void buildHeader(qsizetype count);
     // Puts the controls in the order of Tab where the card stands in its host, top to bottom.
     void chainControls();
@@ -131,6 +135,8 @@ private:
     DuplicatesList *m_list = nullptr;
     DuplicatesButton *m_more = nullptr;
     QList<DuplicateRow *> m_rows;
+    // The day the rows were made on.
+    QDate m_rowsDay;
     Spring m_spring;
     bool m_animating = false;
     double m_height = 0;

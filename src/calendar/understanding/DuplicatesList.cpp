@@ -1,6 +1,7 @@
 #include "calendar/understanding/DuplicatesList.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -31,21 +32,57 @@ DuplicatesList::DuplicatesList(QWidget *parent) : QScrollArea(parent), m_body(ne
     });
 }
 
-void DuplicatesList::add(QWidget *item, Qt::Alignment alignment)
+void DuplicatesList::setItems(const QList<Item> &items)
 {
-    m_column->addWidget(item, 0, alignment);
-    item->show();
+    QHash<const QWidget *, qsizetype> wanted;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        wanted.insert(items[i].widget, i);
+    // Those left out go; those kept stay in their order, unless it changed: then they come back in.
+    qsizetype lastPlace = -1;
+    bool inOrder = true;
+    for (qsizetype i = 0; i < m_column->count(); ++i) {
+        const qsizetype place = wanted.value(m_column->itemAt(int(i))->widget(), -1);
+        if (place < 0) continue;
+        inOrder = inOrder && place > lastPlace;
+        lastPlace = place;
+    }
+    for (int i = m_column->count() - 1; i >= 0; --i) {
+        QWidget *widget = m_column->itemAt(i)->widget();
+        const bool stays = widget && wanted.contains(widget);
+        if (stays && inOrder) continue;
+        delete m_column->takeAt(i);
+        if (widget && !stays) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    // Shown one by one while the body is, each new item would lay the whole list out again: the body
+    // waits hidden until they are all in.
+    bool held = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QLayoutItem *there = m_column->itemAt(int(i));
+        if (there && there->widget() == items[i].widget) continue;
+        if (items[i].widget->isHidden() && m_body->isVisible()) {
+            m_body->hide();
+            held = true;
+        }
+        m_column->insertWidget(int(i), items[i].widget, 0, items[i].alignment);
+        items[i].widget->show();
+    }
+    if (held) m_body->show();
 }
 
 void DuplicatesList::clear()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    setItems({});
+}
+
+QList<QWidget *> DuplicatesList::items() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_column->count(); ++i)
+        out << m_column->itemAt(i)->widget();
+    return out;
 }
 
 int DuplicatesList::fullHeight(int width) const

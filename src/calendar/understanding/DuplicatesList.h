@@ -19,12 +19,24 @@ public:
     // Room kept around a control the keyboard comes to: the focus ring the card draws around it.
     static constexpr int ringRoom = 4;
 
+    // A row or button of the list, and how it stands across the list's width.
+    struct Item
+    {
+        QWidget *widget = nullptr;
+        Qt::Alignment alignment;
+    };
+
     explicit DuplicatesList(QWidget *parent = nullptr);
 
-    // Adds a row or button, made with `body()` as its parent, at the end of the list, shown at once.
-    void add(QWidget *item, Qt::Alignment alignment = {});
-    // Takes every item out; each goes after the current event (it may be the sender of a click).
+    // Makes the list `items`, in that order, shown at once: each an item the list holds now or one made
+    // with `body()` as its parent. Those it holds and `items` leaves out go after the current event (one
+    // may be the sender of a click). Items it keeps in their order stay where they stand, with what the
+    // layout knows of their heights, and new ones show together: folding one of hundreds of rows, or
+    // listing hundreds more, lays the list out once, not once per row.
+    void setItems(const QList<Item> &items);
+    // Takes every item out, as `setItems` with none.
     void clear();
+    [[nodiscard]] QList<QWidget *> items() const;
     // The height the items need at `width`, whole.
     [[nodiscard]] int fullHeight(int width) const;
     // Sets the list's rectangle in its parent and lays the items out in it, scrolling when they need

@@ -1,5 +1,7 @@
 #include "calendar/understanding/DuplicatesPaint.h"
 
+#include "calendar/understanding/DuplicatesLabel.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -65,7 +67,7 @@ void drawSymbol(QPainter &painter, const QString &name, const QRectF &box, qreal
 
 QLabel *label(const QString &text, const QFont &font, const DynamicColor &role, bool wrap, QWidget *parent)
 {
-    auto *made = new QLabel(parent);
+    auto *made = new DuplicatesLabel(parent);
     made->setTextFormat(Qt::PlainText);
     made->setText(text);
     made->setFont(font);

@@ -2,6 +2,7 @@
 
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
+#include "calendar/shell/TesselCalendarWindow.h"
 #include "menubar/settings/ChangePlace.h"
 #include "platform/Defaults.h"
 
@@ -43,6 +44,10 @@ void SettingsSaveNotice::install()
 calendar::Notice *SettingsSaveNotice::noticeOf(const QWidget *window)
 {
     if (!window) return nullptr;
+    // The calendar window says it in a row of its own, not in the toast over its views.
+    auto *calendarWindow = qobject_cast<const calendar::TesselCalendarWindow *>(window);
+    if (!calendarWindow) calendarWindow = window->findChild<calendar::TesselCalendarWindow *>();
+    if (calendarWindow) return &calendarWindow->saveNotice();
     calendar::Notice *notice = nullptr;
     for (const calendar::NoticeToast *toast : window->findChildren<calendar::NoticeToast *>()) {
         const QWidget *host = toast->parentWidget();

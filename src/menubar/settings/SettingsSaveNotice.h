@@ -21,10 +21,11 @@ class ChangePlace;
 // is full: your settings were not saved."). Each change a person makes while the standard settings
 // suite cannot be written is said at the foot of the window it was made in (the calendar window and
 // its sheets, the Settings window, the tray panel), every time, in the notice that window draws: the
-// calendar window's shared notice, or the Settings window's and the panel's own, which carry this
-// sentence alone. A retry of the same changes says nothing, and a write that went through ends it. The
-// frames the windows keep in the settings are no change the person made, even when their key press
-// opened the window.
+// calendar window's own, in a row at its foot (a sheet of it that draws the window's notices says it
+// there instead), or the Settings window's and the panel's own; these three carry this sentence alone.
+// A retry of the same changes says nothing, and a write that went through ends it. The frames the
+// windows keep in the settings are no change the person made, even when their key press opened the
+// window.
 //
 // A failure of changes nobody made there (a launch at login, with the tray icon alone) is said once
 // for a run of failures, in the window the person is in, or held until a window that draws a notice
@@ -39,8 +40,8 @@ class SettingsSaveNotice : public QObject
 public:
     static void install();
 
-    // The notice `window` draws at its foot (that of a toast whose host shows, when one does); null
-    // when it draws none.
+    // The notice `window` draws at its foot (the calendar window's `saveNotice`; else that of a toast
+    // whose host shows, when one does); null when it draws none.
     [[nodiscard]] static calendar::Notice *noticeOf(const QWidget *window);
 
 protected:

@@ -13,6 +13,7 @@
 #include "calendar/grids/HeaderWeather.h"
 #include "calendar/grids/HourLines.h"
 #include "calendar/grids/LandscapeGrid.h"
+#include "calendar/grids/ZoneLabel.h"
 #include "calendar/look/EventSkin.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -110,6 +112,8 @@ private slots:
     void ownerFocusSlides();
     void committedPageIsEchoedWithoutSlide();
     void zoneMenuMovesTheRightHours();
+    void zoneButtonNamesTheShownDays_data();
+    void zoneButtonNamesTheShownDays();
     void weatherInTheHeader();
     void hourLabelGivesWayToTheNowLine();
     void aMinuteRepaintsOnlyTheNowLine();
@@ -679,6 +683,66 @@ void tst_LandscapeGrid::zoneMenuMovesTheRightHours()
     QCOMPARE(owner.grid->trailing(), 0.0);
     QVERIFY(owner.grid->page().columnWidth > fullWidth);
     QCOMPARE(owner.grid->hourLines()->rightText(9), QString());
+}
+
+void tst_LandscapeGrid::zoneButtonNamesTheShownDays_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("chosen"); // empty: this computer's zone, Berlin's
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("abbreviation");
+    QTest::addColumn<QString>("gmt");
+    // Berlin's clocks go forward on Sunday 29 March 2026 and back on Sunday 25 October.
+    QTest::addRow("this week in winter") << sceneNow() << "" << 7 << QDate(2026, 3, 11) << "CET"
+                                         << "GMT+1";
+    QTest::addRow("a summer week seen in winter") << sceneNow() << "" << 7 << QDate(2026, 7, 15) << "CEST"
+                                                  << "GMT+2";
+    QTest::addRow("a winter week seen in summer")
+        << at(2026, 7, 15, 9) << "" << 7 << QDate(2026, 12, 2) << "CET"
+        << "GMT+1";
+    QTest::addRow("the week the clocks go forward on its Sunday: as most of its hours")
+        << sceneNow() << "" << 7 << QDate(2026, 3, 25) << "CET"
+        << "GMT+1";
+    QTest::addRow("the day the clocks go forward: as most of its hours")
+        << sceneNow() << "" << 1 << QDate(2026, 3, 29) << "CEST"
+        << "GMT+2";
+    QTest::addRow("that week on its Sunday morning, after the change: as now")
+        << at(2026, 3, 29, 10) << "" << 7 << QDate(2026, 3, 25) << "CEST"
+        << "GMT+2";
+    // New York's clocks went forward on Sunday 8 March, before this Wednesday.
+    QTest::addRow("New York chosen, a week before its change seen after it")
+        << sceneNow() << "America/New_York" << 7 << QDate(2026, 2, 18) << "EST"
+        << "GMT-5";
+    QTest::addRow("Tokyo chosen, a summer week: no change there")
+        << sceneNow() << "Asia/Tokyo" << 7 << QDate(2026, 7, 15) << "JST"
+        << "GMT+9";
+}
+
+void tst_LandscapeGrid::zoneButtonNamesTheShownDays()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, chosen);
+    QFETCH(int, days);
+    QFETCH(QDate, shown);
+    QFETCH(QString, abbreviation);
+    QFETCH(QString, gmt);
+    m_world->setNow(now);
+    const QString zoneKey = QString::fromLatin1(GridPrefs::secondZoneKey);
+    const auto forget = qScopeGuard([&zoneKey] { Defaults::standard().remove(zoneKey); });
+    if (!chosen.isEmpty()) Defaults::standard().setValue(zoneKey, chosen);
+    GridOwner owner(m_world->store(), days, true, false);
+    owner.grid->setFocusDate(shown);
+    QVERIFY(owner.grid->page().pageDays.contains(shown));
+    QVERIFY(owner.grid->zoneButton());
+    const auto *label = owner.grid->zoneButton()->findChild<ZoneLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->abbreviationText(), abbreviation);
+    QCOMPARE(label->gmtText(), gmt);
+    // Back on the present week, it names the zone as it stands now.
+    owner.grid->setFocusDate(now.date());
+    QCOMPARE(label->abbreviationText(), GridZone::abbreviation(*owner.grid->secondZone(), now));
+    QCOMPARE(label->gmtText(), GridZone::gmt(*owner.grid->secondZone(), now));
 }
 
 void tst_LandscapeGrid::weatherInTheHeader()

@@ -3,6 +3,7 @@
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
 #include "calendar/home/DupeWorld.h"
+#include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeView.h"
 #include "calendar/home/HomeWindow.h"
 #include "calendar/home/HomeWorld.h"
@@ -60,7 +61,10 @@ std::pair<qsizetype, qsizetype> fitToday(const AgendaList &agenda)
 // over it, and the agenda keeps, above what the bottom bar covers, the room for today's header and a
 // row; also when the sign-in card or the card of look-alike events takes room at launch, and also at
 // twice the scale, where a 1600 by 1000 screen is 800 by 500 (there the month shows its week alone
-// where its six weeks would leave the agenda too little).
+// where its six weeks would leave the agenda too little). The sign-in card shows whole with both its
+// buttons. Registered again on a 1366 by 768 laptop screen (portrait-laptop.cmake), which at twice the
+// scale is 683 by 384: there, with the sign-in card, the card's buttons move beside its message and
+// the month gives way to the agenda.
 class gui_PortraitFit : public QObject
 {
     Q_OBJECT
@@ -75,9 +79,11 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda_data()
 {
     QTest::addColumn<bool>("signIn");
     QTest::addColumn<bool>("lookAlikes");
-    // The sign-in card is the shared invitation store's: the rows without it run first. The look-alikes
-    // found for a world are shown until the next world's are: the rows with them run last.
+    // The sign-in card is the shared invitation store's, and goes once the next world's accounts say so.
+    // The look-alikes found for a world are shown until the next world's are: the rows with them run
+    // last.
     QTest::addRow("without the cards") << false << false;
+    QTest::addRow("with the sign-in card") << true << false;
     QTest::addRow("with the card of look-alikes") << false << true;
     QTest::addRow("with the sign-in card and the card of look-alikes") << true << true;
 }
@@ -134,16 +140,22 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                                              }),
                                  60000);
     QApplication::processEvents();
-    // At the session's scale the six weeks fit; at twice the scale they may give way to the week.
-    if (!test::ScaledRun::isChild()) QCOMPARE(home.monthGrid()->cells().size(), MonthGrid::rows);
+    // On the session's usual screen at its scale the six weeks fit; at twice the scale, or on a laptop's
+    // screen, they may give way to the week, or the month altogether.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize pixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+    const bool scaled = test::ScaledRun::isChild();
+    if (pixels == QSize(1600, 1000) && !scaled) QCOMPARE(home.monthGrid()->cells().size(), MonthGrid::rows);
 
     const test::ShotFolder shots(QStringLiteral("gui_PortraitFit"));
-    QVERIFY(w.window.grab().save(shots.file(QStringLiteral("%1-%2x%3.png")
-                                                .arg(signIn       ? QStringLiteral("sign-in-look-alikes")
-                                                     : lookAlikes ? QStringLiteral("look-alikes")
-                                                                  : QStringLiteral("plain"))
-                                                .arg(size.width())
-                                                .arg(size.height()))));
+    QVERIFY(
+        w.window.grab().save(shots.file(QStringLiteral("%1-%2x%3.png")
+                                            .arg(signIn && lookAlikes ? QStringLiteral("sign-in-look-alikes")
+                                                 : signIn             ? QStringLiteral("sign-in")
+                                                 : lookAlikes         ? QStringLiteral("look-alikes")
+                                                                      : QStringLiteral("plain"))
+                                            .arg(size.width())
+                                            .arg(size.height()))));
 
     MonthGrid *grid = home.monthGrid();
     QVERIFY(!grid->cells().isEmpty());
@@ -162,14 +174,30 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                               .arg(lastRow.bottom())
                               .arg(agenda.top())
                               .arg(agenda.bottom());
-    // The month is whole: nothing of it is cut off at its slot's foot, and its last row lies above
-    // the agenda, not under it.
-    QVERIFY2(slot.contains(month), qPrintable(where));
-    QVERIFY2(!lastRow.intersects(agenda), qPrintable(where));
-    QVERIFY2(month.bottom() < agenda.top(), qPrintable(where));
-    // And stands clear of it: a row the agenda cuts at its top never meets the month's last row.
-    QVERIFY2(agenda.top() - lastRow.bottom() > fitClearance, qPrintable(where));
-    if (signIn) QVERIFY(fitInHome(home.signInCard(), home).bottom() < month.top());
+    // Only on a laptop's screen at twice the scale does the month give way, and then to the card.
+    const bool monthShown = grid->isVisible();
+    QVERIFY2(monthShown || (signIn && pixels == QSize(1366, 768) && scaled), qPrintable(where));
+    // And only after the card set its buttons beside its message.
+    if (!monthShown) QVERIFY(home.signInCard()->compact());
+    if (monthShown) {
+        // The month is whole: nothing of it is cut off at its slot's foot, and its last row lies above
+        // the agenda, not under it.
+        QVERIFY2(slot.contains(month), qPrintable(where));
+        QVERIFY2(!lastRow.intersects(agenda), qPrintable(where));
+        QVERIFY2(month.bottom() < agenda.top(), qPrintable(where));
+        // And stands clear of it: a row the agenda cuts at its top never meets the month's last row.
+        QVERIFY2(agenda.top() - lastRow.bottom() > fitClearance, qPrintable(where));
+    }
+    if (signIn) {
+        // The card stands whole above the month (or the agenda), both its buttons inside it.
+        const QRect card = fitInHome(home.signInCard(), home);
+        QVERIFY2(card.bottom() < (monthShown ? month.top() : agenda.top()), qPrintable(where));
+        for (const QWidget *button : {static_cast<const QWidget *>(home.signInCard()->dismissButton()),
+                                      static_cast<const QWidget *>(home.signInCard()->showButton())}) {
+            QVERIFY(button->isVisible());
+            QVERIFY2(card.contains(fitInHome(button, home)), qPrintable(where));
+        }
+    }
 
     // The agenda keeps in sight, above the bar, the room for today's header and its first meeting.
     const auto [header, first] = fitToday(list);
@@ -181,6 +209,23 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                        .arg(where)
                        .arg(sight)
                        .arg(needed)));
+    // And, where no card of look-alikes puts today's header far above the now line the list opens on,
+    // shows them there.
+    if (!lookAlikes) {
+        const int coverTop = home.bottomBar()->coverTop();
+        for (const qsizetype at : {header, first}) {
+            const QWidget *row = list.rowWidget(list.rows()[at].id);
+            QVERIFY(row);
+            const QRect shown = fitInHome(row, home);
+            QVERIFY2(shown.top() >= agenda.top() && shown.bottom() < coverTop,
+                     qPrintable(QStringLiteral("%1; row %2 at %3..%4, the bar from %5")
+                                    .arg(where)
+                                    .arg(list.rows()[at].id)
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(coverTop)));
+        }
+    }
 }
 
 void gui_PortraitFit::monthStaysWholeAboveTheAgendaAtTwiceTheScale()

@@ -1,9 +1,16 @@
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
+#include "calendar/look/TesselTheme.h"
+#include "calendar/look/Theme.h"
+#include "calendar/shell/TesselCalendarWindow.h"
 #include "platform/Defaults.h"
 
+#include <QImage>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tessel;
 using namespace tessel::calendar;
@@ -16,6 +23,25 @@ QList<SyncProblem> accounts(const QStringList &names)
     for (const QString &name : names)
         out << SyncProblem{name};
     return out;
+}
+
+// WCAG 2.0 contrast of two opaque colours.
+double cardContrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+qreal cardDistance(const QColor &a, const QColor &b)
+{
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
 }
 } // namespace
 
@@ -30,6 +56,8 @@ private slots:
     void emptiedListForgetsTheDismissal();
     void showErrorsCountsFirst();
     void longListIsCut();
+    void focusRingReadsOnBothButtons_data();
+    void focusRingReadsOnBothButtons();
 };
 
 void tst_SignInCard::texts_data()
@@ -143,6 +171,74 @@ void tst_SignInCard::longListIsCut()
     // Two lines of names at most, however many accounts: one line more than a single account.
     QVERIFY(height > one.heightForWidth(420));
     QVERIFY(height - one.heightForWidth(420) < 30);
+}
+
+void tst_SignInCard::focusRingReadsOnBothButtons_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<bool>("dark");
+    for (const TesselTheme &theme : TesselTheme::all())
+        for (const bool dark : {false, true})
+            QTest::addRow("%s, %s", qPrintable(theme.id), dark ? "dark" : "light") << theme.id << dark;
+}
+
+// Tab to either button shows a ring that reads as the other focus rings of the window do (it changes a
+// good part of the button's outline clearly), and that stands apart from what lies on both sides of it,
+// the card around the button and what the button shows inside the ring: on "Show Errors", a capsule
+// filled in the ring's own accent.
+void tst_SignInCard::focusRingReadsOnBothButtons()
+{
+    QFETCH(QString, theme);
+    QFETCH(bool, dark);
+    HomeWorld world;
+    TesselTheme::activate(theme);
+    const auto back = qScopeGuard([] { TesselTheme::activate(QLatin1String(TesselTheme::defaultId)); });
+    SignInCard card(accounts({"ann@work.com"}), {});
+    card.setPalette(TesselCalendarWindow::themePalette(dark));
+    card.resize(420, card.heightForWidth(420));
+    card.show();
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card, tessel::test::mustComeMs));
+    const QColor accent = Theme::accent().resolve(dark);
+    const qreal clear = cardDistance(accent, Theme::card().resolve(dark)) * 2 / 3;
+    // The button and 4 pixels round it, as the card draws them.
+    constexpr int around = 4;
+    const auto picture = [&card](const HomeButton *button) {
+        return card.grab(button->geometry().adjusted(-around, -around, around, around)).toImage();
+    };
+    for (HomeButton *button : {card.dismissButton(), card.showButton()}) {
+        const QString name = button->text();
+        card.setFocus(Qt::OtherFocusReason);
+        QVERIFY(!button->hasFocus());
+        const QImage off = picture(button);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        const QImage on = picture(button);
+        QCOMPARE(on.size(), off.size());
+
+        int changed = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                if (cardDistance(off.pixelColor(x, y), on.pixelColor(x, y)) > clear) ++changed;
+        const int outline = 2 * (button->width() + button->height());
+        QVERIFY2(changed >= outline / 4, qPrintable(QStringLiteral("%1: the focus changed %2 pixels clearly, "
+                                                                   "fewer than %3")
+                                                        .arg(name)
+                                                        .arg(changed)
+                                                        .arg(outline / 4)));
+
+        // Down through the middle of the button's top edge: the card above it, the 2-pixel ring, then
+        // what lies just inside the ring.
+        const int x = on.width() / 2;
+        const QColor outside = on.pixelColor(x, around - 2);
+        const QColor ring = on.pixelColor(x, around + 1);
+        const QColor inside = on.pixelColor(x, around + 3);
+        const QString colours = QStringLiteral("%1: outside %2, ring %3, inside %4")
+                                    .arg(name, outside.name(), ring.name(), inside.name());
+        QVERIFY2(cardDistance(ring, accent) < 24, qPrintable(colours));
+        QVERIFY2(cardContrast(ring, outside) >= 3, qPrintable(colours));
+        QVERIFY2(cardContrast(ring, inside) >= 3, qPrintable(colours));
+    }
 }
 
 QTEST_MAIN(tst_SignInCard)

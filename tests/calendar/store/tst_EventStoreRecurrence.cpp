@@ -99,12 +99,16 @@ void tst_EventStoreRecurrence::windowedExpansion_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QDateTime>("firstStart");
     const QDate day(2026, 3, 10);
-    QTest::addRow("SECONDLY from two days before the window shows every second of it")
+    // A series that repeats more often than every hour keeps a start an hour.
+    QTest::addRow("SECONDLY from two days before the window shows a second each hour")
         << QByteArray("DTSTART:20260308T120000Z\r\nRRULE:FREQ=SECONDLY\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 12, 10) << 600 << recurUtc(day, 12);
-    QTest::addRow("SECONDLY with an interval keeps its phase")
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12);
+    QTest::addRow("SECONDLY with an interval keeps its phase") // every 515th start: 3605 s apart
         << QByteArray("DTSTART:20260308T120001Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=7\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 12, 1) << 9 << recurUtc(day, 12, 0, 3);
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 4, 1);
+    QTest::addRow("SECONDLY a billion times from a year before")
+        << QByteArray("DTSTART:20250310T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\n")
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0);
     QTest::addRow("HOURLY every five hours keeps its phase")
         << QByteArray("DTSTART:20260308T011010Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n") << recurUtc(day, 0)
         << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10); // 01, 06, ... from the 8th
@@ -196,10 +200,17 @@ void tst_EventStoreRecurrence::manyRulesAreBounded()
 
 void tst_EventStoreRecurrence::fileOverItsBudgetIsSkipped()
 {
-    // A COUNT rule must be walked from its start: a second at a time from 1990 is far past the budget.
-    QVERIFY(VdirFixture::write(
-        m_work + QStringLiteral("slow.ics"),
-        recurFile("slow@t", "Slow", "DTSTART:19900101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n")));
+    // A COUNT rule that libical must walk from its start: every second of every minute of every hour
+    // since 1990, a second at a time, is far past the budget.
+    QByteArray rule = "RRULE:FREQ=DAILY;COUNT=2000000000;BYHOUR=";
+    for (int i = 0; i < 24; ++i)
+        rule += QByteArray::number(i) + (i < 23 ? "," : ";BYMINUTE=");
+    for (int i = 0; i < 60; ++i)
+        rule += QByteArray::number(i) + (i < 59 ? "," : ";BYSECOND=");
+    for (int i = 0; i < 60; ++i)
+        rule += QByteArray::number(i) + (i < 59 ? "," : "\r\n");
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("slow.ics"),
+                               recurFile("slow@t", "Slow", "DTSTART:19900101T000000Z\r\n" + rule)));
     EventStore store;
     const QList<EventRecord> got =
         store.events(QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));

@@ -3,6 +3,7 @@
 #include "calendar/store/EventStore.h"
 #include "calendar/store/MoveMarker.h"
 #include "platform/FileSave.h"
+#include "platform/SystemLog.h"
 #include "support/CardWorld.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -71,6 +72,8 @@ private slots:
     void fileWithoutWritePermissionIsReadOnly();
     void moveCutShortLeavesOneCopy_data();
     void moveCutShortLeavesOneCopy();
+    void moveCutShortKeepsAnUpdateMadeMeanwhile_data();
+    void moveCutShortKeepsAnUpdateMadeMeanwhile();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -97,6 +100,7 @@ void tst_EventStoreWrites::cleanup()
 {
     FileSave::beforeRenameForTests() = {};
     EventStore::moveStepForTests() = {};
+    SystemLog::setTap({});
     m_home.reset();
 }
 
@@ -119,8 +123,9 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten_data()
                                                 << "move";
 }
 
-// Another program (which takes no lock of ours) writes the file after the save checked it and before
-// its text lands: the save is refused as a stale one, and the other program's text stays.
+// Another program (which takes no lock of ours) writes the file after the save's last look at it and
+// before its text lands (or, for a removal and a move, before the file leaves its name): the save is
+// refused as a stale one, and the other program's text stays.
 void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
 {
     QFETCH(QString, title);
@@ -134,9 +139,10 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
     QByteArray theirs = ours;
     theirs.replace("END:VCALENDAR", "X-CHANGED-ELSEWHERE:1\nEND:VCALENDAR");
     QVERIFY(theirs != ours);
+    // At the event's own file, not at a move's marker or copy written before it.
     bool written = false;
-    FileSave::beforeRenameForTests() = [&](const QString &) {
-        if (!std::exchange(written, true)) QVERIFY(VdirFixture::write(path, theirs));
+    FileSave::beforeRenameForTests() = [&](const QString &at) {
+        if (at == path && !std::exchange(written, true)) QVERIFY(VdirFixture::write(path, theirs));
     };
     EventStore::Result result;
     if (action == QLatin1String("remove")) {
@@ -147,7 +153,7 @@ void tst_EventStoreWrites::changeMadeDuringASaveIsNotOverwritten()
         result = store.save(*event, EventStore::Span::thisEvent);
     }
     FileSave::beforeRenameForTests() = {};
-    QVERIFY(written);
+    QVERIFY2(written, "the event's file was written or removed without a last look");
     QCOMPARE(result.error, EventStore::ErrorKind::changedOnDisk);
     QCOMPARE(result.message, QStringLiteral("The event changed in another program since it was read."));
     QCOMPARE(VdirFixture::read(path), theirs);
@@ -250,6 +256,107 @@ void tst_EventStoreWrites::moveCutShortLeavesOneCopy()
                  QStringLiteral("Work"));
     }
     // A second clean-up finds nothing left to do.
+    QCOMPARE(MoveMarker::finishAll({EventStore::mainRoot()}, 2), 0);
+}
+
+void tst_EventStoreWrites::moveCutShortKeepsAnUpdateMadeMeanwhile_data()
+{
+    QTest::addColumn<bool>("exported");
+    QTest::addColumn<QString>("change");
+    for (const bool exported : {false, true}) {
+        const char *what = exported ? "one series of an export" : "a whole file";
+        QTest::addRow("%s, its old file changed before the next start", what) << exported << "before";
+        QTest::addRow("%s, its old file changed as the next start takes it away", what)
+            << exported << "during";
+        QTest::addRow("%s, its old file and its copy changed before the next start", what)
+            << exported << "both";
+    }
+    QTest::addRow("one series of an export, another series changed as the next start takes it out")
+        << true << "other";
+}
+
+// A move between calendars cut short once its copy is written, and a sync tool's update of the old file
+// before the next start finishes the move: the update stays. An update of the moved event undoes the
+// move (its copy goes, as a live move refused over a changed file takes its copy away), so the event
+// shows once, as updated; where the copy changed too, both stay and the log says so. An update of
+// another series of an export leaves the move to finish.
+void tst_EventStoreWrites::moveCutShortKeepsAnUpdateMadeMeanwhile()
+{
+    QFETCH(bool, exported);
+    QFETCH(QString, change);
+    const QString title = exported ? QStringLiteral("Export A") : QStringLiteral("Lunch");
+    const QString oldPath =
+        m_work + (exported ? QStringLiteral("/export.ics") : QStringLiteral("/lunch.ics"));
+    if (exported) QVERIFY(VdirFixture::write(oldPath, writesExport));
+    EventStore store;
+    std::optional<EventRecord> event = writesTitled(store, title).value(0);
+    QVERIFY(event);
+    event->calendar = store.calendars().value(0);
+    EventStore::moveStepForTests() = [](int step) { return step < 2; };
+    QVERIFY(!store.save(*event, EventStore::Span::thisEvent).ok());
+    EventStore::moveStepForTests() = {};
+    QStringList copies = QDir(m_homeFolder).entryList({QStringLiteral("*.ics")}, QDir::Files);
+    copies.removeOne(QStringLiteral("summit.ics"));
+    QCOMPARE(copies.size(), 1);
+    const QString copyPath = m_homeFolder + QLatin1Char('/') + copies.first();
+    const QByteArray copy = VdirFixture::read(copyPath);
+
+    // The sync tool's update: of the moved event, or of the export's other series.
+    QByteArray theirs = VdirFixture::read(oldPath);
+    const QByteArray changed = "X-CHANGED-ELSEWHERE:1\r\n";
+    if (!exported)
+        theirs.replace("END:VEVENT", changed + "END:VEVENT");
+    else if (change == QLatin1String("other"))
+        theirs.replace("SUMMARY:Export B\r\n", "SUMMARY:Export B\r\n" + changed);
+    else
+        theirs.replace("SUMMARY:Export A\r\n", "SUMMARY:Export A\r\n" + changed);
+    QVERIFY(theirs != VdirFixture::read(oldPath));
+    QByteArray copyChanged = copy;
+    copyChanged.replace("END:VEVENT", "X-CHANGED-IN-THE-COPY:1\r\nEND:VEVENT");
+    QVERIFY(copyChanged != copy);
+    bool written = false;
+    if (change == QLatin1String("during") || change == QLatin1String("other")) {
+        FileSave::beforeRenameForTests() = [&](const QString &at) {
+            if (at == oldPath && !std::exchange(written, true)) QVERIFY(VdirFixture::write(oldPath, theirs));
+        };
+    } else {
+        QVERIFY(VdirFixture::write(oldPath, theirs));
+        if (change == QLatin1String("both")) QVERIFY(VdirFixture::write(copyPath, copyChanged));
+        written = true;
+    }
+    QStringList logged;
+    SystemLog::setTap([&logged](const QString &line) { logged.append(line); });
+
+    QCOMPARE(MoveMarker::finishAll({EventStore::mainRoot()}, 2), 1);
+    FileSave::beforeRenameForTests() = {};
+    SystemLog::setTap({});
+    QVERIFY2(written, "the old file was written or removed without a last look");
+    QCOMPARE(writesHidden(m_work), QStringList());
+    QCOMPARE(writesHidden(m_homeFolder), QStringList());
+    const EventStore after;
+    QStringList shownIn;
+    for (const EventRecord &r : writesTitled(after, title))
+        shownIn.append(r.calendar.title);
+    shownIn.sort(Qt::CaseInsensitive);
+    if (change == QLatin1String("other")) {
+        // The move finishes around the other series' update.
+        QCOMPARE(shownIn, QStringList{QStringLiteral("home")});
+        QCOMPARE(VdirFixture::read(copyPath), copy);
+        const QByteArray left = VdirFixture::read(oldPath);
+        QVERIFY2(left.contains("SUMMARY:Export B\r\n" + changed), left.constData());
+        QVERIFY2(!left.contains("Export A"), left.constData());
+        QCOMPARE(writesTitled(after, QStringLiteral("Export B")).size(), 1);
+    } else if (change == QLatin1String("both")) {
+        // Neither update is lost.
+        QCOMPARE(shownIn, (QStringList{QStringLiteral("home"), QStringLiteral("Work")}));
+        QCOMPARE(VdirFixture::read(oldPath), theirs);
+        QCOMPARE(VdirFixture::read(copyPath), copyChanged);
+        QCOMPARE(logged.filter(copies.first()).filter(oldPath).size(), 1);
+    } else {
+        QCOMPARE(shownIn, QStringList{QStringLiteral("Work")});
+        QCOMPARE(VdirFixture::read(oldPath), theirs);
+        QVERIFY(!QFileInfo::exists(copyPath));
+    }
     QCOMPARE(MoveMarker::finishAll({EventStore::mainRoot()}, 2), 0);
 }
 

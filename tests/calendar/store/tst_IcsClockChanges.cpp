@@ -105,6 +105,32 @@ QByteArray clockUnfolded(const QByteArray &text)
     out.replace("\r\n ", "").replace("\n ", "");
     return out;
 }
+
+// Every calendar file in the folder of `path`, unfolded, one after another.
+QByteArray clockFolderText(const QString &path)
+{
+    QByteArray files;
+    const QDir folder = QFileInfo(path).dir();
+    for (const QString &name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files))
+        files += clockUnfolded(VdirFixture::read(folder.filePath(name)));
+    return files;
+}
+
+// The first VEVENT in `files` that repeats on UTC (an RRULE beside a DTSTART in UTC), an hour off its
+// wall clock once the offset changes; empty when none does.
+QString clockSeriesOnUtc(const QByteArray &files, int *events = nullptr)
+{
+    const QRegularExpression vevent("BEGIN:VEVENT.*?END:VEVENT",
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression utcStart("\\nDTSTART:[0-9T]+Z\\r");
+    if (events) *events = 0;
+    for (auto it = vevent.globalMatch(QString::fromUtf8(files)); it.hasNext();) {
+        const QString event = it.next().captured();
+        if (events) ++*events;
+        if (event.contains(QLatin1String("\nRRULE:")) && utcStart.match(event).hasMatch()) return event;
+    }
+    return {};
+}
 } // namespace
 
 // Times written on a zone's wall clock on the days its offset changes: a wall clock that shows twice
@@ -130,6 +156,8 @@ private slots:
     void moveOntoAChangeKeepsTheLength();
     void seriesMovedIntoTheRepeatedHourKeepsItsWallClock_data();
     void seriesMovedIntoTheRepeatedHourKeepsItsWallClock();
+    void movedSeriesKeepsItsZone_data();
+    void movedSeriesKeepsItsZone();
 
 private:
     [[nodiscard]] QString path() const;
@@ -538,10 +566,7 @@ void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock()
     QCOMPARE(clockSpans(from, until, QStringLiteral("Clock")), spans);
 
     // The series starts on its wall clock, and the override of that instance says it in UTC.
-    QByteArray files;
-    const QDir folder = QFileInfo(path()).dir();
-    for (const QString &name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files))
-        files += clockUnfolded(VdirFixture::read(folder.filePath(name)));
+    const QByteArray files = clockFolderText(path());
     tzid.replace("@TZ", text.contains("Office Time") ? "Office Time" : "Europe/Berlin");
     const QByteArray as = tzid.isEmpty() ? QByteArray(":") : ";TZID=" + tzid + ":";
     QVERIFY2(files.contains("\nDTSTART" + as + wall + "\r"), files.constData());
@@ -549,16 +574,115 @@ void tst_IcsClockChanges::seriesMovedIntoTheRepeatedHourKeepsItsWallClock()
     QVERIFY2(files.contains("\nDTSTART:" + to.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toUtf8() + "\r"),
              files.constData());
     // No series repeats on UTC.
-    const QRegularExpression vevent("BEGIN:VEVENT.*?END:VEVENT",
-                                    QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpression utcStart("\\nDTSTART:[0-9T]+Z\\r");
     int events = 0;
-    for (auto it = vevent.globalMatch(QString::fromUtf8(files)); it.hasNext(); ++events) {
-        const QString event = it.next().captured();
-        if (event.contains(QLatin1String("\nRRULE:")))
-            QVERIFY2(!utcStart.match(event).hasMatch(), qPrintable(event));
-    }
+    const QString onUtc = clockSeriesOnUtc(files, &events);
+    QVERIFY2(onUtc.isEmpty(), qPrintable(onUtc));
     QVERIFY(events >= 2);
+}
+
+void tst_IcsClockChanges::movedSeriesKeepsItsZone_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("reader");
+    QTest::addColumn<QDateTime>("moved"); // the instance moved first
+    QTest::addColumn<QDateTime>("to");    // where: into a repeated hour's second pass
+    QTest::addColumn<bool>("alone");      // that instance alone, else it and the following ones
+    QTest::addColumn<QDateTime>("again"); // then it and the following ones to here; invalid: Undo
+    QTest::addColumn<QStringList>("spans");
+
+    // Weekly on Sundays at 10:00 Berlin time, an hour, 15 November excluded. In the second pass of
+    // 25 October's repeated hour the moved instance is an override in UTC; the series around it still
+    // changes its offset with Berlin on 28 March 2027.
+    const QByteArray weekly = "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=@TZ:20261115T100000\r\n";
+    const QByteArray october18 = "DTSTART;TZID=@TZ:20261018T100000\r\n";
+    const QByteArray newYorkReader = "America/New_York";
+    const QDateTime secondPass = clockUtc(10, 25, 1, 30);
+    const QDateTime nineOclock = clockUtc(10, 25, 8);
+    clockRows("undo of a whole series moved into the second pass, Berlin", october18 + weekly, newYorkReader,
+              clockUtc(10, 18, 8), secondPass, false, QDateTime(),
+              clockWeekly(QDate(2026, 10, 18), QDate(2026, 10, 18), QTime(8, 0)) +
+                  clockWeekly(QDate(2026, 10, 25), QDate(2027, 3, 21), QTime(9, 0), QDate(2026, 11, 15)) +
+                  clockWeekly(QDate(2027, 3, 28), QDate(2027, 4, 11), QTime(8, 0)));
+    // The excluded instance moved with the series to 22 November's, and moves with it again.
+    clockRows("a whole series moved into the second pass, moved again from there, Berlin", october18 + weekly,
+              newYorkReader, clockUtc(10, 18, 8), secondPass, false, nineOclock,
+              clockWeekly(QDate(2026, 10, 25), QDate(2027, 3, 21), QTime(8, 0), QDate(2026, 11, 22)) +
+                  clockWeekly(QDate(2027, 3, 28), QDate(2027, 4, 11), QTime(7, 0)));
+    // The split starts its new series from the override's record.
+    clockRows("one instance moved into the second pass, it and the following ones moved from there, Berlin",
+              october18 + weekly, newYorkReader, clockUtc(10, 25, 9), secondPass, true, nineOclock,
+              clockWeekly(QDate(2026, 10, 18), QDate(2026, 10, 18), QTime(8, 0)) +
+                  clockWeekly(QDate(2026, 10, 25), QDate(2027, 3, 21), QTime(8, 0), QDate(2026, 11, 15)) +
+                  clockWeekly(QDate(2027, 3, 28), QDate(2027, 4, 11), QTime(7, 0)));
+
+    // Weekly on Sundays at 10:00 New York time; New York repeats 01:00-02:00 on 1 November 2026 and
+    // goes to summer time on 14 March 2027.
+    const auto nyFile = [](const QByteArray &day, const QByteArray &excluded) {
+        return clockFile(
+            "DTSTART;TZID=America/New_York:" + day + "T100000\r\nDTEND;TZID=America/New_York:" + day +
+                "T110000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;TZID=America/New_York:" + excluded + "T100000\r\n",
+            false);
+    };
+    const QByteArray berlinReader = "Europe/Berlin";
+    const QDateTime nySecondPass = clockUtc(11, 1, 6, 30);
+    const QDateTime nyNine = clockUtc(11, 1, 14);
+    QTest::addRow("undo of a whole series moved into the second pass, New York")
+        << nyFile("20261108", "20261122") << berlinReader << clockUtc(11, 8, 15) << nySecondPass << false
+        << QDateTime()
+        << clockWeekly(QDate(2026, 11, 8), QDate(2027, 3, 7), QTime(15, 0), QDate(2026, 11, 22)) +
+               clockWeekly(QDate(2027, 3, 14), QDate(2027, 4, 11), QTime(14, 0));
+    QTest::addRow("a whole series moved into the second pass, moved again from there, New York")
+        << nyFile("20261108", "20261122") << berlinReader << clockUtc(11, 8, 15) << nySecondPass << false
+        << nyNine
+        << clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 7), QTime(14, 0), QDate(2026, 11, 15)) +
+               clockWeekly(QDate(2027, 3, 14), QDate(2027, 4, 11), QTime(13, 0));
+    QTest::addRow("one instance moved into the second pass, it and the following ones moved from there, "
+                  "New York")
+        << nyFile("20261025", "20261122") << berlinReader << clockUtc(11, 1, 15) << nySecondPass << true
+        << nyNine
+        << clockWeekly(QDate(2026, 10, 25), QDate(2026, 10, 25), QTime(14, 0)) +
+               clockWeekly(QDate(2026, 11, 1), QDate(2027, 3, 7), QTime(14, 0), QDate(2026, 11, 22)) +
+               clockWeekly(QDate(2027, 3, 14), QDate(2027, 4, 11), QTime(13, 0));
+}
+
+// A series whose instance was put in the second pass of a repeated hour (an override in UTC) is moved
+// again from that instance, or the move is undone: the series keeps its own zone and repeats on its
+// wall clock through the next spring, whatever zone that one instance was written in.
+void tst_IcsClockChanges::movedSeriesKeepsItsZone()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, reader);
+    QFETCH(QDateTime, moved);
+    QFETCH(QDateTime, to);
+    QFETCH(bool, alone);
+    QFETCH(QDateTime, again);
+    QFETCH(QStringList, spans);
+    clockReaderIn(reader.constData());
+    QVERIFY(VdirFixture::write(path(), text));
+    std::optional<Occurrence> before;
+    {
+        const EventStore store;
+        const QList<EventRecord> found = store.events(moved, moved.addSecs(1));
+        QCOMPARE(found.size(), 1);
+        before = CalendarStore::occurrence(found.first());
+    }
+    QString failed = clockMove(moved, moved.addSecs(1), to, to.addSecs(3600),
+                               alone ? Reschedule::Scope::thisEvent : Reschedule::Scope::futureEvents);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    if (again.isValid()) {
+        failed = clockMove(to, to.addSecs(1), again, again.addSecs(3600), Reschedule::Scope::futureEvents);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    } else {
+        EventStore store;
+        QCOMPARE(
+            CalendarWriter::moveBack(*before, to, to.addSecs(3600), Reschedule::Scope::futureEvents, store),
+            QStringLiteral("Moved back: Clock"));
+    }
+    const QDateTime from(QDate(2026, 10, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime until(QDate(2027, 4, 12), QTime(0, 0), QTimeZone::utc());
+    QCOMPARE(clockSpans(from, until, QStringLiteral("Clock")), spans);
+    const QString onUtc = clockSeriesOnUtc(clockFolderText(path()));
+    QVERIFY2(onUtc.isEmpty(), qPrintable(onUtc));
 }
 
 QTEST_GUILESS_MAIN(tst_IcsClockChanges)

@@ -72,6 +72,16 @@ QStringList pairIds(const Duplicates &finder)
     return out;
 }
 
+// `count` copies of one invitation at 10:00 on the meeting day, each with an event id of its own.
+QList<Occurrence> finderCopies(int count)
+{
+    QList<Occurrence> out;
+    for (int n = 0; n < count; ++n)
+        out << dupe(QStringLiteral("copy-%1").arg(n), QStringLiteral("Weekly sync with the Lisbon office"),
+                    at(10), at(10, 30));
+    return out;
+}
+
 QVariantMap stored(const QString &key)
 {
     return Defaults::standard().dictionaryValue(key).value_or(QVariantMap());
@@ -115,6 +125,9 @@ private slots:
     void shortVerdictsAskTheRestLater();
     void scanDuringARequestRebuildsAndSendsNothing();
     void twentyAtATime();
+    void asksAtMostTenTimesADay();
+    void copiesOfOneEvent_data();
+    void copiesOfOneEvent();
     void windowBounds_data();
     void windowBounds();
     void failuresStoreNothing_data();
@@ -282,6 +295,68 @@ void tst_DuplicateFinder::twentyAtATime()
     QCOMPARE(finder.pairs().size(), 25);
 }
 
+void tst_DuplicateFinder::asksAtMostTenTimesADay()
+{
+    FinderWorld w;
+    w.world.web.on("POST", verdictPath, FakeReply::json(verdictBody({"suggested"}), 500));
+    const QList<Occurrence> items = unsurePair(1);
+    Duplicates finder;
+    for (int scan = 0; scan < Duplicates::asksPerDay; ++scan) {
+        finder.scan(items, test::scanTime().addSecs(60 * scan));
+        QVERIFY(finder.asking());
+        QVERIFY(w.settled(finder));
+    }
+    const qsizetype asked = w.asks().size();
+    QVERIFY(asked >= Duplicates::asksPerDay);
+    // The day's requests spent, a failing service is not asked at every scan.
+    finder.scan(items, test::scanTime().addSecs(3600));
+    QVERIFY(!finder.asking());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.asks().size(), asked);
+    // The next day it is asked again.
+    finder.scan(items, test::scanTime().addDays(1));
+    QVERIFY(finder.asking());
+    QVERIFY(w.settled(finder));
+    QVERIFY(w.asks().size() > asked);
+}
+
+void tst_DuplicateFinder::copiesOfOneEvent_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addRow("300 copies at 10:00") << 300;
+    QTest::addRow("2,000 copies at 10:00") << 2000;
+}
+
+void tst_DuplicateFinder::copiesOfOneEvent()
+{
+    QFETCH(int, copies);
+    FinderWorld w;
+    // Beside them the invitation and its hold, and two design syncs a quarter hour apart.
+    const QList<Occurrence> items = surePair() + finderCopies(copies) +
+                                    QList<Occurrence>{dupe("s1", "Design sync", at(9), at(9, 30)),
+                                                      dupe("s2", "Design sync", at(9, 15), at(9, 45))};
+    Duplicates finder;
+    QSignalSpy changed(&finder, &Duplicates::pairsChanged);
+    finder.scanInBackground(items, test::scanTime());
+    QVERIFY(changed.wait(tessel::test::mustComeMs));
+    // Each copy pairs with the first one; three events are seen more than once.
+    QCOMPARE(finder.pairs().size(), 2 + (copies - 1));
+    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(finder.pairs().at(0).id, QStringLiteral("s1|s2"));
+    QCOMPARE(finder.pairs().at(1).id, QStringLiteral("copy-0|copy-1"));
+    QCOMPARE(finder.pairs().constLast().id, QStringLiteral("hold|inv"));
+    QVERIFY2(finder.compared() <= copies + 2, qPrintable(QString::number(finder.compared())));
+    // Copies are sure: nothing to ask.
+    QVERIFY(!finder.asking());
+    QCoreApplication::processEvents();
+    QVERIFY(w.asks().isEmpty());
+    // Show once on one copy leaves the others, still one event.
+    finder.showOnce(finder.pairs().at(1));
+    QCOMPARE(finder.pairs().size(), 2 + (copies - 2));
+    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(HiddenEvents::all().keys(), QStringList{"copy-1"});
+}
+
 void tst_DuplicateFinder::windowBounds_data()
 {
     QTest::addColumn<QDateTime>("start");
@@ -439,7 +514,8 @@ void tst_DuplicateFinder::undoKeepsALaterFoldIntoTheSameEvent()
     second.title = QStringLiteral("Atlas Review Meeting");
     Duplicates finder;
     finder.scan(surePair() + QList<Occurrence>{second}, test::scanTime());
-    QCOMPARE(pairIds(finder), (QStringList{"hold|inv", "hold2|inv", "hold|hold2"}));
+    // The second hold is an exact copy of the invitation: it pairs with the invitation alone.
+    QCOMPARE(pairIds(finder), (QStringList{"hold|inv", "hold2|inv"}));
     finder.showOnce(finder.pairs().at(0));
     QCOMPARE(finder.pairs().at(0).id, QStringLiteral("hold2|inv"));
     finder.showOnce(finder.pairs().at(0));

@@ -1,6 +1,7 @@
 #include "DuplicateFixtures.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/HiddenEvents.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/understanding/DuplicateRow.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +45,16 @@ QList<Occurrence> modelPair()
         dupe(QStringLiteral("m2"), QStringLiteral("Roadmap gamma"), at(0, 0, 0, 2), at(23, 59, 59, 2));
     b.isAllDay = true;
     return {a, b};
+}
+
+// `count` copies of one invitation at 10:00 on the meeting day, each with an event id of its own.
+QList<Occurrence> cardCopies(int count)
+{
+    QList<Occurrence> out;
+    for (int n = 0; n < count; ++n)
+        out << dupe(QStringLiteral("copy-%1").arg(n), QStringLiteral("Weekly sync with the Lisbon office"),
+                    at(10), at(10, 30));
+    return out;
 }
 
 // A host column of the given width: the card on top, a fixed block under it, as the agenda or the
@@ -133,6 +145,9 @@ private slots:
     void fivePairsShowTwoThenAll_data();
     void fivePairsShowTwoThenAll();
     void expandedSurvivesFewerPairs();
+    void copiesCountAsOneEvent_data();
+    void copiesCountAsOneEvent();
+    void foldingCopiesOneByOne();
     void sparklesOnlyForTheModelsPairs();
     void when_data();
     void when();
@@ -289,6 +304,101 @@ void tst_DuplicatesCard::expandedSurvivesFewerPairs()
     host.settle();
     QCOMPARE(host.card->rows().size(), 4);
     QCOMPARE(host.card->moreButton()->text(), QStringLiteral("Show fewer"));
+}
+
+void tst_DuplicatesCard::copiesCountAsOneEvent_data()
+{
+    QTest::addColumn<QList<Occurrence>>("occurrences");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("afterShowOnce");
+    QTest::addRow("300 copies of one event") << cardCopies(300) << "This looks like one event"
+                                             << "One event shown twice"
+                                             << "Show 297 more"
+                                             << "This looks like one event";
+    QTest::addRow("300 copies beside two look-alike pairs")
+        << cardCopies(300) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
+        << "3 events shown twice"
+        << "Show 299 more"
+        << "These look like 3 events, each shown twice";
+    QTest::addRow("two look-alike pairs and one copy")
+        << cardCopies(2) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
+        << "3 events shown twice"
+        << "Show 1 more"
+        << "These look like 2 events, each shown twice";
+}
+
+void tst_DuplicatesCard::copiesCountAsOneEvent()
+{
+    QFETCH(QList<Occurrence>, occurrences);
+    QFETCH(QString, open);
+    QFETCH(QString, closed);
+    QFETCH(QString, more);
+    QFETCH(QString, afterShowOnce);
+    Duplicates finder;
+    finder.scan(occurrences, test::scanTime());
+    Host folding(true, finder, 300);
+    QCOMPARE(folding.card->headerText(), closed);
+    QCOMPARE(folding.card->foldingHeader()->accessibleName(),
+             closed.startsWith(QLatin1String("One")) ? QStringLiteral("Show the event shown twice")
+                                                     : QStringLiteral("Show the events shown twice"));
+    Host plain(false, finder, 560);
+    QCOMPARE(plain.card->headerText(), open);
+    QCOMPARE(plain.card->rows().size(), 2);
+    QCOMPARE(plain.card->moreButton()->text(), more);
+    // The first row is the first copy and another: Show once hides that one, and the card counts again.
+    const qsizetype pairs = finder.pairs().size();
+    click(plain.card->rows().constFirst()->showOnceButton());
+    plain.settle();
+    QCOMPARE(finder.pairs().size(), pairs - 1);
+    QCOMPARE(plain.card->headerText(), afterShowOnce);
+}
+
+// 300 copies listed whole: Show once from the keyboard folds one copy after another, the keyboard
+// staying on Show once, and the rows of the copies still offered stay the rows the person has in view.
+void tst_DuplicatesCard::foldingCopiesOneByOne()
+{
+    Duplicates finder;
+    finder.scan(cardCopies(300), test::scanTime());
+    Host host(false, finder, 560);
+    host.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window, tessel::test::mustComeMs));
+    click(host.card->moreButton());
+    host.settle();
+    QCOMPARE(host.card->rows().size(), 299);
+    for (int fold = 0; fold < 3; ++fold) {
+        const QList<DuplicateRow *> shown = host.card->rows();
+        QList<QPointer<DuplicateRow>> before;
+        for (DuplicateRow *row : shown)
+            before << row;
+        DuplicatesButton *showOnce = shown.constFirst()->showOnceButton();
+        // As Tab brings it there (the window's activation may have put a focus there already).
+        host.below->setFocus(Qt::OtherFocusReason);
+        showOnce->setFocus(Qt::TabFocusReason);
+        QVERIFY(showOnce->keyboardFocused());
+        QTest::keyClick(showOnce, Qt::Key_Space);
+        host.settle();
+        QCOMPARE(finder.pairs().size(), 298 - fold);
+        QCOMPARE(host.card->headerText(), QStringLiteral("This looks like one event"));
+        const QList<DuplicateRow *> rows = host.card->rows();
+        QCOMPARE(rows.size(), 298 - fold);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i], before[i + 1].data());
+        QCOMPARE(rows.constFirst()->pair().drop.eventID, QStringLiteral("copy-%1").arg(fold + 2));
+        QVERIFY(rows.constFirst()->showOnceButton()->keyboardFocused());
+    }
+    QCOMPARE(HiddenEvents::all().size(), 3);
+    // Tab goes through the rows in their order, and on to the more button after the last.
+    const QList<DuplicateRow *> rows = host.card->rows();
+    rows.constFirst()->keepBothButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rows.at(1)->showOnceButton());
+    rows.constLast()->keepBothButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), host.card->moreButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), rows.constLast()->keepBothButton());
 }
 
 void tst_DuplicatesCard::sparklesOnlyForTheModelsPairs()

@@ -1,4 +1,15 @@
 #include "calendar/access/AccessView.h"
+#include "calendar/grids/DayColumn.h"
+#include "calendar/grids/EventBlock.h"
+#include "calendar/grids/GridPrefs.h"
+#include "calendar/grids/HourLines.h"
+#include "calendar/grids/LandscapeGrid.h"
+#include "calendar/home/HomeView.h"
+#include "calendar/home/HomeWorld.h"
+#include "calendar/home/WideLayout.h"
+#include "calendar/home/WideMain.h"
+#include "calendar/menus/CMList.h"
+#include "calendar/menus/TesselMenu.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/shell/ShellDelay.h"
@@ -20,6 +31,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 
@@ -30,9 +42,11 @@ using namespace tessel::menubar;
 
 // Which notices the tray panel and the Settings window draw, and where: a setting changed there that
 // could not be saved, said there in a row of its own that covers none of the window's controls; never
-// what the calendar window says of its own changes, with their Undo. And the calendar window's welcome
-// screen, at a first launch on a full disk, says that the settings were not saved. The full disks are
-// made in the private mounts this folder's test program enters before main (tst_SettingsFullDisk).
+// what the calendar window says of its own changes, with their Undo. The calendar window says it in a
+// row of its own at its foot too, which takes its room from the week grid's foot without moving what
+// the grid shows. And the calendar window's welcome screen, at a first launch on a full disk, says that
+// the settings were not saved. The full disks are made in the private mounts this folder's test program
+// enters before main (tst_SettingsFullDisk).
 class tst_SettingsNoticePlaces : public QObject
 {
     Q_OBJECT
@@ -40,6 +54,7 @@ private slots:
     void thePanelAndTheSettingsWindowShowNoCalendarNotice();
     void theSettingsNoticeCoversNoControl();
     void aFirstLaunchOnAFullDiskSaysSoOnTheWelcomeScreen();
+    void theCalendarWindowSaysItUnderTheGrid();
 };
 
 namespace {
@@ -243,6 +258,137 @@ void tst_SettingsNoticePlaces::aFirstLaunchOnAFullDiskSaysSoOnTheWelcomeScreen()
     window.hide();
     world.disk.makeRoom();
     QVERIFY(defaults.sync());
+}
+
+// The zone of the week grid's right-hand hours picked from its menu on a full disk, as a person picks
+// it: the calendar window says so in a row at its foot that lies over no part of the grid and no control.
+// The grid gives the row the height at its foot, and nothing it shows moves (not its hours, not its
+// events, not the zone button, not what lies where the pointer let go of the menu's row), as the row
+// comes and as it goes.
+void tst_SettingsNoticePlaces::theCalendarWindowSaysItUnderTheGrid()
+{
+    test::HomeWorld::setUpProcess();
+    test::HomeWorld world;
+    for (int day = 9; day <= 13; ++day)
+        for (const int hour : {9, 13, 16})
+            world.write(test::HomeEvent(QStringLiteral("e%1-%2").arg(day).arg(hour),
+                                        QStringLiteral("Meeting %1 at %2").arg(day).arg(hour),
+                                        test::berlin(2026, 3, day, hour),
+                                        test::berlin(2026, 3, day, hour + 1)));
+    Defaults::standard().setValue(QStringLiteral("clock.owner"), true);
+    QVERIFY(Defaults::standard().sync());
+    test::FullDisk disk{world.home.home()};
+    if (!disk.mounted()) QSKIP(qPrintable(disk.error()));
+    Defaults::reopenAll();
+    SettingsSaveNotice::install();
+    calendar::ShellDelay::Timeline timeline;
+    calendar::HomeView::install();
+    calendar::HomeView::setLaunchArgumentsForTests(
+        QStringList{QStringLiteral("app"), QStringLiteral("-noTour")});
+    const auto arguments = qScopeGuard([] { calendar::HomeView::setLaunchArgumentsForTests(std::nullopt); });
+
+    calendar::TesselCalendarWindow window;
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, tessel::test::mustComeMs));
+    // The week grid of the wide layout, with Wednesday's events laid out.
+    calendar::LandscapeGrid *grid = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((grid = window.findChild<calendar::LandscapeGrid *>()) && grid->isVisible() &&
+                                 grid->column(QDate(2026, 3, 11)) &&
+                                 grid->column(QDate(2026, 3, 11))->blocks().size() == 3,
+                             tessel::test::mustComeMs);
+    QVERIFY(grid->zoneButton());
+    QApplication::processEvents();
+
+    // Where everything the grid shows stands, in the window.
+    const auto frame = [&window](const QWidget *w) { return noticePlacesFrame(w, &window); };
+    const auto shown = [&] {
+        QStringList places;
+        places << QStringLiteral("hours %1").arg(QString::number(frame(grid->hourLines()).y()))
+               << QStringLiteral("hour rows %1").arg(grid->hourLines()->height())
+               << QStringLiteral("zone button %1,%2")
+                      .arg(frame(grid->zoneButton()).x())
+                      .arg(frame(grid->zoneButton()).y());
+        for (const QDate &day : grid->page().pageDays)
+            for (const calendar::EventBlock *block : grid->column(day)->blocks()) {
+                const QRect f = frame(block);
+                places << QStringLiteral("%1 %2,%3 %4x%5")
+                              .arg(block->occurrence().title)
+                              .arg(f.x())
+                              .arg(f.y())
+                              .arg(f.width())
+                              .arg(f.height());
+            }
+        return places;
+    };
+    const QStringList before = shown();
+    const QRect gridBefore = frame(grid);
+
+    // The person opens the zone menu and lets go of the mouse on Tokyo; what lies there once the menu
+    // has gone is what a second click would reach.
+    QVERIFY(disk.fill());
+    QTest::mouseClick(grid->zoneButton(), Qt::LeftButton);
+    calendar::CMList *list = grid->zoneButton()->list();
+    QTRY_VERIFY(list && list->isVisible());
+    const QRect tokyo = list->rowRect(QStringLiteral("zone-Asia/Tokyo"));
+    QVERIFY(!tokyo.isEmpty());
+    const QPoint pointer = window.mapFromGlobal(list->mapToGlobal(tokyo.center()));
+    QVERIFY(window.rect().contains(pointer));
+    // What lies under the pointer: the kind of widget, the event it shows if any, and where in it.
+    const auto underPointer = [&window, pointer] {
+        const QWidget *w = window.childAt(pointer);
+        if (!w) return QString();
+        const auto *block = qobject_cast<const calendar::EventBlock *>(w);
+        const QPoint in = w->mapFrom(&window, pointer);
+        return QStringLiteral("%1 %2 at %3,%4")
+            .arg(QString::fromLatin1(w->metaObject()->className()),
+                 block ? block->occurrence().title : w->objectName())
+            .arg(in.x())
+            .arg(in.y());
+    };
+    const QString pointedAt = underPointer();
+    QVERIFY(!pointedAt.isEmpty());
+    QTest::mouseClick(list, Qt::LeftButton, {}, tokyo.center());
+    QTRY_COMPARE(calendar::GridPrefs::read().zoneStored, QStringLiteral("Asia/Tokyo"));
+
+    const QString sentence = QString::fromLatin1(noticePlacesFullDisk);
+    QTRY_VERIFY_WITH_TIMEOUT(noticePlacesSaying(&window, sentence), 20000);
+    QApplication::processEvents();
+    const calendar::NoticeToast *toast = noticePlacesSaying(&window, sentence);
+    QVERIFY(toast);
+    const QRect said = frame(toast);
+    const QString where = QStringLiteral("the notice %1..%2, the grid %3..%4")
+                              .arg(said.top())
+                              .arg(said.bottom())
+                              .arg(frame(grid).top())
+                              .arg(frame(grid).bottom());
+    // Under the grid, not over it: the grid gave its foot to the row.
+    QVERIFY2(!said.intersects(frame(grid)), qPrintable(where));
+    QVERIFY2(window.rect().contains(said), qPrintable(where));
+    QVERIFY2(frame(grid).height() < gridBefore.height(), qPrintable(where));
+    // No control of the window lies under it.
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (!w->isVisible() || w == toast || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        QVERIFY2(!frame(w).intersects(said),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3..%4 lies under it; %5")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName())
+                                .arg(frame(w).top())
+                                .arg(frame(w).bottom())
+                                .arg(where)));
+    }
+    // Nothing the grid shows moved, and the pointer is over what it was over.
+    QCOMPARE(shown(), before);
+    QCOMPARE(underPointer(), pointedAt);
+
+    // Its time over, the notice goes with its row; the grid has its foot back, and still nothing moved.
+    timeline.advance(calendar::Notice::plainShownMs);
+    QTRY_VERIFY(!noticePlacesSaying(&window, sentence));
+    QTRY_COMPARE(frame(grid), gridBefore);
+    QCOMPARE(shown(), before);
+    QCOMPARE(underPointer(), pointedAt);
+    window.hide();
+    disk.makeRoom();
+    QVERIFY(Defaults::standard().sync());
 }
 
 QTEST_MAIN(tst_SettingsNoticePlaces)

@@ -10,9 +10,9 @@
 #include "calendar/home/Tour.h"
 #include "menubar/settings/SettingsTab.h"
 #include "platform/Defaults.h"
-#include "platform/StallWatch.h"
 #include "support/FakeServer.h"
 #include "support/ShotFolder.h"
+#include "support/StallLog.h"
 #include "support/StandInTools.h"
 
 #include <QDir>
@@ -25,44 +25,13 @@
 
 using namespace tessel;
 using tessel::test::FakeReply;
+using tessel::test::StallLine;
+using tessel::test::StallLog::read;
 
 namespace {
 constexpr double stallLimitMs = 100;
 constexpr int slowToolMs = 2000;
 constexpr int stepTimeoutMs = 60000;
-
-// The clock the stall watch's lines are read by.
-double stallsNowMs()
-{
-    return StallWatch::monotonicMs();
-}
-
-// One line of the stall watch's file.
-struct StallLine
-{
-    double atMs = 0;
-    QString kind; // "start", "turn", "shown", "hidden", "focus"
-    double tookMs = 0;
-    QString text;
-};
-
-QList<StallLine> readStalls(const QString &path)
-{
-    QList<StallLine> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return lines;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = raw.split(' ');
-        if (parts.size() < 2) continue;
-        StallLine line;
-        line.atMs = parts.at(0).toDouble();
-        line.kind = QString::fromUtf8(parts.at(1));
-        if (line.kind == QLatin1String("turn") && parts.size() > 2) line.tookMs = parts.at(2).toDouble();
-        line.text = QString::fromUtf8(raw);
-        lines.append(line);
-    }
-    return lines;
-}
 
 QString xdotool(const QStringList &arguments)
 {
@@ -208,18 +177,7 @@ QString gui_MainThreadStalls::window(const QString &name)
 StallLine gui_MainThreadStalls::waitLine(const QString &kind, const QRegularExpression &pattern, double since,
                                          int timeoutMs)
 {
-    StallLine found;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (const StallLine &line : readStalls(m_log))
-                if (line.kind == kind && line.atMs >= since && pattern.match(line.text).hasMatch()) {
-                    found = line;
-                    return true;
-                }
-            return false;
-        },
-        timeoutMs);
-    return found;
+    return test::StallLog::waitLine(m_log, kind, pattern, since, timeoutMs);
 }
 
 double gui_MainThreadStalls::waitShown(const QString &pattern, double since)
@@ -233,7 +191,7 @@ StallLine gui_MainThreadStalls::tabTo(const QString &pattern)
     const QRegularExpression wanted(pattern);
     const QRegularExpression any(QStringLiteral("."));
     for (int press = 0; press < 60; ++press) {
-        const double before = stallsNowMs();
+        const double before = test::StallLog::nowMs();
         keys({QStringLiteral("Tab")});
         const StallLine line = waitLine(QStringLiteral("focus"), any, before);
         if (line.text.isEmpty()) return line;
@@ -299,18 +257,18 @@ void gui_MainThreadStalls::walk(QStringList &over)
         },
         stepTimeoutMs));
     const QRect iconAt = geometryOf(icon);
-    double before = stallsNowMs();
+    double before = test::StallLog::nowMs();
     click(iconAt.center());
     QVERIFY2(waitShown(QStringLiteral("PanelWindow"), before) > 0, "the tray panel never showed");
     shoot(QStringLiteral("2-panel"));
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     keys({QStringLiteral("Escape")});
     QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(QStringLiteral("PanelWindow")), before)
                   .text.isEmpty(),
              "Escape left the tray panel open");
 
     // Settings from the tray's menu; a test alert from the Alerts page, joined with Return.
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     click(iconAt.center(), 3);
     QVERIFY2(waitShown(QStringLiteral("shown QMenu"), before) > 0, "the tray's menu never showed");
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
@@ -323,13 +281,13 @@ void gui_MainThreadStalls::walk(QStringList &over)
     QVERIFY2(!tabTo(QStringLiteral("\"Show a test alert\"")).text.isEmpty(),
              "Tab never came to the test alert's button");
     shoot(QStringLiteral("3-alerts-page"));
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     keys({QStringLiteral("space")});
     QVERIFY2(waitShown(QStringLiteral("Meeting alert"), before) > 0, "no test alert showed");
     shoot(QStringLiteral("4-alert"));
     // Keys in the alert's first moments are ignored as meant for something else: Return again until the
     // Join has closed it (a sample's Join opens no link).
-    const double alertShown = stallsNowMs();
+    const double alertShown = test::StallLog::nowMs();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      keys({QStringLiteral("Return")});
@@ -350,7 +308,7 @@ void gui_MainThreadStalls::walk(QStringList &over)
     QVERIFY2(!window(QStringLiteral("^About$")).isEmpty(), "the About tab never opened");
     QVERIFY2(!tabTo(QStringLiteral("\"Send\"")).text.isEmpty(), "Tab never came to Send");
     shoot(QStringLiteral("5-about"));
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     keys({QStringLiteral("space")});
     const StallLine sending =
         waitLine(QStringLiteral("focus"), QRegularExpression(QStringLiteral("\"Sending\"")), before);
@@ -364,7 +322,7 @@ void gui_MainThreadStalls::walk(QStringList &over)
              "the About page never took the service's answer");
     shoot(QStringLiteral("6-sent"));
     // The settings window stays open behind; the keyboard goes to the calendar window.
-    const double toCalendar = stallsNowMs();
+    const double toCalendar = test::StallLog::nowMs();
 
     // The week paged ten times, back to today, a search, an event's card from the sidebar's list.
     const QString main = window(QStringLiteral("^Tessel Calendar$"));
@@ -381,7 +339,7 @@ void gui_MainThreadStalls::walk(QStringList &over)
              QStringLiteral("Weekly 4")});
     shoot(QStringLiteral("8-search"));
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     QVERIFY2(!tabTo(QStringLiteral("focus tessel::calendar::SidebarRow ")).text.isEmpty(),
              "Tab never came to an event's row in the sidebar");
     keys({QStringLiteral("space")});
@@ -390,7 +348,7 @@ void gui_MainThreadStalls::walk(QStringList &over)
                   .text.isEmpty(),
              "no event card showed");
     shoot(QStringLiteral("9-card"));
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     keys({QStringLiteral("Escape")});
     QVERIFY2(!waitLine(QStringLiteral("focus"),
                        QRegularExpression(QStringLiteral("focus (?!\\S*EventDetailView )")), before)
@@ -398,11 +356,11 @@ void gui_MainThreadStalls::walk(QStringList &over)
              "Escape left the event card open");
 
     // Closed, then opened again by a second launch.
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     keys({QStringLiteral("ctrl+w")});
     QVERIFY2(!waitLine(QStringLiteral("hidden"), QRegularExpression(mainWindow), before).text.isEmpty(),
              "Ctrl+W left the calendar window open");
-    before = stallsNowMs();
+    before = test::StallLog::nowMs();
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(TESSEL_APP_BINARY), {});
@@ -413,30 +371,27 @@ void gui_MainThreadStalls::walk(QStringList &over)
 
     // Everything asked of the slow outside world has answered: the log stays quiet for the tools' time.
     qint64 size = -1;
-    double quietSince = stallsNowMs();
+    double quietSince = test::StallLog::nowMs();
     QVERIFY(QTest::qWaitFor(
         [&] {
             const qint64 now = QFileInfo(m_log).size();
             if (now != size) {
                 size = now;
-                quietSince = stallsNowMs();
+                quietSince = test::StallLog::nowMs();
             }
-            return stallsNowMs() - quietSince > 2 * slowToolMs;
+            return test::StallLog::nowMs() - quietSince > 2 * slowToolMs;
         },
         stepTimeoutMs));
     m_app.terminate();
     QVERIFY(m_app.waitForFinished(60000));
 
-    for (const StallLine &line : readStalls(m_log)) {
-        if (line.kind == QLatin1String("turn") && line.atMs > mapped && line.tookMs > stallLimitMs)
-            over.append(line.text);
-    }
+    over = test::StallLog::turnsOver(m_log, mapped, stallLimitMs);
 }
 
 void gui_MainThreadStalls::cleanupTestCase()
 {
     // What the watch noted, for the person reading a failure.
-    for (const StallLine &line : readStalls(m_log))
+    for (const StallLine &line : read(m_log))
         qInfo("%s", qPrintable(line.text));
     if (m_app.state() != QProcess::NotRunning) {
         m_app.kill();
