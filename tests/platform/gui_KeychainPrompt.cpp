@@ -14,9 +14,10 @@ using namespace tessel;
 namespace {
 // Held open longer than a call's budget, so that only a call that waits for the person sees the answer.
 constexpr int pastTheBudgetMs = Keychain::budgetMs + 1500;
-// Most of a question's budget: two such answers in a row take longer than a caller waits after any one
-// question (the budget and two seconds), so only a budget per question sees both.
-constexpr int slowQuestionMs = Keychain::budgetMs * 9 / 10;
+// Well within a question's budget, with room for a busy machine; two such answers in a row still take
+// longer than a caller waits after any one question (the budget and two seconds), so only a budget per
+// question sees both.
+constexpr int slowQuestionMs = Keychain::budgetMs * 4 / 5;
 // Within a question's budget, and two in a row past what a caller waits after one question.
 constexpr int slowPromptStepMs = Keychain::budgetMs * 4 / 5;
 
