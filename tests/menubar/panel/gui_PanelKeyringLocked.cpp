@@ -14,6 +14,7 @@
 #include "support/PanelTestKit.h"
 #include "support/PromptingKeyring.h"
 #include "support/SessionBusDaemon.h"
+#include "support/SlowKeychain.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -325,6 +326,9 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
     QVERIFY(MeetingPill::due(world.feed.events(), world.now));
     QTRY_VERIFY(view.section(QStringLiteral("NextRow")));
+    // The keychain work the cycle left queued is done before the keyring locks: a job whose look at the
+    // keyring came before the lock would meet the prompt in the keychain library, not the feed's.
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
 
     keyring.send("lock");
     QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
