@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 #include "platform/KeychainPrompts.h"
 #include "support/PromptingKeyring.h"
+#include "support/SessionBusDaemon.h"
 #include "support/TempHome.h"
 
 #include <QTest>
@@ -53,14 +54,16 @@ private:
 
 // The keychain over a secret service whose keyring must be unlocked or created first: the call shows the
 // service's prompt and waits for the person's answer rather than its time budget (tests/support/
-// prompt-secrets is the service, in this test's private D-Bus session).
+// prompt-secrets is the service, on a D-Bus session bus of this test's own).
 class gui_KeychainPrompt : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+        const test::SessionBusDaemon::Started started = m_bus.start(test::SessionBusDaemon::Services::none);
+        if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+        QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
     }
     // Each case starts as a launch does: nothing declined yet.
     void init() { KeychainPrompts::askAgain(); }
@@ -296,6 +299,10 @@ private:
     // budget.
     const Keychain::GuiThreadAllowance m_directCalls;
     test::TempHome m_home;
+    // A bus on which only the stand-ins answer: a keychain call a case leaves behind, meeting no service
+    // once its stand-in has gone, fails, rather than having the bus start the desktop's own keyring in
+    // the name the next case's stand-in takes.
+    test::SessionBusDaemon m_bus;
 };
 
 QTEST_MAIN(gui_KeychainPrompt)
