@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -44,8 +45,10 @@ constexpr int keychainNotAvailable = -25291; // errSecNotAvailable
 // on one worker thread; the caller blocks for at most the time budget after each question the worker
 // sends. Before each job the worker makes sure the job meets no prompt of its own (`SecretUnlock`): a
 // prompt the service needs is shown from there, and while it is open the caller waits for the person's
-// answer instead of the budget, unless the caller is the GUI thread, which keeps its bound. The service has
-// no access groups: items are found by service and account, and reads give no group.
+// answer instead of the budget, unless the caller is the GUI thread, which keeps its bound. A caller that
+// stops waiting tells the worker: its prompt goes, and its job does not run after the failure it
+// reported. The service has no access groups: items are found by service and account, and reads give no
+// group.
 class SecretServiceKeychain : public KeychainBackend
 {
 public:
@@ -113,7 +116,11 @@ private:
         // prompt is open.
         QDeadlineTimer deadline{keychainCallerWaitMs};
         bool open = false;
+        // The caller stopped waiting and reported a failure.
+        bool abandoned = false;
         Outcome outcome;
+        // The unlock that readies the job. On the worker thread only.
+        QPointer<SecretUnlock> unlock;
 
         void asking()
         {
@@ -137,15 +144,24 @@ private:
             finished = true;
             changed.wakeAll();
         }
-        // The outcome, or a timeout once the deadline (or, for the GUI thread, the plain budget) passed.
-        Outcome wait(bool guiThread)
+        [[nodiscard]] bool callerGone()
+        {
+            QMutexLocker lock(&mutex);
+            return abandoned;
+        }
+        // The outcome, or nothing once the deadline (or, for the GUI thread, the plain budget) passed:
+        // the caller gives up.
+        std::optional<Outcome> wait(bool guiThread)
         {
             const QDeadlineTimer guiBound(keychainBudgetMs);
             QMutexLocker lock(&mutex);
             for (;;) {
                 if (finished) return outcome;
                 const QDeadlineTimer until = guiThread ? guiBound : deadline;
-                if (until.hasExpired()) return {QKeychain::OtherError, {}};
+                if (until.hasExpired()) {
+                    abandoned = true;
+                    return std::nullopt;
+                }
                 changed.wait(&mutex, until);
             }
         }
@@ -176,23 +192,30 @@ private:
             hooks.done = [pending, op, item, data](SecretUnlock::Outcome outcome) {
                 switch (outcome) {
                 case SecretUnlock::Outcome::goOn:
-                    startJob(pending, op, item, data);
+                    // A job whose caller gave up is not run: its failure has been reported.
+                    if (!pending->callerGone()) startJob(pending, op, item, data);
                     return;
                 case SecretUnlock::Outcome::dismissed:
                     pending->finish({QKeychain::AccessDeniedByUser, {}});
                     return;
                 case SecretUnlock::Outcome::refused:
                 case SecretUnlock::Outcome::gone:
+                case SecretUnlock::Outcome::gaveUp:
                     pending->finish({QKeychain::OtherError, {}});
                     return;
                 }
             };
-            SecretUnlock::start(op == Op::Write ? SecretUnlock::Need::defaultKeyring
-                                                : SecretUnlock::Need::items,
-                                item.service, item.account, keychainBudgetMs, std::move(hooks));
+            pending->unlock = SecretUnlock::start(
+                op == Op::Write ? SecretUnlock::Need::defaultKeyring : SecretUnlock::Need::items,
+                item.service, item.account, keychainBudgetMs, std::move(hooks));
         });
         QCoreApplication *app = QCoreApplication::instance();
-        return pending->wait(app && QThread::currentThread() == app->thread());
+        if (std::optional<Outcome> answered = pending->wait(app && QThread::currentThread() == app->thread()))
+            return *answered;
+        QMetaObject::invokeMethod(keychainWorker(), [pending] {
+            if (pending->unlock) pending->unlock->callerGone();
+        });
+        return {QKeychain::OtherError, {}};
     }
 
     // On the worker thread.
@@ -345,6 +368,12 @@ void Keychain::runThen(std::function<void()> work, std::function<void()> then)
         if (!app || !then) return;
         QMetaObject::invokeMethod(app, then, Qt::QueuedConnection);
     });
+}
+
+void Keychain::dismissPromptAtQuit()
+{
+    if (SecretUnlock::dismissAtQuit(quitDismissMs))
+        SystemLog::write(QStringLiteral("keychain: the keyring's prompt was dismissed at quit"));
 }
 
 int Keychain::guiThreadCalls()

@@ -53,7 +53,9 @@ public:
 // must ask the person first (a keyring to unlock or to create), the call shows the service's prompt and
 // waits for the answer, however long it takes; a dismissed prompt fails the call (a read answers
 // `interactionNotAllowed`: the item may be there, out of reach), and so does a service that refuses the
-// prompt or leaves the bus. Once the person dismissed a prompt, no call shows another until they ask
+// prompt, does not show it within the budget, or leaves the bus. A call that stops waiting (the GUI thread
+// at its bound) takes its prompt away unless another call waits for it, and its write or removal does not
+// run after it reported its failure. Once the person dismissed a prompt, no call shows another until they ask
 // for the keyring again (`KeychainPrompts::askAgain`): each fails at once as the dismissed one did, and
 // none writes or removes beside an item it cannot see. Only the GUI thread never waits past the budget. The
 // GUI thread never waits on a store that blocks: it hands keychain work to `runOnWorker` and takes the answer
@@ -89,6 +91,12 @@ void runOnWorker(std::function<void()> work);
 // call, when the store answers at once; else `work` on the worker and `then` queued back afterwards.
 // `then` is dropped when the application is gone.
 void runThen(std::function<void()> work, std::function<void()> then);
+// How long the quit waits for the secret service to take its prompt away.
+inline constexpr int quitDismissMs = 1000;
+// At the process's end: the keyring prompt this process asked the secret service to show is dismissed,
+// so that no dialog outlives the program holding the keyboard and pointer, and none is shown after it.
+// Waits for the service at most `quitDismissMs`. From the quit sequence; any thread.
+void dismissPromptAtQuit();
 // Calls that reached a blocking (persistent) store from the GUI thread since the process started.
 [[nodiscard]] int guiThreadCalls();
 // While one lives, a blocking call on the GUI thread is still counted and logged but not asserted:

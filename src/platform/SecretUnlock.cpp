@@ -11,6 +11,9 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QMap>
+#include <QMutex>
+
+#include <atomic>
 
 namespace tessel {
 
@@ -47,6 +50,40 @@ SecretUnlockTurns &secretUnlockTurns()
     static SecretUnlockTurns turns;
     return turns;
 }
+
+// The prompt this process asked the service to show and has not seen answered, for the quit to dismiss
+// from the main thread; and whether the quit has begun, after which nothing more is shown or answered.
+struct SecretUnlockShown
+{
+    QMutex mutex;
+    QString prompt;
+};
+SecretUnlockShown &secretUnlockShown()
+{
+    static SecretUnlockShown shown;
+    return shown;
+}
+std::atomic<bool> secretUnlockQuitting{false};
+
+// Notes the prompt about to be asked for; false once the quit has begun, when none may be. Under the lock
+// the quit takes, so that a prompt is either seen by the quit or never asked for.
+bool secretUnlockNoteShown(const QString &prompt)
+{
+    SecretUnlockShown &shown = secretUnlockShown();
+    QMutexLocker lock(&shown.mutex);
+    if (secretUnlockQuitting) return false;
+    shown.prompt = prompt;
+    return true;
+}
+
+QDBusMessage secretUnlockDismissal(const QString &prompt)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
+                                                       QStringLiteral("Dismiss"));
+    // A service that has gone took its prompt with it: none is started to be told.
+    call.setAutoStartService(false);
+    return call;
+}
 } // namespace
 
 SecretUnlock::SecretUnlock(Need need, QString service, QString account, int callTimeoutMs, Hooks hooks)
@@ -55,8 +92,8 @@ SecretUnlock::SecretUnlock(Need need, QString service, QString account, int call
 {
 }
 
-void SecretUnlock::start(Need need, const QString &service, const QString &account, int callTimeoutMs,
-                         Hooks hooks)
+SecretUnlock *SecretUnlock::start(Need need, const QString &service, const QString &account,
+                                  int callTimeoutMs, Hooks hooks)
 {
     static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(attributesType);
@@ -65,10 +102,53 @@ void SecretUnlock::start(Need need, const QString &service, const QString &accou
     if (turns.running) {
         turns.waiting.append(unlock);
         if (turns.open) unlock->waitingBehind(true);
-        return;
+        return unlock;
     }
     turns.running = unlock;
     unlock->begin();
+    return unlock;
+}
+
+void SecretUnlock::callerGone()
+{
+    if (m_finished || m_callerGone) return;
+    m_callerGone = true;
+    SecretUnlockTurns &turns = secretUnlockTurns();
+    if (turns.running == this) return dismissUnwanted();
+    // Waiting its turn: it leaves the queue, and the prompt it waited behind may be nobody's now.
+    turns.waiting.removeOne(this);
+    finish(Outcome::gaveUp);
+    if (turns.running) turns.running->dismissUnwanted();
+}
+
+void SecretUnlock::dismissUnwanted()
+{
+    // Before its prompt this job asks on, and stops at the prompt (`show`); while others wait behind
+    // the prompt, their answer is still wanted.
+    if (m_finished || !m_callerGone || m_prompt.isEmpty() || !secretUnlockTurns().waiting.isEmpty()) return;
+    dismiss(m_prompt);
+    finish(Outcome::gaveUp);
+}
+
+void SecretUnlock::dismiss(const QString &prompt)
+{
+    // Sent, not waited for: the service takes the prompt away whether or not anyone reads its answer.
+    (void)QDBusConnection::sessionBus().asyncCall(secretUnlockDismissal(prompt), m_callTimeoutMs);
+}
+
+bool SecretUnlock::dismissAtQuit(int timeoutMs)
+{
+    QString prompt;
+    {
+        SecretUnlockShown &shown = secretUnlockShown();
+        QMutexLocker lock(&shown.mutex);
+        secretUnlockQuitting = true;
+        prompt = std::exchange(shown.prompt, QString());
+    }
+    if (prompt.isEmpty()) return false;
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(secretUnlockDismissal(prompt), QDBus::Block, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 void SecretUnlock::begin()
@@ -92,10 +172,7 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
 {
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, path, interface, method);
     call.setArguments(arguments);
-    // Each question has a budget of its own, for this job and for those waiting their turn behind it.
-    if (m_hooks.asking) m_hooks.asking();
-    for (SecretUnlock *waiting : std::as_const(secretUnlockTurns().waiting))
-        if (waiting->m_hooks.asking) waiting->m_hooks.asking();
+    restartBudgets();
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -108,6 +185,14 @@ void SecretUnlock::ask(const QString &path, const QString &interface, const QStr
                 }
                 then(reply.arguments());
             });
+}
+
+void SecretUnlock::restartBudgets()
+{
+    // Each question has a budget of its own, for this job and for those waiting their turn behind it.
+    if (m_hooks.asking) m_hooks.asking();
+    for (SecretUnlock *waiting : std::as_const(secretUnlockTurns().waiting))
+        if (waiting->m_hooks.asking) waiting->m_hooks.asking();
 }
 
 void SecretUnlock::searchItems()
@@ -176,6 +261,8 @@ void SecretUnlock::promptOrGoOn(const QDBusObjectPath &prompt)
 
 void SecretUnlock::show(const QString &prompt)
 {
+    // Nobody waits for the answer any more.
+    if (m_callerGone && secretUnlockTurns().waiting.isEmpty()) return finish(Outcome::gaveUp);
     // The person dismissed the last prompt: they are not asked again until they ask themselves.
     if (!KeychainPrompts::mayAsk()) return finish(Outcome::dismissed);
     m_prompt = prompt;
@@ -195,11 +282,21 @@ void SecretUnlock::show(const QString &prompt)
     QDBusMessage call = QDBusMessage::createMethodCall(secretUnlockName, prompt, secretUnlockPromptInterface,
                                                        QStringLiteral("Prompt"));
     call.setArguments({QString()});
+    // The process is ending: nothing more goes on screen, and the caller is left waiting as the process
+    // ends around it.
+    if (!secretUnlockNoteShown(prompt)) return;
+    // This question has its budget too, and its caller waits as long as for any other.
+    restartBudgets();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
         answered->deleteLater();
-        if (m_finished) return;
-        if (answered->reply().type() != QDBusMessage::ReplyMessage) return finish(Outcome::refused);
+        if (m_finished || secretUnlockQuitting) return;
+        // Refused, or not answered in time: a service that shows the prompt late takes it away again,
+        // since the job fails now.
+        if (answered->reply().type() != QDBusMessage::ReplyMessage) {
+            dismiss(m_prompt);
+            return finish(Outcome::refused);
+        }
         m_open = true;
         if (m_hooks.prompting) m_hooks.prompting(true);
         SecretUnlockTurns &turns = secretUnlockTurns();
@@ -213,7 +310,8 @@ void SecretUnlock::show(const QString &prompt)
 void SecretUnlock::completed(bool dismissed, const QDBusVariant &result)
 {
     Q_UNUSED(result);
-    if (m_finished) return;
+    // At the process's end the answer, the quit's own dismissal included, is nobody's.
+    if (m_finished || secretUnlockQuitting) return;
     if (m_open && m_hooks.prompting) m_hooks.prompting(false);
     m_open = false;
     if (dismissed) KeychainPrompts::noteDismissed();
@@ -224,10 +322,16 @@ void SecretUnlock::finish(Outcome outcome)
 {
     if (m_finished) return;
     m_finished = true;
-    if (!m_prompt.isEmpty())
+    if (!m_prompt.isEmpty()) {
+        SecretUnlockShown &shown = secretUnlockShown();
+        {
+            QMutexLocker lock(&shown.mutex);
+            if (shown.prompt == m_prompt) shown.prompt.clear();
+        }
         QDBusConnection::sessionBus().disconnect(secretUnlockName, m_prompt, secretUnlockPromptInterface,
                                                  QStringLiteral("Completed"), this,
                                                  SLOT(completed(bool, QDBusVariant)));
+    }
     if (m_owner) m_owner->disconnect(this);
     if (m_hooks.done) m_hooks.done(outcome);
     deleteLater();

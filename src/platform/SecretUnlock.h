@@ -19,12 +19,15 @@ namespace tessel {
 // password, a new keyring's password), this shows it and waits for the person's answer for as long as
 // it takes; the answer, the service refusing to show it, or the service leaving the bus ends the wait.
 // Every question before the prompt is bounded by `callTimeoutMs`; one that fails or times out leaves the
-// job to find out for itself, as it would without this step.
+// job to find out for itself, as it would without this step. The question that puts the prompt on screen
+// has that budget too: one the service does not answer in time fails the job, and its prompt is dismissed,
+// so that a slow service shows no dialog after the failure was reported.
 //
 // The person is asked once: while a prompt is open, every other job's unlock waits for its answer and
 // then looks again (an unlocked keyring asks nothing more); once the person dismissed a prompt, no
 // further one is shown until they ask for the keyring again (`KeychainPrompts`), and the job fails as
-// the dismissed one did.
+// the dismissed one did. A prompt that no caller waits for any more (each gave up) is dismissed too, and
+// an answer that comes anyway runs no job: its caller has already reported the failure.
 //
 // Lives on the keychain's worker thread, whose event loop carries the replies and the prompt's signal:
 // `start` is called there, the hooks run there, and the object deletes itself after its one `done`.
@@ -39,6 +42,7 @@ public:
         dismissed, // the person dismissed the prompt
         refused,   // the service would not show its prompt
         gone,      // the service left the bus while its prompt was open
+        gaveUp,    // the caller stopped waiting; a prompt shown for it alone was dismissed
     };
     struct Hooks
     {
@@ -50,9 +54,19 @@ public:
         std::function<void(Outcome outcome)> done;
     };
 
-    // `service` and `account` name the item for `Need::items`.
-    static void start(Need need, const QString &service, const QString &account, int callTimeoutMs,
-                      Hooks hooks);
+    // `service` and `account` name the item for `Need::items`. The unlock lives until its `done`; the
+    // caller may keep it in a `QPointer` to tell it `callerGone`.
+    static SecretUnlock *start(Need need, const QString &service, const QString &account, int callTimeoutMs,
+                               Hooks hooks);
+    // The caller stopped waiting for the answer: nothing more is asked for it, and its prompt is dismissed
+    // unless another caller waits for it. On the keychain's worker thread.
+    void callerGone();
+
+    // At the process's end: dismisses the prompt this process asked the service to show (on screen, or
+    // asked for and not yet answered), waiting at most `timeoutMs` for the service, and shows none after
+    // it. A caller waiting for a prompt is left waiting, as the process ends. Any thread; true when a
+    // prompt was dismissed.
+    static bool dismissAtQuit(int timeoutMs);
 
 private slots:
     void completed(bool dismissed, const QDBusVariant &result);
@@ -72,6 +86,12 @@ private:
     // Takes the prompt path a method answered with: "/" needs nothing, any other is shown.
     void promptOrGoOn(const QDBusObjectPath &prompt);
     void show(const QString &prompt);
+    // Tells the service to take `prompt` off the screen; the answer is not waited for.
+    void dismiss(const QString &prompt);
+    // Dismisses this job's prompt once no caller waits for it.
+    void dismissUnwanted();
+    // Restarts the time budget of this job's caller and of those waiting their turn behind it.
+    void restartBudgets();
     void finish(Outcome outcome);
     // Sends a call to the service and hands its reply to `then`; an error or a timeout goes on without
     // calling it.
@@ -88,6 +108,7 @@ private:
     QString m_prompt;
     bool m_open = false;
     bool m_finished = false;
+    bool m_callerGone = false;
     QDBusServiceWatcher *m_owner = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 #include "platform/KeychainPrompts.h"
 #include "support/PromptingKeyring.h"
+#include "support/SessionBusDaemon.h"
 #include "support/TempHome.h"
 
 #include <QTest>
@@ -14,8 +15,12 @@ using namespace tessel;
 namespace {
 // Held open longer than a call's budget, so that only a call that waits for the person sees the answer.
 constexpr int pastTheBudgetMs = Keychain::budgetMs + 1500;
-// More than half a call's budget: two such answers in a row take longer than the budget.
-constexpr int slowQuestionMs = Keychain::budgetMs * 3 / 5;
+// Well within a question's budget, with room for a busy machine; two such answers in a row still take
+// longer than a caller waits after any one question (the budget and two seconds), so only a budget per
+// question sees both.
+constexpr int slowQuestionMs = Keychain::budgetMs * 4 / 5;
+// Within a question's budget, and two in a row past what a caller waits after one question.
+constexpr int slowPromptStepMs = Keychain::budgetMs * 4 / 5;
 
 const KeychainItem promptItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("acct"), std::nullopt};
 const KeychainItem otherItem{QStringLiteral("tessel.test.prompt"), QStringLiteral("other"), std::nullopt};
@@ -49,14 +54,16 @@ private:
 
 // The keychain over a secret service whose keyring must be unlocked or created first: the call shows the
 // service's prompt and waits for the person's answer rather than its time budget (tests/support/
-// prompt-secrets is the service, in this test's private D-Bus session).
+// prompt-secrets is the service, on a D-Bus session bus of this test's own).
 class gui_KeychainPrompt : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+        const test::SessionBusDaemon::Started started = m_bus.start(test::SessionBusDaemon::Services::none);
+        if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+        QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
     }
     // Each case starts as a launch does: nothing declined yet.
     void init() { KeychainPrompts::askAgain(); }
@@ -109,6 +116,8 @@ private slots:
         QVERIFY(!add.result().ok());
     }
 
+    // The GUI thread gives up at its bound with the prompt still open: the prompt goes with it, since no
+    // answer could reach a caller that has reported its failure, and it counts as nobody's dismissal.
     void guiThreadKeepsItsBoundWhileAPromptIsOpen()
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
@@ -118,13 +127,66 @@ private slots:
         // The prompt stays open until this test answers it, which it does only after the call returned:
         // a call that waited for the person here would never return.
         const KeychainResult added = Keychain::add(promptItem, "from the GUI thread");
-        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         QVERIFY(!added.ok());
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("dismissed "), tessel::test::mustComeMs).isEmpty());
+        QTRY_VERIFY(!KeychainPrompts::open());
+        QVERIFY(!KeychainPrompts::declined());
+        // Nothing was written after the failure: the keyring was never made.
+        QCOMPARE(Keychain::read(promptItem).status, Keychain::itemNotFound);
+
+        // The person said nothing, so the next call asks them, and their answer lands.
+        KeychainCall add([] { return Keychain::add(promptItem, "asked again"); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         keyring.send("approve");
-        QVERIFY(!keyring.takeLine(QStringLiteral("approved "), tessel::test::mustComeMs).isEmpty());
-        // The write the person allowed still lands, after its caller stopped waiting; and it is done
-        // before this service goes, so that no later question starts another one on the bus.
-        QTRY_COMPARE(Keychain::read(promptItem).data, QByteArray("from the GUI thread"));
+        QVERIFY(add.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(add.result().status, Keychain::success);
+        QCOMPARE(Keychain::read(promptItem).data, QByteArray("asked again"));
+        QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+    }
+
+    // The question that puts the prompt on screen has a budget of its own: a service slow to answer the
+    // question before it and then that one (each within the budget, the two together past what a caller
+    // waits after one) still shows the prompt to a caller that waits, and the person's answer is the
+    // call's.
+    void promptQuestionHasABudgetOfItsOwn()
+    {
+        test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                       {QStringLiteral("--keyring"), QStringLiteral("none")});
+        QVERIFY(keyring.start());
+        QVERIFY(useTheService());
+        keyring.send("delay CreateCollection " + QByteArray::number(slowPromptStepMs));
+        keyring.send("delay Prompt " + QByteArray::number(slowPromptStepMs));
+        KeychainCall add([] { return Keychain::add(promptItem, "after a slow prompt"); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("delayed CreateCollection"), tessel::test::mustComeMs)
+                     .isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("delayed Prompt"), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("approve");
+        QVERIFY(add.waitDone(tessel::test::mustComeMs));
+        QCOMPARE(add.result().status, Keychain::success);
+        QCOMPARE(Keychain::read(promptItem).data, QByteArray("after a slow prompt"));
+    }
+
+    // A service that does not answer the question that puts the prompt on screen within its budget fails
+    // the call, and is told to take the prompt away: a dialog it shows late would ask for a call that
+    // has already failed.
+    void promptNotShownInTimeIsTakenAway()
+    {
+        test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                       {QStringLiteral("--keyring"), QStringLiteral("none")});
+        QVERIFY(keyring.start());
+        QVERIFY(useTheService());
+        keyring.send("delay Prompt " + QByteArray::number(Keychain::budgetMs + 1500));
+        KeychainCall add([] { return Keychain::add(promptItem, "never shown"); });
+        QVERIFY(!keyring.takeLine(QStringLiteral("delayed Prompt"), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(add.waitDone(tessel::test::mustComeMs));
+        QVERIFY(!add.result().ok());
+        QVERIFY(!keyring.takeLine(QStringLiteral("dismissed "), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(!keyring.takeLine(QStringLiteral("answered Prompt"), tessel::test::mustComeMs).isEmpty());
+        QCOMPARE(keyring.count(QStringLiteral("prompt ")), 0);
+        QVERIFY(!KeychainPrompts::declined());
+        QCOMPARE(Keychain::read(promptItem).status, Keychain::itemNotFound);
     }
 
     // The person dismisses the keyring's prompt once: every later call that meets the locked keyring
@@ -197,8 +259,8 @@ private slots:
     }
 
     // The budget is each question's, not the call's: a service slow to answer the question before the
-    // read and then the read's own first question (each well within the budget, the two together past
-    // it) still gives the item.
+    // read and then the read's own first question (each within the budget, the two together past what a
+    // caller waits after one question) still gives the item.
     void eachQuestionHasABudgetOfItsOwn()
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
@@ -237,6 +299,10 @@ private:
     // budget.
     const Keychain::GuiThreadAllowance m_directCalls;
     test::TempHome m_home;
+    // A bus on which only the stand-ins answer: a keychain call a case leaves behind, meeting no service
+    // once its stand-in has gone, fails, rather than having the bus start the desktop's own keyring in
+    // the name the next case's stand-in takes.
+    test::SessionBusDaemon m_bus;
 };
 
 QTEST_MAIN(gui_KeychainPrompt)

@@ -207,6 +207,10 @@ std::optional<QString> keyringLoad()
 {
     return KestranoSharedKeyring::load();
 }
+KestranoSharedKeyring::Found keyringFind()
+{
+    return KestranoSharedKeyring::find();
+}
 void keyringSave(const QString &token)
 {
     KestranoSharedKeyring::save(token);

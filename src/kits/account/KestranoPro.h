@@ -120,6 +120,8 @@ inline constexpr const char *keyringLabel = KestranoSharedKeyring::label;
 inline constexpr const char *keyringTokenPrefix = KestranoSharedKeyring::tokenPrefix;
 [[nodiscard]] std::optional<QString> keyringAccessGroup();
 [[nodiscard]] std::optional<QString> keyringLoad();
+// The keyring token, or whether the item is there in a keyring left locked.
+[[nodiscard]] KestranoSharedKeyring::Found keyringFind();
 void keyringSave(const QString &token);
 void keyringDelete();
 [[nodiscard]] bool keyringAvailable();

@@ -86,18 +86,29 @@ void KestranoSharedKeyring::forgetAccessGroupForTests()
     cache.group.reset();
 }
 
-std::optional<QString> KestranoSharedKeyring::load()
+KestranoSharedKeyring::Found KestranoSharedKeyring::find()
 {
-    if (!KestranoAccountGate::isOpen()) return std::nullopt;
+    if (!KestranoAccountGate::isOpen()) return {};
     const std::optional<QString> group = accessGroup();
-    if (!group) return std::nullopt;
-    const KeychainResult result = keyringStep([&] { return Keychain::read(keyringQuery(*group)); },
-                                              KeychainResult{Keychain::interactionNotAllowed, {}, {}});
-    if (!result.ok()) return std::nullopt;
+    if (!group) return {};
+    // The gate's refusal reads as nothing found, not as a locked item.
+    bool admitted = false;
+    const KeychainResult result = keyringStep(
+        [&] {
+            admitted = true;
+            return Keychain::read(keyringQuery(*group));
+        },
+        KeychainResult{Keychain::interactionNotAllowed, {}, {}});
+    if (!result.ok()) return {std::nullopt, admitted && result.status == Keychain::interactionNotAllowed};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(result.data);
-    if (decoder.hasError() || !text.startsWith(QLatin1String(tokenPrefix))) return std::nullopt;
-    return text;
+    if (decoder.hasError() || !text.startsWith(QLatin1String(tokenPrefix))) return {};
+    return {text, false};
+}
+
+std::optional<QString> KestranoSharedKeyring::load()
+{
+    return find().token;
 }
 
 void KestranoSharedKeyring::save(const QString &token)

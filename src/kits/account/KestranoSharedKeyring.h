@@ -19,8 +19,18 @@ public:
     // Every keyring token the hub issues begins with this.
     static constexpr const char *tokenPrefix = "kes_";
 
+    // What a read of the item found: its token, or none; `locked` when the item is there in a keyring
+    // the person left locked, out of reach until they unlock it.
+    struct Found
+    {
+        std::optional<QString> token;
+        bool locked = false;
+        bool operator==(const Found &) const = default;
+    };
+
     // Looked up once: the application's declared group, else one derived from a probe item.
     [[nodiscard]] static std::optional<QString> accessGroup();
+    [[nodiscard]] static Found find();
     [[nodiscard]] static std::optional<QString> load();
     static void save(const QString &token);
     static void remove();

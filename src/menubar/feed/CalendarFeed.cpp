@@ -29,6 +29,8 @@ namespace {
 const QString feedNoKeyringNote = QStringLiteral("sign-in: no Kestrano keyring on this computer");
 const QString feedKeyringLockedNote =
     QStringLiteral("sign-in: the keyring stayed locked; the sign-in kept there waits for it");
+const QString feedNotSavedNote =
+    QStringLiteral("sign-in: the keyring stayed locked; no sign-in is kept there");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -148,6 +150,8 @@ void CalendarFeed::start()
     connect(&WakeWatcher::shared(), &WakeWatcher::didWake, this, &CalendarFeed::refresh);
     connect(&KeychainPrompts::shared(), &KeychainPrompts::openChanged, this,
             &CalendarFeed::keyringPromptChanged);
+    // A prompt another reader opened earlier in the launch is on screen already.
+    keyringPromptChanged();
 }
 
 void CalendarFeed::keyringPromptChanged()
@@ -158,10 +162,11 @@ void CalendarFeed::keyringPromptChanged()
         return;
     }
     if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
-    // Answered: the cycle that waited goes on and says where it ended; a prompt another reader met
-    // is followed by a cycle of the feed's own.
-    setSignIn(KeychainPrompts::declined() ? SignIn::keyringLocked() : SignIn::unknown());
-    if (!KeychainPrompts::declined()) refresh();
+    // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
+    // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
+    // which asks nothing of a keyring the person left locked.
+    setSignIn(SignIn::unknown());
+    refresh();
 }
 
 void CalendarFeed::pathReported(bool satisfied)
@@ -200,13 +205,13 @@ void CalendarFeed::unlockKeyring()
 void CalendarFeed::cycle(std::function<void()> finished)
 {
     // The session is in the keychain: read it on the keychain's worker, carry on here with it.
-    SessionVault::loadThen(
-        this, [this, finished = std::move(finished)](std::optional<SessionVault::Session> stored) {
-            cycleFrom(std::move(stored), finished);
-        });
+    SessionVault::findThen(this, [this, finished = std::move(finished)](const SessionVault::Found &found) {
+        cycleFrom(found.session, found.locked, finished);
+    });
 }
 
-void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished)
+void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
+                             std::function<void()> finished)
 {
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
@@ -218,7 +223,7 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
     }
 
     QPointer<CalendarFeed> self(this);
-    FeedWire::exchangeKeyring([self, finished = std::move(finished)](const Exchange &outcome) {
+    FeedWire::exchangeKeyring([self, storedLocked, finished = std::move(finished)](const Exchange &outcome) {
         if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
@@ -234,11 +239,22 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
             self->setSignIn(SignIn::offline(outcome.reason));
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
+        case Exchange::Kind::keyringLocked:
+            self->keyringOutOfReach(SignIn::keyringLocked());
+            Diag::note(feedKeyringLockedNote);
+            break;
         case Exchange::Kind::noKeyring:
-            // A sign-in the person left in the locked keyring is kept there, not gone.
-            if (KeychainPrompts::declined()) {
-                self->setSignIn(SignIn::keyringLocked());
+            // A session the read found in the locked keyring is kept there, not gone.
+            if (storedLocked) {
+                self->keyringOutOfReach(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
+                break;
+            }
+            // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
+            // saved was not.
+            if (KeychainPrompts::declined()) {
+                self->keyringOutOfReach(SignIn::notSaved());
+                Diag::note(feedNotSavedNote);
                 break;
             }
             self->setSignIn(SignIn::noKeyring());
@@ -247,6 +263,22 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, std::f
         }
         finished();
     });
+}
+
+void CalendarFeed::keyringOutOfReach(const SignIn &signIn)
+{
+    setSignIn(signIn);
+    // Until the person unlocks the keyring or signs in again the calendar is not read: the meetings read
+    // before leave the tray's countdown and the alerts, as they left the panel.
+    forgetEvents();
+}
+
+void CalendarFeed::forgetEvents()
+{
+    if (m_events.isEmpty() && m_rawEventsJSON == QLatin1String("[]")) return;
+    setEvents({});
+    m_rawEventsJSON = QStringLiteral("[]");
+    raiseRevision();
 }
 
 void CalendarFeed::cycleWithSession(const QString &token, const QString &email,

@@ -204,7 +204,9 @@ signals:
 
 private:
     void cycle(std::function<void()> finished);
-    void cycleFrom(std::optional<SessionVault::Session> stored, std::function<void()> finished);
+    // `storedLocked`: the read found the session in a keyring the person left locked.
+    void cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
+                   std::function<void()> finished);
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);
@@ -212,6 +214,10 @@ private:
     void raiseRevision();
     // The keyring's prompt came on screen or went.
     void keyringPromptChanged();
+    // The keyring stayed locked: `signIn` says where the sign-in is, and the events read with it go.
+    void keyringOutOfReach(const SignIn &signIn);
+    // Drops the events and their raw JSON (one more `revision`) when there are any.
+    void forgetEvents();
 
     SignIn m_signIn;
     QList<DayEvent> m_events;

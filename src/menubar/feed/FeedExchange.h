@@ -5,10 +5,11 @@
 namespace tessel::menubar {
 
 // What a keyring trade gave (see `FeedWire::exchangeKeyring`): a session, a refusal or a passing failure
-// with the sentence for the person, or no keyring at all. A plain value, any thread.
+// with the sentence for the person, no keyring at all, or one kept in the desktop keyring the person left
+// locked. A plain value, any thread.
 struct FeedExchange
 {
-    enum class Kind { ok, refused, transient, noKeyring };
+    enum class Kind { ok, refused, transient, noKeyring, keyringLocked };
     Kind kind = Kind::noKeyring;
     QString token;  // ok: the session token
     QString email;  // ok: the account's address, may be empty
@@ -22,6 +23,7 @@ struct FeedExchange
     static FeedExchange refused(const QString &reason) { return {Kind::refused, {}, {}, 0, reason}; }
     static FeedExchange transient(const QString &reason) { return {Kind::transient, {}, {}, 0, reason}; }
     static FeedExchange noKeyring() { return {}; }
+    static FeedExchange keyringLocked() { return {Kind::keyringLocked, {}, {}, 0, {}}; }
     bool operator==(const FeedExchange &) const = default;
 };
 

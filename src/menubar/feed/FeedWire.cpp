@@ -96,26 +96,34 @@ void FeedWire::post(const QString &path, const QString &token, const QJsonObject
 
 void FeedWire::exchangeKeyring(std::function<void(const FeedExchange &)> done)
 {
-    auto read = [] {
-        const std::optional<QString> keyring = KestranoPro::keyringLoad();
+    struct Read
+    {
+        KestranoSharedKeyring::Found keyring;
         std::optional<QString> previousEmail;
-        if (keyring) {
-            if (const auto stored = SessionVault::load()) previousEmail = stored->email;
+    };
+    auto read = [] {
+        Read found{KestranoPro::keyringFind(), std::nullopt};
+        if (found.keyring.token) {
+            if (const auto stored = SessionVault::load()) found.previousEmail = stored->email;
         }
-        return std::make_pair(keyring, previousEmail);
+        return found;
+    };
+    auto trade = [](const Read &found, const std::function<void(const FeedExchange &)> &done) {
+        // Kept, but in a keyring the person left locked: nothing to trade until they unlock it.
+        if (!found.keyring.token && found.keyring.locked) return done(FeedExchange::keyringLocked());
+        exchangeWith(found.keyring.token, found.previousEmail, done);
     };
     // A store that answers at once is read here; any other on the keychain's worker.
     if (!Keychain::mayBlock()) {
-        const auto found = read();
-        exchangeWith(found.first, found.second, std::move(done));
+        trade(read(), done);
         return;
     }
-    Keychain::runOnWorker([read, done = std::move(done)] {
-        const auto found = read();
+    Keychain::runOnWorker([read, trade, done = std::move(done)] {
+        const Read found = read();
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(
-            app, [found, done] { exchangeWith(found.first, found.second, done); }, Qt::QueuedConnection);
+            app, [found, trade, done] { trade(found, done); }, Qt::QueuedConnection);
     });
 }
 

@@ -36,33 +36,44 @@ void vaultWrite(std::function<void()> write)
 
 std::optional<SessionVault::Session> SessionVault::load()
 {
-    if (!allowed) return std::nullopt;
+    return find().session;
+}
+
+SessionVault::Found SessionVault::find()
+{
+    if (!allowed) return {};
     const KeychainResult result = Keychain::read(vaultItem());
-    if (!result.ok() || result.data.isEmpty()) return std::nullopt;
+    if (result.status == Keychain::interactionNotAllowed) return {std::nullopt, true};
+    if (!result.ok() || result.data.isEmpty()) return {};
     const QJsonDocument document = QJsonDocument::fromJson(result.data);
-    if (!document.isObject()) return std::nullopt;
+    if (!document.isObject()) return {};
     const QJsonObject object = document.object();
     const QJsonValue token = object.value(QStringLiteral("t"));
-    if (!token.isString() || token.toString().isEmpty()) return std::nullopt;
+    if (!token.isString() || token.toString().isEmpty()) return {};
     Session session;
     session.token = token.toString();
     session.email = object.value(QStringLiteral("e")).toString();
     // Read through the kit's number reader: a value out of the calendar's range is clamped, never a crash.
     const std::optional<QDateTime> exp = KestranoJson::time(object.value(QStringLiteral("x")));
     session.exp = exp ? double(exp->toMSecsSinceEpoch()) / 1000.0 : 0;
-    return session;
+    return {session, false};
 }
 
 void SessionVault::loadThen(const QObject *context, std::function<void(std::optional<Session>)> done)
 {
+    findThen(context, [done = std::move(done)](const Found &found) { done(found.session); });
+}
+
+void SessionVault::findThen(const QObject *context, std::function<void(Found)> done)
+{
     // A store that answers at once (the in-memory one) answers here and now.
     if (!Keychain::mayBlock()) {
-        done(load());
+        done(find());
         return;
     }
     const QPointer<const QObject> guard(context);
     Keychain::runOnWorker([guard, done = std::move(done)] {
-        const std::optional<Session> stored = load();
+        const Found stored = find();
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(

@@ -31,6 +31,14 @@ public:
         double exp = 0;
         bool operator==(const Session &) const = default;
     };
+    // What a read of the vault found: the session, or none; `locked` when the item is there in a keyring
+    // the person left locked, out of reach until they unlock it.
+    struct Found
+    {
+        std::optional<Session> session;
+        bool locked = false;
+        bool operator==(const Found &) const = default;
+    };
 
     static constexpr const char *service = "com.kestrano.tessel.calendar.mac.session";
     static constexpr const char *account = "session";
@@ -39,9 +47,11 @@ public:
 
     // Nothing when shut, when no item is stored, or when its token is missing or empty.
     [[nodiscard]] static std::optional<Session> load();
-    // `load` on the keychain's worker, `done` on the main thread unless `context` is gone by then; with a
-    // keychain that answers at once, `done` runs before this returns.
+    [[nodiscard]] static Found find();
+    // `load` (`find`) on the keychain's worker, `done` on the main thread unless `context` is gone by
+    // then; with a keychain that answers at once, `done` runs before this returns.
     static void loadThen(const QObject *context, std::function<void(std::optional<Session>)> done);
+    static void findThen(const QObject *context, std::function<void(Found)> done);
     // Replaces the item's value in place, or adds the item when there is none.
     static void save(const QString &token, const QString &email, double exp);
     static void clear();

@@ -10,12 +10,23 @@ namespace tessel::menubar {
 // address of `signedIn`, the reason of `refused` and `offline`). Two values are equal when kind and
 // text are.
 //
-// Two kinds belong to the desktop's keyring, where the sign-in is kept: `keyringWaiting` while the
-// keyring's prompt for its password is on screen and the feed waits for it, `keyringLocked` once the
-// person dismissed it: the sign-in is still kept there, out of reach until they unlock the keyring.
+// Three kinds belong to the desktop's keyring, where the sign-in is kept: `keyringWaiting` while the
+// keyring's prompt for its password is on screen and the feed waits for it; `keyringLocked` once the
+// person dismissed it and a read found the sign-in in the locked keyring: it is still kept there, out of
+// reach until they unlock the keyring; `notSaved` once the person dismissed it and nothing of the sign-in
+// is kept: the keyring stayed locked (or was never made) when it was to be saved, and they sign in again.
 struct SignIn
 {
-    enum class Kind { signedIn, refused, offline, unknown, noKeyring, keyringWaiting, keyringLocked };
+    enum class Kind {
+        signedIn,
+        refused,
+        offline,
+        unknown,
+        noKeyring,
+        keyringWaiting,
+        keyringLocked,
+        notSaved
+    };
 
     Kind kind = Kind::unknown;
     // The e-mail address of `signedIn` (may be empty), the reason of `refused` and `offline`.
@@ -28,9 +39,13 @@ struct SignIn
     [[nodiscard]] static SignIn noKeyring() { return {Kind::noKeyring, {}}; }
     [[nodiscard]] static SignIn keyringWaiting() { return {Kind::keyringWaiting, {}}; }
     [[nodiscard]] static SignIn keyringLocked() { return {Kind::keyringLocked, {}}; }
+    [[nodiscard]] static SignIn notSaved() { return {Kind::notSaved, {}}; }
 
-    // The person has to act: the keyring was refused or there is none.
-    [[nodiscard]] bool needsSignIn() const { return kind == Kind::refused || kind == Kind::noKeyring; }
+    // The person has to sign in: the keyring was refused, there is none, or the sign-in was not saved.
+    [[nodiscard]] bool needsSignIn() const
+    {
+        return kind == Kind::refused || kind == Kind::noKeyring || kind == Kind::notSaved;
+    }
     [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }
     // The person has to unlock the keyring that keeps the sign-in.
     [[nodiscard]] bool needsUnlock() const { return kind == Kind::keyringLocked; }

@@ -25,6 +25,8 @@ QString AccountLine::accountText(const SignIn &signIn)
         return QStringLiteral("Waiting for your keyring to be unlocked");
     case SignIn::Kind::keyringLocked:
         return QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
+    case SignIn::Kind::notSaved:
+        return QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
     case SignIn::Kind::unknown:
         break;
     }

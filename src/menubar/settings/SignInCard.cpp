@@ -37,10 +37,16 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
                 {}};
     case SignIn::Kind::keyringWaiting:
         return {QStringLiteral("Waiting for your keyring"),
-                QStringLiteral("Your Kestrano sign-in is kept in your keyring, which asks for its password "
-                               "before Tessel Calendar can read it."),
+                QStringLiteral("Your keyring asks for its password before Tessel Calendar can read or save "
+                               "your Kestrano sign-in there."),
                 {},
                 {}};
+    case SignIn::Kind::notSaved:
+        return {QStringLiteral("Your sign-in was not saved"),
+                QStringLiteral("Your keyring stayed locked, so it keeps no Kestrano sign-in for Tessel "
+                               "Calendar. Continue with Kestrano and unlock the keyring when it asks."),
+                signingIn ? opening : QStringLiteral("Continue with Kestrano"),
+                QStringLiteral("Check again")};
     case SignIn::Kind::keyringLocked:
         return {QStringLiteral("Your keyring is locked"),
                 QStringLiteral("Your Kestrano sign-in is kept in your keyring, which stayed locked. Nothing "

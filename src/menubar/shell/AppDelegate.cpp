@@ -339,6 +339,9 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_terminated) return;
     m_terminated = true;
+    // A keyring prompt the program opened goes with it, rather than holding the keyboard and pointer
+    // for nobody.
+    Keychain::dismissPromptAtQuit();
     handBackClock();
     RKUpdate::installPendingOnQuitIfAny();
 }

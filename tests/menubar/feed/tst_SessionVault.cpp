@@ -37,6 +37,8 @@ private slots:
     void storedItems_data();
     void storedItems();
     void saveReplacesInPlaceOrAdds();
+    void findSaysWhenTheItemIsLocked_data();
+    void findSaysWhenTheItemIsLocked();
     void signInValues();
     void accountDoorSelftest();
 
@@ -117,6 +119,34 @@ void tst_SessionVault::saveReplacesInPlaceOrAdds()
     QCOMPARE(SessionVault::load()->token, QStringLiteral("two"));
 }
 
+void tst_SessionVault::findSaysWhenTheItemIsLocked_data()
+{
+    QTest::addColumn<bool>("stored");
+    // The status every keychain call answers; 0: none, the store answers as it holds.
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<bool>("locked");
+    QTest::addRow("stored and readable") << true << 0 << true << false;
+    QTest::addRow("nothing stored") << false << 0 << false << false;
+    // The keychain's answer for an item in a keyring the person left locked.
+    QTest::addRow("in a locked keyring") << true << -25308 << false << true;
+    QTest::addRow("keychain not available") << true << -25291 << false << false;
+}
+
+void tst_SessionVault::findSaysWhenTheItemIsLocked()
+{
+    QFETCH(bool, stored);
+    QFETCH(int, failure);
+    QFETCH(bool, session);
+    QFETCH(bool, locked);
+    if (stored) putItem(*m_keychain, R"({"t":"tok","e":"a@b.example","x":5})");
+    if (failure != 0) m_keychain->setFailure(failure);
+    const SessionVault::Found found = SessionVault::find();
+    QCOMPARE(found.session.has_value(), session);
+    QCOMPARE(found.locked, locked);
+    QCOMPARE(SessionVault::load().has_value(), session);
+}
+
 void tst_SessionVault::signInValues()
 {
     QCOMPARE(SignIn::refused(QStringLiteral("r")), SignIn::refused(QStringLiteral("r")));
@@ -126,6 +156,11 @@ void tst_SessionVault::signInValues()
     QVERIFY(SignIn::signedIn(QStringLiteral("a")) != SignIn::signedIn(QStringLiteral("b")));
     QVERIFY(SignIn::refused(QStringLiteral("r")).needsSignIn());
     QVERIFY(SignIn::noKeyring().needsSignIn());
+    // Not saved: nothing is kept, so the way on is to sign in again, not to unlock.
+    QVERIFY(SignIn::notSaved().needsSignIn());
+    QVERIFY(!SignIn::notSaved().needsUnlock());
+    QVERIFY(SignIn::keyringLocked().needsUnlock());
+    QVERIFY(!SignIn::keyringLocked().needsSignIn());
     QVERIFY(!SignIn::offline(QStringLiteral("r")).needsSignIn());
     QVERIFY(!SignIn::unknown().needsSignIn());
     QVERIFY(SignIn::signedIn(QString()).signedIn());

@@ -163,6 +163,13 @@ void tst_CardKit::signInFaces_data()
         << SignIn::offline("no network") << false << "Reading your calendar again shortly"
         << ""
         << "";
+    QTest::addRow("kept in the locked keyring: unlock it")
+        << SignIn::keyringLocked() << false << "Your keyring is locked"
+        << "Unlock Keyring"
+        << "";
+    QTest::addRow("not saved: sign in again") << SignIn::notSaved() << false << "Your sign-in was not saved"
+                                              << "Continue with Kestrano"
+                                              << "Check again";
     QTest::addRow("signed in: nothing") << SignIn::signedIn("a@b.c") << false << ""
                                         << ""
                                         << "";
@@ -247,6 +254,12 @@ void tst_CardKit::accountText_data()
     QTest::addRow("refused") << SignIn::refused("x") << "Sign-in needs attention";
     QTest::addRow("offline") << SignIn::offline("x") << "Offline, showing what was last read";
     QTest::addRow("no keyring") << SignIn::noKeyring() << "Waiting for your Kestrano sign-in";
+    QTest::addRow("keyring prompt open")
+        << SignIn::keyringWaiting() << "Waiting for your keyring to be unlocked";
+    QTest::addRow("kept in the locked keyring")
+        << SignIn::keyringLocked() << "Your Kestrano sign-in is kept in the locked keyring";
+    QTest::addRow("not saved") << SignIn::notSaved()
+                               << "Your Kestrano sign-in was not saved because the keyring stayed locked";
     QTest::addRow("unknown") << SignIn::unknown() << "Connecting to your calendar";
 }
 

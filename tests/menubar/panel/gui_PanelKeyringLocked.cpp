@@ -1,4 +1,6 @@
 #include "calendar/alerts/HandledSync.h"
+#include "kits/account/KestranoSessionStore.h"
+#include "menubar/clock/MeetingPill.h"
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/kit/AccountLine.h"
@@ -6,11 +8,15 @@
 #include "menubar/kit/KitLabel.h"
 #include "menubar/panel/PanelView.h"
 #include "menubar/presence/AppState.h"
+#include "menubar/settings/SignInCard.h"
 #include "platform/Keychain.h"
 #include "platform/KeychainPrompts.h"
 #include "support/PanelTestKit.h"
 #include "support/PromptingKeyring.h"
+#include "support/SessionBusDaemon.h"
+#include "support/SlowKeychain.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,10 +32,54 @@ const KeychainItem keptSession{QString::fromLatin1(SessionVault::service),
 const KeychainItem keptKeyring{QStringLiteral("app.kestrano.keyring"), QStringLiteral("keyring"),
                                QStringLiteral("KESTRANO01.app.kestrano.keyring")};
 
+const QString waitingText = QStringLiteral("Waiting for your keyring to be unlocked");
+const QString keptText = QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
+const QString notSavedText =
+    QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
+
 QString accountText(const PanelView &view)
 {
     const auto *line = view.findChild<KitLabel *>(QStringLiteral("accountText"));
     return line ? line->text() : QString();
+}
+
+// The browser's return as the account kit takes it: the hub's answer stored in the keychain on the
+// keychain's worker (the account token first, then the shared keyring), then the sign-in ends on the
+// main thread, signed in or with the kit's sentence for a sign-in the keyring did not keep.
+void signInStoredByTheKit(CalendarFeed &feed)
+{
+    feed.setSignInStarter([](auto done) {
+        Keychain::runOnWorker([done] {
+            const QJsonObject reply{
+                {QStringLiteral("account_token"), QStringLiteral("acct.s")},
+                {QStringLiteral("email"), QStringLiteral("a@b.example")},
+                {QStringLiteral("keyring_token"), QString::fromLatin1(test::FeedWorld::keyringToken)}};
+            const bool stored = KestranoSessionStore::storeSignIn(reply, std::nullopt);
+            QMetaObject::invokeMethod(
+                qApp,
+                [done, stored] {
+                    if (stored)
+                        done(QStringLiteral("acct.s"), std::nullopt);
+                    else
+                        done(std::nullopt, QStringLiteral("Your sign-in could not be saved in the keyring."));
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+// Starts the stand-in with what the last run kept (the tray's web session and the shared keyring),
+// locked.
+bool lockedWithTheKeptSignIn(test::PromptingKeyring &keyring)
+{
+    if (!keyring.start()) return false;
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    if (Keychain::backendName() != QLatin1String("secret-service")) return false;
+    if (!Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok() ||
+        !Keychain::add(keptKeyring, "kes_keyring-kept").ok())
+        return false;
+    keyring.send("lock");
+    return !keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
 }
 
 // The window's account token, asked for as the calendar window asks; nothing when it gave none.
@@ -57,16 +107,28 @@ class gui_PanelKeyringLocked : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    // Each case starts as a launch does: nothing declined yet.
+    void init() { KeychainPrompts::askAgain(); }
     void dismissedUnlockWaitsForThePerson();
+    void promptOpenAtLaunchIsWaitedFor();
+    void signInNotSavedOffersToSignInAgain_data();
+    void signInNotSavedOffersToSignInAgain();
+    void lockedMidRunLeavesNoMeetingAnywhere();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
     const Keychain::GuiThreadAllowance m_directCalls;
+    // A bus on which only the stand-ins answer: a keychain call a case leaves behind, meeting no service
+    // once its stand-in has gone, fails, rather than having the bus start the desktop's own keyring in
+    // the name the next case's stand-in takes.
+    test::SessionBusDaemon m_bus;
 };
 
 void gui_PanelKeyringLocked::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
+    const test::SessionBusDaemon::Started started = m_bus.start(test::SessionBusDaemon::Services::none);
+    if (started == test::SessionBusDaemon::Started::notInstalled) QSKIP("dbus-daemon is not installed");
+    QVERIFY2(started == test::SessionBusDaemon::Started::running, "the bus daemon named no address");
 }
 
 void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
@@ -132,6 +194,161 @@ void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
     QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
     QCOMPARE(Keychain::read(keptKeyring).data, QByteArray("kes_keyring-kept"));
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+}
+
+// Another reader opened the keyring's prompt earlier in the launch, before the feed started: the panel
+// says that it waits for the keyring for as long as the prompt is open, not that it is connecting.
+void gui_PanelKeyringLocked::promptOpenAtLaunchIsWaitedFor()
+{
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(lockedWithTheKeptSignIn(keyring));
+
+    // The reader runs on the keychain's worker, as the program's readers do, and waits for the person.
+    QSignalSpy published(&KeychainPrompts::shared(), &KeychainPrompts::openChanged);
+    Keychain::runOnWorker([] { (void)Keychain::read(keptKeyring); });
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(published.count(), 1);
+    QVERIFY(KeychainPrompts::open());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    world.feed.start();
+    QTRY_COMPARE(accountText(view), waitingText);
+    QCOMPARE(world.feed.signIn(), SignIn::keyringWaiting());
+
+    // Unlocked: the feed's own read, which waited behind the prompt, signs in with what was kept.
+    keyring.send("approve");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+}
+
+void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain_data()
+{
+    QTest::addColumn<QString>("keyringAtStart");
+    // The keyring's prompt asks for the password of a new keyring.
+    QTest::addRow("no keyring yet: its creation cancelled") << "none";
+    // The keyring is there, locked, keeping nothing of this program's.
+    QTest::addRow("a locked keyring holding nothing: its unlock dismissed") << "locked";
+}
+
+// A first sign-in whose save the keyring refused (the person cancelled its prompt): nothing was kept, so
+// the panel and the settings say that the sign-in was not saved and offer "Continue with Kestrano" again,
+// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in.
+void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
+{
+    QFETCH(QString, keyringAtStart);
+    test::FeedWorld world;
+    world.goodTrade();
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), keyringAtStart});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    signInStoredByTheKit(world.feed);
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    SignInCard card(world.feed);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.start();
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+
+    test::click(view.findChild<GoldButton *>(QStringLiteral("signInButton")));
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), waitingText);
+    // The prompt asks so that the sign-in can be saved: nothing is kept yet.
+    QCOMPARE(card.titleText(), QStringLiteral("Waiting for your keyring"));
+    QVERIFY2(!card.bodyText().contains(QStringLiteral("kept")), qPrintable(card.bodyText()));
+    keyring.send("dismiss");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::notSaved());
+
+    QTRY_COMPARE(accountText(view), notSavedText);
+    auto *again = view.findChild<GoldButton *>(QStringLiteral("signInButton"));
+    QVERIFY(again);
+    QVERIFY(again->isVisible());
+    QCOMPARE(again->text(), QStringLiteral("Continue with Kestrano"));
+    QVERIFY(!view.findChild<GoldButton *>(QStringLiteral("unlockButton")));
+    QCOMPARE(card.titleText(), QStringLiteral("Your sign-in was not saved"));
+    QVERIFY2(!card.bodyText().contains(QStringLiteral("kept in")) &&
+                 !card.bodyText().contains(QStringLiteral("Nothing was removed")),
+             qPrintable(card.bodyText()));
+    QCOMPARE(card.filledButton()->text(), QStringLiteral("Continue with Kestrano"));
+    // It stays so: later cycles find nothing kept and ask nothing.
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::notSaved());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+
+    // Signing in asks for the keyring again; approved, the sign-in is kept and read back.
+    test::click(again);
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("approve");
+    QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("a@b.example")));
+    QCOMPARE(Keychain::read(keptKeyring).data, QByteArray(test::FeedWorld::keyringToken));
+    QCOMPARE(card.titleText(), QString());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 2);
+}
+
+// The keyring locks while the program runs and the person dismisses its prompt: the panel shows the
+// sign-in kept in the locked keyring with no meetings, and the tray (its countdown, the alerts) reads the
+// same: the meetings read before are not counted down to while the calendar cannot be read.
+void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
+{
+    test::FeedWorld world;
+    world.prefsAnswer(QJsonObject{});
+    const QDateTime start = world.now.addSecs(10 * 60);
+    world.eventsAnswer(
+        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")},
+                               {QStringLiteral("title"), QStringLiteral("Design review")},
+                               {QStringLiteral("start"), start.toString(Qt::ISODate)},
+                               {QStringLiteral("end"), start.addSecs(30 * 60).toString(Qt::ISODate)}}});
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.start());
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    QVERIFY(Keychain::add(keptKeyring, "kes_keyring-kept").ok());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    PanelView view(world.feed, *state, [] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    QVERIFY(MeetingPill::due(world.feed.events(), world.now));
+    QTRY_VERIFY(view.section(QStringLiteral("NextRow")));
+    // The keychain work the cycle left queued is done before the keyring locks: a job whose look at the
+    // keyring came before the lock would meet the prompt in the keychain library, not the feed's.
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+
+    keyring.send("lock");
+    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.refresh();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("dismiss");
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QTRY_COMPARE(accountText(view), keptText);
+    QVERIFY(!view.section(QStringLiteral("NextRow")));
+    QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
+    QCOMPARE(world.feed.rawEventsJSON(), QStringLiteral("[]"));
+
+    // Two cycles later, still one state: nothing read, nothing counted down to, nothing asked.
+    QVERIFY(world.cycle());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
+    QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)

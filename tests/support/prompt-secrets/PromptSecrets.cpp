@@ -6,10 +6,11 @@
 // its Prompt method is called and stays open until standard input says "approve" or "dismiss" (for
 // every open prompt), or, with --hold, until the hold has passed and the --answer is given.
 // Standard input also takes "lock" (the keyring locks), "delay <method> <ms>" (the next call of that
-// method on the service not yet delayed is answered that late, as a busy service answers) and "ping"
-// (answered "pong", after every line before it). Standard output says "ready" once the
+// method on the service or on a prompt not yet delayed is handled that late, as a busy service answers)
+// and "ping" (answered "pong", after every line before it). Standard output says "ready" once the
 // name is owned, "prompt <path>" when a prompt opens, "approved <path>" or "dismissed <path>" just
-// before its Completed signal goes out, "locked", and "delayed <method>" when a call's answer is held back.
+// before its Completed signal goes out, "locked", "delayed <method>" when a call is held back and
+// "answered <method>" once a held call has been handled.
 //   tessel-prompt-secrets [--keyring locked|unlocked|none] [--hold <ms>] [--answer approve|dismiss]
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -107,10 +108,14 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
-        if (message.path() == rootPath && !m_delays.value(message.member()).isEmpty()) {
+        const bool delayable = message.path() == rootPath || message.path().startsWith(promptPrefix);
+        if (delayable && !m_delays.value(message.member()).isEmpty()) {
             const int delayMs = m_delays[message.member()].takeFirst();
             say(QStringLiteral("delayed ") + message.member());
-            QTimer::singleShot(delayMs, [this, message, connection] { connection.send(answer(message)); });
+            QTimer::singleShot(delayMs, [this, message, connection] {
+                connection.send(answer(message));
+                say(QStringLiteral("answered ") + message.member());
+            });
             return true;
         }
         connection.send(answer(message));
