@@ -333,15 +333,18 @@ void SecretUnlock::finish(Outcome outcome)
                                                  SLOT(completed(bool, QDBusVariant)));
     }
     if (m_owner) m_owner->disconnect(this);
+    // The prompt is closed before anyone hears how it ended: a caller that looks at once sees it so.
+    SecretUnlockTurns &turns = secretUnlockTurns();
+    if (turns.running == this) {
+        if (turns.open) KeychainPrompts::noteOpen(false);
+        turns.open = false;
+    }
     if (m_hooks.done) m_hooks.done(outcome);
     deleteLater();
 
     // The next job's turn: it looks afresh, so a keyring the person just unlocked asks nothing more, and
     // one they declined fails it at its prompt.
-    SecretUnlockTurns &turns = secretUnlockTurns();
     if (turns.running != this) return;
-    if (turns.open) KeychainPrompts::noteOpen(false);
-    turns.open = false;
     turns.running = turns.waiting.isEmpty() ? nullptr : turns.waiting.takeFirst();
     for (SecretUnlock *waiting : std::as_const(turns.waiting))
         waiting->waitingBehind(false);

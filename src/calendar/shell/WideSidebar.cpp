@@ -36,6 +36,7 @@
 #include "platform/TabChain.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
