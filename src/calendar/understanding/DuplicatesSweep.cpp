@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -223,9 +225,26 @@ DuplicatesSweep::Result DuplicatesSweep::run(const OccurrenceList &occurrences, 
         QList<std::pair<qsizetype, qsizetype>> pairs = DuplicatesSweepRules::comparisons(facts);
         std::sort(pairs.begin(), pairs.end());
         result.compared += pairs.size();
+        // A pair the rules are sure of whose two are already joined through others adds nothing: the
+        // day keeps a forest of them, so its copies make at most one pair fewer than they are.
+        std::vector<qsizetype> parent(size_t(list.size()));
+        std::iota(parent.begin(), parent.end(), qsizetype(0));
+        const auto root = [&](qsizetype at) {
+            while (parent[size_t(at)] != at) {
+                parent[size_t(at)] = parent[size_t(parent[size_t(at)])];
+                at = parent[size_t(at)];
+            }
+            return at;
+        };
         for (const auto &[i, j] : std::as_const(pairs)) {
             const std::optional<bool> sure = DuplicatesSweepRules::judge(facts[i], facts[j]);
             if (!sure) continue;
+            if (*sure) {
+                const qsizetype a = root(i);
+                const qsizetype b = root(j);
+                if (a == b) continue;
+                parent[size_t(b)] = a;
+            }
             const QString pairKey = Duplicates::key(*facts[i].o, *facts[j].o);
             if (keys.contains(pairKey)) continue;
             keys.insert(pairKey);

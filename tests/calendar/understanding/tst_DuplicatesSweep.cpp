@@ -2,6 +2,7 @@
 #include "calendar/understanding/Duplicates.h"
 #include "calendar/understanding/DuplicatesSweep.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ private slots:
     void copiesPairWithTheFirst_data();
     void copiesPairWithTheFirst();
     void copiesOfOneSideOfAPair();
+    void numberedCopiesMakeOnePairFewer_data();
+    void numberedCopiesMakeOnePairFewer();
     void aCrowdedQuarterHourIsComparedNearby();
 };
 
@@ -122,6 +125,36 @@ void tst_DuplicatesSweep::copiesOfOneSideOfAPair()
     for (qsizetype i = 1; i < candidates.size(); ++i)
         QCOMPARE(sweepText(candidates[i]),
                  QStringLiteral("hold-000+hold-%1 sure").arg(i, 3, 10, QLatin1Char('0')));
+}
+
+void tst_DuplicatesSweep::numberedCopiesMakeOnePairFewer_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addRow("300 numbered copies at 10:00") << 300;
+    QTest::addRow("2,000 numbered copies at 10:00") << 2000;
+}
+
+void tst_DuplicatesSweep::numberedCopiesMakeOnePairFewer()
+{
+    // Copies a tool numbered as it made them: each title its own, so no two are exact copies, but the
+    // rules are sure of each with its neighbours (the same time, the same meeting link). Every copy is
+    // in a pair, and no pair joins two copies already joined through others.
+    QFETCH(int, copies);
+    QList<Occurrence> day;
+    for (int n = 0; n < copies; ++n) {
+        Occurrence copy = dupe(QStringLiteral("numbered-%1").arg(n),
+                               QStringLiteral("Design review %1").arg(n), at(10), at(11));
+        copy.location = QStringLiteral("https://meet.example.com/abc-defg-hij");
+        day << copy;
+    }
+    const QList<Duplicates::Candidate> candidates = Duplicates::candidates(day, test::berlin);
+    QSet<QString> paired;
+    for (const Duplicates::Candidate &c : candidates) {
+        QVERIFY2(c.sure, qPrintable(sweepText(c)));
+        paired << c.first.eventID << c.second.eventID;
+    }
+    QCOMPARE(paired.size(), copies);
+    QCOMPARE(candidates.size(), copies - 1);
 }
 
 void tst_DuplicatesSweep::aCrowdedQuarterHourIsComparedNearby()
