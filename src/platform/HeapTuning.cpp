@@ -11,11 +11,16 @@ constexpr int heapMmapThreshold = 256 * 1024 * 1024;
 constexpr int heapTrimThreshold = 512 * 1024 * 1024;
 // Extra room asked for whenever the heap grows (address space only until touched).
 constexpr int heapTopPad = 64 * 1024 * 1024;
+// Heaps the threads share. Each extra heap keeps the freed memory of the lists built in it, so with
+// the C library's one heap per thread a crowded calendar's reloads leave resident memory at several
+// times what is in use; two heaps keep it near what is in use.
+constexpr int heapArenas = 2;
 } // namespace
 
 void apply()
 {
 #ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, heapArenas);
     mallopt(M_MMAP_THRESHOLD, heapMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, heapTrimThreshold);
     mallopt(M_TOP_PAD, heapTopPad);

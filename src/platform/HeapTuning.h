@@ -9,7 +9,8 @@ namespace tessel {
 namespace HeapTuning {
 
 // Large blocks come from the heap rather than their own mappings, and freed memory at the heap's
-// top stays for reuse; once, before the first large allocation (the start of main).
+// top stays for reuse, in two heaps the threads share; once, before the first large allocation (the
+// start of main).
 void apply();
 
 // Hands the heap's free pages back to the system: those kept at the heap's top and those between
