@@ -190,7 +190,8 @@ StallLine gui_MainThreadStalls::tabTo(const QString &pattern)
 {
     const QRegularExpression wanted(pattern);
     const QRegularExpression any(QStringLiteral("."));
-    for (int press = 0; press < 60; ++press) {
+    // A crowded week puts a "+n more" of each crowded hour in the chain before the sidebar.
+    for (int press = 0; press < 250; ++press) {
         const double before = test::StallLog::nowMs();
         keys({QStringLiteral("Tab")});
         const StallLine line = waitLine(QStringLiteral("focus"), any, before);
