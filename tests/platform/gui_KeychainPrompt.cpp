@@ -73,12 +73,10 @@ private slots:
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("unlocked"),
                                         QStringLiteral("--hold"), QString::number(pastTheBudgetMs)});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         QVERIFY(Keychain::add(promptItem, "stored before the lock").ok());
         QCOMPARE(Keychain::read(promptItem).data, QByteArray("stored before the lock"));
-        keyring.send("lock");
-        QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+        QVERIFY(keyring.lock());
 
         KeychainCall read([] { return Keychain::read(promptItem); });
         const QString prompt = keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs);
@@ -93,8 +91,7 @@ private slots:
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("none"),
                                         QStringLiteral("--hold"), QString::number(pastTheBudgetMs)});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         KeychainCall add([] { return Keychain::add(promptItem, "into a new keyring"); });
         QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         QVERIFY(add.waitDone(pastTheBudgetMs + 20000));
@@ -106,8 +103,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("none")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         KeychainCall add([] { return Keychain::add(promptItem, "never kept"); });
         QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
         // The prompt is never answered: the service goes away with it open.
@@ -122,8 +118,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("none")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         // The prompt stays open until this test answers it, which it does only after the call returned:
         // a call that waited for the person here would never return.
         const KeychainResult added = Keychain::add(promptItem, "from the GUI thread");
@@ -153,8 +148,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("none")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         keyring.send("delay CreateCollection " + QByteArray::number(slowPromptStepMs));
         keyring.send("delay Prompt " + QByteArray::number(slowPromptStepMs));
         KeychainCall add([] { return Keychain::add(promptItem, "after a slow prompt"); });
@@ -175,8 +169,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("none")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         keyring.send("delay Prompt " + QByteArray::number(Keychain::budgetMs + 1500));
         KeychainCall add([] { return Keychain::add(promptItem, "never shown"); });
         QVERIFY(!keyring.takeLine(QStringLiteral("delayed Prompt"), tessel::test::mustComeMs).isEmpty());
@@ -265,8 +258,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
         QVERIFY(Keychain::add(promptItem, "read from a slow service").ok());
         const QByteArray slowAnswer = "delay SearchItems " + QByteArray::number(slowQuestionMs);
         keyring.send(slowAnswer);
@@ -279,20 +271,13 @@ private slots:
     }
 
 private:
-    static bool useTheService()
-    {
-        Keychain::setBackend(Keychain::secretServiceBackend());
-        return Keychain::backendName() == QLatin1String("secret-service");
-    }
-
     // Starts the stand-in with `promptItem` ("kept one") and `otherItem` ("kept two") stored, then locks it.
     static bool lockedWithTwoItems(test::PromptingKeyring &keyring)
     {
-        if (!keyring.start() || !useTheService() || !Keychain::add(promptItem, "kept one").ok() ||
+        if (!keyring.startAsTheKeychain() || !Keychain::add(promptItem, "kept one").ok() ||
             !Keychain::add(otherItem, "kept two").ok())
             return false;
-        keyring.send("lock");
-        return !keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
+        return keyring.lock();
     }
 
     // The stand-in's items are written from the test's own thread, the GUI thread, where a call keeps its

@@ -1,5 +1,6 @@
 #include "support/PromptingKeyring.h"
 
+#include "platform/Keychain.h"
 #include "support/TestWaits.h"
 
 #include <QTest>
@@ -24,6 +25,19 @@ bool PromptingKeyring::start()
     m_process.start();
     if (!m_process.waitForStarted(tessel::test::mustComeMs)) return false;
     return !takeLine(QStringLiteral("ready"), 20000).isEmpty();
+}
+
+bool PromptingKeyring::startAsTheKeychain()
+{
+    if (!start()) return false;
+    Keychain::setBackend(Keychain::secretServiceBackend());
+    return Keychain::backendName() == QLatin1String("secret-service");
+}
+
+bool PromptingKeyring::lock()
+{
+    send("lock");
+    return !takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
 }
 
 void PromptingKeyring::readLines()

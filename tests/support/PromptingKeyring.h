@@ -22,6 +22,10 @@ public:
 
     // Starts it and waits until it owns the service's name; false when it did not.
     bool start();
+    // Starts it and makes it the program's keychain; false when it did not start or is not the one used.
+    bool startAsTheKeychain();
+    // Locks its keyring and waits until it says so; false when it did not in time.
+    bool lock();
     // Waits, turning the event loop, for the next line not yet taken that starts with `prefix`, and takes
     // it; empty when none came within `timeoutMs`.
     QString takeLine(const QString &prefix, int timeoutMs);

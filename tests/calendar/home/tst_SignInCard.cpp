@@ -5,6 +5,7 @@
 #include "calendar/look/Theme.h"
 #include "calendar/shell/TesselCalendarWindow.h"
 #include "platform/Defaults.h"
+#include "support/ColourContrast.h"
 
 #include <QImage>
 #include <QScopeGuard>
@@ -23,20 +24,6 @@ QList<SyncProblem> accounts(const QStringList &names)
     for (const QString &name : names)
         out << SyncProblem{name};
     return out;
-}
-
-// WCAG 2.0 contrast of two opaque colours.
-double cardContrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 qreal cardDistance(const QColor &a, const QColor &b)
@@ -236,8 +223,8 @@ void tst_SignInCard::focusRingReadsOnBothButtons()
         const QString colours = QStringLiteral("%1: outside %2, ring %3, inside %4")
                                     .arg(name, outside.name(), ring.name(), inside.name());
         QVERIFY2(cardDistance(ring, accent) < 24, qPrintable(colours));
-        QVERIFY2(cardContrast(ring, outside) >= 3, qPrintable(colours));
-        QVERIFY2(cardContrast(ring, inside) >= 3, qPrintable(colours));
+        QVERIFY2(test::contrastRatio(ring, outside) >= 3, qPrintable(colours));
+        QVERIFY2(test::contrastRatio(ring, inside) >= 3, qPrintable(colours));
     }
 }
 

@@ -30,6 +30,28 @@ extern "C" time_t mktime(struct tm *tm)
 namespace {
 const QTimeZone berlinZone("Europe/Berlin");
 
+// The C library's local time is Berlin's while one lives, so that the reads the agenda makes through
+// it can be counted; the zone before it comes back as it goes.
+class BerlinClock
+{
+public:
+    BerlinClock() : m_zone(qgetenv("TZ"))
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~BerlinClock()
+    {
+        qputenv("TZ", m_zone);
+        tzset();
+    }
+    BerlinClock(const BerlinClock &) = delete;
+    BerlinClock &operator=(const BerlinClock &) = delete;
+
+private:
+    QByteArray m_zone;
+};
+
 QDateTime at(int day, int hour, int minute = 0, int month = 3)
 {
     return QDateTime(QDate(2026, month, day), QTime(hour, minute), berlinZone);
@@ -208,13 +230,7 @@ void tst_Agenda::crowdedDaysReadEachTimeOnce()
     QFETCH(int, banners);
     QFETCH(int, rows);
     QFETCH(int, walls);
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    const auto restore = qScopeGuard([&zone] {
-        qputenv("TZ", zone);
-        tzset();
-    });
+    const BerlinClock clock;
     const OccurrenceList list(events);
     const QDateTime from = QDate(2026, 3, 1).startOfDay(berlinZone);
     const QDateTime to = QDate(2026, 5, 30).startOfDay(berlinZone);
@@ -238,13 +254,7 @@ void tst_Agenda::crowdedDaysReadEachTimeOnce()
 
 void tst_Agenda::aLaterBuildReadsOnlyNewWallClocks()
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    const auto restore = qScopeGuard([&zone] {
-        qputenv("TZ", zone);
-        tzset();
-    });
+    const BerlinClock clock;
     // 96 one-second events a day: ninety days, then a load of forty-five more.
     QList<Occurrence> ticks;
     const auto addDays = [&ticks](int from, int count) {
@@ -287,13 +297,7 @@ void tst_Agenda::localInstantsAreQtsOwn_data()
 void tst_Agenda::localInstantsAreQtsOwn()
 {
     QFETCH(QDateTime, date);
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    const auto restore = qScopeGuard([&zone] {
-        qputenv("TZ", zone);
-        tzset();
-    });
+    const BerlinClock clock;
     LocalInstants instants;
     instants.follow(berlinZone);
     // The first read is Qt's own; the second comes from what was kept, asking the C library nothing.

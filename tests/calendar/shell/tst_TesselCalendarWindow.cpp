@@ -14,6 +14,7 @@
 #include "kits/diagnostics/Usage.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
+#include "support/ColourContrast.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -31,20 +32,6 @@ using namespace tessel::calendar;
 using Access = CalendarStore::Access;
 using State = AccessView::State;
 namespace {
-// WCAG 2.0 contrast of two opaque colours.
-double windowContrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 int windowCount(const QString &raw)
 {
     return int(Usage::recorded().count(raw));
@@ -353,7 +340,7 @@ void tst_TesselCalendarWindow::searchPlaceholderReadsInEitherScheme()
     const QColor placeholder = edit->palette().color(QPalette::PlaceholderText);
     const QColor ground = Theme::card().resolve(dark);
     QCOMPARE(placeholder, Theme::muted().resolve(dark));
-    QVERIFY2(windowContrast(placeholder, ground) >= 4.5,
+    QVERIFY2(test::contrastRatio(placeholder, ground) >= 4.5,
              qPrintable(QStringLiteral("%1 on %2").arg(placeholder.name(), ground.name())));
     QCOMPARE(edit->palette().color(QPalette::Text), Theme::ink().resolve(dark));
     // And so it is drawn: the placeholder's strongest pixels stand out from the field as its colour does.
@@ -362,9 +349,10 @@ void tst_TesselCalendarWindow::searchPlaceholderReadsInEitherScheme()
     double strongest = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            strongest = std::max(strongest, windowContrast(image.pixelColor(x * image.devicePixelRatio(),
-                                                                            y * image.devicePixelRatio()),
-                                                           ground));
+            strongest =
+                std::max(strongest, test::contrastRatio(image.pixelColor(x * image.devicePixelRatio(),
+                                                                         y * image.devicePixelRatio()),
+                                                        ground));
     QVERIFY2(strongest >= 4.0, qPrintable(QString::number(strongest)));
     // The search sheet's field, made in the new scheme, reads the same.
     TesselCalendarMenu::search();

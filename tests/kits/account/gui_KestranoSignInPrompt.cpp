@@ -62,8 +62,7 @@ private slots:
                                        {QStringLiteral("--keyring"), QStringLiteral("locked"),
                                         QStringLiteral("--hold"), QString::number(personTakesMs),
                                         QStringLiteral("--answer"), QStringLiteral("approve")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
 
         const auto answer = std::make_shared<PromptAnswer>();
         test::AsyncRawRequest browser = returnFromTheHub(answer);
@@ -83,8 +82,7 @@ private slots:
     {
         test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                        {QStringLiteral("--keyring"), QStringLiteral("locked")});
-        QVERIFY(keyring.start());
-        QVERIFY(useTheService());
+        QVERIFY(keyring.startAsTheKeychain());
 
         const auto answer = std::make_shared<PromptAnswer>();
         test::AsyncRawRequest browser = returnFromTheHub(answer);
@@ -100,12 +98,6 @@ private slots:
     }
 
 private:
-    static bool useTheService()
-    {
-        Keychain::setBackend(Keychain::secretServiceBackend());
-        return Keychain::backendName() == QLatin1String("secret-service");
-    }
-
     // Starts a loopback sign-in that records its answer, and comes back from the hub's page with a code
     // as the browser would; the request stays open until the listener's page. The answer outlives the
     // test function: a sign-in still pending then is retired in `cleanup`.

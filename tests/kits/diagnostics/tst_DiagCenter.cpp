@@ -69,6 +69,29 @@ void crashLeavesAReport(const QString &mode, int signal, QByteArray *written)
     signalReportLeft(signal, written);
 }
 
+// A segfault leaves a report `written`, and a crash was sent moments ago, so the launches that follow
+// send nothing: the tests that start here are about what those launches keep.
+void crashLeftAReportJustAfterASend(QByteArray *written)
+{
+    crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, written);
+    if (QTest::currentTestFailed()) return;
+    Defaults::reopenAll();
+    Defaults &defaults = Defaults::standard();
+    defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
+    QVERIFY(defaults.sync());
+}
+
+// The settings file, read again, keeps the segfault's record, and its report is gone.
+void recordKeptAndReportGone(const QByteArray &said)
+{
+    Defaults::reopenAll();
+    Defaults &defaults = Defaults::standard();
+    QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
+    QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
+                .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
+    QVERIFY2(!QFile::exists(DiagCenter::crashReportPath()), said.constData());
+}
+
 // Takes the settings folder's lock in this process, as another process would hold it from a helper's
 // view; let go when the descriptor is closed. -1 when it could not be taken.
 int holdSettingsFolder()
@@ -272,13 +295,9 @@ private slots:
     void crashReportStaysUntilItsRecordIsSaved()
     {
         QByteArray written;
-        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        crashLeftAReportJustAfterASend(&written);
         if (QTest::currentTestFailed()) return;
-        // A crash was sent moments ago, so the launches send nothing: this is about what they keep.
-        Defaults::reopenAll();
         Defaults &defaults = Defaults::standard();
-        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
-        QVERIFY(defaults.sync());
 
         // The lock is this test process's; each launch is another process.
         const int held = holdSettingsFolder();
@@ -311,11 +330,7 @@ private slots:
         QVERIFY(reportAtRename);
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
-        Defaults::reopenAll();
-        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
-        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
-                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
-        QVERIFY(!QFile::exists(DiagCenter::crashReportPath()));
+        recordKeptAndReportGone(said);
     }
 
     // The launch after a crash finds the settings folder held by another process until just before it
@@ -324,13 +339,8 @@ private slots:
     void aRecordSavedAsTheLaunchEndsTakesItsReportAway()
     {
         QByteArray written;
-        crashLeavesAReport(QStringLiteral("segv"), SIGSEGV, &written);
+        crashLeftAReportJustAfterASend(&written);
         if (QTest::currentTestFailed()) return;
-        // A crash was sent moments ago, so the launch sends nothing: this is about what it keeps.
-        Defaults::reopenAll();
-        Defaults &defaults = Defaults::standard();
-        defaults.setValue(QStringLiteral("diag_crash_last_upload"), nowSeconds());
-        QVERIFY(defaults.sync());
 
         // The lock is this test process's; the launch is another process.
         const int held = holdSettingsFolder();
@@ -349,11 +359,7 @@ private slots:
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
         QVERIFY(reportBeforeTheQuit);
-        Defaults::reopenAll();
-        QCOMPARE(defaults.boolValue(QStringLiteral("diag_pending_crash")), std::optional<bool>(true));
-        QVERIFY(defaults.stringOr(QStringLiteral("diag_crash_text"), QString())
-                    .startsWith(QStringLiteral("Crash report: v1.0.0 (1) signal 11\n")));
-        QVERIFY2(!QFile::exists(DiagCenter::crashReportPath()), said.constData());
+        recordKeptAndReportGone(said);
     }
 
     // A launch quits at once, while the device's worker is still being let into the system bus (which

@@ -6,6 +6,7 @@
 #include "kits/feedback/FeedbackSettingsSection.h"
 #include "kits/feedback/FeedbackSymbol.h"
 #include "platform/Appearance.h"
+#include "support/ColourContrast.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,22 +18,6 @@ using tessel::test::FakeReply;
 using tessel::test::FeedbackWorld;
 
 namespace {
-double looksLuminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    const QColor rgb = colour.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
-
-double looksContrast(const QColor &a, const QColor &b)
-{
-    const double one = looksLuminance(a);
-    const double two = looksLuminance(b);
-    return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
-}
-
 // The ink a label's text is drawn in, laid over what lies under it.
 QColor looksInk(const QLabel *label, const QColor &under)
 {
@@ -93,7 +78,7 @@ void looksWhole(QWidget *root, const QImage &picture, const QString &where)
         const QPoint corner = label->mapTo(root, QPoint(label->width() - 1, 0)) * picture.devicePixelRatio();
         if (!picture.rect().contains(corner)) continue;
         const QColor under = picture.pixelColor(corner);
-        const double contrast = looksContrast(looksInk(label, under), under);
+        const double contrast = test::contrastRatio(looksInk(label, under), under);
         QVERIFY2(contrast >= 3.0, qPrintable(name + QStringLiteral(" reads poorly: contrast ") +
                                              QString::number(contrast, 'f', 2)));
     }

@@ -50,13 +50,10 @@ void gui_FeedKeyringPrompt::launchReadsWaitForTheKeyringToOpen()
                                    {QStringLiteral("--keyring"), QStringLiteral("unlocked"),
                                     QStringLiteral("--hold"), QString::number(personTakesMs),
                                     QStringLiteral("--answer"), QStringLiteral("approve")});
-    QVERIFY(keyring.start());
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(keyring.startAsTheKeychain());
     // The last run's web session, then the keyring locks, as it does when the person logs in again.
     QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
-    keyring.send("lock");
-    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QVERIFY(keyring.lock());
 
     test::FakeServer hub;
     test::FakeServer web;
@@ -96,12 +93,9 @@ void gui_FeedKeyringPrompt::quitTakesTheOpenPromptAway()
     QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "runs inside a D-Bus session");
     test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                    {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-    QVERIFY(keyring.start());
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(keyring.startAsTheKeychain());
     QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
-    keyring.send("lock");
-    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QVERIFY(keyring.lock());
     if (!serviceAnswers) keyring.send("delay Dismiss " + QByteArray::number(serviceNeverAnswersMs));
 
     test::FakeServer hub;

@@ -68,18 +68,17 @@ void signInStoredByTheKit(CalendarFeed &feed)
     });
 }
 
-// Starts the stand-in with what the last run kept (the tray's web session and the shared keyring),
-// locked.
+// Stores what the last run kept: the tray's web session and the shared keyring.
+bool keptSignInStored()
+{
+    return Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok() &&
+           Keychain::add(keptKeyring, "kes_keyring-kept").ok();
+}
+
+// Starts the stand-in with what the last run kept, locked.
 bool lockedWithTheKeptSignIn(test::PromptingKeyring &keyring)
 {
-    if (!keyring.start()) return false;
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    if (Keychain::backendName() != QLatin1String("secret-service")) return false;
-    if (!Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok() ||
-        !Keychain::add(keptKeyring, "kes_keyring-kept").ok())
-        return false;
-    keyring.send("lock");
-    return !keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty();
+    return keyring.startAsTheKeychain() && keptSignInStored() && keyring.lock();
 }
 
 // The window's account token, asked for as the calendar window asks; nothing when it gave none.
@@ -137,17 +136,13 @@ void gui_PanelKeyringLocked::dismissedUnlockWaitsForThePerson()
     test::serveFeedAccount(world.web);
     test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                    {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-    QVERIFY(keyring.start());
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(keyring.startAsTheKeychain());
     // What the last run kept: the tray's web session, the shared keyring, the window's account token.
-    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
-    QVERIFY(Keychain::add(keptKeyring, "kes_keyring-kept").ok());
+    QVERIFY(keptSignInStored());
     const QString tokenAccount = QString::fromLatin1(calendar::HandledSync::accountTokenAccount);
     calendar::HandledSync::KC::write(tokenAccount, QStringLiteral("account-token-kept"));
     QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
-    keyring.send("lock");
-    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QVERIFY(keyring.lock());
 
     const std::unique_ptr<AppState> state = AppState::makeForTesting();
     int closed = 0;
@@ -247,9 +242,7 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     test::serveFeedAccount(world.web);
     test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                    {QStringLiteral("--keyring"), keyringAtStart});
-    QVERIFY(keyring.start());
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
+    QVERIFY(keyring.startAsTheKeychain());
     signInStoredByTheKit(world.feed);
 
     const std::unique_ptr<AppState> state = AppState::makeForTesting();
@@ -312,11 +305,8 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
                                {QStringLiteral("end"), start.addSecs(30 * 60).toString(Qt::ISODate)}}});
     test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                    {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
-    QVERIFY(keyring.start());
-    Keychain::setBackend(Keychain::secretServiceBackend());
-    QCOMPARE(Keychain::backendName(), QStringLiteral("secret-service"));
-    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
-    QVERIFY(Keychain::add(keptKeyring, "kes_keyring-kept").ok());
+    QVERIFY(keyring.startAsTheKeychain());
+    QVERIFY(keptSignInStored());
 
     const std::unique_ptr<AppState> state = AppState::makeForTesting();
     PanelView view(world.feed, *state, [] {});
@@ -330,8 +320,7 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     // keyring came before the lock would meet the prompt in the keychain library, not the feed's.
     QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
 
-    keyring.send("lock");
-    QVERIFY(!keyring.takeLine(QStringLiteral("locked"), tessel::test::mustComeMs).isEmpty());
+    QVERIFY(keyring.lock());
     QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
     world.feed.refresh();
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
