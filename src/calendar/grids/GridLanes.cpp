@@ -82,7 +82,10 @@ LaneMap lanes(const QList<Occurrence> &timed)
     std::optional<qint64> lastStart;
     for (const Occurrence &o : timed) {
         const qint64 start = o.start.toMSecsSinceEpoch();
-        const qint64 end = o.end.toMSecsSinceEpoch();
+        // An event of no length (or one that ends before it starts) is drawn all the same, as a block
+        // of the least height: for its lane it lasts a moment, so that two at one time, or one at the
+        // start of another, stand side by side instead of one over the other.
+        const qint64 end = std::max(o.end.toMSecsSinceEpoch(), start + 1);
         if (clusterEnd && *clusterEnd <= start) {
             lanesFlush(members, int(laneEnds.size()), map);
             laneEnds.clear();
@@ -114,11 +117,7 @@ LaneMap lanes(const QList<Occurrence> &timed)
             lane = int(laneEnds.size());
             laneEnds.push_back(end);
         }
-        // A lane whose new end is not after the start is free again at once.
-        if (end <= start)
-            free.insert(lane);
-        else
-            busy.emplace(end, lane);
+        busy.emplace(end, lane);
         members.append({o.id, start, end, lane});
         if (!clusterEnd || end > *clusterEnd) clusterEnd = end;
     }

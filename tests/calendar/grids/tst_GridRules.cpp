@@ -392,6 +392,23 @@ void tst_GridRules::lanes_data()
         << QStringList{"A", "B", "C", "D"} << QList<int>{0, 3, 1, 1, 3, 1, 2, 3, 1, 1, 3, 2};
     QTest::addRow("alone") << QList<Occurrence>{occ("A", at(2026, 3, 11, 9), at(2026, 3, 11, 10))}
                            << QStringList{"A"} << QList<int>{0, 1, 1};
+    // Events of no length are drawn as blocks of the least height: they take lanes of their own.
+    QTest::addRow("two events of no length at one time, side by side")
+        << QList<Occurrence>{occ("P", at(2026, 3, 11, 9), at(2026, 3, 11, 9)),
+                             occ("Q", at(2026, 3, 11, 9), at(2026, 3, 11, 9))}
+        << QStringList{"P", "Q"} << QList<int>{0, 2, 1, 1, 2, 1};
+    QTest::addRow("an event of no length at a meeting's start, beside it")
+        << QList<Occurrence>{occ("Z", at(2026, 3, 11, 9), at(2026, 3, 11, 9)),
+                             occ("A", at(2026, 3, 11, 9), at(2026, 3, 11, 10))}
+        << QStringList{"A", "Z"} << QList<int>{0, 2, 1, 1, 2, 1};
+    QTest::addRow("an event that ends before it starts, beside one of no length")
+        << QList<Occurrence>{occ("I", at(2026, 3, 11, 9), at(2026, 3, 11, 8)),
+                             occ("Z", at(2026, 3, 11, 9), at(2026, 3, 11, 9))}
+        << QStringList{"Z", "I"} << QList<int>{0, 2, 1, 1, 2, 1};
+    QTest::addRow("an event of no length at a meeting's end, a cluster of its own")
+        << QList<Occurrence>{occ("A", at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
+                             occ("Z", at(2026, 3, 11, 10), at(2026, 3, 11, 10))}
+        << QStringList{"A", "Z"} << QList<int>{0, 1, 1, 0, 1, 1};
 }
 
 void tst_GridRules::lanes()
