@@ -25,6 +25,7 @@
 #include "platform/ApplicationArguments.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/FileSave.h"
+#include "platform/GioTypes.h"
 #include "platform/HeapTuning.h"
 #include "platform/MotionPreference.h"
 #include "platform/Paths.h"
@@ -126,6 +127,8 @@ int main(int argc, char **argv)
     // Destroyed when main returns, before the library statics it depends on (fonts, thread storage).
     WatchedApplication application(qtArguments.count(), qtArguments.values());
     storedApp() = &application;
+    // Before the first worker: GIO's D-Bus types are never registered by two threads at once.
+    GioTypes::registerShared();
     application.setQuitOnLastWindowClosed(false);
 
     if (arguments.contains(QStringLiteral("--selftest-focus-guard"))) return SelftestFocusGuard::selftest();
