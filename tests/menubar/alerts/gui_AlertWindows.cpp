@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -287,9 +288,16 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
         other.activateWindow();
         QVERIFY2(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 60000), qPrintable(style));
         QVERIFY(!keyPanel->isKey());
-        // The next pass, within a second, gives the keyboard back.
-        tick();
-        QVERIFY2(QTest::qWaitFor([&] { return keyPanel->isKey(); }, 60000), qPrintable(style));
+        // A pass gives the keyboard back. The window manager may still be acting on the other
+        // window's showing and activation when one runs, and take the keyboard again after it;
+        // then the next pass, a second later as the controller's own passes come, takes it back.
+        const QDeadlineTimer deadline(60000);
+        bool key = false;
+        while (!key && !deadline.hasExpired()) {
+            tick();
+            key = QTest::qWaitFor([&] { return keyPanel->isKey(); }, 1000);
+        }
+        QVERIFY2(key, qPrintable(style));
         m_controller->hideAll();
     }
 }
