@@ -1,6 +1,7 @@
 // The iCalendar series reader and its expansion: any bytes as one .ics file, parsed, then each series
-// expanded over a two-month window (under one file's budget) and looked up at its first instance.
+// expanded over a two-month window (each within its steps) and looked up at its first instance.
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/IcsSteps.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -27,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         IcsSeries::parseFile(text, calendar, QStringLiteral("fuzz.ics"), {QStringLiteral("me@example.com")});
     const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime to = from.addDays(60);
-    IcsSeries::Budget budget;
     for (const IcsSeries &series : parsed.series) {
-        const QList<tessel::calendar::EventRecord> instances = series.instances(from, to, &budget);
+        tessel::calendar::IcsSteps steps(IcsSeries::windowSteps);
+        const QList<tessel::calendar::EventRecord> instances = series.instances(from, to, steps);
         if (!instances.isEmpty()) (void)series.instanceAt(instances.first().occurrenceDate);
     }
     return 0;

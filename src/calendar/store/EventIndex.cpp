@@ -580,8 +580,9 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
             }
             toExpand.push_back(i);
             std::shared_ptr<const Expansion> seed = w.seed.value(path);
+            // A seed that left instances out in its own window would leave them out in this one.
             if (seed && (seed->source != s.entry->parsed || seed->calendar != calendars[s.folder] ||
-                         seed->overBudget))
+                         seed->cutSeries > 0 || !seed->keepable()))
                 seed.reset();
             seeds.push_back(std::move(seed));
         }
@@ -591,15 +592,12 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // process-wide lock) at each use, on every pool thread.
     const QDateTime fromUtc = spanFrom.toUTC();
     const QDateTime toUtc = spanTo.toUTC();
-    std::vector<bool> overBudget(toExpand.size(), false);
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
-        bool over = false;
         if (const std::shared_ptr<const Expansion> &seed = seeds[size_t(k)])
-            s.expansion = FileExpansion::widened(seed, seedFromUtc, seedToUtc, fromUtc, toUtc, &over);
+            s.expansion = FileExpansion::widened(seed, seedFromUtc, seedToUtc, fromUtc, toUtc);
         else
-            s.expansion = FileExpansion::of(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, &over);
-        overBudget[size_t(k)] = over;
+            s.expansion = FileExpansion::of(s.entry->parsed, calendars[s.folder], fromUtc, toUtc);
     });
     seeds.clear();
     lock.relock();
@@ -608,11 +606,15 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         m_expandedInstances += picked[i].expansion->made;
     Window &w = m_windows.take(from, to);
     if (w.from == spanFrom && w.to == spanTo) {
-        for (size_t k = 0; k < toExpand.size(); ++k) {
-            const Slot &s = picked[toExpand[k]];
+        for (const size_t i : toExpand) {
+            const Slot &s = picked[i];
             const QString &path = paths[s.folder][s.file];
-            w.byPath.insert(path, s.expansion);
-            if (overBudget[k]) logOverBudgetLocked(path, s.entry->stamp, s.expansion->noMemory);
+            notePartialLocked(path, s.entry->stamp, *s.expansion);
+            // Short of memory, or stopped by the application's end: made again when next asked for.
+            if (s.expansion->keepable())
+                w.byPath.insert(path, s.expansion);
+            else
+                w.byPath.remove(path);
         }
         // The files read here are the window's own now; the widened window's instances of them go.
         if (!w.seed.isEmpty()) {
@@ -631,6 +633,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
                 w.byPath.remove(path);
         }
     }
+
+    refreshLeftOutLocked();
 
     // Merge: start, then event id; ties keep folder, file and instance order.
     const qint64 fromMs = from.toMSecsSinceEpoch();
@@ -683,19 +687,41 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     return out;
 }
 
-void EventIndex::logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory)
+void EventIndex::notePartialLocked(const QString &path, const Stamp &stamp, const Expansion &expansion)
 {
-    const QString logKey = path + QLatin1Char('@') + QString::number(stamp.mtimeNs);
-    if (m_overBudgetLogged.contains(logKey)) return;
-    m_overBudgetLogged.insert(logKey);
-    if (noMemory) {
-        SystemLog::write(
-            QStringLiteral("EventStore: skipped %1: its events did not fit in memory").arg(path));
+    QString why;
+    if (expansion.noMemory)
+        why = QStringLiteral("its events did not fit in memory");
+    else if (expansion.cutSeries > 0 || expansion.source->cutSeries > 0)
+        why = QStringLiteral("a repeating event in it has more starts than the calendar works out; it shows "
+                             "those before the limit");
+    if (why.isEmpty()) {
+        m_partial.remove(path);
         return;
     }
-    SystemLog::write(QStringLiteral("EventStore: skipped %1: expanding it took more than %2 ms")
-                         .arg(path)
-                         .arg(IcsSeries::defaultBudgetMs));
+    m_partial.insert(path, why);
+    const QString logKey = path + QLatin1Char('@') + QString::number(stamp.mtimeNs) + QLatin1Char('@') + why;
+    if (m_partialLogged.contains(logKey)) return;
+    m_partialLogged.insert(logKey);
+    SystemLog::write(QStringLiteral("EventStore: %1: %2").arg(path, why));
+}
+
+QList<EventIndex::LeftOut> EventIndex::leftOut() const
+{
+    QMutexLocker lock(&m_leftOutLock);
+    return m_leftOut;
+}
+
+void EventIndex::refreshLeftOutLocked()
+{
+    QList<LeftOut> out;
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
+        if (it.value()->unreadable) out.append({it.key(), it.value()->why, true});
+    for (auto it = m_partial.cbegin(); it != m_partial.cend(); ++it)
+        if (m_index.contains(it.key())) out.append({it.key(), it.value(), false});
+    std::sort(out.begin(), out.end(), [](const LeftOut &a, const LeftOut &b) { return a.path < b.path; });
+    QMutexLocker lock(&m_leftOutLock);
+    m_leftOut = std::move(out);
 }
 
 } // namespace tessel::calendar

@@ -98,6 +98,17 @@ public:
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
+    // A calendar file the calendar does not show whole: one that cannot be read (`unreadable`), or one
+    // whose events did not fit in memory or that holds a series past its bound.
+    struct LeftOut
+    {
+        QString path;
+        QString why;
+        bool unreadable = false;
+        friend bool operator==(const LeftOut &, const LeftOut &) = default;
+    };
+    // Every such file, as of the last read, by path. Never waits on a read.
+    [[nodiscard]] QList<LeftOut> leftOut() const;
     // The ranges the calendar reads as its own windows (the calendar store's loaded spans): each is
     // kept as a window of its own, never answered as a part of a wider one, and in place of the
     // windows named before, so a span that narrows or goes lets the days it left go (once a named one
@@ -161,7 +172,9 @@ private:
                                                                  const std::atomic<bool> *cancel);
     // Puts the files read beside the reads since the last call into the index.
     void takeLateLocked();
-    void logOverBudgetLocked(const QString &path, const Stamp &stamp, bool noMemory);
+    // Notes (and logs once per file version) a file whose expansion left instances out.
+    void notePartialLocked(const QString &path, const Stamp &stamp, const Expansion &expansion);
+    void refreshLeftOutLocked();
     [[nodiscard]] QString settingsKey() const;
 
     const QString m_mainRoot;
@@ -187,7 +200,13 @@ private:
     QSet<QString> m_unreadableLogged;
     // Entries of `m_index` marked unreadable; read without the lock.
     std::atomic<int> m_unreadable = 0;
-    QSet<QString> m_overBudgetLogged; // path and modification time
+    // Files whose last expansion left instances out, with why; and what was logged of them (path,
+    // modification time and why).
+    QHash<QString, QString> m_partial;
+    QSet<QString> m_partialLogged;
+    // What `leftOut` answers, made at the end of each read.
+    mutable QMutex m_leftOutLock;
+    QList<LeftOut> m_leftOut;
     LateFileReads m_late;
 };
 

@@ -19,22 +19,30 @@ struct FileExpansion
     CalendarRef calendar;
     QList<EventRecord> records;
     std::vector<qint64> startMs;
-    bool noMemory = false;   // skipped: its instances did not fit in memory
-    bool overBudget = false; // skipped: past its budget (or out of memory)
-    qsizetype made = 0;      // instances expanded to make it
+    bool noMemory = false; // its instances did not fit in memory: none are kept
+    bool stopped = false;  // the application's end stopped it: what it holds is partial
+    // Series that ran past their steps in this window: each keeps the instances it reached.
+    int cutSeries = 0;
+    qsizetype made = 0; // instances expanded to make it
 
-    // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`; empty past the budget,
-    // with `overBudget` set.
+    // Whether it stands for the window as well as any later read would: not partial for a reason
+    // that may pass (memory, the application's end).
+    [[nodiscard]] bool keepable() const { return !noMemory && !stopped; }
+
+    // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`.
     [[nodiscard]] static std::shared_ptr<const FileExpansion>
     of(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
-       const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
+       const QDateTime &fromUtc, const QDateTime &toUtc);
     // The instances in [fromUtc, toUtc) of the file `kept` expanded, with those of its instances that
     // lie in [keptFromUtc, keptToUtc) (inside both) taken over: only the days outside are expanded.
     [[nodiscard]] static std::shared_ptr<const FileExpansion>
     widened(const std::shared_ptr<const FileExpansion> &kept, const QDateTime &keptFromUtc,
-            const QDateTime &keptToUtc, const QDateTime &fromUtc, const QDateTime &toUtc, bool *overBudget);
+            const QDateTime &keptToUtc, const QDateTime &fromUtc, const QDateTime &toUtc);
 
 private:
+    // The instances of one series in [fromUtc, toUtc), each series with steps of its own.
+    void expand(const IcsSeries &series, const QDateTime &fromUtc, const QDateTime &toUtc,
+                QList<EventRecord> &into);
     // Each record on this calendar (the folder's title or colour may be newer than the parse), and the
     // starts noted for the merge.
     void takeRecords();

@@ -408,7 +408,8 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
                                                const EventRecord &edited, const QString &newUid)
 {
     const QDateTime occurrence = edited.occurrenceDate;
-    const QList<IcsTime> before = series.scheduledStarts({}, occurrence, IcsSeries::Reading::counted);
+    // What each rule's COUNT has used up before the edited instance: the new series counts the rest.
+    const QList<std::optional<qint64>> before = series.ruleStartsBefore(occurrence);
     QMutexLocker lock(&IcsSeries::libicalLock());
     IcsEditDoc doc(text);
     Outcome out;
@@ -451,11 +452,13 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
     icsSetText(newMaster, ICAL_UID_PROPERTY, newUid);
     icsShiftTimes(newMaster, ICAL_EXDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
     icsShiftTimes(newMaster, ICAL_RDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
+    qsizetype ruleAt = 0;
     for (icalproperty *p = icalcomponent_get_first_property(newMaster, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY)) {
+         p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY), ++ruleAt) {
         icalrecurrencetype r = icalproperty_get_rrule(p);
         if (r.count > 0) {
-            r.count = std::max(1, r.count - int(before.size()));
+            const qint64 used = before.value(ruleAt).value_or(0);
+            r.count = int(std::max<qint64>(1, r.count - used));
             icalproperty_set_rrule(p, r);
         }
     }

@@ -1,73 +1,110 @@
 #pragma once
 
-#include "calendar/store/IcsSeries.h"
+#include "calendar/store/IcsRule.h"
 
 #include <QDate>
 #include <QTime>
 
-#include <libical/ical.h>
 #include <optional>
+#include <vector>
 
 namespace tessel::calendar {
 
-// The starts one RRULE schedules, in order, on the series' own wall clock, walked from a wall clock
-// on. Made and used by one call on one thread; it holds libical's iterator where it needs one.
+class IcsSteps;
+
+// The starts one RRULE schedules, a day at a time, on the series' own wall clock. Each day's starts
+// are worked out from the rule alone (its period, its BY parts and where it starts and ends), by
+// arithmetic over the day's hours and minutes: a rule that repeats every second costs no more than one
+// that repeats every hour, a rule that can never match costs a step a day, and what a day holds never
+// depends on where a walk began. Walks a rule whose FREQ is a day or longer period by period, jumping
+// straight to the period that holds the first day asked for.
 //
-// A rule may repeat every second, and anyone can send a file that holds one, while every start a
-// view holds costs it memory and time, and a day has room for a few starts an hour. So a thinned walk
-// (what the views read) yields no two starts of the rule less than `minSpacingSecs` apart, and a rule
-// that steps more often than that (a FREQ of seconds or minutes with no BY part: no meeting repeats so)
-// keeps one start each `stepSpacingSecs`: every m-th start counted from DTSTART, m the fewest of its
-// steps that span the spacing, each reached by arithmetic, COUNT and UNTIL kept. A rule that steps
-// hourly or slower is kept whole; any other rule keeps the first start of each hour of the wall clock.
-// Either way what is kept depends on the rule alone, not on where the walk began, so every window
-// shows the same starts. A walk that is not thinned yields every start, as libical's iterator does.
+// Made and used by one call on one thread; the rule outlives it.
 class IcsRuleWalk
 {
 public:
-    static constexpr qint64 minSpacingSecs = 3600;
-    static constexpr qint64 stepSpacingSecs = 4 * 3600;
+    // A day with at most this many starts lists each; a busier day lists the first start of each hour
+    // that has one.
+    static constexpr qint64 dayListMax = 192;
+    // The last day any walk reaches: 31 December 9999.
+    static constexpr qint64 lastDay = 5373484;
 
-    struct Start
+    struct Day
     {
-        QDate date;
-        QTime time;
-        qint64 wall = 0; // `wallSecs` of the two
+        qint64 day = 0;   // Julian day
+        qint64 count = 0; // the rule's starts that day
+        // Seconds of the day, in order: each start when `count` is at most `dayListMax`, else the
+        // first start of each hour that has one.
+        std::vector<int> secs;
+        [[nodiscard]] bool listed() const { return count == qint64(secs.size()); }
     };
 
-    // `rule` with its UNTIL already on the start's wall clock; `from` is where the caller's interest
-    // begins (invalid: the series' start): the walk begins at or before it with its phase intact.
-    IcsRuleWalk(const icalrecurrencetype &rule, const icaltimetype &dtstart, const QDate &fromDate,
-                const QTime &fromTime, bool thinned);
-    ~IcsRuleWalk();
-    IcsRuleWalk(const IcsRuleWalk &) = delete;
-    IcsRuleWalk &operator=(const IcsRuleWalk &) = delete;
+    // Walks the days from `fromDay` to `toDay` (none before the rule's start).
+    IcsRuleWalk(const IcsRule &rule, qint64 fromDay, qint64 toDay = lastDay);
 
-    // The next start kept; none once the rule ends (or could not be read) or `budget` is spent.
-    [[nodiscard]] std::optional<Start> next(IcsSeries::Budget *budget);
-    // Whether the rule only steps and is walked by arithmetic.
-    [[nodiscard]] bool stepsOnly() const { return m_stepSecs > 0; }
+    // The next day with a start; none once the rule ends or `steps` is spent.
+    [[nodiscard]] std::optional<Day> next(IcsSteps &steps);
+    // Whether the rule has a start at second `sec` of `day`.
+    [[nodiscard]] bool startsAt(qint64 day, int sec) const;
 
-    // A wall clock as a plain number of seconds (no zone): what the walk steps on. A date that is no
-    // date (a damaged file's) comes before every other.
+    // Where a rule with a COUNT ends: sets `rule.untilWall` to its last start's wall clock. Walks from
+    // the rule's start; out of steps, the rule ends where the walk stopped and `rule.cut` is set.
+    static void settle(IcsRule &rule, IcsSteps &steps);
+    // How many starts the rule has before second `sec` of `day`, from its start on (what its COUNT
+    // counts). None when the steps ran out first.
+    [[nodiscard]] static std::optional<qint64> countBefore(const IcsRule &rule, qint64 day, int sec,
+                                                           IcsSteps &steps);
+
+    // A wall clock as a plain number of seconds from the Julian epoch (no zone): what the walk steps
+    // on. A date that is no date (a damaged file's) comes before every other.
     [[nodiscard]] static qint64 wallSecs(const QDate &date, const QTime &time);
 
 private:
-    [[nodiscard]] std::optional<Start> nextStep();
-    [[nodiscard]] std::optional<Start> nextIterated(IcsSeries::Budget *budget);
+    // The starts of `day` in [lo, hi] (seconds of the day), `day` being one the rule's period and day
+    // parts allow. With `nth` > 0, sets `nthSec` to the nth of them instead of listing.
+    // Answers the work it took, in steps: a step for each hour counted at once, or each minute gone
+    // through.
+    qint64 evaluate(qint64 day, int lo, int hi, Day &out, qint64 nth = 0, int *nthSec = nullptr) const;
+    // The starts of a whole hour `h` of `day` and its first second of the day, where the rule lets
+    // them be counted at once (each minute of the hour alike); false where minutes differ.
+    [[nodiscard]] bool wholeHour(qint64 day, int h, qint64 &count, int &first) const;
+    // The seconds of minute `m` of hour `h` of `day` that are starts, as a bit set.
+    [[nodiscard]] quint64 minuteSeconds(qint64 day, int h, int m) const;
+    // Whether a day passes the rule's day parts (an nth weekday within its month or year).
+    [[nodiscard]] bool dayPasses(qint64 day) const;
+    [[nodiscard]] bool inPeriodProgression(qint64 day) const;
+    // The days of period `k` that pass, in order (a rule whose FREQ is a day or longer).
+    void periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &steps) const;
+    [[nodiscard]] qint64 periodFirstDay(qint64 k) const;
+    [[nodiscard]] qint64 periodOf(qint64 day) const;
+    // Fills `m_ready` with the next period's days (or the next day of a finer rule).
+    void advance(IcsSteps &steps);
+    [[nodiscard]] int loOf(qint64 day) const;
+    [[nodiscard]] int hiOf(qint64 day) const;
 
-    icalrecur_iterator *m_it = nullptr;
-    bool m_thinned = false;
-    // The arithmetic walk: start k is at m_startWall + k * m_stepSecs while k < m_count and its wall
-    // clock is not past m_untilWall; k advances by m_every.
-    qint64 m_stepSecs = 0;
-    qint64 m_startWall = 0;
-    qint64 m_k = 0;
-    qint64 m_every = 1;
-    qint64 m_count = 0; // 0: no COUNT
-    std::optional<qint64> m_untilWall;
-    // The iterated walk's last hour kept.
-    std::optional<qint64> m_lastSlot;
+    const IcsRule &m_rule;
+    qint64 m_fromDay = 0;
+    qint64 m_untilDay = lastDay;
+    int m_untilSec = 86399;
+    bool m_none = false; // the rule has no start at all
+    // Finer rules walk days; the others periods.
+    qint64 m_day = 0;
+    qint64 m_period = 0;
+    bool m_done = false;
+    std::vector<Day> m_ready;
+    size_t m_readyAt = 0;
+    // The seconds of each residue of a second's place in an INTERVAL of under a minute.
+    std::vector<quint64> m_residueSeconds;
+    // A within-minute or within-hour set cut down by BYSETPOS: the seconds of each minute.
+    quint64 m_minuteSeconds = 0;
+    std::vector<quint64> m_hourPattern;
+    qint64 m_patternCount = 0;
+    int m_patternFirst = -1;
+    // The minutes of each residue of a minute's place in an INTERVAL of under an hour.
+    std::vector<quint64> m_residueMinutes;
+    qint64 m_weekStart0 = 0; // the first day of the week that holds the rule's start
+    qint64 m_monthIndex0 = 0;
+    int m_startYear = 0;
 };
 
 } // namespace tessel::calendar

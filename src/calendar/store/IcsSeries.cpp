@@ -4,16 +4,17 @@
 #include "calendar/store/IcsCodec.h"
 #include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsRuleWalk.h"
+#include "calendar/store/IcsSteps.h"
 #include "calendar/store/IcsZone.h"
 #include "calendar/store/IcsZones.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -54,20 +55,6 @@ QMutex &IcsSeries::libicalLock()
 {
     static QMutex lock;
     return lock;
-}
-
-IcsSeries::Budget::Budget(qint64 limitMs)
-    : m_deadlineNs(QDeadlineTimer(limitMs, Qt::PreciseTimer).deadlineNSecs())
-{
-}
-
-bool IcsSeries::Budget::spent()
-{
-    if (m_exceeded) return true;
-    // Reading the clock every step would cost more than the step.
-    if (++m_steps % 64 != 0) return false;
-    m_exceeded = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() > m_deadlineNs;
-    return m_exceeded;
 }
 
 static Participant::Status icsPartstat(icalproperty *prop)
@@ -328,6 +315,8 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
             settle(o);
         }
         series.m_reachSecs = reach;
+        series.settle(cancel);
+        if (series.m_cut) ++out.cutSeries;
     }
     return out;
 }
@@ -356,64 +345,150 @@ EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled,
     return r;
 }
 
-QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime &limit, Reading reading,
-                                          Budget *budget) const
+namespace {
+
+constexpr qint64 seriesDaySecs = 86400;
+
+// A rule's UNTIL on the wall clock of the series' start `start`.
+std::optional<qint64> untilOnStartClock(const icalrecurrencetype &r, const IcsTime &start)
 {
-    QList<IcsTime> kept;
-    if (!m_master) return kept;
-    const Component &m = *m_master;
-    const bool shown = reading == Reading::shown;
-    // Each start with its instant in milliseconds, worked out once: the sort compares numbers.
-    std::vector<std::pair<qint64, IcsTime>> out;
-    const qint64 limitMs = limit.toMSecsSinceEpoch();
-    const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    // Wall clocks a little either side of the window stand in for instants while iterating; the
-    // exact test runs on what is kept. Two hours cover any clock change between the wall clock and
-    // the instant, and the hour a thinned series keeps one start of.
-    constexpr qint64 wallMarginSecs = 7200;
-    const IcsTime limitWall = IcsCodec::sameKindAs(m.start, limit);
-    const qint64 stopWall = IcsRuleWalk::wallSecs(limitWall.date, limitWall.time) + wallMarginSecs;
-    IcsTime fromWall;
-    if (from.isValid()) fromWall = IcsCodec::sameKindAs(m.start, from.addSecs(-wallMarginSecs));
-    const qint64 fromWallSecs = fromWall.isValid() ? IcsRuleWalk::wallSecs(fromWall.date, fromWall.time)
-                                                   : std::numeric_limits<qint64>::min();
-    // Starts from a little before the window are gathered too, so that thinning picks the same
-    // start of an hour whichever window asks; those before it go at the end.
-    const auto gather = [&](const IcsTime &at, qint64 wall) {
-        if (wall < fromWallSecs) return;
-        out.emplace_back(at.instant().toMSecsSinceEpoch(), at);
-    };
-    gather(m.start, IcsRuleWalk::wallSecs(m.start.date, m.start.time));
-    QSet<qint64> excluded;
-    for (const IcsTime &ex : m.exdates)
-        excluded.insert(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
-                                                       : ex.instant().toMSecsSinceEpoch());
-    for (const QString &rule : m.rrules) {
-        icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
-        if (r.freq == ICAL_NO_RECURRENCE) continue;
-        if (!icaltime_is_null_time(r.until) && m.start.kind != IcsTime::Kind::utc) {
-            // Compare UNTIL on the start's own wall clock.
-            IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
-            if (until.kind == IcsTime::Kind::utc && m.start.kind != IcsTime::Kind::date)
-                until = IcsCodec::sameKindAs(m.start, until.instant());
-            icaltimetype u = IcsCodec::icalTimeOf(until);
-            if (m.start.kind == IcsTime::Kind::date) {
-                u.is_date = 1;
-                u.hour = u.minute = u.second = 0;
-            }
-            u.zone = nullptr;
-            r.until = u;
+    if (icaltime_is_null_time(r.until)) return std::nullopt;
+    IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
+    if (!until.isValid()) return std::nullopt;
+    if (until.kind == IcsTime::Kind::utc && start.kind != IcsTime::Kind::utc &&
+        start.kind != IcsTime::Kind::date)
+        until = IcsCodec::sameKindAs(start, until.instant());
+    // A date UNTIL takes in the whole of its day, and an all-day series compares dates alone.
+    if (until.kind == IcsTime::Kind::date || start.kind == IcsTime::Kind::date)
+        return until.date.toJulianDay() * seriesDaySecs + (start.kind == IcsTime::Kind::date ? 0 : 86399);
+    return IcsRuleWalk::wallSecs(until.date, until.time);
+}
+
+// The wall day of an instant on the clock of `start`.
+qint64 wallDayOf(const IcsTime &start, const QDateTime &instant)
+{
+    const IcsTime t = IcsCodec::sameKindAs(start, instant);
+    return t.date.isValid() ? t.date.toJulianDay() : 0;
+}
+
+// What one day of a series holds while its rules, dates and start are gathered.
+struct DayGather
+{
+    qint64 dense = 0;             // the starts of rules too busy that day to list them
+    std::vector<int> listed;      // the starts of every other rule, its dates and its start
+    std::vector<int> denseFirsts; // the first start of each hour of the busy rules
+    std::vector<const IcsRuleWalk *> denseWalks;
+};
+
+// The starts between two days of a rule on a calendar scale other than the Gregorian one, through
+// libical's iterator: yearly and monthly rules alone, which it steps a month at a time.
+template <typename Add>
+void scaleStarts(const QString &text, const IcsTime &start, qint64 firstDay, qint64 lastDay, IcsSteps &steps,
+                 const Add &add)
+{
+    icalrecurrencetype r = icalrecurrencetype_from_string(text.toUtf8().constData());
+    if (r.freq != ICAL_YEARLY_RECURRENCE && r.freq != ICAL_MONTHLY_RECURRENCE) return;
+    if (!icaltime_is_null_time(r.until) && start.kind != IcsTime::Kind::utc) {
+        IcsTime until = IcsCodec::timeOf(nullptr, r.until, nullptr);
+        if (until.kind == IcsTime::Kind::utc && start.kind != IcsTime::Kind::date)
+            until = IcsCodec::sameKindAs(start, until.instant());
+        icaltimetype u = IcsCodec::icalTimeOf(until);
+        if (start.kind == IcsTime::Kind::date) {
+            u.is_date = 1;
+            u.hour = u.minute = u.second = 0;
         }
-        IcsRuleWalk walk(r, IcsCodec::icalTimeOf(m.start), fromWall.date, fromWall.time, shown);
-        int inWindow = 0;
-        while (const std::optional<IcsRuleWalk::Start> s = walk.next(budget)) {
-            if (s->wall >= stopWall) break;
-            if (s->wall < fromWallSecs) continue;
-            const IcsTime at = m.start.withWallClock(s->date, s->time);
-            const qint64 ms = at.instant().toMSecsSinceEpoch();
-            if (ms >= limitMs) break;
-            out.emplace_back(ms, at);
-            if (ms >= fromMs && ++inWindow >= startCap) break;
+        u.zone = nullptr;
+        r.until = u;
+    }
+    icalrecur_iterator *it = icalrecur_iterator_new(r, IcsCodec::icalTimeOf(start));
+    if (!it) return;
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && steps.take();
+         t = icalrecur_iterator_next(it)) {
+        const qint64 day = QDate(t.year, t.month, t.day).toJulianDay();
+        if (day > lastDay) break;
+        if (day >= firstDay) add(day, t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
+    }
+    icalrecur_iterator_free(it);
+}
+
+} // namespace
+
+void IcsSeries::settle(const std::atomic<bool> *cancel)
+{
+    // One override stands for an instance: the first of several for the same one.
+    QSet<qint64> seen;
+    m_overrides.removeIf([&seen](const Component &o) {
+        const qint64 ms = o.recurrenceId->instant().toMSecsSinceEpoch();
+        if (seen.contains(ms)) return true;
+        seen.insert(ms);
+        return false;
+    });
+    for (const Component &o : std::as_const(m_overrides))
+        m_overriddenMs.push_back(o.recurrenceId->instant().toMSecsSinceEpoch());
+    std::sort(m_overriddenMs.begin(), m_overriddenMs.end());
+    if (!m_master) return;
+    Component &m = *m_master;
+    for (const IcsTime &ex : std::as_const(m.exdates))
+        m.excludedMs.push_back(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
+                                                              : ex.instant().toMSecsSinceEpoch());
+    std::sort(m.excludedMs.begin(), m.excludedMs.end());
+    const qint64 startDay = m.start.date.toJulianDay();
+    const int startSec = m.start.kind == IcsTime::Kind::date ? 0 : m.start.time.msecsSinceStartOfDay() / 1000;
+    for (const QString &text : std::as_const(m.rrules)) {
+        const icalrecurrencetype r = icalrecurrencetype_from_string(text.toUtf8().constData());
+        std::optional<IcsRule> rule;
+        if (r.freq != ICAL_NO_RECURRENCE && m.start.isValid())
+            rule = IcsRule::read(r, startDay, startSec, m.start.kind == IcsTime::Kind::date,
+                                 untilOnStartClock(r, m.start));
+        if (rule) {
+            IcsSteps steps(settleSteps, cancel);
+            IcsRuleWalk::settle(*rule, steps);
+            m_cut = m_cut || rule->cut;
+        }
+        m.rules.append(std::move(rule));
+    }
+}
+
+QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDateTime &limit,
+                                               IcsSteps &steps) const
+{
+    QList<Start> kept;
+    if (!m_master || !m_master->start.isValid()) return kept;
+    const Component &m = *m_master;
+    const qint64 startDay = m.start.date.toJulianDay();
+    const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const qint64 limitMs = limit.toMSecsSinceEpoch();
+    // Whole days of the start's wall clock, a day more either side for any change of offset between
+    // a wall clock and its instant.
+    const qint64 firstDay = from.isValid() ? std::max(startDay, wallDayOf(m.start, from) - 1) : startDay;
+    const qint64 lastDay = std::min(IcsRuleWalk::lastDay, wallDayOf(m.start, limit) + 1);
+    if (lastDay < firstDay) return kept;
+    const bool allDay = m.start.kind == IcsTime::Kind::date;
+
+    std::map<qint64, DayGather> days;
+    const auto addListed = [&](qint64 day, int sec) {
+        if (day >= firstDay && day <= lastDay) days[day].listed.push_back(sec);
+    };
+    addListed(startDay, allDay ? 0 : m.start.time.msecsSinceStartOfDay() / 1000);
+    std::vector<std::unique_ptr<IcsRuleWalk>> walks;
+    for (qsizetype i = 0; i < m.rules.size(); ++i) {
+        const std::optional<IcsRule> &rule = m.rules[i];
+        if (!rule) {
+            scaleStarts(m.rrules[i], m.start, firstDay, lastDay, steps, addListed);
+            continue;
+        }
+        walks.push_back(std::make_unique<IcsRuleWalk>(*rule, firstDay, lastDay));
+        IcsRuleWalk &walk = *walks.back();
+        while (std::optional<IcsRuleWalk::Day> d = walk.next(steps)) {
+            if (d->day > lastDay) break;
+            DayGather &g = days[d->day];
+            if (d->listed()) {
+                g.listed.insert(g.listed.end(), d->secs.cbegin(), d->secs.cend());
+            } else {
+                g.dense += d->count;
+                g.denseFirsts.insert(g.denseFirsts.end(), d->secs.cbegin(), d->secs.cend());
+                g.denseWalks.push_back(&walk);
+            }
         }
     }
     for (const IcsTime &rd : m.rdates) {
@@ -423,28 +498,94 @@ QList<IcsTime> IcsSeries::scheduledStarts(const QDateTime &from, const QDateTime
                                (rd.kind != IcsTime::Kind::zoned || rd.tzid == m.start.tzid);
         const IcsTime at =
             sameClock ? m.start.withWallClock(rd.date, rd.time) : IcsCodec::sameKindAs(m.start, rd.instant());
-        if (at.instant().toMSecsSinceEpoch() < limitMs) gather(at, IcsRuleWalk::wallSecs(at.date, at.time));
+        if (at.date.isValid())
+            addListed(at.date.toJulianDay(), allDay ? 0 : at.time.msecsSinceStartOfDay() / 1000);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QSet<qint64> seen;
-    std::optional<qint64> lastSlot;
-    kept.reserve(qsizetype(out.size()));
-    for (const auto &[key, t] : out) {
-        if (seen.contains(key)) continue;
-        if (shown && !excluded.isEmpty() &&
-            (excluded.contains(key) || (m.start.kind == IcsTime::Kind::date &&
-                                        excluded.contains(t.date.startOfDay().toMSecsSinceEpoch()))))
-            continue;
-        seen.insert(key);
-        if (shown && t.kind != IcsTime::Kind::date) {
-            // Several rules and dates of one series keep one start an hour among them.
-            const qint64 slot = IcsRuleWalk::wallSecs(t.date, t.time) / IcsRuleWalk::minSpacingSecs;
-            if (lastSlot == slot) continue;
-            lastSlot = slot;
+
+    const auto excluded = [&](const IcsTime &t, qint64 ms) {
+        if (m.excludedMs.empty()) return false;
+        steps.take();
+        const auto has = [&](qint64 key) {
+            return std::binary_search(m.excludedMs.cbegin(), m.excludedMs.cend(), key);
+        };
+        return has(ms) || (allDay && has(t.date.startOfDay().toMSecsSinceEpoch()));
+    };
+    std::vector<std::pair<qint64, IcsTime>> dayStarts;
+    for (auto &[day, g] : days) {
+        std::sort(g.listed.begin(), g.listed.end());
+        g.listed.erase(std::unique(g.listed.begin(), g.listed.end()), g.listed.end());
+        const QDate date = QDate::fromJulianDay(day);
+        const auto timeOf = [&](int sec) {
+            return m.start.withWallClock(date, QTime::fromMSecsSinceStartOfDay(sec * 1000));
+        };
+        // Every start of the day, or the first of each hour where busy rules hold more than a list.
+        std::vector<int> candidates = g.listed;
+        qint64 total = qint64(g.listed.size());
+        if (g.dense > 0) {
+            // The listed starts that none of the busy rules holds count beside them.
+            total = g.dense;
+            for (const int sec : g.listed) {
+                const bool inDense = std::any_of(g.denseWalks.cbegin(), g.denseWalks.cend(),
+                                                 [&](const IcsRuleWalk *w) { return w->startsAt(day, sec); });
+                if (!inDense) ++total;
+            }
+            candidates.insert(candidates.end(), g.denseFirsts.cbegin(), g.denseFirsts.cend());
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         }
-        if (key >= fromMs) kept.append(t);
+        dayStarts.clear();
+        for (const int sec : candidates) {
+            const IcsTime at = timeOf(sec);
+            const qint64 ms = at.instant().toMSecsSinceEpoch();
+            if (excluded(at, ms)) {
+                --total;
+                continue;
+            }
+            dayStarts.emplace_back(ms, at);
+        }
+        std::stable_sort(dayStarts.begin(), dayStarts.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Two wall clocks a change of offset reads as one instant are one start.
+        const auto same = std::unique(dayStarts.begin(), dayStarts.end(),
+                                      [](const auto &a, const auto &b) { return a.first == b.first; });
+        total -= qint64(dayStarts.end() - same);
+        dayStarts.erase(same, dayStarts.end());
+        qint64 unshown = 0;
+        if (total > dayShownMax) {
+            // A busy day keeps the first start of each hour of its wall clock.
+            std::optional<int> lastHour;
+            std::erase_if(dayStarts, [&](const auto &s) {
+                const int hour = s.second.time.hour();
+                if (lastHour == hour) return true;
+                lastHour = hour;
+                return false;
+            });
+            unshown = std::max<qint64>(0, total - qint64(dayStarts.size()));
+        }
+        for (auto &[ms, at] : dayStarts)
+            if (ms >= fromMs && ms < limitMs) kept.append(Start{std::move(at), ms, unshown});
     }
+    std::stable_sort(kept.begin(), kept.end(), [](const Start &a, const Start &b) { return a.ms < b.ms; });
     return kept;
+}
+
+QList<std::optional<qint64>> IcsSeries::ruleStartsBefore(const QDateTime &instant) const
+{
+    QList<std::optional<qint64>> out;
+    if (!m_master) return out;
+    const Component &m = *m_master;
+    const IcsTime at = IcsCodec::sameKindAs(m.start, instant);
+    const qint64 day = at.date.toJulianDay();
+    const int sec = m.start.kind == IcsTime::Kind::date ? 0 : at.time.msecsSinceStartOfDay() / 1000;
+    for (const std::optional<IcsRule> &rule : m.rules) {
+        if (!rule) {
+            out.append(std::nullopt);
+            continue;
+        }
+        IcsSteps steps(settleSteps);
+        out.append(IcsRuleWalk::countBefore(*rule, day, sec, steps));
+    }
+    return out;
 }
 
 // Whether `r` overlaps the window [fromMs, toMs) of instants in milliseconds since the epoch. The
@@ -458,14 +599,13 @@ bool IcsSeries::overlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
     return end > fromMs || (end == start && start >= fromMs);
 }
 
-QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, Budget *budget) const
+QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, IcsSteps &steps) const
 {
     QList<EventRecord> out;
     const qint64 fromMs = from.toMSecsSinceEpoch();
     const qint64 toMs = to.toMSecsSinceEpoch();
-    QSet<qint64> overridden;
     for (const Component &o : m_overrides) {
-        overridden.insert(o.recurrenceId->instant().toMSecsSinceEpoch());
+        if (!steps.take()) return out;
         EventRecord r = materialize(o, *o.recurrenceId, true);
         if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
@@ -479,9 +619,10 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     // on as UTC instants: the same instants, without a local-time conversion per comparison.
     const QDateTime fromUtc = QDateTime::fromMSecsSinceEpoch(fromMs - (m_reachSecs + 1) * 1000, Qt::UTC);
     const QDateTime toUtc = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
-    for (const IcsTime &at : scheduledStarts(fromUtc, toUtc, Reading::shown, budget)) {
-        if (overridden.contains(at.instant().toMSecsSinceEpoch())) continue;
-        EventRecord r = materialize(*m_master, at, false);
+    for (const Start &s : shownStarts(fromUtc, toUtc, steps)) {
+        if (std::binary_search(m_overriddenMs.cbegin(), m_overriddenMs.cend(), s.ms)) continue;
+        EventRecord r = materialize(*m_master, s.at, false);
+        r.unshownStarts = s.unshown;
         if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
     }
     return out;
@@ -489,16 +630,21 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
 
 std::optional<EventRecord> IcsSeries::instanceAt(const QDateTime &occurrenceDate) const
 {
+    const qint64 ms = occurrenceDate.toMSecsSinceEpoch();
     for (const Component &o : m_overrides) {
-        if (o.recurrenceId->instant() == occurrenceDate) return materialize(o, *o.recurrenceId, true);
+        if (o.recurrenceId->instant().toMSecsSinceEpoch() == ms) return materialize(o, *o.recurrenceId, true);
     }
     if (!m_master) return std::nullopt;
     if (!m_master->base.hasRecurrence)
         return m_master->start.instant() == occurrenceDate
                    ? std::optional(materialize(*m_master, m_master->start, false))
                    : std::nullopt;
-    for (const IcsTime &at : scheduledStarts(occurrenceDate, occurrenceDate.addSecs(1))) {
-        if (at.instant() == occurrenceDate) return materialize(*m_master, at, false);
+    IcsSteps steps(windowSteps);
+    for (const Start &s : shownStarts(occurrenceDate, occurrenceDate.addSecs(1), steps)) {
+        if (s.ms != ms) continue;
+        EventRecord r = materialize(*m_master, s.at, false);
+        r.unshownStarts = s.unshown;
+        return r;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "calendar/model/EventRecord.h"
 #include "calendar/store/IcsReader.h"
+#include "calendar/store/IcsRule.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,9 +14,11 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessel::calendar {
 
+class IcsSteps;
 class IcsZone;
 
 // A time as an iCalendar file writes it: a date, a floating wall-clock time, a UTC instant or a
@@ -49,30 +52,18 @@ struct IcsTime
 class IcsSeries
 {
 public:
-    // How long one file's expansion may run, shared by the file's series within one call. Past it
-    // the expansion stops and the caller skips the file for that call.
-    class Budget
-    {
-    public:
-        explicit Budget(qint64 limitMs = defaultBudgetMs);
-        // True once the time is spent; cheap enough for every iteration step.
-        [[nodiscard]] bool spent();
-        [[nodiscard]] bool exceeded() const { return m_exceeded; }
-
-    private:
-        qint64 m_deadlineNs;
-        int m_steps = 0;
-        bool m_exceeded = false;
-    };
-
     // A series is bounded in rules: the first RRULE lines of a VEVENT count, more are ignored.
     static constexpr int maxRules = 8;
     // Likewise RDATE lines.
     static constexpr int maxRdates = 1000;
-    // At most this many starts of one rule inside the asked window.
-    static constexpr int startCap = 100000;
-    // One file's expansion budget in one call.
-    static constexpr qint64 defaultBudgetMs = 250;
+    // A day shows every start of a series that has at most this many that day (one each quarter of an
+    // hour); a busier day shows the first start of each hour and says how many more the series holds.
+    static constexpr qint64 dayShownMax = 96;
+    // The work one series may do over one window, and to find where a rule's COUNT ends, in steps
+    // (`IcsSteps`): an everyday series takes a few hundred, one that repeats every minute for years a
+    // few tens of thousands.
+    static constexpr qint64 windowSteps = 4'000'000;
+    static constexpr qint64 settleSteps = 8'000'000;
 
     // One file's series, in the order their UIDs first appear.
     struct FileParse
@@ -80,6 +71,9 @@ public:
         QList<IcsSeries> series;
         QByteArray digest;    // of the whole text: what a write checks against
         int ignoredLines = 0; // RRULE/RDATE lines past the bounds
+        // Series whose rules ran past their steps before their COUNT ended: each shows the starts it
+        // reached (see `IcsSeries::cut`).
+        int cutSeries = 0;
         // Why the read stopped before the end (then no series is kept).
         IcsReader::Stop stop = IcsReader::Stop::none;
     };
@@ -96,6 +90,19 @@ public:
         QStringList rrules;
         QList<IcsTime> rdates;
         QList<IcsTime> exdates;
+        // The rules read for walking (`rrules` in order; none for one that cannot be walked) and, for
+        // a rule on another calendar scale, its index in `rrules` to walk through libical.
+        QList<std::optional<IcsRule>> rules;
+        // The instants EXDATE removes, in milliseconds, in order (a date: its local midnight).
+        std::vector<qint64> excludedMs;
+    };
+
+    // A start the calendar shows, with how many more the series holds that day past the ones shown.
+    struct Start
+    {
+        IcsTime at;
+        qint64 ms = 0;
+        qint64 unshown = 0;
     };
 
     // Held by every edit of a file's text (the editor's libical documents), so two writers never
@@ -103,9 +110,10 @@ public:
     static QMutex &libicalLock();
 
     // Parses the text of one .ics file: each UID is a series, overrides (RECURRENCE-ID) stay with
-    // the master of their UID. A file with one series names its events "<calendar>:<file>"; a file
-    // with several adds "/<UID>" to each. The current user is the participant whose address is one
-    // of `myAddresses` (lower-case). A set `cancel` stops the read between two lines.
+    // the master of their UID (the first of several for one instance). A file with one series names
+    // its events "<calendar>:<file>"; a file with several adds "/<UID>" to each. The current user is
+    // the participant whose address is one of `myAddresses` (lower-case). A set `cancel` stops the
+    // read between two lines, and a rule's walk to its COUNT's end at its next step.
     [[nodiscard]] static FileParse parseFile(const QByteArray &text, const CalendarRef &calendar,
                                              const QString &fileName, const QStringList &myAddresses,
                                              const std::atomic<bool> *cancel = nullptr);
@@ -114,38 +122,47 @@ public:
     [[nodiscard]] const QList<Component> &overrides() const { return m_overrides; }
     [[nodiscard]] QByteArray digest() const { return m_digest; }
     [[nodiscard]] QString uid() const { return m_uid; }
+    // Whether a rule of the series ran past its steps before its COUNT ended: it shows the starts it
+    // reached and none after.
+    [[nodiscard]] bool cut() const { return m_cut; }
 
     // The instances that overlap [from, to): start < to and end > from (an instant event at `from`
-    // counts), RRULE and RDATE expanded, EXDATE removed, overrides in place of their instances.
-    // Expansion starts near `from`, not at the series' start; with a spent `budget` the answer is
-    // partial and `budget->exceeded()` says so.
+    // counts), RRULE and RDATE expanded, EXDATE removed, overrides in place of their instances, a day
+    // past `dayShownMax` starts thinned (each of its instances says how many it leaves out).
+    // Expansion starts near `from`, not at the series' start. With `steps` spent on the way the answer
+    // holds what was reached (`steps.overLimit()` says so).
     [[nodiscard]] QList<EventRecord> instances(const QDateTime &from, const QDateTime &to,
-                                               Budget *budget = nullptr) const;
+                                               IcsSteps &steps) const;
     // Whether an instance lies in [fromMs, toMs) (milliseconds since the epoch) as `instances` reads it.
     [[nodiscard]] static bool overlaps(const EventRecord &record, qint64 fromMs, qint64 toMs);
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
-    // series has no such instance.
+    // series has no such instance shown.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
-    // Which starts a caller reads: those the calendar shows (EXDATE removes its dates, and a series
-    // that repeats more often than hourly is thinned: `IcsRuleWalk`), or every start the
-    // rules schedule, excluded ones too (what a rule's COUNT counts).
-    enum class Reading { shown, counted };
-    // The instance starts of the master's rules from `from` (an invalid `from`: the series' start)
-    // and before `limit`, in order, at most `startCap` per rule counted from `from`.
-    [[nodiscard]] QList<IcsTime> scheduledStarts(const QDateTime &from, const QDateTime &limit,
-                                                 Reading reading = Reading::shown,
-                                                 Budget *budget = nullptr) const;
+    // The starts the calendar shows from `from` (an invalid `from`: the series' start) and before
+    // `limit`, in order: RRULE, RDATE and the series' start, EXDATE removed, busy days thinned.
+    [[nodiscard]] QList<Start> shownStarts(const QDateTime &from, const QDateTime &limit,
+                                           IcsSteps &steps) const;
+    // For each RRULE of the master (in `Component::rrules` order), how many starts it schedules
+    // before `instant`, excluded ones too (what its COUNT counts); none for a rule that could not be
+    // counted.
+    [[nodiscard]] QList<std::optional<qint64>> ruleStartsBefore(const QDateTime &instant) const;
     // How far before a window an instance may start and still overlap it.
     [[nodiscard]] qint64 reachSecs() const;
 
 private:
     [[nodiscard]] EventRecord materialize(const Component &c, const IcsTime &scheduled, bool detached) const;
+    // Settles what the series walks on once it is read: the rules, where each COUNT ends, the excluded
+    // instants and the overridden ones.
+    void settle(const std::atomic<bool> *cancel);
 
     std::optional<Component> m_master;
     QList<Component> m_overrides;
+    // The instants the overrides replace, in milliseconds, in order.
+    std::vector<qint64> m_overriddenMs;
     QByteArray m_digest;
     QString m_uid;
     qint64 m_reachSecs = 0;
+    bool m_cut = false;
 };
 
 } // namespace tessel::calendar

@@ -1,5 +1,9 @@
 #include "calendar/store/IcsZone.h"
 
+#include "calendar/store/IcsRule.h"
+#include "calendar/store/IcsRuleWalk.h"
+#include "calendar/store/IcsSteps.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -19,6 +23,8 @@ qint64 zoneWallSecs(const icaltimetype &t)
 constexpr qint64 zoneEpochJulianSecs = qint64(2440588) * 86400;
 // Per part: enough for a yearly rule from the 1600s to `lastYear`, and a bound on odd rules.
 constexpr int zoneMaxPerRule = 1200;
+// All of one zone's work: far past the few hundred transitions of a real zone.
+constexpr qint64 zoneSteps = 2'000'000;
 
 struct ZonePart
 {
@@ -39,6 +45,8 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
         int to;
     };
     QList<Raw> raw;
+    // Every transition and every day a rule walks takes a step of one zone's bound.
+    IcsSteps steps(zoneSteps);
     for (icalcomponent *part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
          part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(part);
@@ -56,12 +64,13 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
         icalproperty *from = icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
         p.from = from ? icalproperty_get_tzoffsetfrom(from) : p.to;
         // A transition is written on the wall clock it leaves; a UTC one is moved onto it.
+        const auto addWall = [&](qint64 wall) {
+            if (steps.take()) raw.append({wall - p.from, p.from, p.to});
+        };
         const auto add = [&](icaltimetype at) {
             if (!QDate(at.year, at.month, at.day).isValid()) return;
-            const bool utc = icaltime_is_utc(at);
             const qint64 secs = zoneWallSecs(at);
-            const qint64 wall = utc ? secs + p.from : secs;
-            raw.append({wall - p.from, p.from, p.to});
+            addWall(icaltime_is_utc(at) ? secs + p.from : secs);
         };
         add(p.start);
         for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); r;
@@ -69,32 +78,32 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
             const icaldatetimeperiodtype v = icalproperty_get_rdate(r);
             add(icaltime_is_null_time(v.time) ? v.period.start : v.time);
         }
+        const qint64 startWall = zoneWallSecs(p.start);
         for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); r;
              r = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-            icalrecurrencetype rule = icalproperty_get_rrule(r);
+            const icalrecurrencetype rule = icalproperty_get_rrule(r);
             if (rule.freq == ICAL_NO_RECURRENCE) continue;
-            if (!icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until) &&
+            std::optional<qint64> untilWall;
+            if (!icaltime_is_null_time(rule.until) &&
                 QDate(rule.until.year, rule.until.month, rule.until.day).isValid()) {
-                // UNTIL in UTC: the iterator compares it with the part's own wall clock.
-                const qint64 wall = zoneWallSecs(rule.until) + p.from;
-                const QDate d = QDate::fromJulianDay(wall / 86400);
-                rule.until = icaltime_null_time();
-                rule.until.year = d.year();
-                rule.until.month = d.month();
-                rule.until.day = d.day();
-                rule.until.hour = int(wall % 86400 / 3600);
-                rule.until.minute = int(wall % 3600 / 60);
-                rule.until.second = int(wall % 60);
+                // UNTIL in UTC: the walk compares it with the part's own wall clock.
+                untilWall = zoneWallSecs(rule.until) + (icaltime_is_utc(rule.until) ? p.from : 0);
+                if (rule.until.is_date) *untilWall += 86399;
             }
-            icalrecur_iterator *it = icalrecur_iterator_new(rule, p.start);
-            if (!it) continue;
+            std::optional<IcsRule> walked =
+                IcsRule::read(rule, startWall / 86400, int(startWall % 86400), false, untilWall);
+            if (!walked) continue;
+            IcsRuleWalk::settle(*walked, steps);
+            IcsRuleWalk walk(*walked, walked->startDay);
             int n = 0;
-            for (icaltimetype t = icalrecur_iterator_next(it);
-                 !icaltime_is_null_time(t) && n < zoneMaxPerRule; t = icalrecur_iterator_next(it), ++n) {
-                if (t.year > lastYear) break;
-                add(t);
+            while (const std::optional<IcsRuleWalk::Day> d = walk.next(steps)) {
+                if (QDate::fromJulianDay(d->day).year() > lastYear) break;
+                for (const int sec : d->secs) {
+                    if (n++ >= zoneMaxPerRule) break;
+                    addWall(d->day * 86400 + sec);
+                }
+                if (n >= zoneMaxPerRule) break;
             }
-            icalrecur_iterator_free(it);
         }
     }
     if (raw.isEmpty()) return nullptr;

@@ -60,7 +60,8 @@ private slots:
     void expansionFromTheWindowMatchesTheWholeSeries_data();
     void expansionFromTheWindowMatchesTheWholeSeries();
     void manyRulesAreBounded();
-    void fileOverItsBudgetIsSkipped();
+    void busySeriesShowsItsHoursAndTheRestLoads();
+    void seriesPastItsStepsKeepsWhatItReached();
     void everyUidOfAFileShows();
     void editingOneSeriesKeepsTheOthers();
 
@@ -98,29 +99,67 @@ void tst_EventStoreRecurrence::windowedExpansion_data()
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<int>("count");
     QTest::addColumn<QDateTime>("firstStart");
+    QTest::addColumn<qint64>("unshown"); // of the first instance
     const QDate day(2026, 3, 10);
-    // A series that steps by seconds or minutes keeps a start each four hours.
-    QTest::addRow("SECONDLY from two days before the window shows a second each four hours")
+    // A day with more than 96 starts shows the first of each hour and says how many more it holds.
+    QTest::addRow("SECONDLY from two days before the window shows each hour's first second")
         << QByteArray("DTSTART:20260308T120000Z\r\nRRULE:FREQ=SECONDLY\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 20) << 2 << recurUtc(day, 12);
-    QTest::addRow("SECONDLY with an interval keeps its phase") // every 2,058th start: 14,406 s apart
+        << recurUtc(day, 20) << 8 << recurUtc(day, 12) << qint64(86400 - 24);
+    QTest::addRow("SECONDLY with an interval keeps its phase")
         << QByteArray("DTSTART:20260308T120001Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=7\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 1, 13);
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 0, 3) << qint64(12342 - 24);
     QTest::addRow("SECONDLY a billion times from a year before")
         << QByteArray("DTSTART:20250310T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\n")
-        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 6 << recurUtc(day, 0);
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0) << qint64(86400 - 24);
     QTest::addRow("HOURLY every five hours keeps its phase")
         << QByteArray("DTSTART:20260308T011010Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n") << recurUtc(day, 0)
-        << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10); // 01, 06, ... from the 8th
+        << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10)
+        << qint64(0); // 01, 06, ... from the 8th
     QTest::addRow("DAILY from 1700 shows its instance")
         << QByteArray("DTSTART:17000101T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") << recurUtc(day, 0)
-        << recurUtc(day.addDays(1), 0) << 1 << recurUtc(day, 9);
+        << recurUtc(day.addDays(1), 0) << 1 << recurUtc(day, 9) << qint64(0);
     QTest::addRow("DAILY with COUNT past its end shows nothing")
         << QByteArray("DTSTART:17000101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") << recurUtc(day, 0)
-        << recurUtc(day.addDays(1), 0) << 0 << QDateTime();
+        << recurUtc(day.addDays(1), 0) << 0 << QDateTime() << qint64(0);
     QTest::addRow("an instance that began before the window and runs into it counts")
         << QByteArray("DTSTART:20250101T230000Z\r\nDURATION:PT3H\r\nRRULE:FREQ=DAILY\r\n") << recurUtc(day, 0)
-        << recurUtc(day, 1) << 1 << recurUtc(day.addDays(-1), 23);
+        << recurUtc(day, 1) << 1 << recurUtc(day.addDays(-1), 23) << qint64(0);
+    // Every start of a day that has at most 96 shows, whatever the FREQ and BY parts.
+    const auto wholeDay = [&](const char *name, const QByteArray &lines, int count, const QDateTime &first) {
+        QTest::addRow("%s", name) << lines << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << count
+                                  << first << qint64(0);
+    };
+    wholeDay("every 30 minutes, 7 times",
+             "DTSTART:20260310T090000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=30;COUNT=7\r\n", 7, recurUtc(day, 9));
+    wholeDay("every 45 minutes, 4 times",
+             "DTSTART:20260310T090000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=45;COUNT=4\r\n", 4, recurUtc(day, 9));
+    wholeDay("every 15 minutes of two hours",
+             "DTSTART:20260301T090000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,10\r\n", 8,
+             recurUtc(day, 9));
+    wholeDay("hourly on the hour and the half",
+             "DTSTART:20260301T000000Z\r\nRRULE:FREQ=HOURLY;BYMINUTE=0,30\r\n", 48, recurUtc(day, 0));
+    wholeDay("daily at three hours and two minutes",
+             "DTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY;BYHOUR=9,12,15;BYMINUTE=0,30\r\n", 6,
+             recurUtc(day, 9));
+    wholeDay("an hour's quarters",
+             "DTSTART:20260301T100000Z\r\nRRULE:FREQ=DAILY;BYHOUR=10;BYMINUTE=0,15,30,45\r\n", 4,
+             recurUtc(day, 10));
+    wholeDay("a start and an RDATE half an hour on",
+             "DTSTART:20260310T160000Z\r\nDURATION:PT15M\r\nRDATE:20260310T163000Z\r\n", 2,
+             recurUtc(day, 16));
+    wholeDay("every 90 minutes", "DTSTART:20260301T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=90\r\n", 16,
+             recurUtc(day, 0));
+    wholeDay("every 3,600 seconds", "DTSTART:20260301T000000Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=3600\r\n", 24,
+             recurUtc(day, 0));
+    wholeDay("every 1,440 minutes", "DTSTART:20260301T080000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=1440\r\n", 1,
+             recurUtc(day, 8));
+    wholeDay("every quarter of an hour", "DTSTART:20260301T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15\r\n",
+             96, recurUtc(day, 0));
+    // A few more than 96: the first of each hour, and the 74 others said.
+    QTest::addRow("every 14 minutes and 50 seconds")
+        << QByteArray(
+               "DTSTART:20260310T000000Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=890;UNTIL=20260310T235959Z\r\n")
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0) << qint64(98 - 24);
 }
 
 void tst_EventStoreRecurrence::windowedExpansion()
@@ -130,11 +169,17 @@ void tst_EventStoreRecurrence::windowedExpansion()
     QFETCH(QDateTime, to);
     QFETCH(int, count);
     QFETCH(QDateTime, firstStart);
+    QFETCH(qint64, unshown);
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("rule.ics"), recurFile("rule@t", "Rule", lines)));
     EventStore store;
     const QList<EventRecord> got = recurTitled(store.events(from, to), QStringLiteral("Rule"));
     QCOMPARE(got.size(), count);
-    if (count > 0) QCOMPARE(got.first().start, firstStart);
+    if (count == 0) return;
+    QCOMPARE(got.first().start, firstStart);
+    QCOMPARE(got.first().unshownStarts, unshown);
+    // Every instance of a busy day says the same.
+    for (const EventRecord &r : got)
+        QCOMPARE(r.unshownStarts, unshown);
 }
 
 void tst_EventStoreRecurrence::expansionFromTheWindowMatchesTheWholeSeries_data()
@@ -198,10 +243,9 @@ void tst_EventStoreRecurrence::manyRulesAreBounded()
     QVERIFY(logged);
 }
 
-void tst_EventStoreRecurrence::fileOverItsBudgetIsSkipped()
+void tst_EventStoreRecurrence::busySeriesShowsItsHoursAndTheRestLoads()
 {
-    // A COUNT rule that libical must walk from its start: every second of every minute of every hour
-    // since 1990, a second at a time, is far past the budget.
+    // A COUNT rule that must be walked from 1990: every second of every minute of every hour.
     QByteArray rule = "RRULE:FREQ=DAILY;COUNT=2000000000;BYHOUR=";
     for (int i = 0; i < 24; ++i)
         rule += QByteArray::number(i) + (i < 23 ? "," : ";BYMINUTE=");
@@ -209,18 +253,51 @@ void tst_EventStoreRecurrence::fileOverItsBudgetIsSkipped()
         rule += QByteArray::number(i) + (i < 59 ? "," : ";BYSECOND=");
     for (int i = 0; i < 60; ++i)
         rule += QByteArray::number(i) + (i < 59 ? "," : "\r\n");
-    QVERIFY(VdirFixture::write(m_work + QStringLiteral("slow.ics"),
-                               recurFile("slow@t", "Slow", "DTSTART:19900101T000000Z\r\n" + rule)));
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("busy.ics"),
+                               recurFile("busy@t", "Busy", "DTSTART:19900101T000000Z\r\n" + rule)));
     EventStore store;
-    const QList<EventRecord> got =
-        store.events(QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(0, 0)));
-    QVERIFY(recurTitled(got, QStringLiteral("Slow")).isEmpty());
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    const QList<EventRecord> got = store.events(from, from.addDays(30));
+    const QList<EventRecord> busy = recurTitled(got, QStringLiteral("Busy"));
+    QCOMPARE(busy.size(), 30 * 24);
+    for (const EventRecord &r : busy)
+        QCOMPARE(r.unshownStarts, qint64(86400 - 24));
     QVERIFY(!recurTitled(got, QStringLiteral("Run")).isEmpty()); // the rest of the calendar loads
-    (void)store.events(QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 30), QTime(0, 0)));
-    int skipped = 0;
+    QVERIFY(store.leftOut().isEmpty());
     for (const QString &line : std::as_const(m_log))
-        if (line.contains(QStringLiteral("skipped")) && line.contains(QStringLiteral("slow.ics"))) ++skipped;
-    QCOMPARE(skipped, 1); // once per file version
+        QVERIFY2(!line.contains(QStringLiteral("busy.ics")), qPrintable(line));
+}
+
+void tst_EventStoreRecurrence::seriesPastItsStepsKeepsWhatItReached()
+{
+    // Once a day or so, a billion times: the walk to where its COUNT ends runs out of steps centuries
+    // from now. The series shows its starts until there, its file's other series load, and the window
+    // hears of the file.
+    const QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:long@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Long\r\n"
+        "DTSTART:20260101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=1441;COUNT=1000000000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Weekly\r\n"
+        "DTSTART:20260302T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("long.ics"), text));
+    EventStore store;
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    const QList<EventRecord> got = store.events(from, from.addDays(28));
+    QCOMPARE(recurTitled(got, QStringLiteral("Long")).size(), 28);
+    QCOMPARE(recurTitled(got, QStringLiteral("Weekly")).size(), 4);
+    const QList<EventIndex::LeftOut> out = store.leftOut();
+    QCOMPARE(out.size(), 1);
+    QVERIFY(out.first().path.endsWith(QStringLiteral("/long.ics")));
+    QVERIFY(!out.first().unreadable);
+    // Logged once for the file as it stands, however often it is read.
+    (void)store.events(from, from.addDays(27));
+    (void)store.events(from.addDays(60), from.addDays(90));
+    int logged = 0;
+    for (const QString &line : std::as_const(m_log))
+        if (line.contains(QStringLiteral("long.ics"))) ++logged;
+    QCOMPARE(logged, 1);
 }
 
 void tst_EventStoreRecurrence::everyUidOfAFileShows()
