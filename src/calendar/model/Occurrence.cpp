@@ -131,7 +131,8 @@ bool operator==(const Occurrence &a, const Occurrence &b)
            a.guests == b.guests && a.declined == b.declined && a.tentative == b.tentative &&
            a.canceled == b.canceled && occurrenceOptionalEqual(a.timeZoneID, b.timeZoneID) &&
            canonicalEqual(a.haystack, b.haystack) && a.pending == b.pending && a.layer == b.layer &&
-           canonicalEqual(a.layerWhy, b.layerWhy) && a.layerSure == b.layerSure;
+           canonicalEqual(a.layerWhy, b.layerWhy) && a.layerSure == b.layerSure &&
+           a.unshownStarts == b.unshownStarts;
 }
 
 size_t qHash(const Occurrence &o, size_t seed)

@@ -54,6 +54,9 @@ struct Occurrence
     AttendanceLayer layer = AttendanceLayer::going;
     QString layerWhy;
     bool layerSure = false;
+    // On a day its series repeats more often than the calendar shows, how many of the series' starts
+    // that day are not shown (as `EventRecord::unshownStarts`); else 0.
+    qint64 unshownStarts = 0;
 
     // False for all-day occurrences; otherwise start <= date < end.
     [[nodiscard]] bool isRunning(const QDateTime &date) const;

@@ -220,6 +220,13 @@ void CalendarStore::setCalendarList(const QList<CalendarRef> &calendars)
     emit calendarsChanged();
 }
 
+void CalendarStore::setLeftOutFiles(const QList<LeftOut> &files)
+{
+    if (m_leftOutFiles == files) return;
+    m_leftOutFiles = files;
+    emit leftOutFilesChanged();
+}
+
 void CalendarStore::setOccurrences(const OccurrenceList &occurrences)
 {
     if (m_occurrences == occurrences) return;
@@ -511,6 +518,7 @@ void CalendarStore::finishLoad(qint64 g, const Fetched &fetched, const QList<Cal
     }
     setLoadedSpans(spans);
     setLoadedRange(windowSpan(spans, window));
+    setLeftOutFiles(FixtureCalendar::on() ? QList<LeftOut>() : m_events->leftOut());
     bumpLoadCount();
     setLoaded(true);
     m_lastSync = Clock::now();

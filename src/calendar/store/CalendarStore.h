@@ -8,6 +8,7 @@
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/CalendarLoader.h"
 #include "calendar/store/DaySpans.h"
+#include "calendar/store/EventIndex.h"
 #include "calendar/store/LoadingWindow.h"
 #include "calendar/store/OccurrenceCache.h"
 #include "calendar/store/StoreFacts.h"
@@ -126,6 +127,10 @@ public:
     void setShowDeclined(bool on);
     [[nodiscard]] EventStore &eventStore() const { return *m_events; }
     [[nodiscard]] const CalendarLoader &loader() const { return *m_loader; }
+    // The calendar files the last published load could not show whole: unreadable ones, and those
+    // holding a repeating event past the starts the calendar works out (see `EventIndex::leftOut`).
+    using LeftOut = EventIndex::LeftOut;
+    [[nodiscard]] const QList<LeftOut> &leftOutFiles() const { return m_leftOutFiles; }
     // What the support readout tells of the store, taken now.
     [[nodiscard]] StoreFacts diagnosticsFacts() const;
 
@@ -204,6 +209,7 @@ signals:
     void offlineChanged();
     void dotsChanged();
     void showDeclinedChanged();
+    void leftOutFilesChanged();
     // A load of this generation published or was dropped.
     void loadFinished(qint64 generation, bool published);
 
@@ -217,6 +223,7 @@ private:
     void setAccess(Access access);
     void setCalendarList(const QList<CalendarRef> &calendars);
     void setOccurrences(const OccurrenceList &occurrences);
+    void setLeftOutFiles(const QList<LeftOut> &files);
     // Publishes a fetched list named by `generation` (see `CalendarLoader::Fetched`): a list of the
     // generation published last is not published again, and a new one is without comparing lists.
     void publish(const OccurrenceList &occurrences, quint64 generation);
@@ -238,6 +245,7 @@ private:
     NetworkPath *m_network = nullptr;
 
     Access m_access = Access::notDetermined;
+    QList<LeftOut> m_leftOutFiles;
     QList<CalendarRef> m_calendars;
     OccurrenceList m_occurrences;
     quint64 m_publishedGeneration = 0; // of `m_occurrences`; 0 when it is no fetched list

@@ -166,6 +166,11 @@ int EventStore::unreadableCount() const
     return m_index->unreadableCount();
 }
 
+QList<EventIndex::LeftOut> EventStore::leftOut() const
+{
+    return m_index->leftOut();
+}
+
 void EventStore::setDebounceMs(int ms)
 {
     m_watcher->setDebounceMs(ms);

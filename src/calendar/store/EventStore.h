@@ -130,6 +130,9 @@ public:
     [[nodiscard]] qint64 expandedInstanceCount() const;
     // Calendar files that exist but cannot be read (each logged once).
     [[nodiscard]] int unreadableCount() const;
+    // The calendar files not shown whole, as of the last read (see `EventIndex::leftOut`); never waits
+    // on a read.
+    [[nodiscard]] QList<EventIndex::LeftOut> leftOut() const;
     // Names the ranges read as the calendar's own windows (see `EventIndex::setMainWindows`): each kept
     // whole in place of those named before, while other ranges keep at most one window besides.
     void setMainWindows(const QList<std::pair<QDateTime, QDateTime>> &ranges);

@@ -93,6 +93,7 @@ Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
     o.tentative = me && me->status == Participant::Status::tentative;
     o.canceled = e.status == EventRecord::Status::canceled;
     o.timeZoneID = e.timeZoneID;
+    o.unshownStarts = e.unshownStarts;
     o.haystack =
         QStringList{trimmedTitle, e.location, e.notes, e.calendar.title, o.people.join(QLatin1Char(' '))}
             .join(QLatin1Char(' '))
