@@ -182,6 +182,24 @@ int IcsRuleWalk::hiOf(qint64 day) const
 bool IcsRuleWalk::dayPasses(qint64 day) const
 {
     const IcsRule &r = m_rule;
+    // The weekday first: most rules name one and it costs no calendar arithmetic.
+    const int weekday = weekdayOf(day);
+    bool nthDay = false;
+    if (!r.weekDays.isEmpty()) {
+        bool any = false;
+        for (const IcsRule::WeekDay &w : r.weekDays) {
+            if (w.day != weekday) continue;
+            any = true;
+            nthDay = nthDay || w.nth != 0;
+            if (w.nth == 0) {
+                nthDay = false;
+                break;
+            }
+        }
+        if (!any) return false;
+    }
+    if (!r.months && r.monthDays.isEmpty() && r.yearDays.isEmpty() && r.weekNos.isEmpty() && !nthDay)
+        return true;
     const QDate date = QDate::fromJulianDay(day);
     int year = 0;
     int month = 0;
@@ -192,8 +210,7 @@ bool IcsRuleWalk::dayPasses(qint64 day) const
     if (!r.yearDays.isEmpty() && !signedDayMatches(r.yearDays, date.dayOfYear(), date.daysInYear()))
         return false;
     if (!r.weekNos.isEmpty() && !weekNoMatches(day, year, r.weekNos, r.weekStart)) return false;
-    if (r.weekDays.isEmpty()) return true;
-    const int weekday = weekdayOf(day);
+    if (!nthDay) return true;
     // An nth weekday counts within the month for a monthly rule or a yearly one that names months,
     // else within the year.
     const bool inMonth = r.freq == Freq::monthly || r.months != 0;
@@ -201,7 +218,7 @@ bool IcsRuleWalk::dayPasses(qint64 day) const
     const int length = inMonth ? date.daysInMonth() : date.daysInYear();
     for (const IcsRule::WeekDay &w : r.weekDays) {
         if (w.day != weekday) continue;
-        if (w.nth == 0 || w.nth == (at - 1) / 7 + 1 || w.nth == -((length - at) / 7 + 1)) return true;
+        if (w.nth == (at - 1) / 7 + 1 || w.nth == -((length - at) / 7 + 1)) return true;
     }
     return false;
 }

@@ -28,7 +28,8 @@ QDateTime IcsTime::instant() const
     case Kind::floating:
         return ZonedWallClock::localInstant(date, time);
     case Kind::utc:
-        return QDateTime(date, time, QTimeZone::utc());
+        // Qt::UTC: a QTimeZone made for UTC costs a look-up by name each time.
+        return QDateTime(date, time, Qt::UTC);
     case Kind::zoned:
         return own ? QDateTime(date, time, QTimeZone(own->offsetAtWall(date, time)))
                    : ZonedWallClock::instant(date, time, zone);
