@@ -62,11 +62,38 @@ EventIndex::~EventIndex() = default;
 
 void EventIndex::setLateReady(std::function<void()> ready)
 {
+    m_lateExpansions.setReady(ready);
     m_late.setReady(std::move(ready));
+}
+
+void EventIndex::takeLateExpansionsLocked()
+{
+    const QHash<QString, LateFileReads::Result> done = m_lateExpansions.take();
+    QSet<QString> paths;
+    for (auto it = done.cbegin(); it != done.cend(); ++it) {
+        const QStringList key = it.key().split(QLatin1Char('|'));
+        const auto made = std::static_pointer_cast<const FileExpansion>(it.value());
+        const auto entry = m_index.constFind(key.value(0));
+        // Kept only for the window it was made for, over the file as it still stands.
+        if (key.size() != 3 || entry == m_index.cend() || (*entry)->parsed != made->source ||
+            !made->keepable())
+            continue;
+        for (Window &w : m_windows.all()) {
+            if (QString::number(w.from.toMSecsSinceEpoch()) != key[1] ||
+                QString::number(w.to.toMSecsSinceEpoch()) != key[2])
+                continue;
+            w.byPath.insert(key[0], made);
+            paths.insert(key[0]);
+        }
+    }
+    if (paths.isEmpty()) return;
+    ++m_generation;
+    noteChangesLocked(&paths);
 }
 
 void EventIndex::takeLateLocked()
 {
+    takeLateExpansionsLocked();
     const QHash<QString, LateFileReads::Result> done = m_late.take();
     std::vector<ParseJob> jobs;
     QSet<QString> paths;
@@ -348,7 +375,7 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::currentLocked(const Folde
     return nullptr;
 }
 
-std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job,
+std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &job, qint64 stepLimit,
                                                                 const std::atomic<bool> *cancel)
 {
     auto entry = std::make_shared<Indexed>();
@@ -368,8 +395,8 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     std::shared_ptr<IcsSeries::FileParse> parsed;
     try {
         const QByteArray text = std::move(read.bytes);
-        parsed = std::make_shared<IcsSeries::FileParse>(
-            IcsSeries::parseFile(text, job.folder.info, job.fileName, job.folder.myAddresses, cancel));
+        parsed = std::make_shared<IcsSeries::FileParse>(IcsSeries::parseFile(
+            text, job.folder.info, job.fileName, job.folder.myAddresses, cancel, stepLimit));
     } catch (const std::bad_alloc &) {
         entry->unreadable = true;
         entry->why = RegularFile::Read{RegularFile::Problem::noMemory, 0, {}, {}}.why(maxFileBytes);
@@ -377,6 +404,10 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     }
     // Stopped on the way: nothing of the file is kept, and it is read again when asked for.
     if (parsed->stop == IcsReader::Stop::cancelled) return nullptr;
+    if (parsed->deferred) {
+        entry->deferred = true;
+        return entry;
+    }
     if (parsed->stop == IcsReader::Stop::longLine) {
         entry->unreadable = true;
         entry->why = QStringLiteral("a line longer than %1 MB").arg(IcsReader::maxLineBytes >> 20);
@@ -393,10 +424,10 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
     return entry;
 }
 
-void EventIndex::runParses(std::vector<ParseJob> &jobs)
+void EventIndex::runParses(std::vector<ParseJob> &jobs, qint64 stepLimit)
 {
     indexForEach(m_threads, qsizetype(jobs.size()), [&](qsizetype i) {
-        jobs[size_t(i)].result = parseOne(jobs[size_t(i)], &LateFileReads::stopping());
+        jobs[size_t(i)].result = parseOne(jobs[size_t(i)], stepLimit, &LateFileReads::stopping());
     });
 }
 
@@ -545,14 +576,22 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         if (job.stamp->size > lateFileBytes && job.stamp->size <= maxFileBytes) {
             const QString path = job.path;
             m_late.start(path, [job = std::move(job)](const std::atomic<bool> *cancel) {
-                return LateFileReads::Result(parseOne(job, cancel));
+                return LateFileReads::Result(parseOne(job, 0, cancel));
             });
             continue;
         }
         now.push_back(std::move(job));
         nowSlot.push_back(jobSlot[j]);
     }
-    runParses(now);
+    runParses(now, lateParseSteps);
+    // So are files whose events take more steps to read than a read gives one.
+    for (ParseJob &job : now) {
+        if (!job.result || !job.result->deferred) continue;
+        m_late.start(job.path, [job](const std::atomic<bool> *cancel) {
+            return LateFileReads::Result(parseOne(job, 0, cancel));
+        });
+        job.result = nullptr;
+    }
     lock.relock();
     storeParsedLocked(now, generation);
     for (size_t j = 0; j < now.size(); ++j)
@@ -595,10 +634,25 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     indexForEach(m_threads, qsizetype(toExpand.size()), [&](qsizetype k) {
         Slot &s = picked[toExpand[size_t(k)]];
         if (const std::shared_ptr<const Expansion> &seed = seeds[size_t(k)])
-            s.expansion = FileExpansion::widened(seed, seedFromUtc, seedToUtc, fromUtc, toUtc);
+            s.expansion =
+                FileExpansion::widened(seed, seedFromUtc, seedToUtc, fromUtc, toUtc, lateExpandSteps);
         else
-            s.expansion = FileExpansion::of(s.entry->parsed, calendars[s.folder], fromUtc, toUtc);
+            s.expansion =
+                FileExpansion::of(s.entry->parsed, calendars[s.folder], fromUtc, toUtc, lateExpandSteps);
     });
+    // A file whose series take longer than a read gives one is worked out beside it, and joins the
+    // window once made.
+    for (const size_t i : toExpand) {
+        Slot &s = picked[i];
+        if (!s.expansion->deferred) continue;
+        const QString key = paths[s.folder][s.file] + QLatin1Char('|') +
+                            QString::number(spanFrom.toMSecsSinceEpoch()) + QLatin1Char('|') +
+                            QString::number(spanTo.toMSecsSinceEpoch());
+        m_lateExpansions.start(key, [parsed = s.entry->parsed, calendar = calendars[s.folder], fromUtc,
+                                     toUtc](const std::atomic<bool> *) {
+            return LateFileReads::Result(FileExpansion::of(parsed, calendar, fromUtc, toUtc));
+        });
+    }
     seeds.clear();
     lock.relock();
     m_expandCount += int(toExpand.size());

@@ -69,6 +69,11 @@ public:
     // the file's events, and they follow with `setLateReady`'s call once the file is read. Past a
     // year of a busy calendar, so the files of everyday calendars are read in the read itself.
     static constexpr qint64 lateFileBytes = 4 * 1024 * 1024;
+    // Likewise a file whose events and rules take more steps to read than this (`IcsSteps`), and one
+    // whose series take more to work out over a window: far past a big subscription's (a few hundred
+    // thousand steps to read, a few million over two years), so an everyday file is never one.
+    static constexpr qint64 lateParseSteps = 4'000'000;
+    static constexpr qint64 lateExpandSteps = 40'000'000;
 
     // The paths of "calendar.extraRoots", cleaned.
     [[nodiscard]] static QStringList extraRoots();
@@ -135,7 +140,8 @@ private:
         Stamp stamp;
         QString addressesKey;
         bool unreadable = false;
-        QString why; // why it was not read, for the log
+        bool deferred = false; // past the steps of a read: read apart, beside it
+        QString why;           // why it was not read, for the log
         std::shared_ptr<const IcsSeries::FileParse> parsed;
     };
     struct Folder
@@ -166,12 +172,15 @@ private:
     void applyFileChangeLocked(const QString &path);
     [[nodiscard]] std::shared_ptr<const Indexed> currentLocked(const Folder &folder, qsizetype file,
                                                                std::vector<ParseJob> *jobs);
-    void runParses(std::vector<ParseJob> &jobs);
+    // Parses the jobs on the pool; with a `stepLimit`, a file past it answers `deferred`.
+    void runParses(std::vector<ParseJob> &jobs, qint64 stepLimit = 0);
     void storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generation);
-    [[nodiscard]] static std::shared_ptr<const Indexed> parseOne(const ParseJob &job,
+    [[nodiscard]] static std::shared_ptr<const Indexed> parseOne(const ParseJob &job, qint64 stepLimit,
                                                                  const std::atomic<bool> *cancel);
-    // Puts the files read beside the reads since the last call into the index.
+    // Puts the files read beside the reads since the last call into the index, and the expansions
+    // made beside them into their windows.
     void takeLateLocked();
+    void takeLateExpansionsLocked();
     // Notes (and logs once per file version) a file whose expansion left instances out.
     void notePartialLocked(const QString &path, const Stamp &stamp, const Expansion &expansion);
     void refreshLeftOutLocked();
@@ -208,6 +217,8 @@ private:
     mutable QMutex m_leftOutLock;
     QList<LeftOut> m_leftOut;
     LateFileReads m_late;
+    // Expansions of a window left to be made beside the reads, by "<path>|<from ms>|<to ms>".
+    LateFileReads m_lateExpansions;
 };
 
 } // namespace tessel::calendar

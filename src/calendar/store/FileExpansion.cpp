@@ -8,7 +8,7 @@
 namespace tessel::calendar {
 
 void FileExpansion::expand(const IcsSeries &series, const QDateTime &fromUtc, const QDateTime &toUtc,
-                           QList<EventRecord> &into)
+                           QList<EventRecord> &into, qint64 stepLimit)
 {
     IcsSteps steps(IcsSeries::windowSteps, &LateFileReads::stopping());
     if (into.isEmpty())
@@ -17,20 +17,23 @@ void FileExpansion::expand(const IcsSeries &series, const QDateTime &fromUtc, co
         into += series.instances(fromUtc, toUtc, steps);
     if (steps.overLimit()) ++cutSeries;
     if (steps.spent() && !steps.overLimit()) stopped = true;
+    m_steps += steps.taken();
+    if (stepLimit > 0 && m_steps > stepLimit) deferred = true;
 }
 
 std::shared_ptr<const FileExpansion>
 FileExpansion::of(const std::shared_ptr<const IcsSeries::FileParse> &parsed, const CalendarRef &calendar,
-                  const QDateTime &fromUtc, const QDateTime &toUtc)
+                  const QDateTime &fromUtc, const QDateTime &toUtc, qint64 stepLimit)
 {
     auto e = std::make_shared<FileExpansion>();
     e->source = parsed;
     e->calendar = calendar;
     try {
         for (const IcsSeries &series : parsed->series) {
-            e->expand(series, fromUtc, toUtc, e->records);
-            if (e->stopped) break;
+            e->expand(series, fromUtc, toUtc, e->records, stepLimit);
+            if (e->stopped || e->deferred) break;
         }
+        if (e->deferred) e->records = QList<EventRecord>();
     } catch (const std::bad_alloc &) {
         e->records = QList<EventRecord>();
         e->noMemory = true;
@@ -45,7 +48,8 @@ FileExpansion::of(const std::shared_ptr<const IcsSeries::FileParse> &parsed, con
 std::shared_ptr<const FileExpansion> FileExpansion::widened(const std::shared_ptr<const FileExpansion> &kept,
                                                             const QDateTime &keptFromUtc,
                                                             const QDateTime &keptToUtc,
-                                                            const QDateTime &fromUtc, const QDateTime &toUtc)
+                                                            const QDateTime &fromUtc, const QDateTime &toUtc,
+                                                            qint64 stepLimit)
 {
     // An instance overlaps [from, to) exactly when it overlaps one of [from, keptFrom), the kept
     // range and [keptTo, to); those of the new days that reach into the kept range are kept already.
@@ -58,10 +62,11 @@ std::shared_ptr<const FileExpansion> FileExpansion::widened(const std::shared_pt
     QList<EventRecord> after;
     try {
         for (const IcsSeries &series : kept->source->series) {
-            if (fromUtc < keptFromUtc) e->expand(series, fromUtc, keptFromUtc, before);
-            if (keptToUtc < toUtc) e->expand(series, keptToUtc, toUtc, after);
-            if (e->stopped) break;
+            if (fromUtc < keptFromUtc) e->expand(series, fromUtc, keptFromUtc, before, stepLimit);
+            if (keptToUtc < toUtc) e->expand(series, keptToUtc, toUtc, after, stepLimit);
+            if (e->stopped || e->deferred) break;
         }
+        if (e->deferred) return e;
         e->made = before.size() + after.size();
         e->records.reserve(before.size() + kept->records.size() + after.size());
         for (QList<EventRecord> *part : {&before, &after})

@@ -110,6 +110,10 @@ std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDa
         if (!rule.weekDays.contains(w)) rule.weekDays.append(w);
     }
 
+    rule.plain = bySecond.isEmpty() && byMinute.isEmpty() && byHour.isEmpty() && rule.months == 0 &&
+                 rule.monthDays.isEmpty() && rule.yearDays.isEmpty() && rule.weekNos.isEmpty() &&
+                 rule.setPos.isEmpty() && rule.weekDays.isEmpty() && partValues(r.by_month).isEmpty() &&
+                 partValues(r.by_day).isEmpty();
     // What the rule leaves open is the series' start's: its second, minute and hour where the rule
     // steps more coarsely, and its day of the week, month or year where no BY part picks days.
     const int startHour = rule.startSec / 3600;

@@ -44,6 +44,8 @@ struct IcsRule
     int weekStart = 1; // 1 Monday … 7 Sunday
     // Set once `IcsRuleWalk::settle` ran out of steps before COUNT: the rule ends where it stopped.
     bool cut = false;
+    // The rule names no BY part: each start follows the last by one step.
+    bool plain = false;
 
     static constexpr quint64 everySecond = (quint64(1) << 60) - 1;
     static constexpr quint32 everyHour = (quint32(1) << 24) - 1;

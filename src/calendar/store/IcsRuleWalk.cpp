@@ -583,6 +583,47 @@ bool IcsRuleWalk::startsAt(qint64 day, int sec) const
 void IcsRuleWalk::settle(IcsRule &rule, IcsSteps &steps)
 {
     if (rule.count <= 0) return;
+    // A rule with no BY part finer than a day steps evenly: its last start is a sum away.
+    if (rule.plain && !rule.byDays()) {
+        const qint64 unit = rule.freq == Freq::secondly ? 1 : rule.freq == Freq::minutely ? 60 : 3600;
+        const qint64 start = rule.startDay * daySecs + rule.startSec;
+        const qint64 room = (lastDay + 1) * daySecs - start;
+        if ((rule.count - 1) <= room / (unit * rule.interval)) {
+            const qint64 last = start + (rule.count - 1) * unit * rule.interval;
+            rule.untilWall = std::min(rule.untilWall.value_or(last), last);
+        }
+        steps.take();
+        return;
+    }
+    // So does a daily rule that picks no days: each of its days holds the same times, the first day
+    // those from the series' start on.
+    if (rule.freq == Freq::daily && !rule.months && rule.monthDays.isEmpty() && rule.yearDays.isEmpty() &&
+        rule.weekNos.isEmpty() && rule.weekDays.isEmpty() && rule.setPos.isEmpty()) {
+        IcsRuleWalk walk(rule, rule.startDay);
+        Day first;
+        walk.evaluate(rule.startDay, rule.startSec, 86399, first);
+        const qint64 perDay =
+            qint64(std::popcount(rule.hours)) * std::popcount(rule.minutes) * std::popcount(rule.seconds);
+        qint64 day = rule.startDay;
+        qint64 nth = rule.count;
+        if (nth > first.count) {
+            const qint64 rest = nth - first.count;
+            const qint64 days = (rest + perDay - 1) / perDay;
+            if (days > (lastDay - rule.startDay) / rule.interval) {
+                steps.take();
+                return;
+            }
+            day = rule.startDay + days * rule.interval;
+            nth = rest - (days - 1) * perDay;
+        }
+        int sec = 0;
+        Day scratch;
+        walk.evaluate(day, walk.loOf(day), 86399, scratch, nth, &sec);
+        const qint64 last = day * daySecs + sec;
+        rule.untilWall = std::min(rule.untilWall.value_or(last), last);
+        steps.take();
+        return;
+    }
     qint64 seen = 0;
     qint64 reached = rule.startDay * daySecs + rule.startSec - 1;
     std::optional<qint64> last;

@@ -241,7 +241,7 @@ static std::optional<IcsSeries::Component> icsComponent(icalcomponent *ev, IcsZo
 
 IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const CalendarRef &calendar,
                                           const QString &fileName, const QStringList &myAddresses,
-                                          const std::atomic<bool> *cancel)
+                                          const std::atomic<bool> *cancel, qint64 stepLimit)
 {
     // libical sets up its UTC zone on first use without a lock: do that once, before any thread.
     static std::once_flag utcReady;
@@ -289,6 +289,7 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
         return out;
     }
     const bool several = out.series.size() > 1;
+    qint64 steps = 0;
     for (IcsSeries &series : out.series) {
         const bool recurs =
             series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());
@@ -316,7 +317,15 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
             settle(o);
         }
         series.m_reachSecs = reach;
-        series.settle(cancel);
+        // Each event read and each excluded or added date is a step; so is each of a rule's.
+        steps += 1 +
+                 (series.m_master ? series.m_master->exdates.size() + series.m_master->rdates.size() : 0) +
+                 series.m_overrides.size() + series.settle(cancel);
+        if (stepLimit > 0 && steps > stepLimit) {
+            out.series.clear();
+            out.deferred = true;
+            return out;
+        }
         if (series.m_cut) ++out.cutSeries;
     }
     return out;
@@ -414,8 +423,9 @@ void scaleStarts(const QString &text, const IcsTime &start, qint64 firstDay, qin
 
 } // namespace
 
-void IcsSeries::settle(const std::atomic<bool> *cancel)
+qint64 IcsSeries::settle(const std::atomic<bool> *cancel)
 {
+    qint64 taken = 0;
     // One override stands for an instance: the first of several for the same one.
     QSet<qint64> seen;
     m_overrides.removeIf([&seen](const Component &o) {
@@ -427,7 +437,7 @@ void IcsSeries::settle(const std::atomic<bool> *cancel)
     for (const Component &o : std::as_const(m_overrides))
         m_overriddenMs.push_back(o.recurrenceId->instant().toMSecsSinceEpoch());
     std::sort(m_overriddenMs.begin(), m_overriddenMs.end());
-    if (!m_master) return;
+    if (!m_master) return taken;
     Component &m = *m_master;
     for (const IcsTime &ex : std::as_const(m.exdates))
         m.excludedMs.push_back(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
@@ -445,9 +455,11 @@ void IcsSeries::settle(const std::atomic<bool> *cancel)
             IcsSteps steps(settleSteps, cancel);
             IcsRuleWalk::settle(*rule, steps);
             m_cut = m_cut || rule->cut;
+            taken += steps.taken();
         }
         m.rules.append(std::move(rule));
     }
+    return taken;
 }
 
 QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDateTime &limit,

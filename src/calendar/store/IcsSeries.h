@@ -76,6 +76,8 @@ public:
         int cutSeries = 0;
         // Why the read stopped before the end (then no series is kept).
         IcsReader::Stop stop = IcsReader::Stop::none;
+        // The read passed the steps it was given (then no series is kept): a file to read apart.
+        bool deferred = false;
     };
 
     struct Component
@@ -113,10 +115,11 @@ public:
     // the master of their UID (the first of several for one instance). A file with one series names
     // its events "<calendar>:<file>"; a file with several adds "/<UID>" to each. The current user is
     // the participant whose address is one of `myAddresses` (lower-case). A set `cancel` stops the
-    // read between two lines, and a rule's walk to its COUNT's end at its next step.
+    // read between two lines, and a rule's walk to its COUNT's end at its next step. With a
+    // `stepLimit`, a file whose events and rules take more steps than that is left (`deferred`).
     [[nodiscard]] static FileParse parseFile(const QByteArray &text, const CalendarRef &calendar,
                                              const QString &fileName, const QStringList &myAddresses,
-                                             const std::atomic<bool> *cancel = nullptr);
+                                             const std::atomic<bool> *cancel = nullptr, qint64 stepLimit = 0);
 
     [[nodiscard]] const std::optional<Component> &master() const { return m_master; }
     [[nodiscard]] const QList<Component> &overrides() const { return m_overrides; }
@@ -152,8 +155,8 @@ public:
 private:
     [[nodiscard]] EventRecord materialize(const Component &c, const IcsTime &scheduled, bool detached) const;
     // Settles what the series walks on once it is read: the rules, where each COUNT ends, the excluded
-    // instants and the overridden ones.
-    void settle(const std::atomic<bool> *cancel);
+    // instants and the overridden ones. Answers the steps it took.
+    qint64 settle(const std::atomic<bool> *cancel);
 
     std::optional<Component> m_master;
     QList<Component> m_overrides;

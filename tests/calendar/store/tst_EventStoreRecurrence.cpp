@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -62,6 +63,8 @@ private slots:
     void manyRulesAreBounded();
     void busySeriesShowsItsHoursAndTheRestLoads();
     void seriesPastItsStepsKeepsWhatItReached();
+    void heavyFileJoinsLater_data();
+    void heavyFileJoinsLater();
     void everyUidOfAFileShows();
     void editingOneSeriesKeepsTheOthers();
 
@@ -230,8 +233,14 @@ void tst_EventStoreRecurrence::manyRulesAreBounded()
         lines += "RRULE:FREQ=DAILY;COUNT=1000000;BYHOUR=" + QByteArray::number(i % 24) + "\r\n";
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("rules.ics"), recurFile("rules@t", "Rules", lines)));
     EventStore store;
-    const QList<EventRecord> got =
-        store.events(recurUtc(QDate(2026, 3, 10), 0), recurUtc(QDate(2026, 3, 12), 0));
+    QList<EventRecord> got;
+    // Each rule's COUNT is found a million days on: the file may be read beside the read.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            got = store.events(recurUtc(QDate(2026, 3, 10), 0), recurUtc(QDate(2026, 3, 12), 0));
+            return !recurTitled(got, QStringLiteral("Rules")).isEmpty();
+        }(),
+        300000);
     // The first eight rules count: the start itself, then hours 0 to 7 of the next day (every rule
     // would give all 24). The calendar's other events show.
     QCOMPARE(recurTitled(got, QStringLiteral("Rules")).size(), 1 + IcsSeries::maxRules);
@@ -270,13 +279,13 @@ void tst_EventStoreRecurrence::busySeriesShowsItsHoursAndTheRestLoads()
 
 void tst_EventStoreRecurrence::seriesPastItsStepsKeepsWhatItReached()
 {
-    // Once a day or so, a billion times: the walk to where its COUNT ends runs out of steps centuries
-    // from now. The series shows its starts until there, its file's other series load, and the window
-    // hears of the file.
+    // Two minutes of each half hour, a second at a time, two billion times: the walk to where its
+    // COUNT ends runs out of steps centuries from now. The series shows its starts until there, its
+    // file's other series load, and the window hears of the file.
     const QByteArray text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n"
         "BEGIN:VEVENT\r\nUID:long@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Long\r\n"
-        "DTSTART:20260101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=1441;COUNT=1000000000\r\n"
+        "DTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000;BYMINUTE=0,30\r\n"
         "END:VEVENT\r\n"
         "BEGIN:VEVENT\r\nUID:weekly@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Weekly\r\n"
         "DTSTART:20260302T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\n"
@@ -284,8 +293,17 @@ void tst_EventStoreRecurrence::seriesPastItsStepsKeepsWhatItReached()
     QVERIFY(VdirFixture::write(m_work + QStringLiteral("long.ics"), text));
     EventStore store;
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
-    const QList<EventRecord> got = store.events(from, from.addDays(28));
-    QCOMPARE(recurTitled(got, QStringLiteral("Long")).size(), 28);
+    // The walk takes more steps than a read gives a file: the file is read beside the read.
+    QList<EventRecord> got;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            got = store.events(from, from.addDays(28));
+            return !recurTitled(got, QStringLiteral("Weekly")).isEmpty();
+        }(),
+        300000);
+    const QList<EventRecord> long_ = recurTitled(got, QStringLiteral("Long"));
+    QCOMPARE(long_.size(), 28 * 24);
+    QCOMPARE(long_.first().unshownStarts, qint64(2880 - 24));
     QCOMPARE(recurTitled(got, QStringLiteral("Weekly")).size(), 4);
     const QList<EventIndex::LeftOut> out = store.leftOut();
     QCOMPARE(out.size(), 1);
@@ -298,6 +316,54 @@ void tst_EventStoreRecurrence::seriesPastItsStepsKeepsWhatItReached()
     for (const QString &line : std::as_const(m_log))
         if (line.contains(QStringLiteral("long.ics"))) ++logged;
     QCOMPARE(logged, 1);
+}
+
+void tst_EventStoreRecurrence::heavyFileJoinsLater_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<int>("series");
+    // Where each COUNT ends takes 143 years of days to find, 40 times over.
+    QTest::addRow("rules whose COUNT takes long to walk")
+        << QByteArray("DTSTART:19800101T000000Z\r\nRRULE:FREQ=DAILY;COUNT=1000;BYMONTHDAY=31\r\n") << 40;
+    // Every minute of every day looked at for a second that never comes, a thousand times over.
+    QTest::addRow("rules whose days take long to work out")
+        << QByteArray("DTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=120;BYSECOND=1\r\n") << 1200;
+}
+
+// A file that takes more work than a read gives one is worked out beside the read: the calendar's
+// other events show at once, and the file's join them once made, none left out.
+void tst_EventStoreRecurrence::heavyFileJoinsLater()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(int, series);
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n";
+    for (int i = 0; i < series; ++i)
+        text += "BEGIN:VEVENT\r\nUID:heavy-" + QByteArray::number(i) + "\r\nDTSTAMP:20260101T000000Z\r\n" +
+                "SUMMARY:Heavy\r\n" + rule + "END:VEVENT\r\n";
+    text +=
+        "BEGIN:VEVENT\r\nUID:weekly@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Heavy weekly\r\n"
+        "DTSTART:20260302T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    QVERIFY(VdirFixture::write(m_work + QStringLiteral("heavy.ics"), text));
+    EventStore store;
+    QSignalSpy changed(&store, &EventStore::changed);
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    const QList<EventRecord> first = store.events(from, from.addDays(31));
+    QVERIFY(!recurTitled(first, QStringLiteral("Run")).isEmpty());
+    QCOMPARE(recurTitled(first, QStringLiteral("Heavy weekly")).size(), 0);
+    QList<EventRecord> later;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            later = store.events(from, from.addDays(31));
+            return !recurTitled(later, QStringLiteral("Heavy weekly")).isEmpty();
+        }(),
+        300000);
+    // The store told its owner to read again.
+    QTRY_VERIFY(changed.count() > 0);
+    QCOMPARE(recurTitled(later, QStringLiteral("Heavy weekly")).size(), 5);
+    // 31 March 2026 is the 324th 31st since 1980, short of 1,000.
+    const int heavy = QByteArray(QTest::currentDataTag()).contains("COUNT") ? series : 0;
+    QCOMPARE(recurTitled(later, QStringLiteral("Heavy")).size(), heavy);
+    QVERIFY(store.leftOut().isEmpty());
 }
 
 void tst_EventStoreRecurrence::everyUidOfAFileShows()

@@ -282,20 +282,23 @@ void tst_IcsRuleWalk::countEndsWhereItsStartsRunOut_data()
         << QStringLiteral("2056-11-16T01:46:39") << false;
     QTest::addRow("weekly, 104 times") << QByteArray("FREQ=WEEKLY;COUNT=104") << QByteArray("20260105T090000")
                                        << QStringLiteral("2027-12-27T09:00:00") << false;
-    // Two million days of 960 starts: past the steps, so the rule ends where the walk stopped.
     QTest::addRow("each second of each day since 1990, two billion times")
         << QByteArray(
                "FREQ=DAILY;COUNT=2000000000;BYHOUR=0,6,12,18;BYMINUTE=0,15,30,45;BYSECOND=0,1,2,3,4,5,6,7,8,"
                "9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,"
                "40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59")
-        << QByteArray("19900101T000000") << QStringLiteral("*") << true;
+        << QByteArray("19900101T000000") << QStringLiteral("7693-12-21T06:15:19") << false;
     // A rule that never matches walks every day to the calendar's end: past its steps it ends there.
     QTest::addRow("never, ten times") << QByteArray("FREQ=DAILY;COUNT=10;BYMONTH=2;BYMONTHDAY=30")
                                       << QByteArray("20260101T000000") << QString() << false;
-    // Once a day or so for ever: the walk to a billion runs out of steps centuries on (any day).
-    QTest::addRow("every 1,441 minutes, a billion times")
-        << QByteArray("FREQ=MINUTELY;INTERVAL=1441;COUNT=1000000000") << QByteArray("20260101T000000")
+    // Two minutes of each half hour, a second at a time: the walk to two billion runs out of steps
+    // centuries on, and the rule ends there (on whatever day).
+    QTest::addRow("every second of two minutes an hour, two billion times")
+        << QByteArray("FREQ=SECONDLY;COUNT=2000000000;BYMINUTE=0,30") << QByteArray("20260101T000000")
         << QStringLiteral("*") << true;
+    QTest::addRow("every 1,441 minutes, a billion times: past the calendar's end")
+        << QByteArray("FREQ=MINUTELY;INTERVAL=1441;COUNT=1000000000") << QByteArray("20260101T000000")
+        << QString() << false;
 }
 
 // A COUNT ends at its last start, found by walking from the series' start; a walk out of steps ends
