@@ -300,7 +300,6 @@ void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept, co
     }
     if (batch.isEmpty()) return;
     m_asking = true;
-    if (requests) ++m_asksOnDay;
     ask(batch, [this, batch](std::optional<QStringList> verdicts) {
         if (verdicts) {
             for (qsizetype i = 0; i < batch.size() && i < verdicts->size(); ++i)
@@ -452,6 +451,9 @@ void Duplicates::ask(const QList<Candidate> &batch, Verdicts done)
             done(std::nullopt);
             return;
         }
+        // Only a request that goes out spends one of the day's: a scan while signed out, or while the
+        // keyring's prompt waits, leaves them all for when the session comes.
+        ++self->m_asksOnDay;
         WebCall::send(*manager, request, "POST", body, WebCall::Budget{0, verdictTimeoutMs}, self.data(),
                       [done](const WebAnswer &answer) { done(DuplicatesRules::verdictsOf(answer)); });
     });

@@ -91,8 +91,9 @@ public:
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;
-    // The most verdict requests of one day (the scans' day): a calendar with thousands of pairs to ask
-    // about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    // The most verdict requests sent on one day (the scans' day): a calendar with thousands of pairs to
+    // ask about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    // A question that never left (no session yet) spends none of them.
     static constexpr int asksPerDay = 10;
     static constexpr int windowDays = 45;
     static constexpr double windowSeconds = windowDays * 86400.0;
@@ -184,7 +185,7 @@ private:
     // again on the main thread.
     QList<Found> m_found;
     qsizetype m_compared = 0;
-    // The day the requests were counted for, and how many went out on it.
+    // The day the requests were counted for, and how many were sent on it.
     QDate m_askDay;
     int m_asksOnDay = 0;
     quint64 m_scanGeneration = 0;
