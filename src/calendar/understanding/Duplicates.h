@@ -144,10 +144,17 @@ public:
     void keepBoth(Pair pair);
 
     [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
-    // How many events the pairs show more than once: pairs that share an event are copies of one, so
-    // 300 copies of one meeting are one event, and two unrelated pairs are two.
-    [[nodiscard]] qsizetype eventsShownTwice() const { return m_eventsShownTwice; }
-    [[nodiscard]] static qsizetype eventsShownTwice(const QList<Pair> &pairs);
+    // What the pairs show more than once: pairs that share an event are copies of one, so 300 copies
+    // of one meeting are one event shown 300 times, and two unrelated pairs two events shown twice.
+    struct Shown
+    {
+        qsizetype events = 0; // the events shown more than once
+        qsizetype times = 0;  // how many copies of them stand in the window, all told
+        qsizetype each = 0;   // how many times each is shown when all are shown as often, else 0
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    [[nodiscard]] const Shown &shown() const { return m_shown; }
+    [[nodiscard]] static Shown shown(const QList<Pair> &pairs);
     [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
     [[nodiscard]] const QHash<QString, QString> &decided() const { return m_decided; }
     [[nodiscard]] bool asking() const { return m_asking; }
@@ -176,7 +183,7 @@ private:
     void writeDecided();
 
     QList<Pair> m_pairs;
-    qsizetype m_eventsShownTwice = 0;
+    Shown m_shown;
     QHash<QString, QString> m_verdicts;
     QHash<QString, QString> m_decided;
     bool m_asking = false;

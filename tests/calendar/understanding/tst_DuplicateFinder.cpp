@@ -389,7 +389,7 @@ void tst_DuplicateFinder::copiesOfOneEvent()
     QVERIFY(changed.wait(tessel::test::mustComeMs));
     // Each copy pairs with the first one; three events are seen more than once.
     QCOMPARE(finder.pairs().size(), 2 + (copies - 1));
-    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(finder.shown().events, 3);
     QCOMPARE(finder.pairs().at(0).id, QStringLiteral("s1|s2"));
     QCOMPARE(finder.pairs().at(1).id, QStringLiteral("copy-0|copy-1"));
     QCOMPARE(finder.pairs().constLast().id, QStringLiteral("hold|inv"));
@@ -401,7 +401,7 @@ void tst_DuplicateFinder::copiesOfOneEvent()
     // Show once on one copy leaves the others, still one event.
     finder.showOnce(finder.pairs().at(1));
     QCOMPARE(finder.pairs().size(), 2 + (copies - 2));
-    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(finder.shown().events, 3);
     QCOMPARE(HiddenEvents::all().keys(), QStringList{"copy-1"});
 }
 
