@@ -492,8 +492,13 @@ void LandscapeGrid::layoutHours(int top)
     const int content = gridRound(margin + 24 * hourH);
     m_hours->resize(width(), content);
     const bool todayInView = m_page.pageDays.contains(m_laidOutToday);
-    m_hours->setScale(
-        {hourH, margin, trailing(), secondZone(), todayInView, fitHours(), prefs().nowLineStyle});
+    HourLines::Scale scale{hourH,       margin,     trailing(),          secondZone(),
+                           todayInView, fitHours(), prefs().nowLineStyle};
+    if (!m_page.pageDays.isEmpty()) {
+        scale.shownFrom = m_page.pageDays.first().startOfDay(zone());
+        scale.shownTo = m_page.pageDays.last().addDays(1).startOfDay(zone());
+    }
+    m_hours->setScale(scale);
     const QRect area(0, gridRound(margin), width(), gridRound(24 * hourH));
     m_tintSlide->place(area, m_page.stripWidth, -m_page.pageWidth, gutter, m_page.pageWidth);
     m_tints->setGeometry(0, 0, int(std::ceil(m_page.stripWidth)), area.height());
