@@ -135,6 +135,7 @@ void LandscapeGrid::build()
     m_scroll->setWidgetResizable(false);
     m_hours = new HourLines;
     m_scroll->setWidget(m_hours);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
     m_tintSlide = new DaySlide(box, m_hours);
     m_tints = new TintStrip(m_tintSlide->strip());
     m_now = new GridNowLine(box, m_hours);
@@ -593,6 +594,7 @@ void LandscapeGrid::layoutColumns(double hourH)
         if (column->setHovered(hovered())) m_columnSlide->refresh(frame);
         GridAccessible::setHidden(column, !m_page.inPage(int(i)));
         column->setReachable(m_page.inPage(int(i)));
+        if (column->setSeenTop(seenTop(column))) m_columnSlide->refresh(frame);
         if (m_page.inPage(int(i)))
             for (DayOverflow *more : column->overflows())
                 reachable.append(more);
@@ -664,6 +666,19 @@ void LandscapeGrid::rebuildZone()
                               QString::fromUtf8(zone->id()));
     tourAnchor(m_zone, QStringLiteral("zone"));
     m_zone->show();
+}
+
+double LandscapeGrid::seenTop(const DayColumn *column) const
+{
+    return m_scroll->verticalScrollBar()->value() - column->mapTo(m_hours, QPoint(0, 0)).y();
+}
+
+void LandscapeGrid::followScroll()
+{
+    // A crowd's "+n more" keeps to the part of the crowd in view.
+    for (const QDate &day : m_page.stripDays)
+        if (DayColumn *c = m_columns.value(day))
+            if (c->setSeenTop(seenTop(c))) m_columnSlide->refresh(c->geometry());
 }
 
 void LandscapeGrid::scrollToRow(int hour, bool animated)
