@@ -144,10 +144,10 @@ int main(int argc, char **argv)
         const double scan = medianMs([&] { finder.scan(items, benchNow); });
         const double floor = medianMs([&] { (void)floorOf(items); });
         std::printf("%4d copies at 10:00 beside 5 a day, %5lld occurrences: scan %8.2f ms  (%lld pairs, %lld "
-                    "compared, %lld events shown twice)\n",
+                    "compared, %lld events shown more than once)\n",
                     count, static_cast<long long>(items.size()), scan,
                     static_cast<long long>(finder.pairs().size()), static_cast<long long>(finder.compared()),
-                    static_cast<long long>(finder.eventsShownTwice()));
+                    static_cast<long long>(finder.shown().events));
         std::printf(
             "%4d copies, floor (group by day, squash each title) %8.2f ms, ratio %8.1f x; the ordinary "
             "scan alone %8.2f ms\n",

@@ -638,7 +638,7 @@ void EventDetailModel::openMaps(const QString &query)
 QList<CardCopy> EventDetailModel::alsoOn() const
 {
     if (m_preview) return m_preview->alsoOn;
-    return FoldedCopies::copies(m_occurrence);
+    return FoldedCopies::elsewhere(m_occurrence);
 }
 
 std::optional<Occurrence> EventDetailModel::openCopy(const CardCopy &copy, CalendarStore *store) const

@@ -36,6 +36,11 @@ int fitDepth(const std::vector<FitSpot> &spots, const std::vector<int> &byTop, i
 }
 } // namespace
 
+double labelTop(const More &more, double seenTop)
+{
+    return std::clamp(seenTop, more.reachTop, std::max(more.reachTop, more.reachBottom - moreHeight));
+}
+
 int lanesShown(double width)
 {
     return std::clamp(int(std::floor((width - 6) / laneLeast)), 1, lanesMost);
@@ -84,8 +89,10 @@ Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double
             continue;
         }
         if (budget == 0 && spill >= 0) {
+            More &last = out.more[spill];
             for (int i : crowd)
-                out.more[spill].hidden.append(timed[i]);
+                last.hidden.append(timed[i]);
+            last.reachBottom = std::max(last.reachBottom, std::min(bottom, columnHeight));
             continue;
         }
         // Too crowded: the lanes that fit beside the "+n more", each block down the first lane free
@@ -130,6 +137,8 @@ Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double
         if (more.hidden.isEmpty()) continue;
         more.frame = QRectF(3 + room, std::clamp(top, 0.0, std::max(0.0, columnHeight - moreHeight)),
                             std::max(0.0, usable - room), moreHeight);
+        more.reachTop = more.frame.y();
+        more.reachBottom = std::max(more.reachTop + moreHeight, std::min(bottom, columnHeight));
         out.more.append(more);
         if (budget == 0) spill = out.more.size() - 1;
     }

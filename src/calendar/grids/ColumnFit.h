@@ -17,10 +17,10 @@ namespace tessel::calendar {
 // at least a block's least height) meet. A crowd that needs no more lanes side by side than the
 // column has room for is laid out in the timed lanes, as any day is. A crowd that needs more (a
 // thousand copies of one meeting, a rule that repeats every second) shows its first blocks in the
-// lanes that fit beside a "+n more" at its top, one block after another down each lane, and counts
-// the rest under it; and no column makes more than `blocksMost` blocks: what comes after is counted
-// under one last "+n more". So a column's blocks and its work are bounded by its size, not by how
-// many events a day holds. Pure functions; main thread.
+// lanes that fit beside a "+n more", one block after another down each lane, and counts the rest
+// under it (the label stands at the top of the crowd's part in view, `labelTop`); and no column makes more
+// than `blocksMost` blocks: what comes after is counted under one last "+n more". So a column's blocks and
+// its work are bounded by its size, not by how many events a day holds. Pure functions; main thread.
 namespace ColumnFit {
 // A lane of a crowded spot is never narrower than this.
 inline constexpr double laneLeast = 24;
@@ -38,11 +38,15 @@ struct Block
     GridLanes::Frame frame;
 };
 
-// One "+n more": where its label stands in the column and the occurrences it lists, in layout order.
+// One "+n more": where its label stands in the column (at the top of its crowd), the occurrences it
+// lists, in layout order, and how far down the column its crowd reaches: the label may stand anywhere
+// from the crowd's top to its bottom, in the room beside the crowd's lanes, which no block takes.
 struct More
 {
     QRectF frame;
     QList<Occurrence> hidden;
+    double reachTop = 0;
+    double reachBottom = 0;
 };
 
 // A column's layout.
@@ -54,6 +58,10 @@ struct Plan
     GridLanes::LaneMap lanes;
 };
 
+// The top of `more`'s label in a column seen from `seenTop` down: where its crowd is seen, the top of
+// the crowd's part in view, so a crowd that began above the view still says what it hides; never above
+// the crowd's top nor past its bottom.
+[[nodiscard]] double labelTop(const More &more, double seenTop);
 // The lanes side by side a column `width` wide shows in one crowd without a "+n more".
 [[nodiscard]] int lanesShown(double width);
 // The layout of a column `width` wide for `day` with hours `hourH` tall in `zone`, of the day's timed

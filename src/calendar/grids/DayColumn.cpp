@@ -79,6 +79,7 @@ void DayColumn::deferContent(const Content &content)
     m_blocks.clear();
     qDeleteAll(m_overflows);
     m_overflows.clear();
+    m_moreFrames.clear();
     m_day = content.day;
     m_zone = content.look.zone;
     m_pending = content;
@@ -107,6 +108,7 @@ void DayColumn::setContent(const Content &content)
     m_blocks.clear();
     qDeleteAll(m_overflows);
     m_overflows.clear();
+    m_moreFrames.clear();
     m_day = content.day;
     m_zone = content.look.zone;
     setAccessibleName(content.day.toString(Qt::ISODate));
@@ -132,16 +134,37 @@ void DayColumn::setContent(const Content &content)
     // The labels lie over the blocks; a hovered block is raised above them but never reaches their room.
     for (const ColumnFit::More &m : plan.more) {
         auto *more = new DayOverflow(m.hidden, content.look.zone, m_hooks.open, this);
-        more->setGeometry(int(std::lround(m.frame.x())), int(std::lround(m.frame.y())),
-                          std::max(0, int(std::floor(m.frame.width()))), int(ColumnFit::moreHeight));
         more->setKeyboardReachable(m_reachable);
         more->show();
         m_overflows.append(more);
+        m_moreFrames.append(m);
     }
+    placeOverflows();
     m_hovered.reset();
     m_shadow->hide();
     if (shown) show();
     update();
+}
+
+bool DayColumn::setSeenTop(double top)
+{
+    if (top == m_seenTop) return false;
+    m_seenTop = top;
+    return placeOverflows();
+}
+
+bool DayColumn::placeOverflows()
+{
+    bool moved = false;
+    for (qsizetype i = 0; i < m_overflows.size(); ++i) {
+        const ColumnFit::More &m = m_moreFrames[i];
+        const QRect frame(int(std::lround(m.frame.x())), int(std::lround(ColumnFit::labelTop(m, m_seenTop))),
+                          std::max(0, int(std::floor(m.frame.width()))), int(ColumnFit::moreHeight));
+        if (m_overflows[i]->geometry() == frame) continue;
+        m_overflows[i]->setGeometry(frame);
+        moved = true;
+    }
+    return moved;
 }
 
 void DayColumn::restack(EventBlock *was)

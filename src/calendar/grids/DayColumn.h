@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/grids/ColumnFit.h"
 #include "calendar/grids/EventBlock.h"
 #include "calendar/grids/GridLanes.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QMenu;
@@ -21,9 +23,10 @@ class DayOverflow;
 // One day of the week and day grid's hour area: a hairline at its leading edge and the day's timed
 // events as blocks in side-by-side lanes, later lanes over earlier ones and the block under the
 // pointer above all (with a soft shadow when its cluster is shared). Where more events meet than the
-// column can show, it shows what fits and a "+n more" that lists the rest (`ColumnFit`): it never
-// makes a widget for what cannot be seen. A right click on empty space offers "New Event" at the half
-// hour under the pointer and "Copy Day as Text". Lives on the hour area's sliding strip; main thread.
+// column can show, it shows what fits and a "+n more" that lists the rest (`ColumnFit`), standing
+// where that crowd is seen as the hours scroll: it never makes a widget for what cannot be seen. A right
+// click on empty space offers "New Event" at the half hour under the pointer and "Copy Day as Text". Lives on
+// the hour area's sliding strip; main thread.
 class DayColumn : public QWidget
 {
     Q_OBJECT
@@ -68,6 +71,9 @@ public:
     [[nodiscard]] QList<DayOverflow *> overflows() const { return m_overflows; }
     // Whether the keyboard reaches the "+n more" menus: only on the page in view.
     void setReachable(bool reachable);
+    // The column is seen from `top` (its own coordinates) down: each "+n more" moves to where its
+    // crowd is seen. Answers whether a label moved. Until told, the column is seen whole.
+    bool setSeenTop(double top);
     // Raises the block of `id` (none: back to lane order); answers whether the column changed.
     bool setHovered(const std::optional<QString> &id);
     // Whether the soft shadow shows now.
@@ -87,6 +93,8 @@ private:
     // Brings the hovered block above the others and puts `was`, the block hovered before, back in its
     // place in lane order.
     void restack(EventBlock *was);
+    // Puts each "+n more" where its crowd is seen; answers whether one moved.
+    bool placeOverflows();
 
     Hooks m_hooks;
     QDate m_day;
@@ -94,6 +102,9 @@ private:
     GridLanes::LaneMap m_lanes;
     QList<EventBlock *> m_blocks;
     QList<DayOverflow *> m_overflows;
+    // Each overflow's place in the plan, in the same order.
+    QList<ColumnFit::More> m_moreFrames;
+    double m_seenTop = -std::numeric_limits<double>::infinity();
     bool m_reachable = false;
     std::optional<QString> m_hovered;
     QWidget *m_shadow = nullptr;

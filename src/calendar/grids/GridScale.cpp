@@ -76,10 +76,10 @@ QString leftLabel(int hour, bool blank, const QDate &today, const QDateTime &now
     return Format::clock(hourMoment(today, hour, now), QTimeZone::systemTimeZone());
 }
 
-QString rightLabel(int hour, const QTimeZone &zone, const QDate &today, const QDateTime &now)
+QString rightLabel(int hour, const QTimeZone &zone, const QDate &day, const QDateTime &now)
 {
     if (hour == 0) return {};
-    return Format::clock(hourMoment(today, hour, now), zone);
+    return Format::clock(hourMoment(day, hour, now), zone);
 }
 
 int firstScrollHour(bool fitHours, qint64 dayStarts, const QDateTime &now)

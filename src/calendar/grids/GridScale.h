@@ -46,8 +46,9 @@ inline constexpr double topMargin = 10;
 [[nodiscard]] QDateTime hourMoment(const QDate &today, int hour, const QDateTime &now);
 // The left label of a row: empty for hour 0 and when `blank`; else the local clock text.
 [[nodiscard]] QString leftLabel(int hour, bool blank, const QDate &today, const QDateTime &now);
-// The right label of a row: empty for hour 0; else the same local moment's clock text in `zone`.
-[[nodiscard]] QString rightLabel(int hour, const QTimeZone &zone, const QDate &today, const QDateTime &now);
+// The right label of a row on `day`: empty for hour 0; else the clock text in `zone` of the moment
+// that is hour:00 of `day` here (the hour after, where `day` skips it).
+[[nodiscard]] QString rightLabel(int hour, const QTimeZone &zone, const QDate &day, const QDateTime &now);
 // The row the first scroll brings to the top: "grid.dayStarts" within 0...23 in wide mode, the hour
 // before the present one (not below 0) in compact mode.
 [[nodiscard]] int firstScrollHour(bool fitHours, qint64 dayStarts, const QDateTime &now);

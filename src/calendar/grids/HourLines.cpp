@@ -2,6 +2,7 @@
 
 #include "calendar/grids/GridScale.h"
 #include "calendar/grids/GridText.h"
+#include "calendar/grids/GridZone.h"
 #include "calendar/look/Theme.h"
 #include "platform/Clock.h"
 
@@ -56,7 +57,9 @@ QString HourLines::rightText(int hour) const
 {
     if (!m_scale.zone) return {};
     const QDateTime now = Clock::now();
-    return GridScale::rightLabel(hour, *m_scale.zone, now.toLocalTime().date(), now);
+    // A week in another season reads that season's offsets, not today's.
+    const QDate day = GridZone::shownMoment(m_scale.shownFrom, m_scale.shownTo, now).toLocalTime().date();
+    return GridScale::rightLabel(hour, *m_scale.zone, day, now);
 }
 
 void HourLines::paintEvent(QPaintEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 #include <QTimeZone>
 #include <QWidget>
@@ -11,11 +12,11 @@ namespace tessel::calendar {
 
 // The scrolling content of the week and day grid's hour area and its bottom layer: 24 hour rows
 // from local midnight, each with its rule, its local time in the gutter and, with a second zone,
-// the same moment in that zone on the right. Painted straight to the screen, only the rows a paint
-// asks for: a picture of the whole day at the grid's width would be megabytes drawn anew on every
-// scale or label change, for a few rules and labels. Row h's top is `top` + h × `hourH`; the other layers
-// (tints, the now line, the day columns) are its children. Owned by the grid's scroll area; main
-// thread.
+// the same moment in that zone on the right, on the shown day the zone button names the zone at. Painted
+// straight to the screen, only the rows a paint asks for: a picture of the whole day at the grid's width
+// would be megabytes drawn anew on every scale or label change, for a few rules and labels. Row h's top is
+// `top` + h × `hourH`; the other layers (tints, the now line, the day columns) are its children. Owned by the
+// grid's scroll area; main thread.
 class HourLines : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
         bool todayInView = false;
         bool fitHours = false;
         QString nowLineStyle;
+        // The days the grid shows, from the first one's start up to the last one's end: the right-hand
+        // hours read the zone on the day the zone button names it at, so the two agree.
+        QDateTime shownFrom;
+        QDateTime shownTo;
         bool operator==(const Scale &) const = default;
     };
 

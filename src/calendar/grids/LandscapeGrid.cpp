@@ -135,6 +135,7 @@ void LandscapeGrid::build()
     m_scroll->setWidgetResizable(false);
     m_hours = new HourLines;
     m_scroll->setWidget(m_hours);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followScroll(); });
     m_tintSlide = new DaySlide(box, m_hours);
     m_tints = new TintStrip(m_tintSlide->strip());
     m_now = new GridNowLine(box, m_hours);
@@ -492,8 +493,13 @@ void LandscapeGrid::layoutHours(int top)
     const int content = gridRound(margin + 24 * hourH);
     m_hours->resize(width(), content);
     const bool todayInView = m_page.pageDays.contains(m_laidOutToday);
-    m_hours->setScale(
-        {hourH, margin, trailing(), secondZone(), todayInView, fitHours(), prefs().nowLineStyle});
+    HourLines::Scale scale{hourH,       margin,     trailing(),          secondZone(),
+                           todayInView, fitHours(), prefs().nowLineStyle};
+    if (!m_page.pageDays.isEmpty()) {
+        scale.shownFrom = m_page.pageDays.first().startOfDay(zone());
+        scale.shownTo = m_page.pageDays.last().addDays(1).startOfDay(zone());
+    }
+    m_hours->setScale(scale);
     const QRect area(0, gridRound(margin), width(), gridRound(24 * hourH));
     m_tintSlide->place(area, m_page.stripWidth, -m_page.pageWidth, gutter, m_page.pageWidth);
     m_tints->setGeometry(0, 0, int(std::ceil(m_page.stripWidth)), area.height());
@@ -588,6 +594,7 @@ void LandscapeGrid::layoutColumns(double hourH)
         if (column->setHovered(hovered())) m_columnSlide->refresh(frame);
         GridAccessible::setHidden(column, !m_page.inPage(int(i)));
         column->setReachable(m_page.inPage(int(i)));
+        if (column->setSeenTop(seenTop(column))) m_columnSlide->refresh(frame);
         if (m_page.inPage(int(i)))
             for (DayOverflow *more : column->overflows())
                 reachable.append(more);
@@ -659,6 +666,19 @@ void LandscapeGrid::rebuildZone()
                               QString::fromUtf8(zone->id()));
     tourAnchor(m_zone, QStringLiteral("zone"));
     m_zone->show();
+}
+
+double LandscapeGrid::seenTop(const DayColumn *column) const
+{
+    return m_scroll->verticalScrollBar()->value() - column->mapTo(m_hours, QPoint(0, 0)).y();
+}
+
+void LandscapeGrid::followScroll()
+{
+    // A crowd's "+n more" keeps to the part of the crowd in view.
+    for (const QDate &day : m_page.stripDays)
+        if (DayColumn *c = m_columns.value(day))
+            if (c->setSeenTop(seenTop(c))) m_columnSlide->refresh(c->geometry());
 }
 
 void LandscapeGrid::scrollToRow(int hour, bool animated)

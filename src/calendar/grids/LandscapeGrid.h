@@ -143,6 +143,9 @@ private:
     void lookChanged();
     void prefsChanged(const QString &key);
     void scrollToRow(int hour, bool animated);
+    // Where the hour area's view begins in `column`'s coordinates.
+    [[nodiscard]] double seenTop(const DayColumn *column) const;
+    void followScroll();
     void hover(const QString &id, bool entered);
     void openMenu(const Occurrence &occurrence, const QPoint &global);
     void replayPress(const QPoint &global, bool doubleClick);

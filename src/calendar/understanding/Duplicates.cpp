@@ -300,7 +300,6 @@ void Duplicates::settle(OccurrenceList window, DuplicatesSweep::Result swept, co
     }
     if (batch.isEmpty()) return;
     m_asking = true;
-    if (requests) ++m_asksOnDay;
     ask(batch, [this, batch](std::optional<QStringList> verdicts) {
         if (verdicts) {
             for (qsizetype i = 0; i < batch.size() && i < verdicts->size(); ++i)
@@ -340,37 +339,49 @@ void Duplicates::rebuildFrom(const QList<Found> &found)
     }
     if (next == m_pairs) return;
     m_pairs = std::move(next);
-    m_eventsShownTwice = eventsShownTwice(m_pairs);
+    m_shown = shown(m_pairs);
     emit pairsChanged();
 }
 
-qsizetype Duplicates::eventsShownTwice(const QList<Pair> &pairs)
+Duplicates::Shown Duplicates::shown(const QList<Pair> &pairs)
 {
-    // The events the pairs join, each group of them counted once.
+    // The events the pairs join, each group of them one event, shown as many times as it has copies.
     QHash<QString, qsizetype> place;
     std::vector<qsizetype> parent;
-    const auto root = [&](const QString &eventID) {
-        auto at = place.constFind(eventID);
-        if (at == place.cend()) {
-            at = place.insert(eventID, qsizetype(parent.size()));
-            parent.push_back(*at);
-        }
-        qsizetype r = *at;
+    const auto find = [&](qsizetype r) {
         while (parent[size_t(r)] != r) {
             parent[size_t(r)] = parent[size_t(parent[size_t(r)])];
             r = parent[size_t(r)];
         }
         return r;
     };
-    qsizetype joined = 0;
+    const auto root = [&](const QString &eventID) {
+        auto at = place.constFind(eventID);
+        if (at == place.cend()) {
+            at = place.insert(eventID, qsizetype(parent.size()));
+            parent.push_back(*at);
+        }
+        return find(*at);
+    };
     for (const Pair &pair : pairs) {
         const qsizetype a = root(pair.keep.eventID);
         const qsizetype b = root(pair.drop.eventID);
-        if (a == b) continue;
-        parent[size_t(b)] = a;
-        ++joined;
+        if (a != b) parent[size_t(b)] = a;
     }
-    return qsizetype(parent.size()) - joined;
+    QHash<qsizetype, qsizetype> copies;
+    for (qsizetype i = 0; i < qsizetype(parent.size()); ++i)
+        ++copies[find(i)];
+    Shown out;
+    out.events = copies.size();
+    out.times = qsizetype(parent.size());
+    for (const qsizetype n : std::as_const(copies)) {
+        if (out.each == 0) out.each = n;
+        if (out.each != n) {
+            out.each = 0;
+            break;
+        }
+    }
+    return out;
 }
 
 void Duplicates::showOnce(Pair pair)
@@ -452,6 +463,9 @@ void Duplicates::ask(const QList<Candidate> &batch, Verdicts done)
             done(std::nullopt);
             return;
         }
+        // Only a request that goes out spends one of the day's: a scan while signed out, or while the
+        // keyring's prompt waits, leaves them all for when the session comes.
+        ++self->m_asksOnDay;
         WebCall::send(*manager, request, "POST", body, WebCall::Budget{0, verdictTimeoutMs}, self.data(),
                       [done](const WebAnswer &answer) { done(DuplicatesRules::verdictsOf(answer)); });
     });

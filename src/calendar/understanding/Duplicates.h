@@ -91,8 +91,9 @@ public:
     static constexpr const char *verdictPath = "api/calendar/duplicates";
     static constexpr int verdictTimeoutMs = 20000;
     static constexpr int batchLimit = 20;
-    // The most verdict requests of one day (the scans' day): a calendar with thousands of pairs to ask
-    // about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    // The most verdict requests sent on one day (the scans' day): a calendar with thousands of pairs to
+    // ask about, or a service that keeps failing, is asked again the next day rather than at every scan.
+    // A question that never left (no session yet) spends none of them.
     static constexpr int asksPerDay = 10;
     static constexpr int windowDays = 45;
     static constexpr double windowSeconds = windowDays * 86400.0;
@@ -143,10 +144,17 @@ public:
     void keepBoth(Pair pair);
 
     [[nodiscard]] const QList<Pair> &pairs() const { return m_pairs; }
-    // How many events the pairs show more than once: pairs that share an event are copies of one, so
-    // 300 copies of one meeting are one event, and two unrelated pairs are two.
-    [[nodiscard]] qsizetype eventsShownTwice() const { return m_eventsShownTwice; }
-    [[nodiscard]] static qsizetype eventsShownTwice(const QList<Pair> &pairs);
+    // What the pairs show more than once: pairs that share an event are copies of one, so 300 copies
+    // of one meeting are one event shown 300 times, and two unrelated pairs two events shown twice.
+    struct Shown
+    {
+        qsizetype events = 0; // the events shown more than once
+        qsizetype times = 0;  // how many copies of them stand in the window, all told
+        qsizetype each = 0;   // how many times each is shown when all are shown as often, else 0
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    [[nodiscard]] const Shown &shown() const { return m_shown; }
+    [[nodiscard]] static Shown shown(const QList<Pair> &pairs);
     [[nodiscard]] const QHash<QString, QString> &verdicts() const { return m_verdicts; }
     [[nodiscard]] const QHash<QString, QString> &decided() const { return m_decided; }
     [[nodiscard]] bool asking() const { return m_asking; }
@@ -175,7 +183,7 @@ private:
     void writeDecided();
 
     QList<Pair> m_pairs;
-    qsizetype m_eventsShownTwice = 0;
+    Shown m_shown;
     QHash<QString, QString> m_verdicts;
     QHash<QString, QString> m_decided;
     bool m_asking = false;
@@ -184,7 +192,7 @@ private:
     // again on the main thread.
     QList<Found> m_found;
     qsizetype m_compared = 0;
-    // The day the requests were counted for, and how many went out on it.
+    // The day the requests were counted for, and how many were sent on it.
     QDate m_askDay;
     int m_asksOnDay = 0;
     quint64 m_scanGeneration = 0;

@@ -38,6 +38,15 @@ QString duplicatesCount(qsizetype count)
     return QLocale().toString(qint64(count));
 }
 
+// How often the events are shown: "twice" or "300 times" when each is shown as often, else their
+// copies all told, "2,018 times in all".
+QString timesText(const Duplicates::Shown &shown)
+{
+    if (shown.each == 2) return QStringLiteral("twice");
+    if (shown.each > 2) return duplicatesCount(shown.each) + QStringLiteral(" times");
+    return duplicatesCount(shown.times) + QStringLiteral(" times in all");
+}
+
 int heightAt(const QWidget *widget, int width)
 {
     return width > 0 && widget->hasHeightForWidth() ? widget->heightForWidth(width)
@@ -86,21 +95,29 @@ QString DuplicatesCard::when(const Occurrence &occurrence, const QDateTime &now)
     return day + QStringLiteral(", ") + Format::span(occurrence.start, occurrence.end, zone);
 }
 
-QString DuplicatesCard::title(qsizetype count, bool closed)
+QString DuplicatesCard::title(const Duplicates::Shown &shown, bool closed)
 {
-    if (closed)
-        return count == 1 ? QLatin1String(oneEventClosed)
-                          : duplicatesCount(count) + QStringLiteral(" events shown twice");
-    return count == 1 ? QLatin1String(oneEvent)
-                      : QStringLiteral("These look like ") + duplicatesCount(count) +
-                            QStringLiteral(" events, each shown twice");
+    const bool one = shown.events == 1;
+    if (closed) {
+        return (one ? QStringLiteral("One event")
+                    : duplicatesCount(shown.events) + QStringLiteral(" events")) +
+               QStringLiteral(" shown ") + timesText(shown);
+    }
+    // Two copies of one event need no count: the card's rows say as much.
+    if (one) {
+        return shown.each == 2 ? QLatin1String(oneEvent)
+                               : QLatin1String(oneEvent) + QStringLiteral(" shown ") + timesText(shown);
+    }
+    return QStringLiteral("These look like ") + duplicatesCount(shown.events) + QStringLiteral(" events, ") +
+           (shown.each > 0 ? QStringLiteral("each shown ") : QStringLiteral("shown ")) + timesText(shown);
 }
 
-QString DuplicatesCard::headerLabel(qsizetype count, bool open)
+QString DuplicatesCard::headerLabel(const Duplicates::Shown &shown, bool open)
 {
     if (open) return QLatin1String(foldLabel);
-    return QStringLiteral("Show the ") + (count == 1 ? QStringLiteral("event") : QStringLiteral("events")) +
-           QStringLiteral(" shown twice");
+    return QStringLiteral("Show the ") +
+           (shown.events == 1 ? QStringLiteral("event") : QStringLiteral("events")) +
+           QStringLiteral(" shown ") + timesText(shown);
 }
 
 QString DuplicatesCard::moreTitle(qsizetype count, bool expanded)
@@ -160,12 +177,12 @@ void DuplicatesCard::clearHeader()
     m_plainTitle = nullptr;
 }
 
-void DuplicatesCard::buildHeader(qsizetype count)
+void DuplicatesCard::buildHeader(const Duplicates::Shown &shown)
 {
     if (m_folds) {
         m_header = new DuplicatesHeader(m_content);
-        m_header->set(title(count, !m_open), m_open ? 2 : 1, m_open);
-        m_header->setAccessibleName(headerLabel(count, m_open));
+        m_header->set(title(shown, !m_open), m_open ? 2 : 1, m_open);
+        m_header->setAccessibleName(headerLabel(shown, m_open));
         connect(m_header, &QAbstractButton::clicked, this, &DuplicatesCard::toggleOpen);
         m_headerLine = m_header;
         return;
@@ -178,7 +195,7 @@ void DuplicatesCard::buildHeader(qsizetype count)
         new DuplicatesMark(QStringLiteral("square.on.square"), markSize, Theme::accentInk(), header), 0,
         Qt::AlignVCenter);
     m_plainTitle = DuplicatesPaint::label(
-        title(count, false), DuplicatesPaint::font(titleSize, QFont::DemiBold), Theme::ink(), true, header);
+        title(shown, false), DuplicatesPaint::font(titleSize, QFont::DemiBold), Theme::ink(), true, header);
     line->addWidget(m_plainTitle, 1, Qt::AlignVCenter);
     m_headerLine = header;
 }
@@ -232,7 +249,7 @@ void DuplicatesCard::rebuild(bool animate)
     clearHeader();
     const qsizetype count = pairs.size();
     // The header counts the events a person sees more than once; the rows and the more button, pairs.
-    buildHeader(m_finder->eventsShownTwice());
+    buildHeader(m_finder->shown());
     QList<DuplicatesList::Item> items;
     QList<QWidget *> fresh;
     if (shown()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/understanding/Duplicates.h"
 #include "platform/Clock.h"
 #include "platform/Spring.h"
 
@@ -13,7 +14,6 @@ class QLabel;
 
 namespace tessel::calendar {
 
-class Duplicates;
 class DuplicateRow;
 class DuplicatesButton;
 class DuplicatesHeader;
@@ -48,7 +48,6 @@ public:
     static constexpr double springResponse = 0.5;
     static constexpr double springDamping = 0.85;
     static constexpr const char *oneEvent = "This looks like one event";
-    static constexpr const char *oneEventClosed = "One event shown twice";
     static constexpr const char *foldLabel = "Fold the duplicate events";
     static constexpr const char *showFewer = "Show fewer";
 
@@ -62,11 +61,12 @@ public:
     // The kept copy's day and time: "Today", "Tomorrow", "Yesterday" or the weekday, short month and
     // day; then ", " and the time range unless the occurrence is all day.
     [[nodiscard]] static QString when(const Occurrence &occurrence, const QDateTime &now = Clock::now());
-    // The header's text for `count` events shown more than once (the pairs of one event's copies count
-    // once); the closed foldable card says it shorter.
-    [[nodiscard]] static QString title(qsizetype count, bool closed);
-    // The foldable header's accessible name, for `count` events.
-    [[nodiscard]] static QString headerLabel(qsizetype count, bool open);
+    // The header's text for the events the pairs show more than once (the pairs of one event's copies
+    // are one event), saying how many times: "twice", "300 times", or all told when they are shown
+    // unevenly; the closed foldable card says it shorter.
+    [[nodiscard]] static QString title(const Duplicates::Shown &shown, bool closed);
+    // The foldable header's accessible name.
+    [[nodiscard]] static QString headerLabel(const Duplicates::Shown &shown, bool open);
     // The more-or-fewer button's text for `count` pairs.
     [[nodiscard]] static QString moreTitle(qsizetype count, bool expanded);
 
@@ -112,7 +112,7 @@ private:
     void rebuild(bool animate);
     void clearContent();
     void clearHeader();
-    void buildHeader(qsizetype count);
+    void buildHeader(const Duplicates::Shown &shown);
     // Puts the controls in the order of Tab where the card stands in its host, top to bottom.
     void chainControls();
     void placeContent();

@@ -4,6 +4,7 @@
 #include "platform/Guarded.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 namespace tessel::calendar {
@@ -113,6 +114,21 @@ QList<CardCopy> FoldedCopies::copies(const Occurrence &occurrence)
     }
     list.append(CardCopy{*id, *calendar, entry->value(QStringLiteral("detail")), std::nullopt});
     return list;
+}
+
+QList<CardCopy> FoldedCopies::elsewhere(const Occurrence &occurrence)
+{
+    QList<CardCopy> out;
+    QSet<QString> named;
+    const QList<CardCopy> all = copies(occurrence);
+    for (const CardCopy &copy : all) {
+        const bool own = copy.occurrence ? copy.occurrence->calendarID == occurrence.calendarID
+                                         : copy.calendar == occurrence.calendarTitle;
+        if (own || named.contains(copy.calendar)) continue;
+        named.insert(copy.calendar);
+        out.append(copy);
+    }
+    return out;
 }
 
 } // namespace tessel::calendar

@@ -33,6 +33,11 @@ public:
     // The copies folded into `occurrence`: its identical copies in the order noted, then the copy
     // Show once hid from its event. Main thread.
     [[nodiscard]] static QList<CardCopy> copies(const Occurrence &occurrence);
+    // What the card of `occurrence` lists under "Also on": of `copies(occurrence)`, the first copy on
+    // each calendar other than its own (told by its id where the copy is at hand, else by its title),
+    // so that copies piled on the event's own calendar name nothing and a calendar is named once.
+    // Main thread.
+    [[nodiscard]] static QList<CardCopy> elsewhere(const Occurrence &occurrence);
     // The identical copies noted under one occurrence id. Any thread.
     [[nodiscard]] static QList<CardCopy> copies(const QString &keptID);
 };

@@ -13,10 +13,12 @@
 #include "calendar/look/Theme.h"
 #include "calendar/menus/CMItem.h"
 #include "calendar/menus/TesselMenu.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
 #include "calendar/store/CalendarWriter.h"
+#include "calendar/understanding/FoldedCopies.h"
 #include "calendar/understanding/OptionalBar.h"
 #include "calendar/understanding/OptionalBarButton.h"
 #include "platform/Appearance.h"
@@ -77,6 +79,8 @@ private slots:
     void compactFacts();
     void actionsCountAndOpen();
     void zonesCard();
+    void alsoOnNamesTheOtherCalendars_data();
+    void alsoOnNamesTheOtherCalendars();
     void pictures_data();
     void pictures();
     void followsItsWindowsScheme_data();
@@ -554,6 +558,66 @@ void tst_EventDetailView::zonesCard()
     QVERIFY(six.contains(removed));
     for (const ZoneRow &row : rows)
         QVERIFY(!ZonesCard::addable(rows).contains(row.id));
+}
+
+void tst_EventDetailView::alsoOnNamesTheOtherCalendars_data()
+{
+    QTest::addColumn<QStringList>("identical"); // the calendars of identical copies beside it
+    QTest::addColumn<QString>("shownOnce");     // the calendar of a look-alike copy folded into it
+    QTest::addColumn<QStringList>("alsoOn");
+    QStringList piled;
+    for (int n = 0; n < 299; ++n)
+        piled << QStringLiteral("Work");
+    QTest::addRow("299 identical copies on its own calendar") << piled << "" << QStringList{};
+    QTest::addRow("copies on its own calendar and one on Home")
+        << QStringList{"Work", "Work", "Home"} << "" << QStringList{"Home"};
+    QTest::addRow("two on Home, one on Family, one on its own")
+        << QStringList{"Home", "Work", "Family", "Home"} << "" << QStringList{"Home", "Family"};
+    QTest::addRow("a look-alike from its own calendar shown once")
+        << QStringList{} << "Work" << QStringList{};
+    QTest::addRow("a look-alike from Home shown once") << QStringList{} << "Home" << QStringList{"Home"};
+    QTest::addRow("an identical copy and a look-alike, both on Home")
+        << QStringList{"Home"} << "Home" << QStringList{"Home"};
+}
+
+void tst_EventDetailView::alsoOnNamesTheOtherCalendars()
+{
+    QFETCH(QStringList, identical);
+    QFETCH(QString, shownOnce);
+    QFETCH(QStringList, alsoOn);
+    FoldedCopies::resetIdentical();
+    Occurrence kept = viewOccurrence(QStringLiteral("Board meeting"), viewAt(12, 10));
+    kept.calendarID = QStringLiteral("work");
+    // The copies as the calendar folder holds them, folded by the store's filter of identical events.
+    QList<Occurrence> all{kept};
+    for (qsizetype n = 0; n < identical.size(); ++n) {
+        Occurrence copy = kept;
+        copy.id = QStringLiteral("evt|copy-%1").arg(n);
+        copy.eventID = QStringLiteral("copy-%1.ics").arg(n);
+        copy.calendarID = identical[n].toLower();
+        copy.calendarTitle = identical[n];
+        all << copy;
+    }
+    QCOMPARE(CombineIdentical::apply(all), QList<Occurrence>{kept});
+    if (!shownOnce.isEmpty()) {
+        Occurrence lookAlike = kept;
+        lookAlike.eventID = QStringLiteral("hold.ics");
+        lookAlike.title = QStringLiteral("Board meeting (hold)");
+        lookAlike.calendarID = shownOnce.toLower();
+        lookAlike.calendarTitle = shownOnce;
+        FoldedCopies::noteShownOnce(kept, lookAlike);
+    }
+    for (const bool compact : {false, true}) {
+        EventDetailView view({nullptr, m_invites.get()}, kept, nullptr, compact);
+        QStringList named;
+        for (const QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+            const QString name = button->accessibleName();
+            if (name.startsWith(QLatin1String("Also on ")))
+                named << name.mid(8).section(QStringLiteral(". "), 0, 0);
+        }
+        QCOMPARE(named, alsoOn);
+    }
+    FoldedCopies::resetIdentical();
 }
 
 void tst_EventDetailView::pictures_data()

@@ -16,6 +16,8 @@
 #include "platform/Spring.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -143,6 +145,8 @@ private slots:
     void hoverMovesOnlyTwoBlocks();
     void weekPagesOverCrowdedDays_data();
     void weekPagesOverCrowdedDays();
+    void moreStandsWhereTheCrowdIsSeen_data();
+    void moreStandsWhereTheCrowdIsSeen();
 
 private:
     std::unique_ptr<GridStoreWorld> m_world;
@@ -450,6 +454,78 @@ void tst_CrowdedDays::weekPagesOverCrowdedDays()
         if (QTest::currentTestFailed()) return;
     }
     QCOMPARE(tickDaysSeen, QSet<QDate>(crowdTickDays.cbegin(), crowdTickDays.cend()));
+}
+
+void tst_CrowdedDays::moreStandsWhereTheCrowdIsSeen_data()
+{
+    QTest::addColumn<bool>("fitHours");
+    QTest::addColumn<int>("scrollTo");  // -1: the grid's opening scroll
+    QTest::addColumn<QString>("where"); // "view": at the top of the view; "top", "bottom": the crowd's
+    // Wide: the opening scroll shows 8:00 on; compact: the hour before now, 9:00 on.
+    QTest::addRow("wide, the opening scroll") << true << -1 << "view";
+    QTest::addRow("wide, scrolled to 10:00") << true << 10 << "view";
+    QTest::addRow("wide, scrolled to 6:00: the crowd's top in view") << true << 6 << "top";
+    QTest::addRow("wide, scrolled past the crowd") << true << 14 << "bottom";
+    // Compact hours are 46 points: in a window 500 high the view scrolls as far as 14:00.
+    QTest::addRow("compact, the opening scroll") << false << -1 << "view";
+    QTest::addRow("compact, scrolled to 11:00") << false << 11 << "view";
+}
+
+void tst_CrowdedDays::moreStandsWhereTheCrowdIsSeen()
+{
+    QFETCH(bool, fitHours);
+    QFETCH(int, scrollTo);
+    QFETCH(QString, where);
+    // Today's crowd: 48 meetings from 7:00 to 12:00, each told apart by its title.
+    m_world = std::make_unique<GridStoreWorld>(sceneNow());
+    const QDate today = sceneNow().date();
+    constexpr int crowd = 48;
+    for (int i = 0; i < crowd; ++i)
+        m_world->add(GridEvent{QStringLiteral("crowd-%1").arg(i), QStringLiteral("Sync %1").arg(i),
+                               at(2026, 3, 11, 7), at(2026, 3, 11, 12)});
+    GridOwner owner(m_world->store(), 7, fitHours, false, {1280, fitHours ? 800 : 500});
+    QVERIFY(QTest::qWaitForWindowExposed(owner.grid.get()));
+    QScrollBar *bar = owner.grid->hourArea()->verticalScrollBar();
+    // The opening scroll comes once the hour rows exist.
+    const int opening = fitHours ? 8 : 9;
+    QTRY_COMPARE(owner.grid->scrolledTo(), opening);
+    if (scrollTo >= 0) bar->setValue(qRound(scrollTo * owner.grid->hourH()));
+    QCoreApplication::processEvents();
+    DayColumn *column = owner.grid->column(today);
+    QVERIFY(column);
+    QCOMPARE(column->overflows().size(), 1);
+    DayOverflow *more = column->overflows().first();
+    QCOMPARE(int(column->blocks().size() + more->hidden().size()), crowd);
+    QCOMPARE(more->accessibleName(), QString::number(more->hidden().size()) + QStringLiteral(" more events"));
+    QWidget *viewport = owner.grid->hourArea()->viewport();
+    const QRect seen(more->mapTo(viewport, QPoint(0, 0)), more->size());
+    const double hourH = owner.grid->hourH();
+    if (where == QLatin1String("view")) {
+        // Whole, at the top of the view, over the part of the crowd seen there.
+        QVERIFY2(viewport->rect().contains(seen), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5")
+                                                                 .arg(seen.x())
+                                                                 .arg(seen.y())
+                                                                 .arg(seen.width())
+                                                                 .arg(seen.height())
+                                                                 .arg(viewport->height())));
+        QVERIFY(std::abs(seen.top()) <= 1);
+        QCOMPARE(more->visibleRegion().boundingRect(), more->rect());
+    } else if (where == QLatin1String("top")) {
+        QVERIFY(viewport->rect().contains(seen));
+        QVERIFY(std::abs(more->y() - 7 * hourH) <= 1);
+    } else {
+        // The crowd ended above the view: the label keeps to its last rows, out of sight with them.
+        QVERIFY(std::abs(more->y() + ColumnFit::moreHeight - 12 * hourH) <= 1);
+        QVERIFY(!viewport->rect().intersects(seen));
+    }
+    // Wherever it stands, it stands beside the crowd's blocks, never over one.
+    for (const EventBlock *b : column->blocks())
+        QVERIFY2(!b->geometry().intersects(more->geometry()), qPrintable(b->occurrence().title));
+    // And the keyboard and a click still open its list.
+    QTest::mouseClick(more, Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(more->isOpen());
+    QCOMPARE(more->list()->flat().size(), more->hidden().size());
+    more->setOpen(false);
 }
 
 QTEST_MAIN(tst_CrowdedDays)

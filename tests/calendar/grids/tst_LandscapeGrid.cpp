@@ -15,6 +15,7 @@
 #include "calendar/grids/LandscapeGrid.h"
 #include "calendar/grids/ZoneLabel.h"
 #include "calendar/look/EventSkin.h"
+#include "calendar/look/Format.h"
 #include "calendar/menus/CMPopover.h"
 #include "calendar/menus/TesselMenu.h"
 #include "calendar/paging/SlideBox.h"
@@ -109,6 +110,8 @@ private slots:
     void zoneMenuMovesTheRightHours();
     void zoneButtonNamesTheShownDays_data();
     void zoneButtonNamesTheShownDays();
+    void rightHoursFollowTheShownDays_data();
+    void rightHoursFollowTheShownDays();
     void weatherInTheHeader();
     void hourLabelGivesWayToTheNowLine();
     void aMinuteRepaintsOnlyTheNowLine();
@@ -612,6 +615,87 @@ void tst_LandscapeGrid::zoneButtonNamesTheShownDays()
     owner.grid->setFocusDate(now.date());
     QCOMPARE(label->abbreviationText(), GridZone::abbreviation(*owner.grid->secondZone(), now));
     QCOMPARE(label->gmtText(), GridZone::gmt(*owner.grid->secondZone(), now));
+}
+
+void tst_LandscapeGrid::rightHoursFollowTheShownDays_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("abbreviation");
+    QTest::addColumn<QString>("gmt");
+    QTest::addColumn<QString>("one");  // New York's time at 1:00 here
+    QTest::addColumn<QString>("nine"); // and at 9:00
+    // This computer in Berlin, New York on the right. New York's clocks go forward on Sunday 14 March
+    // 2027, Berlin's on Sunday 28 March: between them the two are five hours apart, else six.
+    const QDateTime summer = at(2026, 7, 15, 9);
+    QTest::addRow("seen in summer: the week of 15-21 March 2027, five hours apart")
+        << summer << 7 << QDate(2027, 3, 17) << "EDT"
+        << "GMT-4"
+        << "8 PM"
+        << "4 AM";
+    QTest::addRow("seen in summer: an ordinary winter week") << summer << 7 << QDate(2027, 1, 13) << "EST"
+                                                             << "GMT-5"
+                                                             << "7 PM"
+                                                             << "3 AM";
+    QTest::addRow("seen five hours apart: an ordinary summer week")
+        << sceneNow() << 7 << QDate(2026, 7, 15) << "EDT"
+        << "GMT-4"
+        << "7 PM"
+        << "3 AM";
+    QTest::addRow("seen five hours apart: this week") << sceneNow() << 7 << QDate(2026, 3, 11) << "EDT"
+                                                      << "GMT-4"
+                                                      << "8 PM"
+                                                      << "4 AM";
+    // Where the offset changes among the shown days, the hours are those of the day the button names
+    // the zone at: the present when it is shown, else the middle of the shown days.
+    QTest::addRow("seen in summer: the week of 22-28 March 2027, changing on its Sunday")
+        << summer << 7 << QDate(2027, 3, 24) << "EDT"
+        << "GMT-4"
+        << "8 PM"
+        << "4 AM";
+    QTest::addRow("that week on its Sunday morning, after the change here")
+        << at(2027, 3, 28, 10) << 7 << QDate(2027, 3, 24) << "EDT"
+        << "GMT-4"
+        << "8 PM"
+        << "3 AM";
+    QTest::addRow("seen in summer: the day Berlin's clocks go forward")
+        << summer << 1 << QDate(2027, 3, 28) << "EDT"
+        << "GMT-4"
+        << "8 PM"
+        << "3 AM";
+}
+
+void tst_LandscapeGrid::rightHoursFollowTheShownDays()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, days);
+    QFETCH(QDate, shown);
+    QFETCH(QString, abbreviation);
+    QFETCH(QString, gmt);
+    QFETCH(QString, one);
+    QFETCH(QString, nine);
+    m_world->setNow(now);
+    const QString zoneKey = QString::fromLatin1(GridPrefs::secondZoneKey);
+    const auto forget = qScopeGuard([&zoneKey] { Defaults::standard().remove(zoneKey); });
+    Defaults::standard().setValue(zoneKey, QStringLiteral("America/New_York"));
+    GridOwner owner(m_world->store(), days, true, false, {1280, 800});
+    owner.grid->setFocusDate(shown);
+    QVERIFY(owner.grid->page().pageDays.contains(shown));
+    const auto *label = owner.grid->zoneButton()->findChild<ZoneLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->abbreviationText(), abbreviation);
+    QCOMPARE(label->gmtText(), gmt);
+    HourLines *hours = owner.grid->hourLines();
+    QCOMPARE(hours->rightText(1), one);
+    QCOMPARE(hours->rightText(9), nine);
+    QCOMPARE(hours->rightText(0), QString());
+    // Paged back to the present week, the hours read as the zone stands now.
+    owner.grid->setFocusDate(now.date());
+    const QTimeZone newYork("America/New_York");
+    const QDateTime nineHere(now.date(), QTime(9, 0));
+    QCOMPARE(hours->rightText(9), Format::clock(nineHere, newYork));
+    QCOMPARE(label->gmtText(), GridZone::gmt(newYork, now));
 }
 
 void tst_LandscapeGrid::weatherInTheHeader()

@@ -139,7 +139,11 @@ inline void waitForDupeCard(DupeWindow &w)
     QVERIFY(w.ready());
     QTRY_VERIFY(w.sidebar());
     const calendar::DuplicatesCard &card = *w.sidebar()->duplicatesCard();
-    QTRY_VERIFY(!card.isHidden() && card.headerText() == calendar::DuplicatesCard::title(dupePairs, true));
+    QTRY_VERIFY(
+        !card.isHidden() &&
+        card.headerText() ==
+            calendar::DuplicatesCard::title(
+                calendar::Duplicates::Shown{.events = dupePairs, .times = 2 * dupePairs, .each = 2}, true));
 }
 
 // Waits for the card as `waitForDupeCard` does, then opens it with the mouse and waits for it to stand

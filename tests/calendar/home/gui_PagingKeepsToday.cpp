@@ -126,7 +126,9 @@ QStringList todayGaps(HomeView &home, const QDate &today)
     if (briefLine != QLatin1String("One event left today."))
         gaps.append(QStringLiteral("brief says \"%1\"").arg(briefLine));
     const DuplicatesCard *card = side->duplicatesCard();
-    const QString cardTitle = DuplicatesCard::title(keepPairDays.size(), !card->isOpen());
+    const QString cardTitle = DuplicatesCard::title(
+        Duplicates::Shown{.events = keepPairDays.size(), .times = 2 * keepPairDays.size(), .each = 2},
+        !card->isOpen());
     if (card->isHidden() || card->headerText() != cardTitle)
         gaps.append(
             QStringLiteral("the card says \"%1\"").arg(card->isHidden() ? QString() : card->headerText()));
@@ -394,7 +396,10 @@ void gui_PagingKeepsToday::pagingKeepsEveryShownDay()
     const QString dupes = QStringLiteral("dupes|") + today.toString(QStringLiteral("yyyyMMdd"));
     QTRY_VERIFY(qobject_cast<DuplicatesCard *>(w.home->agenda()->rowWidget(dupes)));
     const auto *card = qobject_cast<DuplicatesCard *>(w.home->agenda()->rowWidget(dupes));
-    QCOMPARE(card->headerText(), DuplicatesCard::title(keepPairDays.size(), false));
+    QCOMPARE(card->headerText(), DuplicatesCard::title(Duplicates::Shown{.events = keepPairDays.size(),
+                                                                         .times = 2 * keepPairDays.size(),
+                                                                         .each = 2},
+                                                       false));
     faults = watch.settle();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char(' '))));
 }
@@ -426,7 +431,8 @@ void gui_PagingKeepsToday::duplicatesStayOnTheCardAfterPagingBack()
     keepKeys(keys);
     QTRY_COMPARE(w.home->wideLayout()->main()->scope(), scope);
     const DuplicatesCard *card = w.home->wideLayout()->sidebar()->duplicatesCard();
-    const QString offered = DuplicatesCard::title(keepPairDays.size(), true);
+    const QString offered = DuplicatesCard::title(
+        Duplicates::Shown{.events = keepPairDays.size(), .times = 2 * keepPairDays.size(), .each = 2}, true);
     QTRY_COMPARE(card->headerText(), offered);
     HomeState &state = w.home->state();
     for (int i = 0; i < pages; ++i) {

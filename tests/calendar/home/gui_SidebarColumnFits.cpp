@@ -184,7 +184,12 @@ void fitsOpen(const HomeWorld &world, WideSidebar &side, bool entry, bool open, 
 {
     DuplicatesCard &card = *side.duplicatesCard();
     QTRY_VERIFY_WITH_TIMEOUT(
-        !card.isHidden() && card.headerText() == DuplicatesCard::title(test::dupePairs, true), 15000);
+        !card.isHidden() &&
+            card.headerText() ==
+                DuplicatesCard::title(
+                    Duplicates::Shown{.events = test::dupePairs, .times = 2 * test::dupePairs, .each = 2},
+                    true),
+        15000);
     QTRY_VERIFY(side.briefCard());
     QTRY_VERIFY(fitsSettled(world, side));
     if (open) {

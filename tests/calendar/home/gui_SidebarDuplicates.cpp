@@ -318,7 +318,10 @@ void gui_SidebarDuplicates::focusElsewhereStaysWhenThePairsChange()
     }
 
     card.rows().first()->keepBothButton()->click();
-    QTRY_COMPARE(card.headerText(), DuplicatesCard::title(dupePairs - 1, false));
+    QTRY_COMPARE(
+        card.headerText(),
+        DuplicatesCard::title(
+            Duplicates::Shown{.events = dupePairs - 1, .times = 2 * (dupePairs - 1), .each = 2}, false));
     QTRY_VERIFY(!card.moving());
     QWidget *focused = QApplication::focusWidget();
     QVERIFY2(focused == row, qPrintable(QStringLiteral("the focus went to ") + focusName(card, focused)));

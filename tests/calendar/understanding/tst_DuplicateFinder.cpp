@@ -126,6 +126,8 @@ private slots:
     void scanDuringARequestRebuildsAndSendsNothing();
     void twentyAtATime();
     void asksAtMostTenTimesADay();
+    void onlySentQuestionsCount_data();
+    void onlySentQuestionsCount();
     void copiesOfOneEvent_data();
     void copiesOfOneEvent();
     void windowBounds_data();
@@ -320,6 +322,52 @@ void tst_DuplicateFinder::asksAtMostTenTimesADay()
     QVERIFY(w.asks().size() > asked);
 }
 
+void tst_DuplicateFinder::onlySentQuestionsCount_data()
+{
+    QTest::addColumn<QString>("before"); // the web session through the day's first scans
+    QTest::addColumn<int>("sent");       // the questions those scans sent
+    QTest::addColumn<bool>("askedOnceSignedIn");
+    QTest::addRow("signed out: no token, nothing sent, nothing spent") << "none" << 0 << true;
+    QTest::addRow("the keyring's trade refused: nothing sent, nothing spent") << "refused" << 0 << true;
+    QTest::addRow("signed in: every question sent is spent")
+        << "session" << int(Duplicates::asksPerDay) << false;
+}
+
+void tst_DuplicateFinder::onlySentQuestionsCount()
+{
+    QFETCH(QString, before);
+    QFETCH(int, sent);
+    QFETCH(bool, askedOnceSignedIn);
+    test::WindowWorld world;
+    DuplicatesWiring::install();
+    // A service that fails: no verdict is ever stored, so every scan has its question again.
+    world.web.on("POST", verdictPath, FakeReply::json(verdictBody({"suggested"}), 500));
+    const auto signIn = [&world] {
+        world.seedSession(QStringLiteral("sess"), HandledSync::expiryText(world.nowSeconds() + 36000));
+    };
+    if (before == QLatin1String("refused")) world.seedKeyring();
+    if (before == QLatin1String("session")) signIn();
+    const auto asks = [&world] { return world.web.requestsTo(verdictPath).size(); };
+    const auto settled = [](const Duplicates &finder) {
+        return QTest::qWaitFor([&] { return !finder.asking(); }, tessel::test::mustComeMs);
+    };
+    const QList<Occurrence> items = unsurePair(1);
+    Duplicates finder;
+    for (int scan = 0; scan < Duplicates::asksPerDay; ++scan) {
+        finder.scan(items, test::scanTime().addSecs(60 * scan));
+        QVERIFY(settled(finder));
+    }
+    // A kept-alive connection that drops is tried once more by the network layer itself.
+    QVERIFY2(asks() >= sent && (sent == 0) == (asks() == 0), qPrintable(QString::number(asks())));
+    // Signed in later the same day: the question goes out unless the day's were spent.
+    signIn();
+    const qsizetype beforeSending = asks();
+    finder.scan(items, test::scanTime().addSecs(3600));
+    QVERIFY(settled(finder));
+    QCoreApplication::processEvents();
+    QCOMPARE(asks() > beforeSending, askedOnceSignedIn);
+}
+
 void tst_DuplicateFinder::copiesOfOneEvent_data()
 {
     QTest::addColumn<int>("copies");
@@ -341,7 +389,7 @@ void tst_DuplicateFinder::copiesOfOneEvent()
     QVERIFY(changed.wait(tessel::test::mustComeMs));
     // Each copy pairs with the first one; three events are seen more than once.
     QCOMPARE(finder.pairs().size(), 2 + (copies - 1));
-    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(finder.shown().events, 3);
     QCOMPARE(finder.pairs().at(0).id, QStringLiteral("s1|s2"));
     QCOMPARE(finder.pairs().at(1).id, QStringLiteral("copy-0|copy-1"));
     QCOMPARE(finder.pairs().constLast().id, QStringLiteral("hold|inv"));
@@ -353,7 +401,7 @@ void tst_DuplicateFinder::copiesOfOneEvent()
     // Show once on one copy leaves the others, still one event.
     finder.showOnce(finder.pairs().at(1));
     QCOMPARE(finder.pairs().size(), 2 + (copies - 2));
-    QCOMPARE(finder.eventsShownTwice(), 3);
+    QCOMPARE(finder.shown().events, 3);
     QCOMPARE(HiddenEvents::all().keys(), QStringList{"copy-1"});
 }
 

@@ -1,6 +1,7 @@
 #include "DuplicateFixtures.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/CombineIdentical.h"
 #include "calendar/rules/HiddenEvents.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/Notice.h"
@@ -54,6 +55,31 @@ QList<Occurrence> cardCopies(int count)
     for (int n = 0; n < count; ++n)
         out << dupe(QStringLiteral("copy-%1").arg(n), QStringLiteral("Weekly sync with the Lisbon office"),
                     at(10), at(10, 30));
+    return out;
+}
+
+// `count` copies of one design review at 10:00 on the meeting day as a tool numbers them when it makes
+// them: no two are exact copies, so folding identical events leaves them all, yet the rules are sure of
+// each beside its neighbours (the same time and the same meeting link).
+QList<Occurrence> numberedCopies(int count)
+{
+    QList<Occurrence> out;
+    for (int n = 0; n < count; ++n) {
+        Occurrence copy = dupe(QStringLiteral("numbered-%1").arg(n),
+                               QStringLiteral("Design review %1").arg(n), at(10), at(11));
+        copy.location = QStringLiteral("https://meet.example.com/abc-defg-hij");
+        out << copy;
+    }
+    return out;
+}
+
+// `count` copies each of two meetings of the meeting day, a budget review at 15:00 beside the sync.
+QList<Occurrence> twoMeetingsCopied(int count)
+{
+    QList<Occurrence> out = cardCopies(count);
+    for (int n = 0; n < count; ++n)
+        out << dupe(QStringLiteral("budget-%1").arg(n), QStringLiteral("Quarterly budget review"), at(15),
+                    at(16));
     return out;
 }
 
@@ -147,6 +173,8 @@ private slots:
     void expandedSurvivesFewerPairs();
     void copiesCountAsOneEvent_data();
     void copiesCountAsOneEvent();
+    void saysHowManyTimes_data();
+    void saysHowManyTimes();
     void foldingCopiesOneByOne();
     void sparklesOnlyForTheModelsPairs();
     void when_data();
@@ -311,20 +339,24 @@ void tst_DuplicatesCard::copiesCountAsOneEvent_data()
     QTest::addColumn<QList<Occurrence>>("occurrences");
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("more");
     QTest::addColumn<QString>("afterShowOnce");
-    QTest::addRow("300 copies of one event") << cardCopies(300) << "This looks like one event"
-                                             << "One event shown twice"
+    QTest::addRow("300 copies of one event") << cardCopies(300) << "This looks like one event shown 300 times"
+                                             << "One event shown 300 times"
+                                             << "Show the event shown 300 times"
                                              << "Show 297 more"
-                                             << "This looks like one event";
+                                             << "This looks like one event shown 299 times";
     QTest::addRow("300 copies beside two look-alike pairs")
-        << cardCopies(300) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
-        << "3 events shown twice"
+        << cardCopies(300) + test::lookAlikePairs(2) << "These look like 3 events, shown 304 times in all"
+        << "3 events shown 304 times in all"
+        << "Show the events shown 304 times in all"
         << "Show 299 more"
-        << "These look like 3 events, each shown twice";
+        << "These look like 3 events, shown 303 times in all";
     QTest::addRow("two look-alike pairs and one copy")
         << cardCopies(2) + test::lookAlikePairs(2) << "These look like 3 events, each shown twice"
         << "3 events shown twice"
+        << "Show the events shown twice"
         << "Show 1 more"
         << "These look like 2 events, each shown twice";
 }
@@ -334,15 +366,14 @@ void tst_DuplicatesCard::copiesCountAsOneEvent()
     QFETCH(QList<Occurrence>, occurrences);
     QFETCH(QString, open);
     QFETCH(QString, closed);
+    QFETCH(QString, label);
     QFETCH(QString, more);
     QFETCH(QString, afterShowOnce);
     Duplicates finder;
     finder.scan(occurrences, test::scanTime());
     Host folding(true, finder, 300);
     QCOMPARE(folding.card->headerText(), closed);
-    QCOMPARE(folding.card->foldingHeader()->accessibleName(),
-             closed.startsWith(QLatin1String("One")) ? QStringLiteral("Show the event shown twice")
-                                                     : QStringLiteral("Show the events shown twice"));
+    QCOMPARE(folding.card->foldingHeader()->accessibleName(), label);
     Host plain(false, finder, 560);
     QCOMPARE(plain.card->headerText(), open);
     QCOMPARE(plain.card->rows().size(), 2);
@@ -353,6 +384,100 @@ void tst_DuplicatesCard::copiesCountAsOneEvent()
     plain.settle();
     QCOMPARE(finder.pairs().size(), pairs - 1);
     QCOMPARE(plain.card->headerText(), afterShowOnce);
+}
+
+void tst_DuplicatesCard::saysHowManyTimes_data()
+{
+    QTest::addColumn<QList<Occurrence>>("occurrences");
+    QTest::addColumn<bool>("combining"); // identical events folded into one before the finder sees them
+    QTest::addColumn<QString>("open");   // empty: no card
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("more"); // empty: no more-or-fewer button
+    QTest::addRow("2 copies, combining off") << cardCopies(2) << false << "This looks like one event"
+                                             << "One event shown twice"
+                                             << "Show the event shown twice"
+                                             << "";
+    QTest::addRow("2 copies, combining on: one event left, no card") << cardCopies(2) << true << ""
+                                                                     << ""
+                                                                     << ""
+                                                                     << "";
+    QTest::addRow("2 numbered copies, combining on")
+        << numberedCopies(2) << true << "This looks like one event"
+        << "One event shown twice"
+        << "Show the event shown twice"
+        << "";
+    QTest::addRow("300 copies, combining off")
+        << cardCopies(300) << false << "This looks like one event shown 300 times"
+        << "One event shown 300 times"
+        << "Show the event shown 300 times"
+        << "Show 297 more";
+    QTest::addRow("300 numbered copies, combining on")
+        << numberedCopies(300) << true << "This looks like one event shown 300 times"
+        << "One event shown 300 times"
+        << "Show the event shown 300 times"
+        << "Show 297 more";
+    QTest::addRow("2,000 copies, combining off")
+        << cardCopies(2000) << false << "This looks like one event shown 2,000 times"
+        << "One event shown 2,000 times"
+        << "Show the event shown 2,000 times"
+        << "Show 1,997 more";
+    QTest::addRow("2,000 numbered copies, combining on")
+        << numberedCopies(2000) << true << "This looks like one event shown 2,000 times"
+        << "One event shown 2,000 times"
+        << "Show the event shown 2,000 times"
+        << "Show 1,997 more";
+    QTest::addRow("2,000 copies beside nine look-alike pairs, combining off")
+        << cardCopies(2000) + test::lookAlikePairs(9) << false
+        << "These look like 10 events, shown 2,018 times in all"
+        << "10 events shown 2,018 times in all"
+        << "Show the events shown 2,018 times in all"
+        << "Show 2,006 more";
+    QTest::addRow("2,000 numbered copies beside nine look-alike pairs, combining on")
+        << numberedCopies(2000) + test::lookAlikePairs(9) << true
+        << "These look like 10 events, shown 2,018 times in all"
+        << "10 events shown 2,018 times in all"
+        << "Show the events shown 2,018 times in all"
+        << "Show 2,006 more";
+    QTest::addRow("two meetings, three copies of each")
+        << twoMeetingsCopied(3) << false << "These look like 2 events, each shown 3 times"
+        << "2 events shown 3 times"
+        << "Show the events shown 3 times"
+        << "Show 2 more";
+    QTest::addRow("three look-alike pairs")
+        << test::lookAlikePairs(3) << true << "These look like 3 events, each shown twice"
+        << "3 events shown twice"
+        << "Show the events shown twice"
+        << "Show 1 more";
+}
+
+void tst_DuplicatesCard::saysHowManyTimes()
+{
+    QFETCH(QList<Occurrence>, occurrences);
+    QFETCH(bool, combining);
+    QFETCH(QString, open);
+    QFETCH(QString, closed);
+    QFETCH(QString, label);
+    QFETCH(QString, more);
+    Defaults::standard().setValue(CombineIdentical::key(), combining);
+    Duplicates finder;
+    finder.scan(CombineIdentical::apply(occurrences), test::scanTime());
+    Host folding(true, finder, 300);
+    Host plain(false, finder, 560);
+    if (open.isEmpty()) {
+        QVERIFY(finder.pairs().isEmpty());
+        QVERIFY(folding.card->isHidden());
+        QVERIFY(plain.card->isHidden());
+        return;
+    }
+    QCOMPARE(folding.card->headerText(), closed);
+    QCOMPARE(folding.card->foldingHeader()->accessibleName(), label);
+    QCOMPARE(plain.card->headerText(), open);
+    QCOMPARE(plain.card->moreButton() ? plain.card->moreButton()->text() : QString(), more);
+    // Opened, the sidebar's card says what the plain one does.
+    folding.card->toggleOpen();
+    folding.settle();
+    QCOMPARE(folding.card->headerText(), open);
 }
 
 // 300 copies listed whole: Show once from the keyboard folds one copy after another, the keyboard
@@ -380,7 +505,8 @@ void tst_DuplicatesCard::foldingCopiesOneByOne()
         QTest::keyClick(showOnce, Qt::Key_Space);
         host.settle();
         QCOMPARE(finder.pairs().size(), 298 - fold);
-        QCOMPARE(host.card->headerText(), QStringLiteral("This looks like one event"));
+        QCOMPARE(host.card->headerText(),
+                 QStringLiteral("This looks like one event shown %1 times").arg(299 - fold));
         const QList<DuplicateRow *> rows = host.card->rows();
         QCOMPARE(rows.size(), 298 - fold);
         for (qsizetype i = 0; i < rows.size(); ++i)
