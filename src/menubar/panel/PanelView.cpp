@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/TabChain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -483,6 +484,15 @@ void PanelView::rebuild()
         for (QWidget *w : std::as_const(made))
             w->show();
     }
+    // Tab walks the panel as it reads, the sections top to bottom. Qt puts what a refresh made (a
+    // section made again between two that stayed, a row added to a card) at the end of the window's
+    // Tab order, after the footer: the order is laid again from the layouts at each refresh.
+    QList<QWidget *> reading;
+    for (const QPointer<QWidget> &w : std::as_const(m_shown))
+        if (w && w != m_footer) reading += TabChain::layoutOrder(w);
+    reading += TabChain::layoutOrder(m_noticeRow);
+    reading += TabChain::layoutOrder(m_footer);
+    TabChain::place(this, reading);
     for (QWidget *control : focusOrder())
         control->installEventFilter(this);
     const bool focusStays = focusWidget && isAncestorOf(focusWidget) && focusWidget->isVisibleTo(this);
@@ -519,8 +529,8 @@ QWidget *PanelView::section(const QString &name) const
 
 QList<QWidget *> PanelView::focusOrder() const
 {
-    // The window's focus chain runs in the order the controls were made, which is reading order:
-    // the sections top to bottom and, inside each, its controls as it lays them out.
+    // The window's focus chain, which each refresh lays in reading order: the sections top to bottom
+    // and, inside each, its controls as it lays them out.
     QList<QWidget *> out;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
