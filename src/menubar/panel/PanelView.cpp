@@ -8,6 +8,7 @@
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Mark.h"
+#include "menubar/kit/MeetingCountdown.h"
 #include "menubar/kit/NoticeRow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
@@ -98,10 +99,9 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     m_root->addWidget(m_noticeRow);
 
     m_tick = new QTimer(this);
-    m_tick->setInterval(tickMs);
+    m_tick->setSingleShot(true);
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &PanelView::tick);
-    m_tick->start();
 
     connect(&feed, &CalendarFeed::eventsChanged, this, &PanelView::rebuild);
     connect(&feed, &CalendarFeed::signInChanged, this, &PanelView::rebuild);
@@ -160,6 +160,17 @@ void PanelView::tick()
 {
     m_now = Clock::now();
     rebuild();
+}
+
+void PanelView::armTick()
+{
+    QDateTime due = m_now.addMSecs(tickMs);
+    if (const auto next = nextMeeting()) {
+        const QDateTime &counted = NextMeetingCard::isLive(*next, m_now) ? next->end : next->start;
+        due = std::min(due, MeetingCountdown::nextStep(counted, m_now).addMSecs(stepSlackMs));
+    }
+    m_nextTick = due;
+    m_tick->start(int(std::clamp<qint64>(Clock::now().msecsTo(due), 0, tickMs)));
 }
 
 void PanelView::loadMonth()
@@ -501,6 +512,7 @@ void PanelView::rebuild()
         if (!after.isEmpty()) after.at(std::min(focused, after.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
+    armTick();
 }
 
 void PanelView::fitHeight()
