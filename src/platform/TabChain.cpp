@@ -1,5 +1,7 @@
 #include "platform/TabChain.h"
 
+#include <QLayout>
+#include <QSet>
 #include <QWidget>
 
 namespace tessel {
@@ -41,11 +43,44 @@ QWidget *tabPredecessor(const QWidget *anchor)
     }
     return nullptr;
 }
+
+void tabCollect(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen);
+
+void tabCollectLayout(const QLayout *layout, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            tabCollect(widget, out, seen);
+        else if (const QLayout *inner = item->layout())
+            tabCollectLayout(inner, out, seen);
+    }
+}
+
+void tabCollect(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    if (seen.contains(widget)) return;
+    seen.insert(widget);
+    if (widget->focusPolicy() & Qt::TabFocus) out.append(widget);
+    if (const QLayout *layout = widget->layout()) tabCollectLayout(layout, out, seen);
+    // A dialog or popup it owns is a window of its own, with a Tab order of its own.
+    for (QObject *child : widget->children())
+        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+            tabCollect(static_cast<QWidget *>(child), out, seen);
+}
 } // namespace
 
 void TabChain::place(const QWidget *anchor, const QList<QWidget *> &controls)
 {
     follow(tabPredecessor(anchor), controls);
+}
+
+QList<QWidget *> TabChain::layoutOrder(QWidget *root)
+{
+    QList<QWidget *> out;
+    QSet<QWidget *> seen;
+    if (root) tabCollect(root, out, seen);
+    return out;
 }
 
 void TabChain::follow(QWidget *first, const QList<QWidget *> &controls)

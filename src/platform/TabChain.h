@@ -20,6 +20,11 @@ void place(const QWidget *anchor, const QList<QWidget *> &controls);
 // Puts `controls` (left out as above), in that order, right after `first`. Without a `first` that
 // takes focus, or a control before the anchor above, they follow one another from the first of them.
 void follow(QWidget *first, const QList<QWidget *> &controls);
+// `root` and the controls it holds that Tab reaches, in the order they stand: each layout's items in
+// turn (a widget before what it holds), then the children no layout places, in the order they were
+// made. Where a view's order changes after it was made (rows taken out and put back in a new order,
+// a section made again between two that stayed), this is still its reading order.
+[[nodiscard]] QList<QWidget *> layoutOrder(QWidget *root);
 } // namespace TabChain
 
 } // namespace tessel

@@ -3,6 +3,7 @@
 #include "menubar/clock/BarFont.h"
 #include "menubar/clock/ClockFace.h"
 #include "menubar/clock/StackedClock.h"
+#include "menubar/kit/MeetingCountdown.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 
@@ -118,9 +119,7 @@ std::optional<QDateTime> MeetingPill::nextChange(const QList<DayEvent> &events, 
         consider(opens);
         consider(closes);
         if (nowMs < opens || nowMs >= closes || nowMs >= start) continue;
-        // The minutes, rounded up, step down each time the wait reaches a whole minute.
-        const qint64 left = start - nowMs;
-        consider(start - ((left - 1) / 60000) * 60000);
+        consider(MeetingCountdown::nextStep(event.start, now).toMSecsSinceEpoch());
     }
     if (!next) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*next, now.timeZone());
@@ -128,8 +127,7 @@ std::optional<QDateTime> MeetingPill::nextChange(const QList<DayEvent> &events, 
 
 int MeetingPill::minutes(const DayEvent &event, const QDateTime &now)
 {
-    const double seconds = (event.start.toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / 1000.0;
-    return int(std::ceil(seconds / 60.0));
+    return int(MeetingCountdown::minutesUntil(event.start, now));
 }
 
 QString MeetingPill::titleOf(const DayEvent &event)

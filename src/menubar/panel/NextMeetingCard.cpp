@@ -1,6 +1,7 @@
 #include "menubar/panel/NextMeetingCard.h"
 
 #include "menubar/kit/JoinOpener.h"
+#include "menubar/kit/MeetingCountdown.h"
 #include "menubar/kit/PressStyle.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/PanelActions.h"
@@ -98,7 +99,7 @@ QString NextMeetingCard::span(const DayEvent &e)
 
 qint64 NextMeetingCard::minutesUntil(const DayEvent &e, const QDateTime &now)
 {
-    return qint64(std::ceil(double(now.msecsTo(e.start)) / 60000.0));
+    return MeetingCountdown::minutesUntil(e.start, now);
 }
 
 QString NextMeetingCard::startsIn(qint64 mins)
@@ -114,7 +115,7 @@ QString NextMeetingCard::startsIn(qint64 mins)
 QString NextMeetingCard::countdown(const DayEvent &e, const QDateTime &now)
 {
     if (isLive(e, now)) {
-        const qint64 left = qint64(std::ceil(double(now.msecsTo(e.end)) / 60000.0));
+        const qint64 left = MeetingCountdown::minutesUntil(e.end, now);
         return QStringLiteral("Under way · ") + QString::number(left) + QStringLiteral(" min left");
     }
     return startsIn(minutesUntil(e, now));

@@ -8,6 +8,7 @@
 #include "menubar/kit/GoldButton.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Mark.h"
+#include "menubar/kit/MeetingCountdown.h"
 #include "menubar/kit/NoticeRow.h"
 #include "menubar/kit/Theme.h"
 #include "menubar/panel/DayAgenda.h"
@@ -28,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/TabChain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,10 +99,9 @@ PanelView::PanelView(CalendarFeed &feed, AppState &state, std::function<void()> 
     m_root->addWidget(m_noticeRow);
 
     m_tick = new QTimer(this);
-    m_tick->setInterval(tickMs);
+    m_tick->setSingleShot(true);
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &PanelView::tick);
-    m_tick->start();
 
     connect(&feed, &CalendarFeed::eventsChanged, this, &PanelView::rebuild);
     connect(&feed, &CalendarFeed::signInChanged, this, &PanelView::rebuild);
@@ -159,6 +160,17 @@ void PanelView::tick()
 {
     m_now = Clock::now();
     rebuild();
+}
+
+void PanelView::armTick()
+{
+    QDateTime due = m_now.addMSecs(tickMs);
+    if (const auto next = nextMeeting()) {
+        const QDateTime &counted = NextMeetingCard::isLive(*next, m_now) ? next->end : next->start;
+        due = std::min(due, MeetingCountdown::nextStep(counted, m_now).addMSecs(stepSlackMs));
+    }
+    m_nextTick = due;
+    m_tick->start(int(std::clamp<qint64>(Clock::now().msecsTo(due), 0, tickMs)));
 }
 
 void PanelView::loadMonth()
@@ -483,6 +495,15 @@ void PanelView::rebuild()
         for (QWidget *w : std::as_const(made))
             w->show();
     }
+    // Tab walks the panel as it reads, the sections top to bottom. Qt puts what a refresh made (a
+    // section made again between two that stayed, a row added to a card) at the end of the window's
+    // Tab order, after the footer: the order is laid again from the layouts at each refresh.
+    QList<QWidget *> reading;
+    for (const QPointer<QWidget> &w : std::as_const(m_shown))
+        if (w && w != m_footer) reading += TabChain::layoutOrder(w);
+    reading += TabChain::layoutOrder(m_noticeRow);
+    reading += TabChain::layoutOrder(m_footer);
+    TabChain::place(this, reading);
     for (QWidget *control : focusOrder())
         control->installEventFilter(this);
     const bool focusStays = focusWidget && isAncestorOf(focusWidget) && focusWidget->isVisibleTo(this);
@@ -491,6 +512,7 @@ void PanelView::rebuild()
         if (!after.isEmpty()) after.at(std::min(focused, after.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
     fitHeight();
+    armTick();
 }
 
 void PanelView::fitHeight()
@@ -519,8 +541,8 @@ QWidget *PanelView::section(const QString &name) const
 
 QList<QWidget *> PanelView::focusOrder() const
 {
-    // The window's focus chain runs in the order the controls were made, which is reading order:
-    // the sections top to bottom and, inside each, its controls as it lays them out.
+    // The window's focus chain, which each refresh lays in reading order: the sections top to bottom
+    // and, inside each, its controls as it lays them out.
     QList<QWidget *> out;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))

@@ -30,7 +30,8 @@ class NoticeRow;
 // its own above the footer while it shows, and the panel grows by it.
 //
 // Its own state is the shown month, the picked day, the events loaded for the month's grid and its
-// current time, refreshed every 30 seconds; everything else is derived again on each refresh, which
+// current time, taken again every 30 seconds and at each step of the next meeting's countdown (so it
+// reads the minute the tray and the alert read); everything else is derived again on each refresh, which
 // follows every change of the feed and the app state. A refresh updates the sections in place: a
 // section that stays keeps its widgets and takes its new texts (a row of the same event stays that
 // row), and only what came or went is made or dropped, so a press held across a refresh still clicks
@@ -51,6 +52,8 @@ class PanelView : public QWidget
 public:
     static constexpr int panelWidth = 380;
     static constexpr int tickMs = 30000;
+    // How long after a countdown's step the tick comes, so that the clock it reads is past it.
+    static constexpr int stepSlackMs = 50;
 
     PanelView(CalendarFeed &feed, AppState &state, std::function<void()> close, QWidget *parent = nullptr);
     ~PanelView() override;
@@ -68,6 +71,9 @@ public:
     [[nodiscard]] QList<QWidget *> focusOrder() const;
     // The tick: takes the shared clock's time and redraws.
     void tick();
+    // When the next tick comes: 30 seconds after the panel's time, or just after the next meeting's
+    // countdown (to its start, or once it began to its end) steps to another minute, if sooner.
+    [[nodiscard]] QDateTime nextTick() const { return m_nextTick; }
     // Asks the feed for the shown month's grid (not while signed out); an answer for a month no longer
     // shown is dropped, and no answer keeps the previous month events.
     void loadMonth();
@@ -102,6 +108,8 @@ private:
     void remake();
     // Takes the height its sections, notice and footer need.
     void fitHeight();
+    // Sets the tick for `nextTick` from the panel's time.
+    void armTick();
     QWidget *accountBlock();
     // The signed-out block's texts and button state in place; false when the button must come or go.
     bool refreshAccountBlock(QWidget *block);
@@ -124,6 +132,7 @@ private:
     QList<DayEvent> m_monthEvents;
     QDateTime m_now;
     QTimer *m_tick = nullptr;
+    QDateTime m_nextTick;
     quint64 m_loadGeneration = 0;
     QVBoxLayout *m_sections = nullptr;
     QVBoxLayout *m_root = nullptr;

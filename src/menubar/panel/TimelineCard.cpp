@@ -209,7 +209,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         rows->addWidget(moreLine(text, close));
     }
 
-    int crowded = 0;
+    TimelineModel::LeftOut crowded;
     const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible, m_window, &crowded);
     auto *scale = new TimelineScale(m_window, placed, now, box);
     m_scale = scale;
@@ -306,8 +306,12 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
         scale->overlay->raise();
     }
     rows->addWidget(scale);
-    if (crowded > 0)
-        rows->addWidget(moreLine(QString::number(crowded) + QStringLiteral(" more at the same time"), close));
+    if (crowded.atSameTime > 0)
+        rows->addWidget(
+            moreLine(QString::number(crowded.atSameTime) + QStringLiteral(" more at the same time"), close));
+    if (crowded.closeBy > 0)
+        rows->addWidget(
+            moreLine(QString::number(crowded.closeBy) + QStringLiteral(" more too close together"), close));
 
     if (m_split.visible.isEmpty() && allDay.isEmpty()) {
         const QString sentence =
@@ -341,8 +345,10 @@ TimelineCard::Shape TimelineCard::shapeOf(const QDateTime &day, const QString &t
     shape.visible = split.visible;
     shape.earlier = split.earlier;
     shape.later = split.later;
-    const QList<TimelineModel::Placed> placed =
-        TimelineModel::lanes(split.visible, shape.window, &shape.crowded);
+    TimelineModel::LeftOut crowded;
+    const QList<TimelineModel::Placed> placed = TimelineModel::lanes(split.visible, shape.window, &crowded);
+    shape.crowded = crowded.atSameTime;
+    shape.closeBy = crowded.closeBy;
     shape.rows = TimelineModel::rows(placed, shape.window, now);
     shape.marker = shape.today && now > shape.window.start && now < shape.window.end;
     // Which blocks carry a Join capsule, and its word, as the card measured them when it was made.

@@ -14,8 +14,9 @@ class PanelButton;
 
 // The timeline layout's day card: the day's title (and today's weather), up to two all-day events, and
 // an eight-hour slice of the day as an hour scale whose timed events stand as coloured blocks, side by
-// side where they overlap (in at most `TimelineModel::maxLanes` lanes, with a line counting those left
-// out), with a now marker and lines counting the events before and after the slice.
+// side where they overlap (in at most `TimelineModel::maxLanes` lanes, with lines counting those left
+// out: at the time of a block shown, and too close together to stand apart), with a now marker and
+// lines counting the events before and after the slice.
 // Blocks open their meeting in the calendar window; a block with a link that has not ended carries a
 // Join button. Made by the panel; at a refresh that leaves its rows, blocks and capsules as they are
 // (a later time on the same slice) it takes the new time in place (`refresh`), else the panel makes a
@@ -61,7 +62,8 @@ private:
         QList<DayEvent> visible;
         int earlier = 0;
         int later = 0;
-        int crowded = 0; // left out of the scale's full lanes
+        int crowded = 0; // left out of the scale's full lanes, at the time of a block shown
+        int closeBy = 0; // left out of them, at no block's time
         int rows = 0;
         bool marker = false;
         QList<int> joins;

@@ -30,6 +30,38 @@ QDateTime timelineCoveredUntil(const DayEvent &e, const Window &w)
     const auto least = qint64(std::floor(minimumBlock / hourHeight * 3600.0 * 1000.0));
     return std::max(timelineEffectiveEnd(e), top.addMSecs(least));
 }
+// The end of an event's own time, not of its block: an event of no length still has its moment.
+QDateTime timelineOwnEnd(const DayEvent &e)
+{
+    return std::max(e.end, e.start.addMSecs(1));
+}
+
+// Splits the events left out by whether a shown block's own time meets theirs. `placed` is sorted
+// by start.
+LeftOut timelineLeftOut(const QList<Placed> &placed, const QList<DayEvent> &dropped)
+{
+    LeftOut out;
+    if (dropped.isEmpty()) return out;
+    QList<QDateTime> starts;
+    QList<QDateTime> latestEnd; // the latest own end among the first i + 1 placed
+    starts.reserve(placed.size());
+    latestEnd.reserve(placed.size());
+    for (const Placed &p : placed) {
+        starts.append(p.e.start);
+        latestEnd.append(latestEnd.isEmpty() ? timelineOwnEnd(p.e)
+                                             : std::max(latestEnd.last(), timelineOwnEnd(p.e)));
+    }
+    for (const DayEvent &e : dropped) {
+        // The shown events that start before this one ends; one of them still runs at its start?
+        const auto begun =
+            std::lower_bound(starts.cbegin(), starts.cend(), timelineOwnEnd(e)) - starts.cbegin();
+        if (begun > 0 && latestEnd.at(begun - 1) > e.start)
+            ++out.atSameTime;
+        else
+            ++out.closeBy;
+    }
+    return out;
+}
 } // namespace
 
 Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTime &now)
@@ -50,9 +82,10 @@ Window window(const QDateTime &day, const QList<DayEvent> &timed, const QDateTim
     return {start, start.addSecs(sliceSeconds)};
 }
 
-QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut)
+QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, LeftOut *leftOut)
 {
-    if (leftOut) *leftOut = 0;
+    if (leftOut) *leftOut = {};
+    QList<DayEvent> dropped;
     QList<DayEvent> sorted = events;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
@@ -82,7 +115,7 @@ QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut
             }
         }
         if (lane < 0 && laneEnds.size() >= maxLanes) {
-            if (leftOut) ++*leftOut;
+            dropped.append(e);
             continue;
         }
         if (lane < 0) {
@@ -93,6 +126,7 @@ QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut
         clusterEnd = std::max(clusterEnd, end);
     }
     flush();
+    if (leftOut) *leftOut = timelineLeftOut(out, dropped);
     return out;
 }
 

@@ -68,11 +68,20 @@ struct Block
 // The most lanes one group of overlapping events takes: each block stays wide enough to read and
 // click, and a crowd at one time (a copied invitation many times over) makes no more blocks than this.
 inline constexpr int maxLanes = 8;
+// The events `lanes` leaves out, in two counts: those whose time a block shown shares (a copied
+// invitation, meetings that overlap), and those no block shown shares a moment with, left out only
+// because the blocks around them, taller than their short times, hold every lane (meetings of a
+// minute or two, back to back).
+struct LeftOut
+{
+    int atSameTime = 0;
+    int closeBy = 0;
+};
 // The side-by-side layout of `events` on the slice `w`, sorted by start (stable). An event holds its
 // lane for as long as its block reaches down the scale: a short event's block is taller than its
 // time, so a block that would start under it takes the next lane instead of printing over it. An
 // event that finds every one of `maxLanes` lanes held is left out, and counted in `leftOut`.
-[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, int *leftOut = nullptr);
+[[nodiscard]] QList<Placed> lanes(const QList<DayEvent> &events, const Window &w, LeftOut *leftOut = nullptr);
 // Points from the slice's top; not clamped.
 [[nodiscard]] qreal y(const QDateTime &when, const Window &w);
 [[nodiscard]] Split split(const QList<DayEvent> &timed, const Window &w);

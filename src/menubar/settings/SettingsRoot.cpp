@@ -20,7 +20,7 @@
 #include "menubar/settings/SettingsModel.h"
 #include "menubar/settings/SettingsTabButton.h"
 #include "menubar/settings/SignInCard.h"
-#include "menubar/settings/TurnOnCard.h"
+#include "menubar/settings/TurnOnPlace.h"
 #include "menubar/settings/WeatherSettings.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
@@ -318,24 +318,6 @@ void SettingsRoot::buildPage(Place place)
     if (hadFocus) tabButton(tab)->setFocus(Qt::OtherFocusReason);
 }
 
-void SettingsRoot::followTurnOnCard(QWidget *page, QVBoxLayout *column)
-{
-    const bool wanted = CalendarFeed::shared().signIn().signedIn() && !AppState::shared().macOn();
-    TurnOnCard *card = page->findChild<TurnOnCard *>(QString(), Qt::FindDirectChildrenOnly);
-    if (wanted && !card) {
-        // Between the sign-in card and the page, as built.
-        card = new TurnOnCard(AppState::shared(), page);
-        column->insertWidget(1, card);
-        if (page->isVisible()) card->show();
-    } else if (!wanted && card) {
-        // Its own button may be the one being clicked: it goes once that click is over.
-        column->removeWidget(card);
-        card->hide();
-        card->setParent(nullptr);
-        card->deleteLater();
-    }
-}
-
 void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
 {
     switch (tab) {
@@ -352,11 +334,12 @@ void SettingsRoot::addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column)
         column->addWidget(new SignInCard(CalendarFeed::shared(), page));
         column->addWidget(new AlertsPage(AppState::shared(), CalendarFeed::shared(), page));
         // The invitation goes as soon as alerts are on, from its own button or the page's switch, and
-        // comes back when they are turned off or the account signs in, while the page lives.
-        followTurnOnCard(page, column);
-        const auto judge = [page, column] { followTurnOnCard(page, column); };
-        connect(&AppState::shared(), &AppState::macOnChanged, page, judge);
-        connect(&CalendarFeed::shared(), &CalendarFeed::signInChanged, page, judge);
+        // comes back when they are turned off or the account signs in, while the page lives; never
+        // moving what the pointer is on.
+        auto *turnOn = new TurnOnPlace(page, column);
+        turnOn->follow();
+        connect(&AppState::shared(), &AppState::macOnChanged, turnOn, &TurnOnPlace::follow);
+        connect(&CalendarFeed::shared(), &CalendarFeed::signInChanged, turnOn, &TurnOnPlace::follow);
         break;
     }
     case SettingsTab::calendars:

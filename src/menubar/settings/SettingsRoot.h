@@ -85,9 +85,6 @@ private:
     enum class Place { top, kept };
     void buildPage(Place place = Place::top);
     void addViews(SettingsTab tab, QWidget *page, QVBoxLayout *column);
-    // Adds the Alerts tab's turn-on card to `page` while the account is signed in and alerts are off
-    // here, and takes it away otherwise.
-    static void followTurnOnCard(QWidget *page, QVBoxLayout *column);
     void selectTab(SettingsTab tab);
 
     SettingsModel &m_model;

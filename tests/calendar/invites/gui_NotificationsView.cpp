@@ -68,7 +68,10 @@ void gui_NotificationsView::answerAndUndo()
     store.setUndoSeconds(600);
     PanelWindow panel(store);
     panel.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.window, 60000));
+    // The window has the keyboard once the window manager made it active, which can come well after
+    // it is on screen.
+    panel.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel.window, 60000));
     QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 5; }, 60000));
     letPaint();
     QVERIFY(panel.window.grab().save(shots.file(QStringLiteral("list.png"))));
@@ -77,8 +80,9 @@ void gui_NotificationsView::answerAndUndo()
     CapsuleButton *accept = panel.view->rows().first()->answers()->buttons().at(2);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     QVERIFY(QTest::qWaitFor([&] { return panel.view->rows().size() == 4; }, 60000));
-    // The keyboard stays in the panel: the first control of the new list has the focus.
-    QVERIFY(panel.view->isAncestorOf(QApplication::focusWidget()));
+    // The keyboard stays in the panel: the first control of the new list has the window's focus,
+    // whichever window the window manager holds active at this moment.
+    QVERIFY(panel.view->isAncestorOf(panel.window.focusWidget()));
     UndoToast *toast = panel.view->undoToast();
     QCOMPARE(toast->form(), UndoToast::Form::undo);
     QVERIFY(toast->isVisible());

@@ -347,7 +347,7 @@ void tst_PanelCards::timelineCrowdAtOneTime_data()
 {
     QTest::addColumn<QList<DayEvent>>("events");
     QTest::addColumn<int>("blocks");
-    QTest::addColumn<QString>("line"); // the line for those left out, none when empty
+    QTest::addColumn<QStringList>("lines"); // the lines for those left out
     const auto copies = [](int count, const QDateTime &start, qint64 seconds) {
         QList<DayEvent> out;
         for (int i = 0; i < count; ++i) {
@@ -357,29 +357,55 @@ void tst_PanelCards::timelineCrowdAtOneTime_data()
         }
         return out;
     };
+    // One-minute meetings one after another from `start`: no two at the same time, but each block,
+    // 20 points high, stands for almost half an hour of the scale.
+    const auto backToBack = [](int count, const QDateTime &start) {
+        QList<DayEvent> out;
+        for (int i = 0; i < count; ++i)
+            out.append(
+                ev(QStringLiteral("minute%1").arg(i), start.addSecs(60 * i), start.addSecs(60 * (i + 1))));
+        return out;
+    };
+    const auto same = [](int n) {
+        return QStringLiteral("%1 more at the same time · open Tessel Calendar").arg(n);
+    };
+    const auto close = [](int n) {
+        return QStringLiteral("%1 more too close together · open Tessel Calendar").arg(n);
+    };
     const int lanes = TimelineModel::maxLanes;
     QTest::addRow("2,000 copies of one meeting at 10:00")
-        << copies(2000, at(2026, 12, 10, 10), 3600) << lanes
-        << QStringLiteral("%1 more at the same time · open Tessel Calendar").arg(2000 - lanes);
+        << copies(2000, at(2026, 12, 10, 10), 3600) << lanes << QStringList{same(2000 - lanes)};
     QTest::addRow("one more than the lanes")
-        << copies(lanes + 1, at(2026, 12, 10, 10), 3600) << lanes
-        << QStringLiteral("1 more at the same time · open Tessel Calendar");
+        << copies(lanes + 1, at(2026, 12, 10, 10), 3600) << lanes << QStringList{same(1)};
     QTest::addRow("as many as the lanes: all, no line")
-        << copies(lanes, at(2026, 12, 10, 10), 3600) << lanes << QString();
+        << copies(lanes, at(2026, 12, 10, 10), 3600) << lanes << QStringList();
     QList<DayEvent> ticks;
     for (int i = 0; i < 96; ++i) {
         const QDateTime start = at(2026, 12, 10).addSecs(i * 900);
         ticks.append(ev(QStringLiteral("tick%1").arg(i), start, start.addSecs(1)));
     }
     // The slice from 8:00 to 16:00 holds 32 of them, each block reaching past the next start.
-    QTest::addRow("96 one-second events a day") << ticks << 32 << QString();
+    QTest::addRow("96 one-second events a day") << ticks << 32 << QStringList();
+    // A minute's meeting inside the crowd's hour is at the same time as the crowd.
+    QTest::addRow("a crowd and a short meeting in its hour")
+        << copies(lanes + 1, at(2026, 12, 10, 10), 3600) + backToBack(1, at(2026, 12, 10, 10, 30)) << lanes
+        << QStringList{same(2)};
+    // The ninth finds the lanes held by blocks whose meetings have ended.
+    QTest::addRow("nine one-minute meetings back to back")
+        << backToBack(lanes + 1, at(2026, 12, 10, 11)) << lanes << QStringList{close(1)};
+    // From 8:00 to 13:00, all in the slice: eight blocks take the lanes, each for 28 4/7 minutes of
+    // the scale, so the meetings of 8:00 to 8:07 show, those of 8:08 to 8:28 wait, and the lanes come
+    // free again at 8:29: 8 of every 29 show, 88 of 300. None of the others shares a moment with one
+    // shown.
+    QTest::addRow("300 one-minute meetings back to back")
+        << backToBack(300, at(2026, 12, 10, 8)) << 88 << QStringList{close(212)};
 }
 
 void tst_PanelCards::timelineCrowdAtOneTime()
 {
     QFETCH(QList<DayEvent>, events);
     QFETCH(int, blocks);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
     test::TempHome home;
     const QDateTime now = at(2026, 12, 10, 9, 30);
     TimelineCard card(at(2026, 12, 10), QString(), {}, events, now, [] {});
@@ -387,10 +413,12 @@ void tst_PanelCards::timelineCrowdAtOneTime()
     QVERIFY(card.joinButtons().size() <= blocks);
     QCOMPARE(card.findChildren<PanelButton *>().size(),
              card.blockButtons().size() + card.joinButtons().size() + card.moreButtons().size());
-    if (line.isEmpty())
-        QVERIFY(card.texts().filter(QStringLiteral("at the same time")).isEmpty());
-    else
-        QVERIFY2(card.texts().contains(line), qPrintable(card.texts().join(QLatin1Char('|'))));
+    QStringList leftOut;
+    for (const QString &text : card.texts())
+        if (text.contains(QStringLiteral(" more at the same time")) ||
+            text.contains(QStringLiteral(" more too close together")))
+            leftOut.append(text);
+    QCOMPARE(leftOut, lines);
     // Each block keeps a lane a person can read and click.
     card.resize(352, card.sizeHint().height());
     card.show();
