@@ -663,7 +663,7 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         for (const size_t i : toExpand) {
             const Slot &s = picked[i];
             const QString &path = paths[s.folder][s.file];
-            notePartialLocked(path, s.entry->stamp, *s.expansion);
+            m_leftOut.note(path, s.entry->stamp.mtimeNs, *s.expansion);
             // Short of memory, or stopped by the application's end: made again when next asked for.
             if (s.expansion->keepable())
                 w.byPath.insert(path, s.expansion);
@@ -741,41 +741,17 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     return out;
 }
 
-void EventIndex::notePartialLocked(const QString &path, const Stamp &stamp, const Expansion &expansion)
-{
-    QString why;
-    if (expansion.noMemory)
-        why = QStringLiteral("its events did not fit in memory");
-    else if (expansion.cutSeries > 0 || expansion.source->cutSeries > 0)
-        why = QStringLiteral("a repeating event in it has more starts than the calendar works out; it shows "
-                             "those before the limit");
-    if (why.isEmpty()) {
-        m_partial.remove(path);
-        return;
-    }
-    m_partial.insert(path, why);
-    const QString logKey = path + QLatin1Char('@') + QString::number(stamp.mtimeNs) + QLatin1Char('@') + why;
-    if (m_partialLogged.contains(logKey)) return;
-    m_partialLogged.insert(logKey);
-    SystemLog::write(QStringLiteral("EventStore: %1: %2").arg(path, why));
-}
-
 QList<EventIndex::LeftOut> EventIndex::leftOut() const
 {
-    QMutexLocker lock(&m_leftOutLock);
-    return m_leftOut;
+    return m_leftOut.files();
 }
 
 void EventIndex::refreshLeftOutLocked()
 {
-    QList<LeftOut> out;
+    QHash<QString, QString> unreadable;
     for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
-        if (it.value()->unreadable) out.append({it.key(), it.value()->why, true});
-    for (auto it = m_partial.cbegin(); it != m_partial.cend(); ++it)
-        if (m_index.contains(it.key())) out.append({it.key(), it.value(), false});
-    std::sort(out.begin(), out.end(), [](const LeftOut &a, const LeftOut &b) { return a.path < b.path; });
-    QMutexLocker lock(&m_leftOutLock);
-    m_leftOut = std::move(out);
+        if (it.value()->unreadable) unreadable.insert(it.key(), it.value()->why);
+    m_leftOut.publish(unreadable, [this](const QString &path) { return m_index.contains(path); });
 }
 
 } // namespace tessel::calendar

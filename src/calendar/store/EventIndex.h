@@ -7,6 +7,7 @@
 #include "calendar/store/IcsSeries.h"
 #include "calendar/store/KeptWindows.h"
 #include "calendar/store/LateFileReads.h"
+#include "calendar/store/LeftOutFiles.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -105,14 +106,8 @@ public:
     [[nodiscard]] int unreadableCount() const;
     // A calendar file the calendar does not show whole: one that cannot be read (`unreadable`), or one
     // whose events did not fit in memory or that holds a series past its bound.
-    struct LeftOut
-    {
-        QString path;
-        QString why;
-        bool unreadable = false;
-        friend bool operator==(const LeftOut &, const LeftOut &) = default;
-    };
-    // Every such file, as of the last read, by path. Never waits on a read.
+    using LeftOut = LeftOutFiles::File;
+    // Every such file, as of the last read, by path; never waits on a read.
     [[nodiscard]] QList<LeftOut> leftOut() const;
     // The ranges the calendar reads as its own windows (the calendar store's loaded spans): each is
     // kept as a window of its own, never answered as a part of a wider one, and in place of the
@@ -181,8 +176,7 @@ private:
     // made beside them into their windows.
     void takeLateLocked();
     void takeLateExpansionsLocked();
-    // Notes (and logs once per file version) a file whose expansion left instances out.
-    void notePartialLocked(const QString &path, const Stamp &stamp, const Expansion &expansion);
+    // Makes the list `leftOut` answers from the index as it stands.
     void refreshLeftOutLocked();
     [[nodiscard]] QString settingsKey() const;
 
@@ -209,13 +203,7 @@ private:
     QSet<QString> m_unreadableLogged;
     // Entries of `m_index` marked unreadable; read without the lock.
     std::atomic<int> m_unreadable = 0;
-    // Files whose last expansion left instances out, with why; and what was logged of them (path,
-    // modification time and why).
-    QHash<QString, QString> m_partial;
-    QSet<QString> m_partialLogged;
-    // What `leftOut` answers, made at the end of each read.
-    mutable QMutex m_leftOutLock;
-    QList<LeftOut> m_leftOut;
+    LeftOutFiles m_leftOut;
     LateFileReads m_late;
     // Expansions of a window left to be made beside the reads, by "<path>|<from ms>|<to ms>".
     LateFileReads m_lateExpansions;
