@@ -3,6 +3,7 @@
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/MappingSeam.h"
 #include "calendar/store/OccurrenceMapping.h"
+#include "calendar/store/ReadHold.h"
 #include "platform/ProcessEnd.h"
 
 #include <QThread>
@@ -54,6 +55,7 @@ void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)>
     const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
     const auto one = [&work](qsizetype i) {
         if (mappedStopping()) return false;
+        ReadHold::step();
         work(i);
         return true;
     };
