@@ -126,14 +126,16 @@ Defaults &Defaults::suite(const QString &name)
     suites.emplace(name, created);
     static const struct FlushAtExit
     {
-        ~FlushAtExit()
-        {
-            QMutexLocker lock(&registryMutex());
-            for (auto &entry : registry())
-                entry.second->flushAtEnd();
-        }
+        ~FlushAtExit() { Defaults::flushAllAtEnd(); }
     } flushAtExit;
     return *created;
+}
+
+void Defaults::flushAllAtEnd()
+{
+    QMutexLocker lock(&registryMutex());
+    for (auto &entry : registry())
+        entry.second->flushAtEnd();
 }
 
 void Defaults::reopenAll()

@@ -67,6 +67,10 @@ public:
     // Flushes every open suite and reads each again from the current XDG folders (tests move HOME); the
     // end's one wait for the lock is the new folders' own again.
     static void reopenAll();
+    // Writes every open suite's pending changes as the process ends (within the end's one wait for
+    // another process's lock on their folder); what could not be written is named in the system log.
+    // The statics' teardown does it too: this is for an end that skips it.
+    static void flushAllAtEnd();
 
     [[nodiscard]] QString suiteName() const { return m_suite; }
     [[nodiscard]] QString filePath() const;

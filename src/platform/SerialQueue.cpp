@@ -1,54 +1,13 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/ProcessEnd.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <pthread.h>
-#include <vector>
 
 namespace tessel {
-
-namespace {
-// The queues stopped as the application object goes, each with its bound and what its work does.
-struct SerialQueueQuitStop
-{
-    SerialQueue *queue;
-    std::chrono::milliseconds bound;
-    QString what;
-};
-struct SerialQueueQuitStops
-{
-    std::mutex mutex;
-    std::vector<SerialQueueQuitStop> stops;
-    bool arranged = false; // the post routine is registered
-};
-SerialQueueQuitStops &serialQueueQuitStops()
-{
-    static auto *stops = new SerialQueueQuitStops;
-    return *stops;
-}
-} // namespace
-
-// Their items run side by side: each bound counts from the quit's start, not from the wait before it.
-void SerialQueue::stopAllWithTheApplication()
-{
-    std::vector<SerialQueueQuitStop> stops;
-    {
-        SerialQueueQuitStops &all = serialQueueQuitStops();
-        std::lock_guard lock(all.mutex);
-        stops.swap(all.stops);
-        // A later application object arranges its own.
-        all.arranged = false;
-    }
-    const auto began = std::chrono::steady_clock::now();
-    for (const SerialQueueQuitStop &stop : stops) {
-        const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-        stop.queue->stopAtQuit(std::max(stop.bound - spent, std::chrono::milliseconds(0)), stop.what);
-    }
-}
 
 SerialQueue::SerialQueue(const QString &label) : m_label(label)
 {
@@ -116,11 +75,8 @@ bool SerialQueue::stopAtQuit(std::chrono::milliseconds bound, const QString &wha
 void SerialQueue::stopWithTheApplication(std::chrono::milliseconds bound, const QString &what)
 {
     if (!QCoreApplication::instance()) return;
-    SerialQueueQuitStops &all = serialQueueQuitStops();
-    std::lock_guard lock(all.mutex);
-    all.stops.push_back({this, bound, what});
-    if (std::exchange(all.arranged, true)) return;
-    qAddPostRoutine(stopAllWithTheApplication);
+    ProcessEnd::stopAtEnd(bound,
+                          [this, what](std::chrono::milliseconds left) { return stopAtQuit(left, what); });
 }
 
 void SerialQueue::async(std::function<void()> work)

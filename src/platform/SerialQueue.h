@@ -37,10 +37,11 @@ public:
     // the queue must then never be destroyed, since the worker still uses it when the item returns.
     bool stop(std::chrono::milliseconds bound);
     // For a queue whose work reaches Qt (a D-Bus connection, the application object) and so must not
-    // outlive the application object: `stop(bound)` runs as that object goes, the running item named in
-    // the system log as the wait begins (`what` says what it does) and again should it be let go. The
-    // queue must live until then (the shared queues are kept for the process); without an application
-    // object nothing is arranged. Any thread.
+    // outlive the application object: `stop(bound)` runs when the process settles its workers before its
+    // teardown (`ProcessEnd::settle`, as the application object goes at the latest), the bound counted
+    // from the settle's start, the running item named in the system log as the wait begins (`what` says
+    // what it does) and again should it be let go. The queue must live until then (the shared queues are
+    // kept for the process); without an application object nothing is arranged. Any thread.
     void stopWithTheApplication(std::chrono::milliseconds bound, const QString &what);
 
 private:
@@ -51,8 +52,6 @@ private:
     // `stop`; with `what`, saying in the system log when it waits for an item that runs and when it
     // lets one go.
     bool stopAtQuit(std::chrono::milliseconds bound, const QString &what);
-    // The post routine that stops the queues `stopWithTheApplication` was asked of.
-    static void stopAllWithTheApplication();
 
     QString m_label;
     std::mutex m_mutex;

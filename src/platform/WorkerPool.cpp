@@ -1,5 +1,6 @@
 #include "platform/WorkerPool.h"
 
+#include "platform/ProcessEnd.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,15 @@ WorkerPool *workerPoolShared(const QString &name, int maxThreads)
     return new WorkerPool(name, maxThreads);
 }
 
-void workerPoolDrainShared(WorkerPool &pool)
+// Drained when the process settles its workers before its teardown.
+void workerPoolDrainAtEnd(WorkerPool *pool)
 {
-    if (!pool.drain(WorkerPool::drainBound))
+    ProcessEnd::stopAtEnd(WorkerPool::drainBound, [pool](std::chrono::milliseconds left) {
+        if (pool->drain(left)) return true;
         SystemLog::write(
-            QStringLiteral("%1: quit without waiting for work that did not end").arg(pool.name()));
+            QStringLiteral("%1: quit without waiting for work that did not end").arg(pool->name()));
+        return false;
+    });
 }
 } // namespace
 
@@ -37,7 +42,7 @@ WorkerPool &WorkerPool::outside()
     // Allocated for the whole process: a worker let go at the quit may still come back to it.
     static WorkerPool *pool = [] {
         WorkerPool *made = workerPoolShared(QStringLiteral("tessel.outside"), outsideThreads);
-        qAddPostRoutine([] { workerPoolDrainShared(outside()); });
+        workerPoolDrainAtEnd(made);
         return made;
     }();
     return *pool;
@@ -48,7 +53,7 @@ WorkerPool &WorkerPool::compute()
     static WorkerPool *pool = [] {
         WorkerPool *made =
             workerPoolShared(QStringLiteral("tessel.compute"), std::max(1, QThread::idealThreadCount() - 1));
-        qAddPostRoutine([] { workerPoolDrainShared(compute()); });
+        workerPoolDrainAtEnd(made);
         return made;
     }();
     return *pool;

@@ -22,9 +22,10 @@ namespace tessel {
 // - `compute()` for long computation: a search over the corpus, a year's busy minutes. One thread fewer
 //   than the processor has (at least one), so that the main thread keeps a core to itself.
 // Each is made at its first use, which comes after the application object exists, and drained when the
-// application object goes: work not started is dropped, running work gets `drainBound`, and a pool whose
-// work still runs after that is let go (kept allocated for the rest of the process) instead of being
-// destroyed under it. Work submitted after that is dropped. Work may be submitted from any thread.
+// process settles its workers before its teardown (`ProcessEnd::settle`, as the application object goes
+// at the latest): work not started is dropped, running work gets `drainBound`, and a pool whose work
+// still runs after that is let go (kept allocated; the process then ends without its teardown) instead of
+// being destroyed under it. Work submitted after that is dropped. Work may be submitted from any thread.
 class WorkerPool
 {
 public:

@@ -6,6 +6,7 @@
 #include "calendar/store/OccurrenceMapping.h"
 #include "platform/Defaults.h"
 #include "platform/HeapTuning.h"
+#include "platform/ProcessEnd.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 
@@ -22,32 +23,43 @@ namespace tessel::calendar {
 namespace {
 
 // The one serial worker of every calendar store: reads run one at a time, in the order asked.
-// Made on the main thread by the first fetch; it lives until the application object goes, which
-// stops it (reads not started are dropped, the running one is waited for), so no read still runs
-// while the application and the statics it uses are torn down. A fetch after that makes a new one.
+// Made on the main thread by the first fetch; it lives until the process settles its workers before
+// its teardown (`ProcessEnd::settle`, as the application object goes at the latest), which stops it:
+// reads not started are dropped, and the running one, which stops at its next counted step once the
+// quit has begun, is waited for. So no read still runs while the application and the statics it uses
+// are torn down. Once the quit has begun no read is queued any more.
 SerialQueue *loaderQueueInstance = nullptr;
-// How long a quit waits for the read that runs: a whole reload of a large calendar ends well within
-// it; a read stuck on a file (a hung network folder) is let go instead of holding the quit up.
+// How long a quit waits for the read that runs: a read stops at its next counted step, well within it;
+// a read stuck on a file (a hung network folder) is let go, and the process then ends without its
+// teardown rather than tear down what that read uses.
 constexpr std::chrono::milliseconds loaderStopBound{2000};
 
-void stopLoaderQueue()
+bool stopLoaderQueue(std::chrono::milliseconds left)
 {
     SerialQueue *queue = std::exchange(loaderQueueInstance, nullptr);
-    if (queue->stop(loaderStopBound)) {
+    if (!queue || queue->stop(left)) {
         delete queue;
-        return;
+        return true;
     }
     // Its worker still runs and uses it: the queue stays allocated for the rest of the process.
     SystemLog::write(QStringLiteral("EventStore: quit without waiting for a calendar read that did not end"));
+    return false;
 }
 
-SerialQueue &loaderQueue()
+// The worker, or none once the quit has begun: what is asked then is dropped.
+SerialQueue *loaderQueue()
 {
+    if (ProcessEnd::stopping()) return nullptr;
     if (!loaderQueueInstance) {
         loaderQueueInstance = new SerialQueue(QStringLiteral("tessel.calendar.eventkit"));
-        qAddPostRoutine(stopLoaderQueue);
+        ProcessEnd::stopAtEnd(loaderStopBound, stopLoaderQueue);
     }
-    return *loaderQueueInstance;
+    return loaderQueueInstance;
+}
+
+bool loaderStopping()
+{
+    return ProcessEnd::stopping().load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -213,6 +225,8 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     quint64 generation = 0;
     EventIndex::Delta delta;
     const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation, &delta);
+    // A read the quit stopped on its way answers nothing, and nothing of it is kept.
+    if (loaderStopping()) return {};
     const Memo::Key key{generation, from, to, calendarIDs, settings};
     if (memo) {
         if (auto kept = memo->find(key)) return *kept;
@@ -225,12 +239,14 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     Fetched out;
     if (!memo) {
         const QList<Occurrence> unfiltered = OccurrenceMapping::layered(records);
+        if (loaderStopping()) return {};
         out.list = CombineIdentical::apply(HiddenEvents::drop(unfiltered));
         out.unfiltered = unfiltered;
         return out;
     }
     // Series the event store answers as before keep their mapping; the list-wide work runs again.
     MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
+    if (loaderStopping()) return {};
     out.unfiltered = std::move(mapped.occurrences);
     out.generation = loaderNextGeneration();
     LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.trips, mapped.copyKeys);
@@ -313,8 +329,10 @@ CalendarLoader::Fetched CalendarLoader::fetchRangesNow(const EventStore &events,
 {
     if (calendarIDs.isEmpty() || ranges.isEmpty()) return {};
     QList<Fetched> parts;
-    for (const Range &range : ranges)
+    for (const Range &range : ranges) {
         parts.append(fetchNow(events, calendarIDs, range.first, range.second, memo));
+        if (loaderStopping()) return {};
+    }
     return memo ? memo->joined(ranges, parts) : joinNow(ranges, parts);
 }
 
@@ -354,11 +372,13 @@ void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids,
         done({}, {});
         return;
     }
+    SerialQueue *queue = loaderQueue();
+    if (!queue) return;
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async([owner, events, memo, reads = m_reads, ids, ranges, read, done = std::move(done),
-                         wanted = std::move(wanted)]() mutable {
-        const bool skipped = wanted && !wanted();
+    queue->async([owner, events, memo, reads = m_reads, ids, ranges, read, done = std::move(done),
+                  wanted = std::move(wanted)]() mutable {
+        const bool skipped = loaderStopping() || (wanted && !wanted());
         if (!skipped) ++*reads;
         Fetched result;
         if (!skipped)
@@ -397,14 +417,16 @@ void CalendarLoader::fetchDots(const QPointer<QObject> &owner, const QStringList
         done({});
         return;
     }
+    SerialQueue *queue = loaderQueue();
+    if (!queue) return;
     std::shared_ptr<EventStore> events = m_events;
     std::shared_ptr<Memo> memo = m_memo;
-    loaderQueue().async([owner, events, memo, ids, from, to, zone, showDeclined, done = std::move(done),
-                         wanted = std::move(wanted)]() mutable {
+    queue->async([owner, events, memo, ids, from, to, zone, showDeclined, done = std::move(done),
+                  wanted = std::move(wanted)]() mutable {
         QHash<QString, Agenda::Dots> dots;
-        if (!wanted || wanted()) {
+        if (!loaderStopping() && (!wanted || wanted())) {
             const Fetched fetched = fetchNow(*events, ids, from, to, memo.get());
-            dots = Agenda::density(fetched.list, from, to, zone, showDeclined);
+            if (!loaderStopping()) dots = Agenda::density(fetched.list, from, to, zone, showDeclined);
         }
         events.reset();
         if (QCoreApplication *app = QCoreApplication::instance())
@@ -421,12 +443,13 @@ void CalendarLoader::fetchDots(const QPointer<QObject> &owner, const QStringList
 void CalendarLoader::release(OccurrenceList list) const
 {
     if (list.isEmpty()) return;
-    loaderQueue().async([list = std::move(list)]() mutable { list = OccurrenceList(); });
+    if (SerialQueue *queue = loaderQueue())
+        queue->async([list = std::move(list)]() mutable { list = OccurrenceList(); });
 }
 
 void CalendarLoader::releaseHeap() const
 {
-    loaderQueue().async([] { HeapTuning::release(); });
+    if (SerialQueue *queue = loaderQueue()) queue->async([] { HeapTuning::release(); });
 }
 
 } // namespace tessel::calendar

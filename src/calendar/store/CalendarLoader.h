@@ -29,7 +29,9 @@ class EventStore;
 // "tessel.calendar.eventkit" (read the events, map them to occurrences, classify their layers, drop
 // hidden events and markers, fold identical copies) and its answer comes back on the main thread in
 // the order asked. Owned by a `CalendarStore`; created and called on the main thread, it shares the
-// event store with the fetches still running, so the store outlives its last read.
+// event store with the fetches still running, so the store outlives its last read. Once the quit has
+// begun (`ProcessEnd::stopping`) a read that runs stops at its next counted step and answers nothing,
+// and what is asked after that is dropped, `done` never called: the process is ending.
 class CalendarLoader
 {
 public:

@@ -1,8 +1,8 @@
 #include "calendar/store/LateFileReads.h"
 
+#include "platform/ProcessEnd.h"
 #include "platform/SystemLog.h"
 
-#include <QCoreApplication>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -22,11 +22,8 @@ struct LateFileReads::State
 };
 
 namespace {
-// How long the application's end waits for a read to stop: it stops at its parse's next line, and a
-// line is bounded.
-constexpr int lateStopMs = 2000;
-
-std::atomic<bool> lateStopping = false;
+// How long the quit waits for a read to stop: it stops at its parse's next line, and a line is bounded.
+constexpr std::chrono::milliseconds lateStopBound{2000};
 
 struct LatePool
 {
@@ -55,7 +52,7 @@ LateFileReads::~LateFileReads()
 
 const std::atomic<bool> &LateFileReads::stopping()
 {
-    return lateStopping;
+    return ProcessEnd::stopping();
 }
 
 void LateFileReads::setReady(std::function<void()> ready)
@@ -66,7 +63,7 @@ void LateFileReads::setReady(std::function<void()> ready)
 
 void LateFileReads::start(const QString &path, Read read)
 {
-    if (lateStopping) return;
+    if (stopping()) return;
     {
         QMutexLocker lock(&m_state->lock);
         if (m_state->running.contains(path) || m_state->done.contains(path)) return;
@@ -74,12 +71,19 @@ void LateFileReads::start(const QString &path, Read read)
     }
     LatePool &shared = latePool();
     QMutexLocker lock(&shared.lock);
+    // Looked at again under the pool's lock, which the quit's stop takes once stopping is set: no read
+    // starts after that stop.
+    if (stopping()) {
+        QMutexLocker stateLock(&m_state->lock);
+        m_state->running.remove(path);
+        return;
+    }
     if (!shared.pool) {
         shared.pool = new QThreadPool;
         shared.pool->setObjectName(QStringLiteral("tessel.calendar.index.late"));
         // One at a time: two large files never stand in memory at once.
         shared.pool->setMaxThreadCount(1);
-        if (QCoreApplication::instance()) qAddPostRoutine(stopAll);
+        ProcessEnd::stopAtEnd(lateStopBound, stopAll);
     }
     shared.states.removeIf([](const std::weak_ptr<void> &held) { return held.expired(); });
     shared.states.append(std::static_pointer_cast<void>(m_state));
@@ -101,9 +105,8 @@ QHash<QString, LateFileReads::Result> LateFileReads::take()
     return out;
 }
 
-void LateFileReads::stopAll()
+bool LateFileReads::stopAll(std::chrono::milliseconds left)
 {
-    lateStopping = true;
     LatePool &shared = latePool();
     QThreadPool *pool = nullptr;
     {
@@ -114,13 +117,14 @@ void LateFileReads::stopAll()
         shared.states.clear();
         pool = std::exchange(shared.pool, nullptr);
     }
-    if (!pool || pool->waitForDone(lateStopMs)) {
+    if (!pool || pool->waitForDone(int(left.count()))) {
         delete pool;
-        return;
+        return true;
     }
     // Its thread still runs and uses it: the pool stays allocated for the rest of the process.
     SystemLog::write(
         QStringLiteral("EventStore: quit without waiting for a calendar file read that did not end"));
+    return false;
 }
 
 } // namespace tessel::calendar

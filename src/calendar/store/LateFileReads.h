@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,9 +16,9 @@ namespace tessel::calendar {
 // tells the owner to make one.
 //
 // Owned by one `EventIndex`; any thread. The work on the pool may outlive its owner: the owner's end
-// cancels it (it stops at the parse's next line) and drops what it made. At the application's end
-// every read is cancelled and the pool waited for a while, so no parse still runs while the
-// application and the statics it uses are torn down.
+// cancels it (it stops at the parse's next line) and drops what it made. At the quit every read is
+// cancelled and the pool waited for a while before the process's teardown (`ProcessEnd::settle`), so
+// no parse still runs while the application and the statics it uses are torn down.
 class LateFileReads
 {
 public:
@@ -36,12 +37,13 @@ public:
     void start(const QString &path, Read read);
     // The reads done since the last call, by path.
     [[nodiscard]] QHash<QString, Result> take();
-    // Set once the application ends: every parse, beside a read or in one, stops at its next line.
+    // Set once the quit begins (`ProcessEnd::stopping`): every parse, beside a read or in one, stops at
+    // its next line, and every other counted step of a read at its next step.
     [[nodiscard]] static const std::atomic<bool> &stopping();
 
 private:
     struct State;
-    static void stopAll();
+    static bool stopAll(std::chrono::milliseconds left);
     std::shared_ptr<State> m_state;
 };
 

@@ -3,6 +3,8 @@
 #include "calendar/rules/CombineIdentical.h"
 #include "calendar/store/MappingSeam.h"
 #include "calendar/store/OccurrenceMapping.h"
+#include "calendar/store/ReadHold.h"
+#include "platform/ProcessEnd.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -25,6 +27,12 @@ constexpr size_t mappedCopySeed = 0x7e55e1;
 // Records one task of the pool maps: enough that handing a chunk over costs little beside it.
 constexpr qsizetype mappedChunk = 128;
 
+// Once the quit has begun a read stops at its next record: nothing it uses outlives the quit's short wait.
+bool mappedStopping()
+{
+    return ProcessEnd::stopping().load(std::memory_order_relaxed);
+}
+
 QThreadPool &mappingPool()
 {
     static QThreadPool *pool = [] {
@@ -45,9 +53,15 @@ void MappedSeries::setThreads(int threads)
 void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)> &work) const
 {
     const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
+    const auto one = [&work](qsizetype i) {
+        if (mappedStopping()) return false;
+        ReadHold::step();
+        work(i);
+        return true;
+    };
     if (threads <= 1 || count <= mappedChunk) {
         for (qsizetype i = 0; i < count; ++i)
-            work(i);
+            if (!one(i)) return;
         return;
     }
     std::vector<qsizetype> chunks;
@@ -57,7 +71,7 @@ void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)>
     pool.setMaxThreadCount(threads);
     QtConcurrent::blockingMap(&pool, chunks, [&](qsizetype from) {
         for (qsizetype i = from; i < std::min(count, from + mappedChunk); ++i)
-            work(i);
+            if (!one(i)) return;
     });
 }
 
@@ -135,6 +149,13 @@ std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventReco
     return slot;
 }
 
+MappedSeries::Mapped MappedSeries::stopped()
+{
+    m_series.clear();
+    m_use = 0;
+    return {};
+}
+
 void MappedSeries::sweep()
 {
     if (m_use % mappedKeptFetches != 0) return;
@@ -175,6 +196,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     for (const EventRecord &e : events)
         at.push_back(instanceOf(e, fresh));
     mapFresh(fresh);
+    if (mappedStopping()) return stopped();
 
     // The user as this whole list names them; another owner reads every instance again.
     const AttendanceLayers::Owner owner = OccurrenceMapping::layerOwner(events);
@@ -255,6 +277,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
             Instance &inst = *toRead[size_t(k)];
             inst.reading = AttendanceLayers::read(inst.input, readAs, overrides);
         });
+        if (mappedStopping()) return stopped();
     }
     const QHash<QString, AttendanceLayers::Trip> trips = AttendanceLayers::trips(legs, m_owner);
     out.trips = !legs.isEmpty();
@@ -296,6 +319,10 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
     for (const EventRecord &e : events)
         all.push_back(instanceOf(e, fresh));
     mapFresh(fresh);
+    if (mappedStopping()) {
+        (void)stopped();
+        return std::nullopt;
+    }
     for (const std::shared_ptr<Instance> &at : all) {
         Instance &inst = *at;
         if (!inst.leg.trip.isEmpty() && inst.leg.travelers) out.trips = true;

@@ -27,7 +27,9 @@ namespace tessel::calendar {
 // The answer is the one `OccurrenceMapping::layered` gives for the same records.
 //
 // Records are mapped and read on a pool of threads, in chunks, each into its own place, so the
-// answer is the same, in the same order, as with one thread.
+// answer is the same, in the same order, as with one thread. Once the quit has begun
+// (`ProcessEnd::stopping`) a call stops at its next record and answers nothing, forgetting what it
+// mapped: the pool then runs nothing of it while the process ends.
 //
 // Any thread; one fetch at a time works in it (it locks itself).
 class MappedSeries
@@ -94,8 +96,11 @@ private:
                                                                  const AttendanceLayers::Reading &reading);
     // Maps every instance of `fresh`, spread over the pool.
     void mapFresh(const Fresh &fresh) const;
-    // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran.
+    // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran, or
+    // when the quit has begun, each at its next `i`.
     void forEach(qsizetype count, const std::function<void(qsizetype)> &work) const;
+    // What a call the quit stopped answers; the half-mapped series are let go.
+    [[nodiscard]] Mapped stopped();
     void sweep();
 
     mutable QMutex m_lock;

@@ -5,6 +5,7 @@
 #include "calendar/rules/LayerOverrides.h"
 #include "calendar/store/MappingSeam.h"
 #include "platform/Clock.h"
+#include "platform/ProcessEnd.h"
 
 #include <QHash>
 #include <QSet>
@@ -167,8 +168,11 @@ QList<Occurrence> OccurrenceMapping::layered(const QList<EventRecord> &events)
 {
     QList<Occurrence> occurrences;
     occurrences.reserve(events.size());
-    for (const EventRecord &e : events)
+    for (const EventRecord &e : events) {
+        // The quit has begun: the read stops here, and what it made goes unused.
+        if (ProcessEnd::stopping().load(std::memory_order_relaxed)) return {};
         occurrences.append(occurrence(e));
+    }
     const AttendanceLayers::Owner owner = layerOwner(events);
     QList<AttendanceLayers::Input> inputs;
     inputs.reserve(events.size());

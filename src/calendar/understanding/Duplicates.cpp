@@ -22,10 +22,17 @@
 namespace tessel::calendar {
 
 namespace {
-// Where the background scans run, one at a time, for the life of the process.
+// Where the background scans run, one at a time, for the life of the process; stopped before the
+// process's teardown, so no scan still runs while the statics it reads go.
+constexpr std::chrono::milliseconds duplicatesQuitWait{2000};
+
 SerialQueue &duplicatesQueue()
 {
-    static SerialQueue *queue = new SerialQueue(QStringLiteral("tessel.calendar.duplicates"));
+    static SerialQueue *queue = [] {
+        auto *made = new SerialQueue(QStringLiteral("tessel.calendar.duplicates"));
+        made->stopWithTheApplication(duplicatesQuitWait, QStringLiteral("a duplicate scan"));
+        return made;
+    }();
     return *queue;
 }
 } // namespace

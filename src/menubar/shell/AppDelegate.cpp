@@ -46,6 +46,7 @@
 #include "platform/DockedTrayIcon.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProcessEnd.h"
 #include "platform/SignalPipe.h"
 #include "platform/StatusNotifierItem.h"
 #include "platform/UrlHandoff.h"
@@ -339,6 +340,8 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_terminated) return;
     m_terminated = true;
+    // The workers' long work stops at its next step from here on, while the rest of the quit runs.
+    ProcessEnd::beginStopping();
     // A keyring prompt the program opened goes with it, rather than holding the keyboard and pointer
     // for nobody.
     Keychain::dismissPromptAtQuit();

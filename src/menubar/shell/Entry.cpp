@@ -29,14 +29,19 @@
 #include "platform/HeapTuning.h"
 #include "platform/MotionPreference.h"
 #include "platform/Paths.h"
+#include "platform/ProcessEnd.h"
 #include "platform/StatusNotifierItem.h"
+#include "platform/SystemLog.h"
 #include "platform/UrlHandoff.h"
 #include "platform/WatchedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tessel::menubar::Entry {
@@ -61,10 +66,25 @@ QApplication *&storedApp()
 
 // Clears away the temporary files of writes a kill cut short in every folder the program writes to,
 // and finishes the moves between calendars a kill cut short, on a thread of its own that nothing
-// waits for (an extra calendar root may sit on a slow network folder). Writes of this process are
+// waits for (an extra calendar root may sit on a slow network folder) but the quit, a short while:
+// should it still walk then, the process ends without its teardown. Writes of this process are
 // never touched.
 void removeWriteLeftovers()
 {
+    struct Walk
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto walk = std::make_shared<Walk>();
+    ProcessEnd::stopAtEnd(ProcessEnd::usualBound, [walk](std::chrono::milliseconds left) {
+        std::unique_lock lock(walk->lock);
+        if (walk->ended.wait_for(lock, left, [&walk] { return walk->done; })) return true;
+        SystemLog::write(QStringLiteral("quit without waiting for the clearing of cut-short writes, which "
+                                        "did not end"));
+        return false;
+    });
     // Down to the calendar folders: <data>/calendars/<account>/<calendar>.
     constexpr int leftoverDepth = 3;
     const QStringList folders =
@@ -74,10 +94,23 @@ void removeWriteLeftovers()
     constexpr int moveDepth = 2;
     const QStringList calendarRoots =
         QStringList{calendar::EventStore::mainRoot()} + calendar::EventIndex::extraRoots();
-    std::thread([folders, calendarRoots] {
+    std::thread([folders, calendarRoots, walk] {
         FileSave::removeLeftovers(folders, leftoverDepth);
         calendar::MoveMarker::finishAll(calendarRoots, moveDepth);
+        const std::lock_guard lock(walk->lock);
+        walk->done = true;
+        walk->ended.notify_all();
     }).detach();
+}
+
+// The end of a run that made the application object: before anything a worker may use goes (the
+// windows, the application object, the statics), the workers stop and are waited for a short while.
+// One that still runs is never torn down under: the process ends here with `status`, its settings
+// written.
+int settledEnd(int status)
+{
+    if (!ProcessEnd::settle()) ProcessEnd::endNow(status);
+    return status;
 }
 } // namespace
 
@@ -139,7 +172,7 @@ int main(int argc, char **argv)
 
     // The screenshot set draws the calendar window as the main window hosts it.
     Selftests::windowView() = [] { return std::make_unique<MainView>(); };
-    if (auto status = Selftests::run(arguments)) return *status;
+    if (auto status = Selftests::run(arguments)) return settledEnd(*status);
 
     // One running instance per session: a later launch hands it its URLs (the browser's sign-in
     // return) or, with none, a reopen, and ends. A running instance that cannot take them whole, or
@@ -196,9 +229,10 @@ int main(int argc, char **argv)
     application.exec();
     // Later launches find no socket and no claim, and start afresh.
     UrlHandoff::shared().close();
+    const int status = settledEnd(0);
     delegate.reset();
     storedApp() = nullptr;
-    return 0;
+    return status;
 }
 
 } // namespace tessel::menubar::Entry
