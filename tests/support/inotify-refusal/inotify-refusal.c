@@ -1,10 +1,12 @@
 // Preloaded into a test program: inotify refuses it as it refuses a person whose other programs have
-// used up the user's share, and each look at a calendar file's stamp (a stat of a path ending in
-// ".ics") is counted by whether the main thread made it. TESSEL_INOTIFY_REFUSES, read at each call,
-// names what is refused: "instances" (inotify_init fails with EMFILE; the default) or "watches"
-// (inotify_add_watch fails with ENOSPC). The test reads the counts through the functions below, found
-// with dlsym; nothing outside the preloaded process is touched.
+// used up the user's share, and two kinds of file-system work are counted: each look at a calendar
+// file's stamp (a stat of a path ending in ".ics"), by whether the main thread made it, and each
+// listing the main thread makes of a folder under the path the test names. TESSEL_INOTIFY_REFUSES,
+// read at each call, names what is refused: "instances" (inotify_init fails with EMFILE; the default)
+// or "watches" (inotify_add_watch fails with ENOSPC). The test reads the counts through the functions
+// below, found with dlsym; nothing outside the preloaded process is touched.
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -19,6 +21,9 @@
 static atomic_long refusal_count;
 static atomic_long refusal_main_looks;
 static atomic_long refusal_other_looks;
+static atomic_long refusal_main_listings;
+// Read and written by the main thread alone: only its listings are counted.
+static char refusal_listed_under[4096];
 
 static int refusal_refuses(const char *what)
 {
@@ -32,12 +37,17 @@ static void *refusal_next(const char *name)
     return dlsym(RTLD_NEXT, name);
 }
 
+static int refusal_on_main_thread(void)
+{
+    return (pid_t)syscall(SYS_gettid) == getpid();
+}
+
 static void refusal_look(const char *path)
 {
     if (!path) return;
     const size_t length = strlen(path);
     if (length < 4 || strcmp(path + length - 4, ".ics") != 0) return;
-    if ((pid_t)syscall(SYS_gettid) == getpid())
+    if (refusal_on_main_thread())
         atomic_fetch_add(&refusal_main_looks, 1);
     else
         atomic_fetch_add(&refusal_other_looks, 1);
@@ -51,6 +61,27 @@ long tessel_inotify_refusals(void)
 long tessel_calendar_file_looks(int onMainThread)
 {
     return atomic_load(onMainThread ? &refusal_main_looks : &refusal_other_looks);
+}
+
+// From the main thread: counts its listings of `folder` and of the folders under it from now on.
+void tessel_count_listings_under(const char *folder)
+{
+    strncpy(refusal_listed_under, folder, sizeof refusal_listed_under - 1);
+    atomic_store(&refusal_main_listings, 0);
+}
+
+long tessel_main_thread_listings(void)
+{
+    return atomic_load(&refusal_main_listings);
+}
+
+DIR *opendir(const char *path)
+{
+    if (refusal_on_main_thread() && refusal_listed_under[0] &&
+        strncmp(path, refusal_listed_under, strlen(refusal_listed_under)) == 0)
+        atomic_fetch_add(&refusal_main_listings, 1);
+    DIR *(*real)(const char *) = (DIR * (*)(const char *)) refusal_next("opendir");
+    return real(path);
 }
 
 int inotify_init(void)
