@@ -102,7 +102,9 @@ void VdirPoll::lookAt(const QString &path, int depth, bool everyFile, QHash<QStr
         return;
     }
     if (moved) {
-        for (const QFileInfo &inside : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        // Unsorted: a sorted listing sorts by the locale's collator, and the order tells nothing here.
+        for (const QFileInfo &inside :
+             QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
             folder.folders.append(inside.absoluteFilePath());
     } else {
         folder.folders = before->folders;
