@@ -5,6 +5,7 @@
 #include "platform/FileSave.h"
 #include "platform/FolderLock.h"
 #include "platform/Guarded.h"
+#include "platform/PathWatch.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -648,10 +648,10 @@ void Defaults::keepWatching()
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_watch) {
-        m_watch = new QFileSystemWatcher(this);
+        m_watch = new PathWatch(this);
         // A write by rename shows in the folder; an editor that writes in place, on the file.
-        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, &Defaults::scheduleReread);
-        connect(m_watch, &QFileSystemWatcher::fileChanged, this, &Defaults::scheduleReread);
+        connect(m_watch, &PathWatch::directoryChanged, this, &Defaults::scheduleReread);
+        connect(m_watch, &PathWatch::fileChanged, this, &Defaults::scheduleReread);
     }
     QStringList stale = m_watch->files() + m_watch->directories();
     stale.removeAll(path);

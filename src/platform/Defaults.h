@@ -9,10 +9,11 @@
 
 #include <optional>
 
-class QFileSystemWatcher;
 class QTimer;
 
 namespace tessel {
+
+class PathWatch;
 
 // The typed user-defaults store. One instance per suite, each a JSON object in
 // $XDG_CONFIG_HOME/tessel-calendar/<suite>.json ("defaults.json" for the standard suite).
@@ -207,10 +208,10 @@ private:
     bool m_memoryOnly = false;
     bool m_waitingForFile = false; // the last write found the file not reading as settings
     bool m_rereadScheduled = false;
-    bool m_failureTold = false;            // `writeFailed` was emitted for the current run of failures
-    quint64 m_toldRevision = 0;            // the latest change a `writeFailed` was told with
-    QFileSystemWatcher *m_watch = nullptr; // owning thread only
-    QTimer *m_retry = nullptr;             // owning thread only
+    bool m_failureTold = false;   // `writeFailed` was emitted for the current run of failures
+    quint64 m_toldRevision = 0;   // the latest change a `writeFailed` was told with
+    PathWatch *m_watch = nullptr; // owning thread only
+    QTimer *m_retry = nullptr;    // owning thread only
 };
 
 } // namespace tessel

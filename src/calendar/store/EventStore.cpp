@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -174,6 +175,11 @@ QList<EventIndex::LeftOut> EventStore::leftOut() const
 void EventStore::setDebounceMs(int ms)
 {
     m_watcher->setDebounceMs(ms);
+}
+
+void EventStore::setPollMs(int ms)
+{
+    m_watcher->setPollMs(ms);
 }
 
 void EventStore::setAccessOverride(std::optional<Access> access)
@@ -361,6 +367,9 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
         const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
         event.timeZoneID = zone.isEmpty() ? QStringLiteral("UTC") : zone;
     }
+    // Without inotify the watcher hears of the store's own writes from the store, when they are done.
+    QStringList touched;
+    const auto tell = qScopeGuard([&] { m_watcher->noteWritten(touched); });
     return writeChecked(*folder, event, isNew, [&](const IcsFileText &file, const IcsSeries *s) -> Result {
         if (isNew) {
             const QString uid = event.seriesID.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
@@ -369,6 +378,7 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
             const QByteArray zoneSource =
                 zoneSourceID.isEmpty() ? QByteArray() : fileText(zoneSourceID).value_or(QByteArray());
             const QString path = folder->folder + QLatin1Char('/') + name;
+            touched.append(path);
             if (Result written =
                     storeWrite(path, IcsEditor::create(event, uid, zoneSource), event.title, std::nullopt);
                 !written.ok())
@@ -385,12 +395,14 @@ EventStore::Result EventStore::save(const EventRecord &saved, Span span, const Q
         QString savedID = event.eventID;
         const QString newSeriesPath = folder->folder + QLatin1Char('/') + out.newSeriesFile;
         if (!out.newSeriesText.isEmpty()) {
+            touched.append(newSeriesPath);
             if (Result written = storeWrite(newSeriesPath, out.newSeriesText, event.title, std::nullopt);
                 !written.ok())
                 return written;
             savedID = folder->info.id + QLatin1Char(':') + out.newSeriesFile;
         }
         const QString path = folder->folder + QLatin1Char('/') + event.fileName();
+        touched.append(path);
         if (Result written = storeWrite(path, file.merged(out.text), event.title, file.whole());
             !written.ok()) {
             // The old series keeps its future: the new series written for it goes again.
@@ -418,6 +430,8 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
     if (!source) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
     EventRecord inSource = event;
     inSource.calendar = source->info;
+    QStringList touched;
+    const auto tell = qScopeGuard([&] { m_watcher->noteWritten(touched); });
     return writeChecked(*source, inSource, false, [&](const IcsFileText &file, const IcsSeries *) -> Result {
         const IcsEditor::Outcome out = IcsEditor::saveThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
@@ -428,6 +442,7 @@ EventStore::Result EventStore::moveToCalendar(const CalendarFolder &target, cons
             name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ics");
         const QString copyPath = target.folder + QLatin1Char('/') + name;
         const QString sourcePath = source->folder + QLatin1Char('/') + event.fileName();
+        touched = {copyPath, sourcePath};
         const auto stop = [](int step) { return moveStepForTests() && !moveStepForTests()(step); };
         const auto stopped = [] { return Result{ErrorKind::io, QStringLiteral("Stopped for a test."), {}}; };
 
@@ -462,12 +477,15 @@ EventStore::Result EventStore::remove(const EventRecord &event, Span span)
     if (event.isNew()) return {ErrorKind::notFound, QStringLiteral("The event was never saved."), {}};
     const auto folder = folderFor(event.calendar.id);
     if (!folder) return {ErrorKind::notFound, QStringLiteral("The event's calendar is gone."), {}};
+    QStringList touched;
+    const auto tell = qScopeGuard([&] { m_watcher->noteWritten(touched); });
     return writeChecked(*folder, event, false, [&](const IcsFileText &file, const IcsSeries *) -> Result {
         const IcsEditor::Outcome out = span == Span::futureEvents
                                            ? IcsEditor::removeFutureEvents(file.part(), event)
                                            : IcsEditor::removeThisEvent(file.part(), event);
         if (!out.ok) return {ErrorKind::invalid, out.error, {}};
         const QString path = folder->folder + QLatin1Char('/') + event.fileName();
+        touched.append(path);
         Result done = out.removeFile && !file.othersRemain()
                           ? storeRemoveFile(path, file.whole())
                           : storeWrite(path, file.merged(out.removeFile ? QByteArray() : out.text),
@@ -500,6 +518,7 @@ EventStore::Result EventStore::restoreFile(const QString &eventID, const std::op
     const QString path = folder->folder + QLatin1Char('/') + named.fileName();
     if (fileText(eventID) != expected) return storeStale();
     if (expected && storeFileReadOnly(path)) return storeFileIsReadOnly();
+    const auto tell = qScopeGuard([&] { m_watcher->noteWritten({path}); });
     if (!text) {
         if (!expected) return {ErrorKind::none, {}, eventID};
         if (Result gone = storeRemoveFile(path, *expected); !gone.ok()) return gone;

@@ -141,6 +141,8 @@ public:
     // default) uses one per core.
     void setThreads(int threads);
     void setDebounceMs(int ms);
+    // How often the folders' stamps are looked at when inotify refuses to watch them (tests shorten it).
+    void setPollMs(int ms);
     // Re-reads the roots (after "calendar.extraRoots" changes) and re-arms the watcher.
     void rescanRoots();
 

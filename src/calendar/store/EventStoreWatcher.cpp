@@ -1,11 +1,18 @@
 #include "calendar/store/EventStoreWatcher.h"
 
+#include "calendar/store/VdirPoll.h"
+#include "platform/SystemLog.h"
+#include "platform/WorkerPool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -15,31 +22,82 @@ namespace {
 constexpr uint32_t watcherMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
 constexpr int watcherDefaultDebounceMs = 150;
+// Files a look names to the store at most; past it, every folder counts as changed.
+constexpr qsizetype pollNamedFilesMax = 64;
+
+// Said once a process: every store's watcher meets the same refusal.
+void watcherSayRefused(int error)
+{
+    static std::atomic<bool> said = false;
+    if (said.exchange(true)) return;
+    SystemLog::write(QStringLiteral("EventStore: inotify refused to watch the calendar folders (%1); their "
+                                    "stamps are looked at every %2 s instead")
+                         .arg(QString::fromLocal8Bit(std::strerror(error)))
+                         .arg(EventStoreWatcher::defaultPollMs / 1000));
+}
 } // namespace
 
-EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent)
+// What a look on the worker reaches its watcher through: the watcher may go while a look runs.
+struct EventStoreWatcher::PollLink
 {
+    QMutex lock;
+    EventStoreWatcher *owner = nullptr;
+};
+
+EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent), m_link(std::make_shared<PollLink>())
+{
+    m_link->owner = this;
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(watcherDefaultDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &EventStoreWatcher::changed);
+    m_pollTimer.setInterval(defaultPollMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &EventStoreWatcher::startLook);
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd >= 0) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &EventStoreWatcher::readEvents);
+    } else {
+        // The looks start with the roots.
+        watcherSayRefused(errno);
+        m_polling = true;
     }
 }
 
 EventStoreWatcher::~EventStoreWatcher()
 {
+    {
+        QMutexLocker lock(&m_link->lock);
+        m_link->owner = nullptr;
+    }
     if (m_fd >= 0) ::close(m_fd);
 }
 
 void EventStoreWatcher::setRoots(const QStringList &roots)
 {
+    {
+        QMutexLocker lock(&m_lock);
+        m_roots = roots;
+        m_pending.folders = true;
+        if (!m_polling) {
+            rearmLocked();
+            return;
+        }
+    }
+    if (QThread::currentThread() == thread())
+        startPolling();
+    else
+        QMetaObject::invokeMethod(this, &EventStoreWatcher::startPolling, Qt::QueuedConnection);
+}
+
+void EventStoreWatcher::setPollMs(int ms)
+{
+    m_pollTimer.setInterval(ms);
+}
+
+bool EventStoreWatcher::polls() const
+{
     QMutexLocker lock(&m_lock);
-    m_roots = roots;
-    m_pending.folders = true;
-    rearmLocked();
+    return m_polling;
 }
 
 QStringList EventStoreWatcher::watchedFolders() const
@@ -51,11 +109,31 @@ QStringList EventStoreWatcher::watchedFolders() const
 EventStoreWatcher::Changes EventStoreWatcher::takeChanges()
 {
     QMutexLocker lock(&m_lock);
-    if (m_fd < 0) return Changes{{}, true};
-    if (drainLocked()) startDebounce();
+    if (m_polling) {
+        if (!m_stamped) {
+            m_pending = Changes{};
+            return Changes{{}, true};
+        }
+    } else if (m_fd < 0) {
+        return Changes{{}, true};
+    } else if (drainLocked()) {
+        startDebounce();
+    }
     Changes out = std::move(m_pending);
     m_pending = Changes{};
     return out;
+}
+
+void EventStoreWatcher::noteWritten(const QStringList &paths)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        // inotify tells of them itself.
+        if (!m_polling || paths.isEmpty()) return;
+        for (const QString &path : paths)
+            m_pending.files.insert(path);
+    }
+    startDebounce();
 }
 
 void EventStoreWatcher::startDebounce()
@@ -69,9 +147,23 @@ void EventStoreWatcher::startDebounce()
 
 void EventStoreWatcher::watchFolderLocked(const QString &path)
 {
-    if (m_fd < 0) return;
+    if (m_fd < 0 || m_polling) return;
     const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), watcherMask | IN_ONLYDIR);
-    if (wd >= 0) m_folders.insert(wd, path);
+    if (wd >= 0)
+        m_folders.insert(wd, path);
+    else if (errno == ENOSPC || errno == ENOMEM)
+        // The user's watches are used up: a folder left unwatched would never be heard of.
+        refuseLocked(errno);
+}
+
+void EventStoreWatcher::refuseLocked(int error)
+{
+    if (m_polling) return;
+    watcherSayRefused(error);
+    m_polling = true;
+    m_stamped = false;
+    m_pending.folders = true;
+    QMetaObject::invokeMethod(this, &EventStoreWatcher::startPolling, Qt::QueuedConnection);
 }
 
 // Root, account and calendar folders: three levels. inotify answers the same descriptor for a
@@ -79,6 +171,7 @@ void EventStoreWatcher::watchFolderLocked(const QString &path)
 void EventStoreWatcher::rearmLocked()
 {
     for (const QString &root : m_roots) {
+        if (m_polling) return;
         if (!QFileInfo(root).isDir()) {
             // A root made later (by the access request or a sync program) shows up in its parent.
             const QString parent = QFileInfo(root).absolutePath();
@@ -99,7 +192,7 @@ void EventStoreWatcher::rearmLocked()
 void EventStoreWatcher::readEvents()
 {
     QMutexLocker lock(&m_lock);
-    if (drainLocked()) m_debounce.start();
+    if (m_fd >= 0 && drainLocked()) m_debounce.start();
 }
 
 bool EventStoreWatcher::drainLocked()
@@ -142,6 +235,81 @@ bool EventStoreWatcher::drainLocked()
         rearmLocked();
     }
     return any || folderChanged;
+}
+
+// The stamps of the roots as they are now, taken on a worker; a look of the roots before, still
+// running, is let finish and its answer dropped.
+void EventStoreWatcher::startPolling()
+{
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    QStringList roots;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_folders.clear();
+        }
+        roots = m_roots;
+        m_stamped = false;
+        m_pending.folders = true;
+    }
+    m_poll = std::make_shared<VdirPoll>(roots);
+    ++m_pollGeneration;
+    m_looks = 0;
+    m_pollTimer.start();
+    startLook();
+}
+
+void EventStoreWatcher::startLook()
+{
+    if (m_looking || !m_poll) return;
+    m_looking = true;
+    const bool everyFile = ++m_looks % pollWalkEvery == 0;
+    WorkerPool::outside().start([poll = m_poll, link = m_link, generation = m_pollGeneration, everyFile] {
+        const bool first = !poll->taken();
+        const VdirPoll::Found found = poll->look(everyFile);
+        QMutexLocker lock(&link->lock);
+        if (EventStoreWatcher *owner = link->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, generation, first, found] {
+                    owner->takeLook(generation, first, found.files, found.folders);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void EventStoreWatcher::takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders)
+{
+    m_looking = false;
+    if (generation != m_pollGeneration) {
+        // The roots changed while it looked: the new ones are looked at now.
+        startLook();
+        return;
+    }
+    {
+        QMutexLocker lock(&m_lock);
+        if (first) {
+            // A read made before the stamps were taken may have missed a change made meanwhile.
+            m_stamped = true;
+            m_pending.folders = true;
+        } else {
+            m_pending.files.unite(files);
+            m_pending.folders = m_pending.folders || folders;
+        }
+        // The store looks at each file named here on whichever thread reads next, the main thread among
+        // them; past a handful it looks at every file's stamp instead, in its reads of events.
+        if (m_pending.files.size() > pollNamedFilesMax) {
+            m_pending.files.clear();
+            m_pending.folders = true;
+        }
+    }
+    if (first || folders || !files.isEmpty()) m_debounce.start();
 }
 
 } // namespace tessel::calendar

@@ -7,18 +7,30 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class QSocketNotifier;
 
 namespace tessel::calendar {
+
+class VdirPoll;
 
 // Watches vdir roots with inotify: every root, account and calendar folder, for files written in
 // place (close-write), renamed in or out, created and deleted. New folders are watched as they
 // appear and watches are re-armed after renames. A burst of changes ends in one `changed` signal,
 // emitted on the thread the watcher lives on (the main thread) after `debounceMs` of quiet.
 //
+// inotify's instances and watches are shared by every program of the user (128 instances by default),
+// so it may refuse: the watcher then looks at the trees' stamps instead (`VdirPoll`), every `pollMs`,
+// on a worker of the shared outside pool, and hands what it found back to its own thread; the main
+// thread never walks a tree. A folder's stamp is read each time and its files' when it moved, every
+// file's only every `pollWalkEvery` looks (for a write in place). Until the first look has taken the
+// stamps, and once after it, everything counts as changed.
+//
 // It also keeps what changed for the event store's index: the files written, moved or removed, and
-// whether a folder came, went or changed. `takeChanges` may run on any thread: it first reads what
-// the kernel has queued, so a change made before the call is always in its answer.
+// whether a folder came, went or changed. `takeChanges` may run on any thread: with inotify it first
+// reads what the kernel has queued, so a change made before the call is always in its answer; while it
+// looks at stamps, the store's own writes (`noteWritten`) are, and another program's follow a look.
 class EventStoreWatcher : public QObject
 {
     Q_OBJECT
@@ -30,27 +42,46 @@ public:
         bool folders = false; // look at every folder and file again
     };
 
+    static constexpr int defaultPollMs = 2000;
+    // One look in this many reads every file's stamp: once a minute at the default interval, a few
+    // hundredths of a second for 10,000 files.
+    static constexpr int pollWalkEvery = 30;
+
     explicit EventStoreWatcher(QObject *parent = nullptr);
     ~EventStoreWatcher() override;
 
     void setRoots(const QStringList &roots);
     void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
-    [[nodiscard]] bool isActive() const { return m_fd >= 0; }
-    // The folders watched now (for tests).
+    // How often stamps are looked at once inotify refused (tests shorten it). Watcher's thread.
+    void setPollMs(int ms);
+    [[nodiscard]] bool isActive() const { return m_fd >= 0 || polls(); }
+    // True once inotify refused an instance or a watch.
+    [[nodiscard]] bool polls() const;
+    // The folders watched now by inotify (for tests).
     [[nodiscard]] QStringList watchedFolders() const;
-    // Every change gathered since the last call; without inotify, always "everything".
+    // Every change gathered since the last call.
     [[nodiscard]] Changes takeChanges();
+    // Files the event store itself just wrote, moved or removed: without inotify, the next answer of
+    // `takeChanges` names them and `changed` follows. Any thread.
+    void noteWritten(const QStringList &paths);
 
 signals:
     void changed();
 
 private:
+    struct PollLink;
+
     void rearmLocked();
     void watchFolderLocked(const QString &path);
     void readEvents();
     // Reads the queued events into `m_pending`; true when there were any.
     bool drainLocked();
     void startDebounce();
+    // inotify refused: from here on stamps are looked at (any thread; the switch runs on the watcher's).
+    void refuseLocked(int error);
+    void startPolling();
+    void startLook();
+    void takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders);
 
     mutable QMutex m_lock;
     Changes m_pending;
@@ -59,6 +90,16 @@ private:
     QStringList m_roots;
     QHash<int, QString> m_folders;
     QTimer m_debounce;
+
+    // Looking at stamps: the flags under `m_lock`, the rest on the watcher's thread.
+    bool m_polling = false;
+    bool m_stamped = false; // a look has taken the current roots' stamps
+    QTimer m_pollTimer;
+    std::shared_ptr<VdirPoll> m_poll;
+    std::shared_ptr<PollLink> m_link;
+    quint64 m_pollGeneration = 0;
+    bool m_looking = false;
+    int m_looks = 0;
 };
 
 } // namespace tessel::calendar

@@ -4,6 +4,7 @@
 #include "platform/ActiveWindow.h"
 #include "platform/Clock.h"
 #include "platform/Guarded.h"
+#include "platform/PathWatch.h"
 #include "platform/SerialQueue.h"
 #include "platform/WindowHints.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -262,9 +262,9 @@ void FeedbackScreenshotWatcher::start()
     m_batch->setSingleShot(true);
     m_batch->setInterval(batchMs);
     connect(m_batch, &QTimer::timeout, this, &FeedbackScreenshotWatcher::takeBatch);
-    m_files = new QFileSystemWatcher(this);
+    m_files = new PathWatch(this);
     rearmFolders();
-    connect(m_files, &QFileSystemWatcher::directoryChanged, this, &FeedbackScreenshotWatcher::folderChanged);
+    connect(m_files, &PathWatch::directoryChanged, this, &FeedbackScreenshotWatcher::folderChanged);
 }
 
 void FeedbackScreenshotWatcher::rearmFolders()

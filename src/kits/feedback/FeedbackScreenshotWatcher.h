@@ -10,10 +10,11 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
 class QTimer;
 
 namespace tessel {
+
+class PathWatch;
 
 // Notices that the person just took a screenshot of the watched program and tells its owner, the
 // feedback reporter. It never reads a picture: it watches the screenshot folder, and after a 0.3 s
@@ -107,7 +108,7 @@ private:
     void fire(const QString &source);
 
     bool m_started = false;
-    QFileSystemWatcher *m_files = nullptr;
+    PathWatch *m_files = nullptr;
     QTimer *m_batch = nullptr;
     QTimer *m_helperPoll = nullptr;
     QString m_folder;

@@ -3,11 +3,11 @@
 #include "menubar/clock/BrimwellDefaults.h"
 #include "menubar/clock/BrimwellWatch.h"
 #include "menubar/clock/ClockHandoff.h"
+#include "platform/PathWatch.h"
 #include "platform/Paths.h"
 #include "platform/SerialQueue.h"
 
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QPointer>
 
 namespace tessel::menubar {
@@ -27,11 +27,11 @@ BrimwellState &BrimwellState::shared()
 // queue alone. Qt's bus connections end with the application object, so the queue stops as it goes,
 // waiting a short while for a question on its way.
 BrimwellState::BrimwellState()
-    : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new QFileSystemWatcher(this))
+    : m_queue(new SerialQueue(QStringLiteral("tessel.clock.handoff"))), m_files(new PathWatch(this))
 {
     m_queue->stopWithTheApplication(brimwellQuitWait, QStringLiteral("Brimwell's answer on the session bus"));
-    connect(m_files, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(false); });
-    connect(m_files, &QFileSystemWatcher::fileChanged, this, [this] { refresh(false); });
+    connect(m_files, &PathWatch::directoryChanged, this, [this] { refresh(false); });
+    connect(m_files, &PathWatch::fileChanged, this, [this] { refresh(false); });
     watchDefaults();
     refresh(false);
 }

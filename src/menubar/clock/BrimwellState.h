@@ -2,11 +2,10 @@
 
 #include <QObject>
 
-class QFileSystemWatcher;
-
 namespace tessel {
+class PathWatch;
 class SerialQueue;
-}
+} // namespace tessel
 
 namespace tessel::menubar {
 
@@ -44,7 +43,7 @@ private:
     void watchBrimwell();
 
     SerialQueue *m_queue = nullptr;
-    QFileSystemWatcher *m_files = nullptr;
+    PathWatch *m_files = nullptr;
     bool m_installed = false;
     bool m_showsClock = false;
     bool m_watching = false; // Brimwell's news on the bus is listened for

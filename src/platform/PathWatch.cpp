@@ -1,0 +1,250 @@
+#include "platform/PathWatch.h"
+
+#include "platform/SystemLog.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+// What Qt's watcher asks inotify for, so that the same changes are told.
+constexpr uint32_t pathWatchFolderMask = IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF;
+constexpr uint32_t pathWatchFileMask = IN_ATTRIB | IN_MODIFY | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr uint32_t pathWatchGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// A stamp within this of now may be followed by another change that leaves it as it is: the kernel
+// stamps files with a clock that moves in ticks, and some file systems keep only seconds.
+constexpr qint64 pathWatchFreshNs = 1000000000;
+
+qint64 pathWatchNs(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Said once a process: every watch meets the same refusal.
+void pathWatchSayRefused(int error)
+{
+    static std::atomic<bool> said = false;
+    if (said.exchange(true)) return;
+    SystemLog::write(QStringLiteral("PathWatch: inotify refused a watch (%1); such files and folders are "
+                                    "looked at every %2 s instead")
+                         .arg(QString::fromLocal8Bit(std::strerror(error)))
+                         .arg(PathWatch::pollMs / 1000));
+}
+} // namespace
+
+PathWatch::PathWatch(QObject *parent) : QObject(parent)
+{
+    m_poll.setInterval(pollMs);
+    connect(&m_poll, &QTimer::timeout, this, &PathWatch::look);
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        pathWatchSayRefused(errno);
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PathWatch::readEvents);
+}
+
+PathWatch::~PathWatch()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool PathWatch::Stamp::sameAs(const Stamp &other) const
+{
+    return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs &&
+           inode == other.inode && mode == other.mode && owner == other.owner;
+}
+
+bool PathWatch::stampOf(const QString &path, Stamp *stamp)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    stamp->size = st.st_size;
+    stamp->mtimeNs = pathWatchNs(st.st_mtim);
+    stamp->ctimeNs = pathWatchNs(st.st_ctim);
+    stamp->inode = st.st_ino;
+    stamp->mode = st.st_mode;
+    stamp->owner = st.st_uid;
+    // The file system's clock is the kernel's wall clock, not the program's (which a test may set).
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp->fresh = std::max(stamp->mtimeNs, stamp->ctimeNs) >= pathWatchNs(now) - pathWatchFreshNs;
+    return true;
+}
+
+bool PathWatch::addPath(const QString &path)
+{
+    return addPaths({path}).isEmpty();
+}
+
+QStringList PathWatch::addPaths(const QStringList &paths)
+{
+    QStringList left;
+    for (const QString &path : paths) {
+        Watched watched;
+        if (path.isEmpty() || m_watched.contains(path) || !stampOf(path, &watched.stamp)) {
+            left.append(path);
+            continue;
+        }
+        watched.directory = S_ISDIR(watched.stamp.mode);
+        if (m_fd >= 0) {
+            watched.wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
+                                           watched.directory ? pathWatchFolderMask : pathWatchFileMask);
+            if (watched.wd < 0 && errno != ENOSPC && errno != ENOMEM) {
+                // Gone meanwhile, or not the user's to watch: left out, as Qt leaves it.
+                left.append(path);
+                continue;
+            }
+            // The user's watches are used up: the path's stamp is looked at instead.
+            if (watched.wd < 0) pathWatchSayRefused(errno);
+        }
+        if (watched.wd >= 0) m_byWd.insert(watched.wd, path);
+        m_watched.insert(path, watched);
+        m_order.append(path);
+        if (watched.wd < 0 && !m_poll.isActive()) m_poll.start();
+    }
+    return left;
+}
+
+bool PathWatch::removePath(const QString &path)
+{
+    return removePaths({path}).isEmpty();
+}
+
+QStringList PathWatch::removePaths(const QStringList &paths)
+{
+    QStringList left;
+    for (const QString &path : paths) {
+        if (!m_watched.contains(path))
+            left.append(path);
+        else
+            forget(path);
+    }
+    return left;
+}
+
+void PathWatch::forget(const QString &path)
+{
+    const auto it = m_watched.find(path);
+    if (it == m_watched.end()) return;
+    const int wd = it->wd;
+    m_watched.erase(it);
+    m_order.removeOne(path);
+    if (wd >= 0) {
+        m_byWd.remove(wd, path);
+        // inotify answers one descriptor for one file, whatever the path it was asked by.
+        if (!m_byWd.contains(wd)) inotify_rm_watch(m_fd, wd);
+    }
+    if (m_poll.isActive() &&
+        std::none_of(m_watched.cbegin(), m_watched.cend(), [](const Watched &w) { return w.wd < 0; }))
+        m_poll.stop();
+}
+
+QStringList PathWatch::files() const
+{
+    QStringList out;
+    for (const QString &path : m_order)
+        if (!m_watched.value(path).directory) out.append(path);
+    return out;
+}
+
+QStringList PathWatch::directories() const
+{
+    QStringList out;
+    for (const QString &path : m_order)
+        if (m_watched.value(path).directory) out.append(path);
+    return out;
+}
+
+QStringList PathWatch::polled() const
+{
+    QStringList out;
+    for (const QString &path : m_order)
+        if (m_watched.value(path).wd < 0) out.append(path);
+    return out;
+}
+
+void PathWatch::readEvents()
+{
+    // One notice a path for all that was queued, as Qt's watcher gives.
+    QList<int> order;
+    QHash<int, uint32_t> masks;
+    bool overflow = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                overflow = true;
+                continue;
+            }
+            if (!masks.contains(ev->wd)) order.append(ev->wd);
+            masks[ev->wd] |= ev->mask;
+        }
+    }
+    if (overflow) {
+        // Notices were lost: every path may have changed.
+        for (auto it = m_byWd.cbegin(); it != m_byWd.cend(); ++it)
+            if (!masks.contains(it.key())) order.append(it.key());
+    }
+    QList<std::pair<QString, bool>> told;
+    for (const int wd : std::as_const(order)) {
+        const uint32_t mask = masks.value(wd);
+        for (const QString &path : m_byWd.values(wd)) {
+            told.append({path, m_watched.value(path).directory});
+            if (mask & pathWatchGone) forget(path);
+        }
+    }
+    // Told once the books are straight: an owner adds or removes paths from its slot.
+    for (const auto &[path, directory] : std::as_const(told)) {
+        if (directory)
+            emit directoryChanged(path);
+        else
+            emit fileChanged(path);
+    }
+}
+
+void PathWatch::look()
+{
+    QList<std::pair<QString, bool>> told;
+    QStringList gone;
+    for (const QString &path : std::as_const(m_order)) {
+        Watched &watched = m_watched[path];
+        if (watched.wd >= 0) continue;
+        Stamp now;
+        if (!stampOf(path, &now) || S_ISDIR(now.mode) != watched.directory) {
+            told.append({path, watched.directory});
+            gone.append(path);
+            continue;
+        }
+        if (!now.sameAs(watched.stamp) || (watched.stamp.fresh && !now.fresh))
+            told.append({path, watched.directory});
+        watched.stamp = now;
+    }
+    for (const QString &path : std::as_const(gone))
+        forget(path);
+    for (const auto &[path, directory] : std::as_const(told)) {
+        if (directory)
+            emit directoryChanged(path);
+        else
+            emit fileChanged(path);
+    }
+}
+
+} // namespace tessel
