@@ -8,6 +8,7 @@
 #include "calendar/invites/InviteStore.h"
 #include "calendar/look/Format.h"
 #include "calendar/rules/Reschedule.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/store/CalendarWriter.h"
@@ -26,6 +27,8 @@
 #include <QDesktopServices>
 #include <QSet>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace tessel::calendar {
 
@@ -669,6 +672,25 @@ QList<EventFacts::Fact> EventDetailModel::cardFacts(bool dropTime, bool dropInvi
         if (dropInvitees && fact.label == QLatin1String("invitees")) continue;
         if (hasWeb && fact.label == QLatin1String("link")) continue;
         out.append(fact);
+    }
+    if (m_occurrence.unshownStarts > 0) {
+        const QString line = UnshownStarts::cardLine(m_occurrence.unshownStarts, m_dayShown);
+        const auto repeat = std::find_if(out.begin(), out.end(), [](const EventFacts::Fact &fact) {
+            return fact.label == QLatin1String("repeat");
+        });
+        if (repeat == out.end()) {
+            // After the times, where the repeat fact stands.
+            qsizetype at = 0;
+            while (at < out.size() &&
+                   (out[at].label == QLatin1String("starts") || out[at].label == QLatin1String("ends") ||
+                    out[at].label == QLatin1String("all-day")))
+                ++at;
+            out.insert(at, EventFacts::Fact{QStringLiteral("repeat"), line});
+        } else if (repeat->value == QLatin1String("Repeats")) {
+            repeat->value = line;
+        } else {
+            repeat->value += QStringLiteral(". ") + line;
+        }
     }
     return out;
 }

@@ -180,6 +180,12 @@ public:
     [[nodiscard]] std::optional<Occurrence> openCopy(const CardCopy &copy, CalendarStore *store) const;
 
     // Facts and notes
+    // On a day the occurrence's series starts more often than the calendar shows, how many of its
+    // instances the calendar shows that day (the view counts them in its store); none when not counted.
+    [[nodiscard]] const std::optional<qint64> &dayShown() const { return m_dayShown; }
+    void setDayShown(std::optional<qint64> shown) { m_dayShown = shown; }
+    // The facts; on such a day the repeat fact says how often the series starts that day and that
+    // only the first start of each hour shows.
     [[nodiscard]] QList<EventFacts::Fact> cardFacts(bool dropTime, bool dropInvitees) const;
     [[nodiscard]] QList<CompactFact> compactFactRows() const;
     // The notes trimmed; empty when there are none.
@@ -229,6 +235,7 @@ private:
     bool m_notesOpen = false;
     std::optional<QString> m_placeOverride;
     std::optional<QString> m_addressNotice;
+    std::optional<qint64> m_dayShown;
     AddressSuggestStore *m_addresses = nullptr;
     InviteStore *m_invites = nullptr;
     Hooks m_hooks;

@@ -13,6 +13,7 @@
 #include "calendar/invites/RSVPBar.h"
 #include "calendar/look/Theme.h"
 #include "calendar/menus/TesselMenu.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/sheets/AddEventSheet.h"
 #include "calendar/sheets/ICS.h"
 #include "calendar/sheets/RescheduleSheet.h"
@@ -147,6 +148,8 @@ EventDetailView::~EventDetailView()
 void EventDetailView::appear()
 {
     if (m_setup.store) m_model.setEvent(m_setup.store->event(m_model.occurrence()));
+    if (m_setup.store && m_model.occurrence().unshownStarts > 0)
+        m_model.setDayShown(UnshownStarts::shownOnDay(m_setup.store->occurrences(), m_model.occurrence()));
     // An invitation the store does not know yet can be answered here once the account's invitations
     // are loaded: load them once, and not while a load is running.
     InviteStore &invites = m_model.invites();

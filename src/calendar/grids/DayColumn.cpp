@@ -3,6 +3,7 @@
 #include "calendar/grids/ColumnFit.h"
 #include "calendar/grids/DayOverflow.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/rules/ZonedWallClock.h"
 
 #include <QContextMenuEvent>
@@ -117,9 +118,13 @@ void DayColumn::setContent(const Content &content)
                         [](int count) { return DayOverflow::labelWidth(count); });
     m_lanes = plan.lanes;
     m_blocks.reserve(plan.blocks.size());
+    UnshownStarts unshown(content.day);
+    for (const ColumnFit::Block &p : plan.blocks)
+        unshown.add(p.occurrence);
     for (const ColumnFit::Block &p : plan.blocks) {
         EventBlock::Look look = content.look;
         look.travel = std::nullopt;
+        look.unshown = unshown.told(p.occurrence);
         if (content.look.fitHours && p.frame.width >= 70 && content.travel) {
             const std::optional<TravelMode::Kind> kind = content.travel(p.occurrence);
             if (kind && *kind != TravelMode::Kind::place) look.travel = kind;

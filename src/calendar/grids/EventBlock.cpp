@@ -5,6 +5,7 @@
 #include "calendar/look/EventSkin.h"
 #include "calendar/look/Format.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/understanding/OptionalEvents.h"
 #include "calendar/understanding/TravelBadge.h"
@@ -117,8 +118,14 @@ EventBlock::EventBlock(const Occurrence &occurrence, const GridLanes::Frame &fra
         BlockLayout::choose(frame.height, frame.width, look.fitHours, hasPlace, look.travel.has_value());
     // Both texts tell the same span: it is worked out once (each end's zone conversion costs).
     const QString span = Format::span(occurrence.start, occurrence.end, look.zone);
-    setToolTip(tooltipWithSpan(occurrence, span));
-    setAccessibleName(spokenWithSpan(occurrence, span));
+    QString tip = tooltipWithSpan(occurrence, span);
+    QString spoken = spokenWithSpan(occurrence, span);
+    if (look.unshown > 0) {
+        tip += QLatin1Char('\n') + unshownText();
+        spoken += QStringLiteral(", ") + UnshownStarts::spoken(look.unshown);
+    }
+    setToolTip(tip);
+    setAccessibleName(spoken);
     setAttribute(Qt::WA_Hover);
     if (look.travel) {
         m_badge = new TravelBadge(*look.travel, TravelMode::provider(occurrence),
@@ -140,6 +147,11 @@ QString EventBlock::timeText() const
 QString EventBlock::placeText() const
 {
     return m_occurrence.location ? GridLanes::placeLine(*m_occurrence.location) : QString();
+}
+
+QString EventBlock::unshownText() const
+{
+    return m_look.unshown > 0 ? UnshownStarts::note(m_look.unshown) : QString();
 }
 
 QString EventBlock::tooltipText(const Occurrence &occurrence, const QTimeZone &zone)
@@ -218,25 +230,58 @@ void EventBlock::renderTexts(QPainter &painter, const QRectF &box) const
         const double used = blockDrawParagraph(painter, runs, box, y, lines);
         if (used > 0) y += used + blockTextSpacing;
     };
+    // The count of a busy day's starts left out: a line of its own under the title where the block
+    // has lines to spare (the title gives up its last), else after the title on the title's lines.
+    const bool unshownLine = m_look.unshown > 0 && (m_layout.kind == BlockLayout::Kind::stacked ||
+                                                    m_layout.kind == BlockLayout::Kind::titleFirst);
+    const int titleLines = std::max(1, m_layout.titleLines - (unshownLine ? 1 : 0));
+    QString unshown;
+    if (m_look.unshown > 0) {
+        // The longest form that fits its room (a line, or what the title leaves of its one line),
+        // else the shortest, cut.
+        const QFontMetricsF metrics(caption2);
+        double room = box.width();
+        if (!unshownLine && titleLines == 1) {
+            room -= QFontMetricsF(title).horizontalAdvance(m_occurrence.title) +
+                    metrics.horizontalAdvance(QStringLiteral("  "));
+            if (m_layout.kind == BlockLayout::Kind::oneLine)
+                room -= metrics.horizontalAdvance(timeText() + QLatin1Char(' '));
+        }
+        const QStringList forms = UnshownStarts::notes(m_look.unshown);
+        unshown = forms.last();
+        for (const QString &form : forms)
+            if (metrics.horizontalAdvance(form) <= room) {
+                unshown = form;
+                break;
+            }
+    }
+    QList<BlockRun> titleRuns{{m_occurrence.title, title, ink}};
+    if (!unshown.isEmpty() && !unshownLine)
+        titleRuns.append({QStringLiteral("  ") + unshown, caption2, ink2});
+    const auto unshownBlock = [&] {
+        if (unshownLine) block({{unshown, caption2, ink2}}, 1);
+    };
     switch (m_layout.kind) {
     case BlockLayout::Kind::stacked:
         if (m_layout.showTime) block({{timeText(), caption2, ink2}}, 1);
-        block({{m_occurrence.title, title, ink}}, m_layout.titleLines);
+        block(titleRuns, titleLines);
+        unshownBlock();
         if (m_layout.showPlace) block({{place, caption2, ink2}}, m_layout.placeLines);
         break;
     case BlockLayout::Kind::titleFirst:
-        block({{m_occurrence.title, title, ink}}, m_layout.titleLines);
+        block(titleRuns, titleLines);
         block({{timeText(), caption2, ink2}}, 1);
+        unshownBlock();
         if (m_layout.showPlace) block({{place, caption2, ink2}}, m_layout.placeLines);
         break;
     case BlockLayout::Kind::titleOnly:
-        block({{m_occurrence.title, title, ink}}, m_layout.titleLines);
+        block(titleRuns, titleLines);
         break;
     case BlockLayout::Kind::oneLine: {
         QFont time = caption2;
         time.setStrikeOut(struckThrough());
-        block({{timeText() + QLatin1Char(' '), time, ink2}, {m_occurrence.title, title, ink}},
-              m_layout.titleLines);
+        titleRuns.prepend({timeText() + QLatin1Char(' '), time, ink2});
+        block(titleRuns, titleLines);
         break;
     }
     }

@@ -16,12 +16,12 @@ namespace tessel::calendar {
 
 class TravelBadge;
 
-// One timed event in a day column of the week and day grid: its colour, stripe, time, title and
-// place laid out by `BlockLayout`, hatched when tentative, dotted when optional, with a travel badge
-// when its place resolves to a call, a walk or a drive. Its picture is drawn once and kept until
-// its size or look changes, so sliding pages only moves it. It reports clicks, double clicks, right
-// clicks and the pointer entering and leaving; the grid decides what they do. Owned by its column;
-// main thread.
+// One timed event in a day column of the week and day grid: its colour, stripe, time, title and place laid
+// out by `BlockLayout`, hatched when tentative, dotted when optional, with a travel badge when its place
+// resolves to a call, a walk or a drive. The first block of a series on a day it starts more often than the
+// grid shows says how many more starts the day holds. Its picture is drawn once and kept until its size or
+// look changes, so sliding pages only moves it. It reports clicks, double clicks, right clicks and the
+// pointer entering and leaving; the grid decides what they do. Owned by its column; main thread.
 class EventBlock : public PaintedCell
 {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
         bool fitHours = false;
         std::optional<TravelMode::Kind> travel;       // a call, a walk or a drive: the badge shows
         QTimeZone zone = QTimeZone::systemTimeZone(); // the zone its times are told in
+        // On its series' first block of a day the series starts more often than the grid shows: how
+        // many of the day's starts are not shown (`UnshownStarts`); else 0.
+        qint64 unshown = 0;
     };
     struct Hooks
     {
@@ -55,6 +58,8 @@ public:
     // The texts as the block shows them.
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] QString placeText() const;
+    // "+1,416 more this day" on its series' first block of a busy day, else empty.
+    [[nodiscard]] QString unshownText() const;
     [[nodiscard]] bool struckThrough() const { return m_occurrence.declined || m_occurrence.canceled; }
 
     // The tooltip: title, the time span and the place, one per line.

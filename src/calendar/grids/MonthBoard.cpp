@@ -7,6 +7,7 @@
 #include "calendar/look/Format.h"
 #include "calendar/look/TesselTheme.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/store/CalendarStore.h"
 #include "calendar/understanding/OptionalEvents.h"
 #include "calendar/weather/WeatherFormat.h"
@@ -264,6 +265,11 @@ void MonthBoard::layOut() const
                 if (cell.lines.size() >= fit.drawn) break;
                 if (!MonthBoardRules::isBar(o)) cell.lines.append(o);
             }
+            UnshownStarts unshown(days[j]);
+            for (const Occurrence &o : std::as_const(cell.lines))
+                unshown.add(o);
+            for (const Occurrence &o : std::as_const(cell.lines))
+                cell.unshown.append(unshown.told(o));
             cell.more = fit.more;
             if (m_weekCount && days[j].day() == 1)
                 cell.badge =
@@ -287,10 +293,16 @@ void MonthBoard::layOut() const
                                   QStringLiteral("Weather, ") + WeatherFormat::spoken(*cell.weather)});
             double y = content.top() + MonthBoardRules::numberRow + 2 +
                        row.barRows * MonthBoardRules::barRowHeight + 2;
-            for (const Occurrence &o : cell.lines) {
+            for (qsizetype k = 0; k < cell.lines.size(); ++k) {
+                const Occurrence &o = cell.lines[k];
                 const QRectF line(content.left(), y, content.width(), boardLineHeight);
-                m_hits.append(
-                    Hit{HitKind::line, line.intersected(content), days[j], o, boardTip(o), o.title});
+                QString tip = boardTip(o);
+                QString name = o.title;
+                if (const qint64 left = cell.unshown[k]) {
+                    tip += QLatin1Char('\n') + UnshownStarts::note(left);
+                    name += QStringLiteral(", ") + UnshownStarts::spoken(left);
+                }
+                m_hits.append(Hit{HitKind::line, line.intersected(content), days[j], o, tip, name});
                 y += MonthBoardRules::lineHeight;
             }
             if (cell.more > 0) {
@@ -480,7 +492,9 @@ void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows)
     const QFont titleFont = boardFont(Theme::TextStyle::caption, QFont::Medium);
     const QFont timeFont = boardFont(Theme::TextStyle::caption2, QFont::Normal);
     const QFontMetricsF titleMetrics(titleFont);
-    for (const Occurrence &o : cell.lines) {
+    const QFontMetricsF noteMetrics(timeFont);
+    for (qsizetype k = 0; k < cell.lines.size(); ++k) {
+        const Occurrence &o = cell.lines[k];
         const QRectF lineBox(content.left(), y, content.width(), boardLineHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Platform::rgb(o.colorHex));
@@ -489,7 +503,26 @@ void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows)
         const double timeW = FixedDigits::width(time, timeFont);
         const QRectF timeBox(lineBox.right() - timeW, lineBox.top(), timeW, lineBox.height());
         const double titleLeft = lineBox.left() + dotSize + lineSpacing;
-        const double titleW = std::max(0.0, timeBox.left() - 2 - titleLeft);
+        double titleW = std::max(0.0, timeBox.left() - 2 - titleLeft);
+        // A busy day's count of starts left out follows the title, which gives up room for it down
+        // to a few letters; what does not fit then is cut.
+        QString note;
+        double noteW = 0;
+        if (cell.unshown[k] > 0) {
+            const double titleLeast = std::min(titleMetrics.horizontalAdvance(o.title),
+                                               titleMetrics.horizontalAdvance(QStringLiteral("Mmmm…")));
+            const double room = std::max(0.0, titleW - titleLeast - lineSpacing);
+            // The longest form that fits, else the shortest, cut.
+            const QStringList forms = UnshownStarts::notes(cell.unshown[k]);
+            note = forms.last();
+            for (const QString &form : forms)
+                if (noteMetrics.horizontalAdvance(form) <= room) {
+                    note = form;
+                    break;
+                }
+            noteW = std::min(noteMetrics.horizontalAdvance(note), room) + lineSpacing;
+            titleW = std::min(titleW - noteW, titleMetrics.horizontalAdvance(o.title));
+        }
         const QString title = titleMetrics.elidedText(o.title, Qt::ElideRight, titleW);
         QFont font = titleFont;
         font.setStrikeOut(o.declined);
@@ -497,6 +530,14 @@ void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows)
         painter.setPen(Theme::ink().resolve(pal));
         painter.drawText(QRectF(titleLeft, lineBox.top(), titleW, lineBox.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (noteW > lineSpacing) {
+            painter.setFont(timeFont);
+            painter.setPen(Theme::muted().resolve(pal));
+            painter.drawText(QRectF(titleLeft + titleW + lineSpacing, lineBox.top(), noteW - lineSpacing,
+                                    lineBox.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             noteMetrics.elidedText(note, Qt::ElideRight, noteW - lineSpacing));
+        }
         painter.setPen(Theme::muted().resolve(pal));
         FixedDigits::draw(painter, time, timeBox, timeFont, Qt::AlignRight | Qt::AlignVCenter);
         y += MonthBoardRules::lineHeight;

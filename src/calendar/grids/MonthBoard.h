@@ -16,14 +16,15 @@ namespace tessel::calendar {
 class CalendarStore;
 class MonthBoardHeader;
 
-// The month and quarter view of the wide layout: whole weeks as rows of seven day cells, each with its
-// number (today in a capsule), the day's weather symbol when there is a forecast and its shorter events
-// as one-line entries; all-day events and those of a day or more run as bars across a week row, and a
-// cell that cannot hold everything ends in "n more…". Month mode shows the five or six weeks of the
-// focus month (days of other months dimmed); with a `weekCount` exactly that many weeks, each first of
-// a month badged. It changes no event: a line or bar calls `onOpen`, a day number or count line
-// `onDay`. It paints from a picture made when the store publishes, the focus moves or it resizes.
-// Made by the home view (one per pager page); main thread.
+// The month and quarter view of the wide layout: whole weeks as rows of seven day cells, each with its number
+// (today in a capsule), the day's weather symbol when there is a forecast and its shorter events as one-line
+// entries; all-day events and those of a day or more run as bars across a week row, and a cell that cannot
+// hold everything ends in "n more…". The first line of a series on a day it starts more often than the board
+// shows says how many more starts the day holds. Month mode shows the five or six weeks of the focus month
+// (days of other months dimmed); with a `weekCount` exactly that many weeks, each first of a month badged. It
+// changes no event: a line or bar calls `onOpen`, a day number or count line `onDay`. It paints from a
+// picture made when the store publishes, the focus moves or it resizes. Made by the home view (one per pager
+// page); main thread.
 class MonthBoard : public QWidget, public PaintedCells
 {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
         bool inMonth = true;
         bool isToday = false;
         QList<Occurrence> lines; // the lines drawn
+        // Beside each line: on its series' first line of a day the series starts more often than the
+        // board shows, how many of the day's starts are not shown; else 0.
+        QList<qint64> unshown;
         int more = 0;
         int hiddenBars = 0;
         std::optional<QString> badge;

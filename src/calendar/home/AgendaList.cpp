@@ -8,6 +8,7 @@
 #include "calendar/home/HomeState.h"
 #include "calendar/home/NowLine.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/MoreButton.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "calendar/weather/WeatherOffer.h"
@@ -80,11 +81,15 @@ QList<AgendaList::Item> AgendaList::items(const QList<AgendaDay> &days, const QS
             more.more = bannerCount - shown;
             out.append(more);
         }
+        UnshownStarts unshown(day.day.date());
+        for (const AgendaDay::Row &entry : day.rows)
+            if (entry.kind == AgendaDay::Row::Kind::event) unshown.add(entry.occurrence());
         for (const AgendaDay::Row &entry : day.rows) {
             switch (entry.kind) {
             case AgendaDay::Row::Kind::event: {
                 Item event = row(Item::Kind::event, entry.occurrence().id, d);
                 event.event = entry.item;
+                event.unshown = unshown.told(entry.occurrence());
                 out.append(std::move(event));
                 break;
             }
@@ -279,7 +284,7 @@ QWidget *AgendaList::make(const Item &item)
         break;
     }
     case Item::Kind::event: {
-        auto *row = new EventRow(item.occurrence(), true, viewport());
+        auto *row = new EventRow(item.occurrence(), true, item.unshown, viewport());
         const Occurrence o = item.occurrence();
         connect(row, &EventRow::tapped, this, [&state, o] { state.openEvent(o); });
         widget = row;

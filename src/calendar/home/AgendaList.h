@@ -49,6 +49,9 @@ public:
         bool today = false;                      // a header's
         QList<Occurrence> banners;               // a banner strip's
         qsizetype more = 0;                      // a "more" row's: the banners it stands for
+        // An event row's, on its series' first row of a day the series starts more often than the
+        // list shows: how many of the day's starts are not shown (else 0).
+        qint64 unshown = 0;
         // An event row's occurrence; an empty one for other rows.
         [[nodiscard]] const Occurrence &occurrence() const
         {
@@ -61,7 +64,7 @@ public:
         {
             return kind == other.kind && id == other.id &&
                    (event == other.event || occurrence() == other.occurrence()) && today == other.today &&
-                   banners == other.banners && more == other.more;
+                   banners == other.banners && more == other.more && unshown == other.unshown;
         }
     };
 

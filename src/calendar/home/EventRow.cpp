@@ -6,6 +6,7 @@
 #include "calendar/look/SymbolImage.h"
 #include "calendar/look/TextLines.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/AccessibleRole.h"
 #include "calendar/understanding/OptionalEvents.h"
 #include "platform/Clock.h"
@@ -82,7 +83,7 @@ qreal eventRowDetailsWidth(int width)
 
 bool eventRowHasFacts(const EventRow::Look &look)
 {
-    return look.place || look.guests || !look.tags.isEmpty();
+    return look.place || look.guests || !look.tags.isEmpty() || !look.unshown.isEmpty();
 }
 
 qreal eventRowDetailsHeight(const EventRow::Look &look)
@@ -124,6 +125,10 @@ qreal eventRowGroupWidth(const EventRow::Look &look)
         width += QFontMetricsF(eventRowTagFont()).horizontalAdvance(tag);
         ++items;
     }
+    if (!look.unshown.isEmpty()) {
+        width += QFontMetricsF(eventRowGuestsFont()).horizontalAdvance(look.unshown);
+        ++items;
+    }
     return width + std::max(0, items - 1) * eventRowFactsSpacing;
 }
 
@@ -140,8 +145,8 @@ void eventRowDrawTime(QPainter &painter, const QString &text, const QFont &font,
 }
 } // namespace
 
-EventRow::EventRow(const Occurrence &occurrence, bool dimPast, QWidget *parent)
-    : QWidget(parent), m_occurrence(occurrence), m_dimPast(dimPast)
+EventRow::EventRow(const Occurrence &occurrence, bool dimPast, qint64 unshown, QWidget *parent)
+    : QWidget(parent), m_occurrence(occurrence), m_dimPast(dimPast), m_unshown(unshown)
 {
     setObjectName(QStringLiteral("EventRow"));
     setFocusPolicy(Qt::TabFocus);
@@ -154,7 +159,7 @@ EventRow::EventRow(const Occurrence &occurrence, bool dimPast, QWidget *parent)
     refresh();
 }
 
-QString EventRow::label(const Occurrence &o, bool running)
+QString EventRow::label(const Occurrence &o, bool running, qint64 unshown)
 {
     QStringList parts;
     if (running) parts << QStringLiteral("Happening now");
@@ -171,11 +176,13 @@ QString EventRow::label(const Occurrence &o, bool running)
     if (o.hasAttendees)
         parts << QString::number(o.guests) +
                      (o.guests == 1 ? QStringLiteral(" guest") : QStringLiteral(" guests"));
+    if (unshown > 0) parts << UnshownStarts::spoken(unshown);
     parts << o.calendarTitle;
     return parts.join(QStringLiteral(", "));
 }
 
-EventRow::Look EventRow::lookAt(const Occurrence &o, bool dimPast, const QDateTime &now, int width)
+EventRow::Look EventRow::lookAt(const Occurrence &o, bool dimPast, const QDateTime &now, int width,
+                                qint64 unshown)
 {
     Look look;
     look.running = o.isRunning(now);
@@ -192,14 +199,15 @@ EventRow::Look EventRow::lookAt(const Occurrence &o, bool dimPast, const QDateTi
     if (optional && !o.tentative) look.tags << QStringLiteral("Optional");
     if (o.declined) look.tags << QStringLiteral("Declined");
     if (o.canceled) look.tags << QStringLiteral("Canceled");
+    if (unshown > 0) look.unshown = UnshownStarts::note(unshown);
     look.barOpacity = (o.tentative || optional) ? faint : 1.0;
-    look.label = label(o, look.running);
+    look.label = label(o, look.running, unshown);
     return look;
 }
 
 int EventRow::heightForWidth(int width) const
 {
-    const Look look = lookAt(m_occurrence, m_dimPast, Clock::now(), width);
+    const Look look = lookAt(m_occurrence, m_dimPast, Clock::now(), width, m_unshown);
     const qreal content = std::max(eventRowDetailsHeight(look), eventRowTimeHeight());
     return int(std::ceil(content)) + 2 * innerPadY;
 }
@@ -212,7 +220,7 @@ QSize EventRow::sizeHint() const
 
 void EventRow::refresh()
 {
-    const Look look = lookAt(m_occurrence, m_dimPast, Clock::now(), width());
+    const Look look = lookAt(m_occurrence, m_dimPast, Clock::now(), width(), m_unshown);
     const bool heightMoved = look.runningLine.isEmpty() != m_look.runningLine.isEmpty();
     m_look = look;
     setAccessibleName(m_look.label);
@@ -222,7 +230,7 @@ void EventRow::refresh()
 
 void EventRow::resizeEvent(QResizeEvent *)
 {
-    m_look = lookAt(m_occurrence, m_dimPast, Clock::now(), width());
+    m_look = lookAt(m_occurrence, m_dimPast, Clock::now(), width(), m_unshown);
 }
 
 void EventRow::paintEvent(QPaintEvent *)
@@ -333,6 +341,14 @@ void EventRow::paintEvent(QPaintEvent *)
         const qreal w = QFontMetricsF(eventRowTagFont()).horizontalAdvance(tag);
         painter.drawText(QRectF(fx, y, w + 1, factsH), Qt::AlignLeft | Qt::AlignVCenter, tag);
         fx += w + eventRowFactsSpacing;
+    }
+    if (!look.unshown.isEmpty()) {
+        const QFont font = eventRowGuestsFont();
+        painter.setFont(font);
+        painter.setPen(Theme::muted().resolve(pal));
+        const QString text = TextLines::elided(look.unshown, font, std::max<qreal>(0, x + detailsWidth - fx));
+        painter.drawText(QRectF(fx, y, QFontMetricsF(font).horizontalAdvance(text) + 1, factsH),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
 

@@ -10,12 +10,12 @@
 
 namespace tessel::calendar {
 
-// One timed event of the agenda: its start and end in a 64-point time column, its colour bar, its
-// title and a line of facts (place, guests, answer), on a highlighted card while it runs. It redraws
-// at every whole minute, so it starts running, stops and turns past without a rebuild; with
-// `dimPast` an ended event greys its start time and title. A tap emits `tapped`. The row lines up
-// with the day header and the now line: its content starts 20 points in and its bar's centre sits 78
-// points from there. Made by the agenda list; main thread.
+// One timed event of the agenda: its start and end in a 64-point time column, its colour bar, its title
+// and a line of facts (place, guests, answer, and on a busy day of its series how many more starts the
+// day holds), on a highlighted card while it runs. It redraws at every whole minute, so it starts
+// running, stops and turns past without a rebuild; with `dimPast` an ended event greys its start time and
+// title. A tap emits `tapped`. The row lines up with the day header and the now line: its content starts
+// 20 points in and its bar's centre sits 78 points from there. Made by the agenda list; main thread.
 class EventRow : public QWidget
 {
     Q_OBJECT
@@ -41,20 +41,23 @@ public:
         std::optional<QString> place;
         QStringList tags; // "Maybe", "Optional", "Declined", "Canceled" as shown
         std::optional<qint64> guests;
+        QString unshown; // "+1,416 more this day" on its series' first row of a busy day
         qreal barOpacity = 1;
         QString label; // what assistive technology reads
     };
 
-    EventRow(const Occurrence &occurrence, bool dimPast, QWidget *parent = nullptr);
+    // `unshown`: on its series' first row of a day the series starts more often than the agenda
+    // shows, how many of the day's starts are not shown (`UnshownStarts`); else 0.
+    EventRow(const Occurrence &occurrence, bool dimPast, qint64 unshown = 0, QWidget *parent = nullptr);
 
     [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
     [[nodiscard]] bool dimPast() const { return m_dimPast; }
     [[nodiscard]] const Look &look() const { return m_look; }
     // The look at `now` in a row `width` wide.
     [[nodiscard]] static Look lookAt(const Occurrence &occurrence, bool dimPast, const QDateTime &now,
-                                     int width);
+                                     int width, qint64 unshown = 0);
     // What assistive technology reads for the occurrence at `now`.
-    [[nodiscard]] static QString label(const Occurrence &occurrence, bool running);
+    [[nodiscard]] static QString label(const Occurrence &occurrence, bool running, qint64 unshown = 0);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -76,6 +79,7 @@ protected:
 private:
     Occurrence m_occurrence;
     bool m_dimPast;
+    qint64 m_unshown;
     Look m_look;
     bool m_pressed = false;
 };

@@ -4,6 +4,7 @@
 #include "calendar/look/Format.h"
 #include "calendar/look/TextLines.h"
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/AccessibleRole.h"
 #include "calendar/shell/ChromePaint.h"
 #include "platform/Platform.h"
@@ -35,7 +36,7 @@ QFont sideRowPlaceFont()
 }
 } // namespace
 
-SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidget *parent)
+SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, qint64 unshown, QWidget *parent)
     : QAbstractButton(parent), m_occurrence(occurrence), m_running(occurrence.isRunning(now)),
       m_unanswered(occurrence.tentative || occurrence.pending),
       m_span(Format::span(occurrence.start, occurrence.end))
@@ -48,12 +49,15 @@ SidebarRow::SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidg
         place.replace(QLatin1Char('\r'), QStringLiteral(", "));
         m_place = place;
     }
+    if (unshown > 0) m_unshown = UnshownStarts::note(unshown);
     QString help = occurrence.title + QLatin1Char('\n') + m_span;
     if (occurrence.location) help += QLatin1Char('\n') + *occurrence.location;
+    if (unshown > 0) help += QLatin1Char('\n') + m_unshown;
     help += QLatin1Char('\n') + occurrence.calendarTitle;
     setToolTip(help);
     AccessibleRole::set(this, QAccessible::Button);
     setAccessibleName(occurrence.title + QStringLiteral(", ") + m_span +
+                      (unshown > 0 ? QStringLiteral(", ") + UnshownStarts::spoken(unshown) : QString()) +
                       (m_unanswered ? QStringLiteral(", not answered yet") : QString()));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -103,6 +107,7 @@ const SidebarRow::Wrapped &SidebarRow::wrapped(int width) const
     height += title.lineSpacing() * qreal(titles - 1) + title.height();
     const qsizetype places = made.place.size();
     if (places > 0) height += sideRowLineGap + place.lineSpacing() * qreal(places - 1) + place.height();
+    if (!m_unshown.isEmpty()) height += sideRowLineGap + place.height();
     made.height = int(std::ceil(height)) + 2 * pad;
     return made;
 }
@@ -168,6 +173,15 @@ void SidebarRow::paintEvent(QPaintEvent *)
             painter.drawText(QRectF(x, y, room, place.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += place.lineSpacing();
         }
+        y += place.height() - place.lineSpacing();
+    }
+    if (!m_unshown.isEmpty()) {
+        y += sideRowLineGap;
+        const QFont font = sideRowPlaceFont();
+        painter.setFont(font);
+        painter.setPen(ChromePaint::color(m_running ? Theme::ink2() : Theme::muted(), this));
+        painter.drawText(QRectF(x, y, room, QFontMetricsF(font).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         TextLines::elided(m_unshown, font, room));
     }
     if (hasFocus()) ChromePaint::focusRing(painter, QRectF(rect()).adjusted(8, 0, -8, 0), 7, this);
 }

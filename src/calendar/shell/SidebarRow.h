@@ -9,15 +9,20 @@
 
 namespace tessel::calendar {
 
-// A timed event in the sidebar's up-next list: a dot in its calendar's colour (a ring while it waits
-// for an answer), its time ("Now, until 10 AM" in bold while it runs, else its span), its title on at
-// most two lines (struck through when declined) and its place on one line joined by ", ". A running
-// event sits on a band of its calendar's colour. A click opens it. Owned by the up-next list; main thread.
+// A timed event in the sidebar's up-next list: a dot in its calendar's colour (a ring while it waits for
+// an answer), its time ("Now, until 10 AM" in bold while it runs, else its span), its title on at most
+// two lines (struck through when declined), its place on one line joined by ", ", and on its series'
+// first row of a day the series starts more often than the list shows, how many more starts the day holds
+// ("+1,416 more this day"). A running event sits on a band of its calendar's colour. A click opens it.
+// Owned by the up-next list; main thread.
 class SidebarRow : public QAbstractButton
 {
     Q_OBJECT
 public:
-    SidebarRow(const Occurrence &occurrence, const QDateTime &now, QWidget *parent = nullptr);
+    // `unshown`: the day's starts of its series not shown, on the series' first row of a busy day
+    // (`UnshownStarts`); else 0.
+    SidebarRow(const Occurrence &occurrence, const QDateTime &now, qint64 unshown = 0,
+               QWidget *parent = nullptr);
 
     [[nodiscard]] const Occurrence &occurrence() const { return m_occurrence; }
     [[nodiscard]] bool running() const { return m_running; }
@@ -26,6 +31,7 @@ public:
     [[nodiscard]] bool unanswered() const { return m_unanswered; }
     [[nodiscard]] QString timeText() const { return m_time; }
     [[nodiscard]] QString placeText() const { return m_place; }
+    [[nodiscard]] QString unshownText() const { return m_unshown; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -54,6 +60,7 @@ private:
     QString m_span;
     QString m_time;
     QString m_place;
+    QString m_unshown;
     mutable std::array<Wrapped, 2> m_wrapped;
     mutable int m_wrappedLast = 0; // the entry made last
 };

@@ -5,8 +5,11 @@
 #include "calendar/look/TesselType.h"
 #include "calendar/look/Theme.h"
 #include "calendar/shell/AssistantWiring.h"
+#include "calendar/shell/ChromeButton.h"
 #include "calendar/shell/DuplicatesWiring.h"
 #include "calendar/shell/FeedbackWiring.h"
+#include "calendar/shell/LeftOutNote.h"
+#include "calendar/shell/LeftOutSheet.h"
 #include "calendar/shell/MotionMeter.h"
 #include "calendar/shell/Notice.h"
 #include "calendar/shell/NoticeToast.h"
@@ -106,6 +109,20 @@ TesselCalendarWindow::TesselCalendarWindow(QWidget *parent) : QWidget(parent)
     m_live->setGeometry(0, 0, 1, 1);
     Platform::setAnnouncementLabel(m_live);
     buildRoot();
+    // Under the sheets, like the notice row; in the keyboard's Tab order after the views.
+    m_leftOut = new LeftOutNote(
+        *m_store, [this] { LeftOutSheet::present(m_sheets, *m_store); }, this);
+    m_leftOut->stackUnder(m_sheets);
+    connect(m_leftOut, &LeftOutNote::shownChanged, this, [this] {
+        placeParts();
+        keepLeftOutLast();
+    });
+    // The root makes its views again as the store's state changes, and each widget made joins the
+    // end of the Tab order: the line goes back behind them once they are made.
+    for (auto changed : {&CalendarStore::accessChanged, &CalendarStore::loadedChanged})
+        connect(m_store, changed, this, &TesselCalendarWindow::keepLeftOutLast, Qt::QueuedConnection);
+    for (auto changed : {&CalendarSource::hiddenChanged, &CalendarSource::calendarsChanged})
+        connect(m_store, changed, this, &TesselCalendarWindow::keepLeftOutLast, Qt::QueuedConnection);
 
     connect(&Defaults::standard(), &Defaults::changed, this, &TesselCalendarWindow::defaultsChanged);
     connect(&Appearance::shared(), &Appearance::changed, this, &TesselCalendarWindow::applyLook);
@@ -168,6 +185,7 @@ void TesselCalendarWindow::buildRoot()
     ++m_rootBuilds;
     m_sheets->raise();
     m_live->raise();
+    keepLeftOutLast();
 }
 
 void TesselCalendarWindow::calendarsCounted()
@@ -192,12 +210,34 @@ void TesselCalendarWindow::resizeEvent(QResizeEvent *event)
     placeParts();
 }
 
+void TesselCalendarWindow::keepLeftOutLast()
+{
+    if (!m_leftOut) return;
+    QWidget *button = m_leftOut->showButton();
+    // The last of this window's controls in the Tab order of the window that holds it: a widget made
+    // later joins the end of that order, wherever it stands among the others.
+    QWidget *top = window();
+    QWidget *last = nullptr;
+    for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain())
+        if (w != button && w->focusPolicy() != Qt::NoFocus && isAncestorOf(w)) last = w;
+    if (last) QWidget::setTabOrder(last, button);
+}
+
+bool TesselCalendarWindow::event(QEvent *event)
+{
+    // Before the window gives its first control the keyboard.
+    if (event->type() == QEvent::WindowActivate) keepLeftOutLast();
+    return QWidget::event(event);
+}
+
 void TesselCalendarWindow::placeParts()
 {
     const int row = m_noticeToast->isHidden() ? 0 : m_noticeToast->height() + NoticeToast::bottomMargin;
+    const int foot = !m_leftOut || m_leftOut->isHidden() ? 0 : LeftOutNote::lineHeight;
+    if (m_leftOut) m_leftOut->setGeometry(0, height() - foot, width(), foot);
     // The row first: a view laid out again for the root's new height reads the row's.
-    m_noticeRow->setGeometry(0, height() - row, width(), row);
-    if (m_root) m_root->setGeometry(0, 0, width(), height() - row);
+    m_noticeRow->setGeometry(0, height() - foot - row, width(), row);
+    if (m_root) m_root->setGeometry(0, 0, width(), height() - foot - row);
 }
 
 Notice &TesselCalendarWindow::saveNotice() const

@@ -10,6 +10,7 @@ class QLabel;
 namespace tessel::calendar {
 
 class CalendarStore;
+class LeftOutNote;
 class Notice;
 class NoticeToast;
 class SheetHost;
@@ -26,7 +27,9 @@ class SheetHost;
 // change; the store stays. Every sheet of the window opens in its `SheetHost`. It registers its live
 // label for `Platform::announce` while it exists, so notices and sheets are spoken. That a change made
 // here could not be saved it says in a notice of its own, in a row at its foot that the root gives up
-// its height to while the notice shows, so that the notice lies over none of the views. Main thread.
+// its height to while the notice shows, so that the notice lies over none of the views. Under that row,
+// while calendar files are not shown whole, a line says how many and opens their list (`LeftOutNote`,
+// `LeftOutSheet`); the root gives up its height too. Main thread.
 class TesselCalendarWindow : public QWidget
 {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
     [[nodiscard]] Notice &saveNotice() const;
     // The row at the window's foot that draws the window's own notice: no height while it is hidden.
     [[nodiscard]] QWidget *noticeRow() const { return m_noticeRow; }
+    // The line at the very foot while calendar files are not shown whole: no height while hidden.
+    [[nodiscard]] LeftOutNote *leftOutNote() const { return m_leftOut; }
     // The height the notice row of the calendar window around `widget` takes now, when `widget`
     // reaches down to it; else 0. A view that fits itself to its height counts it as its own, so the
     // row's coming and going moves nothing in it.
@@ -63,6 +68,7 @@ public:
     [[nodiscard]] int seedChecks() const { return m_seedChecks; }
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -71,8 +77,11 @@ private:
     void applyLook();
     void buildRoot();
     void calendarsCounted();
-    // The root above the notice row, the row at the foot with the height its notice needs.
+    // The root above the notice row, the row with the height its notice needs, and the left-out line
+    // at the foot while it shows.
     void placeParts();
+    // Puts the left-out line's button last in the window's Tab order, after every view.
+    void keepLeftOutLast();
 
     CalendarStore *m_store = nullptr;
     QPointer<RootView> m_root;
@@ -81,6 +90,7 @@ private:
     Notice *m_notice = nullptr;
     QWidget *m_noticeRow = nullptr;
     NoticeToast *m_noticeToast = nullptr;
+    LeftOutNote *m_leftOut = nullptr;
     QString m_themeID;
     QString m_typeID;
     QString m_appearance;

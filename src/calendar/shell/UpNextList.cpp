@@ -1,6 +1,7 @@
 #include "calendar/shell/UpNextList.h"
 
 #include "calendar/look/Theme.h"
+#include "calendar/rules/UnshownStarts.h"
 #include "calendar/shell/ChromePaint.h"
 #include "calendar/shell/ChromeText.h"
 #include "calendar/shell/FlowRow.h"
@@ -128,11 +129,15 @@ void UpNextList::setDays(const QList<UpNext::Day> &days, const QDateTime &now)
             });
         }
         const qsizetype rows = std::min<qsizetype>(day.timed.size(), shown.rows);
+        UnshownStarts unshown(day.day.date());
+        for (qsizetype r = 0; r < rows; ++r)
+            unshown.add(day.timed[r]);
         for (qsizetype r = 0; r < rows; ++r) {
-            m_pending.append([this, column, place, occurrence = day.timed[r]] {
-                column->insertWidget(place(), makeRow(occurrence));
-                return 1;
-            });
+            m_pending.append(
+                [this, column, place, occurrence = day.timed[r], told = unshown.told(day.timed[r])] {
+                    column->insertWidget(place(), makeRow(occurrence, told));
+                    return 1;
+                });
         }
         if (rows < day.timed.size()) {
             m_pending.append([this, key, timed = day.timed] {
@@ -171,9 +176,9 @@ SidebarPill *UpNextList::makePill(const Occurrence &occurrence, QWidget *holder)
     return pill;
 }
 
-SidebarRow *UpNextList::makeRow(const Occurrence &occurrence)
+SidebarRow *UpNextList::makeRow(const Occurrence &occurrence, qint64 unshown)
 {
-    auto *row = new SidebarRow(occurrence, m_now, this);
+    auto *row = new SidebarRow(occurrence, m_now, unshown, this);
     connect(row, &QAbstractButton::clicked, this, opener(occurrence));
     m_rows.append(row);
     m_controls.append(row);
@@ -230,9 +235,15 @@ void UpNextList::addRowsMore(qint64 day, const QList<Occurrence> &timed)
         const qsizetype rowAt =
             at > 0 ? m_rows.indexOf(qobject_cast<SidebarRow *>(m_controls[at - 1])) + 1 : m_rows.size();
         const int index = column->indexOf(line);
+        // A series the rows shown before told of is not told again.
+        UnshownStarts before(QDate::fromJulianDay(day));
+        UnshownStarts now(QDate::fromJulianDay(day));
+        for (qsizetype r = 0; r < to; ++r)
+            (r < from ? before : now).add(timed[r]);
         QList<QWidget *> made;
         for (qsizetype r = from; r < to; ++r) {
-            auto *row = new SidebarRow(timed[r], m_now, this);
+            const qint64 told = before.holds(timed[r]) ? 0 : now.told(timed[r]);
+            auto *row = new SidebarRow(timed[r], m_now, told, this);
             connect(row, &QAbstractButton::clicked, this, opener(timed[r]));
             column->insertWidget(index + int(r - from), row);
             m_rows.insert(rowAt + (r - from), row);

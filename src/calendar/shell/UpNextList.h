@@ -66,7 +66,8 @@ private:
     void buildBatch();
     [[nodiscard]] std::function<void()> opener(const Occurrence &occurrence);
     [[nodiscard]] SidebarPill *makePill(const Occurrence &occurrence, QWidget *holder);
-    [[nodiscard]] SidebarRow *makeRow(const Occurrence &occurrence);
+    // `unshown`: what the row tells of its series' starts left out that day (`UnshownStarts`).
+    [[nodiscard]] SidebarRow *makeRow(const Occurrence &occurrence, qint64 unshown);
     // The "+N more" line after a day's pills, in their flow, and after its rows, in the column.
     void addPillsMore(qint64 day, const QList<Occurrence> &allDay, QWidget *holder, FlowRow *flow);
     void addRowsMore(qint64 day, const QList<Occurrence> &timed);
