@@ -1,7 +1,7 @@
 #include "menubar/feed/FeedDecoder.h"
 
-#include "engine/AlertEngine.h"
 #include "engine/IsoDate.h"
+#include "menubar/feed/FeedJoinLinks.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -42,7 +42,7 @@ std::optional<DayEvent> FeedDecoder::dayEvent(const QJsonObject &event)
                                              QStringLiteral("dates"), QStringLiteral("todo")};
     if (hiddenLayers.contains(day.layer)) return std::nullopt;
     if (event.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("cancelled"))) return std::nullopt;
-    day.join = AlertEngine::sharedForLinks().joinOf(event);
+    day.join = FeedJoinLinks::shared().of(event);
     const QString id = decoderText(event, QStringLiteral("id"));
     day.title = decoderText(event, QStringLiteral("title"));
     day.id = (id.isEmpty() ? QStringLiteral("t:") + day.title : id) + QLatin1Char('|') +
@@ -70,6 +70,7 @@ QList<DayEvent> FeedDecoder::shownEvents(const QJsonArray &events)
     for (const QJsonValue &item : events) {
         if (auto event = dayEvent(item.toObject())) shown.append(*event);
     }
+    FeedJoinLinks::shared().readDone();
     std::stable_sort(shown.begin(), shown.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
     return shown;
