@@ -11,8 +11,7 @@
 #include "platform/WallClockWatch.h"
 
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonValue>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -284,24 +283,18 @@ void AlertController::pass(const QDateTime &now)
     m_waitingForMicrophone = false;
     CalendarFeed &feed = this->feed();
 
-    // 1. Events to the engine when they changed, and on every pass while the sample is armed.
-    if (feed.revision() != m_lastRevision || m_testEvent) {
+    const double nowMs = double(now.toMSecsSinceEpoch());
+
+    // 1. Events to the engine: those the rules can answer for from now until the next pass at the
+    // latest, handed again when the feed or the sample changed, or the clock left them.
+    if (feed.revision() != m_lastRevision || m_testEvent != m_horizonSample) {
         m_lastRevision = feed.revision();
-        QString text = feed.rawEventsJSON();
-        if (m_testEvent) {
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-            bool objects = doc.isArray();
-            const QJsonArray array = doc.array();
-            for (const QJsonValue &value : array)
-                objects = objects && value.isObject();
-            if (objects) {
-                QVariantList list = array.toVariantList();
-                list.append(*m_testEvent);
-                text = AlertEngine::json(list);
-            }
-        }
-        m_engine->setEvents(text);
+        m_horizonSample = m_testEvent;
+        m_horizon.setEvents(feed.rawEventsJSON(), m_testEvent);
     }
+    if (const std::optional<QString> text =
+            m_horizon.handOver(nowMs, double(passCheckMs), reach(feed.alertPrefs())))
+        m_engine->setEvents(*text);
 
     // 2. The gate.
     if (!macOn() && !m_testEvent && !macOnOverrideForShots) {
@@ -312,7 +305,6 @@ void AlertController::pass(const QDateTime &now)
     }
 
     // 3. What is due.
-    const double nowMs = double(now.toMSecsSinceEpoch());
     const QList<DueAlert> due = m_engine->due(feed.alertPrefs(), nowMs, m_state.entries());
 
     // 4. Alerts handled on other computers, while a real alert is due.
@@ -509,6 +501,15 @@ void AlertController::mark(const QString &key, const QString &share, QVariantMap
 {
     m_state.mark(key, entry, now());
     if (AlertState::isDismissal(entry) && !share.isEmpty()) feed().recordHandled(share);
+}
+
+std::optional<AlertReach> AlertController::reach(const QVariantMap &prefs)
+{
+    if (m_reachPrefs != prefs) {
+        m_reachPrefs = prefs;
+        m_reach = m_engine->reach(prefs);
+    }
+    return m_reach;
 }
 
 void AlertController::mergeHandled(const QHash<QString, double> &handled)
