@@ -11,6 +11,9 @@ namespace tessel::menubar {
 
 void AlertHorizon::setEvents(const QString &json, const std::optional<QVariantMap> &sample)
 {
+    // Most reads bring the same window back: what the rules were handed still holds.
+    if (m_indexed && json == m_json && sample == m_sample) return;
+    m_indexed = true;
     m_json = json;
     m_sample = sample;
     m_byStart.clear();

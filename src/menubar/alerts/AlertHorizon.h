@@ -29,7 +29,7 @@ public:
     static constexpr double spareMs = 15 * 60000.0;
 
     // Takes the feed's events (a JSON array as the service sent it) and the sample event when one is
-    // armed, which goes last. Nothing is handed over yet.
+    // armed, which goes last. Unless they are the ones it holds, nothing is handed over yet.
     void setEvents(const QString &json, const std::optional<QVariantMap> &sample);
     // The events text the rules need at `nowMs` for every moment up to `untilMs` later, or nothing when
     // the text handed over last still holds them.
@@ -40,7 +40,8 @@ private:
     // The text of the events at `positions` (in the feed's order), then the sample.
     [[nodiscard]] QString textOf(const QList<qsizetype> &positions) const;
 
-    QString m_json = QStringLiteral("[]");
+    bool m_indexed = false;
+    QString m_json;
     std::optional<QVariantMap> m_sample;
     // Whether the feed's text is an array of objects; otherwise it goes over as it is, without sample.
     bool m_objects = false;
