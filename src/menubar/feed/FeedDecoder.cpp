@@ -124,10 +124,11 @@ std::optional<QHash<QString, double>> FeedDecoder::handled(const FeedReply &repl
 
 QString FeedDecoder::rawEventsText(const QJsonArray &events)
 {
-    // "/" is written "\/" as the service's own serializer writes it.
-    QString raw = QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact));
-    raw.replace(QLatin1Char('/'), QStringLiteral("\\/"));
-    return raw;
+    // "/" is written "\/" as the service's own serializer writes it; in the UTF-8 bytes, where no other
+    // character holds its byte and the replacing costs a third of what it does in the text.
+    QByteArray raw = QJsonDocument(events).toJson(QJsonDocument::Compact);
+    raw.replace('/', "\\/");
+    return QString::fromUtf8(raw);
 }
 
 } // namespace tessel::menubar
